@@ -1,0 +1,2 @@
+// Must compile: a layer sees itself and the layers below it.
+#include "tovu_text/collection/font_files.h"

@@ -1,0 +1,111 @@
+# Layering is enforced by what each target can see: every library gets an include folder of
+# its own in the build tree holding links to itself and the layers below it, nothing else.
+# An upward include then fails to find its header.
+
+set(ORVIK_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
+
+function(_orvik_link_into dir name target)
+  file(MAKE_DIRECTORY "${dir}")
+  file(CREATE_LINK "${target}" "${dir}/${name}" SYMBOLIC)
+endfunction()
+
+# Sources of a folder, minus its tests.
+function(_orvik_sources out root)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.S")
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "/fuzz/")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# One test executable per library, registered with CTest.
+function(_orvik_tests name root)
+  if(NOT ORVIK_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/*_test.cpp" "${root}/test_*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}_tests ${tests})
+  target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+    ORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}"
+    ORVIK_TEST_DATA="${root}/data")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+endfunction()
+
+function(tovu_library name)
+  set(below ${ARGN})
+  set(dir "${ORVIK_INCLUDE_ROOT}/${name}")
+  _orvik_link_into("${dir}" "${name}" "${CMAKE_SOURCE_DIR}/toolkit/${name}")
+  set(visible ${name})
+  if(below)
+    get_target_property(lower_visible ${below} ORVIK_VISIBLE)
+    list(APPEND visible ${lower_visible})
+  endif()
+  foreach(lib IN LISTS visible)
+    _orvik_link_into("${dir}" "${lib}" "${CMAKE_SOURCE_DIR}/toolkit/${lib}")
+  endforeach()
+  _orvik_sources(srcs "${CMAKE_SOURCE_DIR}/toolkit/${name}")
+  add_library(${name} STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  target_include_directories(${name} PUBLIC "${dir}")
+  set_target_properties(${name} PROPERTIES ORVIK_VISIBLE "${visible}")
+  target_link_libraries(${name} PUBLIC ${below} fmt::fmt Threads::Threads)
+  _orvik_tests(${name} "${CMAKE_SOURCE_DIR}/toolkit/${name}/tests")
+endfunction()
+
+# The launcher's core: every folder of src/ except ui/ and the tests, with no toolkit in sight.
+function(orvik_core_library)
+  set(dir "${ORVIK_INCLUDE_ROOT}/orvik_core")
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/src/*")
+  set(srcs "")
+  foreach(e IN LISTS entries)
+    if(e STREQUAL "ui" OR e STREQUAL "tests" OR e STREQUAL "main.cpp")
+      continue()
+    endif()
+    _orvik_link_into("${dir}" "${e}" "${CMAKE_SOURCE_DIR}/src/${e}")
+    if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/src/${e}")
+      _orvik_sources(s "${CMAKE_SOURCE_DIR}/src/${e}")
+      list(APPEND srcs ${s})
+    elseif(e MATCHES "\\.cpp$")
+      list(APPEND srcs "${CMAKE_SOURCE_DIR}/src/${e}")
+    endif()
+  endforeach()
+  add_library(orvik_core STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  target_include_directories(orvik_core PUBLIC "${dir}")
+  target_link_libraries(orvik_core PUBLIC fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
+    OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
+  _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
+endfunction()
+
+function(orvik_ui_library)
+  set(dir "${ORVIK_INCLUDE_ROOT}/orvik_ui")
+  _orvik_link_into("${dir}" "ui" "${CMAKE_SOURCE_DIR}/src/ui")
+  _orvik_sources(srcs "${CMAKE_SOURCE_DIR}/src/ui")
+  add_library(orvik_ui STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  target_include_directories(orvik_ui PUBLIC "${dir}")
+  target_link_libraries(orvik_ui PUBLIC orvik_core tovu)
+  _orvik_tests(orvik_ui "${CMAKE_SOURCE_DIR}/src/ui/tests")
+endfunction()
+
+# Probes that prove the layering holds: each is built on demand by a test.
+function(orvik_layer_probes)
+  if(NOT ORVIK_TESTS)
+    return()
+  endif()
+  set(p "${CMAKE_SOURCE_DIR}/cmake/layer_probe")
+  add_library(layer_probe_upward OBJECT EXCLUDE_FROM_ALL "${p}/upward.cpp")
+  target_link_libraries(layer_probe_upward PRIVATE tovu_gfx)
+  add_library(layer_probe_downward OBJECT EXCLUDE_FROM_ALL "${p}/downward.cpp")
+  target_link_libraries(layer_probe_downward PRIVATE tovu_ui)
+  add_library(layer_probe_core OBJECT EXCLUDE_FROM_ALL "${p}/core_sees_toolkit.cpp")
+  target_link_libraries(layer_probe_core PRIVATE orvik_core)
+  foreach(probe upward downward core)
+    add_test(NAME layering.${probe}
+      COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layer_probe_${probe})
+  endforeach()
+  set_tests_properties(layering.upward layering.core PROPERTIES WILL_FAIL TRUE)
+  # The probes share the build tree with the main targets.
+  set_tests_properties(layering.upward layering.downward layering.core PROPERTIES RUN_SERIAL TRUE)
+endfunction()
