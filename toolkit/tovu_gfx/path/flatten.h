@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "tovu_gfx/path/path.h"
+
+namespace tovu_gfx {
+
+// Points [start, end) of one flattened subpath; a closed one has an implicit edge back.
+struct SubpathRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool closed = false;
+
+  friend bool operator==(const SubpathRange&, const SubpathRange&) = default;
+};
+
+// Straight-line subpaths in device space. A reusable buffer: flatten appends, clear empties
+// without giving the memory back.
+struct Polylines {
+  std::vector<Vec2> points;
+  std::vector<SubpathRange> subpaths;
+
+  void clear() {
+    points.clear();
+    subpaths.clear();
+  }
+  // Maps the path through `t` and appends it; `tolerance` is in the units after `t`.
+  void flatten(const Path& path, const Transform& t, float tolerance);
+};
+
+// Pieces of a curve for a given second-difference size; NaN gives 0, others 1..65536.
+std::size_t curve_pieces(float second_difference, float scale, float tolerance);
+
+}  // namespace tovu_gfx
