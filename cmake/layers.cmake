@@ -77,6 +77,11 @@ function(orvik_core_library)
   target_link_libraries(orvik_core PUBLIC fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
     OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
   _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
+  # The launcher's web tests run against loopback HTTPS servers.
+  if(TARGET orvik_core_tests)
+    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    target_link_libraries(orvik_core_tests PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL)
+  endif()
 endfunction()
 
 function(orvik_ui_library)

@@ -1,0 +1,59 @@
+#include "net/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvik::net {
+
+struct Sha256::State {
+  EVP_MD_CTX* ctx = nullptr;
+  ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+namespace {
+
+// Only memory exhaustion makes these fail, and no digest may be made up after it.
+void require(bool ok) {
+  if (!ok) {
+    std::fputs("SHA-256 is unavailable\n", stderr);
+    std::abort();
+  }
+}
+
+void start(EVP_MD_CTX* ctx) {
+  require(EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1);
+}
+
+}  // namespace
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  state_->ctx = EVP_MD_CTX_new();
+  require(state_->ctx != nullptr);
+  start(state_->ctx);
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::string_view bytes) {
+  require(EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) == 1);
+}
+
+Sha256Digest Sha256::finish() {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  require(EVP_DigestFinal_ex(state_->ctx, digest.data(), &length) == 1 && length == digest.size());
+  start(state_->ctx);
+  return digest;
+}
+
+Sha256Digest sha256(std::string_view bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.finish();
+}
+
+}  // namespace orvik::net
