@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tovu_text/font_data.h"
+#include "tovu_text/font_error.h"
+#include "tovu_text/font_metrics.h"
+#include "tovu_text/glyph_id.h"
+#include "tovu_text/opentype/cmap.h"
+#include "tovu_text/opentype/glyf.h"
+#include "tovu_text/opentype/head.h"
+#include "tovu_text/opentype/hhea.h"
+#include "tovu_text/opentype/kern.h"
+#include "tovu_text/opentype/loca.h"
+#include "tovu_text/opentype/maxp.h"
+#include "tovu_text/opentype/name.h"
+#include "tovu_text/opentype/os2.h"
+#include "tovu_text/opentype/table_directory.h"
+
+namespace tovu_text {
+
+// One parsed face. Never changes after parsing; the tables stay in `data` and are kept as
+// byte ranges into it.
+struct FontInner {
+  FontData data;
+  std::uint32_t face_index = 0;
+  std::vector<opentype::TableRecord> tables;  // directory order
+  opentype::Cmap cmap;
+  opentype::Head head;
+  opentype::Hhea hhea;
+  std::uint16_t glyph_count = 0;
+  std::size_t hmtx_start = 0;
+  std::size_t hmtx_end = 0;
+  std::uint16_t number_of_h_metrics = 0;
+  opentype::Loca loca;
+  opentype::Glyf glyf;
+  opentype::FontNames names;
+  std::optional<opentype::Os2> os2;
+  std::optional<std::pair<std::int16_t, std::int16_t>> post;  // underline position, thickness
+  std::optional<opentype::Kern> kern;
+  FontMetrics metrics;
+  std::uint64_t id = 0;
+};
+
+// A shared handle to a parsed face; copies share it.
+class Font {
+ public:
+  static std::expected<Font, FontError> parse(FontData data, std::uint32_t face_index);
+
+  // Unique in the process, starting at 1; caches key on it.
+  std::uint64_t id() const { return inner_->id; }
+  const FontInner& inner() const { return *inner_; }
+  opentype::Bytes bytes() const { return inner_->data.bytes(); }
+
+  std::uint16_t glyph_count() const { return inner_->glyph_count; }
+  std::uint16_t units_per_em() const { return inner_->head.units_per_em; }
+  const FontMetrics& metrics() const { return inner_->metrics; }
+  const opentype::FontNames& names() const { return inner_->names; }
+
+  // The bytes of the first table with this tag, when it lies inside the data.
+  std::optional<opentype::Bytes> table(opentype::Tag tag) const;
+
+  std::optional<GlyphId> glyph_for_char(char32_t c) const {
+    return inner_->cmap.glyph_for_char(bytes(), c);
+  }
+  bool has_glyph_for(char32_t c) const { return glyph_for_char(c).has_value(); }
+
+  // The glyph of a character followed by a variation selector.
+  opentype::VariationSelectors::Mapping variation_glyph(char32_t c, char32_t selector) const;
+
+  // Horizontal advance in font units; 0 for glyphs not below the glyph count.
+  std::uint16_t advance_width(GlyphId glyph) const;
+
+  // The legacy kern table's value for the pair; 0 without one.
+  std::int16_t legacy_kerning(GlyphId left, GlyphId right) const;
+
+  // Writes the glyph's outline in font units to the sink. False for a glyph without a usable
+  // outline; the sink's contents must then be thrown away.
+  bool outline_to(GlyphId glyph, opentype::OutlineSink& sink) const;
+
+  friend bool operator==(const Font& a, const Font& b) { return a.id() == b.id(); }
+
+ private:
+  explicit Font(std::shared_ptr<const FontInner> inner) : inner_(std::move(inner)) {}
+
+  std::shared_ptr<const FontInner> inner_;
+};
+
+}  // namespace tovu_text

@@ -1,0 +1,204 @@
+#include "tovu_text/opentype/cmap.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tovu_text::opentype {
+
+namespace {
+
+constexpr Tag kCmap("cmap");
+
+// Checks that a candidate's header and arrays fit between its start and the table's end.
+std::optional<FontError> check_subtable(Bytes t, std::size_t off, Cmap::Format format) {
+  std::size_t avail = t.size() - off;
+  auto truncated = FontError::truncated(kCmap);
+  switch (format) {
+    case Cmap::Format::Format0:
+      if (avail < 262) return truncated;
+      return std::nullopt;
+    case Cmap::Format::Format4: {
+      if (avail < 8) return truncated;
+      std::size_t seg_x2 = u16_unchecked(&t[off + 6]);
+      if (seg_x2 % 2 != 0) return FontError::malformed(kCmap, "format 4 segment count is odd");
+      if (avail < 16 + 4 * seg_x2) return truncated;
+      return std::nullopt;
+    }
+    case Cmap::Format::Format6: {
+      if (avail < 10) return truncated;
+      std::size_t count = u16_unchecked(&t[off + 8]);
+      if (avail < 10 + 2 * count) return truncated;
+      return std::nullopt;
+    }
+    case Cmap::Format::Format12: {
+      if (avail < 16) return truncated;
+      std::uint64_t groups = u32_unchecked(&t[off + 12]);
+      if (avail < 16 + 12 * groups) return truncated;
+      return std::nullopt;
+    }
+  }
+  return truncated;
+}
+
+}  // namespace
+
+std::expected<Cmap, FontError> Cmap::parse(Bytes font, std::size_t start, std::size_t end,
+                                           std::uint16_t glyph_count) {
+  if (start > end || end > font.size() || end - start < 4) {
+    return std::unexpected(FontError::truncated(kCmap));
+  }
+  Bytes t = font.subspan(start, end - start);
+  std::size_t num_tables = u16_unchecked(&t[2]);
+  std::vector<Candidate> candidates;
+  std::optional<std::size_t> uvs;
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    std::size_t rec = 4 + 8 * i;
+    if (t.size() < rec + 8) return std::unexpected(FontError::truncated(kCmap));
+    std::uint16_t platform = u16_unchecked(&t[rec]);
+    std::uint16_t encoding = u16_unchecked(&t[rec + 2]);
+    std::size_t off = u32_unchecked(&t[rec + 4]);
+    auto format = read_u16_at(t, off);
+    if (!format) continue;
+    if (platform == 0 && encoding == 5) {
+      if (*format == 14 && !uvs) uvs = off;
+      continue;
+    }
+    std::uint8_t rank = 0;
+    if (platform == 0) {
+      rank = 1;
+    } else if (platform == 3 && encoding == 1) {
+      rank = 2;
+    } else if (platform == 3 && encoding == 10) {
+      rank = 3;
+    } else {
+      continue;
+    }
+    switch (*format) {
+      case 0:
+        candidates.push_back({off, 0, rank, Format::Format0});
+        break;
+      case 4:
+        candidates.push_back({off, 1, rank, Format::Format4});
+        break;
+      case 6:
+        candidates.push_back({off, 0, rank, Format::Format6});
+        break;
+      case 12:
+        candidates.push_back({off, 2, rank, Format::Format12});
+        break;
+      default:
+        break;
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.format_class != b.format_class) return a.format_class > b.format_class;
+    return a.platform_rank > b.platform_rank;
+  });
+
+  std::optional<FontError> first_failure;
+  for (const Candidate& c : candidates) {
+    if (auto err = check_subtable(t, c.offset, c.format)) {
+      if (!first_failure) first_failure = err;
+      continue;
+    }
+    Cmap cmap;
+    cmap.subtable_start = start + c.offset;
+    cmap.table_end = end;
+    cmap.format = c.format;
+    cmap.glyph_count = glyph_count;
+    if (uvs && t.size() - *uvs >= 10) {
+      std::uint64_t records = u32_unchecked(&t[*uvs + 6]);
+      if (t.size() - *uvs >= 10 + 11 * records) {
+        cmap.variation_selectors = VariationSelectors{start + *uvs, end};
+      }
+    }
+    return cmap;
+  }
+  if (first_failure) return std::unexpected(*first_failure);
+  return std::unexpected(
+      FontError::malformed(kCmap, "no Unicode subtable in format 0, 4, 6, or 12"));
+}
+
+std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c) const {
+  if (subtable_start > table_end || table_end > font.size()) return std::nullopt;
+  Bytes t = font.subspan(subtable_start, table_end - subtable_start);
+  std::uint32_t glyph = 0;
+  switch (format) {
+    case Format::Format0: {
+      if (c > 0xFF) return std::nullopt;
+      auto g = read_u8_at(t, 6 + c);
+      if (!g) return std::nullopt;
+      glyph = *g;
+      break;
+    }
+    case Format::Format4: {
+      if (c > 0xFFFF || t.size() < 8) return std::nullopt;
+      std::size_t seg_x2 = u16_unchecked(&t[6]);
+      std::size_t segs = seg_x2 / 2;
+      if (t.size() < 16 + 4 * seg_x2) return std::nullopt;
+      // First segment whose end code is at or above c.
+      std::size_t lo = 0;
+      std::size_t hi = segs;
+      const std::uint8_t* ends = &t[14];
+      while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (u16_unchecked(ends + 2 * mid) < c) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      if (lo == segs) return std::nullopt;
+      std::size_t start_at = 16 + seg_x2 + 2 * lo;
+      std::uint16_t start_code = u16_unchecked(&t[start_at]);
+      if (start_code > c) return std::nullopt;
+      std::uint16_t delta = u16_unchecked(&t[16 + 2 * seg_x2 + 2 * lo]);
+      std::size_t range_at = 16 + 3 * seg_x2 + 2 * lo;
+      std::uint16_t range_offset = u16_unchecked(&t[range_at]);
+      if (range_offset == 0) {
+        glyph = (c + delta) & 0xFFFF;
+      } else {
+        auto g = read_u16_at(t, range_at + range_offset + 2 * (c - start_code));
+        if (!g || *g == 0) return std::nullopt;
+        glyph = (*g + delta) & 0xFFFF;
+      }
+      break;
+    }
+    case Format::Format6: {
+      if (t.size() < 10) return std::nullopt;
+      std::uint16_t first = u16_unchecked(&t[6]);
+      std::uint16_t count = u16_unchecked(&t[8]);
+      if (c < first || c - first >= count) return std::nullopt;
+      auto g = read_u16_at(t, 10 + 2 * std::size_t{c - first});
+      if (!g) return std::nullopt;
+      glyph = *g;
+      break;
+    }
+    case Format::Format12: {
+      if (t.size() < 16) return std::nullopt;
+      std::size_t groups = std::min<std::size_t>(u32_unchecked(&t[12]), (t.size() - 16) / 12);
+      const std::uint8_t* g0 = &t[16];
+      std::size_t lo = 0;
+      std::size_t hi = groups;
+      while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (u32_unchecked(g0 + 12 * mid + 4) < c) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      if (lo == groups) return std::nullopt;
+      std::uint32_t start_char = u32_unchecked(g0 + 12 * lo);
+      if (start_char > c) return std::nullopt;
+      std::uint64_t g = std::uint64_t{u32_unchecked(g0 + 12 * lo + 8)} + (c - start_char);
+      if (g > 0xFFFF) return std::nullopt;
+      glyph = static_cast<std::uint32_t>(g);
+      break;
+    }
+  }
+  if (glyph == 0 || glyph >= glyph_count) return std::nullopt;
+  return static_cast<GlyphId>(glyph);
+}
+
+}  // namespace tovu_text::opentype

@@ -1,0 +1,227 @@
+#include "tovu_text/opentype/glyf.h"
+
+namespace tovu_text::opentype {
+
+bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start,
+                     std::size_t glyph_end, OutlineSink& sink) const {
+  OpenComposites open;
+  return append_glyph(font, loca, glyph_start, glyph_end, GlyphTransform{}, open, sink);
+}
+
+bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
+                        const GlyphTransform& transform, OpenComposites& open,
+                        OutlineSink& sink) const {
+  if (start > end || end > font.size()) return false;
+  if (gs > ge || ge > end - start) return false;
+  if (gs == ge) return true;  // no outline, such as a space
+  Bytes glyph = font.subspan(start + gs, ge - gs);
+  if (glyph.size() < 10) return false;
+  auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
+  Reader r(glyph, 10);
+  if (contours >= 0) {
+    return append_simple_glyph(r, static_cast<std::uint16_t>(contours), transform, sink);
+  }
+
+  if (open.count == OpenComposites::kMax) return false;
+  for (std::size_t i = 0; i < open.count; ++i) {
+    if (open.starts[i] == gs) return false;  // a component cycle
+  }
+  open.starts[open.count++] = gs;
+  bool ok = true;
+  for (bool more = true; ok && more;) {
+    auto component = read_component(r);
+    if (!component) {
+      ok = false;
+      break;
+    }
+    more = component->more;
+    auto range = loca.glyph_range(font, component->glyph);
+    ok = range && append_glyph(font, loca, range->first, range->second,
+                               component->transform.then(transform), open, sink);
+  }
+  --open.count;
+  return ok;
+}
+
+std::optional<Component> read_component(Reader& r) {
+  auto flags = r.read_u16();
+  auto glyph = r.read_u16();
+  if (!flags || !glyph) return std::nullopt;
+  // Components placed by matching points are not supported.
+  if ((*flags & 0x0002) == 0) return std::nullopt;
+  float dx = 0;
+  float dy = 0;
+  if (*flags & 0x0001) {
+    auto x = r.read_i16();
+    auto y = r.read_i16();
+    if (!x || !y) return std::nullopt;
+    dx = *x;
+    dy = *y;
+  } else {
+    auto x = r.read_i8();
+    auto y = r.read_i8();
+    if (!x || !y) return std::nullopt;
+    dx = *x;
+    dy = *y;
+  }
+  GlyphTransform t;
+  if (*flags & 0x0008) {
+    auto s = r.read_f2dot14();
+    if (!s) return std::nullopt;
+    t.a = t.d = *s;
+  } else if (*flags & 0x0040) {
+    auto sx = r.read_f2dot14();
+    auto sy = r.read_f2dot14();
+    if (!sx || !sy) return std::nullopt;
+    t.a = *sx;
+    t.d = *sy;
+  } else if (*flags & 0x0080) {
+    auto a = r.read_f2dot14();
+    auto b = r.read_f2dot14();
+    auto c = r.read_f2dot14();
+    auto d = r.read_f2dot14();
+    if (!a || !b || !c || !d) return std::nullopt;
+    t.a = *a;
+    t.b = *b;
+    t.c = *c;
+    t.d = *d;
+  }
+  if ((*flags & 0x0800) && !(*flags & 0x1000)) {
+    t.e = t.a * dx + t.c * dy;
+    t.f = t.b * dx + t.d * dy;
+  } else {
+    t.e = dx;
+    t.f = dy;
+  }
+  return Component{t, *glyph, (*flags & 0x0020) != 0};
+}
+
+bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                      std::uint8_t same_bit, std::vector<std::int32_t>& out) {
+  out.resize(flags.size());
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    std::uint8_t f = flags[i];
+    if (f & short_bit) {
+      auto v = r.read_u8();
+      if (!v) return false;
+      value += (f & same_bit) ? std::uint32_t{*v} : 0u - std::uint32_t{*v};
+    } else if (!(f & same_bit)) {
+      auto v = r.read_i16();
+      if (!v) return false;
+      value += static_cast<std::uint32_t>(std::int32_t{*v});
+    }
+    out[i] = static_cast<std::int32_t>(value);
+  }
+  return true;
+}
+
+namespace {
+
+OutlinePoint midpoint(const OutlinePoint& p, const OutlinePoint& q) {
+  return {(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, true};
+}
+
+// One closed subpath through on-curve and implied on-curve points.
+void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
+  std::size_t n = pts.size();
+  std::size_t first_on = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pts[i].on_curve) {
+      first_on = i;
+      break;
+    }
+  }
+  OutlinePoint start;
+  std::size_t walk_from = 0;
+  std::size_t walk_count = n;
+  if (first_on < n) {
+    start = pts[first_on];
+    walk_from = first_on + 1;
+    walk_count = n - 1;
+  } else {
+    start = midpoint(pts[0], pts[n - 1]);
+  }
+  sink.move_to(start.x, start.y);
+  std::optional<OutlinePoint> pending;
+  for (std::size_t k = 0; k < walk_count; ++k) {
+    const OutlinePoint& p = pts[(walk_from + k) % n];
+    if (p.on_curve) {
+      if (pending) {
+        sink.quad_to(pending->x, pending->y, p.x, p.y);
+        pending.reset();
+      } else {
+        sink.line_to(p.x, p.y);
+      }
+    } else {
+      if (pending) {
+        OutlinePoint m = midpoint(*pending, p);
+        sink.quad_to(pending->x, pending->y, m.x, m.y);
+      }
+      pending = p;
+    }
+  }
+  if (pending) sink.quad_to(pending->x, pending->y, start.x, start.y);
+  sink.close();
+}
+
+}  // namespace
+
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTransform& t,
+                         OutlineSink& sink) {
+  if (contour_count == 0) return true;
+  std::vector<std::uint16_t> end_points(contour_count);
+  for (auto& e : end_points) {
+    auto v = r.read_u16();
+    if (!v) return false;
+    e = *v;
+  }
+  std::size_t point_count = std::size_t{end_points.back()} + 1;
+  auto instruction_length = r.read_u16();
+  if (!instruction_length || !r.skip(*instruction_length)) return false;
+
+  std::vector<std::uint8_t> flags;
+  flags.reserve(point_count);
+  while (flags.size() < point_count) {
+    auto f = r.read_u8();
+    if (!f) return false;
+    std::size_t times = 1;
+    if (*f & 0x08) {
+      auto repeat = r.read_u8();
+      if (!repeat) return false;
+      times += *repeat;
+    }
+    if (times > point_count - flags.size()) return false;
+    flags.insert(flags.end(), times, *f);
+  }
+  std::vector<std::int32_t> xs;
+  std::vector<std::int32_t> ys;
+  if (!read_coordinates(r, flags, 0x02, 0x10, xs) || !read_coordinates(r, flags, 0x04, 0x20, ys)) {
+    return false;
+  }
+
+  std::vector<OutlinePoint> points(point_count);
+  for (std::size_t i = 0; i < point_count; ++i) {
+    auto x = static_cast<float>(xs[i]);
+    auto y = static_cast<float>(ys[i]);
+    points[i] = {t.a * x + t.c * y + t.e, t.b * x + t.d * y + t.f, (flags[i] & 0x01) != 0};
+  }
+
+  // Check every end point before drawing, so that a bad glyph leaves nothing behind.
+  std::size_t previous_end = 0;
+  for (std::size_t i = 0; i < contour_count; ++i) {
+    if ((i > 0 && end_points[i] < previous_end) || end_points[i] >= point_count) return false;
+    previous_end = end_points[i];
+  }
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < contour_count; ++i) {
+    std::size_t last = end_points[i];
+    if (last + 1 >= first + 2) {
+      emit_contour(std::span(points).subspan(first, last + 1 - first), sink);
+    }
+    first = last + 1;
+  }
+  return true;
+}
+
+}  // namespace tovu_text::opentype

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovu_text/glyph_id.h"
+#include "tovu_text/opentype/loca.h"
+#include "tovu_text/opentype/reader.h"
+
+namespace tovu_text::opentype {
+
+// Receives an outline as moves, lines, quadratic curves and closes, in font units, y up.
+class OutlineSink {
+ public:
+  virtual ~OutlineSink() = default;
+  virtual void move_to(float x, float y) = 0;
+  virtual void line_to(float x, float y) = 0;
+  virtual void quad_to(float cx, float cy, float x, float y) = 0;
+  virtual void close() = 0;
+};
+
+// x' = a·x + c·y + e, y' = b·x + d·y + f.
+struct GlyphTransform {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  // This transform first, then `next`.
+  GlyphTransform then(const GlyphTransform& next) const {
+    return {next.a * a + next.c * b, next.b * a + next.d * b, next.a * c + next.c * d,
+            next.b * c + next.d * d, next.a * e + next.c * f + next.e,
+            next.b * e + next.d * f + next.f};
+  }
+};
+
+struct OutlinePoint {
+  float x = 0;
+  float y = 0;
+  bool on_curve = false;
+};
+
+// One component of a composite glyph.
+struct Component {
+  GlyphTransform transform;
+  GlyphId glyph = 0;
+  bool more = false;
+};
+
+// The start offsets of the composite glyphs being expanded, outermost first.
+struct OpenComposites {
+  static constexpr std::size_t kMax = 8;
+  std::size_t starts[kMax] = {};
+  std::size_t count = 0;
+};
+
+struct Glyf {
+  std::size_t start = 0;  // absolute
+  std::size_t end = 0;    // absolute
+
+  // Writes the outline of the glyph at [glyph_start, glyph_end) of glyf to the sink. On
+  // false the sink holds a partial outline that the caller must throw away.
+  bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                 OutlineSink& sink) const;
+
+  bool append_glyph(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                    const GlyphTransform& transform, OpenComposites& open,
+                    OutlineSink& sink) const;
+};
+
+std::optional<Component> read_component(Reader& r);
+
+// The reader stands after the 10-byte glyph header.
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTransform& transform,
+                         OutlineSink& sink);
+
+// Absolute coordinates from the deltas of one axis.
+bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                      std::uint8_t same_bit, std::vector<std::int32_t>& out);
+
+}  // namespace tovu_text::opentype
