@@ -206,3 +206,14 @@ bool Font::outline_to(GlyphId glyph, opentype::OutlineSink& sink) const {
 }
 
 }  // namespace tovu_text
+
+namespace tovu_text {
+
+std::optional<tovu_gfx::Path> Font::outline(GlyphId glyph) const {
+  if (glyph >= inner_->glyph_count) return std::nullopt;
+  auto range = inner_->loca.glyph_range(bytes(), glyph);
+  if (!range) return std::nullopt;
+  return inner_->glyf.outline(bytes(), inner_->loca, range->first, range->second);
+}
+
+}  // namespace tovu_text

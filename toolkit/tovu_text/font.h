@@ -22,6 +22,7 @@
 #include "tovu_text/opentype/name.h"
 #include "tovu_text/opentype/os2.h"
 #include "tovu_text/opentype/table_directory.h"
+#include "tovu_text/raster/glyph_outlines.h"
 
 namespace tovu_text {
 
@@ -49,7 +50,7 @@ struct FontInner {
 };
 
 // A shared handle to a parsed face; copies share it.
-class Font {
+class Font final : public raster::GlyphOutlines {
  public:
   static std::expected<Font, FontError> parse(FontData data, std::uint32_t face_index);
 
@@ -79,6 +80,9 @@ class Font {
 
   // The legacy kern table's value for the pair; 0 without one.
   std::int16_t legacy_kerning(GlyphId left, GlyphId right) const;
+
+  // The glyph's outline in font units, y up; none for a glyph without a usable outline.
+  std::optional<tovu_gfx::Path> outline(GlyphId glyph) const override;
 
   // Writes the glyph's outline in font units to the sink. False for a glyph without a usable
   // outline; the sink's contents must then be thrown away.

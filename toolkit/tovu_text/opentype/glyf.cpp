@@ -1,15 +1,40 @@
 #include "tovu_text/opentype/glyf.h"
 
+#include <algorithm>
+
+#include "tovu_gfx/path/path_builder.h"
+
 namespace tovu_text::opentype {
+
+namespace {
+
+class PathSink final : public OutlineSink {
+ public:
+  void move_to(float x, float y) override { builder.move_to(x, y); }
+  void line_to(float x, float y) override { builder.line_to(x, y); }
+  void quad_to(float cx, float cy, float x, float y) override { builder.quad_to(cx, cy, x, y); }
+  void close() override { builder.close(); }
+
+  tovu_gfx::PathBuilder builder;
+};
+
+}  // namespace
+
+std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
+                                            std::size_t glyph_end) const {
+  PathSink sink;
+  if (!decompose(font, loca, glyph_start, glyph_end, sink)) return std::nullopt;
+  return sink.builder.build();
+}
 
 bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start,
                      std::size_t glyph_end, OutlineSink& sink) const {
   OpenComposites open;
-  return append_glyph(font, loca, glyph_start, glyph_end, GlyphTransform{}, open, sink);
+  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
 }
 
 bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                        const GlyphTransform& transform, OpenComposites& open,
+                        const Transform& transform, OpenComposites& open,
                         OutlineSink& sink) const {
   if (start > end || end > font.size()) return false;
   if (gs > ge || ge > end - start) return false;
@@ -64,7 +89,7 @@ std::optional<Component> read_component(Reader& r) {
     dx = *x;
     dy = *y;
   }
-  GlyphTransform t;
+  Transform t;
   if (*flags & 0x0008) {
     auto s = r.read_f2dot14();
     if (!s) return std::nullopt;
@@ -167,10 +192,27 @@ void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
 
 }  // namespace
 
-bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTransform& t,
+namespace {
+
+// Per-thread buffers that only grow, so that decoding glyphs allocates nothing once warm.
+// A simple glyph is decoded completely before the next one starts, so one set is enough.
+struct Scratch {
+  std::vector<std::uint16_t> end_points;
+  std::vector<std::uint8_t> flags;
+  std::vector<std::int32_t> xs;
+  std::vector<std::int32_t> ys;
+  std::vector<OutlinePoint> points;
+};
+
+thread_local Scratch scratch;
+
+}  // namespace
+
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
                          OutlineSink& sink) {
   if (contour_count == 0) return true;
-  std::vector<std::uint16_t> end_points(contour_count);
+  std::vector<std::uint16_t>& end_points = scratch.end_points;
+  end_points.resize(contour_count);
   for (auto& e : end_points) {
     auto v = r.read_u16();
     if (!v) return false;
@@ -180,9 +222,9 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTran
   auto instruction_length = r.read_u16();
   if (!instruction_length || !r.skip(*instruction_length)) return false;
 
-  std::vector<std::uint8_t> flags;
-  flags.reserve(point_count);
-  while (flags.size() < point_count) {
+  std::vector<std::uint8_t>& flags = scratch.flags;
+  flags.resize(point_count);
+  for (std::size_t filled = 0; filled < point_count;) {
     auto f = r.read_u8();
     if (!f) return false;
     std::size_t times = 1;
@@ -191,16 +233,18 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTran
       if (!repeat) return false;
       times += *repeat;
     }
-    if (times > point_count - flags.size()) return false;
-    flags.insert(flags.end(), times, *f);
+    if (times > point_count - filled) return false;
+    std::fill_n(flags.data() + filled, times, *f);
+    filled += times;
   }
-  std::vector<std::int32_t> xs;
-  std::vector<std::int32_t> ys;
+  std::vector<std::int32_t>& xs = scratch.xs;
+  std::vector<std::int32_t>& ys = scratch.ys;
   if (!read_coordinates(r, flags, 0x02, 0x10, xs) || !read_coordinates(r, flags, 0x04, 0x20, ys)) {
     return false;
   }
 
-  std::vector<OutlinePoint> points(point_count);
+  std::vector<OutlinePoint>& points = scratch.points;
+  points.resize(point_count);
   for (std::size_t i = 0; i < point_count; ++i) {
     auto x = static_cast<float>(xs[i]);
     auto y = static_cast<float>(ys[i]);

@@ -6,11 +6,15 @@
 #include <span>
 #include <vector>
 
+#include "tovu_core/geom/transform.h"
+#include "tovu_gfx/path/path.h"
 #include "tovu_text/glyph_id.h"
 #include "tovu_text/opentype/loca.h"
 #include "tovu_text/opentype/reader.h"
 
 namespace tovu_text::opentype {
+
+using tovu_core::geom::Transform;
 
 // Receives an outline as moves, lines, quadratic curves and closes, in font units, y up.
 class OutlineSink {
@@ -22,18 +26,6 @@ class OutlineSink {
   virtual void close() = 0;
 };
 
-// x' = a·x + c·y + e, y' = b·x + d·y + f.
-struct GlyphTransform {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-  // This transform first, then `next`.
-  GlyphTransform then(const GlyphTransform& next) const {
-    return {next.a * a + next.c * b, next.b * a + next.d * b, next.a * c + next.c * d,
-            next.b * c + next.d * d, next.a * e + next.c * f + next.e,
-            next.b * e + next.d * f + next.f};
-  }
-};
-
 struct OutlinePoint {
   float x = 0;
   float y = 0;
@@ -42,7 +34,7 @@ struct OutlinePoint {
 
 // One component of a composite glyph.
 struct Component {
-  GlyphTransform transform;
+  Transform transform;
   GlyphId glyph = 0;
   bool more = false;
 };
@@ -58,20 +50,25 @@ struct Glyf {
   std::size_t start = 0;  // absolute
   std::size_t end = 0;    // absolute
 
-  // Writes the outline of the glyph at [glyph_start, glyph_end) of glyf to the sink. On
-  // false the sink holds a partial outline that the caller must throw away.
+  // The outline of the glyph at [glyph_start, glyph_end) of glyf as a path in font units, y up;
+  // none when any part of it is unusable.
+  std::optional<tovu_gfx::Path> outline(Bytes font, const Loca& loca, std::size_t glyph_start,
+                                        std::size_t glyph_end) const;
+
+  // The same outline written to a sink. On false the sink holds a partial outline that the
+  // caller must throw away.
   bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
                  OutlineSink& sink) const;
 
   bool append_glyph(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                    const GlyphTransform& transform, OpenComposites& open,
+                    const Transform& transform, OpenComposites& open,
                     OutlineSink& sink) const;
 };
 
 std::optional<Component> read_component(Reader& r);
 
 // The reader stands after the 10-byte glyph header.
-bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const GlyphTransform& transform,
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
                          OutlineSink& sink);
 
 // Absolute coordinates from the deltas of one axis.

@@ -23,18 +23,30 @@ using opentype::testing::OutlineRecorder;
 using opentype::testing::Segment;
 
 // Contours as cyclic lists of drawing segments: each segment is its kind, control point and
-// end point; the start is the previous segment's end.
-using Contour = std::vector<Segment>;
+// end point; the start is the previous segment's end. Kept flat and reused from glyph to glyph,
+// since allocation dominates this walk under the sanitizers.
+struct Contours {
+  std::vector<Segment> segments;
+  std::vector<std::size_t> starts;  // plus one final entry: the end
+
+  std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+  std::span<const Segment> operator[](std::size_t i) const {
+    return std::span(segments).subspan(starts[i], starts[i + 1] - starts[i]);
+  }
+};
 
 // Drops zero-length lines (the explicit closing line FreeType emits when the contour already
 // ends at its start) and contours that draw nothing.
-std::vector<Contour> normalise(const std::vector<Segment>& segs) {
-  std::vector<Contour> out;
+void normalise(const std::vector<Segment>& segs, Contours& out) {
+  out.segments.clear();
+  out.starts.clear();
   float sx = 0, sy = 0, px = 0, py = 0;
-  Contour current;
   auto flush = [&] {
-    if (!current.empty()) out.push_back(std::move(current));
-    current.clear();
+    if (out.starts.empty()) {
+      out.starts.push_back(0);
+    } else if (out.starts.back() != out.segments.size()) {
+      out.starts.push_back(out.segments.size());
+    }
   };
   for (const Segment& s : segs) {
     switch (s.kind) {
@@ -44,24 +56,23 @@ std::vector<Contour> normalise(const std::vector<Segment>& segs) {
         sy = py = s.y;
         break;
       case 'Z':
-        if (px != sx || py != sy) current.push_back({'L', 0, 0, sx, sy});
+        if (px != sx || py != sy) out.segments.push_back({'L', 0, 0, sx, sy});
         px = sx;
         py = sy;
         break;
       case 'L':
-        if (s.x != px || s.y != py) current.push_back(s);
+        if (s.x != px || s.y != py) out.segments.push_back(s);
         px = s.x;
         py = s.y;
         break;
       default:
-        current.push_back(s);
+        out.segments.push_back(s);
         px = s.x;
         py = s.y;
         break;
     }
   }
   flush();
-  return out;
 }
 
 bool near(const Segment& a, const Segment& b, float tol) {
@@ -73,7 +84,7 @@ bool near(const Segment& a, const Segment& b, float tol) {
 
 // Equal up to where each contour starts: the two readers may start a contour at different
 // points of the same loop.
-bool same_contour(const Contour& a, const Contour& b, float tol) {
+bool same_contour(std::span<const Segment> a, std::span<const Segment> b, float tol) {
   if (a.size() != b.size()) return false;
   for (std::size_t shift = 0; shift < b.size(); ++shift) {
     bool all = true;
@@ -83,11 +94,11 @@ bool same_contour(const Contour& a, const Contour& b, float tol) {
   return false;
 }
 
-std::string describe(const std::vector<Contour>& contours) {
+std::string describe(const Contours& contours) {
   std::string s;
-  for (const Contour& c : contours) {
+  for (std::size_t i = 0; i < contours.size(); ++i) {
     s += "[";
-    for (const Segment& seg : c) s += seg.to_string() + "; ";
+    for (const Segment& seg : contours[i]) s += seg.to_string() + "; ";
     s += "] ";
   }
   return s;
@@ -175,6 +186,10 @@ TEST_P(FontReference, EveryOutlineAndAdvance) {
   funcs.cubic_to = FreeTypeRecorder::cubic_to;
   const auto& inner = font_->inner();
   std::size_t failures = 0;
+  OutlineRecorder ours;
+  FreeTypeRecorder theirs;
+  Contours a;
+  Contours b;
   for (GlyphId g = 0; g < font_->glyph_count(); ++g) {
     ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
     // The hmtx advance as stored; loading a glyph would apply a component's metrics.
@@ -182,9 +197,11 @@ TEST_P(FontReference, EveryOutlineAndAdvance) {
     ASSERT_EQ(FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &advance), 0);
     EXPECT_EQ(font_->advance_width(g), advance) << "glyph " << g;
 
-    OutlineRecorder ours;
-    bool ok = font_->outline_to(g, ours);
-    FreeTypeRecorder theirs;
+    ours.segments.clear();
+    auto path = font_->outline(g);
+    bool ok = path.has_value();
+    if (ok) ours.replay(*path);
+    theirs.segments.clear();
     ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &theirs), 0);
     ASSERT_FALSE(theirs.cubic);
 
@@ -196,8 +213,8 @@ TEST_P(FontReference, EveryOutlineAndAdvance) {
                      font_->bytes()[inner.glyf.start + range->first] >= 0x80;
     float tol = composite ? 1.0f : 0.5f;
 
-    auto a = normalise(ours.segments);
-    auto b = normalise(theirs.segments);
+    normalise(ours.segments, a);
+    normalise(theirs.segments, b);
     bool same = ok && a.size() == b.size();
     for (std::size_t i = 0; same && i < a.size(); ++i) same = same_contour(a[i], b[i], tol);
     if (!same && ++failures <= 5) {

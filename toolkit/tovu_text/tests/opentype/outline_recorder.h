@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tovu_gfx/path/path.h"
 #include "tovu_text/opentype/glyf.h"
 
 namespace tovu_text::opentype::testing {
@@ -35,6 +36,24 @@ struct OutlineRecorder : OutlineSink {
     segments.push_back({'Q', cx, cy, x, y});
   }
   void close() override { segments.push_back({'Z'}); }
+
+  // Replays a path; a cubic, which glyph outlines never hold, is recorded as kind 'C'.
+  void replay(const tovu_gfx::Path& path) {
+    auto it = path.segments();
+    while (auto seg = it.next()) {
+      if (auto* m = std::get_if<tovu_gfx::MoveTo>(&*seg)) {
+        move_to(m->p.x, m->p.y);
+      } else if (auto* l = std::get_if<tovu_gfx::LineTo>(&*seg)) {
+        line_to(l->p.x, l->p.y);
+      } else if (auto* q = std::get_if<tovu_gfx::QuadTo>(&*seg)) {
+        quad_to(q->c.x, q->c.y, q->p.x, q->p.y);
+      } else if (std::holds_alternative<tovu_gfx::Close>(*seg)) {
+        close();
+      } else {
+        segments.push_back({'C'});
+      }
+    }
+  }
 
   std::string text() const {
     std::string s;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "tovu_gfx/path/path.h"
+#include "tovu_text/glyph_id.h"
+
+namespace tovu_text::raster {
+
+// Where the glyph rasteriser gets outlines from: font units, y up.
+class GlyphOutlines {
+ public:
+  virtual ~GlyphOutlines() = default;
+  virtual std::optional<tovu_gfx::Path> outline(GlyphId glyph) const = 0;
+};
+
+}  // namespace tovu_text::raster
