@@ -92,7 +92,9 @@ TEST(Text, ParseU64AcceptsDigitsOnly) {
     SCOPED_TRACE(c.in);
     std::uint64_t v = 7;
     EXPECT_EQ(parse_u64(c.in, v), c.ok);
-    if (c.ok) EXPECT_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+    }
   }
 }
 
