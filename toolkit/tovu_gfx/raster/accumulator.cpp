@@ -1,0 +1,147 @@
+#include "tovu_gfx/raster/accumulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+// At this width and below one block clear beats walking the spans.
+constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
+
+std::size_t to_index(float v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }
+
+}  // namespace
+
+void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
+  std::size_t stride = width_ + 2;
+  if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
+    for (std::size_t r = 0; r < height_; ++r) {
+      auto [s, e] = spans_[r];
+      if (s < e) std::fill(cells_.begin() + r * stride + s, cells_.begin() + r * stride + e, 0.0f);
+    }
+  } else if (height_ > 0) {
+    std::fill(cells_.begin(), cells_.begin() + height_ * stride, 0.0f);
+  }
+  width_ = width;
+  height_ = height;
+  std::size_t need = (width_ + 2) * height_;
+  if (cells_.size() < need) cells_.resize(need, 0.0f);
+  spans_.assign(height_, Span{0, 0});
+}
+
+void Accumulator::add_line(float x0, float y0, float x1, float y1) {
+  if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+      !std::isfinite(y1)) {
+    return;
+  }
+  const float W = static_cast<float>(width_);
+  const float H = static_cast<float>(height_);
+  float dir = y0 < y1 ? 1.0f : -1.0f;
+  float xt = x0, yt = y0, xb = x1, yb = y1;
+  if (y0 > y1) {
+    std::swap(xt, xb);
+    std::swap(yt, yb);
+  }
+  if (yb <= 0 || yt >= H) return;
+
+  float sx = xt, sy = yt, ex = xb, ey = yb;
+  if (yt < 0) {
+    sx = xt + (xb - xt) * ((0 - yt) / (yb - yt));
+    sy = 0;
+  }
+  if (yb > H) {
+    ex = xt + (xb - xt) * ((H - yt) / (yb - yt));
+    ey = H;
+  }
+
+  // Split where the line crosses x = 0 and x = W, in increasing y.
+  float split_x[2];
+  float split_y[2];
+  int splits = 0;
+  bool cross0 = (sx < 0) != (ex < 0);
+  bool crossW = (sx < W) != (ex < W);
+  float y0c = 0, yWc = 0;
+  if (cross0) y0c = sy + (ey - sy) * ((0 - sx) / (ex - sx));
+  if (crossW) yWc = sy + (ey - sy) * ((W - sx) / (ex - sx));
+  if (cross0 && crossW && y0c > yWc) {
+    split_x[splits] = W, split_y[splits++] = yWc;
+    split_x[splits] = 0, split_y[splits++] = y0c;
+  } else {
+    if (cross0) split_x[splits] = 0, split_y[splits++] = y0c;
+    if (crossW) split_x[splits] = W, split_y[splits++] = yWc;
+  }
+
+  float px = sx, py = sy;
+  for (int i = 0; i <= splits; ++i) {
+    float qx = i < splits ? split_x[i] : ex;
+    float qy = i < splits ? split_y[i] : ey;
+    add_piece(px, py, qx, qy, dir);
+    px = qx;
+    py = qy;
+  }
+}
+
+void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
+  const float W = static_cast<float>(width_);
+  if (px >= W && qx >= W) return;
+  px = std::clamp(px, 0.0f, W);
+  qx = std::clamp(qx, 0.0f, W);
+  if (qy <= py) return;
+  std::size_t y_begin = to_index(std::floor(py));
+  std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
+  if (y_begin >= y_end) return;
+
+  const std::size_t stride = width_ + 2;
+  const float slope = (qx - px) / (qy - py);
+  float x = px;
+  for (std::size_t y = y_begin; y < y_end; ++y) {
+    float fy = static_cast<float>(y);
+    float dy = std::min(fy + 1, qy) - std::max(fy, py);
+    float xn = std::clamp(x + slope * dy, 0.0f, W);
+    float d = dy * dir;
+    float lo = std::min(x, xn);
+    float hi = std::max(x, xn);
+    float flo = std::floor(lo);
+    std::size_t i0 = to_index(flo);
+    std::size_t i1 = to_index(std::ceil(hi));
+
+    Span& sp = spans_[y];
+    std::size_t touch_end = std::max(i0 + 1, i1) + 1;
+    if (sp.first < sp.second) {
+      sp = {std::min(sp.first, i0), std::max(sp.second, touch_end)};
+    } else {
+      sp = {i0, touch_end};
+    }
+
+    float* cell = cells_.data() + y * stride;
+    if (i1 <= i0 + 1) {
+      float m = (x + xn) * 0.5f - flo;
+      cell[i0] += d * (1 - m);
+      cell[i0 + 1] += d * m;
+    } else {
+      float g = 1 / (hi - lo);
+      float f0 = lo - flo;
+      float f1 = hi - std::ceil(hi) + 1;
+      float a0 = (1 - f0) * ((g * 0.5f) * (1 - f0));
+      float am = f1 * ((g * 0.5f) * f1);
+      cell[i0] += d * a0;
+      if (i1 == i0 + 2) {
+        cell[i0 + 1] += d * ((1 - a0) - am);
+      } else {
+        float a1 = g * (1.5f - f0);
+        cell[i0 + 1] += d * (a1 - a0);
+        float dg = d * g;
+        for (std::size_t c = i0 + 2; c + 1 < i1; ++c) cell[c] += dg;
+        float a2 = a1 + g * static_cast<float>(i1 - i0 - 3);
+        cell[i1 - 1] += d * ((1 - a2) - am);
+      }
+      cell[i1] += d * am;
+    }
+    x = xn;
+  }
+}
+
+}  // namespace tovu_gfx::raster

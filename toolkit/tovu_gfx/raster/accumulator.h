@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tovu_gfx::raster {
+
+using Span = std::pair<std::size_t, std::size_t>;
+
+// Signed-area cells for exact area coverage: height rows of width + 2 cells. A row's running
+// sum from cell 0 is each pixel's winding-weighted coverage; the two extra cells take the
+// contributions at the right edge. Only written cells are cleared again on wide targets.
+class Accumulator {
+ public:
+  void reset(std::uint32_t width, std::uint32_t height);
+  // Coordinates relative to the grid's top-left, y down; the direction gives the sign.
+  void add_line(float x0, float y0, float x1, float y1);
+
+  std::size_t width() const { return width_; }
+  std::size_t height() const { return height_; }
+  const float* row(std::size_t r) const { return cells_.data() + r * (width_ + 2); }
+  Span span(std::size_t r) const { return spans_[r]; }
+  const std::vector<float>& cells() const { return cells_; }
+
+ private:
+  void add_piece(float px, float py, float qx, float qy, float dir);
+
+  std::vector<float> cells_;
+  std::vector<Span> spans_;
+  std::size_t width_ = 0;
+  std::size_t height_ = 0;
+};
+
+}  // namespace tovu_gfx::raster

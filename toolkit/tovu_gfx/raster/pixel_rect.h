@@ -1,0 +1,69 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tovu_gfx::raster {
+
+// Float to i32 with saturation; NaN gives 0.
+inline std::int32_t saturate_i32(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(v, lo, hi));
+}
+inline std::int32_t floor_i32(double v) { return saturate_i32(std::floor(v)); }
+inline std::int32_t ceil_i32(double v) { return saturate_i32(std::ceil(v)); }
+
+// Device pixels, maximum exclusive; empty when x0 >= x1 or y0 >= y1.
+struct PixelRect {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+
+  static constexpr PixelRect unbounded() {
+    return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
+  }
+
+  constexpr bool is_empty() const { return x0 >= x1 || y0 >= y1; }
+  // Widths in 64 bits: an unbounded rectangle spans more than i32 holds.
+  constexpr std::int64_t width() const { return std::max<std::int64_t>(std::int64_t{x1} - x0, 0); }
+  constexpr std::int64_t height() const { return std::max<std::int64_t>(std::int64_t{y1} - y0, 0); }
+  constexpr PixelRect intersect(const PixelRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  // The intersection, or (0, 0, 0, 0) when it is empty.
+  constexpr PixelRect intersect_or_zero(const PixelRect& o) const {
+    PixelRect r = intersect(o);
+    return r.is_empty() ? PixelRect{} : r;
+  }
+  constexpr bool contains(const PixelRect& o) const {
+    return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
+  }
+
+  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// An area fraction as a byte, rounding half up with saturation: 0.5 gives 128 (127.5 up),
+// negative and NaN give 0.
+template <class F>
+inline std::uint8_t coverage_byte(F v) {
+  F scaled = v * F(255);
+  if (!(scaled > 0)) return 0;
+  F t = std::trunc(scaled);
+  unsigned q = t >= F(255) ? 255u : static_cast<unsigned>(t);
+  if (scaled - F(q) >= F(0.5)) ++q;
+  return static_cast<std::uint8_t>(std::min(q, 255u));
+}
+
+// The exact rounded a·b/255 of two coverage bytes.
+constexpr std::uint8_t mul_coverage(std::uint8_t a, std::uint8_t b) {
+  unsigned t = unsigned{a} * b + 128;
+  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+}  // namespace tovu_gfx::raster

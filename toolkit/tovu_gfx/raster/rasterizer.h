@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "tovu_gfx/path/flatten.h"
+#include "tovu_gfx/path/path.h"
+#include "tovu_gfx/raster/accumulator.h"
+#include "tovu_gfx/raster/coverage_buffer.h"
+
+namespace tovu_gfx::raster {
+
+// Larger targets are refused (nothing is drawn) so that hostile coordinates under an
+// unbounded clip cannot demand unbounded memory: 2^26 pixels is more than an 8K screen.
+inline constexpr std::int64_t MAX_TARGET_PIXELS = std::int64_t{1} << 26;
+
+// Turns accumulator row `cells` [start, end) into coverage bytes of `out` (width bytes) under
+// the fill rule; returns the row's span. Runs of zero cells become block fills.
+Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
+// The same, one pixel at a time: the reference the optimised route is tested against.
+Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
+
+// Coverage of a winding area under a fill rule, in 0..1.
+float winding_coverage(float a, FillRule rule);
+
+// Exact-area anti-aliased coverage of paths. Long-lived scratch: nothing is allocated per
+// call once the buffers are large enough.
+class Rasterizer {
+ public:
+  // The coverage of `path` under `t` within `clip`; valid until the next call.
+  const CoverageBuffer& fill_path(const Path& path, const Transform& t, const PixelRect& clip);
+
+  // Selects the per-pixel row conversion (for testing the optimised route against it).
+  void use_plain_rows(bool plain) { plain_rows_ = plain; }
+
+ private:
+  Polylines polylines_;
+  Accumulator accumulator_;
+  CoverageBuffer coverage_;
+  bool plain_rows_ = false;
+};
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,236 @@
+#include "tovu_gfx/raster/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "../alloc_counter.h"
+#include "raster_test_util.h"
+#include "tovu_gfx/path/path_builder.h"
+
+namespace tovu_gfx::raster {
+namespace {
+
+using testing::bytes_in;
+using testing::check_invariants;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+const PixelRect CLIP{-1000, -1000, 1000, 1000};
+
+Path square(float x0, float y0, float x1, float y1, bool clockwise = true) {
+  PathBuilder b;
+  b.move_to(x0, y0);
+  if (clockwise) {
+    b.line_to(x1, y0).line_to(x1, y1).line_to(x0, y1);
+  } else {
+    b.line_to(x0, y1).line_to(x1, y1).line_to(x1, y0);
+  }
+  return b.close().build();
+}
+
+TEST(Rasterizer, WorkedCoverage) {
+  Rasterizer r;
+  const CoverageBuffer& c = r.fill_path(square(0.25f, 0.25f, 1.25f, 1.25f), Transform::IDENTITY, CLIP);
+  EXPECT_EQ(c.rect(), (PixelRect{0, 0, 2, 2}));
+  EXPECT_EQ(bytes_in(c, c.rect()), (Bytes{143, 48, 48, 16}));
+
+  // A left edge at x = 0.5: the half-covered column rounds 127.5 up.
+  r.fill_path(square(0.5f, 0, 3, 1), Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 3, 1}), (Bytes{128, 255, 255}));
+  // Counter-clockwise gives the same coverage under either rule.
+  r.fill_path(square(0.5f, 0, 3, 1, false), Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 3, 1}), (Bytes{128, 255, 255}));
+  EXPECT_EQ(check_invariants(c), "");
+}
+
+TEST(Rasterizer, FillRules) {
+  auto two_squares = [](bool same_direction, FillRule rule) {
+    PathBuilder b;
+    Path a = square(0, 0, 4, 1);
+    Path o = square(2, 0, 6, 1, same_direction);
+    std::vector<PathVerb> verbs = a.verbs();
+    verbs.insert(verbs.end(), o.verbs().begin(), o.verbs().end());
+    std::vector<Vec2> pts = a.points();
+    pts.insert(pts.end(), o.points().begin(), o.points().end());
+    Path p = Path::from_parts(verbs, pts);
+    p.fill_rule = rule;
+    return p;
+  };
+  struct Case {
+    bool same;
+    FillRule rule;
+    Bytes row;
+  };
+  const Case cases[] = {
+      {true, FillRule::NonZero, {255, 255, 255, 255, 255, 255}},
+      {true, FillRule::EvenOdd, {255, 255, 0, 0, 255, 255}},
+      {false, FillRule::NonZero, {255, 255, 0, 0, 255, 255}},
+      {false, FillRule::EvenOdd, {255, 255, 0, 0, 255, 255}},
+  };
+  Rasterizer r;
+  for (const Case& k : cases) {
+    const CoverageBuffer& c = r.fill_path(two_squares(k.same, k.rule), Transform::IDENTITY, CLIP);
+    EXPECT_EQ(bytes_in(c, {0, 0, 6, 1}), k.row) << k.same << static_cast<int>(k.rule);
+  }
+  // Any non-zero rule byte reads as even-odd.
+  Path p = two_squares(true, static_cast<FillRule>(7));
+  EXPECT_EQ(bytes_in(r.fill_path(p, Transform::IDENTITY, CLIP), {0, 0, 6, 1}),
+            (Bytes{255, 255, 0, 0, 255, 255}));
+}
+
+TEST(Rasterizer, WindingCoverage) {
+  struct Case {
+    float a;
+    FillRule rule;
+    float cov;
+  };
+  for (Case k : {Case{1.5f, FillRule::EvenOdd, 0.5f}, Case{-0.5f, FillRule::EvenOdd, 0.5f},
+                 Case{2.25f, FillRule::EvenOdd, 0.25f}, Case{-1.75f, FillRule::EvenOdd, 0.25f},
+                 Case{-2.5f, FillRule::NonZero, 1}, Case{-0.25f, FillRule::NonZero, 0.25f}}) {
+    EXPECT_FLOAT_EQ(winding_coverage(k.a, k.rule), k.cov) << k.a;
+  }
+  EXPECT_EQ(coverage_byte(0.5f), 128);
+  EXPECT_EQ(coverage_byte(NaN), 0);
+  EXPECT_EQ(coverage_byte(-1.0f), 0);
+  EXPECT_EQ(coverage_byte(7.0f), 255);
+}
+
+TEST(Rasterizer, ClipEdgesAndOpenSubpaths) {
+  Rasterizer r;
+  // Past the right edge of the clip: full coverage up to the last column.
+  const CoverageBuffer& c = r.fill_path(square(1.5f, 0, 50, 2), Transform::IDENTITY, {0, 0, 6, 2});
+  EXPECT_EQ(c.rect(), (PixelRect{1, 0, 6, 2}));
+  EXPECT_EQ(bytes_in(c, {0, 0, 6, 1}), (Bytes{0, 128, 255, 255, 255, 255}));
+  // Past the left edge: full coverage from column 0.
+  r.fill_path(square(-50, 0, 3.5f, 1), Transform::IDENTITY, {0, 0, 6, 1});
+  EXPECT_EQ(bytes_in(c, {0, 0, 6, 1}), (Bytes{255, 255, 255, 128, 0, 0}));
+  // An open subpath is filled as if closed.
+  Path open = PathBuilder().move_to(0, 0).line_to(2, 0).line_to(2, 2).line_to(0, 2).build();
+  r.fill_path(open, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 2, 2}), (Bytes{255, 255, 255, 255}));
+  EXPECT_EQ(check_invariants(c), "");
+}
+
+TEST(Rasterizer, NothingToDraw) {
+  Rasterizer r;
+  const PixelRect zero{};
+  EXPECT_EQ(r.fill_path(Path::from_parts({}, {}), Transform::IDENTITY, CLIP).rect(), zero);
+  EXPECT_EQ(r.fill_path(square(2000, 0, 2010, 10), Transform::IDENTITY, CLIP).rect(), zero);
+  EXPECT_EQ(r.fill_path(square(0, 0, 10, 10), Transform::IDENTITY, {5, 5, 5, 9}).rect(), zero);
+  EXPECT_EQ(r.fill_path(square(NaN, NaN, NaN, NaN), Transform::IDENTITY, CLIP).rect(), zero);
+  // A horizontal line and a one-point subpath add nothing.
+  const CoverageBuffer& c = r.fill_path(
+      PathBuilder().move_to(0, 1).line_to(5, 1).move_to(3, 3).line_to(0, 4).move_to(1, 2).build(),
+      Transform::IDENTITY, CLIP);
+  for (std::size_t row = 0; row < c.height(); ++row) {
+    for (std::size_t i = 0; i < c.width(); ++i) EXPECT_EQ(c.row(row)[i], 0);
+  }
+  EXPECT_EQ(r.fill_path(Path::from_parts({}, {}), Transform::IDENTITY, CLIP).height(), 0u);
+}
+
+TEST(Rasterizer, NonFiniteLinesAreDroppedOneByOne) {
+  Rasterizer r;
+  // The NaN point spoils its two lines; the rest of the square still draws its edges.
+  Path p = Path::from_parts({PathVerb::Move, PathVerb::Line, PathVerb::Line, PathVerb::Line,
+                             PathVerb::Line, PathVerb::Line, PathVerb::Close},
+                            {{0, 0}, {4, 0}, {4, 4}, {NaN, 2}, {4, 4}, {0, 4}});
+  const CoverageBuffer& c = r.fill_path(p, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 1, 4, 2}), (Bytes{255, 255, 255, 255}));
+  Path inf = Path::from_parts({PathVerb::Move, PathVerb::Line, PathVerb::Line, PathVerb::Line},
+                              {{0, 0}, {INF, 0}, {2, 2}, {0, 2}});
+  EXPECT_EQ(check_invariants(r.fill_path(inf, Transform::IDENTITY, CLIP)), "");
+}
+
+TEST(Rasterizer, HostileCoordinatesStayBounded) {
+  Rasterizer r;
+  // Huge shapes clamp to the clip.
+  const CoverageBuffer& c =
+      r.fill_path(square(-3e38f, -3e38f, 3e38f, 3e38f), Transform::IDENTITY, {0, 0, 4, 4});
+  EXPECT_EQ(c.rect(), (PixelRect{0, 0, 4, 4}));
+  EXPECT_EQ(bytes_in(c, c.rect()), Bytes(16, 255));
+  // Under an unbounded clip a huge target is refused rather than allocated.
+  EXPECT_EQ(r.fill_path(square(-1e9f, -1e9f, 1e9f, 1e9f), Transform::IDENTITY, PixelRect::unbounded()).rect(),
+            PixelRect{});
+  EXPECT_EQ(r.fill_path(square(0, 0, 1e30f, 1e30f), Transform::scale(1e10f), PixelRect::unbounded()).rect(),
+            PixelRect{});
+  // A thin sliver far out still works under the unbounded clip.
+  const CoverageBuffer& far =
+      r.fill_path(square(2e9f, 0, 2e9f + 256, 1), Transform::IDENTITY, PixelRect::unbounded());
+  EXPECT_EQ(far.rect().x1 - far.rect().x0, 256);
+}
+
+TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> coord(-5, 90);
+  for (int w : {64, 65, 30, 120}) {
+    Accumulator acc;
+    CoverageBuffer cov;
+    for (int round = 0; round < 3; ++round) {
+      acc.reset(static_cast<std::uint32_t>(w), 40);
+      for (int i = 0; i < 20; ++i) acc.add_line(coord(rng), coord(rng), coord(rng), coord(rng));
+      cov.reset({0, 0, w, 40});
+      for (std::size_t row = 0; row < 40; ++row) {
+        cov.write_row(row, [&](std::span<std::uint8_t> out) {
+          return convert_row(acc.row(row), acc.span(row), FillRule::NonZero, out);
+        });
+      }
+    }
+    acc.reset(3, 3);
+    cov.reset({0, 0, 3, 3});
+    for (float v : acc.cells()) ASSERT_EQ(v, 0.0f) << w;
+    for (std::uint8_t v : cov.data()) ASSERT_EQ(v, 0) << w;
+  }
+}
+
+// Random polygons, lines crossing every edge of the target and each other.
+Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
+  std::uniform_real_distribution<float> coord(lo, hi);
+  PathBuilder b;
+  b.move_to(coord(rng), coord(rng));
+  for (int i = 1; i < points; ++i) b.line_to(coord(rng), coord(rng));
+  b.close();
+  if (rng() % 3 == 0) b.move_to(coord(rng), coord(rng)).quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
+  return b.build();
+}
+
+TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
+  std::mt19937 rng(2024);
+  Rasterizer fast;
+  Rasterizer plain;
+  plain.use_plain_rows(true);
+  for (int i = 0; i < 300; ++i) {
+    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 12), -20, 140);
+    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    PixelRect clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30), 70 + static_cast<int>(rng() % 60), 120};
+    const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
+    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+    ASSERT_EQ(a.rect(), b.rect());
+    for (std::size_t r = 0; r < a.height(); ++r) {
+      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+    }
+    ASSERT_EQ(check_invariants(a), "") << i;
+  }
+}
+
+TEST(Rasterizer, AllocatesNothingOnceWarm) {
+  std::mt19937 rng(5);
+  Path star = random_polygon(rng, 11, 0, 300);
+  Path round = Path::rounded_rect(RoundedRect::make({{3, 3}, {200, 120}}, 20));
+  Rasterizer r;
+  r.fill_path(star, Transform::IDENTITY, CLIP);
+  r.fill_path(round, Transform::IDENTITY, CLIP);
+  ::tovu_gfx::testing::AllocationCounter counter;
+  for (int i = 0; i < 5; ++i) {
+    r.fill_path(star, Transform::IDENTITY, CLIP);
+    r.fill_path(round, Transform::translate(0.5f, 0.25f), CLIP);
+  }
+  EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
+}  // namespace tovu_gfx::raster
