@@ -16,8 +16,12 @@ class Database {
 
   // The entry list of a file: "PropList.json" gives its "PropList" array.
   std::expected<const nlohmann::json*, std::string> entries(const std::string& file);
+  // The single member of a file whose content is an object rather than a list.
+  std::expected<const nlohmann::json*, std::string> object(const std::string& file);
 
  private:
+  std::expected<const nlohmann::json*, std::string> member(const std::string& file);
+
   std::filesystem::path dir_;
   std::map<std::string, nlohmann::json> files_;
 };

@@ -32,15 +32,18 @@ std::string_view uint_type_for(const std::vector<std::uint32_t>& values);
 
 class SourceWriter {
  public:
-  // Starts the file with the "generated" banner and the given includes.
-  explicit SourceWriter(const std::vector<std::string>& includes);
+  // Starts the file with the "generated" banner, "#pragma once" for a header, and the includes.
+  explicit SourceWriter(const std::vector<std::string>& includes, bool header = false);
 
   void raw(std::string_view text) { text_ += text; }
-  // `constexpr <type> <name>[] = {...};`, values in decimal or hexadecimal.
+  // `constexpr <type> <name>[] = {...};`, values in decimal or hexadecimal; values of an enum
+  // type are written as `<type>{v}`.
   void array(std::string_view type, std::string_view name, const std::vector<std::uint32_t>& values,
-             bool hexadecimal = false);
-  // Both stages of a table as <name>Index and <name>Blocks, with the smallest fitting types.
-  void two_stage_table(std::string_view name, const TwoStage& table);
+             bool hexadecimal = false, bool enum_values = false);
+  // Both stages of a table as <name>Index and <name>Blocks, with the smallest fitting types
+  // unless an index type is given.
+  void two_stage_table(std::string_view name, const TwoStage& table,
+                       std::string_view index_type = {});
 
   const std::string& text() const { return text_; }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// Canonical decompositions and primary compositions of Unicode 16.0 (generated, sorted,
+// binary-searched). Hangul syllables are computed by the normaliser, not tabulated.
+
+#include <optional>
+
+namespace tovu_text::unicode {
+
+// One level of a character's canonical decomposition mapping; no second part for a singleton.
+struct Decomposition {
+  char32_t first = 0;
+  std::optional<char32_t> second;
+
+  static std::optional<Decomposition> of(char32_t c);
+};
+
+// The primary composite of a pair, leaving out composition exclusions and singletons.
+std::optional<char32_t> canonical_composition(char32_t first, char32_t second);
+
+}  // namespace tovu_text::unicode
