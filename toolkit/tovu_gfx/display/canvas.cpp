@@ -1,0 +1,77 @@
+#include "tovu_gfx/display/canvas.h"
+
+#include <fmt/format.h>
+#include <iterator>
+
+#include "tovu_gfx/stop.h"
+
+namespace tovu_gfx {
+
+void Canvas::append(std::vector<DrawCmd>&& commands) {
+  commands_.insert(commands_.end(), std::make_move_iterator(commands.begin()),
+                   std::make_move_iterator(commands.end()));
+  commands.clear();
+}
+
+DisplayList Canvas::recorded_since(std::size_t index) const {
+  if (index > commands_.size()) {
+    stop_program(fmt::format("recorded_since index {} is past the {} recorded commands", index,
+                             commands_.size()));
+  }
+  auto from = commands_.begin() + static_cast<std::ptrdiff_t>(index);
+  return DisplayList{std::vector<DrawCmd>(from, commands_.end()), scale_};
+}
+
+void Canvas::push_transform(const Transform& local) {
+  transforms_.push_back(local.then(current_transform()));
+  record(cmd::PushTransform{local});
+}
+
+void Canvas::pop_transform() {
+  if (transforms_.empty()) stop_program("pop_transform without push_transform");
+  transforms_.pop_back();
+  record(cmd::PopTransform{});
+}
+
+void Canvas::push_clip_bounds(const Rect& local) {
+  Transform t = current_transform();
+  Vec2 corners[4] = {t.apply(local.min), t.apply({local.max.x, local.min.y}), t.apply(local.max),
+                     t.apply({local.min.x, local.max.y})};
+  Rect bounds = point_bounds(corners, 4);
+  if (!clip_bounds_.empty()) {
+    bounds = bounds.intersect(clip_bounds_.back());
+    if (bounds.is_empty()) bounds = Rect{};
+  }
+  clip_bounds_.push_back(bounds);
+}
+
+void Canvas::push_clip(const Rect& rect) {
+  push_clip_bounds(rect);
+  record(cmd::PushClip{Shape(rect)});
+}
+
+void Canvas::push_clip(const RoundedRect& rect) {
+  push_clip_bounds(rect.rect);
+  record(cmd::PushClip{Shape(rect)});
+}
+
+void Canvas::pop_clip() {
+  if (clip_bounds_.empty()) stop_program("pop_clip without push_clip");
+  clip_bounds_.pop_back();
+  record(cmd::PopClip{});
+}
+
+void Canvas::push_layer(std::optional<std::uint64_t> cache_key, float opacity, BlendMode blend) {
+  ++layers_;
+  record(cmd::PushLayer{cache_key, opacity, blend});
+}
+
+void Canvas::pop_layer() {
+  if (layers_ == 0) stop_program("pop_layer without push_layer");
+  --layers_;
+  record(cmd::PopLayer{});
+}
+
+DisplayList Canvas::finish() && { return DisplayList{std::move(commands_), scale_}; }
+
+}  // namespace tovu_gfx

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tovu_gfx/display/display_list.h"
+
+namespace tovu_gfx {
+
+// Records drawing commands for a frame. Keeps the accumulated transform and the root-space
+// bounds of open clips for its users; commands themselves stay in local coordinates.
+class Canvas {
+ public:
+  explicit Canvas(float scale) : scale_(scale) {}
+
+  float scale() const { return scale_; }
+  std::size_t len() const { return commands_.size(); }
+  Transform current_transform() const {
+    return transforms_.empty() ? Transform::IDENTITY : transforms_.back();
+  }
+  std::optional<Rect> clip_bounds() const {
+    if (clip_bounds_.empty()) return std::nullopt;
+    return clip_bounds_.back();
+  }
+  const std::vector<DrawCmd>& commands() const { return commands_; }
+
+  void record(DrawCmd command) { commands_.push_back(std::move(command)); }
+  void fill(Paint paint, Shape shape) {
+    record(cmd::Fill{std::move(paint), std::move(shape)});
+  }
+  void stroke(Paint paint, Shape shape, StrokeStyle style) {
+    record(cmd::Stroke{std::move(paint), std::move(shape), std::move(style)});
+  }
+  // Moves the commands onto the end (replaying drawing kept from an earlier frame).
+  void append(std::vector<DrawCmd>&& commands);
+  // Copies of the commands from `index` on; stops the program if index is past the end.
+  DisplayList recorded_since(std::size_t index) const;
+
+  void push_transform(const Transform& local);
+  void pop_transform();
+  void push_clip(const Rect& rect);
+  void push_clip(const RoundedRect& rect);
+  void pop_clip();
+  void push_layer(std::optional<std::uint64_t> cache_key, float opacity, BlendMode blend);
+  void pop_layer();
+  void draw_glyphs(GlyphRun run) { record(cmd::Glyphs{std::move(run)}); }
+  void draw_shadow(const RoundedRect& rect, const BoxShadow& shadow) {
+    record(cmd::Shadow{rect, shadow});
+  }
+  void backdrop_blur(const RoundedRect& rect, float radius) {
+    record(cmd::BackdropBlur{rect, radius});
+  }
+
+  // The list of everything recorded; open pushes are not checked.
+  DisplayList finish() &&;
+
+ private:
+  void push_clip_bounds(const Rect& local);
+
+  std::vector<DrawCmd> commands_;
+  float scale_;
+  std::vector<Transform> transforms_;
+  std::vector<Rect> clip_bounds_;
+  std::uint64_t layers_ = 0;
+};
+
+}  // namespace tovu_gfx

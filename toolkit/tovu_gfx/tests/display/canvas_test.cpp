@@ -1,0 +1,183 @@
+#include "tovu_gfx/display/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "tovu_gfx/path/path_builder.h"
+
+namespace tovu_gfx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+template <class T>
+std::size_t count(const DisplayList& l) {
+  return static_cast<std::size_t>(
+      std::count_if(l.commands.begin(), l.commands.end(), [](const DrawCmd& c) { return std::holds_alternative<T>(c); }));
+}
+
+TEST(Canvas, TransformsComposeLocalFirst) {
+  Canvas c(2);
+  EXPECT_EQ(c.current_transform(), Transform::IDENTITY);
+  c.push_transform(Transform::translate(10, 0));
+  c.push_transform(Transform::scale(2));
+  // A point of the innermost space is scaled, then translated.
+  EXPECT_EQ(c.current_transform().apply({1, 1}), (Vec2{12, 2}));
+  EXPECT_EQ(std::get<cmd::PushTransform>(c.commands()[1]).transform, Transform::scale(2));
+  c.pop_transform();
+  EXPECT_EQ(c.current_transform(), Transform::translate(10, 0));
+}
+
+TEST(Canvas, ClipBounds) {
+  Canvas c(1);
+  EXPECT_FALSE(c.clip_bounds());
+  c.push_transform(Transform::rotate(std::numbers::pi_v<float> / 4));
+  c.push_clip(Rect{{0, 0}, {100, 100}});
+  EXPECT_NEAR(c.clip_bounds()->width(), 141.42f, 0.01f);
+  // The shape is recorded untransformed.
+  EXPECT_EQ(std::get<cmd::PushClip>(c.commands().back()).shape, Shape(Rect{{0, 0}, {100, 100}}));
+  c.pop_clip();
+  c.pop_transform();
+
+  c.push_clip(Rect{{0, 0}, {50, 50}});
+  c.push_clip(RoundedRect::make({{25, 10}, {80, 40}}, 8));  // radii do not narrow the bounds
+  EXPECT_EQ(*c.clip_bounds(), (Rect{{25, 10}, {50, 40}}));
+  c.push_clip(Rect{{60, 0}, {70, 10}});  // disjoint
+  EXPECT_EQ(*c.clip_bounds(), Rect{});
+  c.push_clip(Rect{{0, 0}, {100, 100}});  // inside a zero clip
+  EXPECT_EQ(*c.clip_bounds(), Rect{});
+  c.push_clip(Rect{{NaN, 0}, {10, 10}});
+  EXPECT_EQ(*c.clip_bounds(), Rect{});
+
+  // Without an enclosing clip even an empty one is pushed as computed.
+  Canvas d(1);
+  d.push_clip(Rect{{5, 5}, {1, 1}});
+  EXPECT_EQ(*d.clip_bounds(), (Rect{{1, 1}, {5, 5}}));
+}
+
+TEST(Canvas, RecordingAndFinishing) {
+  Canvas c(1.5f);
+  c.fill(Paint::solid(Color::rgb(1, 0, 0)), Rect{{0, 0}, {10, 10}});
+  std::size_t mark = c.len();
+  DisplayList empty = c.recorded_since(mark);
+  EXPECT_TRUE(empty.commands.empty());
+  EXPECT_EQ(empty.scale, 1.5f);
+  c.push_layer(42, 0.5f, BlendMode::Multiply);
+  c.draw_shadow(RoundedRect::make({{0, 0}, {4, 4}}, 1), BoxShadow{{0, 2}, 4, 0, Color::rgb(0, 0, 0), false});
+  c.backdrop_blur(RoundedRect::make({{0, 0}, {4, 4}}, 1), 8);
+  c.pop_layer();
+  DisplayList tail = c.recorded_since(mark);
+  ASSERT_EQ(tail.commands.size(), 4u);
+  EXPECT_EQ(std::get<cmd::PushLayer>(tail.commands[0]), (cmd::PushLayer{42, 0.5f, BlendMode::Multiply}));
+  std::vector<DrawCmd> kept = std::move(tail.commands);
+  c.append(std::move(kept));
+  EXPECT_EQ(c.len(), 9u);
+  c.push_clip(Rect{{0, 0}, {1, 1}});
+  DisplayList list = std::move(c).finish();  // unbalanced clip: fine
+  EXPECT_EQ(list.scale, 1.5f);
+  EXPECT_EQ(count<cmd::PushClip>(list), 1u);
+  EXPECT_EQ(count<cmd::PopClip>(list), 0u);
+  EXPECT_EQ(list.commands.size(), 10u);
+  EXPECT_EQ(list.commands[0].index(), 1u);  // Fill is variant 1
+  EXPECT_EQ(DrawCmd(cmd::PopLayer{}).index(), 11u);
+}
+
+TEST(CanvasDeathTest, MisuseStops) {
+  Canvas c(1);
+  EXPECT_DEATH(c.pop_transform(), "pop_transform without push_transform");
+  EXPECT_DEATH(c.pop_clip(), "pop_clip without push_clip");
+  EXPECT_DEATH(c.pop_layer(), "pop_layer without push_layer");
+  EXPECT_DEATH(c.recorded_since(1), "recorded_since index 1");
+  c.push_clip(Rect{{0, 0}, {1, 1}});
+  c.pop_clip();
+  EXPECT_DEATH(c.pop_clip(), "pop_clip without push_clip");
+}
+
+TEST(DrawCmd, EqualityRules) {
+  auto dashes = [](float offset, std::vector<float> v) {
+    return Dash{std::make_shared<const std::vector<float>>(std::move(v)), offset};
+  };
+  Path tri = PathBuilder().move_to(0, 0).line_to(4, 0).line_to(0, 4).close().build();
+  Paint red = Paint::solid(Color::rgb(1, 0, 0));
+  StrokeStyle plain{2, 4, LineCap::Round, LineJoin::Bevel, std::nullopt};
+
+  // Undashed offsets are not compared; dashed ones are.
+  StrokeStyle d1 = plain, d2 = plain;
+  d1.dash = dashes(0, {2, 1});
+  d2.dash = dashes(1, {2, 1});
+  EXPECT_EQ(DrawCmd(cmd::Stroke{red, tri, plain}), DrawCmd(cmd::Stroke{red, tri, plain}));
+  EXPECT_NE(DrawCmd(cmd::Stroke{red, tri, d1}), DrawCmd(cmd::Stroke{red, tri, d2}));
+  EXPECT_NE(DrawCmd(cmd::Stroke{red, tri, plain}), DrawCmd(cmd::Stroke{red, tri, d1}));
+  EXPECT_EQ(d1, (StrokeStyle{2, 4, LineCap::Round, LineJoin::Bevel, dashes(0, {2, 1})}));
+
+  // Paths by content, not identity.
+  Path same = PathBuilder().move_to(0, 0).line_to(4, 0).line_to(0, 4).close().build();
+  EXPECT_EQ(DrawCmd(cmd::Fill{red, tri}), DrawCmd(cmd::Fill{red, same}));
+  Path even = same;
+  even.fill_rule = FillRule::EvenOdd;
+  EXPECT_NE(DrawCmd(cmd::Fill{red, tri}), DrawCmd(cmd::Fill{red, even}));
+  EXPECT_NE(Shape(Rect{{0, 0}, {1, 1}}), Shape(RoundedRect::make({{0, 0}, {1, 1}}, 0)));
+  EXPECT_NE(Shape(Rect{{NaN, 0}, {1, 1}}), Shape(Rect{{NaN, 0}, {1, 1}}));
+
+  // Images by id: identical pixels in two images differ.
+  Bytes px{1, 2, 3, 255};
+  Image a = Image::from_rgba8(1, 1, px);
+  Image b = Image::from_rgba8(1, 1, px);
+  Rect box{{0, 0}, {1, 1}};
+  EXPECT_NE(Paint::image(ImagePattern::fit_rect(a, box, box)), Paint::image(ImagePattern::fit_rect(b, box, box)));
+  EXPECT_EQ(Paint::image(ImagePattern::fit_rect(a, box, box)), Paint::image(ImagePattern::fit_rect(a, box, box)));
+
+  // Gradients by content.
+  Color two[] = {Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)};
+  Gradient g = Gradient::angled(two, 30);
+  Gradient h = Gradient::angled(two, 30);
+  EXPECT_EQ(Paint::gradient(g), Paint::gradient(h));
+  h.spread = SpreadMode::Reflect;
+  EXPECT_NE(Paint::gradient(g), Paint::gradient(h));
+  Gradient radial{Gradient::make_stops({{Color::rgb(0, 0, 0), 0}}), RadialGradient{{1, 1}, 3}, false, SpreadMode::Pad};
+  Gradient angular{radial.stops, AngularGradient{{1, 1}, 3}, false, SpreadMode::Pad};
+  EXPECT_NE(radial, angular);
+  EXPECT_NE(Paint::gradient(g), red);
+  Paint faded = red;
+  faded.opacity = 0.5f;
+  EXPECT_NE(faded, red);
+
+  // Glyphs by mask id and position.
+  Mask m = Mask::make(1, 1, {255});
+  Mask n = Mask::make(1, 1, {255});
+  GlyphRun run{{Glyph{m, 1, 2}}, red};
+  EXPECT_EQ(DrawCmd(cmd::Glyphs{run}), DrawCmd(cmd::Glyphs{GlyphRun{{Glyph{m, 1, 2}}, red}}));
+  EXPECT_NE(DrawCmd(cmd::Glyphs{run}), DrawCmd(cmd::Glyphs{GlyphRun{{Glyph{n, 1, 2}}, red}}));
+  EXPECT_NE(DrawCmd(cmd::Glyphs{run}), DrawCmd(cmd::Glyphs{GlyphRun{{Glyph{m, 1, 3}}, red}}));
+
+  BoxShadow s{{0, 1}, 2, 0, Color::rgb(0, 0, 0), false};
+  BoxShadow inset = s;
+  inset.inset = true;
+  RoundedRect rr = RoundedRect::make(box, 0);
+  EXPECT_NE(DrawCmd(cmd::Shadow{rr, s}), DrawCmd(cmd::Shadow{rr, inset}));
+  EXPECT_NE(DrawCmd(cmd::PopClip{}), DrawCmd(cmd::PopLayer{}));
+}
+
+TEST(DrawCmd, CopiesShareResources) {
+  Path tri = PathBuilder().move_to(0, 0).line_to(4, 0).line_to(0, 4).close().build();
+  Mask m = Mask::make(1, 1, {255});
+  DrawCmd fill = cmd::Fill{Paint::solid(Color::rgb(1, 1, 1)), tri};
+  DrawCmd copy = fill;
+  EXPECT_EQ(std::get<Path>(std::get<cmd::Fill>(copy).shape).data, tri.data);
+  DrawCmd glyphs = cmd::Glyphs{GlyphRun{{Glyph{m, 0, 0}}, Paint{}}};
+  long before = m.inner.use_count();
+  DrawCmd glyphs_copy = glyphs;
+  EXPECT_EQ(m.inner.use_count(), before + 1);
+  Paint p = Paint::image(ImagePattern::fit_rect(Image::from_rgba8(1, 1, Bytes{0, 0, 0, 0}), {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}));
+  auto held = std::get<ImagePattern>(p.source).image.inner;
+  EXPECT_EQ(held.use_count(), 2);
+  p = Paint::solid(Color{});  // overwriting releases the image
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace tovu_gfx
