@@ -1,0 +1,14 @@
+#include "platform/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvik::platform {
+
+void fatal(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace orvik::platform
