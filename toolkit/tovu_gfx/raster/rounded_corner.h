@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tovu_core/geom/rounded_rect.h"
+#include "tovu_gfx/raster/pixel_rect.h"
+
+namespace tovu_gfx::raster {
+
+// Per pixel column of a corner box: the column's edges in corner-local u (ua <= ub), their
+// squares and the quarter-circle areas A(u) under them.
+struct ArcColumn {
+  double ua, ua2, a_ua, ub, ub2, a_ub;
+};
+
+// Per pixel row of a corner box: the row's edges in corner-local v (va <= vb), their squares,
+// the circle's u at those heights w(v) and Q(v) = v·w(v) - A(min(w(v), r)).
+struct ArcRow {
+  double va, va2, w_va, q_va, vb, vb2, w_vb, q_vb;
+};
+
+struct CornerTable {
+  std::vector<ArcColumn> columns;
+  std::vector<ArcRow> rows;
+  double r = 0;
+  double r2 = 0;
+  std::size_t column_offset = 0;  // index in the target row of the box's first column
+  std::uint32_t first_row = 0;    // device row of the box's first row
+};
+
+// Exact quarter-circle integrals for the four corner boxes of a rounded rectangle, in the
+// radii order top-left, top-right, bottom-right, bottom-left.
+struct RoundedCorners {
+  CornerTable corners[4];
+
+  // Rebuilds the tables for a device-space rounded rectangle over the target rectangle.
+  void prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target);
+  // Subtracts from each pixel of `row` (area coverage starting at the target's x0) the part
+  // of the corner boxes that lies outside their circles.
+  void subtract_row(std::uint32_t y, std::span<double> row) const;
+};
+
+}  // namespace tovu_gfx::raster

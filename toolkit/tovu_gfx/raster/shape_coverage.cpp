@@ -1,0 +1,94 @@
+#include "tovu_gfx/raster/shape_coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tovu_gfx::raster {
+
+void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                   std::vector<double>& out) {
+  for (std::int64_t i = i0; i < i1; ++i) {
+    double fi = static_cast<double>(i);
+    out.push_back(std::clamp(std::fmin(fi + 1, hi) - std::fmax(fi, lo), 0.0, 1.0));
+  }
+}
+
+void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo,
+                                 double y_hi) {
+  column_overlaps.clear();
+  row_overlaps.clear();
+  row_template.clear();
+  axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
+  axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
+  for (double c : column_overlaps) row_template.push_back(coverage_byte(c));
+}
+
+namespace {
+
+void partial_row(const std::vector<double>& columns, double yr, std::uint8_t* out) {
+  for (std::size_t k = 0; k < columns.size(); ++k) out[k] = coverage_byte(columns[k] * yr);
+}
+
+}  // namespace
+
+void ShapeCoverage::rect_rows(CoverageBuffer& out) {
+  out.rows_mut();
+  std::size_t w = out.width();
+  std::size_t rows = std::min(out.height(), row_overlaps.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    double yr = row_overlaps[r];
+    if (yr >= 1) {
+      std::memcpy(out.row_mut(r), row_template.data(), w);
+    } else {
+      partial_row(column_overlaps, yr, out.row_mut(r));
+    }
+  }
+}
+
+void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
+                                 CoverageBuffer& out) {
+  const auto& b = rr.rect;
+  if (!(b.max.x > b.min.x) || !(b.max.y > b.min.y) || !std::isfinite(b.min.x) ||
+      !std::isfinite(b.min.y) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y)) {
+    out.reset(PixelRect{});
+    return;
+  }
+  PixelRect target =
+      PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
+          .intersect(clip);
+  if (target.is_empty()) {
+    out.reset(PixelRect{});
+    return;
+  }
+  out.reset(target);
+  prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
+  outer_corners.prepare(rr, target);
+  const auto& q = rr.radii;
+  double top = double{b.min.y} + std::max(q[0], q[1]);
+  double bottom = double{b.max.y} - std::max(q[3], q[2]);
+
+  std::size_t w = out.width();
+  if (working_row.size() < w) working_row.resize(w, 0.0);
+  out.rows_mut();
+  std::size_t rows = std::min(out.height(), row_overlaps.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    double y = static_cast<double>(target.y0) + static_cast<double>(r);
+    double yr = row_overlaps[r];
+    std::uint8_t* dst = out.row_mut(r);
+    if (y >= top && y + 1 <= bottom) {
+      if (yr >= 1) {
+        std::memcpy(dst, row_template.data(), w);
+      } else {
+        partial_row(column_overlaps, yr, dst);
+      }
+      continue;
+    }
+    for (std::size_t k = 0; k < w; ++k) working_row[k] = column_overlaps[k] * yr;
+    outer_corners.subtract_row(static_cast<std::uint32_t>(target.y0 + static_cast<std::int32_t>(r)),
+                               std::span<double>(working_row.data(), w));
+    for (std::size_t k = 0; k < w; ++k) dst[k] = coverage_byte(working_row[k]);
+  }
+}
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tovu_core/geom/rounded_rect.h"
+#include "tovu_gfx/raster/coverage_buffer.h"
+#include "tovu_gfx/raster/rounded_corner.h"
+
+namespace tovu_gfx::raster {
+
+// Element k is the overlap of pixel i0 + k with [lo, hi], 0 to 1, for pixels i0 .. i1 - 1.
+void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                   std::vector<double>& out);
+
+// Scratch of the closed-form coverage routines. Every array is reused and only grows.
+struct ShapeCoverage {
+  std::vector<double> column_overlaps;
+  std::vector<double> inner_column_overlaps;  // the inner rectangle of a border ring
+  std::vector<double> row_overlaps;
+  std::vector<std::uint8_t> row_template;  // the bytes of a fully covered row
+  std::vector<double> working_row;
+  std::vector<double> inner_working_row;
+  RoundedCorners outer_corners;
+  RoundedCorners inner_corners;
+
+  // Fills the column and row overlaps and the row template over the target.
+  void prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo, double y_hi);
+  // Exact coverage of a device-space rounded rectangle (radii fitting their sides) in `out`.
+  void rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
+                    CoverageBuffer& out);
+  // Writes the rows of a shape with no curved edge: the template where a row is whole, the
+  // column overlaps scaled by the row overlap elsewhere. `out` is reset to the target.
+  void rect_rows(CoverageBuffer& out);
+};
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,155 @@
+#include "tovu_gfx/raster/shape_rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tovu_gfx/raster/device_space.h"
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+// Area of the unit disc inside [a, b] x [c, d], all in the first quadrant.
+double disc_area(double a, double b, double c, double d) {
+  double B = std::min(b, 1.0);
+  if (a >= B || c >= d) return 0;
+  auto Fd = [](double s) {
+    s = std::clamp(s, 0.0, 1.0);
+    return (s * std::sqrt(std::max(1 - s * s, 0.0)) + std::asin(s)) / 2;
+  };
+  auto G = [&](double t) {
+    double U = std::clamp(std::sqrt(std::max(1 - t * t, 0.0)), a, B);
+    return t * (U - a) + Fd(B) - Fd(U);
+  };
+  return G(d) - G(c);
+}
+
+// An interval of the unit-circle axis folded into the first quadrant: one or two pieces.
+struct Folded {
+  double lo[2], hi[2];
+  int n;
+};
+
+Folded fold(double lo, double hi) {
+  if (lo >= 0) return {{lo, 0}, {hi, 0}, 1};
+  if (hi <= 0) return {{-hi, 0}, {-lo, 0}, 1};
+  return {{0, 0}, {-lo, hi}, 2};
+}
+
+}  // namespace
+
+const CoverageBuffer& ShapeRasterizer::empty() {
+  buffer_.reset(PixelRect{});
+  return buffer_;
+}
+
+const CoverageBuffer& ShapeRasterizer::fill_shape(const Shape& shape, const Transform& t,
+                                                  const PixelRect& clip) {
+  const bool axis_aligned = t.b == 0 && t.c == 0;
+  if (const Rect* r = std::get_if<Rect>(&shape)) {
+    if (axis_aligned) return fill_rect(*r, t, clip);
+    return rasterizer_.fill_path(Path::rect(*r), t, clip);
+  }
+  if (const RoundedRect* rr = std::get_if<RoundedRect>(&shape)) {
+    if (axis_aligned && t.a > 0 && t.d == t.a) {
+      coverage_.rounded_rect(rounded_rect_to_device(*rr, t), clip, buffer_);
+      return buffer_;
+    }
+    return rasterizer_.fill_path(Path::rounded_rect(*rr), t, clip);
+  }
+  if (const Ellipse* e = std::get_if<Ellipse>(&shape)) {
+    if (axis_aligned) return fill_ellipse(*e, t, clip);
+    return rasterizer_.fill_path(Path::ellipse(e->center, e->radii), t, clip);
+  }
+  const Path& p = std::get<Path>(shape);
+  if (!p.data) return empty();
+  return rasterizer_.fill_path(p, t, clip);
+}
+
+const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform& t,
+                                                 const PixelRect& clip) {
+  Vec2 corners[4] = {t.apply(r.min), t.apply({r.max.x, r.min.y}), t.apply(r.max),
+                     t.apply({r.min.x, r.max.y})};
+  Rect b = point_bounds(corners, 4);
+  if (!(b.max.x > b.min.x) || !(b.max.y > b.min.y) || !std::isfinite(b.min.x) ||
+      !std::isfinite(b.min.y) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y)) {
+    return empty();
+  }
+  PixelRect target =
+      PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
+          .intersect(clip);
+  if (target.is_empty()) return empty();
+  buffer_.reset(target);
+  coverage_.prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
+  coverage_.rect_rows(buffer_);
+  return buffer_;
+}
+
+const CoverageBuffer& ShapeRasterizer::fill_ellipse(const Ellipse& e, const Transform& t,
+                                                    const PixelRect& clip) {
+  Vec2 c = t.apply(e.center);
+  float sx = t.a * e.radii.x + t.c * e.radii.y;
+  float sy = t.b * e.radii.x + t.d * e.radii.y;
+  float rx = std::fabs(sx);
+  float ry = std::fabs(sy);
+  if (sx == 0 || sy == 0 || std::isnan(sx) || std::isnan(sy)) return empty();
+  double sum = double{c.x} + double{c.y} + double{rx} + double{ry};
+  if (!std::isfinite(sum)) return empty();
+  PixelRect target = PixelRect{floor_i32(c.x - rx), floor_i32(c.y - ry), ceil_i32(c.x + rx),
+                               ceil_i32(c.y + ry)}
+                         .intersect(clip);
+  if (target.is_empty()) return empty();
+  buffer_.reset(target);
+  buffer_.rows_mut();
+
+  const double cx = c.x, cy = c.y, Rx = rx, Ry = ry;
+  const std::size_t w = buffer_.width();
+  for (std::size_t r = 0; r < buffer_.height(); ++r) {
+    double y = static_cast<double>(target.y0) + static_cast<double>(r);
+    double vlo = (y - cy) / Ry;
+    double vhi = (y + 1 - cy) / Ry;
+    double far = std::max(std::fabs(vlo), std::fabs(vhi));
+    double near = std::min(std::fabs(vlo), std::fabs(vhi));
+    bool straddles = vlo <= 0 && vhi >= 0;
+    // The fully covered middle run of the row.
+    std::int64_t lo = 0, hi = 0;
+    if (far < 1) {
+      double hw = std::sqrt(1 - far * far) * Rx;
+      lo = std::max<std::int64_t>(saturate_i32(std::ceil(cx - hw)), target.x0);
+      hi = std::min<std::int64_t>(saturate_i32(std::floor(cx + hw)), target.x1);
+      hi = std::max(lo, hi);
+    }
+    Folded v = fold(vlo, vhi);
+    std::uint8_t* dst = buffer_.row_mut(r);
+    for (std::size_t k = 0; k < w; ++k) {
+      std::int64_t xi = std::int64_t{target.x0} + static_cast<std::int64_t>(k);
+      if (xi >= lo && xi < hi) {
+        dst[k] = 255;
+        continue;
+      }
+      double x = static_cast<double>(xi);
+      double ulo = (x - cx) / Rx;
+      double uhi = (x + 1 - cx) / Rx;
+      double ufar = std::max(std::fabs(ulo), std::fabs(uhi));
+      if (ufar * ufar + far * far <= 1) {
+        dst[k] = 255;
+        continue;
+      }
+      double unear = uhi >= 0 && ulo <= 0 ? 0 : std::min(std::fabs(ulo), std::fabs(uhi));
+      double vnear = straddles ? 0 : near;
+      if (unear * unear + vnear * vnear >= 1) {
+        dst[k] = 0;
+        continue;
+      }
+      Folded u = fold(ulo, uhi);
+      double area = 0;
+      for (int i = 0; i < u.n; ++i) {
+        for (int j = 0; j < v.n; ++j) area += disc_area(u.lo[i], u.hi[i], v.lo[j], v.hi[j]);
+      }
+      dst[k] = coverage_byte((Rx * Ry) * area);
+    }
+  }
+  return buffer_;
+}
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tovu_gfx/display/shape.h"
+#include "tovu_gfx/raster/rasterizer.h"
+#include "tovu_gfx/raster/shape_coverage.h"
+
+namespace tovu_gfx::raster {
+
+// Coverage of any shape: closed forms for rectangles (axis-aligned transforms), rounded
+// rectangles (translation and one positive uniform scale) and ellipses (axis-aligned),
+// the path rasteriser for everything else.
+class ShapeRasterizer {
+ public:
+  // Valid until the next call on this rasteriser.
+  const CoverageBuffer& fill_shape(const Shape& shape, const Transform& t, const PixelRect& clip);
+
+  Rasterizer& path_rasterizer() { return rasterizer_; }
+  ShapeCoverage& coverage_scratch() { return coverage_; }
+  CoverageBuffer& buffer() { return buffer_; }
+
+ private:
+  const CoverageBuffer& fill_rect(const Rect& r, const Transform& t, const PixelRect& clip);
+  const CoverageBuffer& fill_ellipse(const Ellipse& e, const Transform& t, const PixelRect& clip);
+  const CoverageBuffer& empty();
+
+  Rasterizer rasterizer_;
+  ShapeCoverage coverage_;
+  CoverageBuffer buffer_;
+};
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,214 @@
+#include "tovu_gfx/raster/shape_rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include "raster_test_util.h"
+#include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/device_space.h"
+
+namespace tovu_gfx::raster {
+namespace {
+
+using testing::bytes_in;
+using testing::check_invariants;
+using Bytes = std::vector<std::uint8_t>;
+using Radii = std::array<float, 4>;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double PI = std::numbers::pi;
+const PixelRect CLIP{-100, -100, 400, 400};
+
+// The same region with both rasterisers' bytes, which must agree to within `tolerance`.
+void expect_same_coverage(const CoverageBuffer& a, const CoverageBuffer& b, int tolerance,
+                          const std::string& name) {
+  PixelRect area = a.rect();
+  if (a.rect().is_empty()) area = b.rect();
+  if (!b.rect().is_empty() && !a.rect().is_empty()) {
+    area = {std::min(a.rect().x0, b.rect().x0), std::min(a.rect().y0, b.rect().y0),
+            std::max(a.rect().x1, b.rect().x1), std::max(a.rect().y1, b.rect().y1)};
+  }
+  int worst = 0;
+  std::string where;
+  for (std::int32_t y = area.y0; y < area.y1; ++y) {
+    for (std::int32_t x = area.x0; x < area.x1; ++x) {
+      int d = std::abs(int{a.at(x, y)} - int{b.at(x, y)});
+      if (d > worst) {
+        worst = d;
+        where = std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a.at(x, y)) +
+                " vs " + std::to_string(b.at(x, y));
+      }
+    }
+  }
+  EXPECT_LE(worst, tolerance) << name << " at " << where;
+}
+
+// A polygon through points on the exact outline, dense enough that its chords stray less than
+// 1e-4 pixel from the curve.
+Path fine_ellipse(Vec2 c, Vec2 r) {
+  PathBuilder b;
+  const int n = 4096;
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * PI * i / n;
+    b.line_to(static_cast<float>(c.x + r.x * std::cos(a)), static_cast<float>(c.y + r.y * std::sin(a)));
+  }
+  return b.close().build();
+}
+
+Path fine_rounded_rect(const RoundedRect& rr) {
+  PathBuilder b;
+  const Rect& q = rr.rect;
+  const Vec2 centres[4] = {{q.min.x + rr.radii[0], q.min.y + rr.radii[0]},
+                           {q.max.x - rr.radii[1], q.min.y + rr.radii[1]},
+                           {q.max.x - rr.radii[2], q.max.y - rr.radii[2]},
+                           {q.min.x + rr.radii[3], q.max.y - rr.radii[3]}};
+  const double start[4] = {PI, 1.5 * PI, 0, 0.5 * PI};
+  for (int k = 0; k < 4; ++k) {
+    const int n = 1024;
+    for (int i = 0; i <= n; ++i) {
+      double a = start[k] + 0.5 * PI * i / n;
+      b.line_to(static_cast<float>(centres[k].x + rr.radii[k] * std::cos(a)),
+                static_cast<float>(centres[k].y + rr.radii[k] * std::sin(a)));
+    }
+  }
+  return b.close().build();
+}
+
+TEST(ShapeRasterizer, WorkedRectangles) {
+  ShapeRasterizer s;
+  const CoverageBuffer& c = s.fill_shape(Rect{{2, 3}, {5, 5}}, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(c.rect(), (PixelRect{2, 3, 5, 5}));
+  EXPECT_EQ(bytes_in(c, c.rect()), Bytes(6, 255));
+  s.fill_shape(Rect{{0.25f, 0}, {0.75f, 2}}, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 1, 2}), (Bytes{128, 128}));
+  // A half-height row scales the column overlaps: 0.5 · 0.5 · 255 = 63.75.
+  s.fill_shape(Rect{{0.5f, 0}, {3, 1.5f}}, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 3, 2}), (Bytes{128, 255, 255, 64, 128, 128}));
+  EXPECT_EQ(check_invariants(c), "");
+}
+
+TEST(ShapeRasterizer, MirroredRectangleStaysAnalytic) {
+  ShapeRasterizer s;
+  Rect r{{0.3f, 1.1f}, {7.6f, 4.45f}};
+  Bytes direct = bytes_in(s.fill_shape(Rect{{-7.6f, 1.1f}, {-0.3f, 4.45f}}, Transform::IDENTITY, CLIP), {-8, 1, 0, 5});
+  Bytes mirrored = bytes_in(s.fill_shape(r, Transform{-1, 0, 0, 1, 0, 0}, CLIP), {-8, 1, 0, 5});
+  EXPECT_EQ(direct, mirrored);
+}
+
+TEST(ShapeRasterizer, UnitCircleOnAPixelCorner) {
+  ShapeRasterizer s;
+  const CoverageBuffer& c = s.fill_shape(Ellipse{{1, 1}, {1, 1}}, Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 2, 2}), (Bytes{200, 200, 200, 200}));
+  // Through a scale: a circle of radius 0.5 at (0.5, 0.5) doubled.
+  s.fill_shape(Ellipse{{0.5f, 0.5f}, {0.5f, 0.5f}}, Transform::scale(2), CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 0, 2, 2}), (Bytes{200, 200, 200, 200}));
+}
+
+TEST(ShapeRasterizer, DegenerateShapesAreEmpty) {
+  ShapeRasterizer s;
+  const Shape cases[] = {
+      Ellipse{{5, 5}, {0, 3}},
+      Ellipse{{5, 5}, {NaN, 3}},
+      Ellipse{{5, 5}, {std::numeric_limits<float>::infinity(), 3}},
+      Rect{{NaN, 0}, {4, 4}},
+      Rect{{4, 0}, {4, 4}},
+      RoundedRect::make({{0, 0}, {NaN, 4}}, 1),
+      RoundedRect{{{0, 0}, {0, 4}}, {1, 1, 1, 1}},
+      Path{},
+  };
+  for (const Shape& shape : cases) {
+    EXPECT_EQ(s.fill_shape(shape, Transform::IDENTITY, CLIP).rect(), PixelRect{}) << shape.index();
+  }
+  EXPECT_EQ(s.fill_shape(Rect{{0, 0}, {4, 4}}, Transform::IDENTITY, {10, 10, 20, 20}).rect(), PixelRect{});
+  // Huge shapes clamp to the clip.
+  const CoverageBuffer& huge = s.fill_shape(Ellipse{{0, 0}, {3e38f, 3e38f}}, Transform::IDENTITY, {0, 0, 3, 3});
+  EXPECT_EQ(bytes_in(huge, {0, 0, 3, 3}), Bytes(9, 255));
+}
+
+TEST(ShapeRasterizer, RoutesFallBackToPaths) {
+  ShapeRasterizer s;
+  Rasterizer r;
+  Transform rotate = Transform::rotate(0.4f).then(Transform::translate(30, 10));
+  Rect rect{{1.5f, 2.25f}, {20, 12}};
+  expect_same_coverage(s.fill_shape(rect, rotate, CLIP), r.fill_path(Path::rect(rect), rotate, CLIP), 0, "rotated rect");
+  RoundedRect rr = RoundedRect::make({{1, 2}, {30, 20}}, 6);
+  Transform stretch = Transform::scale(2, 1);
+  expect_same_coverage(s.fill_shape(rr, stretch, CLIP), r.fill_path(Path::rounded_rect(rr), stretch, CLIP), 0,
+                       "stretched rounded rect");
+  Path tri = PathBuilder().move_to(0, 0).line_to(9, 1).line_to(3, 7).close().build();
+  tri.fill_rule = FillRule::EvenOdd;
+  expect_same_coverage(s.fill_shape(tri, Transform::IDENTITY, CLIP), r.fill_path(tri, Transform::IDENTITY, CLIP), 0,
+                       "path");
+  expect_same_coverage(s.fill_shape(Ellipse{{20, 20}, {10, 5}}, rotate, CLIP),
+                       r.fill_path(Path::ellipse({20, 20}, {10, 5}), rotate, CLIP), 0, "rotated ellipse");
+}
+
+TEST(ShapeRasterizer, RoundedRectangles) {
+  ShapeRasterizer s;
+  // All radii zero: the rectangle route's bytes.
+  Rect r{{0.3f, 0.6f}, {9.2f, 7.9f}};
+  Bytes square = bytes_in(s.fill_shape(r, Transform::IDENTITY, CLIP), {0, 0, 10, 8});
+  EXPECT_EQ(bytes_in(s.fill_shape(RoundedRect::make(r, 0), Transform::IDENTITY, CLIP), {0, 0, 10, 8}), square);
+  // Radii summing past a side are shrunk by a common factor on the way to device space.
+  RoundedRect over{{{0, 0}, {10, 40}}, {10, 10, 10, 10}};
+  RoundedRect dev = rounded_rect_to_device(over, Transform::IDENTITY);
+  EXPECT_EQ(dev.radii, (Radii{5, 5, 5, 5}));
+  EXPECT_EQ(rounded_rect_to_device(RoundedRect::make({{0, 0}, {10, 10}}, {2, 0, NaN, -1}), Transform::scale(3)).radii,
+            (Radii{6, 0, 0, 0}));
+  EXPECT_EQ(rounded_rect_to_device(RoundedRect::make({{1, 1}, {10, 10}}, 2), Transform::scale(0, 2)).radii,
+            (Radii{0, 0, 0, 0}));
+  ShapeRasterizer t;
+  expect_same_coverage(s.fill_shape(over, Transform::IDENTITY, CLIP),
+                       t.fill_shape(RoundedRect{{{0, 0}, {10, 40}}, {5, 5, 5, 5}}, Transform::IDENTITY, CLIP), 0,
+                       "shrunk radii");
+  // The middle band copies the template.
+  const CoverageBuffer& c = s.fill_shape(RoundedRect::make({{0.5f, 0}, {10, 30}}, 4), Transform::IDENTITY, CLIP);
+  EXPECT_EQ(bytes_in(c, {0, 15, 10, 16}), (Bytes{128, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
+  EXPECT_EQ(check_invariants(c), "");
+}
+
+// The closed forms against the path rasteriser filling a finely flattened outline of the
+// same shape.
+TEST(ShapeRasterizer, MatchesFinelyFlattenedOutlines) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> pos(-20, 120);
+  std::uniform_real_distribution<float> size(0.3f, 90);
+  ShapeRasterizer s;
+  Rasterizer r;
+  for (int i = 0; i < 60; ++i) {
+    Vec2 c{pos(rng), pos(rng)};
+    Vec2 radii{size(rng) / 2, size(rng) / 2};
+    PixelRect clip{0, 0, 100, 100};
+    expect_same_coverage(s.fill_shape(Ellipse{c, radii}, Transform::IDENTITY, clip),
+                         r.fill_path(fine_ellipse(c, radii), Transform::IDENTITY, clip), 1,
+                         "ellipse " + std::to_string(i));
+    Rect box{{pos(rng), pos(rng)}, {0, 0}};
+    box.max = box.min + Vec2{size(rng), size(rng)};
+    Radii rad{size(rng) / 3, size(rng) / 3, size(rng) / 3, size(rng) / 3};
+    if (i % 4 == 0) rad[i % 3] = 0;
+    RoundedRect rr = RoundedRect::make(box, rad);
+    expect_same_coverage(s.fill_shape(rr, Transform::IDENTITY, clip),
+                         r.fill_path(fine_rounded_rect(rr), Transform::IDENTITY, clip), 1,
+                         "rounded rect " + std::to_string(i));
+    expect_same_coverage(s.fill_shape(box, Transform::IDENTITY, clip),
+                         r.fill_path(Path::rect(box), Transform::IDENTITY, clip), 1, "rect " + std::to_string(i));
+  }
+}
+
+TEST(ShapeRasterizer, RoundedRectRouteUnderUniformScale) {
+  ShapeRasterizer s;
+  Rasterizer r;
+  RoundedRect rr = RoundedRect::make({{1.2f, 0.7f}, {21.3f, 14.1f}}, {4, 0, 6.5f, 2});
+  Transform t = Transform::scale(1.75f).then(Transform::translate(3.3f, -1.1f));
+  RoundedRect dev = rounded_rect_to_device(rr, t);
+  expect_same_coverage(s.fill_shape(rr, t, CLIP), r.fill_path(fine_rounded_rect(dev), Transform::IDENTITY, CLIP), 1,
+                       "scaled");
+}
+
+}  // namespace
+}  // namespace tovu_gfx::raster
