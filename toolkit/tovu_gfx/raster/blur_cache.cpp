@@ -1,0 +1,40 @@
+#include "tovu_gfx/raster/blur_cache.h"
+
+namespace tovu_gfx::raster {
+
+const std::vector<std::uint32_t>* BlurCache::get(std::size_t index, const PixelRect& region,
+                                                 float radius) const {
+  if (entries_.empty()) return nullptr;
+  auto it = entries_.find(index);
+  if (it == entries_.end() || it->second.region != region || !(it->second.radius == radius)) {
+    return nullptr;
+  }
+  return &it->second.pixels;
+}
+
+void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
+                       std::span<const std::uint32_t> pixels) {
+  CachedBlur& entry = entries_[index];
+  entry.region = region;
+  entry.radius = radius;
+  entry.pixels.assign(pixels.begin(), pixels.end());
+}
+
+bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> moves) {
+  std::unordered_map<std::size_t, CachedBlur> next;
+  next.reserve(moves.size());
+  bool all_found = true;
+  for (auto [new_index, old_index] : moves) {
+    auto node = entries_.extract(old_index);
+    if (node.empty()) {
+      all_found = false;
+      continue;
+    }
+    node.key() = new_index;
+    next.insert(std::move(node));
+  }
+  entries_ = std::move(next);
+  return all_found;
+}
+
+}  // namespace tovu_gfx::raster

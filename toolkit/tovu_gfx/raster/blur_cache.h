@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tovu_gfx/raster/pixel_rect.h"
+
+namespace tovu_gfx::raster {
+
+// One backdrop blur kept between frames.
+struct CachedBlur {
+  std::vector<std::uint32_t> pixels;
+  PixelRect region;
+  float radius = 0;
+};
+
+// Backdrop blur results keyed by the blur command's index in the display list.
+class BlurCache {
+ public:
+  // The pixels cached for `index` when they were read from the same region with the same
+  // radius (NaN never matches).
+  const std::vector<std::uint32_t>* get(std::size_t index, const PixelRect& region,
+                                        float radius) const;
+  void insert(std::size_t index, const PixelRect& region, float radius,
+              std::span<const std::uint32_t> pixels);
+  // Re-keys the entries by (new index, old index) pairs and drops every entry no pair names.
+  // False when some pair's old index had no entry.
+  bool rename(std::span<const std::pair<std::size_t, std::size_t>> moves);
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  std::unordered_map<std::size_t, CachedBlur> entries_;
+};
+
+}  // namespace tovu_gfx::raster

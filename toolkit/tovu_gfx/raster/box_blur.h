@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tovu_gfx/display/pixmap.h"
+#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/raster/resample.h"
+
+namespace tovu_gfx::raster {
+
+// A Gaussian blur approximated by three box passes, on a copy shrunk by up to 16 when the
+// radius is large so the cost does not grow with the radius. Buffers keep their capacity.
+class BoxBlur {
+ public:
+  enum class Buffer { Pixels, Small };
+
+  // The blurred pixels of `region` (inside `pixmap`), row-major; valid until the next call.
+  std::span<const std::uint32_t> blur_region(const Pixmap& pixmap, const PixelRect& region,
+                                             float radius);
+
+  // Three box passes approximating a Gaussian of deviation `sigma`, in place.
+  void blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma);
+
+  // The downscale factor for a radius: 1 below 8, then 2, 4, 8, at most 16.
+  static std::size_t scale_for(float radius);
+
+  std::vector<std::uint32_t>& pixels() { return pixels_; }
+  std::vector<std::uint32_t>& small() { return small_; }
+
+ private:
+  void box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+  void box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+
+  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t> small_;
+  std::vector<std::uint32_t> wide_;
+  std::vector<std::uint32_t> copy_;
+  std::vector<std::uint32_t> column_sums_;
+  std::vector<std::uint32_t> row_copy_;
+  std::vector<resample::Tap> taps_;
+};
+
+// The box widths of the three passes for a deviation, as the blur uses them; 1 means the
+// pass is skipped.
+struct BoxPasses {
+  std::size_t widths[3];
+};
+BoxPasses box_passes(float sigma);
+
+}  // namespace tovu_gfx::raster

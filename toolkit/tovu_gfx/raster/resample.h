@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tovu_gfx::raster::resample {
+
+// An output position between two source pixels; `weight` is hi's share in 256ths.
+struct Tap {
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+  std::uint32_t weight = 0;
+
+  friend bool operator==(const Tap&, const Tap&) = default;
+};
+
+// Taps for output positions [start, end) of an enlargement by `factor`, with source indices
+// clamped to [0, largest]. Appends to `out` after clearing it.
+void taps(std::size_t start, std::size_t end, std::size_t factor, std::size_t largest,
+          std::vector<Tap>& out);
+
+// Appends one interpolated premultiplied pixel per tap to `out`.
+void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
+          std::vector<std::uint32_t>& out);
+
+// Interpolates two whole rows with one weight (the vertical pass of an enlargement).
+void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
+              std::uint32_t weight, std::span<std::uint32_t> out);
+
+}  // namespace tovu_gfx::raster::resample

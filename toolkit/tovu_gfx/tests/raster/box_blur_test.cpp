@@ -1,0 +1,219 @@
+#include "tovu_gfx/raster/box_blur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "tovu_gfx/raster/blur_cache.h"
+#include "tovu_gfx/raster/resample.h"
+
+namespace tovu_gfx::raster {
+namespace {
+
+using resample::Tap;
+
+TEST(Resample, TapsAndGrow) {
+  std::vector<Tap> t;
+  resample::taps(0, 6, 2, 2, t);
+  EXPECT_EQ(t[0], (Tap{0, 0, 192}));  // s = -0.25 repeats the edge pixel
+  EXPECT_EQ(t[1], (Tap{0, 1, 64}));
+  EXPECT_EQ(t[2], (Tap{0, 1, 192}));
+  EXPECT_EQ(t[5], (Tap{2, 2, 64}));
+
+  resample::taps(0, 3, 1, 2, t);
+  EXPECT_EQ(t, (std::vector<Tap>{{0, 1, 0}, {1, 2, 0}, {2, 2, 0}}));
+
+  const std::uint32_t lo = 0x80402010, hi = 0xFF00FF00;
+  std::vector<std::uint32_t> out;
+  const Tap edges[] = {{0, 1, 0}, {0, 1, 256}, {0, 1, 128}};
+  resample::grow(std::vector<std::uint32_t>{lo, hi}, edges, out);
+  EXPECT_EQ(out[0], lo);
+  EXPECT_EQ(out[1], hi);
+  // (hi·128 + lo·128 + 128) >> 8 per channel
+  EXPECT_EQ(out[2], 0xC0209008u);
+
+  out.clear();
+  resample::taps(0, 7, 4, 0, t);
+  resample::grow(std::vector<std::uint32_t>{lo}, t, out);
+  for (std::uint32_t px : out) EXPECT_EQ(px, lo);
+}
+
+TEST(BoxBlur, PassWidthsAndScale) {
+  BoxPasses p = box_passes(1.0f);  // wl = 1, m = 1
+  EXPECT_EQ(p.widths[0], 1u);
+  EXPECT_EQ(p.widths[1], 3u);
+  EXPECT_EQ(p.widths[2], 3u);
+  struct Case {
+    float radius;
+    std::size_t k;
+  };
+  for (Case c : {Case{7.9f, 1}, {8, 2}, {15.9f, 2}, {16, 4}, {32, 8}, {64, 16}, {1000, 16},
+                 {NAN, 1}, {0, 1}}) {
+    EXPECT_EQ(BoxBlur::scale_for(c.radius), c.k) << c.radius;
+  }
+}
+
+// The passes written out as plainly as possible: every output a full window sum.
+std::vector<std::uint32_t> reference_blur(std::vector<std::uint32_t> img, std::size_t w,
+                                          std::size_t h, float sigma) {
+  BoxPasses passes = box_passes(sigma);
+  auto ch = [](std::uint32_t px, int c) { return (px >> (8 * c)) & 0xFF; };
+  for (std::size_t box : passes.widths) {
+    auto b = static_cast<std::int64_t>((box - 1) / 2);
+    if (b == 0) continue;
+    for (int axis = 0; axis < 2; ++axis) {
+      std::vector<std::uint32_t> src = img;
+      for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+          std::uint32_t out = 0;
+          for (int c = 0; c < 4; ++c) {
+            std::uint32_t sum = 0;
+            for (std::int64_t d = -b; d <= b; ++d) {
+              auto xx = static_cast<std::int64_t>(x), yy = static_cast<std::int64_t>(y);
+              if (axis == 0) xx = std::clamp<std::int64_t>(xx + d, 0, static_cast<std::int64_t>(w) - 1);
+              else yy = std::clamp<std::int64_t>(yy + d, 0, static_cast<std::int64_t>(h) - 1);
+              sum += ch(src[static_cast<std::size_t>(yy) * w + static_cast<std::size_t>(xx)], c);
+            }
+            out |= ((sum + static_cast<std::uint32_t>(b)) / static_cast<std::uint32_t>(2 * b + 1)) << (8 * c);
+          }
+          img[y * w + x] = out;
+        }
+      }
+    }
+  }
+  return img;
+}
+
+std::vector<std::uint32_t> random_pixels(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint32_t> px(n);
+  for (auto& p : px) {
+    std::uint32_t a = rng() & 0xFF;
+    auto c = [&] { return a == 0 ? 0u : rng() % (a + 1); };  // keep them premultiplied
+    p = a << 24 | c() << 16 | c() << 8 | c();
+  }
+  return px;
+}
+
+TEST(BoxBlur, RunningSumsMatchThePlainPasses) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 40; ++trial) {
+    std::size_t w = 1 + rng() % 23, h = 1 + rng() % 17;
+    float sigma = std::uniform_real_distribution<float>(0.2f, 9.0f)(rng);
+    BoxBlur blur;
+    blur.pixels() = random_pixels(rng, w * h);
+    auto expected = reference_blur(blur.pixels(), w, h, sigma);
+    blur.blur_in_place(w, h, BoxBlur::Buffer::Pixels, sigma);
+    ASSERT_EQ(blur.pixels(), expected) << w << "x" << h << " sigma " << sigma;
+  }
+}
+
+// Downscale, blur and enlarge, each step written out plainly.
+std::vector<std::uint32_t> reference_region(const std::vector<std::uint32_t>& img, std::size_t w,
+                                            std::size_t h, float r) {
+  std::size_t k = BoxBlur::scale_for(r);
+  if (k == 1) return reference_blur(img, w, h, r);
+  auto ch = [](std::uint32_t px, int c) { return (px >> (8 * c)) & 0xFF; };
+  std::size_t sw = (w + k - 1) / k, sh = (h + k - 1) / k;
+  std::vector<std::uint32_t> small(sw * sh);
+  for (std::size_t by = 0; by < sh; ++by)
+    for (std::size_t bx = 0; bx < sw; ++bx) {
+      std::uint32_t out = 0;
+      for (int c = 0; c < 4; ++c) {
+        std::uint32_t sum = 0, n = 0;
+        for (std::size_t y = by * k; y < std::min(h, by * k + k); ++y)
+          for (std::size_t x = bx * k; x < std::min(w, bx * k + k); ++x, ++n) sum += ch(img[y * w + x], c);
+        out |= ((sum + n / 2) / n) << (8 * c);
+      }
+      small[by * sw + bx] = out;
+    }
+  float kf = static_cast<float>(k);
+  small = reference_blur(small, sw, sh,
+                         std::sqrt(std::max(r * r - (kf * kf / 6 + (kf * kf - 1) / 12), 0.0f)) / kf);
+  auto tap = [&](std::size_t i, std::size_t largest, std::size_t& i0, std::size_t& i1) {
+    float t = (static_cast<float>(i) + 0.5f) / kf - 0.5f;
+    auto f0 = static_cast<std::int64_t>(std::floor(t));
+    i0 = static_cast<std::size_t>(std::clamp<std::int64_t>(f0, 0, static_cast<std::int64_t>(largest)));
+    i1 = static_cast<std::size_t>(std::clamp<std::int64_t>(f0 + 1, 0, static_cast<std::int64_t>(largest)));
+    return static_cast<std::uint32_t>(std::round((t - std::floor(t)) * 256));
+  };
+  auto mix = [&](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) out |= ((ch(a, c) * (256 - f) + ch(b, c) * f + 128) >> 8) << (8 * c);
+    return out;
+  };
+  std::vector<std::uint32_t> wide(w * sh), out(w * h);
+  for (std::size_t y = 0; y < sh; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      std::size_t i0, i1;
+      std::uint32_t f = tap(x, sw - 1, i0, i1);
+      wide[y * w + x] = mix(small[y * sw + i0], small[y * sw + i1], f);
+    }
+  for (std::size_t y = 0; y < h; ++y) {
+    std::size_t i0, i1;
+    std::uint32_t f = tap(y, sh - 1, i0, i1);
+    for (std::size_t x = 0; x < w; ++x) out[y * w + x] = mix(wide[i0 * w + x], wide[i1 * w + x], f);
+  }
+  return out;
+}
+
+TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
+  std::mt19937 rng(11);
+  Pixmap pm(90, 70);
+  pm.pixels = random_pixels(rng, pm.pixels.size());
+  BoxBlur blur;
+  for (float r : {0.7f, 3.0f, 7.9f, 8.0f, 20.0f, 40.0f, 70.0f, 1000.0f}) {
+    PixelRect region{5, 3, 88, 61};
+    std::vector<std::uint32_t> sub;
+    for (int y = region.y0; y < region.y1; ++y)
+      for (int x = region.x0; x < region.x1; ++x) sub.push_back(pm.pixels[static_cast<std::size_t>(y) * pm.width + x]);
+    auto got = blur.blur_region(pm, region, r);
+    auto expected = reference_region(sub, 83, 58, r);
+    ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), expected) << "radius " << r;
+  }
+}
+
+TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
+  BoxBlur blur;
+  Pixmap pm(50, 40);
+  std::fill(pm.pixels.begin(), pm.pixels.end(), 0xFF3366CCu);
+  for (float r : {2.0f, 9.0f, 33.0f, 100.0f}) {
+    auto got = blur.blur_region(pm, {0, 0, 50, 40}, r);
+    for (std::uint32_t px : got) ASSERT_EQ(px, 0xFF3366CCu) << r;
+  }
+  pm.pixels[0] = 0x80402010;
+  auto one = blur.blur_region(pm, {0, 0, 1, 1}, 30.0f);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], 0x80402010u);
+}
+
+TEST(BoxBlurDeathTest, RowOutsideThePixmapStops) {
+  BoxBlur blur;
+  Pixmap pm(4, 4);
+  EXPECT_DEATH(blur.blur_region(pm, {0, 2, 4, 6}, 3.0f), "row 4 is outside the height 4");
+}
+
+TEST(BlurCache, GetInsertAndRename) {
+  BlurCache cache;
+  const PixelRect r{0, 0, 4, 4};
+  EXPECT_EQ(cache.get(3, r, 5.0f), nullptr);
+  std::vector<std::uint32_t> px(16, 7);
+  cache.insert(3, r, 5.0f, px);
+  ASSERT_NE(cache.get(3, r, 5.0f), nullptr);
+  EXPECT_EQ(*cache.get(3, r, 5.0f), px);
+  EXPECT_EQ(cache.get(3, {1, 0, 5, 4}, 5.0f), nullptr);
+  EXPECT_EQ(cache.get(3, r, 5.5f), nullptr);
+  cache.insert(9, r, NAN, px);
+  EXPECT_EQ(cache.get(9, r, NAN), nullptr);
+
+  std::vector<std::pair<std::size_t, std::size_t>> moves{{4, 3}, {0, 1}};
+  EXPECT_FALSE(cache.rename(moves));  // nothing cached under 1
+  EXPECT_NE(cache.get(4, r, 5.0f), nullptr);
+  EXPECT_EQ(cache.get(3, r, 5.0f), nullptr);
+  EXPECT_EQ(cache.size(), 1u);  // 9 was named by no pair
+  EXPECT_TRUE(cache.rename({}));
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tovu_gfx::raster
