@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "format/text.h"
+
 namespace orvik::net {
 namespace {
 
@@ -198,7 +200,9 @@ Request download_request(std::string address, std::uint64_t cap) {
 }
 
 std::expected<Answer, std::string> read_text(const Request& request) {
-  return read_whole(request);
+  auto answer = read_whole(request);
+  if (answer && !format::is_utf8(answer->body)) answer->body = format::lossy_utf8(answer->body);
+  return answer;
 }
 
 std::expected<Answer, std::string> read_bytes(const Request& request) {

@@ -45,7 +45,7 @@ struct Answer {
   std::string body;     // text for read_text, raw bytes for read_bytes, empty for read_pieces
 };
 
-// The body whole, as text. The error is the failure text.
+// The body whole, as UTF-8 text (invalid bytes replaced). The error is the failure text.
 std::expected<Answer, std::string> read_text(const Request& request);
 // The body whole, as bytes.
 std::expected<Answer, std::string> read_bytes(const Request& request);

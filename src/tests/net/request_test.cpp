@@ -274,11 +274,17 @@ TEST_F(RequestTest, BodiesKeepTheirBytes) {
   server_.http().Get("/binary", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(binary, "application/octet-stream");
   });
+  server_.http().Get("/latin1", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xe9 ok \xc3\xa9", "text/plain");
+  });
   server_.start();
 
   auto bytes = read_bytes(download_request(server_.url("/binary")));
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(bytes->body, binary);
+  auto text = read_text(text_request(server_.url("/latin1")));
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->body, "caf\xef\xbf\xbd ok \xc3\xa9");
 }
 
 TEST_F(RequestTest, PiecesArriveInOrderAndTheReaderCanStop) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// Fetching DepotDownloader's published release into the tools folder.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "depot/fetch_error.h"
+
+namespace orvik::depot {
+
+inline constexpr std::string_view depot_version = "3.4.0";
+inline constexpr std::uint64_t depot_archive_cap = 104'857'600;
+inline constexpr std::string_view depot_entry = "DepotDownloader";
+
+// Where the release comes from (tests point it at a loopback server) and where the line
+// saying so goes.
+struct DepotSource {
+  std::string host = "https://github.com";
+  std::chrono::milliseconds timeout = std::chrono::seconds(300);
+  // Given a line naming the address the archive really came from, after redirects.
+  // Unset: the line goes to standard error.
+  std::function<void(const std::string&)> log;
+};
+
+// "DepotDownloader-{os}-{processor}.zip" for this build; none where no build is published.
+std::optional<std::string> depot_asset_name();
+// The release asset's path on the code host.
+std::string depot_download_path(std::string_view asset);
+
+// Downloads the release archive and installs its "DepotDownloader" entry as the tools
+// folder's DepotDownloader (written as DepotDownloader.part, made 0755, renamed into place).
+// Blocks: job threads only.
+std::expected<std::filesystem::path, FetchError> fetch_depot(const std::filesystem::path& tools_dir,
+                                                             const DepotSource& source = {});
+
+}  // namespace orvik::depot

@@ -1,0 +1,222 @@
+#include "depot/fetch.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/https_server.h"
+#include "../support/temp_dir.h"
+
+namespace orvik::depot {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpsServer;
+using testing::TempDir;
+using testing::TrustServer;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Entry {
+  std::string name;  // a trailing slash makes a folder
+  std::string bytes;
+};
+
+// A ZIP archive built with libzip; entries are stored uncompressed so tests can damage them.
+std::string make_zip(const std::vector<Entry>& entries) {
+  TempDir dir;
+  const fs::path path = dir / "archive.zip";
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(zip, nullptr);
+  for (const auto& e : entries) {
+    if (e.name.ends_with('/')) {
+      zip_dir_add(zip, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
+    zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(index, 0);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  EXPECT_EQ(zip_close(zip), 0);
+  return read_file(path);
+}
+
+const std::string program = "#!/bin/sh\necho 'the real DepotDownloader'\n";
+
+class FetchDepotTest : public ::testing::Test {
+ protected:
+  FetchDepotTest() : trust_(server_.ca_file()) {
+    // The code host answers the release path with a redirect to where the file lives.
+    server_.http().Get(depot_download_path(*depot_asset_name()),
+                       [this](const httplib::Request&, httplib::Response& res) {
+                         res.set_redirect(server_.url("/files/release.zip"));
+                       });
+    server_.http().Get("/files/release.zip",
+                       [this](const httplib::Request&, httplib::Response& res) {
+                         if (missing_) {
+                           res.status = 404;
+                           res.set_content("Not Found", "text/plain");
+                         } else if (oversized_) {
+                           res.set_content_provider(depot_archive_cap + 1, "application/zip",
+                                                    [](size_t, size_t, httplib::DataSink& sink) {
+                                                      std::string piece(65536, 'P');
+                                                      return sink.write(piece.data(), piece.size());
+                                                    });
+                         } else {
+                           res.set_content(archive_, "application/zip");
+                         }
+                       });
+    server_.start();
+    source_.host = server_.url("");
+    source_.log = [this](const std::string& line) { log_.push_back(line); };
+  }
+
+  std::expected<fs::path, FetchError> fetch() { return fetch_depot(tools_, source_); }
+
+  HttpsServer server_;
+  TrustServer trust_;
+  TempDir root_;
+  fs::path tools_ = root_ / "data" / "tools";
+  DepotSource source_;
+  std::vector<std::string> log_;
+  std::string archive_;
+  bool missing_ = false;
+  bool oversized_ = false;
+};
+
+TEST_F(FetchDepotTest, InstallsOnlyTheNamedEntryAndSaysWhereItCameFrom) {
+  archive_ = make_zip({{"README.md", "read me"},
+                       {"bin/", ""},
+                       {"bin/DepotDownloader", "not this one"},
+                       {"DepotDownloader", program},
+                       {"../escape", "nor this"}});
+  fs::create_directories(tools_);
+  std::ofstream(tools_ / "DepotDownloader") << "an older one";
+
+  auto installed = fetch();
+  ASSERT_TRUE(installed) << installed.error().message();
+  EXPECT_EQ(*installed, tools_ / "DepotDownloader");
+  EXPECT_EQ(read_file(*installed), program);
+  EXPECT_EQ(fs::status(*installed).permissions(), fs::perms(0755));
+  // The tools folder holds the program and nothing else from the archive.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tools_)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"DepotDownloader"});
+  EXPECT_FALSE(fs::exists(root_ / "data" / "escape"));
+
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0], "Got DepotDownloader 3.4.0 from " + server_.url("/files/release.zip"));
+}
+
+TEST_F(FetchDepotTest, FailuresWriteNothing) {
+  std::string damaged = make_zip({{"DepotDownloader", program}});
+  damaged[damaged.find("real")] = 'R';  // stored bytes no longer match the entry's CRC
+
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool missing = false;
+    bool oversized = false;
+    std::string host;
+    std::string error;  // exact, or a prefix when it ends with "…"
+  };
+  const std::string absent = "its zip is broken: there's no DepotDownloader in it";
+  const Case cases[] = {
+      {"not found", "", true, false, "", "couldn't download it: http status: 404"},
+      {"over 100 MiB", "", false, true, "",
+       "couldn't download it: the response body is larger than request limit: 104857600"},
+      {"plain http", "", false, false, "http://127.0.0.1:" + std::to_string(server_.port()),
+       "couldn't download it: …"},
+      {"not a zip", "<html>rate limited</html>", false, false, "", "its zip is broken: …"},
+      {"empty body", "", false, false, "", absent},
+      {"in a subfolder", make_zip({{"DepotDownloader-linux/DepotDownloader", program}}), false,
+       false, "", absent},
+      {"other case", make_zip({{"depotdownloader", program}}), false, false, "", absent},
+      {"other name", make_zip({{"DepotDownloader.exe", program}}), false, false, "", absent},
+      {"a folder of that name", make_zip({{"DepotDownloader/", ""}}), false, false, "", absent},
+      {"damaged entry", damaged, false, false, "", "its zip is broken: …"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    archive_ = c.archive;
+    missing_ = c.missing;
+    oversized_ = c.oversized;
+    source_.host = c.host.empty() ? server_.url("") : c.host;
+
+    auto installed = fetch();
+    ASSERT_FALSE(installed);
+    const std::string message = installed.error().message();
+    if (c.error.ends_with("…")) {
+      const std::string prefix = c.error.substr(0, c.error.size() - std::string("…").size());
+      EXPECT_TRUE(message.starts_with(prefix)) << message;
+      EXPECT_GT(message.size(), prefix.size()) << message;
+    } else {
+      EXPECT_EQ(message, c.error);
+    }
+    EXPECT_FALSE(fs::exists(tools_ / "DepotDownloader"));
+    EXPECT_FALSE(fs::exists(tools_ / "DepotDownloader.part"));
+  }
+}
+
+TEST_F(FetchDepotTest, AFailedRenameKeepsTheOlderProgram) {
+  archive_ = make_zip({{"DepotDownloader", program}});
+  // A folder in the way: no rename can replace it, whoever runs the test.
+  fs::create_directories(tools_ / "DepotDownloader");
+  std::ofstream(tools_ / "DepotDownloader" / "keep") << "kept";
+
+  auto installed = fetch();
+  ASSERT_FALSE(installed);
+  ASSERT_TRUE(std::holds_alternative<FetchError::SaveFailed>(installed.error().kind));
+  EXPECT_TRUE(installed.error().message().starts_with("couldn't save it: "));
+  EXPECT_NE(installed.error().message().find("(os error "), std::string::npos);
+  EXPECT_EQ(read_file(tools_ / "DepotDownloader" / "keep"), "kept");
+  EXPECT_FALSE(fs::exists(tools_ / "DepotDownloader.part"));
+}
+
+TEST_F(FetchDepotTest, AToolsFolderThatCannotBeMadeIsASaveFailure) {
+  archive_ = make_zip({{"DepotDownloader", program}});
+  fs::create_directories(root_ / "data");
+  std::ofstream(root_ / "data" / "tools") << "a file where the folder should be";
+
+  auto installed = fetch();
+  ASSERT_FALSE(installed);
+  EXPECT_TRUE(std::holds_alternative<FetchError::SaveFailed>(installed.error().kind));
+}
+
+TEST(FetchError, Texts) {
+  EXPECT_EQ(FetchError{FetchError::NoBuild{}}.message(),
+            "no DepotDownloader build for this platform");
+  EXPECT_EQ(FetchError{FetchError::DownloadFailed{"http status: 503"}}.message(),
+            "couldn't download it: http status: 503");
+  EXPECT_EQ(FetchError{FetchError::BrokenZip{"Not a zip archive"}}.message(),
+            "its zip is broken: Not a zip archive");
+  EXPECT_EQ(FetchError{FetchError::SaveFailed{std::make_error_code(std::errc::permission_denied)}}
+                .message(),
+            "couldn't save it: Permission denied (os error 13)");
+}
+
+TEST(DepotAsset, NameAndPathForThisBuild) {
+  auto asset = depot_asset_name();
+  ASSERT_TRUE(asset);
+#if defined(__linux__) && defined(__x86_64__)
+  EXPECT_EQ(*asset, "DepotDownloader-linux-x64.zip");
+  EXPECT_EQ(depot_download_path(*asset),
+            "/SteamRE/DepotDownloader/releases/download/DepotDownloader_3.4.0/"
+            "DepotDownloader-linux-x64.zip");
+#endif
+}
+
+}  // namespace
+}  // namespace orvik::depot
