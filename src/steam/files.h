@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Reading Steam's files. Every failure is a plain "no": Steam's files are hints, never
+// something the launcher reports on.
+namespace orvik::steam {
+
+// The whole content of a regular file (links followed); none when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// As read_file, and none unless the content is valid UTF-8.
+std::optional<std::string> read_text(const std::filesystem::path& path);
+
+// The path with every link resolved, made absolute; the path as given when that fails.
+std::filesystem::path canonical_or_given(const std::filesystem::path& path);
+
+// Links followed; false on any error.
+bool is_folder(const std::filesystem::path& path);
+bool is_file(const std::filesystem::path& path);
+
+}  // namespace orvik::steam

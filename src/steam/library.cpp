@@ -1,0 +1,58 @@
+#include "steam/library.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "format/text.h"
+#include "steam/files.h"
+#include "steam/key_values.h"
+
+namespace orvik::steam {
+
+namespace {
+
+std::string comparison_text(const std::filesystem::path& p) {
+  std::string s = format::lossy_utf8(p.native());
+  std::replace(s.begin(), s.end(), '\\', '/');
+  while (s.ends_with('/')) s.pop_back();
+  return format::to_lower(s);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& steam) {
+  std::vector<std::filesystem::path> libraries{steam};
+  auto text = read_text(steam / "steamapps" / "libraryfolders.vdf");
+  if (!text) return libraries;
+  std::unordered_set<std::string> seen{comparison_text(steam)};
+  Lines lines(*text);
+  std::string_view line;
+  while (lines.next(line)) {
+    auto kv = key_value(line);
+    if (!kv || kv->first != "path") continue;
+    if (!seen.insert(comparison_text(kv->second)).second) continue;
+    libraries.emplace_back(std::move(kv->second));
+  }
+  return libraries;
+}
+
+std::optional<std::filesystem::path> steam_app_install(const std::filesystem::path& steam,
+                                                       std::uint32_t app_id) {
+  for (const auto& library : steam_libraries(steam)) {
+    auto manifest = read_text(library / "steamapps" / fmt::format("appmanifest_{}.acf", app_id));
+    if (!manifest) continue;
+    auto dir = steam_value(*manifest, "installdir");
+    if (!dir || dir->empty()) continue;
+    return library / "steamapps" / "common" / *dir;
+  }
+  return std::nullopt;
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return comparison_text(a) == comparison_text(b);
+}
+
+}  // namespace orvik::steam

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace orvik::steam {
+
+// Steam's library folders: the Steam folder first, then every "path" of
+// steamapps/libraryfolders.vdf not already listed, in file order, as written in the file.
+std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& steam);
+
+// The install folder an app's manifest names, from the first library that has one. The
+// folder is not checked for existence.
+std::optional<std::filesystem::path> steam_app_install(const std::filesystem::path& steam,
+                                                       std::uint32_t app_id);
+
+// Loose sameness of two library paths: backslashes as slashes, trailing slashes dropped,
+// Unicode lower case.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace orvik::steam

@@ -1,0 +1,111 @@
+#include "steam/library.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "steam/locate.h"
+#include "temp_tree.h"
+
+namespace orvik::steam {
+namespace {
+
+using orvik::fixtures::TempTree;
+using Paths = std::vector<std::filesystem::path>;
+
+std::string library_folders(std::initializer_list<std::string_view> paths) {
+  std::string text = "\"libraryfolders\"\n{\n";
+  int i = 0;
+  for (auto p : paths) {
+    text += fmt::format(
+        "\t\"{}\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n\t\t\"apps\"\n\t\t{{\n\t\t}}\n\t}}\n", i++, p);
+  }
+  return text + "}\n";
+}
+
+TEST(SteamLibraries, SteamFolderFirstThenEachNewPathOnce) {
+  TempTree t;
+  const auto steam = t.mkdir("Steam");
+  const std::string upper_self = t.root().string() + "/STEAM/";
+  t.write("Steam/steamapps/libraryfolders.vdf",
+          library_folders({upper_self, "/Volumes/Games/SteamLibrary", "D:\\\\Games\\\\",
+                           "/volumes/games/steamlibrary/", "D:/Games", "/Volumes/Other"}));
+  EXPECT_EQ(steam_libraries(steam),
+            (Paths{steam, "/Volumes/Games/SteamLibrary", "D:\\Games\\", "/Volumes/Other"}));
+}
+
+TEST(SteamLibraries, UnreadableFileLeavesTheSteamFolderAlone) {
+  TempTree t;
+  const auto steam = t.mkdir("Steam");
+  EXPECT_EQ(steam_libraries(steam), Paths{steam});
+  // Not UTF-8: the whole file is unreadable, even its good lines.
+  t.write("Steam/steamapps/libraryfolders.vdf", "\"path\" \"/lib\"\n\"x\" \"\xFF\"\n");
+  EXPECT_EQ(steam_libraries(steam), Paths{steam});
+  // A folder where the file should be.
+  TempTree u;
+  u.mkdir("Steam/steamapps/libraryfolders.vdf");
+  EXPECT_EQ(steam_libraries(u / "Steam"), Paths{u / "Steam"});
+}
+
+TEST(SteamAppInstall, FirstLibraryWithANonEmptyInstallDirWins) {
+  TempTree t;
+  const auto steam = t.mkdir("Steam");
+  const auto lib1 = t.mkdir("Lib1");
+  const auto lib2 = t.mkdir("Lib2");
+  const auto lib3 = t.mkdir("Lib3");
+  t.write("Steam/steamapps/libraryfolders.vdf",
+          library_folders({lib1.string(), lib2.string(), lib3.string()}));
+  // The Steam folder has no manifest; Lib1's names an empty folder; Lib2's lacks the key.
+  t.write("Lib1/steamapps/appmanifest_322170.acf", "\"AppState\"\n{\n\t\"installdir\"\t\"\"\n}\n");
+  t.write("Lib2/steamapps/appmanifest_322170.acf", "\"AppState\"\n{\n\t\"name\"\t\"x\"\n}\n");
+  t.write("Lib3/steamapps/appmanifest_322170.acf",
+          "\"AppState\"\n{\n\t// comment\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  EXPECT_EQ(steam_app_install(steam, 322170), lib3 / "steamapps/common/Geometry Dash");
+  EXPECT_EQ(steam_app_install(steam, 1), std::nullopt);
+
+  t.write("Steam/steamapps/appmanifest_322170.acf", "\"installdir\" \"GD\"");
+  EXPECT_EQ(steam_app_install(steam, 322170), steam / "steamapps/common/GD");
+}
+
+TEST(SamePath, LooseComparison) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/Volumes/Games", "/volumes/games/", true},
+      {"C:\\Games\\", "c:/games", true},
+      {"/a//", "/a", true},
+      {"/Ä", "/ä", true},
+      {"/a/b", "/a/c", false},
+      {"/a/./b", "/a/b", false},   // no normalisation beyond the rules
+      {"/a\xFF", "/a\xFE", true},  // both invalid bytes become U+FFFD
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+    EXPECT_EQ(same_path(std::string(c.a), std::string(c.b)), c.same);
+  }
+}
+
+TEST(SteamFolder, UnderHomeWhenItHoldsSteamApps) {
+  TempTree t;
+  const std::string home = t.root().string();
+  EXPECT_EQ(steam_folder(home), std::nullopt);
+  t.mkdir("Library/Application Support/Steam");
+  EXPECT_EQ(steam_folder(home), std::nullopt);
+  t.mkdir("Library/Application Support/Steam/steamapps");
+  EXPECT_EQ(steam_folder(home), t / "Library/Application Support/Steam");
+  EXPECT_EQ(steam_folder(""), std::nullopt);
+  EXPECT_EQ(steam_folder(std::nullopt), std::nullopt);
+
+  // steamapps reached through a link counts; a file named steamapps does not.
+  TempTree u;
+  u.mkdir("real");
+  u.link(u / "real", "Library/Application Support/Steam/steamapps");
+  EXPECT_TRUE(steam_folder(u.root().string()));
+  TempTree v;
+  v.write("Library/Application Support/Steam/steamapps", "");
+  EXPECT_EQ(steam_folder(v.root().string()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvik::steam
