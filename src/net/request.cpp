@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -11,7 +12,7 @@
 namespace orvik::net {
 namespace {
 
-constexpr std::string_view user_agent = "orvik";
+constexpr const char* user_agent = "orvik";
 
 std::mutex trust_mutex;
 std::optional<std::filesystem::path> trust_override;
@@ -55,7 +56,7 @@ std::string full_address(CURL* curl, const Request& request) {
 // Every request passes through here once: it sets the launcher's one header. The client
 // sends it again on every redirect and never adds a second one.
 void with_user_agent(CURL* curl) {
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(user_agent).c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
 }
 
 bool is_error_status(long status) {
@@ -136,7 +137,9 @@ std::expected<Answer, std::string> perform(const Request& request, const PieceSi
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file->c_str());
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   }
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  // Zero would mean no limit at all to the client.
+  const long timeout_ms = std::max<long>(1, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   with_user_agent(curl);
