@@ -189,6 +189,14 @@ TEST_F(RequestTest, BodiesOverTheCapAreRefusedWhileTheyStream) {
       return sink.write(piece.data(), piece.size());
     });
   });
+  // Announces 500 bytes and sends 5000: the announced length bounds what is read.
+  server_.http().Get("/lying", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(500, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      std::string piece(5000, 'l');
+      return sink.write(piece.data(), piece.size());
+    });
+  });
   server_.http().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
     stream_forever(res, std::string(4096, 'z'), 0ms);
   });
@@ -201,7 +209,7 @@ TEST_F(RequestTest, BodiesOverTheCapAreRefusedWhileTheyStream) {
   const Case cases[] = {
       {"/sized/1000", true},   {"/sized/1001", false},   {"/sized/0", true},
       {"/chunked/1000", true}, {"/chunked/1001", false}, {"/chunked/5000", false},
-      {"/endless", false},
+      {"/endless", false},     {"/lying", true},
   };
   for (const auto& c : cases) {
     for (bool download : {false, true}) {
@@ -212,7 +220,7 @@ TEST_F(RequestTest, BodiesOverTheCapAreRefusedWhileTheyStream) {
       auto answer = download ? read_bytes(request) : read_text(request);
       if (c.fits) {
         ASSERT_TRUE(answer) << c.path << ": " << answer.error();
-        EXPECT_LE(answer->body.size(), cap);
+        EXPECT_LE(answer->body.size(), c.path == "/lying" ? 500 : cap);
       } else {
         ASSERT_FALSE(answer) << c.path;
         EXPECT_EQ(answer.error(), "the response body is larger than request limit: 1000");
