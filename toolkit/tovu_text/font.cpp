@@ -1,6 +1,7 @@
 #include "tovu_text/font.h"
 
 #include <atomic>
+#include <unordered_set>
 
 namespace tovu_text {
 
@@ -65,13 +66,15 @@ std::expected<Font, FontError> Font::parse(FontData data, std::uint32_t face_ind
   auto inner = std::make_shared<FontInner>();
   inner->face_index = face_index;
   inner->tables.reserve(table_count);
+  std::unordered_set<std::uint32_t> seen;
   for (std::size_t i = 0; i < table_count; ++i) {
     std::size_t rec = face_offset + 12 + 16 * i;
     Tag tag = Tag::from_u32(*read_u32_at(b, rec));
     std::uint64_t start = *read_u32_at(b, rec + 8);
     std::uint64_t end = start + *read_u32_at(b, rec + 12);
     if (end > b.size()) return fail(FontError::truncated(tag));
-    if (find(inner->tables, tag)) {
+    // A set rather than a scan: a hostile directory may hold 65535 records.
+    if (!seen.insert(tag.to_u32()).second) {
       return fail(FontError::malformed(tag, "table appears twice in the directory"));
     }
     inner->tables.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end), tag});

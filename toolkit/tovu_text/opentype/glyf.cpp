@@ -44,7 +44,8 @@ bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_
   auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
   Reader r(glyph, 10);
   if (contours >= 0) {
-    return append_simple_glyph(r, static_cast<std::uint16_t>(contours), transform, sink);
+    return append_simple_glyph(r, static_cast<std::uint16_t>(contours), transform, sink,
+                               open.points_left);
   }
 
   if (open.count == OpenComposites::kMax) return false;
@@ -60,6 +61,11 @@ bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_
       break;
     }
     more = component->more;
+    if (open.components_left == 0) {
+      ok = false;
+      break;
+    }
+    --open.components_left;
     auto range = loca.glyph_range(font, component->glyph);
     ok = range && append_glyph(font, loca, range->first, range->second,
                                component->transform.then(transform), open, sink);
@@ -209,7 +215,7 @@ thread_local Scratch scratch;
 }  // namespace
 
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
-                         OutlineSink& sink) {
+                         OutlineSink& sink, std::size_t& points_left) {
   if (contour_count == 0) return true;
   std::vector<std::uint16_t>& end_points = scratch.end_points;
   end_points.resize(contour_count);
@@ -219,6 +225,8 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
     e = *v;
   }
   std::size_t point_count = std::size_t{end_points.back()} + 1;
+  if (point_count > points_left) return false;
+  points_left -= point_count;
   auto instruction_length = r.read_u16();
   if (!instruction_length || !r.skip(*instruction_length)) return false;
 

@@ -39,11 +39,18 @@ struct Component {
   bool more = false;
 };
 
-// The start offsets of the composite glyphs being expanded, outermost first.
+// What one outline is expanding: the start offsets of the composite glyphs being expanded,
+// outermost first, and the work left. Nesting and cycles are bounded by the list; the budget
+// bounds fan-out, which nesting alone does not (eight levels of 100 components each).
 struct OpenComposites {
   static constexpr std::size_t kMax = 8;
+  static constexpr std::size_t kComponentBudget = 4096;
+  static constexpr std::size_t kPointBudget = std::size_t{1} << 20;
+
   std::size_t starts[kMax] = {};
   std::size_t count = 0;
+  std::size_t components_left = kComponentBudget;
+  std::size_t points_left = kPointBudget;
 };
 
 struct Glyf {
@@ -67,9 +74,10 @@ struct Glyf {
 
 std::optional<Component> read_component(Reader& r);
 
-// The reader stands after the 10-byte glyph header.
+// The reader stands after the 10-byte glyph header. Fails when the glyph has more points than
+// `points_left`, which is reduced by the glyph's points otherwise.
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
-                         OutlineSink& sink);
+                         OutlineSink& sink, std::size_t& points_left);
 
 // Absolute coordinates from the deltas of one axis.
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
