@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace tovu_text::collection {
+
+// The CSS choice of a face by (weight, style): style first, then weight. None for no faces.
+std::optional<std::size_t> best_match_index(
+    std::span<const std::pair<std::uint16_t, std::uint8_t>> faces, std::uint16_t weight,
+    std::uint8_t style);
+
+}  // namespace tovu_text::collection

@@ -1,0 +1,14 @@
+#include "tovu_text/stop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tovu_text {
+
+void stop_program(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace tovu_text
