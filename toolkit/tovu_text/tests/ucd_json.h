@@ -101,3 +101,32 @@ inline std::vector<BreakCase> break_cases(const std::string& name) {
 }
 
 }  // namespace tovu_text::testing
+
+#include <random>
+
+namespace tovu_text::testing {
+
+// Random strings made of pieces that exercise every segmentation class, with a few ill-formed
+// byte sequences among them; fixed seeds keep runs repeatable.
+inline std::vector<std::string> random_texts(unsigned seed, int count, int max_pieces) {
+  static const char* const kPieces[] = {
+      "a", "Z", "1", " ", "  ", "\r", "\n", "\x01", ".", ",", "'", "\"", "(", ")", "-", "%", "$",
+      "\u0308", "\u200D", "\u200C", "\U0001F1E6", "\U0001F1E8", "\u0600", "\u0903", "\u1100",
+      "\u1161", "\u11A8", "\uAC00", "\uAC01", "\U0001F600", "\U0001F3FB", "\u2764", "\u0915",
+      "\u094D", "\u0BCD", "\u0B95", "\u05D0", "\u0627", "\u4E00", "\u30A2", "\u30FC", "\u3002",
+      "\u00A0", "\u2060", "\u0E01", "\u2010", "\u201C", "\u201D", "\u00AB", "\u00BB", "\u25CC",
+      "\U00011F04", "\U00011F41", "\uFE0F", "\u2028", "\u00AD",
+      // ill-formed: a lone continuation, truncated sequences, an overlong, a surrogate
+      "\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80", "\xFF"};
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> piece(0, std::size(kPieces) - 1), length(0, max_pieces);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string s;
+    for (int n = length(rng); n > 0; --n) s += kPieces[piece(rng)];
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace tovu_text::testing

@@ -1,0 +1,22 @@
+#pragma once
+
+// Line break opportunities of UTF-8 text by the Unicode line breaking algorithm (UAX #14).
+// Offsets are byte offsets; ill-formed bytes count as one U+FFFD each.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tovu_text::segment {
+
+struct BreakOpportunity {
+  std::size_t offset = 0;  // of the first character after the break
+  bool mandatory = false;
+
+  friend bool operator==(const BreakOpportunity&, const BreakOpportunity&) = default;
+};
+
+// Ascending; the last entry is always (text length, mandatory).
+std::vector<BreakOpportunity> line_break_opportunities(std::string_view text);
+
+}  // namespace tovu_text::segment

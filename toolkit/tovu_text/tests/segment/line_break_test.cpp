@@ -1,0 +1,60 @@
+#include "tovu_text/segment/line_break.h"
+
+#include <algorithm>
+
+#include "tovu_text/tests/segment/conformance.h"
+#include "tovu_text/unicode/utf8.h"
+
+namespace tovu_text::segment {
+namespace {
+
+std::vector<std::size_t> break_offsets(std::string_view text) {
+  std::vector<std::size_t> out;
+  for (const auto& b : line_break_opportunities(text)) out.push_back(b.offset);
+  return out;
+}
+
+TEST(LineBreakTest, ConformanceFile) {
+  testing::run_break_conformance("auxiliary/LineBreakTest", break_offsets, {}, false);
+}
+
+TEST(LineBreakTest, Opportunities) {
+  struct Case {
+    const char* text;
+    std::vector<BreakOpportunity> breaks;
+  };
+  const Case cases[] = {
+      {"", {{0, true}}},
+      {"a b", {{2, false}, {3, true}}},
+      {"a\n", {{2, true}}},
+      {"a\r\nb", {{3, true}, {4, true}}},
+      {"a\rb", {{2, true}, {3, true}}},
+      {"a \u0301b", {{2, false}, {5, true}}},             // a mark after a space acts as AL
+      {"\U0001F468\u200D\U0001F469", {{11, true}}},       // LB8a
+      {"(  a", {{4, true}}},                              // LB14
+      {"1.5% $1,000", {{5, false}, {11, true}}},
+      {"a .5", {{2, false}, {4, true}}},                  // LB15c
+      {"\u4E00\u4E01", {{3, false}, {6, true}}},
+      {"\u30A2\u30FC", {{6, true}}},                      // CJ resolves to NS
+      {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {{8, false}, {16, true}}},
+  };
+  for (const Case& c : cases) {
+    auto got = line_break_opportunities(c.text);
+    EXPECT_EQ(got, c.breaks) << c.text;
+  }
+}
+
+TEST(LineBreakTest, IllFormedBytesAreCharacters) {
+  for (const std::string& text : testing::random_texts(3, 1500, 24)) {
+    const auto all = line_break_opportunities(text);
+    ASSERT_EQ(all.back(), (BreakOpportunity{text.size(), true}));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(all[i].offset > 0 || text.empty());  // never before the first character
+      ASSERT_TRUE(i == 0 || all[i - 1].offset < all[i].offset);
+      ASSERT_TRUE(unicode::utf8::is_char_boundary(text, all[i].offset));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovu_text::segment
