@@ -41,17 +41,16 @@ class Job {
   static Job spawn(const Waker& waker, F&& work) {
     static_assert(std::is_convertible_v<std::invoke_result_t<F&>, T>);
     auto slot = std::make_shared<Slot>();
-    platform::spawn_detached(
-        [slot, wake = waker, work = std::forward<F>(work)]() mutable {
-          T result = work();
-          {
-            std::lock_guard lock(slot->mutex);
-            slot->value.emplace(std::move(result));
-          }
-          wake.wake();
-          slot.reset();
-          wake = Waker();
-        });
+    platform::spawn_detached([slot, wake = waker, work = std::forward<F>(work)]() mutable {
+      T result = work();
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->value.emplace(std::move(result));
+      }
+      wake.wake();
+      slot.reset();
+      wake = Waker();
+    });
     return Job(std::move(slot));
   }
 

@@ -158,8 +158,7 @@ class Receiver {
  private:
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> channel();
-  explicit Receiver(std::shared_ptr<channel_detail::State<T>> state)
-      : state_(std::move(state)) {}
+  explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
 
   std::expected<T, RecvError> pop_locked() {
     if (state_->queue.empty()) return std::unexpected(RecvError::Disconnected);

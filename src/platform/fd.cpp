@@ -11,7 +11,9 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-std::error_code last_os_error() { return {errno, std::system_category()}; }
+std::error_code last_os_error() {
+  return {errno, std::system_category()};
+}
 
 std::expected<std::size_t, std::error_code> read_some(int fd, std::span<char> buffer) {
   for (;;) {

@@ -32,7 +32,9 @@ std::optional<int> ExitStatus::signal() const {
   return std::nullopt;
 }
 
-bool ExitStatus::core_dumped() const { return WIFSIGNALED(raw_) && WCOREDUMP(raw_); }
+bool ExitStatus::core_dumped() const {
+  return WIFSIGNALED(raw_) && WCOREDUMP(raw_);
+}
 
 std::string ExitStatus::to_string() const {
   if (auto c = code()) return fmt::format("exit status: {}", *c);
@@ -227,11 +229,10 @@ std::expected<Child, std::error_code> spawn(const Command& command) {
 
   pid_t pid = -1;
   bool search_path = program.find('/') == std::string::npos;
-  int rc = search_path
-               ? posix_spawnp(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(),
-                              envp.data())
-               : posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(),
-                             envp.data());
+  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &setup.actions_, &setup.attr_,
+                                      argv.data(), envp.data())
+                       : posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_,
+                                     argv.data(), envp.data());
   if (rc != 0) return std::unexpected(std::error_code(rc, std::system_category()));
   return Child(pid, std::move(parent_ends[0]), std::move(parent_ends[1]),
                std::move(parent_ends[2]));

@@ -37,9 +37,8 @@ struct Wakes {
 
 TEST(Job, ResultArrivesOnceInTheFrameAfterTheWake) {
   Wakes wakes;
-  std::optional<Job<std::string>> job = Job<std::string>::spawn(wakes.waker(), [] {
-    return std::string("done");
-  });
+  std::optional<Job<std::string>> job =
+      Job<std::string>::spawn(wakes.waker(), [] { return std::string("done"); });
   ASSERT_TRUE(wakes.wait_for(1));
   EXPECT_EQ(take_result(job), "done");
   EXPECT_FALSE(job);  // the owner is no longer busy
