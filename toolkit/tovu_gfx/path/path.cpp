@@ -8,14 +8,27 @@
 
 namespace tovu_gfx {
 
+namespace {
+
+// fmin and fmax without the library call: a NaN candidate never wins, a NaN holder always
+// gives way.
+inline void fold_min(float& m, float v) {
+  if (v < m || m != m) m = v;
+}
+inline void fold_max(float& m, float v) {
+  if (v > m || m != m) m = v;
+}
+
+}  // namespace
+
 Rect point_bounds(const Vec2* points, std::size_t n) {
   if (n == 0) return Rect{};
   Rect r{points[0], points[0]};
   for (std::size_t i = 1; i < n; ++i) {
-    r.min.x = std::fmin(r.min.x, points[i].x);
-    r.min.y = std::fmin(r.min.y, points[i].y);
-    r.max.x = std::fmax(r.max.x, points[i].x);
-    r.max.y = std::fmax(r.max.y, points[i].y);
+    fold_min(r.min.x, points[i].x);
+    fold_min(r.min.y, points[i].y);
+    fold_max(r.max.x, points[i].x);
+    fold_max(r.max.y, points[i].y);
   }
   return r;
 }

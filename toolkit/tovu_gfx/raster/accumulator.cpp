@@ -1,6 +1,7 @@
 #include "tovu_gfx/raster/accumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,25 +12,47 @@ namespace {
 // At this width and below one block clear beats walking the spans.
 constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
 
-std::size_t to_index(float v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }
+// Through a signed 64-bit conversion, which is one instruction; values stay far below 2^63.
+std::size_t to_index(float v) {
+  return v > 0 ? static_cast<std::size_t>(static_cast<std::int64_t>(v)) : 0;
+}
 
 }  // namespace
 
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   std::size_t stride = width_ + 2;
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
+    // Only the written blocks of each written row.
     for (std::size_t r = 0; r < height_; ++r) {
-      auto [s, e] = spans_[r];
-      if (s < e) std::fill(cells_.begin() + r * stride + s, cells_.begin() + r * stride + e, 0.0f);
+      if (spans_[r].first >= spans_[r].second) continue;
+      float* row = cells_.data() + r * stride;
+      std::uint64_t* bits = touched_.data() + r * words_;
+      for (std::size_t w = 0; w < words_; ++w) {
+        for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
+          std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
+          std::size_t from = b * BLOCK;
+          std::fill(row + from, row + std::min(from + BLOCK, stride), 0.0f);
+        }
+        bits[w] = 0;
+      }
     }
   } else if (height_ > 0) {
     std::fill(cells_.begin(), cells_.begin() + height_ * stride, 0.0f);
+    std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0);
   }
   width_ = width;
   height_ = height;
   std::size_t need = (width_ + 2) * height_;
   if (cells_.size() < need) cells_.resize(need, 0.0f);
+  std::size_t blocks = (width_ + 2 + BLOCK - 1) / BLOCK;
+  words_ = (blocks + 63) / 64;
+  if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{0, 0});
+}
+
+void Accumulator::mark(std::size_t row, std::size_t first, std::size_t end) {
+  std::uint64_t* bits = touched_.data() + row * words_;
+  for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -110,6 +133,7 @@ void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
 
     Span& sp = spans_[y];
     std::size_t touch_end = std::max(i0 + 1, i1) + 1;
+    mark(y, i0, touch_end);
     if (sp.first < sp.second) {
       sp = {std::min(sp.first, i0), std::max(sp.second, touch_end)};
     } else {

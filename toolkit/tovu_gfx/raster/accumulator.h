@@ -18,6 +18,11 @@ class Accumulator {
   // Coordinates relative to the grid's top-left, y down; the direction gives the sign.
   void add_line(float x0, float y0, float x1, float y1);
 
+  // Cells are grouped in blocks of BLOCK; a row's bitmap marks the blocks written since the
+  // last reset. Blocks not marked are all zero, so readers and the clearing skip them.
+  static constexpr std::size_t BLOCK = 16;
+  const std::uint64_t* touched_row(std::size_t r) const { return touched_.data() + r * words_; }
+
   std::size_t width() const { return width_; }
   std::size_t height() const { return height_; }
   const float* row(std::size_t r) const { return cells_.data() + r * (width_ + 2); }
@@ -26,11 +31,14 @@ class Accumulator {
 
  private:
   void add_piece(float px, float py, float qx, float qy, float dir);
+  void mark(std::size_t row, std::size_t first, std::size_t end);
 
   std::vector<float> cells_;
   std::vector<Span> spans_;
   std::size_t width_ = 0;
   std::size_t height_ = 0;
+  std::vector<std::uint64_t> touched_;
+  std::size_t words_ = 0;  // bitmap words per row
 };
 
 }  // namespace tovu_gfx::raster

@@ -27,13 +27,6 @@ Span finish_row(float a, Span span, std::size_t e, FillRule rule, std::span<std:
 
 }  // namespace
 
-float winding_coverage(float a, FillRule rule) {
-  if (rule == FillRule::NonZero) return std::min(std::fabs(a), 1.0f);
-  float r = a - 2 * std::trunc(a * 0.5f);
-  if (r < 0) r += 2;
-  return r > 1 ? 2 - r : r;
-}
-
 Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out) {
   std::size_t e = std::min(out.size(), span.second);
   if (e <= span.first) return {0, 0};
@@ -45,7 +38,27 @@ Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<s
   return finish_row(a, span, e, rule, out);
 }
 
-Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out) {
+namespace {
+
+// True when the n cells from p are all +0, checked as raw bits eight bytes at a time.
+template <std::size_t N>
+inline bool all_zero(const float* p) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < N; i += 2) {
+    std::uint64_t v;
+    std::memcpy(&v, p + i, sizeof v);
+    any |= v;
+  }
+  return any == 0;
+}
+
+template <FillRule Rule>
+Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
+                      const std::uint64_t* touched) {
+  constexpr std::size_t BLOCK = Accumulator::BLOCK;
+  auto unwritten = [touched](std::size_t block) {
+    return (touched[block >> 6] >> (block & 63) & 1) == 0;
+  };
   std::size_t e = std::min(out.size(), span.second);
   if (e <= span.first) return {0, 0};
   float a = 0;
@@ -54,17 +67,42 @@ Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::ui
   while (c < e) {
     if (cells[c] != 0) {
       a += cells[c];
-      byte = row_byte(a, rule);
+      byte = coverage_byte(winding_coverage(a, Rule));
       out[c++] = byte;
       continue;
     }
     // Adding zeros leaves the sum, and so the byte, as it is: fill the run at once.
     std::size_t run = c + 1;
-    while (run < e && cells[run] == 0) ++run;
+    if (touched) {
+      while (run < e) {
+        std::size_t block_end = (run / BLOCK + 1) * BLOCK;
+        if (unwritten(run / BLOCK)) {
+          run = block_end;
+          continue;
+        }
+        std::size_t stop = std::min(block_end, e);
+        while (run < stop && cells[run] == 0) ++run;
+        if (run < stop) break;
+      }
+    } else {
+      while (run + 16 <= e && all_zero<16>(cells + run)) run += 16;
+      while (run + 4 <= e && all_zero<4>(cells + run)) run += 4;
+      while (run < e && cells[run] == 0) ++run;
+    }
+    run = std::min(run, e);
     if (byte != 0) std::memset(out.data() + c, byte, run - c);
     c = run;
   }
-  return finish_row(a, span, e, rule, out);
+  return finish_row(a, span, e, Rule, out);
+}
+
+}  // namespace
+
+Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
+                 const std::uint64_t* touched) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
 }
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,
@@ -117,7 +155,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   for (std::size_t r = 0; r < h; ++r) {
     coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
       return plain_rows_ ? convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out)
-                         : convert_row(accumulator_.row(r), accumulator_.span(r), rule, out);
+                         : convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
+                                       accumulator_.touched_row(r));
     });
   }
   return coverage_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -15,13 +17,21 @@ namespace tovu_gfx::raster {
 inline constexpr std::int64_t MAX_TARGET_PIXELS = std::int64_t{1} << 26;
 
 // Turns accumulator row `cells` [start, end) into coverage bytes of `out` (width bytes) under
-// the fill rule; returns the row's span. Runs of zero cells become block fills.
-Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
+// the fill rule; returns the row's span. Runs of zero cells become block fills; with the row's
+// bitmap of written blocks (Accumulator::touched_row) unwritten blocks are not even read.
+Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
+                 const std::uint64_t* touched = nullptr);
 // The same, one pixel at a time: the reference the optimised route is tested against.
 Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
 
-// Coverage of a winding area under a fill rule, in 0..1.
-float winding_coverage(float a, FillRule rule);
+// Coverage of a winding area under a fill rule, in 0..1: non-zero saturates, even-odd is a
+// triangle wave of period 2.
+inline float winding_coverage(float a, FillRule rule) {
+  if (rule == FillRule::NonZero) return std::min(std::fabs(a), 1.0f);
+  float r = a - 2 * std::trunc(a * 0.5f);
+  if (r < 0) r += 2;
+  return r > 1 ? 2 - r : r;
+}
 
 // Exact-area anti-aliased coverage of paths. Long-lived scratch: nothing is allocated per
 // call once the buffers are large enough.

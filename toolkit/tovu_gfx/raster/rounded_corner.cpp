@@ -47,7 +47,7 @@ void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const Pixel
     t.r = r;
     t.r2 = r * r;
     t.column_offset = static_cast<std::size_t>(std::int64_t{c0} - target.x0);
-    t.first_row = static_cast<std::uint32_t>(r0);
+    t.first_row = r0;
 
     auto u_of = [&](std::int32_t x) { return std::clamp(sx[k] * (x - cx), 0.0, r); };
     double u = u_of(c0);
@@ -85,9 +85,9 @@ void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const Pixel
   }
 }
 
-void RoundedCorners::subtract_row(std::uint32_t y, std::span<double> row) const {
+void RoundedCorners::subtract_row(std::int64_t y, std::span<double> row) const {
   for (const CornerTable& t : corners) {
-    std::int64_t i = std::int64_t{y} - t.first_row;
+    std::int64_t i = y - t.first_row;
     if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size())) continue;
     const ArcRow& R = t.rows[static_cast<std::size_t>(i)];
     double h = R.vb - R.va;

@@ -28,7 +28,7 @@ struct CornerTable {
   double r = 0;
   double r2 = 0;
   std::size_t column_offset = 0;  // index in the target row of the box's first column
-  std::uint32_t first_row = 0;    // device row of the box's first row
+  std::int64_t first_row = 0;     // device row of the box's first row
 };
 
 // Exact quarter-circle integrals for the four corner boxes of a rounded rectangle, in the
@@ -40,7 +40,8 @@ struct RoundedCorners {
   void prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target);
   // Subtracts from each pixel of `row` (area coverage starting at the target's x0) the part
   // of the corner boxes that lies outside their circles.
-  void subtract_row(std::uint32_t y, std::span<double> row) const;
+  // Rows are signed here so that boxes above row 0 work too.
+  void subtract_row(std::int64_t y, std::span<double> row) const;
 };
 
 }  // namespace tovu_gfx::raster

@@ -76,18 +76,31 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
     double y = static_cast<double>(target.y0) + static_cast<double>(r);
     double yr = row_overlaps[r];
     std::uint8_t* dst = out.row_mut(r);
-    if (y >= top && y + 1 <= bottom) {
-      if (yr >= 1) {
-        std::memcpy(dst, row_template.data(), w);
-      } else {
-        partial_row(column_overlaps, yr, dst);
-      }
-      continue;
+    if (yr >= 1) {
+      std::memcpy(dst, row_template.data(), w);
+    } else {
+      partial_row(column_overlaps, yr, dst);
     }
-    for (std::size_t k = 0; k < w; ++k) working_row[k] = column_overlaps[k] * yr;
-    outer_corners.subtract_row(static_cast<std::uint32_t>(target.y0 + static_cast<std::int32_t>(r)),
-                               std::span<double>(working_row.data(), w));
-    for (std::size_t k = 0; k < w; ++k) dst[k] = coverage_byte(working_row[k]);
+    if (y >= top && y + 1 <= bottom) continue;
+    // A corner band: only the columns of corner boxes on this row differ from the plain row,
+    // so only they go through the area subtraction.
+    std::int64_t device_y = std::int64_t{target.y0} + static_cast<std::int64_t>(r);
+    std::size_t lo[4], hi[4];
+    int boxes = 0;
+    for (const CornerTable& t : outer_corners.corners) {
+      std::int64_t i = device_y - t.first_row;
+      if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size()) || t.column_offset >= w) continue;
+      lo[boxes] = t.column_offset;
+      hi[boxes] = std::min(w, t.column_offset + t.columns.size());
+      ++boxes;
+    }
+    for (int n = 0; n < boxes; ++n) {
+      for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;
+    }
+    outer_corners.subtract_row(device_y, std::span<double>(working_row.data(), w));
+    for (int n = 0; n < boxes; ++n) {
+      for (std::size_t k = lo[n]; k < hi[n]; ++k) dst[k] = coverage_byte(working_row[k]);
+    }
   }
 }
 

@@ -208,6 +208,10 @@ TEST(ShapeRasterizer, RoundedRectRouteUnderUniformScale) {
   RoundedRect dev = rounded_rect_to_device(rr, t);
   expect_same_coverage(s.fill_shape(rr, t, CLIP), r.fill_path(fine_rounded_rect(dev), Transform::IDENTITY, CLIP), 1,
                        "scaled");
+  // Corner boxes straddling device row and column 0.
+  RoundedRect around = RoundedRect::make({{-20.5f, -4.25f}, {18.75f, 22.5f}}, {9, 12, 7.5f, 10});
+  expect_same_coverage(s.fill_shape(around, Transform::IDENTITY, CLIP),
+                       r.fill_path(fine_rounded_rect(around), Transform::IDENTITY, CLIP), 1, "negative rows");
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// Path coverage speed against FreeType's smooth rasteriser and cairo, same outlines, same
+// anti-aliasing, in one run.
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/rasterizer.h"
+#include "tovu_gfx/raster/shape_rasterizer.h"
+
+using namespace tovu_gfx;
+
+namespace {
+
+struct Case {
+  std::string name;
+  Path path;
+  int width;
+  int height;
+};
+
+// FreeType's outline of the same path (y flipped into its y-up space).
+struct FtOutline {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+  FT_Outline outline{};
+
+  FtOutline(const Path& path, int height) {
+    auto add = [&](Vec2 p, char tag) {
+      points.push_back({static_cast<FT_Pos>(std::lround(p.x * 64)),
+                        static_cast<FT_Pos>(std::lround((static_cast<float>(height) - p.y) * 64))});
+      tags.push_back(tag);
+    };
+    auto end_contour = [&] {
+      if (!points.empty() && (contours.empty() || contours.back() + 1 < static_cast<short>(points.size()))) {
+        contours.push_back(static_cast<short>(points.size() - 1));
+      }
+    };
+    auto it = path.segments();
+    while (auto seg = it.next()) {
+      if (auto* m = std::get_if<MoveTo>(&*seg)) {
+        end_contour();
+        add(m->p, FT_CURVE_TAG_ON);
+      } else if (auto* l = std::get_if<LineTo>(&*seg)) {
+        add(l->p, FT_CURVE_TAG_ON);
+      } else if (auto* q = std::get_if<QuadTo>(&*seg)) {
+        add(q->c, FT_CURVE_TAG_CONIC);
+        add(q->p, FT_CURVE_TAG_ON);
+      } else if (auto* c = std::get_if<CubicTo>(&*seg)) {
+        add(c->c1, FT_CURVE_TAG_CUBIC);
+        add(c->c2, FT_CURVE_TAG_CUBIC);
+        add(c->p, FT_CURVE_TAG_ON);
+      }
+    }
+    end_contour();
+    outline.n_points = static_cast<short>(points.size());
+    outline.n_contours = static_cast<short>(contours.size());
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = contours.data();
+  }
+};
+
+void trace_in_cairo(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  Vec2 current{};
+  auto it = path.segments();
+  while (auto seg = it.next()) {
+    if (auto* m = std::get_if<MoveTo>(&*seg)) {
+      cairo_move_to(cr, m->p.x, m->p.y);
+      current = m->p;
+    } else if (auto* l = std::get_if<LineTo>(&*seg)) {
+      cairo_line_to(cr, l->p.x, l->p.y);
+      current = l->p;
+    } else if (auto* q = std::get_if<QuadTo>(&*seg)) {
+      // The quadratic as its equal cubic.
+      Vec2 c1 = current + (q->c - current) * (2.0f / 3);
+      Vec2 c2 = q->p + (q->c - q->p) * (2.0f / 3);
+      cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, q->p.x, q->p.y);
+      current = q->p;
+    } else if (auto* c = std::get_if<CubicTo>(&*seg)) {
+      cairo_curve_to(cr, c->c1.x, c->c1.y, c->c2.x, c->c2.y, c->p.x, c->p.y);
+      current = c->p;
+    } else {
+      cairo_close_path(cr);
+    }
+  }
+}
+
+Path glyph_outline(FT_Library lib, char32_t ch, int pixels) {
+  FT_Face face = nullptr;
+  std::string font = std::string(ORVIK_NODE_MODULES) + "/inter-font/ttf/Inter-Regular.ttf";
+  if (FT_New_Face(lib, font.c_str(), 0, &face) != 0) {
+    std::fprintf(stderr, "cannot open %s\n", font.c_str());
+    return Path::from_parts({}, {});
+  }
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+  FT_Load_Char(face, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  struct Sink {
+    PathBuilder b;
+    float base;
+    Vec2 at(const FT_Vector* v) const { return {1 + v->x / 64.0f, base - v->y / 64.0f}; }
+  } sink{{}, static_cast<float>(pixels)};
+  FT_Outline_Funcs f{};
+  f.move_to = [](const FT_Vector* to, void* u) {
+    auto* s = static_cast<Sink*>(u);
+    Vec2 p = s->at(to);
+    s->b.close().move_to(p.x, p.y);
+    return 0;
+  };
+  f.line_to = [](const FT_Vector* to, void* u) {
+    auto* s = static_cast<Sink*>(u);
+    Vec2 p = s->at(to);
+    s->b.line_to(p.x, p.y);
+    return 0;
+  };
+  f.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+    auto* s = static_cast<Sink*>(u);
+    Vec2 q = s->at(c), p = s->at(to);
+    s->b.quad_to(q.x, q.y, p.x, p.y);
+    return 0;
+  };
+  f.cubic_to = [](const FT_Vector* a, const FT_Vector* b, const FT_Vector* to, void* u) {
+    auto* s = static_cast<Sink*>(u);
+    Vec2 p = s->at(a), q = s->at(b), e = s->at(to);
+    s->b.cubic_to(p.x, p.y, q.x, q.y, e.x, e.y);
+    return 0;
+  };
+  FT_Outline_Decompose(&face->glyph->outline, &f, &sink);
+  FT_Done_Face(face);
+  return sink.b.close().build();
+}
+
+Path star(float size) {
+  PathBuilder b;
+  float c = size / 2;
+  for (int i = 0; i < 10; ++i) {
+    float a = -std::numbers::pi_v<float> / 2 + static_cast<float>(i) * std::numbers::pi_v<float> / 5;
+    float r = i % 2 ? c * 0.38f : c - 0.5f;
+    b.line_to(c + r * std::cos(a), c + r * std::sin(a));
+  }
+  return b.close().build();
+}
+
+}  // namespace
+
+int main() {
+  FT_Library lib = nullptr;
+  FT_Init_FreeType(&lib);
+
+  RoundedRect rounded = RoundedRect::make({{0.5f, 0.5f}, {200.5f, 120.5f}}, 16);
+  std::vector<Case> cases = {
+      {"fill_path glyph 14px", glyph_outline(lib, U'g', 14), 16, 20},
+      {"fill_path star 1000px", star(1000), 1000, 1000},
+      {"fill_path rounded rect 200px", Path::rounded_rect(rounded), 202, 122},
+  };
+
+  raster::Rasterizer ours;
+  for (const Case& c : cases) {
+    const raster::PixelRect clip{0, 0, c.width, c.height};
+    double t_ours = bench::seconds_per_call([&] { ours.fill_path(c.path, Transform::IDENTITY, clip); });
+
+    FtOutline ft(c.path, c.height);
+    std::vector<unsigned char> gray(static_cast<std::size_t>(c.width) * c.height);
+    FT_Bitmap bitmap{};
+    bitmap.rows = static_cast<unsigned>(c.height);
+    bitmap.width = static_cast<unsigned>(c.width);
+    bitmap.pitch = c.width;
+    bitmap.buffer = gray.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &bitmap;
+    params.flags = FT_RASTER_FLAG_AA;
+    double t_ft = bench::seconds_per_call([&] {
+      std::memset(gray.data(), 0, gray.size());
+      FT_Outline_Render(lib, &ft.outline, &params);
+    });
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, c.width, c.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_tolerance(cr, 0.02);
+    double t_cairo = bench::seconds_per_call([&] {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      trace_in_cairo(cr, c.path);
+      cairo_fill(cr);
+    });
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+
+    bench::report(c.name + " vs FreeType", t_ours * 1e6, t_ft * 1e6, "us");
+    bench::report(c.name + " vs cairo", t_ours * 1e6, t_cairo * 1e6, "us");
+  }
+
+  // The closed-form route for the same rounded rectangle.
+  raster::ShapeRasterizer shapes;
+  const raster::PixelRect clip{0, 0, 202, 122};
+  double t_shape = bench::seconds_per_call([&] { shapes.fill_shape(rounded, Transform::IDENTITY, clip); });
+  double t_path = bench::seconds_per_call([&] { ours.fill_path(cases[2].path, Transform::IDENTITY, clip); });
+  bench::report("fill_shape rounded rect 200px vs our fill_path", t_shape * 1e6, t_path * 1e6, "us");
+
+  FT_Done_FreeType(lib);
+  return 0;
+}
