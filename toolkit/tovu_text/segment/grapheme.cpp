@@ -55,10 +55,15 @@ std::size_t restart_at_or_before(std::string_view text, std::size_t offset) {
   return 0;
 }
 
-std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
-  std::vector<std::size_t> out{0};
+void grapheme_boundaries(std::string_view text, std::vector<std::size_t>& out) {
+  out.assign(1, 0);
   GraphemeScanner scanner(text, 0);
   while (auto b = scanner.next()) out.push_back(*b);
+}
+
+std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
+  std::vector<std::size_t> out;
+  grapheme_boundaries(text, out);
   return out;
 }
 

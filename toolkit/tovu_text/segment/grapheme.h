@@ -30,6 +30,8 @@ class GraphemeScanner {
 
 // 0, every boundary inside the text, and the length when the text is not empty.
 std::vector<std::size_t> grapheme_boundaries(std::string_view text);
+// The same into a caller's list, which is cleared first and keeps its capacity.
+void grapheme_boundaries(std::string_view text, std::vector<std::size_t>& out);
 bool is_grapheme_boundary(std::string_view text, std::size_t offset);
 std::size_t next_grapheme_boundary(std::string_view text, std::size_t offset);
 std::size_t previous_grapheme_boundary(std::string_view text, std::size_t offset);

@@ -81,10 +81,15 @@ std::optional<std::size_t> WordScanner::next() {
   return text_.size();
 }
 
-std::vector<std::size_t> word_boundaries(std::string_view text) {
-  std::vector<std::size_t> out{0};
+void word_boundaries(std::string_view text, std::vector<std::size_t>& out) {
+  out.assign(1, 0);
   WordScanner scanner(text);
   while (auto b = scanner.next()) out.push_back(*b);
+}
+
+std::vector<std::size_t> word_boundaries(std::string_view text) {
+  std::vector<std::size_t> out;
+  word_boundaries(text, out);
   return out;
 }
 

@@ -34,5 +34,7 @@ class WordScanner {
 
 // 0, every boundary inside the text, and the length when the text is not empty.
 std::vector<std::size_t> word_boundaries(std::string_view text);
+// The same into a caller's list, which is cleared first and keeps its capacity.
+void word_boundaries(std::string_view text, std::vector<std::size_t>& out);
 
 }  // namespace tovu_text::segment
