@@ -33,6 +33,9 @@ class FontCollection {
   // The family serving a FontFamily: a match by name, else the sans-serif default, else the
   // first family; none for an empty collection.
   std::optional<std::size_t> resolve_family(const FontFamily& family) const;
+  std::optional<std::size_t> resolve_family(const FontQuery& query) const {
+    return resolve_family(query.family);
+  }
 
   // The font to draw c with: the query's face when it has c, else the first font of the
   // (query, script) fallback chain that has it, else a platform font; none otherwise.

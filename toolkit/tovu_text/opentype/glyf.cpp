@@ -2,29 +2,47 @@
 
 #include <algorithm>
 
-#include "tovu_gfx/path/path_builder.h"
 
 namespace tovu_text::opentype {
 
 namespace {
 
+// Writes the verbs and points a PathBuilder would for this call pattern (every contour a
+// move, lines and quads, then a close), straight into lists sized up front: outlines are built
+// for every glyph drawn, and the builder's growth from empty showed in profiles.
 class PathSink final : public OutlineSink {
  public:
-  void move_to(float x, float y) override { builder.move_to(x, y); }
-  void line_to(float x, float y) override { builder.line_to(x, y); }
-  void quad_to(float cx, float cy, float x, float y) override { builder.quad_to(cx, cy, x, y); }
-  void close() override { builder.close(); }
+  explicit PathSink(std::size_t capacity) {
+    verbs.reserve(capacity);
+    points.reserve(capacity * 2);
+  }
+  void move_to(float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Move);
+    points.push_back({x, y});
+  }
+  void line_to(float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Line);
+    points.push_back({x, y});
+  }
+  void quad_to(float cx, float cy, float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Quad);
+    points.push_back({cx, cy});
+    points.push_back({x, y});
+  }
+  void close() override { verbs.push_back(tovu_gfx::PathVerb::Close); }
 
-  tovu_gfx::PathBuilder builder;
+  std::vector<tovu_gfx::PathVerb> verbs;
+  std::vector<tovu_gfx::Vec2> points;
 };
 
 }  // namespace
 
 std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                             std::size_t glyph_end) const {
-  PathSink sink;
+  // About one verb per glyph data byte pair is a generous first guess.
+  PathSink sink(std::min<std::size_t>((glyph_end - std::min(glyph_start, glyph_end)) / 2 + 8, 4096));
   if (!decompose(font, loca, glyph_start, glyph_end, sink)) return std::nullopt;
-  return sink.builder.build();
+  return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
 }
 
 bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start,
@@ -174,25 +192,27 @@ void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
     start = midpoint(pts[0], pts[n - 1]);
   }
   sink.move_to(start.x, start.y);
-  std::optional<OutlinePoint> pending;
+  OutlinePoint pending;
+  bool has_pending = false;
   for (std::size_t k = 0; k < walk_count; ++k) {
     const OutlinePoint& p = pts[(walk_from + k) % n];
     if (p.on_curve) {
-      if (pending) {
-        sink.quad_to(pending->x, pending->y, p.x, p.y);
-        pending.reset();
+      if (has_pending) {
+        sink.quad_to(pending.x, pending.y, p.x, p.y);
+        has_pending = false;
       } else {
         sink.line_to(p.x, p.y);
       }
     } else {
-      if (pending) {
-        OutlinePoint m = midpoint(*pending, p);
-        sink.quad_to(pending->x, pending->y, m.x, m.y);
+      if (has_pending) {
+        OutlinePoint m = midpoint(pending, p);
+        sink.quad_to(pending.x, pending.y, m.x, m.y);
       }
       pending = p;
+      has_pending = true;
     }
   }
-  if (pending) sink.quad_to(pending->x, pending->y, start.x, start.y);
+  if (has_pending) sink.quad_to(pending.x, pending.y, start.x, start.y);
   sink.close();
 }
 

@@ -1,0 +1,93 @@
+// Character-map lookups and glyph outlines, side by side with FreeType on the carried fonts.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <fmt/core.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bench_report.h"
+#include "tovu_text/collection/font_files.h"
+#include "tovu_text/font.h"
+
+namespace {
+
+// Keeps results alive so the compiler cannot drop the work.
+volatile std::uint64_t sink_value = 0;
+
+int ft_move(const FT_Vector* to, void* user) {
+  *static_cast<std::uint64_t*>(user) += static_cast<std::uint64_t>(to->x);
+  return 0;
+}
+int ft_conic(const FT_Vector*, const FT_Vector* to, void* user) { return ft_move(to, user); }
+int ft_cubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) {
+  return ft_move(to, user);
+}
+
+void bench_font(FT_Library library, const tovu_text::collection::FontFile& file) {
+  auto font = tovu_text::Font::parse(tovu_text::FontData::from_static(file.bytes), 0);
+  FT_Face face = nullptr;
+  if (!font || FT_New_Memory_Face(library, file.bytes.data(), static_cast<FT_Long>(file.bytes.size()),
+                                  0, &face) != 0) {
+    fmt::print("{}: could not open\n", file.name);
+    return;
+  }
+  std::string name(file.name.substr(0, file.name.find('.')));
+
+  // Every code point of the Basic Multilingual Plane, mapped or not.
+  constexpr char32_t kLookups = 0x10000;
+  double ours = bench::seconds_per_call([&] {
+    std::uint64_t sum = 0;
+    for (char32_t c = 0; c < kLookups; ++c) sum += font->glyph_for_char(c).value_or(0);
+    sink_value = sink_value + sum;
+  });
+  double theirs = bench::seconds_per_call([&] {
+    std::uint64_t sum = 0;
+    for (char32_t c = 0; c < kLookups; ++c) sum += FT_Get_Char_Index(face, c);
+    sink_value = sink_value + sum;
+  });
+  bench::report(name + " cmap lookup", ours / kLookups * 1e9, theirs / kLookups * 1e9, "ns");
+
+  // Every glyph: ours to a shared path, FreeType's unscaled load plus a walk of its outline.
+  std::uint16_t glyphs = font->glyph_count();
+  ours = bench::seconds_per_call([&] {
+    std::uint64_t sum = 0;
+    for (std::uint16_t g = 0; g < glyphs; ++g) {
+      if (auto path = font->outline(g)) sum += path->verbs().size();
+    }
+    sink_value = sink_value + sum;
+  });
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = ft_move;
+  funcs.line_to = ft_move;
+  funcs.conic_to = ft_conic;
+  funcs.cubic_to = ft_cubic;
+  theirs = bench::seconds_per_call([&] {
+    std::uint64_t sum = 0;
+    for (std::uint16_t g = 0; g < glyphs; ++g) {
+      if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+        FT_Outline_Decompose(&face->glyph->outline, &funcs, &sum);
+      }
+    }
+    sink_value = sink_value + sum;
+  });
+  bench::report(name + " glyph outline", ours / glyphs * 1e6, theirs / glyphs * 1e6, "us");
+  FT_Done_Face(face);
+}
+
+}  // namespace
+
+int main() {
+  FT_Library library = nullptr;
+  FT_Init_FreeType(&library);
+  for (const auto& file : tovu_text::collection::font_files()) {
+    if (file.name == "Inter-Regular.ttf" || file.name == "NotoSansHebrew-Regular.ttf" ||
+        file.name == "NotoSansArabic-Regular.ttf" || file.name == "NanumGothic-Regular.ttf") {
+      bench_font(library, file);
+    }
+  }
+  FT_Done_FreeType(library);
+  return 0;
+}
