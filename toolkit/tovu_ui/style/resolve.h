@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "tovu_ui/style/theme.h"
+
+namespace tovu_ui::style {
+
+// A node's look, layer by layer: the theme's base, the parent's text properties, the kind's
+// style, the kind-and-variant style, the scoped styles in push order, the node's own style.
+// Each layer applies its overrides for the node's state before the next layer.
+ResolvedStyle resolve_style(const Theme& theme, const ResolvedStyle& parent,
+                            const WidgetKind& kind, const std::optional<Variant>& variant,
+                            std::span<const Style> scoped, const Style& own,
+                            const StateFlags& flags);
+
+}  // namespace tovu_ui::style

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "tovu_text/layout/text_style.h"
+#include "tovu_ui/style/style.h"
+
+namespace tovu_ui::style {
+
+// The state of a node that selects its style overrides, in override order.
+struct StateFlags {
+  bool hovered = false;
+  bool active = false;
+  bool focused = false;
+  bool disabled = false;
+  bool selected = false;
+};
+
+// Every property of a Style with a value: the look of one frame node.
+struct ResolvedStyle {
+  layout::Size width;
+  layout::Size height;
+  std::optional<float> min_width;
+  std::optional<float> min_height;
+  std::optional<float> max_width;
+  std::optional<float> max_height;
+  std::optional<float> aspect_ratio;
+  Sides padding{};
+  Sides margin{};
+  float gap = 0;
+  std::optional<float> cross_gap;
+  Direction direction = Direction::Column;
+  bool wrap = false;
+  bool grid_column_flow = false;
+  GridPlacement grid_placement;
+  Align align_items = Align::Start;
+  Align justify_items = Align::Start;
+  std::optional<Align> align_self;
+  std::optional<Align> justify_self;
+  Justify justify = Justify::Start;
+  Justify align_content = Justify::Start;
+  std::optional<Pin> pin;
+  bool clip = false;
+
+  bool isolate = false;
+  std::optional<tovu_gfx::Paint> background;
+  Border border;
+  Sides corner_radii{};
+  std::vector<tovu_gfx::BoxShadow> box_shadows;
+  float opacity = 1;
+  float backdrop_blur = 0;
+  std::optional<tovu_core::geom::Transform> transform;
+  CursorShape cursor = CursorShape::Default;
+
+  tovu_text::collection::FontFamily font_family;
+  float font_size = 14;
+  std::uint16_t font_weight = 400;
+  std::uint8_t font_style = 0;
+  tovu_gfx::Paint text_paint = tovu_gfx::Paint::solid({0, 0, 0, 1});
+  std::optional<float> line_height;
+  std::optional<std::uint64_t> max_lines;
+  bool ellipsis = false;
+  std::uint8_t text_align = 0;
+  std::vector<TextShadow> text_shadows;
+
+  std::optional<Transition> transition;
+  std::optional<Presence> enter;
+  std::optional<Presence> exit;
+
+  // Lays `style` on top, then its overrides for the set flags in the order hover, active,
+  // focus, disabled, selected.
+  void apply(const Style& style, const StateFlags& flags);
+  // Takes the parent's text properties (and only those).
+  void inherit_text_from(const ResolvedStyle& parent);
+  tovu_text::layout::TextStyle text_style() const;
+};
+
+}  // namespace tovu_ui::style

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tovu_ui/style/resolved_style.h"
+#include "tovu_ui/style/tokens.h"
+#include "tovu_ui/style/variant.h"
+#include "tovu_ui/style/widget_kind.h"
+
+namespace tovu_ui::style {
+
+struct WidgetStyle {
+  WidgetKind kind;
+  Style style;
+};
+
+struct VariantStyle {
+  WidgetKind kind;
+  Variant variant;
+  Style style;
+};
+
+// Default looks: a base resolved style, one style per kind and per kind-and-variant pair,
+// and the tokens they came from. Lookups take the first matching entry.
+struct Theme {
+  ResolvedStyle base;
+  std::vector<WidgetStyle> widget_styles;
+  std::vector<VariantStyle> variant_styles;
+  ThemeTokens tokens;
+
+  // The base style from the tokens' text colour and body size. The per-kind default looks
+  // are derived by the widget families and added there.
+  static Theme from_tokens(const ThemeTokens& tokens);
+  static Theme dark();
+
+  const Style* widget_style(const WidgetKind& kind) const;
+  const Style* variant_style(const WidgetKind& kind, const Variant& variant) const;
+  void set_widget_style(const WidgetKind& kind, Style style);
+  void set_variant_style(const WidgetKind& kind, const Variant& variant, Style style);
+  // Merges `overlay` over the kind's style, or makes the overlay its style.
+  void restyle(const WidgetKind& kind, const Style& overlay);
+  void restyle_variant(const WidgetKind& kind, const Variant& variant, const Style& overlay);
+};
+
+}  // namespace tovu_ui::style
