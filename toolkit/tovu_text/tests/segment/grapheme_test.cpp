@@ -9,7 +9,8 @@ namespace tovu_text::segment {
 namespace {
 
 TEST(GraphemeTest, ConformanceFile) {
-  testing::run_break_conformance("auxiliary/GraphemeBreakTest", grapheme_boundaries, {});
+  testing::run_break_conformance(
+      "auxiliary/GraphemeBreakTest", [](std::string_view t) { return grapheme_boundaries(t); }, {});
 }
 
 TEST(GraphemeTest, Clusters) {

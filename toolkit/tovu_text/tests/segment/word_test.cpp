@@ -9,7 +9,8 @@ namespace tovu_text::segment {
 namespace {
 
 TEST(WordTest, ConformanceFile) {
-  testing::run_break_conformance("auxiliary/WordBreakTest", word_boundaries, {});
+  testing::run_break_conformance(
+      "auxiliary/WordBreakTest", [](std::string_view t) { return word_boundaries(t); }, {});
 }
 
 TEST(WordTest, Words) {
