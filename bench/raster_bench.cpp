@@ -1,9 +1,6 @@
 // Path coverage speed against FreeType's smooth rasteriser and cairo, same outlines, same
 // anti-aliasing, in one run.
 #include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,8 @@
 #include <string>
 #include <vector>
 
+// The FreeType glue is the one the reference test uses.
+#include "../toolkit/tovu_gfx/tests/raster/freetype_outline.h"
 #include "bench_report.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/rasterizer.h"
@@ -26,49 +25,6 @@ struct Case {
   Path path;
   int width;
   int height;
-};
-
-// FreeType's outline of the same path (y flipped into its y-up space).
-struct FtOutline {
-  std::vector<FT_Vector> points;
-  std::vector<char> tags;
-  std::vector<short> contours;
-  FT_Outline outline{};
-
-  FtOutline(const Path& path, int height) {
-    auto add = [&](Vec2 p, char tag) {
-      points.push_back({static_cast<FT_Pos>(std::lround(p.x * 64)),
-                        static_cast<FT_Pos>(std::lround((static_cast<float>(height) - p.y) * 64))});
-      tags.push_back(tag);
-    };
-    auto end_contour = [&] {
-      if (!points.empty() && (contours.empty() || contours.back() + 1 < static_cast<short>(points.size()))) {
-        contours.push_back(static_cast<short>(points.size() - 1));
-      }
-    };
-    auto it = path.segments();
-    while (auto seg = it.next()) {
-      if (auto* m = std::get_if<MoveTo>(&*seg)) {
-        end_contour();
-        add(m->p, FT_CURVE_TAG_ON);
-      } else if (auto* l = std::get_if<LineTo>(&*seg)) {
-        add(l->p, FT_CURVE_TAG_ON);
-      } else if (auto* q = std::get_if<QuadTo>(&*seg)) {
-        add(q->c, FT_CURVE_TAG_CONIC);
-        add(q->p, FT_CURVE_TAG_ON);
-      } else if (auto* c = std::get_if<CubicTo>(&*seg)) {
-        add(c->c1, FT_CURVE_TAG_CUBIC);
-        add(c->c2, FT_CURVE_TAG_CUBIC);
-        add(c->p, FT_CURVE_TAG_ON);
-      }
-    }
-    end_contour();
-    outline.n_points = static_cast<short>(points.size());
-    outline.n_contours = static_cast<short>(contours.size());
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = contours.data();
-  }
 };
 
 void trace_in_cairo(cairo_t* cr, const Path& path) {
@@ -106,39 +62,9 @@ Path glyph_outline(FT_Library lib, char32_t ch, int pixels) {
   }
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
   FT_Load_Char(face, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  struct Sink {
-    PathBuilder b;
-    float base;
-    Vec2 at(const FT_Vector* v) const { return {1 + v->x / 64.0f, base - v->y / 64.0f}; }
-  } sink{{}, static_cast<float>(pixels)};
-  FT_Outline_Funcs f{};
-  f.move_to = [](const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 p = s->at(to);
-    s->b.close().move_to(p.x, p.y);
-    return 0;
-  };
-  f.line_to = [](const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 p = s->at(to);
-    s->b.line_to(p.x, p.y);
-    return 0;
-  };
-  f.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 q = s->at(c), p = s->at(to);
-    s->b.quad_to(q.x, q.y, p.x, p.y);
-    return 0;
-  };
-  f.cubic_to = [](const FT_Vector* a, const FT_Vector* b, const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 p = s->at(a), q = s->at(b), e = s->at(to);
-    s->b.cubic_to(p.x, p.y, q.x, q.y, e.x, e.y);
-    return 0;
-  };
-  FT_Outline_Decompose(&face->glyph->outline, &f, &sink);
+  Path p = freetype::glyph_path(face->glyph, 1, static_cast<float>(pixels));
   FT_Done_Face(face);
-  return sink.b.close().build();
+  return p;
 }
 
 Path star(float size) {
@@ -170,21 +96,11 @@ int main() {
     const raster::PixelRect clip{0, 0, c.width, c.height};
     double t_ours = bench::seconds_per_call([&] { ours.fill_path(c.path, Transform::IDENTITY, clip); });
 
-    FtOutline ft(c.path, c.height);
+    freetype::Outline ft(c.path, c.height);
     std::vector<unsigned char> gray(static_cast<std::size_t>(c.width) * c.height);
-    FT_Bitmap bitmap{};
-    bitmap.rows = static_cast<unsigned>(c.height);
-    bitmap.width = static_cast<unsigned>(c.width);
-    bitmap.pitch = c.width;
-    bitmap.buffer = gray.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Raster_Params params{};
-    params.target = &bitmap;
-    params.flags = FT_RASTER_FLAG_AA;
     double t_ft = bench::seconds_per_call([&] {
       std::memset(gray.data(), 0, gray.size());
-      FT_Outline_Render(lib, &ft.outline, &params);
+      freetype::render_gray(lib, ft.get(), gray.data(), c.width, c.height);
     });
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, c.width, c.height);

@@ -1,8 +1,4 @@
 // Path coverage against FreeType's smooth rasteriser, which also computes exact area coverage.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "freetype_outline.h"
 #include "tovu_gfx/path/flatten.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/rasterizer.h"
@@ -28,56 +25,9 @@ class FreeTypeReference : public ::testing::Test {
 
   // Renders our path (y down, in pixels) with FreeType into a W x H gray bitmap.
   static std::vector<std::uint8_t> reference(const Path& path) {
-    std::vector<FT_Vector> points;
-    std::vector<char> tags;
-    std::vector<short> contours;
-    auto add = [&](Vec2 p, char tag) {
-      points.push_back({static_cast<FT_Pos>(std::lround(p.x * 64)),
-                        static_cast<FT_Pos>(std::lround((H - p.y) * 64))});
-      tags.push_back(tag);
-    };
-    auto end_contour = [&]() {
-      if (!points.empty() && (contours.empty() || contours.back() + 1 < static_cast<short>(points.size()))) {
-        contours.push_back(static_cast<short>(points.size() - 1));
-      }
-    };
-    auto it = path.segments();
-    while (auto seg = it.next()) {
-      if (auto* m = std::get_if<MoveTo>(&*seg)) {
-        end_contour();
-        add(m->p, FT_CURVE_TAG_ON);
-      } else if (auto* l = std::get_if<LineTo>(&*seg)) {
-        add(l->p, FT_CURVE_TAG_ON);
-      } else if (auto* q = std::get_if<QuadTo>(&*seg)) {
-        add(q->c, FT_CURVE_TAG_CONIC);
-        add(q->p, FT_CURVE_TAG_ON);
-      } else if (auto* c = std::get_if<CubicTo>(&*seg)) {
-        add(c->c1, FT_CURVE_TAG_CUBIC);
-        add(c->c2, FT_CURVE_TAG_CUBIC);
-        add(c->p, FT_CURVE_TAG_ON);
-      }
-    }
-    end_contour();
-    FT_Outline outline{};
-    outline.n_points = static_cast<short>(points.size());
-    outline.n_contours = static_cast<short>(contours.size());
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = contours.data();
-    outline.flags = path.fill_rule == FillRule::NonZero ? 0 : FT_OUTLINE_EVEN_ODD_FILL;
-
+    freetype::Outline outline(path, H);
     std::vector<std::uint8_t> pixels(W * H, 0);
-    FT_Bitmap bitmap{};
-    bitmap.rows = H;
-    bitmap.width = W;
-    bitmap.pitch = W;
-    bitmap.buffer = pixels.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Raster_Params params{};
-    params.target = &bitmap;
-    params.flags = FT_RASTER_FLAG_AA;
-    EXPECT_EQ(FT_Outline_Render(library_, &outline, &params), 0);
+    EXPECT_EQ(freetype::render_gray(library_, outline.get(), pixels.data(), W, H), 0);
     return pixels;
   }
 
@@ -248,43 +198,13 @@ TEST_F(FreeTypeReference, GlyphOutlines) {
   FT_Face face = nullptr;
   std::string font = std::string(ORVIK_NODE_MODULES) + "/inter-font/ttf/Inter-Regular.ttf";
   ASSERT_EQ(FT_New_Face(library(), font.c_str(), 0, &face), 0) << font;
-  struct Sink {
-    PathBuilder b;
-    float dx, dy;
-    Vec2 at(const FT_Vector* v) const { return {dx + v->x / 64.0f, dy - v->y / 64.0f}; }
-  };
-  FT_Outline_Funcs funcs{};
-  funcs.move_to = [](const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 p = s->at(to);
-    s->b.close().move_to(p.x, p.y);
-    return 0;
-  };
-  funcs.line_to = [](const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 p = s->at(to);
-    s->b.line_to(p.x, p.y);
-    return 0;
-  };
-  funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 q = s->at(c), p = s->at(to);
-    s->b.quad_to(q.x, q.y, p.x, p.y);
-    return 0;
-  };
-  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
-    auto* s = static_cast<Sink*>(u);
-    Vec2 a = s->at(c1), b = s->at(c2), p = s->at(to);
-    s->b.cubic_to(a.x, a.y, b.x, b.y, p.x, p.y);
-    return 0;
-  };
   for (int size : {11, 14, 40, 80}) {
     ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)), 0);
     for (char32_t ch : {U'g', U'&', U'@', U'S', U'8', U'%'}) {
       ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
-      Sink sink{{}, 3.25f, 0.8f * static_cast<float>(H)};
-      ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink), 0);
-      Path glyph = snapped_polygon(sink.b.close().build());
+      Path outline = freetype::glyph_path(face->glyph, 3.25f, 0.8f * static_cast<float>(H));
+      ASSERT_FALSE(outline.is_empty());
+      Path glyph = snapped_polygon(outline);
       expect_close(glyph, "glyph " + std::to_string(static_cast<int>(ch)) + " at " + std::to_string(size));
     }
   }
