@@ -152,12 +152,16 @@ TEST(FontFuzz, MutatedCarriedFonts) {
 TEST(FontFuzz, RegressionInputs) {
   std::filesystem::path dir = std::filesystem::path(ORVIK_TEST_DATA) / "font_fuzz";
   std::error_code ec;
+  bool any = false;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     fuzz_font(bytes);
+    any = true;
   }
+  EXPECT_TRUE(any) << "no inputs in " << dir;
+  EXPECT_FALSE(ec) << ec.message();
 }
 
 }  // namespace
