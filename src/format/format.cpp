@@ -1,0 +1,89 @@
+#include "format/format.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "format/text.h"
+#include "platform/paths.h"
+
+namespace orvik::format {
+
+std::string capitalized(std::string_view text) {
+  std::size_t end = 0;
+  char32_t first;
+  if (!decode_utf8(text, end, first)) return std::string(text);
+  std::string out = to_upper(text.substr(0, end));
+  out.append(text.substr(end));
+  return out;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return lossy_utf8(path.native());
+}
+
+std::vector<std::string> path_components(const std::filesystem::path& path) {
+  const std::string& s = path.native();
+  std::vector<std::string> parts;
+  if (!s.empty() && s.front() == '/') parts.emplace_back("/");
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    std::string_view part(s.data() + start, end - start);
+    bool leading = start == 0;
+    if (!part.empty() && (part != "." || leading)) parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool same_components(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return path_components(a) == path_components(b);
+}
+
+std::string home_relative(const std::filesystem::path& path,
+                          const std::optional<std::filesystem::path>& home) {
+  if (home) {
+    std::vector<std::string> prefix = path_components(*home);
+    std::vector<std::string> parts = path_components(path);
+    if (parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin())) {
+      std::string rest;
+      for (std::size_t i = prefix.size(); i < parts.size(); ++i) {
+        if (!rest.empty()) rest += '/';
+        rest += parts[i];
+      }
+      return "~/" + lossy_utf8(rest);
+    }
+  }
+  return path_text(path);
+}
+
+std::string home_relative(const std::filesystem::path& path) {
+  return home_relative(path, platform::home_dir());
+}
+
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  auto error = [] { return std::unexpected(std::error_code(errno, std::system_category())); };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error();
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto failed = error();
+      ::close(fd);
+      return failed;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace orvik::format

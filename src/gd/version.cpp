@@ -1,0 +1,46 @@
+#include "gd/version.h"
+
+#include <algorithm>
+
+#include "format/text.h"
+#include "stop.h"
+
+namespace orvik::gd {
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::expected<GdVersion, ParseError> GdVersion::from_str(std::string_view text) {
+  auto fail = [&] {
+    return std::unexpected(ParseError(fmt::format("\"{}\" isn't a GD version", text)));
+  };
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return fail();
+  std::string_view major_part = text.substr(0, dot);
+  std::string_view fraction_part = text.substr(dot + 1);
+  if (!all_digits(major_part) || !all_digits(fraction_part)) return fail();
+  std::uint64_t major = 0;
+  if (!format::parse_u64(major_part, major) || major > UINT16_MAX) return fail();
+  while (!fraction_part.empty() && fraction_part.back() == '0') fraction_part.remove_suffix(1);
+  return GdVersion{static_cast<std::uint16_t>(major), std::string(fraction_part)};
+}
+
+std::string GdVersion::to_string() const {
+  return fmt::format("{}.{}", major, fraction.empty() ? std::string_view("0") : fraction);
+}
+
+std::string GdVersion::debug() const {
+  return fmt::format("GdVersion {{ major: {}, fraction: \"{}\" }}", major, fraction);
+}
+
+bool is_before_2_2(const GdVersion& version) {
+  auto v2_2 = GdVersion::from_str("2.2");
+  if (!v2_2) stop("a fixed version parses");
+  return version < *v2_2;
+}
+
+}  // namespace orvik::gd

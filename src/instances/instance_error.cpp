@@ -1,0 +1,32 @@
+#include "instances/instance_error.h"
+
+#include <fmt/format.h>
+
+#include "format/format.h"
+#include "format/os_error.h"
+
+namespace orvik::instances {
+
+std::string InstanceError::message() const {
+  struct Visitor {
+    std::string operator()(const Exists& e) const {
+      return fmt::format("There's an instance called \"{}\"", e.name);
+    }
+    std::string operator()(const NotFound& e) const {
+      return fmt::format("no instance called \"{}\"", e.name);
+    }
+    std::string operator()(const NotAnInstance& e) const {
+      return fmt::format("{} isn't an instance: {}", format::path_text(e.folder), e.error);
+    }
+    std::string operator()(const BadConfig& e) const {
+      return fmt::format("bad instance.txt in \"{}\": {}", e.name, e.error);
+    }
+    std::string operator()(const Io& e) const {
+      return fmt::format("couldn't {} {}: {}", e.verb, format::path_text(e.path),
+                         format::os_error_text(e.error));
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+}  // namespace orvik::instances

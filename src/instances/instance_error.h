@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "instances/name.h"
+#include "parse_error.h"
+
+namespace orvik::instances {
+
+// The instance store's error; its message is shown to the user as it is.
+struct InstanceError {
+  struct Exists {
+    InstanceName name;
+  };
+  struct NotFound {
+    InstanceName name;
+  };
+  struct NotAnInstance {
+    std::filesystem::path folder;
+    ParseError error;
+  };
+  struct BadConfig {
+    InstanceName name;
+    ParseError error;
+  };
+  struct Io {
+    std::string verb;  // "read", "create the folder", "write", "delete", "rename"
+    std::filesystem::path path;
+    std::error_code error;
+  };
+  std::variant<Exists, NotFound, NotAnInstance, BadConfig, Io> value;
+
+  std::string message() const;
+};
+
+}  // namespace orvik::instances

@@ -1,0 +1,189 @@
+#include "instances/instance_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "format/atomic_file.h"
+#include "format/format.h"
+#include "format/text.h"
+#include "gd/build_timestamp.h"
+#include "instances/existing_install.h"
+
+namespace orvik::instances {
+namespace {
+
+constexpr std::string_view kConfigFile = "instance.txt";
+constexpr std::string_view kTempSuffix = ".orvik-partial";
+
+std::unexpected<InstanceError> io_error(std::string verb, std::filesystem::path path,
+                                        std::error_code error) {
+  return std::unexpected(InstanceError{InstanceError::Io{std::move(verb), std::move(path), error}});
+}
+
+std::error_code last_error() {
+  return {errno, std::system_category()};
+}
+
+// Anything at the path (a file, a folder, a link, even a broken one) takes its name. A path
+// that can't be looked at is not taken: the step that uses it reports the real problem.
+bool taken(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(path, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// Instance files are replaced whole through a temporary sibling, so a crash never leaves a
+// half-written one that would make the instance unreadable.
+std::expected<void, std::error_code> write_config(const std::filesystem::path& folder,
+                                                  const InstanceConfig& config) {
+  return format::write_file_atomic(folder / kConfigFile, config.to_text(), kTempSuffix);
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::expected<Instance, InstanceError>>, InstanceError>
+InstanceStore::list() const {
+  auto dir = instances_dir();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec == std::errc::no_such_file_or_directory) return {};
+  std::vector<std::filesystem::path> folders;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code type_error;
+    if (it->is_directory(type_error)) folders.push_back(it->path());
+  }
+  if (ec) return io_error("read", dir, ec);
+  // Byte order of the names: every path has the same parent.
+  std::ranges::sort(folders, [](const auto& a, const auto& b) { return a.native() < b.native(); });
+  std::vector<std::expected<Instance, InstanceError>> out;
+  out.reserve(folders.size());
+  for (const auto& folder : folders) out.push_back(load_folder(folder));
+  return out;
+}
+
+std::expected<Instance, InstanceError> InstanceStore::load_folder(
+    const std::filesystem::path& folder) const {
+  auto name = InstanceName::from_str(format::path_text(folder.filename()));
+  if (!name) {
+    return std::unexpected(
+        InstanceError{InstanceError::NotAnInstance{folder, ParseError(name.error())}});
+  }
+  return load(*name);
+}
+
+std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& name) const {
+  auto folder = folder_of(name);
+  auto file = folder / kConfigFile;
+  auto text = format::read_file(file);
+  if (!text) {
+    if (text.error() == std::errc::no_such_file_or_directory && !is_folder(folder)) {
+      return std::unexpected(InstanceError{InstanceError::NotFound{name}});
+    }
+    return io_error("read", file, text.error());
+  }
+  if (!format::is_utf8(*text)) {
+    return io_error("read", file, std::make_error_code(std::errc::illegal_byte_sequence));
+  }
+  auto config = InstanceConfig::from_text(*text);
+  if (!config)
+    return std::unexpected(InstanceError{InstanceError::BadConfig{name, config.error()}});
+
+  // An imported install may have been updated outside the launcher: trust the executable.
+  // 2.011 and 2.020 are one executable, so either configured version stands for that stamp.
+  if (config->game_folder) {
+    auto found = recognize_install(*config->game_folder);
+    if (found && found->version != config->version &&
+        !(found->platform == gd::GdPlatform::Windows &&
+          gd::share_build_timestamp(found->version, config->version))) {
+      config->version = found->version;
+      (void)write_config(folder, *config);  // best effort; memory holds the right version
+    }
+  }
+  return Instance::make(name, std::move(*config), std::move(folder));
+}
+
+std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName& name,
+                                                             const InstanceConfig& config) const {
+  std::error_code ec;
+  std::filesystem::create_directories(instances_dir(), ec);
+  if (ec) return io_error("create the folder", instances_dir(), ec);
+
+  auto folder = folder_of(name);
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return std::unexpected(InstanceError{InstanceError::Exists{name}});
+    return io_error("create the folder", folder, last_error());
+  }
+  Instance instance = Instance::make(name, config, folder);
+
+  std::vector<std::filesystem::path> subfolders;
+  if (!config.game_folder) subfolders.push_back(folder / "game");
+  subfolders.push_back(folder / "save");
+  for (const auto& sub : subfolders) {
+    if (::mkdir(sub.c_str(), 0777) != 0) {
+      auto error = last_error();
+      remove_quietly(folder);
+      return io_error("create the folder", sub, error);
+    }
+  }
+  if (auto written = write_config(folder, config); !written) {
+    remove_quietly(folder);
+    return io_error("write", folder / kConfigFile, written.error());
+  }
+  return instance;
+}
+
+std::expected<Instance, InstanceError> InstanceStore::rename(const InstanceName& from,
+                                                             const InstanceName& to) const {
+  auto loaded = load(from);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto target = folder_of(to);
+  if (taken(target)) return std::unexpected(InstanceError{InstanceError::Exists{to}});
+  std::error_code ec;
+  std::filesystem::rename(loaded->folder, target, ec);
+  if (ec) return io_error("rename", loaded->folder, ec);
+  return Instance::make(to, std::move(loaded->config), std::move(target));
+}
+
+std::expected<void, InstanceError> InstanceStore::delete_instance(const InstanceName& name) const {
+  auto folder = folder_of(name);
+  if (!is_folder(folder)) return std::unexpected(InstanceError{InstanceError::NotFound{name}});
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) return io_error("delete", folder, ec);
+  return {};
+}
+
+std::expected<Instance, InstanceError> InstanceStore::set_linked(const InstanceName& name,
+                                                                 bool linked) const {
+  auto loaded = load(name);
+  if (!loaded) return std::unexpected(loaded.error());
+  InstanceConfig config = std::move(loaded->config);
+  config.linked = linked;
+  if (auto written = write_config(loaded->folder, config); !written) {
+    return io_error("write", loaded->folder / kConfigFile, written.error());
+  }
+  return Instance::make(name, std::move(config), std::move(loaded->folder));
+}
+
+std::optional<InstanceName> InstanceStore::free_name(const InstanceName& base) const {
+  if (!taken(folder_of(base))) return base;
+  for (std::uint64_t n = 2;; ++n) {
+    auto candidate = InstanceName::from_str(fmt::format("{} ({})", base, n));
+    if (!candidate) return std::nullopt;
+    if (!taken(folder_of(*candidate))) return std::move(*candidate);
+  }
+}
+
+}  // namespace orvik::instances

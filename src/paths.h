@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+#include "instances/name.h"
+
+namespace orvik {
+
+// The launcher's data folder (settings.txt, instances, save-backups, tools, wine …) and the
+// paths derived from it. Nothing is created here.
+struct DataDir {
+  std::filesystem::path path;
+
+  // save-backups/auto/instances/<name>: automatic backups of an instance's own save.
+  std::filesystem::path own_save_backups_dir(const instances::InstanceName& name) const;
+  // save-backups/auto/main-save: automatic backups of the game's shared save.
+  std::filesystem::path main_save_backups_dir() const;
+
+  friend bool operator==(const DataDir&, const DataDir&) = default;
+};
+
+}  // namespace orvik

@@ -1,0 +1,71 @@
+#include "settings.h"
+
+#include "format/atomic_file.h"
+#include "format/format.h"
+#include "format/text.h"
+#include "parse_error.h"
+
+namespace orvik {
+namespace {
+
+constexpr std::string_view kFileName = "settings.txt";
+
+std::optional<NewInstanceSave> save_mode_from(std::string_view text) {
+  if (text == "link") return NewInstanceSave::Link;
+  if (text == "own") return NewInstanceSave::Own;
+  if (text == "ask") return NewInstanceSave::Ask;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Settings Settings::from_text(std::string_view text) {
+  Settings settings;
+  for (const TextLine& line : text_lines(text)) {
+    if (!line.has_value) continue;
+    if (line.key == "favorite") {
+      if (auto name = instances::InstanceName::from_str(line.value)) {
+        settings.favorites.push_back(std::move(*name));
+      }
+    } else if (line.key == "steam-username") {
+      settings.steam_username = std::string(line.value);
+    } else if (line.key == "default-instance") {
+      if (auto name = instances::InstanceName::from_str(line.value)) {
+        settings.default_instance = std::move(*name);
+      }
+    } else if (line.key == "new-instance-save") {
+      if (auto mode = save_mode_from(line.value)) settings.new_instance_save = *mode;
+    } else if (line.key == "stay-outside-applications") {
+      settings.stay_outside_applications = line.value == "true";
+    }
+  }
+  return settings;
+}
+
+Settings Settings::load(const std::filesystem::path& data_dir) {
+  auto text = format::read_file(data_dir / kFileName);
+  if (!text || !format::is_utf8(*text)) return Settings{};
+  return from_text(*text);
+}
+
+std::string Settings::to_text() const {
+  std::string text;
+  if (default_instance) text += fmt::format("default-instance {}\n", *default_instance);
+  if (steam_username) text += fmt::format("steam-username {}\n", *steam_username);
+  for (const auto& favorite : favorites) text += fmt::format("favorite {}\n", favorite);
+  if (new_instance_save != NewInstanceSave::Own) {
+    text += fmt::format("new-instance-save {}\n",
+                        new_instance_save == NewInstanceSave::Link ? "link" : "ask");
+  }
+  if (stay_outside_applications) text += "stay-outside-applications true\n";
+  return text;
+}
+
+std::expected<void, std::error_code> Settings::save(const std::filesystem::path& data_dir) const {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(ec);
+  return format::write_file_atomic(data_dir / kFileName, to_text(), ".orvik-partial");
+}
+
+}  // namespace orvik

@@ -1,0 +1,57 @@
+#include "format/format.h"
+
+#include <gtest/gtest.h>
+
+#include "../temp_dir.h"
+
+namespace orvik::format {
+namespace {
+
+TEST(Capitalized, UpperCasesTheFirstCharacterOnly) {
+  EXPECT_EQ(capitalized(""), "");
+  EXPECT_EQ(capitalized("couldn't read x"), "Couldn't read x");
+  EXPECT_EQ(capitalized("été à Paris"), "Été à Paris");
+  EXPECT_EQ(capitalized("ßa"), "SSa");
+  EXPECT_EQ(capitalized("1abc"), "1abc");
+  EXPECT_EQ(capitalized("\xff"
+                        "abc"),
+            "\xff"
+            "abc");
+}
+
+TEST(HomeRelative, ReplacesTheHomeFolderByWholeComponents) {
+  std::optional<std::filesystem::path> home = "/Users/ann";
+  EXPECT_EQ(home_relative("/Users/ann", home), "~/");
+  EXPECT_EQ(home_relative("/Users/ann/", home), "~/");
+  EXPECT_EQ(home_relative("/Users/ann/Games//GD/x.txt", home), "~/Games/GD/x.txt");
+  EXPECT_EQ(home_relative("/Users/anna/x", home), "/Users/anna/x");
+  EXPECT_EQ(home_relative("/opt/x", home), "/opt/x");
+  EXPECT_EQ(home_relative("/Users/ann/x", std::nullopt), "/Users/ann/x");
+  EXPECT_EQ(home_relative("/Users/ann/\xff", home), "~/\uFFFD");
+  EXPECT_EQ(home_relative("/Users/ann/x", std::filesystem::path("/Users/ann/")), "~/x");
+
+  testing::ScopedEnv env("HOME", "/Users/ann");
+  EXPECT_EQ(home_relative("/Users/ann/Library"), "~/Library");
+  testing::ScopedEnv empty("HOME", "");
+  EXPECT_EQ(home_relative("/Users/ann/Library"), "/Users/ann/Library");
+}
+
+TEST(PathComponents, IgnoreDoubledAndTrailingSeparators) {
+  EXPECT_TRUE(same_components("/a//b/", "/a/b"));
+  EXPECT_TRUE(same_components("/a/./b", "/a/b"));
+  EXPECT_FALSE(same_components("a/b", "/a/b"));
+  EXPECT_FALSE(same_components("./a", "a"));
+  EXPECT_FALSE(same_components("/a/b/..", "/a"));
+}
+
+TEST(ReadFile, ReadsBytesOrGivesTheSystemError) {
+  testing::TempDir dir;
+  std::string bytes("a\0b\xff", 4);
+  testing::write_text(dir / "f", bytes);
+  EXPECT_EQ(read_file(dir / "f"), bytes);
+  EXPECT_EQ(read_file(dir / "missing").error(), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(read_file(dir.path()).error(), std::errc::is_a_directory);
+}
+
+}  // namespace
+}  // namespace orvik::format

@@ -1,0 +1,117 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace orvik {
+namespace {
+
+using instances::InstanceName;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+InstanceName name(std::string_view text) {
+  return *InstanceName::from_str(text);
+}
+
+TEST(Settings, WritesOnlyTheLinesThatApply) {
+  EXPECT_EQ(Settings{}.to_text(), "");
+  Settings all{
+      name("Main"), "ann smith", {name("A"), name("A"), name("B")}, NewInstanceSave::Ask, true};
+  EXPECT_EQ(all.to_text(),
+            "default-instance Main\nsteam-username ann smith\nfavorite A\nfavorite A\n"
+            "favorite B\nnew-instance-save ask\nstay-outside-applications true\n");
+  Settings link;
+  link.new_instance_save = NewInstanceSave::Link;
+  EXPECT_EQ(link.to_text(), "new-instance-save link\n");
+}
+
+TEST(Settings, RoundTripsThroughItsText) {
+  for (const Settings& s : {
+           Settings{},
+           Settings{name("Main"), "ann smith", {name("A"), name("A")}, NewInstanceSave::Ask, true},
+           Settings{std::nullopt, std::nullopt, {name("x y")}, NewInstanceSave::Link, false},
+       }) {
+    EXPECT_EQ(Settings::from_text(s.to_text()), s) << s.to_text();
+  }
+}
+
+TEST(Settings, ReadsLinesLeniently) {
+  Settings s = Settings::from_text(
+      "# comment\n"
+      "steam-username\n"  // no value: ignored
+      "unknown-key 1\n"   // ignored
+      "steam-username  two words \r\n"
+      "stay-outside-applications yes\n"
+      "default-instance First\n"
+      "default-instance Second\n"
+      "Favorite X\n");  // keys are case-sensitive
+  EXPECT_EQ(s.steam_username, "two words");
+  EXPECT_FALSE(s.stay_outside_applications);
+  EXPECT_EQ(s.default_instance, name("Second"));
+  EXPECT_TRUE(s.favorites.empty());
+  EXPECT_EQ(Settings::from_text("stay-outside-applications true").stay_outside_applications, true);
+  EXPECT_EQ(Settings::from_text("stay-outside-applications TRUE").stay_outside_applications, false);
+}
+
+// One bad line used to reset every preference, and the next save then wrote the defaults
+// over the user's file.
+TEST(Settings, BadLineIsSkippedAndTheOthersKept) {
+  Settings s = Settings::from_text(
+      "default-instance Main\n"
+      "favorite CON\n"
+      "favorite Good\n"
+      "default-instance a/b\n"
+      "new-instance-save always\n"
+      "steam-username ann\n"
+      "new-instance-save link\n"
+      "new-instance-save Ask\n");
+  EXPECT_EQ(s.default_instance, name("Main"));
+  EXPECT_EQ(s.favorites, std::vector<InstanceName>{name("Good")});
+  EXPECT_EQ(s.steam_username, "ann");
+  EXPECT_EQ(s.new_instance_save, NewInstanceSave::Link);
+}
+
+TEST(Settings, LoadFallsBackToDefaults) {
+  TempDir dir;
+  EXPECT_EQ(Settings::load(dir / "missing"), Settings{});
+  write_text(dir / "settings.txt", "favorite A\nsteam-username \xff\n");
+  EXPECT_EQ(Settings::load(dir.path()), Settings{});
+  write_text(dir / "settings.txt", "favorite A\nfavorite CON\n");
+  EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("A")});
+}
+
+TEST(Settings, SaveCreatesTheFolderAndReplacesTheFileWhole) {
+  TempDir dir;
+  auto data = dir / "deep" / "orvik";
+  Settings s;
+  s.favorites = {name("A")};
+  ASSERT_TRUE(s.save(data).has_value());
+  EXPECT_EQ(read_text(data / "settings.txt"), "favorite A\n");
+  EXPECT_EQ(Settings::load(data), s);
+
+  // A longer old file must not leave its tail behind, and no temporary stays.
+  write_text(data / "settings.txt", std::string(1000, '#'));
+  ASSERT_TRUE(Settings{}.save(data).has_value());
+  EXPECT_EQ(read_text(data / "settings.txt"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), 1);
+}
+
+TEST(Settings, FailedSaveKeepsTheOldFile) {
+  TempDir dir;
+  write_text(dir / "settings.txt", "favorite Old\n");
+  // The temporary sibling can't be made when a folder holds its name.
+  std::filesystem::create_directory(dir / "settings.txt.orvik-partial");
+  Settings s;
+  s.favorites = {name("New")};
+  auto saved = s.save(dir.path());
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), std::errc::is_a_directory);
+  EXPECT_EQ(read_text(dir / "settings.txt"), "favorite Old\n");
+  EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
+}
+
+}  // namespace
+}  // namespace orvik
