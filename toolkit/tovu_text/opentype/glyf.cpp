@@ -147,21 +147,25 @@ std::optional<Component> read_component(Reader& r) {
 
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
                       std::uint8_t same_bit, std::vector<std::int32_t>& out) {
+  // Size the deltas first, so that the decoding loop needs no per-read checks.
+  std::size_t needed = 0;
+  for (std::uint8_t f : flags) needed += (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
+  if (needed > r.remaining()) return false;
+  const std::uint8_t* p = r.data().data() + r.position();
   out.resize(flags.size());
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     std::uint8_t f = flags[i];
     if (f & short_bit) {
-      auto v = r.read_u8();
-      if (!v) return false;
-      value += (f & same_bit) ? std::uint32_t{*v} : 0u - std::uint32_t{*v};
+      std::uint32_t v = *p++;
+      value += (f & same_bit) ? v : 0u - v;
     } else if (!(f & same_bit)) {
-      auto v = r.read_i16();
-      if (!v) return false;
-      value += static_cast<std::uint32_t>(std::int32_t{*v});
+      value += static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(u16_unchecked(p))});
+      p += 2;
     }
     out[i] = static_cast<std::int32_t>(value);
   }
+  r.skip(needed);
   return true;
 }
 
@@ -194,8 +198,10 @@ void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
   sink.move_to(start.x, start.y);
   OutlinePoint pending;
   bool has_pending = false;
-  for (std::size_t k = 0; k < walk_count; ++k) {
-    const OutlinePoint& p = pts[(walk_from + k) % n];
+  std::size_t at = walk_from;
+  for (std::size_t k = 0; k < walk_count; ++k, ++at) {
+    if (at == n) at = 0;
+    const OutlinePoint& p = pts[at];
     if (p.on_curve) {
       if (has_pending) {
         sink.quad_to(pending.x, pending.y, p.x, p.y);

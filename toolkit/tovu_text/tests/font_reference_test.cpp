@@ -267,6 +267,10 @@ TEST_P(FontReference, TablesAndMetrics) {
     EXPECT_EQ(f.os2->cap_height, std::optional<std::int16_t>(os2->sCapHeight));
   }
 
+  EXPECT_EQ(f.names.family, face->family_name);
+  EXPECT_EQ(f.names.subfamily, face->style_name);
+  EXPECT_EQ(f.names.postscript_name.value_or(""), FT_Get_Postscript_Name(face));
+
   ASSERT_TRUE(f.post);
   EXPECT_EQ(f.post->first, post->underlinePosition);
   EXPECT_EQ(f.post->second, post->underlineThickness);
