@@ -81,7 +81,7 @@ TEST(SamePath, LooseComparison) {
       {"/a\xFF", "/a\xFE", true},  // both invalid bytes become U+FFFD
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+    SCOPED_TRACE(::testing::Message() << c.a << " vs " << c.b);
     EXPECT_EQ(same_path(std::string(c.a), std::string(c.b)), c.same);
   }
 }

@@ -207,7 +207,7 @@ TEST(SteamReadersFuzz, SeededMutationsOfTheCorpus) {
       std::string input = corpus[i % corpus.size()];
       const std::size_t rounds = 1 + i % 8;
       for (std::size_t r = 0; r < rounds; ++r) mutator.mutate(input, corpus);
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " input " << i);
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " input " << i);
       run(input);
       if (HasFailure()) return;
     }

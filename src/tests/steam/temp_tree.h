@@ -1,36 +1,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <string_view>
+
+#include "../support/temp_dir.h"
 
 namespace orvik::fixtures {
 
-// A folder tree under the system's temporary folder, removed when the test ends.
+// A temporary folder with helpers to lay out the small file trees the tests read.
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvik-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path operator/(const std::filesystem::path& rel) const { return root_ / rel; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path operator/(const std::filesystem::path& rel) const { return dir_ / rel; }
 
   // Writes bytes to rel, creating its folders.
   std::filesystem::path write(const std::filesystem::path& rel, std::string_view bytes) const {
-    std::filesystem::path p = root_ / rel;
+    std::filesystem::path p = dir_ / rel;
     make_dirs(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -39,7 +27,7 @@ class TempTree {
   }
 
   std::filesystem::path mkdir(const std::filesystem::path& rel) const {
-    std::filesystem::path p = root_ / rel;
+    std::filesystem::path p = dir_ / rel;
     make_dirs(p);
     return p;
   }
@@ -47,7 +35,7 @@ class TempTree {
   // A symbolic link at rel pointing to target (taken as written).
   std::filesystem::path link(const std::filesystem::path& target,
                              const std::filesystem::path& rel) const {
-    std::filesystem::path p = root_ / rel;
+    std::filesystem::path p = dir_ / rel;
     make_dirs(p.parent_path());
     std::error_code ec;
     std::filesystem::create_symlink(target, p, ec);
@@ -62,7 +50,7 @@ class TempTree {
     if (ec) ADD_FAILURE() << "couldn't create " << p << ": " << ec.message();
   }
 
-  std::filesystem::path root_;
+  testing::TempDir dir_;
 };
 
 }  // namespace orvik::fixtures
