@@ -10,6 +10,25 @@
 #include "platform/paths.h"
 
 namespace orvik::format {
+namespace {
+
+// The root, then the names: doubled and trailing separators and "." steps after the first
+// component don't count, as in platform::same_components.
+std::vector<std::string> path_components(const std::filesystem::path& path) {
+  const std::string& s = path.native();
+  std::vector<std::string> parts;
+  if (!s.empty() && s.front() == '/') parts.emplace_back("/");
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = std::min(s.find('/', start), s.size());
+    std::string_view part(s.data() + start, end - start);
+    if (!part.empty() && (part != "." || parts.empty())) parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
 
 std::string capitalized(std::string_view text) {
   std::size_t end = 0;
@@ -22,26 +41,6 @@ std::string capitalized(std::string_view text) {
 
 std::string path_text(const std::filesystem::path& path) {
   return lossy_utf8(path.native());
-}
-
-std::vector<std::string> path_components(const std::filesystem::path& path) {
-  const std::string& s = path.native();
-  std::vector<std::string> parts;
-  if (!s.empty() && s.front() == '/') parts.emplace_back("/");
-  std::size_t start = 0;
-  while (start <= s.size()) {
-    std::size_t end = s.find('/', start);
-    if (end == std::string::npos) end = s.size();
-    std::string_view part(s.data() + start, end - start);
-    bool leading = start == 0;
-    if (!part.empty() && (part != "." || leading)) parts.emplace_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
-bool same_components(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return path_components(a) == path_components(b);
 }
 
 std::string home_relative(const std::filesystem::path& path,

@@ -23,11 +23,6 @@ std::string home_relative(const std::filesystem::path& path,
 // A path as text for messages: bytes that are not UTF-8 become replacement characters.
 std::string path_text(const std::filesystem::path& path);
 
-// The components of a path as compared by the launcher: the root, then the names, without
-// empty components (doubled or trailing separators) or "." other than a leading one.
-std::vector<std::string> path_components(const std::filesystem::path& path);
-bool same_components(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // The whole file, read as bytes.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 

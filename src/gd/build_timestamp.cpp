@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "stop.h"
+#include "platform/fatal.h"
 
 namespace orvik::gd {
 namespace {
@@ -26,7 +26,7 @@ constexpr std::array<Row, 30> kRows{{
 
 GdVersion parse_row(const Row& row) {
   auto version = GdVersion::from_str(row.version);
-  if (!version) stop("the build table's versions parse");
+  if (!version) platform::fatal("the build table's versions parse");
   return std::move(*version);
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "format/text.h"
-#include "stop.h"
+#include "platform/fatal.h"
 
 namespace orvik::gd {
 
 Catalog Catalog::bundled() {
   auto catalog = parse(bundled_catalog_text());
-  if (!catalog) stop(fmt::format("bad catalog.txt: {}", catalog.error().debug()));
+  if (!catalog) platform::fatal(fmt::format("bad catalog.txt: {}", catalog.error().debug()));
   return std::move(*catalog);
 }
 

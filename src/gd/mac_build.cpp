@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "stop.h"
+#include "platform/fatal.h"
 
 namespace orvik::gd {
 namespace {
@@ -39,7 +39,7 @@ std::optional<GdVersion> version_for_uuid(const Uuid& uuid) {
   for (const Row& row : kRows) {
     if (row.uuid != text) continue;
     auto version = GdVersion::from_str(row.version);
-    if (!version) stop("the build table's versions parse");
+    if (!version) platform::fatal("the build table's versions parse");
     return std::move(*version);
   }
   return std::nullopt;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "format/text.h"
-#include "stop.h"
+#include "platform/fatal.h"
 
 namespace orvik::gd {
 namespace {
@@ -39,7 +39,7 @@ std::string GdVersion::debug() const {
 
 bool is_before_2_2(const GdVersion& version) {
   auto v2_2 = GdVersion::from_str("2.2");
-  if (!v2_2) stop("a fixed version parses");
+  if (!v2_2) platform::fatal("a fixed version parses");
   return version < *v2_2;
 }
 

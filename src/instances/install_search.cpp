@@ -1,6 +1,6 @@
 #include "instances/install_search.h"
 
-#include "format/format.h"
+#include "platform/components.h"
 
 namespace orvik::instances {
 
@@ -8,8 +8,8 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
   std::error_code ea, eb;
   auto real_a = std::filesystem::canonical(a, ea);
   auto real_b = std::filesystem::canonical(b, eb);
-  if (!ea && !eb) return format::same_components(real_a, real_b);
-  return format::same_components(a, b);
+  if (!ea && !eb) return platform::same_components(real_a, real_b);
+  return platform::same_components(a, b);
 }
 
 std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder) {

@@ -36,14 +36,6 @@ TEST(HomeRelative, ReplacesTheHomeFolderByWholeComponents) {
   EXPECT_EQ(home_relative("/Users/ann/Library"), "/Users/ann/Library");
 }
 
-TEST(PathComponents, IgnoreDoubledAndTrailingSeparators) {
-  EXPECT_TRUE(same_components("/a//b/", "/a/b"));
-  EXPECT_TRUE(same_components("/a/./b", "/a/b"));
-  EXPECT_FALSE(same_components("a/b", "/a/b"));
-  EXPECT_FALSE(same_components("./a", "a"));
-  EXPECT_FALSE(same_components("/a/b/..", "/a"));
-}
-
 TEST(ReadFile, ReadsBytesOrGivesTheSystemError) {
   testing::TempDir dir;
   std::string bytes("a\0b\xff", 4);

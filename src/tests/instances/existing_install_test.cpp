@@ -210,6 +210,9 @@ TEST(SameFolder, ResolvesLinksElseComparesComponents) {
   EXPECT_TRUE(same_folder("/no/such//place/", "/no/such/place"));
   EXPECT_FALSE(same_folder("/no/such/place", "/no/such/other"));
   EXPECT_FALSE(same_folder("/no/such/place/..", "/no/such"));
+  EXPECT_TRUE(same_folder("/no/./such", "/no/such"));
+  EXPECT_FALSE(same_folder("no/such", "/no/such"));
+  EXPECT_FALSE(same_folder("./no-such", "no-such"));
 }
 
 TEST(Subfolders, FoldersAndLinksToFoldersOnly) {
