@@ -43,7 +43,7 @@ class FontCollection {
 
   const std::vector<FamilyFaces>& families() const { return families_; }
   std::uint64_t generation() const { return generation_; }
-  GenericFamilies& generic_families() { return generics_; }
+  const GenericFamilies& generic_families() const { return generics_; }
   void set_platform_source(std::unique_ptr<PlatformFontSource> source) {
     system_.set_source(std::move(source));
   }

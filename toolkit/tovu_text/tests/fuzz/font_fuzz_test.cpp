@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tovu_text/collection/font_files.h"
+#include "tovu_text/tests/opentype/font_builder.h"
 
 namespace tovu_text::fuzz {
 namespace {
@@ -107,6 +108,50 @@ class Mutator {
   std::vector<std::pair<std::size_t, std::uint8_t>> saved_;
 };
 
+// A small font with what the carried fonts lack: composite glyphs with every transform kind,
+// a kern table, and variation sequences.
+std::vector<std::uint8_t> small_font() {
+  using namespace opentype::testing;
+  FontSpec spec;
+  auto square = simple_glyph({{{0, 0, true}, {100, 0, false}, {100, 100, true}, {0, 100, false}},
+                              {{10, 10, false}, {20, 10, false}, {20, 20, false}}});
+  Be composite;
+  composite.i16(-1).zeros(8);
+  composite.u16(0x0002 | 0x0008 | 0x0020 | 0x0800).u16(1).u8(5).u8(0xFB).i16(0x2000);
+  composite.u16(0x0003 | 0x0040 | 0x0020).u16(1).i16(300).i16(-40).i16(0x4000).i16(-0x4000);
+  composite.u16(0x0002 | 0x0080).u16(2).u8(1).u8(2).i16(0).i16(0x4000).i16(-0x4000).i16(0);
+  spec.glyphs = {{}, square, square, composite.bytes};
+  spec.kern = kern_table({{1, {{1, 2, -30}, {2, 3, 40}}}, {0x09, {{1, 2, 5}}}});
+  Be uvs;
+  uvs.u16(14).u32(0).u32(1).u24(0xFE00).u32(21).u32(29);
+  uvs.u32(1).u24(0x4E00).u8(2);
+  uvs.u32(2).u24(0x845B).u16(2).u24(0x845C).u16(3);
+  uvs.bytes[5] = static_cast<std::uint8_t>(uvs.size());
+  spec.cmap = cmap_table({{3, 10, cmap_format12({{'A', 1}, {0x4E00, 2}, {0x845B, 3}, {0x1F600, 3}})},
+                          {3, 1, cmap_format4({{'A', 1}, {'B', 2}})},
+                          {0, 5, uvs.bytes}});
+  Os2Values os2;
+  os2.x_height = 500;
+  spec.os2 = os2_table(os2);
+  spec.post = post_table(-100, 50);
+  return spec.build();
+}
+
+TEST(FontFuzz, SmallFontReachesTheDeeperReaders) {
+  auto bytes = small_font();
+  auto font = Font::parse(FontData::from_static(bytes), 0);
+  ASSERT_TRUE(font) << font.error().message();
+  EXPECT_EQ(std::get<GlyphId>(font->variation_glyph(0x845C, 0xFE00)), 3);
+  EXPECT_TRUE(std::holds_alternative<opentype::VariationSelectors::DefaultGlyph>(
+      font->variation_glyph(0x4E01, 0xFE00)));
+  EXPECT_EQ(font->legacy_kerning(1, 2), 5);
+  EXPECT_EQ(font->legacy_kerning(2, 3), 40);
+  auto composite = font->outline(3);
+  ASSERT_TRUE(composite);
+  // Three components, each a square of two contours: 4 and 5 verbs.
+  EXPECT_EQ(composite->verbs().size(), 27u);
+}
+
 struct Corpus {
   const char* file;
   int inputs;
@@ -124,6 +169,7 @@ TEST(FontFuzz, MutatedCarriedFonts) {
       {"Inter-Regular.ttf", 150, 200},
       {"NotoSansArabic-Regular.ttf", 100, 200},
       {"NanumGothic-Regular.ttf", 60, 100},
+      {"small", 1000, 10},
   };
   for (const Corpus& c : corpus) {
     SCOPED_TRACE(c.file);
@@ -131,6 +177,7 @@ TEST(FontFuzz, MutatedCarriedFonts) {
     for (const auto& f : collection::font_files()) {
       if (f.name == c.file) bytes.assign(f.bytes.begin(), f.bytes.end());
     }
+    if (std::string_view(c.file) == "small") bytes = small_font();
     ASSERT_FALSE(bytes.empty());
     Mutator mutator(bytes, 0x5EED0000u + static_cast<std::uint32_t>(bytes.size()));
     int parsed = 0;
