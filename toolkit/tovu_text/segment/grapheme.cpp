@@ -1,6 +1,6 @@
 #include "tovu_text/segment/grapheme.h"
 
-#include "tovu_gfx/stop.h"
+#include "tovu_text/stop.h"
 #include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
@@ -44,7 +44,7 @@ std::optional<std::size_t> GraphemeScanner::next() {
 
 std::size_t restart_at_or_before(std::string_view text, std::size_t offset) {
   if (!utf8::is_char_boundary(text, offset))
-    tovu_gfx::stop_program("byte index is not a char boundary");
+    stop_program("byte index is not a char boundary");
   // The end of the text is never a restart point: start from its last character.
   std::size_t p = offset < text.size() || offset == 0 ? offset : utf8::previous_char_start(text, offset);
   while (p > 0) {

@@ -1,0 +1,138 @@
+#include "tovu_text/shape/normalize.h"
+
+#include <algorithm>
+
+#include "tovu_text/unicode/decomposition.h"
+#include "tovu_text/unicode/properties.h"
+
+namespace tovu_text::shape {
+namespace {
+
+// Hangul syllable arithmetic (UAX #15).
+constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
+constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
+constexpr char32_t kNCount = kVCount * kTCount;  // 588
+constexpr char32_t kSCount = kLCount * kNCount;  // 11172
+
+bool is_hangul_syllable(char32_t c) { return c >= kSBase && c < kSBase + kSCount; }
+
+struct Parts {
+  char32_t first;
+  std::optional<char32_t> second;
+};
+
+std::optional<Parts> parts_of(char32_t c) {
+  if (is_hangul_syllable(c)) {
+    const char32_t index = c - kSBase, t = index % kTCount;
+    if (t != 0) return Parts{c - t, kTBase + t};  // LVT: LV syllable and trailing jamo
+    return Parts{kLBase + index / kNCount, kVBase + (index % kNCount) / kTCount};
+  }
+  if (auto d = unicode::Decomposition::of(c)) return Parts{d->first, d->second};
+  return std::nullopt;
+}
+
+std::uint8_t ccc(char32_t c) { return unicode::canonical_combining_class_of(c); }
+
+}  // namespace
+
+bool can_be_shown(char32_t c, GlyphTest has_glyph) {
+  if (has_glyph(c)) return true;
+  auto p = parts_of(c);
+  return p && can_be_shown(p->first, has_glyph) && (!p->second || can_be_shown(*p->second, has_glyph));
+}
+
+void decompose_into(std::size_t cluster, char32_t c, GlyphTest has_glyph,
+                    std::vector<ClusteredCharacter>& out) {
+  for (;;) {
+    auto p = parts_of(c);
+    if (!p || !can_be_shown(p->first, has_glyph)) break;
+    if (!p->second) {
+      c = p->first;  // a singleton
+      continue;
+    }
+    if (!can_be_shown(*p->second, has_glyph)) break;
+    decompose_into(cluster, p->first, has_glyph, out);
+    c = *p->second;
+  }
+  out.push_back({cluster, c});
+}
+
+std::optional<char32_t> compose_pair(char32_t first, char32_t second) {
+  if (first >= kLBase && first < kLBase + kLCount && second >= kVBase && second < kVBase + kVCount)
+    return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
+  if (is_hangul_syllable(first) && (first - kSBase) % kTCount == 0 && second > kTBase &&
+      second < kTBase + kTCount)
+    return first + (second - kTBase);
+  return unicode::canonical_composition(first, second);
+}
+
+std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> characters,
+                                               GlyphTest has_glyph, bool compose) {
+  std::vector<ClusteredCharacter> out;
+  out.reserve(characters.size());
+  for (const ClusteredCharacter& c : characters) decompose_into(c.cluster, c.character, has_glyph, out);
+
+  // Canonical ordering: sort each run of marks by class, stably, when it is out of order; the
+  // run and its base then share the smallest of their clusters.
+  for (std::size_t i = 0; i < out.size();) {
+    if (ccc(out[i].character) == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool ordered = true;
+    while (end < out.size() && ccc(out[end].character) != 0) {
+      if (end > i && ccc(out[end].character) < ccc(out[end - 1].character)) ordered = false;
+      ++end;
+    }
+    if (!ordered) {
+      std::stable_sort(out.begin() + i, out.begin() + end,
+                       [](const ClusteredCharacter& a, const ClusteredCharacter& b) {
+                         return ccc(a.character) < ccc(b.character);
+                       });
+      const std::size_t first = i > 0 ? i - 1 : i;
+      std::size_t cluster = out[first].cluster;
+      for (std::size_t k = first; k < end; ++k) cluster = std::min(cluster, out[k].cluster);
+      for (std::size_t k = first; k < end; ++k) out[k].cluster = cluster;
+    }
+    i = end;
+  }
+  if (!compose) return out;
+
+  std::vector<ClusteredCharacter> composed;
+  composed.reserve(out.size());
+  std::optional<std::size_t> starter;  // index in `composed`
+  std::uint8_t last_class = 0;
+  for (const ClusteredCharacter& c : out) {
+    const std::uint8_t cls = ccc(c.character);
+    if (starter) {
+      const bool last_is_starter = *starter == composed.size() - 1;
+      if (last_is_starter || last_class < cls) {
+        auto composite = compose_pair(composed[*starter].character, c.character);
+        if (composite && has_glyph(*composite)) {
+          composed[*starter].character = *composite;
+          continue;
+        }
+      }
+    }
+    composed.push_back(c);
+    if (cls == 0) starter = composed.size() - 1;
+    last_class = cls;
+  }
+  return composed;
+}
+
+std::vector<ClusteredCharacter> normalize(std::vector<ClusteredCharacter> characters,
+                                          GlyphTest has_glyph, NormalizationMode mode) {
+  switch (mode) {
+    case NormalizationMode::Skip:
+      return characters;
+    case NormalizationMode::Decompose:
+      return normalize_with(std::move(characters), has_glyph, false);
+    case NormalizationMode::Compose:
+      break;
+  }
+  return normalize_with(std::move(characters), has_glyph, true);
+}
+
+}  // namespace tovu_text::shape

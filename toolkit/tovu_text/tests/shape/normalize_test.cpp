@@ -1,0 +1,116 @@
+#include "tovu_text/shape/normalize.h"
+
+#include <set>
+
+#include "tovu_text/tests/ucd_json.h"
+#include "tovu_text/unicode/decomposition.h"
+
+namespace tovu_text::shape {
+namespace {
+
+using testing::code_point;
+
+std::vector<ClusteredCharacter> clustered(const std::u32string& s) {
+  std::vector<ClusteredCharacter> out;
+  for (std::size_t i = 0; i < s.size(); ++i) out.push_back({i, s[i]});
+  return out;
+}
+
+std::u32string characters(const std::vector<ClusteredCharacter>& v) {
+  std::u32string s;
+  for (const auto& c : v) s += c.character;
+  return s;
+}
+
+std::u32string sequence(const nlohmann::json& j) {
+  std::u32string s;
+  for (const auto& c : j) s += code_point(c);
+  return s;
+}
+
+const auto kAll = [](char32_t) { return true; };
+
+// With a font that shows everything, decomposition is NFD and composition is NFC.
+TEST(NormalizeTest, AcceptAllFontGivesNfdAndNfc) {
+  std::size_t passed = 0, total = 0;
+  std::set<char32_t> listed;
+  bool part1 = false;
+  for (const auto& e : testing::ucd_file("NormalizationTest")) {
+    const auto& source = e["sourceSequence"];
+    if (source.size() == 1 && source[0].get<std::string>()[0] == '@') {
+      part1 = source[0] == "@Part1";
+      continue;
+    }
+    const std::u32string src = sequence(source);
+    if (part1) listed.insert(src[0]);
+    ++total;
+    const auto nfd = characters(normalize_with(clustered(src), kAll, false));
+    const auto nfc = characters(normalize_with(clustered(src), kAll, true));
+    EXPECT_EQ(nfd, sequence(e["NFDSequence"])) << ::testing::PrintToString(source);
+    EXPECT_EQ(nfc, sequence(e["NFCSequence"])) << ::testing::PrintToString(source);
+    if (nfd == sequence(e["NFDSequence"]) && nfc == sequence(e["NFCSequence"])) ++passed;
+  }
+  std::printf("NormalizationTest: %zu of %zu lines pass\n", passed, total);
+  // Characters the file does not list are their own NFD and NFC: alone, that means the
+  // normaliser finds no decomposition for them.
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (listed.contains(c)) continue;
+    ASSERT_FALSE(unicode::Decomposition::of(c)) << std::hex << uint32_t(c);
+    ASSERT_FALSE(c >= 0xAC00 && c <= 0xD7A3) << std::hex << uint32_t(c);
+  }
+  EXPECT_EQ(characters(normalize_with({{0, 0x10FFFF}, {1, 0x378}}, kAll, true)), U"\U0010FFFF\u0378");
+}
+
+struct Font {
+  std::set<char32_t> glyphs;
+  bool operator()(char32_t c) const { return glyphs.contains(c); }
+};
+
+TEST(NormalizeTest, FollowsWhatTheFontShows) {
+  struct Case {
+    const char* name;
+    std::set<char32_t> font;
+    std::u32string input;
+    std::u32string composed, decomposed;
+  };
+  const Case cases[] = {
+      {"precomposed and parts", {U'e', 0x301, 0xE9}, U"\u00E9", U"\u00E9", U"e\u0301"},
+      {"no mark glyph", {U'e', 0xE9}, U"\u00E9", U"\u00E9", U"\u00E9"},
+      {"no composite glyph", {U'e', 0x301}, U"\u00E9", U"e\u0301", U"e\u0301"},
+      {"nukta is an exclusion", {0x915, 0x93C, 0x958}, U"\u0915\u093C", U"\u0915\u093C",
+       U"\u0915\u093C"},
+      {"singleton not recomposed", {0x3A9, 0x2126}, U"\u2126", U"\u03A9", U"\u03A9"},
+      {"hangul LV and T", {0xAC00, 0x11A8}, U"\uAC01", U"\uAC00\u11A8", U"\uAC00\u11A8"},
+      {"hangul three jamo", {0x1100, 0x1161, 0x11A8}, U"\uAC01", U"\u1100\u1161\u11A8",
+       U"\u1100\u1161\u11A8"},
+      {"nothing shown", {}, U"\u00E9", U"\u00E9", U"\u00E9"},
+  };
+  for (const Case& c : cases) {
+    Font font{c.font};
+    EXPECT_EQ(characters(normalize(clustered(c.input), font, NormalizationMode::Compose)),
+              c.composed)
+        << c.name;
+    EXPECT_EQ(characters(normalize(clustered(c.input), font, NormalizationMode::Decompose)),
+              c.decomposed)
+        << c.name;
+  }
+}
+
+TEST(NormalizeTest, ReorderedMarksShareTheBaseCluster) {
+  // base, U+0301 (230), U+0323 (220): reordered, all three in the base's cluster
+  std::vector<ClusteredCharacter> in{{0, U'a'}, {1, 0x301}, {3, 0x323}};
+  std::vector<ClusteredCharacter> want{{0, U'a'}, {0, 0x323}, {0, 0x301}};
+  EXPECT_EQ(normalize(in, kAll, NormalizationMode::Decompose), want);
+  // Marks already in order keep their clusters.
+  std::vector<ClusteredCharacter> ordered{{0, U'a'}, {1, 0x323}, {3, 0x301}};
+  EXPECT_EQ(normalize(ordered, kAll, NormalizationMode::Decompose), ordered);
+  // Skip changes nothing, not even a decomposable character.
+  std::vector<ClusteredCharacter> skip{{0, 0xE9}, {2, 0x301}, {4, 0x323}};
+  EXPECT_EQ(normalize(skip, kAll, NormalizationMode::Skip), skip);
+  // Decomposed pieces carry their source's cluster.
+  std::vector<ClusteredCharacter> pieces{{5, U'e'}, {5, 0x301}};
+  EXPECT_EQ(normalize({{5, 0xE9}}, kAll, NormalizationMode::Decompose), pieces);
+}
+
+}  // namespace
+}  // namespace tovu_text::shape
