@@ -11,13 +11,25 @@ namespace {
 constexpr std::string_view kFileName = "settings.txt";
 
 std::optional<NewInstanceSave> save_mode_from(std::string_view text) {
-  if (text == "link") return NewInstanceSave::Link;
-  if (text == "own") return NewInstanceSave::Own;
-  if (text == "ask") return NewInstanceSave::Ask;
+  for (auto mode : {NewInstanceSave::Link, NewInstanceSave::Own, NewInstanceSave::Ask}) {
+    if (text == to_string(mode)) return mode;
+  }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string_view to_string(NewInstanceSave mode) {
+  switch (mode) {
+    case NewInstanceSave::Link:
+      return "link";
+    case NewInstanceSave::Own:
+      return "own";
+    case NewInstanceSave::Ask:
+      return "ask";
+  }
+  return "own";
+}
 
 Settings Settings::from_text(std::string_view text) {
   Settings settings;
@@ -54,8 +66,7 @@ std::string Settings::to_text() const {
   if (steam_username) text += fmt::format("steam-username {}\n", *steam_username);
   for (const auto& favorite : favorites) text += fmt::format("favorite {}\n", favorite);
   if (new_instance_save != NewInstanceSave::Own) {
-    text += fmt::format("new-instance-save {}\n",
-                        new_instance_save == NewInstanceSave::Link ? "link" : "ask");
+    text += fmt::format("new-instance-save {}\n", to_string(new_instance_save));
   }
   if (stay_outside_applications) text += "stay-outside-applications true\n";
   return text;

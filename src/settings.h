@@ -15,6 +15,9 @@ namespace orvik {
 // The save mode offered for new instances.
 enum class NewInstanceSave { Link, Own, Ask };
 
+// "link", "own" or "ask", as written in settings.txt.
+std::string_view to_string(NewInstanceSave mode);
+
 // The launcher's preferences, settings.txt in the data folder.
 struct Settings {
   std::optional<instances::InstanceName> default_instance;

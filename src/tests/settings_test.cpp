@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace orvik {
 namespace {
 
 using instances::InstanceName;
-using testing::read_text;
+using testing::contents;
 using testing::TempDir;
 using testing::write_text;
 
@@ -89,13 +90,13 @@ TEST(Settings, SaveCreatesTheFolderAndReplacesTheFileWhole) {
   Settings s;
   s.favorites = {name("A")};
   ASSERT_TRUE(s.save(data).has_value());
-  EXPECT_EQ(read_text(data / "settings.txt"), "favorite A\n");
+  EXPECT_EQ(contents(data / "settings.txt"), "favorite A\n");
   EXPECT_EQ(Settings::load(data), s);
 
   // A longer old file must not leave its tail behind, and no temporary stays.
   write_text(data / "settings.txt", std::string(1000, '#'));
   ASSERT_TRUE(Settings{}.save(data).has_value());
-  EXPECT_EQ(read_text(data / "settings.txt"), "");
+  EXPECT_EQ(contents(data / "settings.txt"), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), 1);
 }
 
@@ -109,7 +110,7 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   auto saved = s.save(dir.path());
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), std::errc::is_a_directory);
-  EXPECT_EQ(read_text(dir / "settings.txt"), "favorite Old\n");
+  EXPECT_EQ(contents(dir / "settings.txt"), "favorite Old\n");
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
 }
 

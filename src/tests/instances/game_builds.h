@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../temp_dir.h"
+#include "../support/files.h"
+#include "../support/temp_dir.h"
 
 namespace orvik::testing {
 

@@ -85,7 +85,7 @@ TEST_F(InstanceStoreTest, CreateLaysOutTheFolder) {
   EXPECT_EQ(made->files, GameFiles::Missing);
   EXPECT_TRUE(std::filesystem::is_directory(instances / "Main" / "game"));
   EXPECT_TRUE(std::filesystem::is_directory(instances / "Main" / "save"));
-  EXPECT_EQ(read_text(instances / "Main" / "instance.txt"),
+  EXPECT_EQ(contents(instances / "Main" / "instance.txt"),
             "version 2.2081\nplatform windows\nsave own\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(instances / "Main"), {}), 3);
 
@@ -111,7 +111,7 @@ TEST_F(InstanceStoreTest, CreateRefusesAnExistingFolderAndLeavesIt) {
   auto made = store.create(name("Main"), config());
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error().message(), "There's an instance called \"Main\"");
-  EXPECT_EQ(read_text(instances / "Main" / "mine.txt"), "keep");
+  EXPECT_EQ(contents(instances / "Main" / "mine.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(instances / "Main" / "save"));
 
   write_text(instances / "File", "");
@@ -166,7 +166,7 @@ TEST_F(InstanceStoreTest, LoadTellsMissingFromBroken) {
 TEST_F(InstanceStoreTest, RenameMovesTheFolderAndKeepsTheFile) {
   ASSERT_TRUE(store.create(name("A"), config("1.9")).has_value());
   ASSERT_TRUE(store.create(name("B"), config()).has_value());
-  std::string before = read_text(instances / "A" / "instance.txt");
+  std::string before = contents(instances / "A" / "instance.txt");
 
   EXPECT_EQ(store.rename(name("A"), name("B")).error().message(),
             "There's an instance called \"B\"");
@@ -181,7 +181,7 @@ TEST_F(InstanceStoreTest, RenameMovesTheFolderAndKeepsTheFile) {
   EXPECT_EQ(renamed->folder, instances / "C (2)");
   EXPECT_EQ(renamed->config.version, v("1.9"));
   EXPECT_FALSE(std::filesystem::exists(instances / "A"));
-  EXPECT_EQ(read_text(instances / "C (2)" / "instance.txt"), before);
+  EXPECT_EQ(contents(instances / "C (2)" / "instance.txt"), before);
 }
 
 TEST_F(InstanceStoreTest, DeleteRemovesOnlyTheInstanceFolder) {
@@ -192,7 +192,7 @@ TEST_F(InstanceStoreTest, DeleteRemovesOnlyTheInstanceFolder) {
 
   ASSERT_TRUE(store.delete_instance(name("A")).has_value());
   EXPECT_FALSE(std::filesystem::exists(instances / "A"));
-  EXPECT_EQ(read_text(dir / "outside" / "GeometryDash.exe"), "game");
+  EXPECT_EQ(contents(dir / "outside" / "GeometryDash.exe"), "game");
 
   EXPECT_EQ(store.delete_instance(name("A")).error().message(), "no instance called \"A\"");
   write_text(instances / "F", "");
@@ -205,7 +205,7 @@ TEST_F(InstanceStoreTest, SetLinkedRewritesTheSaveLine) {
   auto linked = store.set_linked(name("A"), true);
   ASSERT_TRUE(linked.has_value());
   EXPECT_TRUE(linked->config.linked);
-  EXPECT_EQ(read_text(instances / "A" / "instance.txt"),
+  EXPECT_EQ(contents(instances / "A" / "instance.txt"),
             "version 2.2\nplatform windows\nsave linked\n");
   EXPECT_FALSE(std::filesystem::exists(instances / "A" / "instance.txt.orvik-partial"));
   EXPECT_EQ(store.set_linked(name("B"), true).error().message(), "no instance called \"B\"");
@@ -246,7 +246,7 @@ TEST_F(InstanceStoreTest, ImportedInstancesFollowTheirExecutable) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->config.version, v(c.loaded)) << c.configured;
     EXPECT_EQ(loaded->config.platform, GdPlatform::MacOs);
-    std::string now = read_text(instances / "Imported" / "instance.txt");
+    std::string now = contents(instances / "Imported" / "instance.txt");
     if (c.rewritten) {
       EXPECT_EQ(now, loaded->config.to_text());
       EXPECT_TRUE(now.starts_with(fmt::format("version {}\n", c.loaded)));
@@ -270,7 +270,7 @@ TEST(GameFiles, StateOfTheGameFolder) {
   EXPECT_FALSE(instance.has_empty_game_dir());
 
   ASSERT_TRUE(instance.mark_download_started().has_value());
-  EXPECT_EQ(read_text(dir / "game" / ".qvn-download-incomplete"), "");
+  EXPECT_EQ(contents(dir / "game" / ".qvn-download-incomplete"), "");
   EXPECT_EQ(state().files, GameFiles::Unfinished);
   write_text(dir / "game" / "GeometryDash.exe", "");
   EXPECT_EQ(state().files, GameFiles::Unfinished);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../temp_dir.h"
+#include "../support/files.h"
 #include "paths.h"
 
 namespace orvik::platform {
