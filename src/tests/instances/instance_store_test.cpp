@@ -211,6 +211,19 @@ TEST_F(InstanceStoreTest, SetLinkedRewritesTheSaveLine) {
   EXPECT_EQ(store.set_linked(name("B"), true).error().message(), "no instance called \"B\"");
 }
 
+TEST_F(InstanceStoreTest, FailedRewriteKeepsTheOldInstanceFile) {
+  ASSERT_TRUE(store.create(name("A"), config("2.2")).has_value());
+  std::string before = contents(instances / "A" / "instance.txt");
+  // The temporary sibling can't be made when a folder holds its name.
+  std::filesystem::create_directory(instances / "A" / "instance.txt.orvik-partial");
+  auto linked = store.set_linked(name("A"), true);
+  ASSERT_FALSE(linked.has_value());
+  EXPECT_EQ(linked.error().message(), fmt::format("couldn't write {}: Is a directory (os error 21)",
+                                                  (instances / "A" / "instance.txt").string()));
+  EXPECT_EQ(contents(instances / "A" / "instance.txt"), before);
+  EXPECT_FALSE(store.load(name("A"))->config.linked);
+}
+
 TEST_F(InstanceStoreTest, FreeNameCountsUpAndGivesUpOnInvalidNames) {
   EXPECT_EQ(store.free_name(name("Geometry Dash")), name("Geometry Dash"));
   std::filesystem::create_directories(instances / "Geometry Dash");
