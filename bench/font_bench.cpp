@@ -21,7 +21,9 @@ int ft_move(const FT_Vector* to, void* user) {
   *static_cast<std::uint64_t*>(user) += static_cast<std::uint64_t>(to->x);
   return 0;
 }
-int ft_conic(const FT_Vector*, const FT_Vector* to, void* user) { return ft_move(to, user); }
+int ft_conic(const FT_Vector*, const FT_Vector* to, void* user) {
+  return ft_move(to, user);
+}
 int ft_cubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) {
   return ft_move(to, user);
 }
@@ -29,8 +31,8 @@ int ft_cubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user
 void bench_font(FT_Library library, const tovu_text::collection::FontFile& file) {
   auto font = tovu_text::Font::parse(tovu_text::FontData::from_static(file.bytes), 0);
   FT_Face face = nullptr;
-  if (!font || FT_New_Memory_Face(library, file.bytes.data(), static_cast<FT_Long>(file.bytes.size()),
-                                  0, &face) != 0) {
+  if (!font || FT_New_Memory_Face(library, file.bytes.data(),
+                                  static_cast<FT_Long>(file.bytes.size()), 0, &face) != 0) {
     fmt::print("{}: could not open\n", file.name);
     return;
   }

@@ -8,10 +8,10 @@ namespace tovu_text {
 namespace {
 
 using opentype::Bytes;
-using opentype::Tag;
-using opentype::TableRecord;
 using opentype::read_u16_at;
 using opentype::read_u32_at;
+using opentype::TableRecord;
+using opentype::Tag;
 
 // Every successful parse takes the next id; failed parses take none.
 std::atomic<std::uint64_t> next_font_id{1};
@@ -21,7 +21,9 @@ constexpr std::uint32_t kTrue = 0x74727565;  // 'true'
 constexpr std::uint32_t kOtto = 0x4F54544F;  // 'OTTO'
 constexpr std::uint32_t kTtcf = 0x74746366;  // 'ttcf'
 
-bool is_sfnt_version(std::uint32_t v) { return v == kTrueType || v == kTrue || v == kOtto; }
+bool is_sfnt_version(std::uint32_t v) {
+  return v == kTrueType || v == kTrue || v == kOtto;
+}
 
 const TableRecord* find(const std::vector<TableRecord>& tables, Tag tag) {
   for (const TableRecord& r : tables) {
@@ -168,8 +170,7 @@ std::expected<Font, FontError> Font::parse(FontData data, std::uint32_t face_ind
     inner->kern = std::move(*kern);
   }
 
-  inner->metrics =
-      FontMetrics::from_tables(head->units_per_em, *hhea, inner->os2, inner->post);
+  inner->metrics = FontMetrics::from_tables(head->units_per_em, *hhea, inner->os2, inner->post);
   inner->data = std::move(data);
   inner->id = next_font_id.fetch_add(1, std::memory_order_relaxed);
   return Font(std::move(inner));

@@ -19,10 +19,10 @@ struct FontError {
   };
 
   Kind kind = Kind::NotAFont;
-  opentype::Tag tag;              // MissingTable, Truncated, Malformed
-  const char* reason = "";        // Malformed
-  std::uint32_t index = 0;        // FaceIndexOutOfRange
-  std::uint32_t face_count = 0;   // FaceIndexOutOfRange
+  opentype::Tag tag;             // MissingTable, Truncated, Malformed
+  const char* reason = "";       // Malformed
+  std::uint32_t index = 0;       // FaceIndexOutOfRange
+  std::uint32_t face_count = 0;  // FaceIndexOutOfRange
 
   static FontError not_a_font() { return {}; }
   static FontError face_index_out_of_range(std::uint32_t index, std::uint32_t count) {

@@ -1,44 +1,28 @@
 #include "tovu_text/collection/fallback_chain.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tovu_text::collection {
 
 std::optional<char32_t> sample_character(unicode::Script script) {
   using unicode::Script;
-  switch (script) {
-    case Script::Arabic: return 0x0627;
-    case Script::Armenian: return 0x0561;
-    case Script::Bengali: return 0x0995;
-    case Script::Bopomofo: return 0x3105;
-    case Script::Cyrillic: return 0x0430;
-    case Script::Devanagari: return 0x0905;
-    case Script::Ethiopic: return 0x1200;
-    case Script::Georgian: return 0x10D0;
-    case Script::Greek: return 0x03B1;
-    case Script::Gujarati: return 0x0A95;
-    case Script::Gurmukhi: return 0x0A15;
-    case Script::Han: return 0x4E00;
-    case Script::Hangul: return 0xAC00;
-    case Script::Hebrew: return 0x05D0;
-    case Script::Hiragana: return 0x3042;
-    case Script::Kannada: return 0x0C95;
-    case Script::Katakana: return 0x30A2;
-    case Script::Khmer: return 0x1780;
-    case Script::Lao: return 0x0E81;
-    case Script::Latin: return 0x0061;
-    case Script::Malayalam: return 0x0D15;
-    case Script::Myanmar: return 0x1000;
-    case Script::Oriya: return 0x0B15;
-    case Script::Sinhala: return 0x0D9A;
-    case Script::Syriac: return 0x0710;
-    case Script::Tamil: return 0x0B95;
-    case Script::Telugu: return 0x0C15;
-    case Script::Thaana: return 0x0780;
-    case Script::Thai: return 0x0E01;
-    case Script::Tibetan: return 0x0F40;
-    default: return std::nullopt;
+  static constexpr std::pair<Script, char32_t> kSamples[] = {
+      {Script::Arabic, 0x0627},   {Script::Armenian, 0x0561}, {Script::Bengali, 0x0995},
+      {Script::Bopomofo, 0x3105}, {Script::Cyrillic, 0x0430}, {Script::Devanagari, 0x0905},
+      {Script::Ethiopic, 0x1200}, {Script::Georgian, 0x10D0}, {Script::Greek, 0x03B1},
+      {Script::Gujarati, 0x0A95}, {Script::Gurmukhi, 0x0A15}, {Script::Han, 0x4E00},
+      {Script::Hangul, 0xAC00},   {Script::Hebrew, 0x05D0},   {Script::Hiragana, 0x3042},
+      {Script::Kannada, 0x0C95},  {Script::Katakana, 0x30A2}, {Script::Khmer, 0x1780},
+      {Script::Lao, 0x0E81},      {Script::Latin, 0x0061},    {Script::Malayalam, 0x0D15},
+      {Script::Myanmar, 0x1000},  {Script::Oriya, 0x0B15},    {Script::Sinhala, 0x0D9A},
+      {Script::Syriac, 0x0710},   {Script::Tamil, 0x0B95},    {Script::Telugu, 0x0C15},
+      {Script::Thaana, 0x0780},   {Script::Thai, 0x0E01},     {Script::Tibetan, 0x0F40},
+  };
+  for (const auto& [s, c] : kSamples) {
+    if (s == script) return c;
   }
+  return std::nullopt;
 }
 
 FallbackChain FallbackChain::build(std::span<const FamilyFaces> families, std::size_t query_family,

@@ -27,7 +27,8 @@ class NullSink final : public opentype::OutlineSink {
 // Returns 1 when the data parsed as a font, 0 otherwise. Work per call is bounded: a few
 // thousand character lookups and at most `max_outlines` outlines.
 inline int fuzz_font(std::span<const std::uint8_t> data, std::size_t max_outlines = 600) {
-  for (std::uint32_t face = 1; face <= 2; ++face) (void)Font::parse(FontData::from_static(data), face);
+  for (std::uint32_t face = 1; face <= 2; ++face)
+    (void)Font::parse(FontData::from_static(data), face);
   auto font = Font::parse(FontData::from_static(data), 0);
   if (!font) {
     (void)font.error().message();

@@ -90,10 +90,11 @@ std::expected<Cmap, FontError> Cmap::parse(Bytes font, std::size_t start, std::s
         break;
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.format_class != b.format_class) return a.format_class > b.format_class;
-    return a.platform_rank > b.platform_rank;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.format_class != b.format_class) return a.format_class > b.format_class;
+                     return a.platform_rank > b.platform_rank;
+                   });
 
   std::optional<FontError> first_failure;
   for (const Candidate& c : candidates) {

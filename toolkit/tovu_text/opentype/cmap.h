@@ -19,9 +19,9 @@ struct Cmap {
 
   // One usable encoding record met while parsing.
   struct Candidate {
-    std::size_t offset = 0;           // subtable offset within the cmap table
-    std::uint8_t format_class = 0;    // 0 formats 0 and 6, 1 format 4, 2 format 12
-    std::uint8_t platform_rank = 0;   // 1 Unicode platform, 2 Windows BMP, 3 Windows full
+    std::size_t offset = 0;          // subtable offset within the cmap table
+    std::uint8_t format_class = 0;   // 0 formats 0 and 6, 1 format 4, 2 format 12
+    std::uint8_t platform_rank = 0;  // 1 Unicode platform, 2 Windows BMP, 3 Windows full
     Format format = Format::Format0;
   };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace tovu_text::opentype {
 
 namespace {
@@ -40,20 +39,20 @@ class PathSink final : public OutlineSink {
 std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                             std::size_t glyph_end) const {
   // About one verb per glyph data byte pair is a generous first guess.
-  PathSink sink(std::min<std::size_t>((glyph_end - std::min(glyph_start, glyph_end)) / 2 + 8, 4096));
+  PathSink sink(
+      std::min<std::size_t>((glyph_end - std::min(glyph_start, glyph_end)) / 2 + 8, 4096));
   if (!decompose(font, loca, glyph_start, glyph_end, sink)) return std::nullopt;
   return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
 }
 
-bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start,
-                     std::size_t glyph_end, OutlineSink& sink) const {
+bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                     OutlineSink& sink) const {
   OpenComposites open;
   return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
 }
 
 bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                        const Transform& transform, OpenComposites& open,
-                        OutlineSink& sink) const {
+                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
   if (start > end || end > font.size()) return false;
   if (gs > ge || ge > end - start) return false;
   if (gs == ge) return true;  // no outline, such as a space
@@ -160,7 +159,8 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
       std::uint32_t v = *p++;
       value += (f & same_bit) ? v : 0u - v;
     } else if (!(f & same_bit)) {
-      value += static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(u16_unchecked(p))});
+      value +=
+          static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(u16_unchecked(p))});
       p += 2;
     }
     out[i] = static_cast<std::int32_t>(value);

@@ -68,8 +68,7 @@ struct Glyf {
                  OutlineSink& sink) const;
 
   bool append_glyph(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                    const Transform& transform, OpenComposites& open,
-                    OutlineSink& sink) const;
+                    const Transform& transform, OpenComposites& open, OutlineSink& sink) const;
 };
 
 std::optional<Component> read_component(Reader& r);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tovu_text/tests/opentype/outline_recorder.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
+#include "tovu_text/tests/opentype/outline_recorder.h"
 
 namespace tovu_text {
 namespace {
@@ -88,7 +88,8 @@ bool same_contour(std::span<const Segment> a, std::span<const Segment> b, float 
   if (a.size() != b.size()) return false;
   for (std::size_t shift = 0; shift < b.size(); ++shift) {
     bool all = true;
-    for (std::size_t i = 0; i < a.size() && all; ++i) all = near(a[i], b[(i + shift) % b.size()], tol);
+    for (std::size_t i = 0; i < a.size() && all; ++i)
+      all = near(a[i], b[(i + shift) % b.size()], tol);
     if (all) return true;
   }
   return false;
@@ -218,8 +219,8 @@ TEST_P(FontReference, EveryOutlineAndAdvance) {
     bool same = ok && a.size() == b.size();
     for (std::size_t i = 0; same && i < a.size(); ++i) same = same_contour(a[i], b[i], tol);
     if (!same && ++failures <= 5) {
-      ADD_FAILURE() << "glyph " << g << (ok ? "" : " (no outline)") << "\n ours:     "
-                    << describe(a) << "\n FreeType: " << describe(b);
+      ADD_FAILURE() << "glyph " << g << (ok ? "" : " (no outline)")
+                    << "\n ours:     " << describe(a) << "\n FreeType: " << describe(b);
     }
   }
   EXPECT_EQ(failures, 0u);

@@ -106,7 +106,8 @@ TEST(FontParse, CollectionFaces) {
   std::size_t count = (moved[4] << 8) | moved[5];
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t at = 12 + 16 * i + 8;
-    std::uint32_t off = (moved[at] << 24) | (moved[at + 1] << 16) | (moved[at + 2] << 8) | moved[at + 3];
+    std::uint32_t off =
+        (moved[at] << 24) | (moved[at + 1] << 16) | (moved[at + 2] << 8) | moved[at + 3];
     put_u32(moved, at, off + shift);
   }
   ttc.raw(moved);
@@ -140,17 +141,21 @@ TEST(FontError, DisplayTexts) {
 
 TEST(LegacyKerning, AddsSaturatesAndOverrides) {
   std::vector<KernPair> pairs = {{1, 1, 30000}, {1, 2, -5}};
-  auto additive = parse(font_with([&](FontSpec& s) { s.glyphs = {{}, {}, {}}; s.kern = kern_table({{1, pairs}, {1, pairs}}); }));
+  auto additive = parse(font_with([&](FontSpec& s) {
+    s.glyphs = {{}, {}, {}};
+    s.kern = kern_table({{1, pairs}, {1, pairs}});
+  }));
   ASSERT_TRUE(additive) << additive.error().message();
   EXPECT_EQ(additive->legacy_kerning(1, 1), 32767);
   EXPECT_EQ(additive->legacy_kerning(1, 2), -10);
   EXPECT_EQ(additive->legacy_kerning(2, 1), 0);
 
   // Coverage 0x09: horizontal with override; 0x03 (minimum) and 0x05 (cross-stream) are left out.
-  auto override = parse(font_with([&](FontSpec& s) { s.glyphs = {{}, {}, {}}; s.kern = kern_table({{1, pairs},
-                                                     {0x09, {{1, 2, 7}}},
-                                                     {0x03, {{1, 2, 100}}},
-                                                     {0x05, {{1, 2, 100}}}}); }));
+  auto override = parse(font_with([&](FontSpec& s) {
+    s.glyphs = {{}, {}, {}};
+    s.kern =
+        kern_table({{1, pairs}, {0x09, {{1, 2, 7}}}, {0x03, {{1, 2, 100}}}, {0x05, {{1, 2, 100}}}});
+  }));
   ASSERT_TRUE(override) << override.error().message();
   EXPECT_EQ(override->legacy_kerning(1, 2), 7);
 
@@ -163,7 +168,8 @@ TEST(LegacyKerning, AddsSaturatesAndOverrides) {
   EXPECT_EQ(error_of(font_with([&](FontSpec& s) { s.kern = short_header; })),
             "table kern is malformed: subtable length is shorter than its header");
   auto past_end = Be{}.u16(0).u16(1).u16(0).u16(14).u16(1).u16(100).zeros(6).bytes;
-  EXPECT_EQ(error_of(font_with([&](FontSpec& s) { s.kern = past_end; })), "table kern is truncated");
+  EXPECT_EQ(error_of(font_with([&](FontSpec& s) { s.kern = past_end; })),
+            "table kern is truncated");
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ TEST(FontMatching, CssWeightAndStyleRules) {
       {inter, 400, 1, 0},  // no italic faces: normal ones
       {{{400, 1}}, 400, 0, 0},
       {{{400, 0}, {400, 2}, {400, 1}}, 400, 1, 2},
-      {{{400, 0}, {400, 2}}, 400, 1, 1},  // italic prefers oblique to normal
-      {{{400, 1}, {400, 0}}, 400, 2, 0},  // oblique prefers italic to normal
+      {{{400, 0}, {400, 2}}, 400, 1, 1},            // italic prefers oblique to normal
+      {{{400, 1}, {400, 0}}, 400, 2, 0},            // oblique prefers italic to normal
       {{{700, 0}, {300, 0}, {700, 0}}, 800, 0, 0},  // ties: the earlier face
       {{}, 400, 0, std::nullopt},
   };
@@ -116,8 +116,10 @@ TEST(FontCollection, FallbackFonts) {
     Script script;
     std::string expected;
   } cases[] = {
-      {U'A', Script::Latin, "Inter"},         {0x05D0, Script::Hebrew, "Noto Sans Hebrew"},
-      {0xAC00, Script::Hangul, "NanumGothic"}, {0x0915, Script::Devanagari, "Noto Sans Devanagari"},
+      {U'A', Script::Latin, "Inter"},
+      {0x05D0, Script::Hebrew, "Noto Sans Hebrew"},
+      {0xAC00, Script::Hangul, "NanumGothic"},
+      {0x0915, Script::Devanagari, "Noto Sans Devanagari"},
       {0x0627, Script::Arabic, "Noto Sans Arabic"},
   };
   for (const Case& k : cases) {
@@ -139,22 +141,24 @@ TEST(FallbackChain, OrderBySampleThenSlant) {
     for (const Font& f : chain.fonts) out.push_back(family_of(c, f));
     return out;
   };
-  auto hebrew = FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter")), Script::Hebrew);
-  EXPECT_EQ(names(hebrew), (std::vector<std::string>{"Noto Sans Hebrew", "JetBrains Mono",
-                                                     "Noto Sans Arabic", "Noto Sans Devanagari",
-                                                     "NanumGothic"}));
+  auto hebrew =
+      FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter")), Script::Hebrew);
+  EXPECT_EQ(names(hebrew),
+            (std::vector<std::string>{"Noto Sans Hebrew", "JetBrains Mono", "Noto Sans Arabic",
+                                      "Noto Sans Devanagari", "NanumGothic"}));
   // No sample character: registration order.
-  auto common = FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter")), Script::Common);
-  EXPECT_EQ(names(common), (std::vector<std::string>{"JetBrains Mono", "Noto Sans Arabic",
-                                                     "Noto Sans Hebrew", "Noto Sans Devanagari",
-                                                     "NanumGothic"}));
+  auto common =
+      FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter")), Script::Common);
+  EXPECT_EQ(names(common),
+            (std::vector<std::string>{"JetBrains Mono", "Noto Sans Arabic", "Noto Sans Hebrew",
+                                      "Noto Sans Devanagari", "NanumGothic"}));
   // An italic query puts the family whose best face is slanted first among equals.
   c.add_font_as(carried()[9], "Slanted", 400, FontStyle::OBLIQUE);
-  auto italic = FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC),
-                                     Script::Common);
+  auto italic = FallbackChain::build(
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Common);
   EXPECT_EQ(names(italic).front(), "Slanted");
-  auto latin = FallbackChain::build(c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC),
-                                    Script::Hangul);
+  auto latin = FallbackChain::build(
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Hangul);
   EXPECT_EQ(names(latin), (std::vector<std::string>{"Slanted", "NanumGothic", "JetBrains Mono",
                                                     "Noto Sans Arabic", "Noto Sans Hebrew",
                                                     "Noto Sans Devanagari"}));
@@ -219,11 +223,14 @@ std::uint16_t weight_class_becomes(std::uint16_t weight_class, std::uint16_t mac
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t rec = 12 + 16 * i;
     if (bytes[rec] == 'h' && bytes[rec + 1] == 'e') {
-      std::size_t at = (bytes[rec + 8] << 24 | bytes[rec + 9] << 16 | bytes[rec + 10] << 8 | bytes[rec + 11]) + 44;
+      std::size_t at =
+          (bytes[rec + 8] << 24 | bytes[rec + 9] << 16 | bytes[rec + 10] << 8 | bytes[rec + 11]) +
+          44;
       bytes[at + 1] = static_cast<std::uint8_t>(mac_style);
     }
   }
-  auto font = Font::parse(FontData::from_shared(std::make_shared<const std::vector<std::uint8_t>>(bytes)), 0);
+  auto font = Font::parse(
+      FontData::from_shared(std::make_shared<const std::vector<std::uint8_t>>(bytes)), 0);
   return font ? face_traits(*font).weight : 0;
 }
 

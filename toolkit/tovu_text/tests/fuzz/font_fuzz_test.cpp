@@ -81,8 +81,8 @@ class Mutator {
       }
     }
     // What: one byte, or a 16- or 32-bit boundary value.
-    static constexpr std::uint32_t kValues[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF,
-                                                0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    static constexpr std::uint32_t kValues[] = {
+        0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     switch (below(3)) {
       case 0:
         set(at, static_cast<std::uint8_t>(rng_()));
@@ -127,9 +127,10 @@ std::vector<std::uint8_t> small_font() {
   uvs.u32(1).u24(0x4E00).u8(2);
   uvs.u32(2).u24(0x845B).u16(2).u24(0x845C).u16(3);
   uvs.bytes[5] = static_cast<std::uint8_t>(uvs.size());
-  spec.cmap = cmap_table({{3, 10, cmap_format12({{'A', 1}, {0x4E00, 2}, {0x845B, 3}, {0x1F600, 3}})},
-                          {3, 1, cmap_format4({{'A', 1}, {'B', 2}})},
-                          {0, 5, uvs.bytes}});
+  spec.cmap =
+      cmap_table({{3, 10, cmap_format12({{'A', 1}, {0x4E00, 2}, {0x845B, 3}, {0x1F600, 3}})},
+                  {3, 1, cmap_format4({{'A', 1}, {'B', 2}})},
+                  {0, 5, uvs.bytes}});
   Os2Values os2;
   os2.x_height = 500;
   spec.os2 = os2_table(os2);
@@ -186,7 +187,8 @@ TEST(FontFuzz, MutatedCarriedFonts) {
       std::span<const std::uint8_t> input(bytes.data(), length);
       if (save) {
         std::ofstream(std::filesystem::path(save) / "current.ttf", std::ios::binary)
-            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(length));
+            .write(reinterpret_cast<const char*>(input.data()),
+                   static_cast<std::streamsize>(length));
       }
       parsed += fuzz_font(input, c.max_outlines);
       mutator.restore();

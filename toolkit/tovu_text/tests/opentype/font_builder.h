@@ -72,8 +72,8 @@ inline std::vector<std::uint8_t> head_table(std::uint16_t upem = 1000, std::int1
                                             std::uint16_t mac_style = 0) {
   Be b;
   b.u32(0x00010000).u32(0).u32(0).u32(0x5F0F3CF5).u16(0).u16(upem);
-  b.zeros(16);                                  // created, modified
-  b.i16(-10).i16(-20).i16(900).i16(800);        // bounding box
+  b.zeros(16);                            // created, modified
+  b.i16(-10).i16(-20).i16(900).i16(800);  // bounding box
   b.u16(mac_style).u16(8).i16(2).i16(loc_format).i16(0);
   return b.bytes;
 }

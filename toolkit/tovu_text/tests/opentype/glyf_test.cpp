@@ -42,12 +42,11 @@ std::vector<std::uint8_t> composite(const std::vector<Part>& parts) {
 std::string outline_text(const std::vector<std::uint8_t>& glyph,
                          std::vector<std::vector<std::uint8_t>> more = {}) {
   FontSpec spec;
-  spec.glyphs = {{}, glyph,
-                 simple_glyph({{{0, 0, true}, {10, 0, true}, {10, 10, true}, {0, 10, true}}})};
+  spec.glyphs = {
+      {}, glyph, simple_glyph({{{0, 0, true}, {10, 0, true}, {10, 10, true}, {0, 10, true}}})};
   for (auto& g : more) spec.glyphs.push_back(std::move(g));
-  auto font = Font::parse(FontData::from_shared(
-                              std::make_shared<const std::vector<std::uint8_t>>(spec.build())),
-                          0);
+  auto font = Font::parse(
+      FontData::from_shared(std::make_shared<const std::vector<std::uint8_t>>(spec.build())), 0);
   if (!font) return "parse: " + font.error().message();
   auto path = font->outline(1);
   if (!path) return "none";
@@ -102,9 +101,11 @@ TEST(GlyphOutline, Components) {
     std::string expected;
   } cases[] = {
       {"byte offsets, 0xFF is -1", {{kXY, 2, -1, -1}}, "M -1 -1 L 9 -1 L 9 9 L -1 9 Z"},
-      {"two components", {{kXY | kWords, 2, 300, 0}, {kXY, 2, 0, 20}},
+      {"two components",
+       {{kXY | kWords, 2, 300, 0}, {kXY, 2, 0, 20}},
        "M 300 0 L 310 0 L 310 10 L 300 10 Z M 0 20 L 10 20 L 10 30 L 0 30 Z"},
-      {"scaled offset", {{kXY | kScale | kScaledOffset, 2, 20, 40, 0.5f}},
+      {"scaled offset",
+       {{kXY | kScale | kScaledOffset, 2, 20, 40, 0.5f}},
        "M 10 20 L 15 20 L 15 25 L 10 25 Z"},
       {"unscaled offset", {{kXY | kScale, 2, 20, 40, 0.5f}}, "M 20 40 L 25 40 L 25 45 L 20 45 Z"},
       {"placed by matching points", {{0, 2, 0, 0}}, "none"},
@@ -139,7 +140,8 @@ TEST(GlyphOutline, FanOutIsBounded) {
     }
     return outline_text(composite(std::vector<Part>(n, {kXY, 3, 0, 0})), more);
   };
-  EXPECT_EQ(fan(32, 2).size(), 32u * 32u * std::string("M 0 0 L 10 0 L 10 10 L 0 10 Z ").size() - 1);
+  EXPECT_EQ(fan(32, 2).size(),
+            32u * 32u * std::string("M 0 0 L 10 0 L 10 10 L 0 10 Z ").size() - 1);
   // 64^4 components would take hours; the outline gives up instead.
   EXPECT_EQ(fan(64, 4), "none");
 }

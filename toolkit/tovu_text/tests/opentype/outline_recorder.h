@@ -1,9 +1,9 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "tovu_gfx/path/path.h"
 #include "tovu_text/opentype/glyf.h"

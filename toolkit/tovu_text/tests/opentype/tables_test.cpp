@@ -20,9 +20,12 @@ std::string outcome(const std::expected<T, FontError>& r) {
 }
 
 TEST(SmallTables, HeadMaxpAndOs2Limits) {
-  auto head = [](std::uint16_t upem, std::int16_t loc) { return Head::parse(head_table(upem, loc)); };
+  auto head = [](std::uint16_t upem, std::int16_t loc) {
+    return Head::parse(head_table(upem, loc));
+  };
   EXPECT_EQ(outcome(head(15, 0)), "table head is malformed: units per em is outside 16 to 16384");
-  EXPECT_EQ(outcome(head(16385, 0)), "table head is malformed: units per em is outside 16 to 16384");
+  EXPECT_EQ(outcome(head(16385, 0)),
+            "table head is malformed: units per em is outside 16 to 16384");
   EXPECT_EQ(outcome(head(16, 0)), "ok");
   EXPECT_EQ(outcome(head(16384, 1)), "ok");
   EXPECT_EQ(outcome(head(0, 2)), "table head is malformed: index to loc format is neither 0 nor 1");
@@ -60,7 +63,8 @@ TEST(SmallTables, HeadMaxpAndOs2Limits) {
 }
 
 // Parses a cmap table placed at the start of the data.
-std::expected<Cmap, FontError> cmap_of(const std::vector<std::uint8_t>& table, std::uint16_t glyphs = 100) {
+std::expected<Cmap, FontError> cmap_of(const std::vector<std::uint8_t>& table,
+                                       std::uint16_t glyphs = 100) {
   return Cmap::parse(table, 0, table.size(), glyphs);
 }
 
@@ -78,10 +82,13 @@ TEST(Cmap, ChoosesTheBestSubtable) {
   } cases[] = {
       {"format 12 beats format 4", {{3, 1, f4}, {0, 3, f12}}, "12"},
       {"Windows BMP beats Unicode platform", {{0, 3, other4}, {3, 1, f4}}, "4"},
-      {"Mac Roman alone", {{1, 0, std::vector<std::uint8_t>(262)}},
+      {"Mac Roman alone",
+       {{1, 0, std::vector<std::uint8_t>(262)}},
        "table cmap is malformed: no Unicode subtable in format 0, 4, 6, or 12"},
       {"odd segment count falls back", {{3, 1, odd}, {0, 3, other4}}, "5"},
-      {"odd segment count alone", {{3, 1, odd}}, "table cmap is malformed: format 4 segment count is odd"},
+      {"odd segment count alone",
+       {{3, 1, odd}},
+       "table cmap is malformed: format 4 segment count is odd"},
   };
   for (const Case& c : cases) {
     auto table = cmap_table(c.entries);
@@ -131,7 +138,7 @@ TEST(Cmap, Format4WithGlyphIndexArray) {
   Be s;
   s.u16(4).u16(0).u16(0).u16(4).u16(0).u16(0).u16(0);
   s.u16('c').u16(0xFFFF).u16(0).u16('a').u16(0xFFFF).u16(1).u16(1);
-  s.u16(4).u16(0);        // idRangeOffset: from the first word to the array
+  s.u16(4).u16(0);           // idRangeOffset: from the first word to the array
   s.u16(10).u16(0).u16(20);  // glyphs of a, b (0: none), c
   auto table = cmap_table({{3, 1, s.bytes}});
   auto cmap = cmap_of(table);
@@ -145,8 +152,8 @@ TEST(VariationSelectors, DefaultSpecificAndNone) {
   // Selector FE00: default range U+4E00..U+4E02, specific U+4E05 -> 77.
   Be uvs;
   uvs.u16(14).u32(0).u32(1).u24(0xFE00).u32(21).u32(29);
-  uvs.u32(1).u24(0x4E00).u8(2);       // default ranges at 21
-  uvs.u32(1).u24(0x4E05).u16(77);     // non-default mappings at 29
+  uvs.u32(1).u24(0x4E00).u8(2);    // default ranges at 21
+  uvs.u32(1).u24(0x4E05).u16(77);  // non-default mappings at 29
   uvs.put_u16(2, 0);
   uvs.bytes[4] = static_cast<std::uint8_t>(uvs.size());
   auto table = cmap_table({{3, 1, cmap_format4({{0x4E00, 3}})}, {0, 5, uvs.bytes}});
@@ -177,8 +184,8 @@ TEST(Names, RankingAndDecoding) {
   EXPECT_EQ(japanese->subfamily, "Regular");
   EXPECT_FALSE(japanese->full_name);
 
-  auto british = FontNames::parse(name_table({{0, 3, 0, 1, utf16(u"Unicode")},
-                                              {3, 1, 0x0809, 1, utf16(u"British")}}));
+  auto british = FontNames::parse(
+      name_table({{0, 3, 0, 1, utf16(u"Unicode")}, {3, 1, 0x0809, 1, utf16(u"British")}}));
   ASSERT_TRUE(british);
   EXPECT_EQ(british->family, "British");
   auto us = FontNames::parse(name_table({{3, 1, 0x0809, 1, utf16(u"British")},
@@ -193,7 +200,8 @@ TEST(Names, RankingAndDecoding) {
   EXPECT_EQ(us->full_name, "Full");
   EXPECT_EQ(us->postscript_name, "PS");
 
-  EXPECT_EQ(outcome(FontNames::parse(std::vector<std::uint8_t>{0, 0, 0, 5, 0})), "table name is truncated");
+  EXPECT_EQ(outcome(FontNames::parse(std::vector<std::uint8_t>{0, 0, 0, 5, 0})),
+            "table name is truncated");
   EXPECT_EQ(outcome(FontNames::parse(Be{}.u16(0).u16(2).u16(30).zeros(12).bytes)),
             "table name is truncated");
 }
@@ -225,7 +233,8 @@ TEST(FontMetrics, FromTables) {
   os2.typo_descender = -32768;
   os2.typo_line_gap = 5;
   os2.x_height = 500;
-  auto unflagged = FontMetrics::from_tables(1000, hhea, os2, std::pair<std::int16_t, std::int16_t>{-80, 40});
+  auto unflagged =
+      FontMetrics::from_tables(1000, hhea, os2, std::pair<std::int16_t, std::int16_t>{-80, 40});
   EXPECT_EQ(unflagged.ascent, 800);
   EXPECT_EQ(unflagged.underline_position, -80);
   EXPECT_EQ(unflagged.underline_thickness, 40);
