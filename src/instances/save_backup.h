@@ -1,0 +1,86 @@
+#pragma once
+
+// Dated backups of a save folder: made before anything may overwrite the save, skipped when
+// they would only repeat the newest one, pruned by a fixed rule, listed newest first, and read
+// back into a save folder.
+//
+// A backups folder holds one subfolder per backup, named by its time stamp (milliseconds since
+// the Unix epoch, zero-padded to 13 digits), a hyphen and the game version: 1700000000000-2.2,
+// or 0000000000005-2.2 for the stamp 5. Each holds copies of the save's files.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gd/version.h"
+#include "instances/save_files.h"
+
+namespace orvik::instances::save_backup {
+
+namespace fs = std::filesystem;
+using save_files::IoError;
+
+using Stamp = unsigned __int128;
+// Milliseconds since the epoch; unsigned so that every listed stamp (below 2^64) fits.
+using BackupTime = std::chrono::time_point<std::chrono::system_clock,
+                                           std::chrono::duration<std::uint64_t, std::milli>>;
+
+struct SaveBackup {
+  fs::path folder;
+  std::string version;  // the folder name's text after its first hyphen
+  BackupTime time;
+
+  bool operator==(const SaveBackup&) const = default;
+};
+
+// File names with their bytes, in the order of the backup's save files.
+using Contents = std::vector<std::pair<std::string, std::string>>;
+
+// The save files of a folder sorted by name; a missing folder has none.
+std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder);
+// Every subfolder (links not followed) sorted by name: the last is the newest.
+std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups);
+// The decimal number before the first hyphen of the last component.
+std::optional<Stamp> stamp_of(const fs::path& folder);
+
+// Copies the save into a new backup folder and prunes the old ones. None when the save has no
+// files or the newest backup already holds exactly these bytes.
+std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& save,
+                                                             const fs::path& backups,
+                                                             const gd::GdVersion& version);
+// Backups with a stamp and a hyphen in their name, newest first.
+std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups);
+std::expected<Contents, IoError> read_backup(const fs::path& folder);
+
+// Makes the save files of `save` exactly those of `contents`; other files are left alone.
+// Either every file changes or none does: the new files are written beside the old ones and
+// flushed, then a plan naming them is written, and only then are they renamed into place.
+// A restore cut short after its plan was written is finished by finish_restore.
+std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save);
+// Completes a restore of this folder that was cut short, or drops one that never committed.
+// Restoring and backing up a save run it first.
+std::expected<void, IoError> finish_restore(const fs::path& save);
+
+namespace detail {
+
+inline constexpr std::string_view kPlanName = ".orvik-restore-plan";
+inline constexpr std::string_view kStagingSuffix = ".orvik-restore";
+
+// back_up_save with the version already displayed and the clock given.
+std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& save,
+                                                                const fs::path& backups,
+                                                                std::string_view version,
+                                                                Stamp now);
+// The folders pruning deletes, given every backup folder newest first.
+std::vector<fs::path> folders_to_prune(std::span<const fs::path> newest_first, Stamp now);
+std::string folder_name(Stamp stamp, std::string_view version);
+
+}  // namespace detail
+
+}  // namespace orvik::instances::save_backup

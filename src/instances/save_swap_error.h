@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "instances/save_files.h"
+
+namespace orvik::instances {
+
+// What a save swap or its restore reports. The message is the sentence shown after
+// "Couldn't swap the save in: " or "Couldn't put your usual save back: ".
+struct SaveSwapError {
+  // verb: "make", "remove", "read", "write", "back up", "finish the backup in".
+  struct Io {
+    std::filesystem::path path;
+    std::string verb;
+    save_files::IoError error;
+  };
+  // A swap failed part way and everything was put back.
+  struct Move {
+    std::filesystem::path from;
+    std::filesystem::path to;
+    save_files::IoError error;
+  };
+  // A folder could not be moved; the journal stays for the next restore.
+  struct Stranded {
+    std::filesystem::path from;
+    std::filesystem::path to;
+    std::filesystem::path lock_file;
+    save_files::IoError error;
+  };
+  // The folders are in no arrangement a swap can leave; nothing was moved.
+  struct Unexpected {
+    std::string message;
+    std::filesystem::path lock_file;
+  };
+
+  std::variant<Io, Move, Stranded, Unexpected> kind;
+
+  std::string message() const;
+};
+
+}  // namespace orvik::instances

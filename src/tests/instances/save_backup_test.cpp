@@ -1,0 +1,334 @@
+#include "instances/save_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "save_test_util.h"
+
+namespace orvik::instances::save_backup {
+namespace {
+
+using test::read_tree;
+using test::TempDir;
+using test::Tree;
+using test::write_tree;
+
+constexpr Stamp kDay = 86'400'000;
+// A fixed "now" for the tests that pass the clock: 2026-01-10 12:00 UTC.
+constexpr Stamp kNow = Stamp{1'768'046'400'000};
+
+std::vector<std::string> names(const std::vector<fs::path>& paths) {
+  std::vector<std::string> out;
+  for (const auto& p : paths) out.push_back(p.filename().string());
+  return out;
+}
+
+gd::GdVersion version(std::string_view text) {
+  return *gd::GdVersion::from_str(text);
+}
+
+TEST(SaveFiles, OnlyRegularCcDatFilesCountSortedByName) {
+  TempDir dir;
+  write_tree(dir.path(), {{"CCLocalLevels.dat", "l"},
+                          {"CC.dat", "c"},
+                          {"CCGameManager.dat", "g"},
+                          {"cc.dat", "x"},
+                          {"CC.DAT", "x"},
+                          {"CCx.dat/", ""},
+                          {"notes.txt", "x"},
+                          {"CC.dat.bak", "x"}});
+  fs::create_symlink(dir / "CC.dat", dir / "CClink.dat");
+  auto files = save_files(dir.path());
+  ASSERT_TRUE(files);
+  EXPECT_EQ(names(*files),
+            (std::vector<std::string>{"CC.dat", "CCGameManager.dat", "CCLocalLevels.dat"}));
+
+  auto missing = save_files(dir / "nope");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->empty());
+  EXPECT_FALSE(save_files(dir / "notes.txt"));  // not a folder: an error, not "no files"
+}
+
+TEST(SaveBackup, StampOfReadsTheNumberBeforeTheFirstHyphen) {
+  const std::string max128 = "340282366920938463463374607431768211455";
+  struct Case {
+    std::string name;
+    std::optional<Stamp> stamp;
+  };
+  const Case cases[] = {
+      {"0000000000005-2.2", 5},
+      {"1768046400000-2.2081", 1'768'046'400'000},
+      {"+12-x", 12},
+      {"123", 123},
+      {"7-a-b", 7},
+      {max128 + "-2.2", ~Stamp{0}},
+      {"340282366920938463463374607431768211456-2.2", std::nullopt},
+      {"++1-x", std::nullopt},
+      {"-2.2", std::nullopt},
+      {"+-2.2", std::nullopt},
+      {" 1-x", std::nullopt},
+      {"12a-x", std::nullopt},
+      {"notes", std::nullopt},
+      {"1\xff-x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stamp_of(fs::path("/b") / c.name), c.stamp) << c.name;
+  }
+  EXPECT_EQ(stamp_of("/b/42-2.2/"), Stamp{42});
+  EXPECT_EQ(stamp_of("/"), std::nullopt);
+}
+
+TEST(SaveBackup, FolderNamesPadStampsToThirteenDigits) {
+  EXPECT_EQ(detail::folder_name(5, "2.2"), "0000000000005-2.2");
+  EXPECT_EQ(detail::folder_name(1'768'046'400'000, "2.2081"), "1768046400000-2.2081");
+  EXPECT_EQ(detail::folder_name(12'345'678'901'234, "1.9"), "12345678901234-1.9");
+}
+
+TEST(SaveBackup, NoSaveFilesMeansNoBackupFolder) {
+  TempDir dir;
+  write_tree(dir / "save", {{"notes.txt", "x"}, {"CCsub.dat/", ""}});
+  for (const fs::path& save : {dir / "save", dir / "missing"}) {
+    auto made = back_up_save(save, dir / "backups", version("2.2"));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(*made);
+  }
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+}
+
+TEST(SaveBackup, CopiesOnlyTheSaveFilesAndSkipsARepeat) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  fs::path backups = dir / "backups";
+  write_tree(save, {{"CCGameManager.dat", "game"},
+                    {"CCLocalLevels.dat", "levels"},
+                    {"other.txt", "x"},
+                    {"CCsub.dat/", ""}});
+  fs::create_symlink(save / "CCGameManager.dat", save / "CCLink.dat");
+
+  auto first = back_up_save(save, backups, version("2.200"));
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->parent_path(), backups);
+  EXPECT_TRUE((*first)->filename().string().ends_with("-2.2"));
+  EXPECT_EQ(read_tree(**first),
+            (Tree{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "levels"}}));
+
+  auto again = back_up_save(save, backups, version("2.2"));
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(backup_folders(backups)->size(), 1u);
+}
+
+TEST(SaveBackup, AnyChangeOfTheSaveMakesANewBackup) {
+  struct Change {
+    const char* what;
+    void (*apply)(const fs::path& save);
+  };
+  const Change changes[] = {
+      {"one byte, same size", [](const fs::path& s) { test::write_file(s / "CCa.dat", "xbc"); }},
+      {"a file gained", [](const fs::path& s) { test::write_file(s / "CCc.dat", ""); }},
+      {"a file lost", [](const fs::path& s) { fs::remove(s / "CCb.dat"); }},
+      {"a file renamed", [](const fs::path& s) { fs::rename(s / "CCb.dat", s / "CCz.dat"); }},
+      {"a file grew", [](const fs::path& s) { test::write_file(s / "CCb.dat", "defg"); }},
+  };
+  for (const Change& change : changes) {
+    TempDir dir;
+    fs::path save = dir / "save";
+    write_tree(save, {{"CCa.dat", "abc"}, {"CCb.dat", "def"}});
+    ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow));
+    change.apply(save);
+    auto second = detail::back_up_save_at(save, dir / "b", "2.2", kNow + 1);
+    ASSERT_TRUE(second) << change.what;
+    ASSERT_TRUE(*second) << change.what;
+    EXPECT_EQ(read_tree(**second), read_tree(save)) << change.what;
+    EXPECT_EQ(backup_folders(dir / "b")->size(), 2u) << change.what;
+  }
+}
+
+TEST(SaveBackup, StampsStrictlyIncreaseWhenTheClockGoesBack) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  write_tree(save, {{"CC.dat", "1"}});
+  auto first = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+  test::write_file(save / "CC.dat", "2");
+  auto same_ms = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+  test::write_file(save / "CC.dat", "3");
+  auto earlier = detail::back_up_save_at(save, dir / "b", "2.2", kNow - kDay);
+  ASSERT_TRUE(first && same_ms && earlier);
+  EXPECT_EQ(stamp_of(**first), kNow);
+  EXPECT_EQ(stamp_of(**same_ms), kNow + 1);
+  EXPECT_EQ(stamp_of(**earlier), kNow + 2);
+}
+
+TEST(SaveBackup, NeverWritesIntoAFolderThatAlreadyHasTheName) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  write_tree(save, {{"CC.dat", "new"}});
+  // A stray folder sorts last but has the name the clock would give.
+  write_tree(dir / "b" / detail::folder_name(kNow, "2.2"), {{"CC.dat", "kept"}});
+  write_tree(dir / "b" / "zzz", {{"CC.dat", "other"}});
+  auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+  ASSERT_TRUE(made && *made);
+  EXPECT_EQ((*made)->filename(), detail::folder_name(kNow + 1, "2.2"));
+  EXPECT_EQ(test::read_whole(dir / "b" / detail::folder_name(kNow, "2.2") / "CC.dat"), "kept");
+}
+
+// Pruning over plain folder names, newest first.
+std::vector<std::string> pruned(const std::vector<std::string>& newest_first, Stamp now) {
+  std::vector<fs::path> paths;
+  for (const auto& n : newest_first) paths.push_back(fs::path("/b") / n);
+  return names(detail::folders_to_prune(paths, now));
+}
+
+std::string at(Stamp stamp, std::string_view v) {
+  return detail::folder_name(stamp, v);
+}
+
+TEST(SaveBackupPrune, KeepsTheTenNewestTheNewestPerVersionAndPerRecentDay) {
+  // Twelve of one version within one day: the two oldest go.
+  std::vector<std::string> day;
+  for (int i = 11; i >= 0; --i) day.push_back(at(kNow - 12 * 3'600'000 + i * 60'000, "2.2"));
+  EXPECT_EQ(pruned(day, kNow), (std::vector<std::string>{day[10], day[11]}));
+
+  // Ten recent ones, then older ones of the same version on days within and beyond the week.
+  std::vector<std::string> mixed;
+  for (int i = 0; i < 10; ++i) mixed.push_back(at(kNow - i, "2.2"));
+  std::vector<std::string> older = {
+      at(kNow - 2 * kDay, "2.2"),      // newest of its day, within 7 days: stays
+      at(kNow - 2 * kDay - 5, "2.2"),  // same day again: goes
+      at(kNow - 3 * kDay, "2.2"),      // stays
+      at(kNow - 8 * kDay, "2.2"),      // too old for the day rule: goes
+      at(kNow - 9 * kDay, "1.9"),      // the only 1.9: stays for ever
+      at(kNow - 10 * kDay, "1.9"),     // an older 1.9: goes
+      "notes",                         // no stamp: age of the epoch, version "": stays once
+      "123",                           // version "" again: goes
+  };
+  mixed.insert(mixed.end(), older.begin(), older.end());
+  EXPECT_EQ(pruned(mixed, kNow),
+            (std::vector<std::string>{older[1], older[3], older[5], older[7]}));
+}
+
+TEST(SaveBackupPrune, DaysAreUtcDaysAndFutureStampsHaveNoAge) {
+  Stamp midnight = kNow / kDay * kDay;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 10; ++i) folders.push_back(at(kNow + kDay * 30 + i, "2.2"));  // future
+  folders.push_back(at(midnight, "2.2"));                                           // today: stays
+  folders.push_back(at(midnight - 1, "2.2"));      // yesterday, one ms earlier: stays
+  folders.push_back(at(midnight - 2, "2.2"));      // yesterday again: goes
+  folders.push_back(at(kNow + 40 * kDay, "2.2"));  // a day of its own, no age: stays
+  EXPECT_EQ(pruned(folders, kNow), (std::vector<std::string>{folders[12]}));
+}
+
+TEST(SaveBackupPrune, BackingUpPrunesTheFolder) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  for (int i = 0; i < 12; ++i) {
+    test::write_file(save / "CC.dat", std::to_string(i));
+    ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow + i * 1000));
+  }
+  auto left = backup_folders(dir / "b");
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->size(), 10u);
+  EXPECT_EQ(left->front().filename(), at(kNow + 2000, "2.2"));
+  EXPECT_EQ(test::read_whole(left->back() / "CC.dat"), "11");
+}
+
+TEST(SaveBackup, ListsStampedFoldersWithAHyphenNewestFirst) {
+  TempDir dir;
+  fs::path b = dir / "b";
+  write_tree(b, {{"0000000000005-2.2/", ""},
+                 {"1768046400000-2.2081/", ""},
+                 {"1768046400001-/", ""},
+                 {"notes/", ""},
+                 {"123/", ""},
+                 {"18446744073709551616-2.2/", ""},
+                 {"18446744073709551615-big/", ""},
+                 {"9-file", ""}});
+  auto listed = list_backups(b);
+  ASSERT_TRUE(listed);
+  auto ms = [](std::uint64_t v) { return BackupTime(BackupTime::duration(v)); };
+  EXPECT_EQ(*listed, (std::vector<SaveBackup>{
+                         {b / "18446744073709551615-big", "big", ms(18446744073709551615ull)},
+                         {b / "1768046400001-", "", ms(1768046400001)},
+                         {b / "1768046400000-2.2081", "2.2081", ms(1768046400000)},
+                         {b / "0000000000005-2.2", "2.2", ms(5)},
+                     }));
+  auto missing = list_backups(dir / "none");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->empty());
+}
+
+TEST(SaveBackup, ReadBackupGivesNamesAndBytesOrSaysItHasNone) {
+  TempDir dir;
+  write_tree(dir / "1-2.2", {{"CCb.dat", "bee"}, {"CCa.dat", std::string("a\0b", 3)}, {"x", ""}});
+  auto contents = read_backup(dir / "1-2.2");
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(*contents, (Contents{{"CCa.dat", std::string("a\0b", 3)}, {"CCb.dat", "bee"}}));
+
+  write_tree(dir / "2-2.2", {{"notes.txt", "x"}});
+  auto empty = read_backup(dir / "2-2.2");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().code, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(empty.error().message(), (dir / "2-2.2").string() + " has no save files");
+}
+
+TEST(SaveRestore, LeavesExactlyTheBackupsSaveFilesAndNothingElseChanges) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  write_tree(save, {{"CCa.dat", "old a"},
+                    {"CCb.dat", "old b"},
+                    {"CCc.dat", "old c"},
+                    {"options.txt", "mine"},
+                    {"CCdir.dat/", ""}});
+  ASSERT_TRUE(restore_files({{"CCa.dat", "new a"}, {"CCz.dat", "new z"}}, save));
+  EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "new a"},
+                                   {"CCz.dat", "new z"},
+                                   {"options.txt", "mine"},
+                                   {"CCdir.dat/", ""}}));
+
+  ASSERT_TRUE(restore_files({}, save));
+  EXPECT_EQ(read_tree(save), (Tree{{"options.txt", "mine"}, {"CCdir.dat/", ""}}));
+
+  ASSERT_TRUE(restore_files({{"CC.dat", "into a new folder"}}, dir / "fresh" / "save"));
+  EXPECT_EQ(read_tree(dir / "fresh" / "save"), (Tree{{"CC.dat", "into a new folder"}}));
+}
+
+TEST(SaveRestore, RefusesNamesThatWouldLeaveTheSaveFolder) {
+  TempDir dir;
+  write_tree(dir / "save", {{"CC.dat", "kept"}});
+  for (const std::string& name :
+       std::vector<std::string>{"CC/../../x.dat", "notes.txt", "", std::string("CC\0.dat", 7)}) {
+    auto restored = restore_files({{"CCok.dat", "x"}, {name, "evil"}}, dir / "save");
+    ASSERT_FALSE(restored) << name;
+    EXPECT_EQ(restored.error().code, std::errc::invalid_argument);
+  }
+  EXPECT_EQ(read_tree(dir / "save"), (Tree{{"CC.dat", "kept"}}));
+  EXPECT_EQ(read_tree(dir.path())->size(), 1u);
+}
+
+TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
+  TempDir dir;
+  fs::path save = dir / "save";
+  // Staged but never committed: the save stays as it was.
+  write_tree(save, {{"CCa.dat", "old"}, {"CCa.dat.orvik-restore", "new"}});
+  ASSERT_TRUE(finish_restore(save));
+  EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "old"}}));
+
+  // Committed and half applied: the rest goes through, even from a backup of the save.
+  write_tree(save,
+             {{"CCa.dat", "new a"},
+              {"CCb.dat.orvik-restore", "new b"},
+              {"CCc.dat", "old c"},
+              {".orvik-restore-plan", std::string("orvik restore plan\nCCa.dat\0CCb.dat\0", 35)}});
+  ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow));
+  EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
+  EXPECT_EQ(read_tree(backup_folders(dir / "b")->back()), read_tree(save));
+
+  write_tree(save, {{".orvik-restore-plan", "garbage"}});
+  auto bad = finish_restore(save);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "bad restore plan " + (save / ".orvik-restore-plan").string());
+}
+
+}  // namespace
+}  // namespace orvik::instances::save_backup

@@ -1,0 +1,255 @@
+// Crash safety, proven by force: every save operation is run once per disk change it makes,
+// and that one change either fails or is the last thing the process does (a forked child
+// that exits right after it). Recovery then runs as it would at the next start, and the
+// player's files must be exactly as before or exactly as after, with nothing lost.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+
+#include "instances/save_backup.h"
+#include "save_swap_world.h"
+
+namespace orvik::instances {
+namespace {
+
+namespace fs = std::filesystem;
+using save_files::FileHook;
+using save_files::FileOp;
+using save_files::ScopedFileHook;
+using test::read_tree;
+using test::SwapWorld;
+using test::Tree;
+using test::write_tree;
+
+struct Scenario {
+  const char* name;
+  std::function<void(SwapWorld&)> set_up;
+  std::function<void(SwapWorld&)> operation;
+  // What may be seen between the interruption and the recovery.
+  std::function<void(SwapWorld&)> check_interrupted;
+  std::function<void(SwapWorld&)> recover;
+  std::function<void(SwapWorld&)> check_recovered;
+};
+
+// One run of the operation: disk change `fail_at` fails (0: none fails), and the process ends
+// right after the `stop_after`-th change that went through (0: it runs to the end; otherwise
+// the run is a forked child, so nothing of the operation's own clean-up happens). Returns how
+// many changes went through.
+int run_operation(const Scenario& s, SwapWorld& w, int fail_at, int stop_after) {
+  int tried = 0;
+  int done = 0;
+  FileHook hook{.before =
+                    [&](FileOp, const fs::path&) {
+                      return ++tried == fail_at ? std::make_error_code(std::errc::io_error)
+                                                : std::error_code();
+                    },
+                .after =
+                    [&](FileOp, const fs::path&) {
+                      if (++done == stop_after) ::_exit(0);
+                    }};
+  if (stop_after == 0) {
+    ScopedFileHook scoped(hook);
+    s.operation(w);
+    return done;
+  }
+  std::cout.flush();
+  pid_t child = ::fork();
+  if (child == 0) {
+    ScopedFileHook scoped(hook);
+    s.operation(w);
+    ::_exit(3);  // fewer changes than counted
+  }
+  int status = 0;
+  EXPECT_GT(child, 0);
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return stop_after;
+}
+
+// Interrupts the operation as asked, then recovers and checks. Returns the changes made.
+int interrupt(const Scenario& s, int fail_at, int stop_after) {
+  SCOPED_TRACE(
+      fmt::format("{}: change {} fails, stop after change {}", s.name, fail_at, stop_after));
+  SwapWorld w;
+  s.set_up(w);
+  int done = run_operation(s, w, fail_at, stop_after);
+  s.check_interrupted(w);
+  s.recover(w);
+  s.check_recovered(w);
+  return done;
+}
+
+// The usual save is in the save folder or parked with a journal saying so; every instance save
+// is at home or in the save folder. Never anywhere else, never damaged.
+void expect_nothing_lost(SwapWorld& w) {
+  auto m = read_tree(w.main_save);
+  auto p = read_tree(w.swap.parked);
+  EXPECT_TRUE(m == w.usual || p == w.usual) << "usual save lost";
+  if (m != w.usual) {
+    EXPECT_TRUE(w.journal_exists()) << "usual save away without a journal";
+  }
+  EXPECT_TRUE(read_tree(w.save_of("Pack")) == w.pack || m == w.pack) << "pack save lost";
+  EXPECT_TRUE(read_tree(w.save_of("Other")) == w.other || m == w.other) << "other save lost";
+}
+
+void restore_swap(SwapWorld& w) {
+  auto restored = w.swap.restore();
+  ASSERT_TRUE(restored) << restored.error().message();
+}
+
+Scenario swap_scenario(const char* name, std::function<void(SwapWorld&)> set_up,
+                       std::function<void(SwapWorld&)> operation) {
+  return Scenario{name,
+                  std::move(set_up),
+                  std::move(operation),
+                  expect_nothing_lost,
+                  restore_swap,
+                  [](SwapWorld& w) { w.expect_settled(); }};
+}
+
+// [SECTION] Restoring a backup into a save folder
+
+const Tree kBeforeRestore{
+    {"CCa.dat", "old a"}, {"CCb.dat", "old b"}, {"CCc.dat", "old c"}, {"options.txt", "mine"}};
+const Tree kAfterRestore{{"CCa.dat", "new a"}, {"CCz.dat", "new z"}, {"options.txt", "mine"}};
+
+Scenario restore_files_scenario() {
+  auto save = [](SwapWorld& w) { return w.dir / "save"; };
+  return Scenario{
+      "restore a backup",
+      [=](SwapWorld& w) { write_tree(save(w), kBeforeRestore); },
+      [=](SwapWorld& w) {
+        (void)save_backup::restore_files({{"CCa.dat", "new a"}, {"CCz.dat", "new z"}}, save(w));
+      },
+      [=](SwapWorld& w) {
+        // Half applied is allowed only while the plan is there to finish it.
+        auto tree = read_tree(save(w));
+        if (!fs::exists(save(w) / ".orvik-restore-plan")) {
+          std::erase_if(*tree, [](const auto& e) { return e.first.ends_with(".orvik-restore"); });
+          EXPECT_TRUE(tree == kBeforeRestore || tree == kAfterRestore);
+        }
+      },
+      [=](SwapWorld& w) { ASSERT_TRUE(save_backup::finish_restore(save(w))); },
+      [=](SwapWorld& w) {
+        auto tree = read_tree(save(w));
+        EXPECT_TRUE(tree == kBeforeRestore || tree == kAfterRestore);
+      }};
+}
+
+// [SECTION] Backing up
+
+constexpr save_backup::Stamp kNow = save_backup::Stamp{1'768'046'400'000};
+const Tree kSave{{"CCGameManager.dat", std::string(100'000, 'g')}, {"CCLocalLevels.dat", "l"}};
+
+Scenario back_up_scenario() {
+  auto save = [](SwapWorld& w) { return w.dir / "save"; };
+  auto backups = [](SwapWorld& w) { return w.dir / "backups"; };
+  // Backup folders are either untouched old ones, or hold some of the save's files complete.
+  auto check_backups = [=](SwapWorld& w) {
+    EXPECT_EQ(read_tree(save(w)), kSave);
+    auto folders = save_backup::backup_folders(backups(w));
+    ASSERT_TRUE(folders);
+    for (const fs::path& folder : *folders) {
+      Tree tree = *read_tree(folder);
+      if (tree == Tree{{"CCGameManager.dat", "old"}}) continue;
+      for (const auto& [name, bytes] : tree) {
+        if (name.ends_with(".orvik-partial")) continue;
+        EXPECT_EQ(bytes, kSave.at(name)) << folder;
+      }
+    }
+  };
+  return Scenario{
+      "back up",
+      [=](SwapWorld& w) {
+        write_tree(save(w), kSave);
+        // Eleven old ones of one day: the new backup pushes one out.
+        for (int i = 0; i < 11; ++i) {
+          write_tree(backups(w) / save_backup::detail::folder_name(kNow - 3'600'000 + i, "2.2"),
+                     {{"CCGameManager.dat", "old"}});
+        }
+      },
+      [=](SwapWorld& w) {
+        (void)save_backup::detail::back_up_save_at(save(w), backups(w), "2.2", kNow);
+      },
+      check_backups,
+      [=](SwapWorld& w) {
+        ASSERT_TRUE(save_backup::detail::back_up_save_at(save(w), backups(w), "2.2", kNow + 1));
+      },
+      [=](SwapWorld& w) {
+        check_backups(w);
+        auto newest = save_backup::backup_folders(backups(w))->back();
+        EXPECT_EQ(read_tree(newest), kSave);
+      }};
+}
+
+std::vector<Scenario> scenarios() {
+  auto name = SwapWorld::name;
+  auto swap_in_pack = [=](SwapWorld& w) { (void)w.swap.swap_in(name("Pack"), w.save_of("Pack")); };
+  return {
+      swap_scenario(
+          "first swap in", [](SwapWorld& w) { w.set_up(); }, swap_in_pack),
+      swap_scenario(
+          "second swap in",
+          [=](SwapWorld& w) {
+            w.set_up();
+            ASSERT_TRUE(w.swap.swap_in(name("Other"), w.save_of("Other")));
+            ASSERT_TRUE(w.swap.restore());
+          },
+          swap_in_pack),
+      swap_scenario(
+          "swap in over a swap left pending",
+          [=](SwapWorld& w) {
+            w.set_up();
+            ASSERT_TRUE(w.swap.swap_in(name("Other"), w.save_of("Other")));
+          },
+          swap_in_pack),
+      swap_scenario(
+          "swap out",
+          [=](SwapWorld& w) {
+            w.set_up();
+            ASSERT_TRUE(w.swap.swap_in(name("Pack"), w.save_of("Pack")));
+          },
+          [](SwapWorld& w) { (void)w.swap.restore(); }),
+      Scenario{"swap in and out without a usual save", [](SwapWorld& w) { w.set_up(false); },
+               [=](SwapWorld& w) {
+                 if (w.swap.swap_in(name("Pack"), w.save_of("Pack"))) (void)w.swap.restore();
+               },
+               [](SwapWorld& w) {
+                 EXPECT_TRUE(read_tree(w.save_of("Pack")) == w.pack ||
+                             read_tree(w.main_save) == w.pack);
+                 EXPECT_FALSE(fs::exists(w.swap.parked));
+               },
+               restore_swap, [](SwapWorld& w) { w.expect_settled(false); }},
+      restore_files_scenario(),
+      back_up_scenario(),
+  };
+}
+
+TEST(SaveCrash, EveryInterruptionOfEverySaveOperationRecovers) {
+  int points = 0;
+  for (const Scenario& s : scenarios()) {
+    int ops = interrupt(s, 0, 0);
+    ASSERT_GT(ops, 0) << s.name;
+    int scenario_points = 0;
+    for (int k = 1; k <= ops; ++k) {
+      interrupt(s, 0, k);
+      // A failed change sends the operation down its error path (undo, clean-up): a stop
+      // after each change of that path too.
+      int done = interrupt(s, k, 0);
+      scenario_points += 2;
+      for (int j = k; j <= done; ++j, ++scenario_points) interrupt(s, k, j);
+      if (HasFailure()) return;
+    }
+    std::cout << "[ crash    ] " << s.name << ": " << ops << " disk changes, " << scenario_points
+              << " interruptions\n";
+    points += scenario_points;
+  }
+  std::cout << "[ crash    ] " << points << " interruptions tried\n";
+}
+
+}  // namespace
+}  // namespace orvik::instances

@@ -1,0 +1,125 @@
+#pragma once
+
+// Small helpers shared by the save tests: a scratch folder, file trees written and read back
+// in one call, and the mounts that make a folder read-only or full for real.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace orvik::instances::test {
+
+namespace fs = std::filesystem;
+
+// Entry name -> bytes; a folder shows as "name/" with an empty value, a link as "name@".
+using Tree = std::map<std::string, std::string>;
+
+class TempDir {
+ public:
+  // In memory where the machine has it: the save code flushes every change, and on a disk
+  // those flushes would dominate the tests' time.
+  TempDir() {
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                        ? fs::path("/dev/shm")
+                        : fs::temp_directory_path();
+    std::string pattern = (base / "orvik-saves-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& p) const { return path_ / p; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_tree(const fs::path& folder, const Tree& tree) {
+  fs::create_directories(folder);
+  for (const auto& [name, bytes] : tree) {
+    if (name.ends_with('/')) {
+      fs::create_directories(folder / name.substr(0, name.size() - 1));
+    } else {
+      write_file(folder / name, bytes);
+    }
+  }
+}
+
+// One level deep: what a save folder holds. A missing folder reads as nullopt.
+inline std::optional<Tree> read_tree(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return std::nullopt;
+  Tree tree;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      tree[name + "@"] = "";
+    } else if (entry.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      tree[name] = read_whole(entry.path());
+    }
+  }
+  return tree;
+}
+
+// A tiny tmpfs, mounted for the life of the object when this process may mount (root in a
+// container that allows it). Tests that need a real full or read-only disk skip without it.
+class TinyTmpfs {
+ public:
+  explicit TinyTmpfs(const fs::path& where, std::size_t bytes) : where_(where) {
+    fs::create_directories(where_);
+    std::string options = "size=" + std::to_string(bytes);
+    // Mounts of a private namespace go away with the process, even one that crashes. Where
+    // the namespace can't be had (a process with threads) the mount is undone by hand.
+    static const bool private_mounts =
+        ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    (void)private_mounts;
+    mounted_ =
+        ::geteuid() == 0 && ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~TinyTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  TinyTmpfs(const TinyTmpfs&) = delete;
+  TinyTmpfs& operator=(const TinyTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  bool make_read_only() {
+    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+}  // namespace orvik::instances::test
