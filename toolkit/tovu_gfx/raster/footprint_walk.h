@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "tovu_gfx/display/draw_cmd.h"
+#include "tovu_gfx/raster/pixel_rect.h"
+
+namespace tovu_gfx::raster {
+
+// The pixels a user rectangle can touch under `t`, grown by one pixel, within `clip`.
+// Non-finite images give the whole clip.
+PixelRect footprint(const Rect& rect, const Transform& t, const PixelRect& clip);
+
+// What one command did to the walk.
+struct WalkStep {
+  enum class Kind { Drawn, Nothing, LayerEnd };
+  Kind kind = Kind::Nothing;
+  PixelRect rect;  // Drawn only; may be empty
+
+  static WalkStep drawn(const PixelRect& r) { return {Kind::Drawn, r}; }
+};
+
+// Replays only the state of a display list (transforms, integer clip bounds, open layers)
+// and tells, per command, which pixels it may change, without painting.
+class FootprintWalk {
+ public:
+  FootprintWalk(const Transform& base, const PixelRect& base_clip);
+
+  WalkStep step(const DrawCmd& cmd);
+
+  const Transform& transform() const { return transforms_.back(); }
+  const PixelRect& clip() const { return clips_.back(); }
+
+ private:
+  std::size_t transform_floor() const { return layers_.empty() ? 1 : layers_.back().first; }
+  std::size_t clip_floor() const { return layers_.empty() ? 1 : layers_.back().second; }
+
+  std::vector<Transform> transforms_;
+  std::vector<PixelRect> clips_;
+  std::vector<std::pair<std::size_t, std::size_t>> layers_;
+};
+
+}  // namespace tovu_gfx::raster
