@@ -38,7 +38,8 @@ struct PathMask {
   Vec2 origin;
 };
 
-// Paths whose device bounds exceed this many pixels give an empty mask instead of a huge one.
-inline constexpr double MAX_MASK_PIXELS = double(1 << 24);
+// Paths whose device bounds exceed this many pixels (a 2048-pixel square) give an empty mask
+// instead of a huge one.
+inline constexpr double MAX_MASK_PIXELS = double(1 << 22);
 
 }  // namespace tovu_gfx

@@ -49,6 +49,7 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         Vec2 c = t.apply(p[0]);
         Vec2 e = t.apply(p[1]);
         std::size_t pieces = curve_pieces(length(p0 - 2.0f * c + e), 0.25f, tol);
+        if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
         for (std::size_t i = 1; i < pieces; ++i) {
           float u = step * static_cast<float>(i);
@@ -66,6 +67,7 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         Vec2 e = t.apply(p[2]);
         float d = std::fmax(length(p0 - 2.0f * c1 + c2), length(c1 - 2.0f * c2 + e));
         std::size_t pieces = curve_pieces(d, 0.75f, tol);
+        if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
         for (std::size_t i = 1; i < pieces; ++i) {
           float u = step * static_cast<float>(i);

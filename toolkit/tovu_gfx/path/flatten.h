@@ -21,6 +21,9 @@ struct SubpathRange {
 struct Polylines {
   std::vector<Vec2> points;
   std::vector<SubpathRange> subpaths;
+  // Once this many points are held, curves add only their end points, so that hostile
+  // curves (each may ask for 65536 pieces) cannot grow the buffer without bound.
+  std::size_t point_budget = std::size_t{1} << 17;
 
   void clear() {
     points.clear();

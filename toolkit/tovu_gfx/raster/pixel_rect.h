@@ -41,12 +41,24 @@ struct PixelRect {
     PixelRect r = intersect(o);
     return r.is_empty() ? PixelRect{} : r;
   }
+  // Too many pixels to build coverage for (see MAX_TARGET_PIXELS).
+  constexpr bool is_oversized() const;
   constexpr bool contains(const PixelRect& o) const {
     return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
   }
 
   friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
 };
+
+// Coverage targets larger than this are refused (nothing is drawn), so that hostile
+// coordinates under an unbounded clip cannot demand unbounded memory: 2^26 pixels is more
+// than an 8K screen.
+inline constexpr std::int64_t MAX_TARGET_PIXELS = std::int64_t{1} << 26;
+
+// Divides rather than multiplies: two unbounded sides overflow 64 bits.
+constexpr bool PixelRect::is_oversized() const {
+  return width() > 0 && height() > MAX_TARGET_PIXELS / width();
+}
 
 // An area fraction as a byte, rounding half up with saturation: 0.5 gives 128 (127.5 up),
 // negative and NaN give 0.

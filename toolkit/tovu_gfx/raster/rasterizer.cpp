@@ -128,7 +128,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   PixelRect target = PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x),
                                ceil_i32(fb.max.y)}
                          .intersect(clip);
-  if (target.is_empty() || target.width() * target.height() > MAX_TARGET_PIXELS) {
+  if (target.is_empty() || target.is_oversized()) {
     return coverage_;
   }
 

@@ -12,10 +12,6 @@
 
 namespace tovu_gfx::raster {
 
-// Larger targets are refused (nothing is drawn) so that hostile coordinates under an
-// unbounded clip cannot demand unbounded memory: 2^26 pixels is more than an 8K screen.
-inline constexpr std::int64_t MAX_TARGET_PIXELS = std::int64_t{1} << 26;
-
 // Turns accumulator row `cells` [start, end) into coverage bytes of `out` (width bytes) under
 // the fill rule; returns the row's span. Runs of zero cells become block fills; with the row's
 // bitmap of written blocks (Accumulator::touched_row) unwritten blocks are not even read.

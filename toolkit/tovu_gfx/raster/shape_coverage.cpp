@@ -57,7 +57,7 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
   PixelRect target =
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
-  if (target.is_empty()) {
+  if (target.is_empty() || target.is_oversized()) {
     out.reset(PixelRect{});
     return;
   }

@@ -78,7 +78,7 @@ const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform&
   PixelRect target =
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
-  if (target.is_empty()) return empty();
+  if (target.is_empty() || target.is_oversized()) return empty();
   buffer_.reset(target);
   coverage_.prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   coverage_.rect_rows(buffer_);
@@ -98,7 +98,7 @@ const CoverageBuffer& ShapeRasterizer::fill_ellipse(const Ellipse& e, const Tran
   PixelRect target = PixelRect{floor_i32(c.x - rx), floor_i32(c.y - ry), ceil_i32(c.x + rx),
                                ceil_i32(c.y + ry)}
                          .intersect(clip);
-  if (target.is_empty()) return empty();
+  if (target.is_empty() || target.is_oversized()) return empty();
   buffer_.reset(target);
   buffer_.rows_mut();
 

@@ -40,6 +40,12 @@ TEST(Flatten, CurveSubdivision) {
   out.flatten(PathBuilder().move_to(0, 0).cubic_to(1e38f, -1e38f, 3e38f, 3e38f, 0, 1).build(),
               Transform::IDENTITY, 0.02f);
   EXPECT_EQ(out.points.size(), 65537u);
+  // A curve that would pass the point budget adds only its end point.
+  out.flatten(PathBuilder().move_to(0, 0).cubic_to(1e38f, -1e38f, 3e38f, 3e38f, 0, 1).build(),
+              Transform::IDENTITY, 0.02f);
+  EXPECT_EQ(out.points.size(), 65537u + 2);
+  EXPECT_EQ(out.points.back(), (Vec2{0, 1}));
+  EXPECT_LE(out.points.size(), out.point_budget);
 }
 
 TEST(Flatten, SubpathRanges) {

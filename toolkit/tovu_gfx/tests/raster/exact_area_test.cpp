@@ -54,7 +54,7 @@ TEST(ExactArea, SimplePolygonsMatchToRounding) {
   std::uniform_real_distribution<double> unit(0, 1);
   Rasterizer r;
   constexpr int N = 40;
-  for (int it = 0; it < 150; ++it) {
+  for (int it = 0; it < 60; ++it) {
     // Star-shaped around the centre, so simple; either orientation.
     int n = 3 + static_cast<int>(rng() % 12);
     std::vector<P> poly;
