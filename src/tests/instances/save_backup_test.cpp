@@ -119,6 +119,23 @@ TEST(SaveBackup, CopiesOnlyTheSaveFilesAndSkipsARepeat) {
   EXPECT_EQ(backup_folders(backups)->size(), 1u);
 }
 
+// The copy goes through copy_file_range on one file system and a plain read and write loop
+// across two; both must give the same bytes.
+TEST(SaveBackup, CopiesWholeFilesWithinAndAcrossFileSystems) {
+  TempDir dir;
+  std::string big(300'000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 997);
+  write_tree(dir / "save", {{"CCBig.dat", big}, {"CCEmpty.dat", ""}});
+  test::TinyTmpfs other(dir / "other", 4 << 20);
+  std::vector<fs::path> targets{dir / "b"};
+  if (other.mounted()) targets.push_back(dir / "other/b");
+  for (const fs::path& backups : targets) {
+    auto made = detail::back_up_save_at(dir / "save", backups, "2.2", kNow);
+    ASSERT_TRUE(made && *made) << backups;
+    EXPECT_EQ(read_tree(**made), read_tree(dir / "save")) << backups;
+  }
+}
+
 TEST(SaveBackup, AnyChangeOfTheSaveMakesANewBackup) {
   struct Change {
     const char* what;
