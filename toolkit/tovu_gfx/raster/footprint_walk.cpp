@@ -54,8 +54,22 @@ PixelRect footprint(const Rect& rect, const Transform& t, const PixelRect& clip)
   return r.is_empty() ? PixelRect{} : r;
 }
 
+PixelRect clip_footprint(const Rect& bounds, const Transform& t, const PixelRect& c) {
+  Extent e = map_corners(bounds, t);
+  if (!e.finite) return c;
+  PixelRect r{std::max(c.x0, floor_i32(e.min.x)), std::max(c.y0, floor_i32(e.min.y)),
+              std::min(c.x1, ceil_i32(e.max.x)), std::min(c.y1, ceil_i32(e.max.y))};
+  return r.is_empty() ? PixelRect{} : r;
+}
+
 FootprintWalk::FootprintWalk(const Transform& base, const PixelRect& base_clip)
     : transforms_{base}, clips_{base_clip} {}
+
+void FootprintWalk::reset(const Transform& base, const PixelRect& base_clip) {
+  transforms_.assign(1, base);
+  clips_.assign(1, base_clip);
+  layers_.clear();
+}
 
 WalkStep FootprintWalk::step(const DrawCmd& command) {
   const Transform t = transforms_.back();
@@ -116,14 +130,7 @@ WalkStep FootprintWalk::step(const DrawCmd& command) {
       return {};
     }
     WalkStep operator()(const cmd::PushClip& p) const {
-      Extent e = map_corners(p.shape.bounds(), t);
-      if (!e.finite) {
-        walk.clips_.push_back(c);
-        return {};
-      }
-      PixelRect r{std::max(c.x0, floor_i32(e.min.x)), std::max(c.y0, floor_i32(e.min.y)),
-                  std::min(c.x1, ceil_i32(e.max.x)), std::min(c.y1, ceil_i32(e.max.y))};
-      walk.clips_.push_back(r.is_empty() ? PixelRect{} : r);
+      walk.clips_.push_back(clip_footprint(p.shape.bounds(), t, c));
       return {};
     }
     WalkStep operator()(const cmd::PopClip&) const {

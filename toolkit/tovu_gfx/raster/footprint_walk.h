@@ -13,6 +13,10 @@ namespace tovu_gfx::raster {
 // Non-finite images give the whole clip.
 PixelRect footprint(const Rect& rect, const Transform& t, const PixelRect& clip);
 
+// The integer bounds of a clip whose shape has user bounds `bounds`, pushed under `t` inside
+// `clip`: no growth, the enclosing clip kept when the corners are not finite.
+PixelRect clip_footprint(const Rect& bounds, const Transform& t, const PixelRect& clip);
+
 // What one command did to the walk.
 struct WalkStep {
   enum class Kind { Drawn, Nothing, LayerEnd };
@@ -27,6 +31,8 @@ struct WalkStep {
 class FootprintWalk {
  public:
   FootprintWalk(const Transform& base, const PixelRect& base_clip);
+  // Starts again from a new base, keeping the arrays' capacity.
+  void reset(const Transform& base, const PixelRect& base_clip);
 
   WalkStep step(const DrawCmd& cmd);
 
