@@ -1,0 +1,44 @@
+#pragma once
+
+// The Unicode bidirectional algorithm (UAX #9) for one paragraph of UTF-8 text: resolved
+// levels per byte, then per line the visual runs. Rule L3 is not applied; mirroring (L4) is
+// left to shaping. Ill-formed bytes count as one U+FFFD each.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tovu_text::bidi {
+
+enum class TextDirection : std::uint8_t { Ltr, Rtl, Auto };
+
+struct VisualRun {
+  std::size_t start = 0;  // byte offsets relative to the paragraph
+  std::size_t end = 0;
+  std::uint8_t level = 0;
+
+  friend bool operator==(const VisualRun&, const VisualRun&) = default;
+};
+
+struct BidiParagraph {
+  std::vector<std::uint8_t> levels;  // the resolved level of every byte
+  std::uint8_t level = 0;            // the paragraph embedding level, 0 or 1
+
+  static BidiParagraph create(std::string_view text, TextDirection direction);
+
+  // The runs of the line [line_start, line_end) in visual order, left to right.
+  std::vector<VisualRun> visual_runs(std::string_view text, std::size_t line_start,
+                                     std::size_t line_end) const;
+};
+
+// Rule L1 for one line: the line's byte levels with trailing white space and isolate and
+// embedding controls, and those before segment and paragraph separators, at the paragraph level.
+std::vector<std::uint8_t> reset_line_levels(const std::vector<std::uint8_t>& levels,
+                                            std::string_view text, std::size_t line_start,
+                                            std::size_t line_end, std::uint8_t paragraph_level);
+
+// Rule L2 on runs of equal level, in place.
+void reorder_runs(std::vector<VisualRun>& runs);
+
+}  // namespace tovu_text::bidi
