@@ -1,0 +1,88 @@
+#include "tovu_gfx/raster/composite.h"
+
+#include <algorithm>
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+// Whether the clip is whole-pixel over the span, so the coverage needs no multiplication.
+bool clip_is_full(const ClipMask& clip, std::int32_t y, std::int32_t x, std::size_t length) {
+  if (std::holds_alternative<clip::Rect>(clip.shape)) return true;
+  if (const auto* soft = std::get_if<clip::SoftRect>(&clip.shape)) {
+    return ClipMask::soft_rect_is_full(clip.bounds.x0, clip.bounds.x1, *soft, y, x, length);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> Compositor::clipped(const CoverageSpan& span, const ClipMask& clip) {
+  auto y = static_cast<std::int32_t>(span.y);
+  auto x = static_cast<std::int32_t>(span.x);
+  if (clip_is_full(clip, y, x, span.coverage.size())) return span.coverage;
+  coverage_.assign(span.coverage.begin(), span.coverage.end());
+  clip.apply_row(y, x, coverage_);
+  return coverage_;
+}
+
+void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const ClipMask& clip,
+                      PaintShader& shader, BlendMode mode) {
+  if (shader.draws_nothing()) return;
+  const PixelRect& rect = coverage.rect();
+  for (std::size_t r = 0; r < coverage.height(); ++r) {
+    auto [start, end] = coverage.span(r);
+    const std::uint8_t* row = coverage.row(r);
+    while (start < end && row[start] == 0) ++start;
+    while (end > start && row[end - 1] == 0) --end;
+    if (start == end) continue;
+    CoverageSpan span{std::span(row + start, end - start),
+                      static_cast<std::uint32_t>(rect.y0 + static_cast<std::int64_t>(r)),
+                      static_cast<std::uint32_t>(rect.x0 + static_cast<std::int64_t>(start))};
+    fill_span(target, span, clip, shader, mode);
+  }
+}
+
+void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
+                           PaintShader& shader, BlendMode mode) {
+  std::span<const std::uint8_t> cov = clipped(span, clip);
+  std::span<std::uint32_t> dst(target.row(span.y) + span.x, cov.size());
+  if (std::optional<std::uint32_t> pixel = shader.solid_pixel()) {
+    blend_row_solid(dst, *pixel, cov, mode);
+    return;
+  }
+  shaded_.resize(cov.size(), 0);
+  std::span<std::uint32_t> src(shaded_.data(), cov.size());
+  shader.shade_row(span.x, static_cast<std::int32_t>(span.y), src);
+  blend_row(dst, src, cov, mode);
+}
+
+void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel) {
+  std::int64_t x0 = std::max<std::int64_t>(clip.bounds.x0, 0);
+  std::int64_t x1 = std::min<std::int64_t>(clip.bounds.x1, target.width);
+  std::int64_t y0 = std::max<std::int64_t>(clip.bounds.y0, 0);
+  std::int64_t y1 = std::min<std::int64_t>(clip.bounds.y1, target.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  auto length = static_cast<std::size_t>(x1 - x0);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    std::span<std::uint32_t> dst(target.row(static_cast<std::uint32_t>(y)) + x0, length);
+    auto yi = static_cast<std::int32_t>(y);
+    auto xi = static_cast<std::int32_t>(x0);
+    if (clip_is_full(clip, yi, xi, length)) {
+      std::fill(dst.begin(), dst.end(), pixel);
+      continue;
+    }
+    coverage_.assign(length, 255);
+    clip.apply_row(yi, xi, coverage_);
+    replace_row_solid(dst, pixel, coverage_);
+  }
+}
+
+void Compositor::replace_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
+                              std::span<const std::uint32_t> src) {
+  std::span<const std::uint8_t> cov = clipped(span, clip);
+  std::span<std::uint32_t> dst(target.row(span.y) + span.x, cov.size());
+  replace_row(dst, src, cov);
+}
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,45 @@
+#pragma once
+
+// The renderer's pixel end: coverage rows times the clip, source pixels from a paint shader,
+// blended into the target.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tovu_gfx/pixmap_mut.h"
+#include "tovu_gfx/raster/blend.h"
+#include "tovu_gfx/raster/clip_mask.h"
+#include "tovu_gfx/raster/coverage_buffer.h"
+#include "tovu_gfx/raster/paint_shader.h"
+
+namespace tovu_gfx::raster {
+
+// One row of coverage at target pixel (x, y); it lies inside the target and the clip bounds.
+struct CoverageSpan {
+  std::span<const std::uint8_t> coverage;
+  std::uint32_t y = 0;
+  std::uint32_t x = 0;
+};
+
+// Scratch rows only; they grow and are kept between calls.
+class Compositor {
+ public:
+  // Paints every non-zero span of the coverage.
+  void fill(PixmapMut& target, const CoverageBuffer& coverage, const ClipMask& clip,
+            PaintShader& shader, BlendMode mode);
+  void fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
+                 PaintShader& shader, BlendMode mode);
+  // The clip's area of the target becomes `pixel`, weighted by the clip's coverage.
+  void clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel);
+  // The span of the target becomes `src`, weighted by the span's coverage times the clip.
+  void replace_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
+                    std::span<const std::uint32_t> src);
+
+ private:
+  std::span<const std::uint8_t> clipped(const CoverageSpan& span, const ClipMask& clip);
+
+  std::vector<std::uint32_t> shaded_;
+  std::vector<std::uint8_t> coverage_;
+};
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,145 @@
+#include "tovu_gfx/raster/gradient_ramp.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+float clamp01(float v) {
+  return v > 0 ? (v < 1 ? v : 1) : 0;
+}  // NaN gives 0
+
+std::uint32_t channel_byte(float v, std::uint32_t cap) {
+  float t = std::trunc(v * 255 + 0.5f);
+  if (!(t > 0)) return 0;
+  return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
+}
+
+// Orders -0 before +0 like a total float order; NaN never reaches here.
+bool offset_less(const RampStop& p, const RampStop& q) {
+  if (p.offset == q.offset) return std::signbit(p.offset) && !std::signbit(q.offset);
+  return p.offset < q.offset;
+}
+
+std::uint32_t mix(const RampStop& p, const RampStop& q, float f) {
+  float g = 1 - f;
+  return pack_premultiplied(p.r * g + q.r * f, p.g * g + q.g * f, p.b * g + q.b * f,
+                            p.a * g + q.a * f);
+}
+
+}  // namespace
+
+bool GradientRamp::holds(StopPosition place, float t) const {
+  switch (place.kind) {
+    case StopPosition::Kind::Before:
+      return t < stops.front().offset;
+    case StopPosition::Kind::After:
+      return t >= stops.back().offset;
+    case StopPosition::Kind::Between:
+      return stops[place.k - 1].offset <= t && t < stops[place.k].offset;
+  }
+  return false;
+}
+
+std::uint32_t pack_premultiplied(float r, float g, float b, float a) {
+  std::uint32_t A = channel_byte(a, 255);
+  return A << 24 | channel_byte(r, A) << 16 | channel_byte(g, A) << 8 | channel_byte(b, A);
+}
+
+std::optional<GradientRamp> GradientRamp::make(const Gradient& gradient, float opacity) {
+  auto given = gradient.stop_list();
+  if (given.empty()) return std::nullopt;
+  GradientRamp ramp;
+  float o = clamp01(opacity);
+  for (const GradientStop& s : given) {
+    float alpha = o * clamp01(s.color.a);
+    ramp.stops.push_back({clamp01(s.color.r) * alpha, clamp01(s.color.g) * alpha,
+                          clamp01(s.color.b) * alpha, alpha, clamp01(s.offset)});
+  }
+  // Insertion sort: stable, and stop lists are short.
+  for (std::size_t i = 1; i < ramp.stops.size(); ++i) {
+    RampStop s = ramp.stops[i];
+    std::size_t j = i;
+    for (; j > 0 && offset_less(s, ramp.stops[j - 1]); --j) ramp.stops[j] = ramp.stops[j - 1];
+    ramp.stops[j] = s;
+  }
+  ramp.table_ok = true;
+  for (std::size_t i = 1; i < ramp.stops.size(); ++i) {
+    const RampStop& p = ramp.stops[i - 1];
+    const RampStop& q = ramp.stops[i];
+    float step = std::max(
+        {std::fabs(q.r - p.r), std::fabs(q.g - p.g), std::fabs(q.b - p.b), std::fabs(q.a - p.a)});
+    if (!(step * 255 <= (q.offset - p.offset) * 1024)) ramp.table_ok = false;
+  }
+  ramp.spread = gradient.spread;
+  return ramp;
+}
+
+StopPosition GradientRamp::find(float t) const {
+  if (t < stops.front().offset) return {StopPosition::Kind::Before, 0};
+  auto it = std::upper_bound(stops.begin(), stops.end(), t,
+                             [](float v, const RampStop& s) { return v < s.offset; });
+  if (it == stops.end()) return {StopPosition::Kind::After, 0};
+  return {StopPosition::Kind::Between, static_cast<std::size_t>(it - stops.begin())};
+}
+
+std::uint32_t GradientRamp::pixel_in(StopPosition position, float t) const {
+  switch (position.kind) {
+    case StopPosition::Kind::Before: {
+      const RampStop& s = stops.front();
+      return pack_premultiplied(s.r, s.g, s.b, s.a);
+    }
+    case StopPosition::Kind::After: {
+      const RampStop& s = stops.back();
+      return pack_premultiplied(s.r, s.g, s.b, s.a);
+    }
+    case StopPosition::Kind::Between:
+      break;
+  }
+  const RampStop& p = stops[position.k - 1];
+  const RampStop& q = stops[position.k];
+  return mix(p, q, (t - p.offset) / (q.offset - p.offset));
+}
+
+void GradientRamp::build_table() {
+  table.resize(TABLE_SIZE);
+  for (std::size_t i = 0; i < TABLE_SIZE; ++i) {
+    float t = static_cast<float>(i) * 0.0009765625f;
+    table[i] = pixel_in(find(t), t);
+  }
+}
+
+void GradientRamp::resolve_positions(std::span<std::uint32_t> row) {
+  if (table_ok && table.empty()) build_table();
+  if (!table.empty()) {
+    for (std::uint32_t& v : row) {
+      float index = std::rint(std::bit_cast<float>(v) * 1024);
+      v = table[index >= 1024 ? 1024 : index > 0 ? static_cast<std::size_t>(index) : 0];
+    }
+    return;
+  }
+  std::size_t n = row.size();
+  std::size_t i = 0;
+  while (i < n) {
+    StopPosition place = find(std::bit_cast<float>(row[i]));
+    std::size_t end = i + 1;
+    while (end < n && holds(place, std::bit_cast<float>(row[end]))) ++end;
+    if (place.kind != StopPosition::Kind::Between) {
+      std::fill(row.begin() + static_cast<std::ptrdiff_t>(i),
+                row.begin() + static_cast<std::ptrdiff_t>(end), pixel_in(place, 0));
+    } else {
+      const RampStop& p = stops[place.k - 1];
+      const RampStop& q = stops[place.k];
+      float span = q.offset - p.offset;
+      for (std::size_t j = i; j < end; ++j) {
+        row[j] = mix(p, q, (std::bit_cast<float>(row[j]) - p.offset) / span);
+      }
+    }
+    i = end;
+  }
+}
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,38 @@
+#include "tovu_gfx/raster/image_shader.h"
+
+namespace tovu_gfx::raster {
+
+std::uint32_t wrap_index(std::int64_t index, std::uint32_t size, SpreadMode spread) {
+  const std::int64_t n = size;
+  switch (spread) {
+    case SpreadMode::Repeat: {
+      std::int64_t m = index % n;
+      return static_cast<std::uint32_t>(m < 0 ? m + n : m);
+    }
+    case SpreadMode::Reflect: {
+      std::int64_t m = index % (2 * n);
+      if (m < 0) m += 2 * n;
+      return static_cast<std::uint32_t>(m >= n ? 2 * n - 1 - m : m);
+    }
+    default:
+      return static_cast<std::uint32_t>(index < 0 ? 0 : index >= n ? n - 1 : index);
+  }
+}
+
+ImageShader::ImageShader(const Image& source)
+    : image(source.inner),
+      pixels(source.pixmap().pixels.data()),
+      width(source.width()),
+      height(source.height()) {}
+
+std::array<float, 4> ImageShader::texel(SpreadMode spread, std::int64_t column,
+                                        std::int64_t row) const {
+  std::uint32_t x = wrap_index(column, width, spread);
+  std::uint32_t y = wrap_index(row, height, spread);
+  std::uint32_t p = pixels[std::size_t{y} * width + x];
+  return {static_cast<float>((p >> 16) & 0xFF) / 255.0f,
+          static_cast<float>((p >> 8) & 0xFF) / 255.0f, static_cast<float>(p & 0xFF) / 255.0f,
+          static_cast<float>(p >> 24) / 255.0f};
+}
+
+}  // namespace tovu_gfx::raster

@@ -1,0 +1,227 @@
+#include "tovu_gfx/raster/paint_shader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
+
+float clamp01(float v) {
+  return v > 0 ? (v < 1 ? v : 1) : 0;
+}  // NaN gives 0
+
+bool all_finite(const Transform& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.e) && std::isfinite(t.f);
+}
+
+std::int64_t floor_i64(float v) {
+  if (std::isnan(v)) return 0;
+  constexpr float limit = 4.0e18f;
+  return static_cast<std::int64_t>(std::clamp(std::floor(v), -limit, limit));
+}
+
+std::uint32_t solid_color_pixel(const Color& c, float opacity) {
+  float alpha = clamp01(c.a) * clamp01(opacity);
+  auto byte = [](float v) { return static_cast<std::uint32_t>(std::round(v * 255)); };
+  return byte(alpha) << 24 | byte(clamp01(c.r) * alpha) << 16 | byte(clamp01(c.g) * alpha) << 8 |
+         byte(clamp01(c.b) * alpha);
+}
+
+float spread_position(float t, SpreadMode spread) {
+  switch (spread) {
+    case SpreadMode::Repeat:
+      t = t - std::floor(t);
+      break;
+    case SpreadMode::Reflect: {
+      float m = std::fmod(t, 2.0f);
+      if (m < 0) m += 2;
+      t = m > 1 ? 2 - m : m;
+      break;
+    }
+    default:
+      t = std::clamp(t, 0.0f, 1.0f);
+      break;
+  }
+  return std::isnan(t) ? 0 : t;
+}
+
+float raw_position(const shader::GradientGeometry& g, Vec2 p) {
+  if (const auto* l = std::get_if<shader::Linear>(&g)) {
+    Vec2 q = p - l->start;
+    return (q.x * l->direction.x + q.y * l->direction.y) * l->inverse_length2;
+  }
+  if (const auto* r = std::get_if<shader::Radial>(&g)) {
+    Vec2 q = p - r->center;
+    return std::sqrt(q.x * q.x + q.y * q.y) * r->inverse_radius;
+  }
+  const auto& a = std::get<shader::Angular>(g);
+  float m = std::fmod(std::atan2(p.y - a.center.y, p.x - a.center.x) - a.start_angle, TWO_PI);
+  if (m < 0) m += TWO_PI;
+  return m / TWO_PI;
+}
+
+Vec2 centre(std::uint32_t x, std::size_t i, std::int32_t y) {
+  return {static_cast<float>(static_cast<double>(x) + static_cast<double>(i) + 0.5),
+          static_cast<float>(static_cast<double>(y) + 0.5)};
+}
+
+shader::GradientGeometry gradient_geometry(const GradientKind& kind) {
+  if (const auto* l = std::get_if<LinearGradient>(&kind)) {
+    Vec2 d = l->end - l->start;
+    float length2 = d.x * d.x + d.y * d.y;
+    if (!(length2 > 0) || !std::isfinite(length2)) return shader::Degenerate{};
+    return shader::Linear{l->start, d, 1 / length2};
+  }
+  if (const auto* r = std::get_if<RadialGradient>(&kind)) {
+    if (!(r->radius > 0) || !std::isfinite(r->radius)) return shader::Degenerate{};
+    return shader::Radial{r->center, 1 / r->radius};
+  }
+  const auto& a = std::get<AngularGradient>(kind);
+  return shader::Angular{a.center, a.start_angle};
+}
+
+void shade_gradient(shader::Gradient& g, std::uint32_t x, std::int32_t y,
+                    std::span<std::uint32_t> out) {
+  if (out.empty()) return;
+  if (std::holds_alternative<shader::Degenerate>(g.geometry)) {
+    const RampStop& s = g.ramp.stops.back();
+    std::fill(out.begin(), out.end(), pack_premultiplied(s.r, s.g, s.b, s.a));
+    return;
+  }
+  const std::size_t n = out.size();
+  bool uniform = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    float t =
+        spread_position(raw_position(g.geometry, g.inverse.apply(centre(x, i, y))), g.ramp.spread);
+    out[i] = std::bit_cast<std::uint32_t>(t);
+    uniform = uniform && out[i] == out[0];
+  }
+  if (uniform) {
+    g.ramp.resolve_positions(out.first(1));
+    std::fill(out.begin() + 1, out.end(), out[0]);
+    return;
+  }
+  if (g.cached_x == x && g.t_cache.size() == n &&
+      std::memcmp(g.t_cache.data(), out.data(), n * sizeof(float)) == 0) {
+    std::memcpy(out.data(), g.row_cache.data(), n * sizeof(std::uint32_t));
+    return;
+  }
+  g.cached_x = x;
+  g.t_cache.resize(n);
+  std::memcpy(g.t_cache.data(), out.data(), n * sizeof(float));
+  g.ramp.resolve_positions(out);
+  g.row_cache.assign(out.begin(), out.end());
+}
+
+void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                 std::span<std::uint32_t> out) {
+  const ImageShader& img = s.image;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    Vec2 p = s.inverse.apply(centre(x, i, y));
+    std::array<float, 4> c;
+    if (!s.smooth) {
+      c = img.texel(s.spread, floor_i64(p.x), floor_i64(p.y));
+    } else {
+      float u = p.x - 0.5f;
+      float v = p.y - 0.5f;
+      float fu = std::floor(u);
+      float fv = std::floor(v);
+      std::int64_t i0 = floor_i64(u);
+      std::int64_t j0 = floor_i64(v);
+      float fx = u - fu;
+      float fy = v - fv;
+      auto t00 = img.texel(s.spread, i0, j0);
+      auto t10 = img.texel(s.spread, i0 + 1, j0);
+      auto t01 = img.texel(s.spread, i0, j0 + 1);
+      auto t11 = img.texel(s.spread, i0 + 1, j0 + 1);
+      for (int k = 0; k < 4; ++k) {
+        c[k] =
+            (1 - fy) * ((1 - fx) * t00[k] + fx * t10[k]) + fy * ((1 - fx) * t01[k] + fx * t11[k]);
+      }
+    }
+    if (s.opacity < 1) {
+      for (float& v : c) v *= s.opacity;
+    }
+    out[i] = pack_premultiplied(c[0], c[1], c[2], c[3]);
+  }
+}
+
+}  // namespace
+
+std::optional<Transform> invert(const Transform& t) {
+  float det = t.a * t.d - t.b * t.c;
+  if (det == 0 || std::isnan(det)) return std::nullopt;
+  Transform r{t.d / det,
+              -t.b / det,
+              -t.c / det,
+              t.a / det,
+              (t.c * t.f - t.d * t.e) / det,
+              (t.b * t.e - t.a * t.f) / det};
+  if (!all_finite(r)) return std::nullopt;
+  return r;
+}
+
+PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
+                              const Rect& paint_box) {
+  std::optional<Transform> inverse = invert(transform);
+  if (!inverse) return {};
+  if (const Color* c = std::get_if<Color>(&paint.source)) {
+    return {shader::Solid{solid_color_pixel(*c, paint.opacity)}};
+  }
+  if (const Gradient* g = std::get_if<Gradient>(&paint.source)) {
+    std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity);
+    if (!ramp) return {};
+    Transform to_gradient = *inverse;
+    if (g->relative) {
+      float w = paint_box.max.x - paint_box.min.x;
+      float h = paint_box.max.y - paint_box.min.y;
+      if (w * h == 0) return {};
+      to_gradient = to_gradient.then(
+          Transform{1 / w, 0, 0, 1 / h, -paint_box.min.x / w, -paint_box.min.y / h});
+      if (!all_finite(to_gradient)) return {};
+    }
+    shader::Gradient out;
+    out.ramp = std::move(*ramp);
+    out.geometry = gradient_geometry(g->kind);
+    out.inverse = to_gradient;
+    return {std::move(out)};
+  }
+  const ImagePattern& pattern = std::get<ImagePattern>(paint.source);
+  if (!pattern.image.inner || pattern.image.width() == 0 || pattern.image.height() == 0) return {};
+  std::optional<Transform> pattern_inverse = invert(pattern.transform);
+  if (!pattern_inverse) return {};
+  Transform to_image = inverse->then(*pattern_inverse);
+  if (!all_finite(to_image)) return {};
+  return {shader::Image{ImageShader(pattern.image), to_image, clamp01(paint.opacity),
+                        pattern.spread, pattern.smooth}};
+}
+
+void PaintShader::shade_row(std::uint32_t x, std::int32_t y, std::span<std::uint32_t> out) {
+  if (auto* g = std::get_if<shader::Gradient>(&kind)) {
+    shade_gradient(*g, x, y, out);
+  } else if (const auto* img = std::get_if<shader::Image>(&kind)) {
+    shade_image(*img, x, y, out);
+  } else {
+    std::fill(out.begin(), out.end(), solid_pixel().value_or(0));
+  }
+}
+
+std::optional<std::uint32_t> PaintShader::solid_pixel() const {
+  if (std::holds_alternative<shader::None>(kind)) return 0;
+  if (const auto* s = std::get_if<shader::Solid>(&kind)) return s->pixel;
+  return std::nullopt;
+}
+
+bool PaintShader::draws_nothing() const {
+  return solid_pixel() == std::optional<std::uint32_t>(0);
+}
+
+}  // namespace tovu_gfx::raster
