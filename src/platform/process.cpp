@@ -57,8 +57,9 @@ struct Child::Sync {
   std::optional<ExitStatus> status;
 };
 
-Child::Child(pid_t pid, FileDescriptor in, FileDescriptor out, FileDescriptor err)
+Child::Child(pid_t pid, bool group, FileDescriptor in, FileDescriptor out, FileDescriptor err)
     : pid_(pid),
+      group_(group),
       stdin_(std::move(in)),
       stdout_(std::move(out)),
       stderr_(std::move(err)),
@@ -71,7 +72,7 @@ Child::~Child() = default;
 std::error_code Child::kill() {
   std::lock_guard lock(sync_->state);
   if (sync_->status) return std::make_error_code(std::errc::no_such_process);
-  if (::kill(pid_, SIGKILL) != 0) return last_os_error();
+  if (::kill(group_ ? -pid_ : pid_, SIGKILL) != 0) return last_os_error();
   return {};
 }
 
@@ -213,7 +214,12 @@ std::expected<Child, std::error_code> spawn(const Command& command) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&setup.attr_, &empty);
   posix_spawnattr_setsigdefault(&setup.attr_, &defaults);
-  posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (command.own_group) {
+    posix_spawnattr_setpgroup(&setup.attr_, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&setup.attr_, flags);
 
   std::string program = command.program.native();
   std::vector<char*> argv;
@@ -234,7 +240,7 @@ std::expected<Child, std::error_code> spawn(const Command& command) {
                        : posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_,
                                      argv.data(), envp.data());
   if (rc != 0) return std::unexpected(std::error_code(rc, std::system_category()));
-  return Child(pid, std::move(parent_ends[0]), std::move(parent_ends[1]),
+  return Child(pid, command.own_group, std::move(parent_ends[0]), std::move(parent_ends[1]),
                std::move(parent_ends[2]));
 }
 

@@ -37,6 +37,9 @@ struct Command {
   Stdio in = Stdio::Inherit;
   Stdio out = Stdio::Inherit;
   Stdio err = Stdio::Inherit;
+  // Starts the child as the leader of a process group of its own, so that kill() also ends
+  // whatever it started (a wrapper script's real program, which holds the same pipes).
+  bool own_group = false;
 };
 
 // How a child ended, as the wait status reports it.
@@ -75,8 +78,9 @@ class Child {
   FileDescriptor take_stdout() { return std::move(stdout_); }
   FileDescriptor take_stderr() { return std::move(stderr_); }
 
-  // Sends SIGKILL. Once the child has been reaped this is an error (no such process) and
-  // nothing is sent.
+  // Sends SIGKILL (to the child's whole group when it leads one). Once the child has been
+  // reaped this is an error (no such process) and nothing is sent: while the leader is
+  // unreaped neither its pid nor its group id can belong to anyone else.
   std::error_code kill();
 
   // Blocks until the child ends and reaps it; later calls return the same status.
@@ -89,9 +93,10 @@ class Child {
  private:
   struct Sync;
   friend std::expected<Child, std::error_code> spawn(const Command& command);
-  Child(pid_t pid, FileDescriptor in, FileDescriptor out, FileDescriptor err);
+  Child(pid_t pid, bool group, FileDescriptor in, FileDescriptor out, FileDescriptor err);
 
   pid_t pid_ = -1;
+  bool group_ = false;
   FileDescriptor stdin_;
   FileDescriptor stdout_;
   FileDescriptor stderr_;

@@ -178,6 +178,22 @@ TEST(Child, KillDoesNotWaitForABlockedWaiterAndNeverSignalsAReapedChild) {
   ASSERT_TRUE(polled && *polled);
 }
 
+TEST(Child, KillingAGroupLeaderEndsWhatItStarted) {
+  // The script's own child holds the output pipe: unless it dies too, the output never ends.
+  Command c = sh("sleep 30 & sleep 30");
+  c.out = Stdio::Piped;
+  c.own_group = true;
+  auto child = spawn(c);
+  ASSERT_TRUE(child);
+  FileDescriptor out = child->take_stdout();
+  EXPECT_FALSE(child->kill());
+  pollfd p{out.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the grandchild still holds the pipe";
+  char buf[8];
+  EXPECT_EQ(read_some(out.get(), buf).value(), 0u);
+  EXPECT_EQ(child->wait()->signal(), SIGKILL);
+}
+
 TEST(Child, TryWaitSeesNothingWhileRunningThenTheStatus) {
   Command c = sh("read x; exit 3");
   c.in = Stdio::Piped;

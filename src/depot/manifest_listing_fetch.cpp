@@ -1,0 +1,104 @@
+#include "depot/manifest_listing_fetch.h"
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <optional>
+#include <variant>
+
+#include "depot/depot_process.h"
+#include "fmt/format.h"
+#include "format/os_error.h"
+#include "platform/fd.h"
+
+namespace orvik::depot {
+
+namespace fs = std::filesystem;
+
+std::string listing_file_name(const gd::CatalogEntry& entry) {
+  return fmt::format("manifest_{}_{}.txt", depot_of(entry.platform), entry.manifest.value);
+}
+
+namespace {
+
+std::expected<std::string, std::error_code> read_whole(const fs::path& path) {
+  platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::last_os_error());
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    auto n = platform::read_some(fd.get(), buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return text;
+    text.append(buffer, *n);
+  }
+}
+
+std::expected<ManifestListing, std::string> read_listing(const DownloadRequest& request) {
+  const fs::path path = request.dir / listing_file_name(request.entry);
+  auto text = read_whole(path);
+  if (!text) {
+    return std::unexpected(
+        fmt::format("couldn't read {}: {}", path.native(), format::os_error_text(text.error())));
+  }
+  auto listing = ManifestListing::from_text(*text);
+  if (!listing) {
+    return std::unexpected(fmt::format("{} isn't a DepotDownloader file list", path.native()));
+  }
+  return std::move(*listing);
+}
+
+std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
+                                                        const DownloadRequest& request,
+                                                        const std::atomic<bool>& cancel) {
+  DownloadRequest listing_request = request;
+  listing_request.manifest_only = true;
+
+  auto [wake_tx, wake_rx] = platform::channel<std::monostate>();
+  auto process = DepotProcess::start(
+      program, listing_request,
+      [wake_tx = std::move(wake_tx)]() mutable { wake_tx.send(std::monostate{}); });
+  if (!process) {
+    return std::unexpected(fmt::format("couldn't start DepotDownloader at {}: {}", program.native(),
+                                       format::os_error_text(process.error())));
+  }
+
+  std::optional<std::string> failure;
+  for (;;) {
+    if (cancel.load(std::memory_order_relaxed)) {
+      process->cancel();
+      return std::unexpected("cancelled");
+    }
+    (void)wake_rx.recv_for(std::chrono::milliseconds(100));
+    while (wake_rx.try_recv()) {
+    }
+    for (DepotUpdate& update : process->drain()) {
+      if (const DepotUpdate::Exited* exited = update.exited()) {
+        if (exited->success) return read_listing(listing_request);
+        return std::unexpected(
+            failure.value_or("DepotDownloader stopped before listing the files"));
+      }
+      const DepotEvent& event = *update.event();
+      if (event.is<DepotEvent::PasswordPrompt>() || event.is<DepotEvent::CodePrompt>() ||
+          event.is<DepotEvent::QrFollows>()) {
+        process->cancel();
+        return std::unexpected("Steam wants a new sign-in");
+      }
+      if (const auto* f = event.get_if<DepotEvent::Failure>(); f && !failure) failure = f->line;
+      // Anything else, an approval in the Steam app included, is waited out.
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<ManifestListing, std::string> fetch_manifest_listing(
+    const fs::path& program, const DownloadRequest& request, const std::atomic<bool>& cancel) {
+  std::error_code ec;
+  fs::remove_all(request.dir, ec);
+  auto result = run_listing(program, request, cancel);
+  fs::remove_all(request.dir, ec);
+  return result;
+}
+
+}  // namespace orvik::depot
