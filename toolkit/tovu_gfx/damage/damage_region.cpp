@@ -64,7 +64,8 @@ bool DamageRegion::contains(const PixelRect& r) const {
 }
 
 bool DamageRegion::touches(const PixelRect& r) const {
-  return std::any_of(rects.begin(), rects.end(), [&](const PixelRect& q) { return overlaps(q, r); });
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const PixelRect& q) { return overlaps(q, r); });
 }
 
 }  // namespace tovu_gfx::damage

@@ -11,9 +11,13 @@ namespace tovu_gfx::damage {
 using raster::PixelRect;
 
 // Area in 64 bits; empty rectangles have none.
-inline std::int64_t area(const PixelRect& r) { return r.width() * r.height(); }
+inline std::int64_t area(const PixelRect& r) {
+  return r.width() * r.height();
+}
 // Whether the intersection is non-empty (touching edges do not overlap).
-inline bool overlaps(const PixelRect& a, const PixelRect& b) { return !a.intersect(b).is_empty(); }
+inline bool overlaps(const PixelRect& a, const PixelRect& b) {
+  return !a.intersect(b).is_empty();
+}
 // The smallest rectangle holding both; an empty operand is left out.
 PixelRect unite(const PixelRect& a, const PixelRect& b);
 

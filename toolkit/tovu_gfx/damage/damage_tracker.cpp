@@ -61,7 +61,8 @@ DamageRegion DamageTracker::update(const DisplayList& list, std::int32_t width,
   for (bool changed = true; changed;) {
     changed = false;
     for (const PaintItem& item : new_items) {
-      if (item.repaint && region.touches(item.bounds) && !region.contains(item.repaint->intersect(surface))) {
+      if (item.repaint && region.touches(item.bounds) &&
+          !region.contains(item.repaint->intersect(surface))) {
         region.add(*item.repaint);
         changed = true;
       }

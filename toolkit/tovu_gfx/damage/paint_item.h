@@ -20,7 +20,7 @@ struct BackdropSample {
 
 // One command that can change pixels, as the damage tracker compares it between frames.
 struct PaintItem {
-  PixelRect bounds;      // the command's footprint, never empty
+  PixelRect bounds;           // the command's footprint, never empty
   std::uint64_t context = 0;  // hash of the transforms, clips and layers around it
   std::size_t index = 0;      // position in its display list
   DrawCmd cmd;

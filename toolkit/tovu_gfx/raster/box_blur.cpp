@@ -104,6 +104,16 @@ void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which,
 
 std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap,
                                                     const PixelRect& region, float radius) {
+  return blur_region(pixmap.pixels, pixmap.width, pixmap.height, region, radius);
+}
+
+std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_t> source,
+                                                    std::uint32_t width, std::uint32_t height,
+                                                    const PixelRect& region, float radius) {
+  struct {
+    const std::uint32_t* pixels_data;
+    std::uint32_t width, height;
+  } pixmap{source.data(), width, height};
   const std::size_t w = static_cast<std::size_t>(region.width());
   const std::size_t h = static_cast<std::size_t>(region.height());
   const std::size_t k = scale_for(radius);
@@ -119,7 +129,7 @@ std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap,
                                pixmap.width));
     }
     const std::uint32_t* src =
-        pixmap.pixels.data() + static_cast<std::size_t>(sy) * pixmap.width + region.x0;
+        pixmap.pixels_data + static_cast<std::size_t>(sy) * pixmap.width + region.x0;
     std::copy(src, src + w, pixels_.begin() + static_cast<std::ptrdiff_t>(y * w));
   }
   if (w == 0 || h == 0) return {pixels_.data(), 0};

@@ -20,6 +20,10 @@ class BoxBlur {
   // The blurred pixels of `region` (inside `pixmap`), row-major; valid until the next call.
   std::span<const std::uint32_t> blur_region(const Pixmap& pixmap, const PixelRect& region,
                                              float radius);
+  // The same over borrowed rows of `width` pixels.
+  std::span<const std::uint32_t> blur_region(std::span<const std::uint32_t> pixels,
+                                             std::uint32_t width, std::uint32_t height,
+                                             const PixelRect& region, float radius);
 
   // Three box passes approximating a Gaussian of deviation `sigma`, in place.
   void blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma);

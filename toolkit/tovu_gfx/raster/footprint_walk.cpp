@@ -27,11 +27,14 @@ Extent map_corners(const Rect& r, const Transform& t) {
   return e;
 }
 
-std::int32_t round_half_away(float v) { return saturate_i32(std::round(double{v})); }
+std::int32_t round_half_away(float v) {
+  return saturate_i32(std::round(double{v}));
+}
 
 std::int32_t add_saturating(std::int32_t v, std::uint32_t d) {
   std::int64_t s = std::int64_t{v} + d;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(s, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(s, std::numeric_limits<std::int32_t>::max()));
 }
 
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
@@ -40,7 +43,9 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-Rect grown(const Rect& r, float o) { return {{r.min.x - o, r.min.y - o}, {r.max.x + o, r.max.y + o}}; }
+Rect grown(const Rect& r, float o) {
+  return {{r.min.x - o, r.min.y - o}, {r.max.x + o, r.max.y + o}};
+}
 
 }  // namespace
 
@@ -119,7 +124,8 @@ WalkStep FootprintWalk::step(const DrawCmd& command) {
       return WalkStep::drawn(footprint(grown(spread.rect, p), Transform::IDENTITY, c));
     }
     WalkStep operator()(const cmd::BackdropBlur& b) const {
-      return WalkStep::drawn(footprint(rounded_rect_to_device(b.rect, t).rect, Transform::IDENTITY, c));
+      return WalkStep::drawn(
+          footprint(rounded_rect_to_device(b.rect, t).rect, Transform::IDENTITY, c));
     }
     WalkStep operator()(const cmd::PushTransform& p) const {
       walk.transforms_.push_back(p.transform.then(t));

@@ -20,7 +20,8 @@ struct CachedLayer {
   Transform transform;
   bool used = false;
 
-  static CachedLayer make(const PixelRect& bounds, const Transform& transform, const ClipMask& clip);
+  static CachedLayer make(const PixelRect& bounds, const Transform& transform,
+                          const ClipMask& clip);
   // Whether the pixels can be reused: same bounds, exactly the same transform and clip, and a
   // pixmap of the bounds' size.
   bool matches(const PixelRect& bounds, const Transform& transform, const ClipMask& clip) const;

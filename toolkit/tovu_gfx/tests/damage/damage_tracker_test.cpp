@@ -15,8 +15,12 @@ namespace {
 
 using Rects = std::vector<PixelRect>;
 
-cmd::Fill fill(Rect r, Color c = {0.2f, 0.4f, 0.6f, 1}) { return {Paint::solid(c), r}; }
-Rect rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }
+cmd::Fill fill(Rect r, Color c = {0.2f, 0.4f, 0.6f, 1}) {
+  return {Paint::solid(c), r};
+}
+Rect rect(float x0, float y0, float x1, float y1) {
+  return {{x0, y0}, {x1, y1}};
+}
 
 // An opaque background followed by the given commands.
 DisplayList scene(std::vector<DrawCmd> body, float scale = 1) {
@@ -53,7 +57,8 @@ TEST(ContextHash, SeparatesStatesThatDrawDifferently) {
   auto t = [](Transform x) { return extend(7, cmd::PushTransform{x}); };
   EXPECT_EQ(t(Transform::translate(1, 2)), t(Transform::translate(1, 2)));
   EXPECT_NE(t(Transform::translate(1, 2)), t(Transform::translate(1, 2.5f)));
-  EXPECT_NE(t(Transform::translate(1, 2)), extend(8, cmd::PushTransform{Transform::translate(1, 2)}));
+  EXPECT_NE(t(Transform::translate(1, 2)),
+            extend(8, cmd::PushTransform{Transform::translate(1, 2)}));
   EXPECT_NE(extend(0, cmd::PushClip{rect(0, 0, 1, 1)}),
             extend(0, cmd::PushClip{RoundedRect::make(rect(0, 0, 1, 1), 0)}));
   EXPECT_NE(extend(0, cmd::PushLayer{std::nullopt, 1, BlendMode::SrcOver}),
@@ -68,15 +73,15 @@ TEST(DamageRegion, MergesOverlapsAndKeepsAtMostFourRectangles) {
   EXPECT_EQ(r.rects, (Rects{{10, 10, 20, 20}, {20, 10, 30, 20}}));
   r.add({15, 15, 25, 25});  // overlaps both: one union
   EXPECT_EQ(r.rects, (Rects{{10, 10, 30, 25}}));
-  r.add({-50, -50, 5, 5});  // cut to the surface
+  r.add({-50, -50, 5, 5});     // cut to the surface
   r.add({2000, 0, 3000, 10});  // outside: nothing
   r.add({100, 0, 110, 10});
   r.add({500, 500, 510, 510});
   EXPECT_EQ(r.rects.size(), 4u);
   // A fifth: the pair whose union wastes least merges, (0, 0, 5, 5) with (10, 10, 30, 25).
   r.add({900, 900, 910, 910});
-  EXPECT_EQ(r.rects, (Rects{{0, 0, 30, 25}, {900, 900, 910, 910}, {100, 0, 110, 10},
-                            {500, 500, 510, 510}}));
+  EXPECT_EQ(r.rects,
+            (Rects{{0, 0, 30, 25}, {900, 900, 910, 910}, {100, 0, 110, 10}, {500, 500, 510, 510}}));
   EXPECT_FALSE(r.is_whole());
 }
 
@@ -121,8 +126,10 @@ TEST(DamageTracker, StartsOpaqueOnlyWithAnOpaqueFillOverTheSurface) {
   EXPECT_TRUE(opaque(cmd::Clear{{0, 0, 0, 0}}));
   EXPECT_TRUE(opaque(fill(rect(0, 0, 100, 50))));
   EXPECT_TRUE(opaque(fill(rect(0, 0, 50, 25)), 2));
-  EXPECT_TRUE(opaque(cmd::Fill{Paint::solid({1, 0, 0, 1}), RoundedRect::make(rect(-1, -1, 101, 51), 0)}));
-  EXPECT_FALSE(opaque(cmd::Fill{Paint::solid({1, 0, 0, 1}), RoundedRect::make(rect(-1, -1, 101, 51), 2)}));
+  EXPECT_TRUE(
+      opaque(cmd::Fill{Paint::solid({1, 0, 0, 1}), RoundedRect::make(rect(-1, -1, 101, 51), 0)}));
+  EXPECT_FALSE(
+      opaque(cmd::Fill{Paint::solid({1, 0, 0, 1}), RoundedRect::make(rect(-1, -1, 101, 51), 2)}));
   EXPECT_FALSE(opaque(fill(rect(0, 0, 100, 49))));
   EXPECT_FALSE(opaque(fill(rect(0, 0, 100, 50), {1, 0, 0, 0.99f})));
   Paint half = Paint::solid({1, 0, 0, 1});
@@ -138,16 +145,16 @@ TEST(DamageTracker, ChangedAndMovedItemsDamageTheirFootprints) {
   DamageTracker tracker;
   tracker.update(scene({fill(rect(10, 10, 20, 20)), fill(rect(50, 50, 60, 60))}), 200, 200);
   // Colour change: the item's footprint, one pixel larger on each side.
-  auto r = tracker.update(scene({fill(rect(10, 10, 20, 20), {1, 0, 0, 1}), fill(rect(50, 50, 60, 60))}),
-                          200, 200);
+  auto r = tracker.update(
+      scene({fill(rect(10, 10, 20, 20), {1, 0, 0, 1}), fill(rect(50, 50, 60, 60))}), 200, 200);
   EXPECT_EQ(r.rects, (Rects{{9, 9, 21, 21}}));
   // A small move: old and new footprints overlap and merge.
-  r = tracker.update(scene({fill(rect(12, 10, 22, 20), {1, 0, 0, 1}), fill(rect(50, 50, 60, 60))}), 200,
-                     200);
+  r = tracker.update(scene({fill(rect(12, 10, 22, 20), {1, 0, 0, 1}), fill(rect(50, 50, 60, 60))}),
+                     200, 200);
   EXPECT_EQ(r.rects, (Rects{{9, 9, 23, 21}}));
   // A far move: two rectangles.
-  r = tracker.update(scene({fill(rect(12, 10, 22, 20), {1, 0, 0, 1}), fill(rect(150, 50, 160, 60))}),
-                     200, 200);
+  r = tracker.update(
+      scene({fill(rect(12, 10, 22, 20), {1, 0, 0, 1}), fill(rect(150, 50, 160, 60))}), 200, 200);
   EXPECT_EQ(r.rects, (Rects{{49, 49, 61, 61}, {149, 49, 161, 61}}));
   // Five separate changes end as four rectangles.
   std::vector<DrawCmd> a, b;
@@ -176,8 +183,8 @@ TEST(DamageTracker, ChangesOverThreeQuartersRepaintTheWholeSurface) {
 
 TEST(DamageTracker, RasterisedEdgesAndPathClipsRepaintWhole) {
   const Transform rotate = Transform::rotate(0.3f).then(Transform::translate(100, 100));
-  std::vector<DrawCmd> body{cmd::PushTransform{rotate}, fill(rect(0, 0, 60, 60)), cmd::PopTransform{},
-                            fill(rect(150, 150, 155, 155))};
+  std::vector<DrawCmd> body{cmd::PushTransform{rotate}, fill(rect(0, 0, 60, 60)),
+                            cmd::PopTransform{}, fill(rect(150, 150, 155, 155))};
   DamageTracker tracker;
   tracker.update(scene(body), 300, 300);
   body[3] = fill(rect(150, 150, 155, 155), {0, 0, 0, 1});
@@ -218,7 +225,8 @@ TEST(DamageTracker, UnchangedBackdropBlursKeepTheirPixels) {
 
 TEST(ItemAlignment, FindsInsertionsByPrefixAndSuffixAndTheMiddleByLcs) {
   std::vector<DrawCmd> body;
-  for (int i = 0; i < 10000; ++i) body.push_back(fill(rect(i % 97, i % 89, i % 97 + 3, i % 89 + 3)));
+  for (int i = 0; i < 10000; ++i)
+    body.push_back(fill(rect(i % 97, i % 89, i % 97 + 3, i % 89 + 3)));
   DisplayList before = scene(body);
   body.insert(body.begin() + 5000, fill(rect(1, 1, 2, 2), {0, 0, 0, 1}));
   auto old_items = paint_items(before, {0, 0, 200, 200});
@@ -237,8 +245,11 @@ TEST(ItemAlignment, FindsInsertionsByPrefixAndSuffixAndTheMiddleByLcs) {
   EXPECT_EQ(m.removed, (std::vector<std::size_t>{1}));
   EXPECT_EQ(m.added, (std::vector<std::size_t>{2}));
   using K = Edit::Kind;
-  EXPECT_EQ(m.edits(4, 4), (std::vector<Edit>{{K::Kept, 0, 0}, {K::Removed, 1, 0}, {K::Kept, 2, 1},
-                                              {K::Added, 0, 2}, {K::Kept, 3, 3}}));
+  EXPECT_EQ(m.edits(4, 4), (std::vector<Edit>{{K::Kept, 0, 0},
+                                              {K::Removed, 1, 0},
+                                              {K::Kept, 2, 1},
+                                              {K::Added, 0, 2},
+                                              {K::Kept, 3, 3}}));
 }
 
 TEST(ItemAlignment, LargeMiddlesFallBackToPositionsOrWholeReplacement) {
@@ -246,7 +257,8 @@ TEST(ItemAlignment, LargeMiddlesFallBackToPositionsOrWholeReplacement) {
     std::vector<DrawCmd> body;
     for (int i = 0; i < n; ++i) {
       bool changed = changed_every > 0 && i % changed_every == 1;
-      body.push_back(fill(rect(i % 50, 0, i % 50 + 1, 1), changed ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1}));
+      body.push_back(
+          fill(rect(i % 50, 0, i % 50 + 1, 1), changed ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1}));
     }
     return paint_items(DisplayList{body, 1}, {0, 0, 100, 100});
   };

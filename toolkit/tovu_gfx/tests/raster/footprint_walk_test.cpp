@@ -19,7 +19,9 @@ PixelRect drawn(FootprintWalk& walk, const DrawCmd& c) {
   return s.rect;
 }
 
-cmd::Fill fill(Shape s) { return cmd::Fill{Paint::solid({1, 0, 0, 1}), std::move(s)}; }
+cmd::Fill fill(Shape s) {
+  return cmd::Fill{Paint::solid({1, 0, 0, 1}), std::move(s)};
+}
 
 Mask mask(std::uint32_t w, std::uint32_t h) {
   return Mask::make(w, h, std::vector<std::uint8_t>(std::size_t{w} * h, 255));

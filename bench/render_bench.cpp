@@ -1,0 +1,264 @@
+// A launcher screen as one display list, rendered whole and after a hover that changes one
+// table row, against cairo drawing the same scene on an image surface, and the whole frame
+// against a plain memset of the target (the floor of touching every pixel once).
+#include <cairo.h>
+#include <fmt/core.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench_report.h"
+#include "tovu_gfx/damage/damage_tracker.h"
+#include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/cpu_renderer.h"
+
+namespace {
+
+using namespace tovu_gfx;
+using tovu_core::geom::Rect;
+using tovu_core::geom::RoundedRect;
+
+constexpr float W = 1100, H = 720;
+constexpr int ROWS = 30;
+constexpr float ROW_H = 18, TABLE_Y = 84;
+
+// One glyph-like coverage mask per letter shape, at device resolution.
+struct Glyphs {
+  std::vector<Mask> masks;
+
+  explicit Glyphs(float scale) {
+    for (int i = 0; i < 8; ++i) {
+      PathBuilder b;
+      b.add_ellipse({3.5f, 5}, {2.5f + 0.3f * float(i % 3), 4});
+      b.add_rect(Rect{{1.0f + float(i % 4), 1}, {2.2f + float(i % 4), 9}});
+      masks.push_back(Mask::from_path(b.build(), Transform::scale(scale)).mask);
+    }
+  }
+};
+
+struct Scene {
+  float hover_row;  // the highlighted row, or -1
+};
+
+Color rgb(int r, int g, int b, float a = 1) {
+  return Color::from_rgba8(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)).with_alpha(a);
+}
+
+void text(std::vector<DrawCmd>& out, const Glyphs& g, float x, float y, int n, Color c) {
+  GlyphRun run{{}, Paint::solid(c)};
+  for (int i = 0; i < n; ++i)
+    run.glyphs.push_back({g.masks[std::size_t(i * 7 % 8)], x + 7.0f * float(i), y});
+  out.push_back(cmd::Glyphs{std::move(run)});
+}
+
+DisplayList launcher(const Glyphs& g, float scale, int hover) {
+  std::vector<DrawCmd> c;
+  auto fill = [&](Shape s, Color col) { c.push_back(cmd::Fill{Paint::solid(col), std::move(s)}); };
+  c.push_back(cmd::Clear{rgb(24, 25, 28)});
+  // Title bar and toolbar.
+  fill(Rect{{0, 0}, {W, 32}}, rgb(32, 33, 37));
+  text(c, g, 12, 11, 22, rgb(220, 220, 225));
+  for (int i = 0; i < 3; ++i)
+    fill(
+        RoundedRect::make(Rect{{W - 90 + 28.0f * float(i), 9}, {W - 76 + 28.0f * float(i), 23}}, 7),
+        rgb(90, 90, 96));
+  fill(Rect{{0, 32}, {W, 72}}, rgb(28, 29, 33));
+  for (int i = 0; i < 6; ++i) {
+    float x = 12 + 96.0f * float(i);
+    Gradient grad = Gradient::angled(std::vector<Color>{rgb(70, 110, 230), rgb(50, 80, 190)}, 180);
+    grad.relative = true;
+    c.push_back(
+        cmd::Fill{Paint::gradient(grad), RoundedRect::make(Rect{{x, 40}, {x + 86, 64}}, 6)});
+    text(c, g, x + 10, 47, 9, rgb(250, 250, 255));
+  }
+  // The instance table, clipped to its area.
+  c.push_back(cmd::PushClip{Rect{{8, TABLE_Y}, {700, H - 32}}});
+  for (int r = 0; r < ROWS; ++r) {
+    float y = TABLE_Y + ROW_H * float(r);
+    Color bg = r == hover ? rgb(52, 60, 84) : (r % 2 ? rgb(30, 31, 35) : rgb(27, 28, 32));
+    fill(Rect{{8, y}, {700, y + ROW_H}}, bg);
+    text(c, g, 16, y + 4, 18, rgb(210, 210, 215));
+    text(c, g, 200, y + 4, 8, rgb(160, 160, 170));
+    text(c, g, 330, y + 4, 12, rgb(160, 160, 170));
+    text(c, g, 520, y + 4, 20, rgb(140, 140, 150));
+  }
+  c.push_back(cmd::PopClip{});
+  // Details card with a shadow.
+  RoundedRect card = RoundedRect::make(Rect{{716, TABLE_Y}, {W - 12, 460}}, 10);
+  c.push_back(cmd::Shadow{card, BoxShadow{{0, 4}, 16, 0, rgb(0, 0, 0, 0.5f), false}});
+  fill(card, rgb(38, 40, 46));
+  for (int i = 0; i < 12; ++i)
+    text(c, g, 732, TABLE_Y + 16 + 24.0f * float(i), 30 - i, rgb(200, 200, 205));
+  // Status bar.
+  fill(Rect{{0, H - 24}, {W, H}}, rgb(32, 33, 37));
+  text(c, g, 12, H - 18, 40, rgb(150, 150, 160));
+  // A dialog over a blurred backdrop.
+  RoundedRect dialog = RoundedRect::make(Rect{{330, 480}, {770, 680}}, 12);
+  c.push_back(cmd::BackdropBlur{dialog, 8});
+  c.push_back(cmd::Shadow{dialog, BoxShadow{{0, 8}, 24, 0, rgb(0, 0, 0, 0.6f), false}});
+  fill(dialog, rgb(44, 46, 52, 0.85f));
+  for (int i = 0; i < 5; ++i) text(c, g, 350, 500 + 24.0f * float(i), 40, rgb(230, 230, 235));
+  return DisplayList{std::move(c), scale};
+}
+
+// [SECTION] The same scene with cairo
+
+void rounded(cairo_t* cr, double x0, double y0, double x1, double y1, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+struct CairoGlyphs {
+  std::vector<cairo_surface_t*> masks;
+  explicit CairoGlyphs(const Glyphs& g) {
+    for (const Mask& m : g.masks) {
+      cairo_surface_t* s =
+          cairo_image_surface_create(CAIRO_FORMAT_A8, int(m.width()), int(m.height()));
+      cairo_surface_flush(s);
+      unsigned char* data = cairo_image_surface_get_data(s);
+      int stride = cairo_image_surface_get_stride(s);
+      for (std::uint32_t y = 0; y < m.height(); ++y)
+        std::memcpy(data + y * std::size_t(stride), m.coverage().data() + y * m.width(), m.width());
+      cairo_surface_mark_dirty(s);
+      masks.push_back(s);
+    }
+  }
+  ~CairoGlyphs() {
+    for (auto* s : masks) cairo_surface_destroy(s);
+  }
+};
+
+void cairo_text(cairo_t* cr, const CairoGlyphs& g, double scale, double x, double y, int n,
+                Color c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  for (int i = 0; i < n; ++i) {
+    cairo_mask_surface(cr, g.masks[std::size_t(i * 7 % 8)], std::round((x + 7.0 * i) * scale),
+                       std::round(y * scale));
+  }
+}
+
+// Cairo has no blur: shadows are drawn as one translucent rounded rectangle and the blurred
+// backdrop is left out, so the reference does less work than we do.
+void draw_cairo(cairo_t* cr, const CairoGlyphs& g, double s, int hover) {
+  auto fill_rect = [&](double x0, double y0, double x1, double y1, Color c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_rectangle(cr, x0 * s, y0 * s, (x1 - x0) * s, (y1 - y0) * s);
+    cairo_fill(cr);
+  };
+  auto fill_round = [&](double x0, double y0, double x1, double y1, double r, Color c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    rounded(cr, x0 * s, y0 * s, x1 * s, y1 * s, r * s);
+    cairo_fill(cr);
+  };
+  Color bg = rgb(24, 25, 28);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  fill_rect(0, 0, W, 32, rgb(32, 33, 37));
+  cairo_text(cr, g, s, 12, 11, 22, rgb(220, 220, 225));
+  for (int i = 0; i < 3; ++i)
+    fill_round(W - 90 + 28.0 * i, 9, W - 76 + 28.0 * i, 23, 7, rgb(90, 90, 96));
+  fill_rect(0, 32, W, 72, rgb(28, 29, 33));
+  for (int i = 0; i < 6; ++i) {
+    double x = 12 + 96.0 * i;
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 40 * s, 0, 64 * s);
+    cairo_pattern_add_color_stop_rgb(p, 0, 70 / 255.0, 110 / 255.0, 230 / 255.0);
+    cairo_pattern_add_color_stop_rgb(p, 1, 50 / 255.0, 80 / 255.0, 190 / 255.0);
+    cairo_set_source(cr, p);
+    rounded(cr, x * s, 40 * s, (x + 86) * s, 64 * s, 6 * s);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_text(cr, g, s, x + 10, 47, 9, rgb(250, 250, 255));
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, 8 * s, TABLE_Y * s, 692 * s, (H - 32 - TABLE_Y) * s);
+  cairo_clip(cr);
+  for (int r = 0; r < ROWS; ++r) {
+    double y = TABLE_Y + ROW_H * r;
+    fill_rect(8, y, 700, y + ROW_H,
+              r == hover ? rgb(52, 60, 84) : (r % 2 ? rgb(30, 31, 35) : rgb(27, 28, 32)));
+    cairo_text(cr, g, s, 16, y + 4, 18, rgb(210, 210, 215));
+    cairo_text(cr, g, s, 200, y + 4, 8, rgb(160, 160, 170));
+    cairo_text(cr, g, s, 330, y + 4, 12, rgb(160, 160, 170));
+    cairo_text(cr, g, s, 520, y + 4, 20, rgb(140, 140, 150));
+  }
+  cairo_restore(cr);
+  fill_round(716, TABLE_Y + 4, W - 12, 464, 10, rgb(0, 0, 0, 0.3f));
+  fill_round(716, TABLE_Y, W - 12, 460, 10, rgb(38, 40, 46));
+  for (int i = 0; i < 12; ++i)
+    cairo_text(cr, g, s, 732, TABLE_Y + 16 + 24.0 * i, 30 - i, rgb(200, 200, 205));
+  fill_rect(0, H - 24, W, H, rgb(32, 33, 37));
+  cairo_text(cr, g, s, 12, H - 18, 40, rgb(150, 150, 160));
+  fill_round(330, 488, 770, 688, 12, rgb(0, 0, 0, 0.3f));
+  fill_round(330, 480, 770, 680, 12, rgb(44, 46, 52, 0.85f));
+  for (int i = 0; i < 5; ++i) cairo_text(cr, g, s, 350, 500 + 24.0 * i, 40, rgb(230, 230, 235));
+}
+
+void run(float scale) {
+  const int w = int(W * scale), h = int(H * scale);
+  const std::string size = fmt::format("{}x{}", w, h);
+  Glyphs glyphs(scale);
+  DisplayList plain = launcher(glyphs, scale, -1), hovered = launcher(glyphs, scale, 7);
+
+  std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+  raster::CpuRenderer renderer;
+  const damage::DamageRegion all = damage::DamageRegion::whole({0, 0, w, h});
+  double full = bench::seconds_per_call([&] {
+    renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);
+  });
+  damage::DamageTracker tracker;
+  renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels),
+                         tracker.update(plain, w, h));
+  bool flip = false;
+  double hover = bench::seconds_per_call([&] {
+    flip = !flip;
+    const DisplayList& list = flip ? hovered : plain;
+    renderer.render_damage(list, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels),
+                           tracker.update(list, w, h));
+  });
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  CairoGlyphs cglyphs(glyphs);
+  double cairo_full = bench::seconds_per_call([&] {
+    draw_cairo(cr, cglyphs, scale, -1);
+    cairo_surface_flush(surface);
+  });
+  double cairo_hover = bench::seconds_per_call([&] {
+    cairo_save(cr);
+    cairo_rectangle(cr, 8 * scale, (TABLE_Y + ROW_H * 7) * scale, 692 * scale, ROW_H * scale);
+    cairo_clip(cr);
+    flip = !flip;
+    draw_cairo(cr, cglyphs, scale, flip ? 7 : -1);
+    cairo_restore(cr);
+    cairo_surface_flush(surface);
+  });
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+
+  std::vector<std::uint32_t> target(std::size_t(w) * h);
+  std::uint32_t seed = 0;
+  double fill = bench::seconds_per_call(
+      [&] { std::memset(target.data(), int(++seed & 0xFF), target.size() * 4); });
+
+  bench::report(fmt::format("launcher full frame {} vs cairo", size), full * 1e3, cairo_full * 1e3,
+                "ms");
+  bench::report(fmt::format("launcher hover frame {} vs cairo", size), hover * 1e3,
+                cairo_hover * 1e3, "ms");
+  bench::report(fmt::format("launcher full frame {} vs memset", size), full * 1e3, fill * 1e3,
+                "ms");
+}
+
+}  // namespace
+
+int main() {
+  run(1);
+  run(2);
+}

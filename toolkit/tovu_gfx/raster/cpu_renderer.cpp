@@ -1,0 +1,412 @@
+#include "tovu_gfx/raster/cpu_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tovu_gfx/damage/damage_tracker.h"
+#include "tovu_gfx/raster/device_space.h"
+#include "tovu_gfx/raster/footprint_walk.h"
+#include "tovu_gfx/raster/layer_bounds.h"
+#include "tovu_gfx/raster/paint_shader.h"
+#include "tovu_gfx/stop.h"
+
+namespace tovu_gfx::raster {
+
+namespace {
+
+const Transform& top_transform(const std::vector<Transform>& transforms) {
+  return transforms.empty() ? Transform::IDENTITY : transforms.back();
+}
+
+const ClipMask& top_clip(const std::vector<ClipMask>& clips) {
+  if (clips.empty()) stop_program("the clip stack always holds the target's clip at its base");
+  return clips.back();
+}
+
+PixelRect whole(const PixmapMut& p) {
+  return {0, 0, static_cast<std::int32_t>(p.width), static_cast<std::int32_t>(p.height)};
+}
+
+std::uint32_t unit_byte(float v) {
+  return static_cast<std::uint32_t>(std::round(v * 255.0f));
+}
+
+// The larger singular value of the linear part.
+float max_scale(const Transform& t) {
+  return std::hypot((t.a + t.d) / 2, (t.c - t.b) / 2) +
+         std::hypot((t.a - t.d) / 2, (t.b + t.c) / 2);
+}
+
+// Index of the PopLayer matching a PushLayer at `n`, or the end of the list.
+std::size_t matching_pop(std::span<const DrawCmd> commands, std::size_t n) {
+  std::size_t depth = 0;
+  for (std::size_t i = n + 1; i < commands.size(); ++i) {
+    if (std::holds_alternative<cmd::PushLayer>(commands[i])) {
+      ++depth;
+    } else if (std::holds_alternative<cmd::PopLayer>(commands[i])) {
+      if (depth == 0) return i;
+      --depth;
+    }
+  }
+  return commands.size();
+}
+
+}  // namespace
+
+void CpuRenderer::render_damage(const DisplayList& list, PixmapMut target,
+                                const damage::DamageRegion& region) {
+  const PixelRect all = whole(target);
+  layer_pixels_repainted_ = 0;
+  top_level_ = true;
+  // With nothing cached and nothing to move, re-keying changes nothing (and would allocate).
+  const bool renamed = (region.blur_moves.empty() && blur_cache_.size() == 0) ||
+                       blur_cache_.rename(region.blur_moves);
+  if (!renamed) {
+    replay_list(list, target, ClipMask::rect(all), true);
+  } else {
+    for (const PixelRect& rect : region.rects) {
+      PixelRect r = rect.intersect_or_zero(all);
+      if (!r.is_empty()) replay_list(list, target, ClipMask::rect(r), r == all);
+    }
+  }
+  top_level_ = false;
+}
+
+void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMask base,
+                              bool covers_target) {
+  replay_list(list, target, std::move(base), covers_target, whole(target));
+}
+
+void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMask base,
+                              bool covers_target, const PixelRect& full_base) {
+  if (replays_.size() <= depth_) replays_.emplace_back();
+  Replay& r = replays_[depth_];
+  r.covers_target = covers_target;
+  r.transforms.assign(1, Transform::scale(list.scale));
+  truncate_clips(r, 0);
+  push_clip_entry(r, std::move(base), full_base);
+  r.layers.begin(target);
+  ++depth_;
+  run(r, list.commands);
+  while (pop_layer(r)) {
+  }
+  --depth_;
+  if (covers_target) layer_cache_.finish_pass();
+}
+
+void CpuRenderer::run(Replay& r, std::span<const DrawCmd> commands) {
+  for (std::size_t n = 0; n < commands.size(); ++n) {
+    const DrawCmd& command = commands[n];
+    switch (command.index()) {
+      case 0:
+        clear(r, std::get<cmd::Clear>(command).color);
+        break;
+      case 1:
+        fill(r, std::get<cmd::Fill>(command));
+        break;
+      case 2:
+        stroke(r, std::get<cmd::Stroke>(command));
+        break;
+      case 3:
+        glyphs(r, std::get<cmd::Glyphs>(command).run);
+        break;
+      case 4:
+        shadow(r, std::get<cmd::Shadow>(command));
+        break;
+      case 5:
+        backdrop_blur(r, std::get<cmd::BackdropBlur>(command), n);
+        break;
+      case 6:
+        r.transforms.push_back(
+            std::get<cmd::PushTransform>(command).transform.then(top_transform(r.transforms)));
+        break;
+      case 7: {
+        std::size_t floor = r.layers.empty() ? 1 : r.layers.top().transform_depth + 1;
+        if (r.transforms.size() > floor) r.transforms.pop_back();
+        break;
+      }
+      case 8:
+        push_clip(r, std::get<cmd::PushClip>(command).shape);
+        break;
+      case 9: {
+        std::size_t floor = r.layers.empty() ? 1 : r.layers.top().clip_depth + 1;
+        if (r.clips.size() > floor) truncate_clips(r, r.clips.size() - 1);
+        break;
+      }
+      case 10:
+        n = push_layer_command(r, commands, n);
+        break;
+      default:
+        pop_layer(r);
+        break;
+    }
+  }
+}
+
+// [SECTION] Layers
+
+std::size_t CpuRenderer::push_layer_command(Replay& r, std::span<const DrawCmd> commands,
+                                            std::size_t n) {
+  const auto& params = std::get<cmd::PushLayer>(commands[n]);
+  if (params.cache_key && r.covers_target && r.layers.empty()) {
+    return push_cached_layer(r, params, *params.cache_key, commands, n);
+  }
+  push_layer(r, params, commands.subspan(n + 1));
+  return n;
+}
+
+void CpuRenderer::push_layer(Replay& r, const cmd::PushLayer& params,
+                             std::span<const DrawCmd> rest) {
+  const Transform t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  const PixelRect& parent_full = r.full_clips.back();
+  // The origin comes from the content in the whole target; only the extent follows the clip.
+  PixelRect full = layer_content_bounds(rest, t, parent_full, walk_);
+  PixelRect bounds{full.x0, full.y0, std::min(full.x1, clip.bounds.x1),
+                   std::min(full.y1, clip.bounds.y1)};
+  PixelRect used = r.layers.push(params, bounds, r.transforms.size(), r.clips.size());
+  Transform local = t;
+  local.e -= static_cast<float>(used.x0);
+  local.f -= static_cast<float>(used.y0);
+  ClipMask local_clip = ClipMask::translate_into(clip, -used.x0, -used.y0,
+                                                 {0, 0, used.x1 - used.x0, used.y1 - used.y0});
+  PixelRect local_full{full.x0 - used.x0, full.y0 - used.y0, full.x1 - used.x0, full.y1 - used.y0};
+  r.transforms.push_back(local);
+  push_clip_entry(r, std::move(local_clip), local_full);
+}
+
+std::size_t CpuRenderer::push_cached_layer(Replay& r, const cmd::PushLayer& params,
+                                           std::uint64_t key, std::span<const DrawCmd> commands,
+                                           std::size_t n) {
+  const Transform t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  PixelRect bounds = layer_content_bounds(commands.subspan(n + 1), t, clip.bounds, walk_)
+                         .intersect_or_zero(whole(r.layers.surface()));
+  if (bounds.is_empty()) {
+    push_layer(r, params, commands.subspan(n + 1));
+    return n;
+  }
+  LayerCache::Map::node_type node = layer_cache_.take(key);
+  if (node.empty()) {
+    layer_cache_.put(key, CachedLayer::make(bounds, t, clip));
+    node = layer_cache_.take(key);
+  } else if (!node.mapped().matches(bounds, t, clip)) {
+    node.mapped() = CachedLayer::make(bounds, t, clip);
+  }
+  CachedLayer& entry = node.mapped();
+  const std::int32_t w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
+  ClipMask local_clip = ClipMask::translate_into(clip, -bounds.x0, -bounds.y0, {0, 0, w, h});
+
+  const std::size_t end = matching_pop(commands, n);
+  Transform local = t;
+  local.e -= static_cast<float>(bounds.x0);
+  local.f -= static_cast<float>(bounds.y0);
+  sub_list_.scale = 1;
+  sub_list_.commands.clear();
+  sub_list_.commands.push_back(cmd::PushTransform{local});
+  bool has_blur = false;
+  for (std::size_t i = n + 1; i < end; ++i) {
+    has_blur = has_blur || std::holds_alternative<cmd::BackdropBlur>(commands[i]);
+    sub_list_.commands.push_back(commands[i]);
+  }
+  sub_list_.commands.push_back(cmd::PopTransform{});
+  damage::DamageRegion region = entry.damage.update(sub_list_, w, h);
+  // A blur reads pixels outside its own damage: repaint the whole layer instead.
+  if (has_blur && !region.is_empty()) region = damage::DamageRegion::whole(region.surface);
+
+  PixmapMut pixels = borrow(entry.pixmap);
+  const bool saved_top_level = top_level_;
+  top_level_ = false;
+  for (const PixelRect& rect : region.rects) {
+    layer_pixels_repainted_ += static_cast<std::uint64_t>(rect.width() * rect.height());
+    for (std::int32_t y = rect.y0; y < rect.y1; ++y) {
+      std::uint32_t* row = pixels.row(static_cast<std::uint32_t>(y));
+      std::fill(row + rect.x0, row + rect.x1, 0u);
+    }
+    replay_list(sub_list_, pixels, ClipMask::intersect(local_clip, ClipMask::rect(rect)), false,
+                local_clip.bounds);
+  }
+  top_level_ = saved_top_level;
+
+  r.layers.push_cached(params, key, std::move(entry.pixmap), r.transforms.size(), r.clips.size(),
+                       bounds.x0, bounds.y0);
+  layer_cache_.put(std::move(node));
+  r.transforms.push_back(local);
+  push_clip_entry(r, std::move(local_clip), {0, 0, w, h});
+  // The content is in the pixmap already: continue at the PopLayer, which composites it.
+  return end - 1;
+}
+
+bool CpuRenderer::pop_layer(Replay& r) {
+  if (r.layers.empty()) return false;
+  const OpenLayer& top = r.layers.top();
+  const std::size_t clip_depth = top.clip_depth;
+  auto depths = r.layers.pop(r.clips[clip_depth - 1]);
+  auto& returned = r.layers.returned();
+  if (!returned.empty()) {
+    layer_cache_.give_back(returned.back().first, std::move(returned.back().second));
+    returned.pop_back();
+  }
+  r.transforms.resize(std::min(r.transforms.size(), depths->first));
+  truncate_clips(r, std::min(r.clips.size(), depths->second));
+  return true;
+}
+
+// [SECTION] Clips
+
+void CpuRenderer::push_clip_entry(Replay& r, ClipMask&& clip, const PixelRect& full) {
+  r.clips.push_back(std::move(clip));
+  r.full_clips.push_back(full);
+}
+
+void CpuRenderer::truncate_clips(Replay& r, std::size_t n) {
+  while (r.clips.size() > n) r.clips.pop_back();
+  r.full_clips.resize(r.clips.size());
+}
+
+void CpuRenderer::push_clip(Replay& r, const Shape& shape) {
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& current = top_clip(r.clips);
+  // The clip's bounds in a whole-target replay, by the footprint rule.
+  const PixelRect full = clip_footprint(shape.bounds(), t, r.full_clips.back());
+  const Rect* rect = std::get_if<Rect>(&shape);
+  if (rect && t.b == 0 && t.c == 0) {
+    Vec2 p = t.apply(rect->min), q = t.apply(rect->max);
+    Vec2 lo{std::min(p.x, q.x), std::min(p.y, q.y)}, hi{std::max(p.x, q.x), std::max(p.y, q.y)};
+    ClipMask own;
+    if (std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y)) {
+      own = ClipMask::from_edges(lo.x, lo.y, hi.x, hi.y);
+    }
+    push_clip_entry(r, ClipMask::intersect(own, current), full);
+    return;
+  }
+  const CoverageBuffer& coverage = rasterizer_.fill_shape(shape, t, current.bounds);
+  push_clip_entry(r, ClipMask::from_coverage(coverage, current), full);
+}
+
+// [SECTION] Drawing
+
+void CpuRenderer::clear(Replay& r, const Color& c) {
+  // NaN channels count as 0.
+  auto unit = [](float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; };
+  const float a = unit(c.a);
+  std::uint32_t pixel = unit_byte(a) << 24 | unit_byte(unit(c.r) * a) << 16 |
+                        unit_byte(unit(c.g) * a) << 8 | unit_byte(unit(c.b) * a);
+  PixmapMut target = r.layers.surface();
+  compositor_.clear(target, top_clip(r.clips), pixel);
+}
+
+void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  PaintShader shader = PaintShader::make(f.paint, t, f.shape.bounds());
+  if (shader.draws_nothing()) return;
+  const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
+  PixmapMut target = r.layers.surface();
+  compositor_.fill(target, coverage, clip, shader, f.paint.blend);
+}
+
+void CpuRenderer::stroke(Replay&, const cmd::Stroke&) {
+  // Strokes wait for the stroker and the analytic borders.
+}
+
+void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
+  if (run.glyphs.empty()) return;
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  float sigma = max_scale(t);
+  float inv = sigma > 0 && std::isfinite(sigma) ? 1 / sigma : 0;
+  Rect box;
+  bool first = true;
+  for (const Glyph& g : run.glyphs) {
+    if (!g.mask.inner) continue;
+    Rect b{{g.x, g.y}, {g.x + float(g.mask.width()) * inv, g.y + float(g.mask.height()) * inv}};
+    box = first ? b
+                : Rect{{std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y)},
+                       {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)}};
+    first = false;
+  }
+  PaintShader shader = PaintShader::make(run.paint, t, box);
+  if (shader.draws_nothing()) return;
+  PixmapMut target = r.layers.surface();
+  for (const Glyph& g : run.glyphs) {
+    if (!g.mask.inner) continue;
+    Vec2 p = t.apply({g.x, g.y});
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    std::int64_t x0 = saturate_i32(std::round(double{p.x}));
+    std::int64_t y0 = saturate_i32(std::round(double{p.y}));
+    const std::int64_t mw = g.mask.width();
+    PixelRect placed{saturate_i32(double(x0)), saturate_i32(double(y0)),
+                     saturate_i32(double(x0 + mw)), saturate_i32(double(y0 + g.mask.height()))};
+    PixelRect area = placed.intersect(clip.bounds);
+    if (area.is_empty()) continue;
+    const std::uint8_t* bytes = g.mask.coverage().data();
+    for (std::int32_t y = area.y0; y < area.y1; ++y) {
+      const std::uint8_t* row =
+          bytes + std::size_t(y - y0) * std::size_t(mw) + std::size_t(area.x0 - x0);
+      CoverageSpan span{
+          {row, std::size_t(area.x1 - area.x0)}, std::uint32_t(y), std::uint32_t(area.x0)};
+      compositor_.fill_span(target, span, clip, shader, run.paint.blend);
+    }
+  }
+}
+
+void CpuRenderer::shadow(Replay& r, const cmd::Shadow& s) {
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  RoundedRect caster = rounded_rect_to_device(s.rect, t);
+  float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+  BoxShadow device = s.shadow;
+  device.offset = {t.a * s.shadow.offset.x + t.c * s.shadow.offset.y,
+                   t.b * s.shadow.offset.x + t.d * s.shadow.offset.y};
+  device.blur = s.shadow.blur * scale;
+  device.spread = s.shadow.spread * scale;
+  shadows_.box_shadow(caster, device, clip.bounds, shadow_coverage_);
+  PaintShader shader = PaintShader::make(Paint::solid(s.shadow.color), Transform::IDENTITY, Rect{});
+  if (shader.draws_nothing()) return;
+  PixmapMut target = r.layers.surface();
+  compositor_.fill(target, shadow_coverage_, clip, shader, BlendMode::SrcOver);
+}
+
+void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size_t index) {
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  RoundedRect d = rounded_rect_to_device(b.rect, t);
+  float radius = b.radius * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+  if (!(radius > 0) || !std::isfinite(radius) || !(d.rect.width() > 0) || !(d.rect.height() > 0)) {
+    return;
+  }
+  PixmapMut target = r.layers.surface();
+  double pad = std::ceil(3.0 * radius);
+  PixelRect region{
+      std::max(floor_i32(d.rect.min.x - pad), 0), std::max(floor_i32(d.rect.min.y - pad), 0),
+      std::min(ceil_i32(d.rect.max.x + pad), static_cast<std::int32_t>(target.width)),
+      std::min(ceil_i32(d.rect.max.y + pad), static_cast<std::int32_t>(target.height))};
+  if (region.is_empty()) return;
+  const CoverageBuffer& coverage = rasterizer_.fill_shape(d, Transform::IDENTITY, clip.bounds);
+  if (coverage.rect().is_empty()) return;
+  const bool cacheable = top_level_ && r.layers.empty();
+  std::span<const std::uint32_t> blurred;
+  if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius) : nullptr) {
+    blurred = *hit;
+  } else {
+    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius);
+    if (cacheable) blur_cache_.insert(index, region, radius, blurred);
+  }
+  const std::size_t rw = static_cast<std::size_t>(region.width());
+  const PixelRect& cr = coverage.rect();
+  for (std::size_t row = 0; row < coverage.height(); ++row) {
+    auto [start, end] = coverage.span(row);
+    const std::uint8_t* bytes = coverage.row(row);
+    while (start < end && bytes[start] == 0) ++start;
+    while (end > start && bytes[end - 1] == 0) --end;
+    if (start == end) continue;
+    const std::int32_t y = cr.y0 + static_cast<std::int32_t>(row);
+    const std::int32_t x = cr.x0 + static_cast<std::int32_t>(start);
+    CoverageSpan span{{bytes + start, end - start}, std::uint32_t(y), std::uint32_t(x)};
+    std::size_t at = std::size_t(y - region.y0) * rw + std::size_t(x - region.x0);
+    compositor_.replace_span(target, span, clip, blurred.subspan(at, end - start));
+  }
+}
+
+}  // namespace tovu_gfx::raster
