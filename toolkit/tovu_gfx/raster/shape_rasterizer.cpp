@@ -152,4 +152,65 @@ const CoverageBuffer& ShapeRasterizer::fill_ellipse(const Ellipse& e, const Tran
   return buffer_;
 }
 
+const CoverageBuffer& ShapeRasterizer::fill_rounded_rect_ring(const RoundedRect& outer,
+                                                              const RoundedRect& inner,
+                                                              std::span<const Rect> overlaps,
+                                                              const PixelRect& clip) {
+  const Rect& o = outer.rect;
+  if (!(o.max.x > o.min.x) || !(o.max.y > o.min.y) || !std::isfinite(o.min.x) ||
+      !std::isfinite(o.min.y) || !std::isfinite(o.max.x) || !std::isfinite(o.max.y)) {
+    return empty();
+  }
+  PixelRect p =
+      PixelRect{floor_i32(o.min.x), floor_i32(o.min.y), ceil_i32(o.max.x), ceil_i32(o.max.y)}
+          .intersect(clip);
+  if (p.is_empty() || p.is_oversized()) return empty();
+  buffer_.reset(p);
+  const std::size_t w = buffer_.width();
+  ShapeCoverage& sc = coverage_;
+  sc.working_row.assign(w, 0.0);
+  sc.inner_working_row.assign(w, 0.0);
+  sc.outer_corners.prepare(outer, p);
+  const Rect& in = inner.rect;
+  const bool inner_used = in.max.x > in.min.x && in.max.y > in.min.y;
+  if (inner_used) sc.inner_corners.prepare(inner, p);
+  sc.column_overlaps.clear();
+  sc.inner_column_overlaps.clear();
+  axis_overlaps(p.x0, p.x1, o.min.x, o.max.x, sc.column_overlaps);
+  axis_overlaps(p.x0, p.x1, in.min.x, in.max.x, sc.inner_column_overlaps);
+  auto overlap = [](double i, double lo, double hi) {
+    return std::clamp(std::fmin(i + 1, hi) - std::fmax(i, lo), 0.0, 1.0);
+  };
+  std::span<std::uint8_t> rows = buffer_.rows_mut();
+  std::span<double> working(sc.working_row.data(), w);
+  std::span<double> inner_row(sc.inner_working_row.data(), w);
+  for (std::size_t r = 0; r < buffer_.height(); ++r) {
+    const std::int64_t y = std::int64_t{p.y0} + static_cast<std::int64_t>(r);
+    const auto fy = static_cast<double>(y);
+    double oy = overlap(fy, o.min.y, o.max.y);
+    for (std::size_t k = 0; k < w; ++k) working[k] = sc.column_overlaps[k] * oy;
+    sc.outer_corners.subtract_row(y, working);
+    if (inner_used) {
+      double iy = overlap(fy, in.min.y, in.max.y);
+      for (std::size_t k = 0; k < w; ++k) inner_row[k] = sc.inner_column_overlaps[k] * iy;
+      sc.inner_corners.subtract_row(y, inner_row);
+      for (std::size_t k = 0; k < w; ++k) working[k] -= inner_row[k];
+    }
+    for (const Rect& q : overlaps) {
+      double qy = overlap(fy, q.min.y, q.max.y);
+      if (!(qy > 0)) continue;
+      std::int64_t x0 = std::max<std::int64_t>(p.x0, floor_i32(q.min.x));
+      std::int64_t x1 = std::min<std::int64_t>(std::int64_t{p.x0} + static_cast<std::int64_t>(w),
+                                               ceil_i32(q.max.x));
+      for (std::int64_t x = x0; x < x1; ++x) {
+        working[static_cast<std::size_t>(x - p.x0)] +=
+            qy * overlap(static_cast<double>(x), q.min.x, q.max.x);
+      }
+    }
+    std::uint8_t* dst = rows.data() + r * w;
+    for (std::size_t k = 0; k < w; ++k) dst[k] = coverage_byte(std::min(working[k], 1.0));
+  }
+  return buffer_;
+}
+
 }  // namespace tovu_gfx::raster

@@ -14,6 +14,11 @@ class ShapeRasterizer {
   // Valid until the next call on this rasteriser.
   const CoverageBuffer& fill_shape(const Shape& shape, const Transform& t, const PixelRect& clip);
 
+  // The coverage of the ring outer minus inner, plus the overlap rectangles (square miter
+  // corners), within the clip; all in device space.
+  const CoverageBuffer& fill_rounded_rect_ring(const RoundedRect& outer, const RoundedRect& inner,
+                                               std::span<const Rect> overlaps,
+                                               const PixelRect& clip);
   Rasterizer& path_rasterizer() { return rasterizer_; }
   ShapeCoverage& coverage_scratch() { return coverage_; }
   CoverageBuffer& buffer() { return buffer_; }
