@@ -9,6 +9,7 @@
 #include "tovu_gfx/raster/layer_bounds.h"
 #include "tovu_gfx/raster/paint_shader.h"
 #include "tovu_gfx/stop.h"
+#include "tovu_gfx/stroke/stroker.h"
 
 namespace tovu_gfx::raster {
 
@@ -306,8 +307,24 @@ void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   compositor_.fill(target, coverage, clip, shader, f.paint.blend);
 }
 
-void CpuRenderer::stroke(Replay&, const cmd::Stroke&) {
-  // Strokes wait for the stroker and the analytic borders.
+void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
+  const Transform& t = top_transform(r.transforms);
+  const ClipMask& clip = top_clip(r.clips);
+  PaintShader shader = PaintShader::make(s.paint, t, s.shape.bounds());
+  if (shader.draws_nothing()) return;
+  const float sigma = max_scale(t);
+  if (!(sigma > 0) || !std::isfinite(sigma)) return;
+  struct {
+    Path operator()(const Rect& r) const { return Path::rect(r); }
+    Path operator()(const RoundedRect& r) const { return Path::rounded_rect(r); }
+    Path operator()(const Ellipse& e) const { return Path::ellipse(e.center, e.radii); }
+    Path operator()(const Path& p) const { return p; }
+  } to_path;
+  // 0.02 device pixels, in user units.
+  Path outline = stroke_outline(std::visit(to_path, s.shape.base()), s.style, 0.02f / sigma);
+  const CoverageBuffer& coverage = rasterizer_.path_rasterizer().fill_path(outline, t, clip.bounds);
+  PixmapMut target = r.layers.surface();
+  compositor_.fill(target, coverage, clip, shader, s.paint.blend);
 }
 
 void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {

@@ -138,6 +138,16 @@ class SceneMaker {
             cmd::BackdropBlur{RoundedRect::make(some_rect(), uniform(0, 4)), uniform(0.5f, 3)});
         break;
       case 5: {
+        if (pick(2)) {
+          StrokeStyle style;
+          style.width = uniform(0.5f, 4);
+          style.join = static_cast<LineJoin>(pick(3));
+          if (pick(4) == 0)
+            style.dash =
+                Dash{std::make_shared<const std::vector<float>>(std::vector<float>{3, 2}), 0};
+          out.push_back(cmd::Stroke{Paint::solid(color()), shape(), style});
+          break;
+        }
         Rect r = some_rect();
         Paint p = Paint::solid(color());
         p.blend = pick(3) == 0 ? BlendMode::Multiply : BlendMode::SrcOver;
