@@ -3,6 +3,7 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH?= build-bench
 JOBS       ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS = -G Ninja -DORVIK_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: deps configure build run test test-fast test-asan bench clean
@@ -11,7 +12,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -19,7 +20,8 @@ build: configure
 run: build
 	@$(BUILD)/orvik
 
-# The whole suite, then the same tests under ASan and UBSan.
+# The whole suite, then the same tests under ASan and UBSan. The sanitizer build is optimised
+# lightly: at -O0 the table and reference tests spend minutes in sanitizer checks.
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 	@$(MAKE) --no-print-directory test-asan
@@ -28,7 +30,8 @@ test-fast: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 
 test-asan: deps
-	@cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DORVIK_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 900
