@@ -4,6 +4,7 @@
 
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/raster/analytic_border.h"
 #include "tovu_gfx/raster/device_space.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 
@@ -28,10 +29,12 @@ bool shape_is_exact(const Shape& shape, const Transform& t) {
 }
 
 // Whether the renderer computes the command's coverage in closed form rather than through
-// the path rasteriser. Strokes always go through the rasteriser here.
+// the path rasteriser.
 bool edges_are_exact(const DrawCmd& command, const Transform& t) {
   if (const auto* f = std::get_if<cmd::Fill>(&command)) return shape_is_exact(f->shape, t);
-  if (std::holds_alternative<cmd::Stroke>(command)) return false;
+  if (const auto* s = std::get_if<cmd::Stroke>(&command)) {
+    return raster::AnalyticBorder::make(s->shape, s->style, t).has_value();
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tovu_gfx/damage/damage_tracker.h"
+#include "tovu_gfx/raster/analytic_border.h"
 #include "tovu_gfx/raster/device_space.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_bounds.h"
@@ -312,6 +313,16 @@ void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
   const ClipMask& clip = top_clip(r.clips);
   PaintShader shader = PaintShader::make(s.paint, t, s.shape.bounds());
   if (shader.draws_nothing()) return;
+  PixmapMut target = r.layers.surface();
+  if (std::optional<AnalyticBorder> border = AnalyticBorder::make(s.shape, s.style, t)) {
+    for (const std::optional<PixelRect>& band : border->bands(clip.bounds)) {
+      if (!band) continue;
+      const CoverageBuffer& coverage =
+          rasterizer_.fill_rounded_rect_ring(border->outer, border->inner, border->overlaps, *band);
+      compositor_.fill(target, coverage, clip, shader, s.paint.blend);
+    }
+    return;
+  }
   const float sigma = max_scale(t);
   if (!(sigma > 0) || !std::isfinite(sigma)) return;
   struct {
@@ -323,7 +334,6 @@ void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
   // 0.02 device pixels, in user units.
   Path outline = stroke_outline(std::visit(to_path, s.shape.base()), s.style, 0.02f / sigma);
   const CoverageBuffer& coverage = rasterizer_.path_rasterizer().fill_path(outline, t, clip.bounds);
-  PixmapMut target = r.layers.surface();
   compositor_.fill(target, coverage, clip, shader, s.paint.blend);
 }
 

@@ -201,6 +201,25 @@ TEST(DamageTracker, RasterisedEdgesAndPathClipsRepaintWhole) {
   EXPECT_EQ(r.rects, (Rects{{0, 0, 100, 100}}));
 }
 
+TEST(DamageTracker, AnalyticBordersAreExactButDashedStrokesRepaintWhole) {
+  auto region_with = [](bool dashed) {
+    StrokeStyle style;
+    style.width = 2;
+    if (dashed)
+      style.dash = Dash{std::make_shared<const std::vector<float>>(std::vector<float>{4, 2}), 0};
+    auto frame = [&](Color c) {
+      return scene({cmd::Stroke{Paint::solid({0, 0, 0, 1}), rect(20, 20, 80, 80), style},
+                    fill(rect(50, 19, 52, 21), c)});
+    };
+    DamageTracker tracker;
+    tracker.update(frame({1, 0, 0, 1}), 100, 100);
+    return tracker.update(frame({0, 1, 0, 1}), 100, 100).rects;
+  };
+  EXPECT_EQ(region_with(false), (Rects{{49, 18, 53, 22}}));
+  // Grown by 2 × 0.5 × miter limit 4, then by one.
+  EXPECT_EQ(region_with(true), (Rects{{15, 15, 85, 85}}));
+}
+
 TEST(DamageTracker, UnchangedBackdropBlursKeepTheirPixels) {
   RoundedRect pane = RoundedRect::make(rect(100, 100, 140, 140), 4);
   auto frame = [&](Color under, Color beside, bool shift) {

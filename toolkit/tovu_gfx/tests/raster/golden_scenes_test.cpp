@@ -39,6 +39,31 @@ void expect_golden(const std::string& name, const DisplayList& list, std::uint32
       << name;
 }
 
+TEST(GoldenScenes, RoundedCardsWithBordersAndShadows) {
+  StrokeStyle hairline;
+  hairline.width = 1;
+  StrokeStyle thick;
+  thick.width = 3;
+  StrokeStyle dashed;
+  dashed.width = 1.5f;
+  dashed.dash = Dash{std::make_shared<const std::vector<float>>(std::vector<float>{4, 3}), 0};
+  const RoundedRect card = RoundedRect::make(rect(8.5f, 8.5f, 52.5f, 56.5f), 8);
+  const RoundedRect second = RoundedRect::make(rect(64, 12, 116, 52), {0, 10, 0, 10});
+  DisplayList list{{cmd::Clear{rgb(236, 238, 242)},
+                    cmd::Shadow{card, {{0, 2}, 8, 0, rgb(0, 0, 0, 0.35f), false}},
+                    fill(card, rgb(255, 255, 255)),
+                    cmd::Stroke{Paint::solid(rgb(200, 204, 212)), card, hairline},
+                    fill(rect(16, 16, 44, 24), rgb(60, 64, 72)),
+                    cmd::Shadow{second, {{2, 3}, 5, 1, rgb(20, 40, 120, 0.4f), false}},
+                    fill(second, rgb(250, 250, 255)),
+                    cmd::Shadow{second, {{0, 1}, 3, 0, rgb(0, 0, 0, 0.3f), true}},
+                    cmd::Stroke{Paint::solid(rgb(70, 110, 230)), second, thick},
+                    cmd::Stroke{Paint::solid(rgb(220, 80, 60)),
+                                RoundedRect::make(rect(74, 22, 106, 42), 6), dashed}},
+                   1};
+  expect_golden("rounded_cards", list, 124, 64);
+}
+
 TEST(GoldenScenes, GradientButton) {
   Gradient vertical =
       Gradient::angled(std::vector<Color>{rgb(92, 140, 255), rgb(40, 78, 200)}, 180);
