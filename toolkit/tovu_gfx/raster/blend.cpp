@@ -5,6 +5,10 @@
 
 #include "tovu_gfx/raster/blend_mode_math.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -38,6 +42,48 @@ std::uint32_t replace_pixel(std::uint32_t d, std::uint32_t s, std::uint32_t k) {
   if (k == 255) return s;
   return saturating_add(scale_pixel(s, k), scale_pixel(d, 255 - k));
 }
+
+#if defined(__SSE2__)
+// Four pixels at a time, channels widened to 16 bits; the same rounded division by 255.
+struct Quad {
+  static __m128i load(const std::uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void store(std::uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  // Four coverage bytes as one 32-bit lane each.
+  static __m128i coverage(const std::uint8_t* k) {
+    std::uint32_t word;
+    std::memcpy(&word, k, 4);
+    __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero),
+                              zero);
+  }
+  static __m128i div255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  }
+  // Every byte of pixel i scaled by factor lane i (0..255).
+  static __m128i scale(__m128i px, __m128i factor) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i f = _mm_or_si128(factor, _mm_slli_epi32(factor, 16));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(f, f));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(f, f));
+    return _mm_packus_epi16(div255(lo), div255(hi));
+  }
+  static __m128i alpha(__m128i px) { return _mm_srli_epi32(px, 24); }
+  static __m128i over(__m128i d, __m128i s) {
+    return _mm_adds_epu8(s, scale(d, _mm_sub_epi32(_mm_set1_epi32(255), alpha(s))));
+  }
+  // Lanes where the source draws nothing (alpha 0 or coverage 0) keep the target.
+  static __m128i keep_where(__m128i d, __m128i r, __m128i s, __m128i k) {
+    __m128i zero = _mm_setzero_si128();
+    __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(alpha(s), zero), _mm_cmpeq_epi32(k, zero));
+    return _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, r));
+  }
+};
+#endif
 
 }  // namespace
 
@@ -80,11 +126,25 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
       if (full && inverse == 0) {
         std::fill(d + start, d + end, src);
       } else if (full) {
-        for (std::size_t i = start; i < end; ++i) {
-          d[i] = saturating_add(src, scale_pixel(d[i], inverse));
+        std::size_t i = start;
+#if defined(__SSE2__)
+        const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
+        const __m128i inv4 = _mm_set1_epi32(static_cast<int>(inverse));
+        for (; i + 4 <= end; i += 4) {
+          Quad::store(d + i, _mm_adds_epu8(s4, Quad::scale(Quad::load(d + i), inv4)));
         }
+#endif
+        for (; i < end; ++i) d[i] = saturating_add(src, scale_pixel(d[i], inverse));
       } else {
-        for (std::size_t i = start; i < end; ++i) {
+        std::size_t i = start;
+#if defined(__SSE2__)
+        const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
+        for (; i + 4 <= end; i += 4) {
+          __m128i s = Quad::scale(s4, Quad::coverage(k + i));
+          Quad::store(d + i, Quad::over(Quad::load(d + i), s));
+        }
+#endif
+        for (; i < end; ++i) {
           if (k[i] == 0) continue;
           d[i] = source_over(d[i], scale_pixel(src, k[i]));
         }
@@ -94,9 +154,15 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   }
   if (mode == BlendMode::Plus) {
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
-      for (std::size_t i = start; i < end; ++i) {
-        d[i] = saturating_add(d[i], full ? src : scale_pixel(src, k[i]));
+      std::size_t i = start;
+#if defined(__SSE2__)
+      const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
+      for (; i + 4 <= end; i += 4) {
+        __m128i s = full ? s4 : Quad::scale(s4, Quad::coverage(k + i));
+        Quad::store(d + i, _mm_adds_epu8(Quad::load(d + i), s));
       }
+#endif
+      for (; i < end; ++i) d[i] = saturating_add(d[i], full ? src : scale_pixel(src, k[i]));
     });
     return;
   }
@@ -119,7 +185,15 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
           return;
         }
       }
-      for (std::size_t i = start; i < end; ++i) {
+      std::size_t i = start;
+#if defined(__SSE2__)
+      for (; i + 4 <= end; i += 4) {
+        __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
+        __m128i r = Quad::over(dv, full ? sv : Quad::scale(sv, kv));
+        Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
+      }
+#endif
+      for (; i < end; ++i) {
         if (alpha(s[i]) == 0 || k[i] == 0) continue;
         d[i] = source_over(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
       }
@@ -128,7 +202,15 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   }
   std::size_t n = std::min({coverage.size(), src.size(), dst.size()});
   if (mode == BlendMode::Plus) {
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+      __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
+      __m128i r = _mm_adds_epu8(dv, Quad::scale(sv, kv));
+      Quad::store(d + i, Quad::keep_where(dv, r, sv, _mm_set1_epi32(1)));
+    }
+#endif
+    for (; i < n; ++i) {
       if (alpha(s[i]) == 0) continue;
       d[i] = saturating_add(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
     }

@@ -121,9 +121,28 @@ void shade_gradient(shader::Gradient& g, std::uint32_t x, std::int32_t y,
   g.row_cache.assign(out.begin(), out.end());
 }
 
+// A stored pixel as unpacking and packing would give it: colour bytes capped at alpha.
+std::uint32_t cap_to_alpha(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  std::uint32_t r = std::min((p >> 16) & 0xFF, a);
+  std::uint32_t g = std::min((p >> 8) & 0xFF, a);
+  std::uint32_t b = std::min(p & 0xFF, a);
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
 void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
                  std::span<std::uint32_t> out) {
   const ImageShader& img = s.image;
+  if (!s.smooth && s.opacity >= 1) {
+    // Nearest samples at full opacity are the stored pixels themselves.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      Vec2 p = s.inverse.apply(centre(x, i, y));
+      std::uint32_t column = wrap_index(floor_i64(p.x), img.width, s.spread);
+      std::uint32_t row = wrap_index(floor_i64(p.y), img.height, s.spread);
+      out[i] = cap_to_alpha(img.pixels[std::size_t{row} * img.width + column]);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < out.size(); ++i) {
     Vec2 p = s.inverse.apply(centre(x, i, y));
     std::array<float, 4> c;
