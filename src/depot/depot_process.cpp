@@ -59,7 +59,9 @@ void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const Notify&
     for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;) {
       std::string_view raw(pending.data() + start, newline + 1 - start);
       start = newline + 1;
-      if (auto event = parse_output_line(output_text(raw))) {
+      auto event =
+          format::is_utf8(raw) ? parse_output_line(raw) : parse_output_line(output_text(raw));
+      if (event) {
         batch.push_back(DepotUpdate{std::move(*event)});
       }
     }

@@ -21,9 +21,32 @@ constexpr std::string_view kRemembered = "Success! Next time you can login with 
 constexpr std::string_view kRememberFlag = " -remember-password"sv;
 constexpr std::string_view kSteamGuard = "STEAM GUARD! "sv;
 
+bool is_ascii_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_ascii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
+// White space at both ends. ASCII ends, nearly every line, are settled byte by byte; anything
+// else goes to the full Unicode rule.
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+  if (!s.empty() && (!is_ascii(s.front()) || !is_ascii(s.back()))) {
+    return format::trim_white_space(s);
+  }
+  return s;
+}
+
 std::string_view trim_start(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
+    if (is_ascii(s[pos])) {
+      if (!is_ascii_space(s[pos])) break;
+      ++pos;
+      continue;
+    }
     std::size_t next = pos;
     char32_t c;
     if (!format::decode_utf8(s, next, c) || !format::is_white_space(c)) break;
@@ -46,7 +69,7 @@ std::optional<std::string_view> after(std::string_view s, std::string_view prefi
 }  // namespace
 
 std::optional<DepotEvent> parse_prompt(std::string_view text) {
-  std::string_view t = format::trim_white_space(text);
+  std::string_view t = trim(text);
   if (t.empty() || !t.ends_with(':')) return std::nullopt;
   if (t.starts_with("Enter account password for")) return DepotEvent{DepotEvent::PasswordPrompt{}};
   if (auto rest = after(t, kSteamGuard)) t = *rest;
@@ -57,7 +80,7 @@ std::optional<DepotEvent> parse_prompt(std::string_view text) {
   if (auto rest = after(t, "Please enter the auth code sent to the email at ")) {
     std::string_view address = *rest;
     while (address.ends_with(':')) address.remove_suffix(1);
-    address = format::trim_white_space(address);
+    address = trim(address);
     return DepotEvent{
         DepotEvent::CodePrompt{CodeSource{CodeSource::EmailTo{std::string(address)}}}};
   }
@@ -132,7 +155,7 @@ std::optional<DepotEvent> parse_output_line(std::string_view line) {
   // 1, 2: line end, then the keypad escape however often it repeats.
   while (line.ends_with('\n') || line.ends_with('\r')) line.remove_suffix(1);
   while (line.starts_with(kKeypadMode)) line.remove_prefix(kKeypadMode.size());
-  const std::string_view t = format::trim_white_space(line);
+  const std::string_view t = trim(line);
   // 3
   if (t.empty()) return std::nullopt;
   // 4: leading spaces matter for the module pairs, so the untrimmed line.
