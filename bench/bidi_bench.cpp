@@ -14,11 +14,18 @@
 
 namespace {
 
-const char* const kPieces[] = {
-    "The meeting ", "\u05D4\u05E4\u05D2\u05D9\u05E9\u05D4 \u05D1\u05E9\u05E2\u05D4 ", "3:45 ",
-    "\u0627\u0644\u0627\u062C\u062A\u0645\u0627\u0639 \u0641\u064A \u0627\u0644\u0633\u0627\u0639\u0629 ",
-    "(room 12) ", "\u05D7\u05D3\u05E8 [\u05E9\u05E0\u05D9] ", "costs $1,250.00 ", "\u0661\u0662\u0663 ",
-    "\"quoted\" ", "\u05D5\u05D2\u05DD ", "and more. "};
+const char* const kPieces[] = {"The meeting ",
+                               "\u05D4\u05E4\u05D2\u05D9\u05E9\u05D4 \u05D1\u05E9\u05E2\u05D4 ",
+                               "3:45 ",
+                               "\u0627\u0644\u0627\u062C\u062A\u0645\u0627\u0639 \u0641\u064A "
+                               "\u0627\u0644\u0633\u0627\u0639\u0629 ",
+                               "(room 12) ",
+                               "\u05D7\u05D3\u05E8 [\u05E9\u05E0\u05D9] ",
+                               "costs $1,250.00 ",
+                               "\u0661\u0662\u0663 ",
+                               "\"quoted\" ",
+                               "\u05D5\u05D2\u05DD ",
+                               "and more. "};
 
 std::vector<std::string> paragraphs() {
   std::vector<std::string> out;
@@ -40,7 +47,8 @@ int main() {
   for (const auto& t : texts) {
     bytes += t.size();
     std::vector<FriBidiChar> u(t.size() + 1);
-    u.resize(fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, t.data(), static_cast<FriBidiStrIndex>(t.size()), u.data()));
+    u.resize(fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, t.data(),
+                                        static_cast<FriBidiStrIndex>(t.size()), u.data()));
     utf32.push_back(u);
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = 0;
@@ -55,49 +63,55 @@ int main() {
              texts.size(), bytes / texts.size());
 
   std::size_t sink = 0;
-  const double ours = bench::seconds_per_call([&] {
-    for (const auto& t : texts) {
-      auto p = tovu_text::bidi::BidiParagraph::create(t, tovu_text::bidi::TextDirection::Auto);
-      sink += p.visual_runs(t, 0, t.size()).size();
-    }
-  }) / n;
+  const double ours =
+      bench::seconds_per_call([&] {
+        for (const auto& t : texts) {
+          auto p = tovu_text::bidi::BidiParagraph::create(t, tovu_text::bidi::TextDirection::Auto);
+          sink += p.visual_runs(t, 0, t.size()).size();
+        }
+      }) /
+      n;
 
   std::vector<FriBidiCharType> types;
   std::vector<FriBidiBracketType> brackets;
   std::vector<FriBidiLevel> levels;
   std::vector<FriBidiStrIndex> map;
-  const double fribidi = bench::seconds_per_call([&] {
-    for (const auto& u : utf32) {
-      const auto len = static_cast<FriBidiStrIndex>(u.size());
-      types.resize(u.size());
-      brackets.resize(u.size());
-      levels.resize(u.size());
-      map.resize(u.size());
-      fribidi_get_bidi_types(u.data(), len, types.data());
-      fribidi_get_bracket_types(u.data(), len, types.data(), brackets.data());
-      FriBidiParType dir = FRIBIDI_PAR_ON;
-      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data());
-      for (FriBidiStrIndex i = 0; i < len; ++i) map[i] = i;
-      fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, dir, levels.data(),
-                           nullptr, map.data());
-      sink += static_cast<std::size_t>(map[0]);
-    }
-  }) / n;
+  const double fribidi =
+      bench::seconds_per_call([&] {
+        for (const auto& u : utf32) {
+          const auto len = static_cast<FriBidiStrIndex>(u.size());
+          types.resize(u.size());
+          brackets.resize(u.size());
+          levels.resize(u.size());
+          map.resize(u.size());
+          fribidi_get_bidi_types(u.data(), len, types.data());
+          fribidi_get_bracket_types(u.data(), len, types.data(), brackets.data());
+          FriBidiParType dir = FRIBIDI_PAR_ON;
+          fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir,
+                                              levels.data());
+          for (FriBidiStrIndex i = 0; i < len; ++i) map[i] = i;
+          fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, dir, levels.data(),
+                               nullptr, map.data());
+          sink += static_cast<std::size_t>(map[0]);
+        }
+      }) /
+      n;
 
   UBiDi* bidi = ubidi_open();
   const double icu = bench::seconds_per_call([&] {
-    for (const auto& w : utf16) {
-      UErrorCode status = U_ZERO_ERROR;
-      ubidi_setPara(bidi, w.data(), static_cast<int32_t>(w.size()), UBIDI_DEFAULT_LTR, nullptr,
-                    &status);
-      const int32_t runs = ubidi_countRuns(bidi, &status);
-      for (int32_t r = 0; r < runs; ++r) {
-        int32_t start = 0, length = 0;
-        ubidi_getVisualRun(bidi, r, &start, &length);
-        sink += static_cast<std::size_t>(start);
-      }
-    }
-  }) / n;
+                       for (const auto& w : utf16) {
+                         UErrorCode status = U_ZERO_ERROR;
+                         ubidi_setPara(bidi, w.data(), static_cast<int32_t>(w.size()),
+                                       UBIDI_DEFAULT_LTR, nullptr, &status);
+                         const int32_t runs = ubidi_countRuns(bidi, &status);
+                         for (int32_t r = 0; r < runs; ++r) {
+                           int32_t start = 0, length = 0;
+                           ubidi_getVisualRun(bidi, r, &start, &length);
+                           sink += static_cast<std::size_t>(start);
+                         }
+                       }
+                     }) /
+                     n;
   ubidi_close(bidi);
 
   bench::report("bidi paragraph vs FriBidi", ours * 1e6, fribidi * 1e6, "us");

@@ -21,15 +21,23 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {"english", "The quick brown fox can't jump over 3.14 lazy dogs, or can it? \"Yes\", she said. "},
-    {"arabic", "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0648\u0631\u062D\u0645\u0629 "
-               "\u0627\u0644\u0644\u0647\u060C \u0643\u064A\u0641 \u062D\u0627\u0644\u0643 \u0627\u0644\u064A\u0648\u0645\u061F "},
-    {"devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E\u0964 "
-                   "\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F \u0938\u094D\u0935\u093E\u0917\u0924 \u0939\u0948\u0964 "},
-    {"korean", "\uC548\uB155\uD558\uC138\uC694 \uC138\uACC4\uC5D0 \uC624\uC2E0 \uAC83\uC744 "
-               "\uD658\uC601\uD569\uB2C8\uB2E4. "},
-    {"emoji", "Hi \U0001F44B\U0001F3FD \U0001F468\u200D\U0001F469\u200D\U0001F467 "
-              "\U0001F1F3\U0001F1F4\U0001F1E9\U0001F1EA \u2764\uFE0F ok \U0001F600! "},
+    {"english",
+     "The quick brown fox can't jump over 3.14 lazy dogs, or can it? \"Yes\", she said. "},
+    {"arabic",
+     "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 "
+     "\u0648\u0631\u062D\u0645\u0629 "
+     "\u0627\u0644\u0644\u0647\u060C \u0643\u064A\u0641 \u062D\u0627\u0644\u0643 "
+     "\u0627\u0644\u064A\u0648\u0645\u061F "},
+    {"devanagari",
+     "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E\u0964 "
+     "\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F \u0938\u094D\u0935\u093E\u0917\u0924 "
+     "\u0939\u0948\u0964 "},
+    {"korean",
+     "\uC548\uB155\uD558\uC138\uC694 \uC138\uACC4\uC5D0 \uC624\uC2E0 \uAC83\uC744 "
+     "\uD658\uC601\uD569\uB2C8\uB2E4. "},
+    {"emoji",
+     "Hi \U0001F44B\U0001F3FD \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+     "\U0001F1F3\U0001F1F4\U0001F1E9\U0001F1EA \u2764\uFE0F ok \U0001F600! "},
 };
 
 std::string repeated(const char* sentence, std::size_t bytes) {
@@ -65,9 +73,10 @@ struct Ours {
 std::unique_ptr<icu::BreakIterator> icu_iterator(Kind kind) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale root = icu::Locale::getRoot();
-  icu::BreakIterator* it = kind == Kind::Grapheme ? icu::BreakIterator::createCharacterInstance(root, status)
-                           : kind == Kind::Word   ? icu::BreakIterator::createWordInstance(root, status)
-                                                  : icu::BreakIterator::createLineInstance(root, status);
+  icu::BreakIterator* it =
+      kind == Kind::Grapheme ? icu::BreakIterator::createCharacterInstance(root, status)
+      : kind == Kind::Word   ? icu::BreakIterator::createWordInstance(root, status)
+                             : icu::BreakIterator::createLineInstance(root, status);
   return std::unique_ptr<icu::BreakIterator>(U_SUCCESS(status) ? it : nullptr);
 }
 

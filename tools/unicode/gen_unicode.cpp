@@ -15,8 +15,8 @@ namespace {
 int run(const char* database, const char* root) {
   ucd::Database db(database);
   std::vector<ucd::Output> outputs;
-  for (auto make : {&ucd::case_outputs, &ucd::property_outputs, &ucd::script_outputs,
-                    &ucd::pair_outputs}) {
+  for (auto make :
+       {&ucd::case_outputs, &ucd::property_outputs, &ucd::script_outputs, &ucd::pair_outputs}) {
     auto made = make(db);
     if (!made) {
       std::fprintf(stderr, "unicode_gen: %s\n", made.error().c_str());

@@ -10,15 +10,16 @@ namespace {
 
 using Row = std::array<std::uint32_t, 3>;
 
+// Rows of code points in hexadecimal; a last column of small numbers stays decimal.
 void emit_rows(SourceWriter& w, const std::string& type, const std::string& name,
-               const std::vector<Row>& rows, int columns) {
+               const std::vector<Row>& rows, int columns, bool last_is_number = false) {
   w.raw("constexpr " + type + " " + name + "[] = {\n");
   for (const Row& r : rows) {
     std::string line = "    {";
-    for (int i = 0; i < columns; ++i)
-      line += (i ? ", " : "") + (i == 2 && columns == 3 && type == "BracketRow"
-                                     ? std::to_string(r[i])
-                                     : hex_literal(r[i]));
+    for (int i = 0; i < columns; ++i) {
+      const bool number = last_is_number && i == columns - 1;
+      line += (i ? ", " : "") + (number ? std::to_string(r[i]) : hex_literal(r[i]));
+    }
     w.raw(line + "},\n");
   }
   w.raw("};\n\n");
@@ -47,11 +48,12 @@ std::expected<Canonical, std::string> canonical(Database& db) {
     if (mapping.starts_with("<")) continue;  // compatibility mappings are not canonical
     char32_t cp = hex(e.at("codepoint").get_ref<const std::string&>());
     std::vector<char32_t> parts = spaced_sequence(mapping);
-    if (parts.empty() || parts.size() > 2) return std::unexpected("a canonical mapping of " +
-                                                                  std::to_string(parts.size()));
+    if (parts.empty() || parts.size() > 2)
+      return std::unexpected("a canonical mapping of " + std::to_string(parts.size()));
     Row row{cp, parts[0], parts.size() > 1 ? parts[1] : 0};
     out.decompositions.push_back(row);
-    if (parts.size() == 2 && !excluded.contains(cp)) out.compositions.push_back({parts[0], parts[1], cp});
+    if (parts.size() == 2 && !excluded.contains(cp))
+      out.compositions.push_back({parts[0], parts[1], cp});
   }
   std::sort(out.decompositions.begin(), out.decompositions.end());
   std::sort(out.compositions.begin(), out.compositions.end());
@@ -100,7 +102,7 @@ struct MirrorRow {
 };
 
 )");
-    emit_rows(w, "BracketRow", "kBidiBrackets", bracket_rows, 3);
+    emit_rows(w, "BracketRow", "kBidiBrackets", bracket_rows, 3, true);
     emit_rows(w, "MirrorRow", "kBidiMirroring", mirror_rows, 2);
     w.raw(R"(template <class Row, std::size_t N>
 const Row* find_row(const Row (&rows)[N], char32_t c) {
@@ -132,8 +134,8 @@ std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
   {
     auto c = canonical(db);
     if (!c) return std::unexpected(c.error());
-    SourceWriter w({"\"tovu_text/unicode/decomposition.h\"", "<algorithm>", "<cstdint>",
-                    "<iterator>"});
+    SourceWriter w(
+        {"\"tovu_text/unicode/decomposition.h\"", "<algorithm>", "<cstdint>", "<iterator>"});
     w.raw(R"(namespace tovu_text::unicode {
 namespace {
 

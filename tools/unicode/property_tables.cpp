@@ -33,30 +33,74 @@ const std::vector<std::string> kGeneralCategories = {
     "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
 const std::vector<std::string> kEastAsianWidths = {"N", "A", "H", "F", "Na", "W"};
 const std::vector<std::string> kGraphemeBreaks = {
-    "Other", "CR", "LF", "Control", "Extend", "ZWJ", "Regional_Indicator", "Prepend",
-    "SpacingMark", "L", "V", "T", "LV", "LVT"};
+    "Other",   "CR",          "LF", "Control", "Extend", "ZWJ", "Regional_Indicator",
+    "Prepend", "SpacingMark", "L",  "V",       "T",      "LV",  "LVT"};
 constexpr std::uint32_t kGraphemeOther = 0, kGraphemeExtend = 4, kExtendedPictographic = 14,
                         kConsonant = 15, kLinker = 16;
-const std::vector<std::string> kWordBreaks = {
-    "Other", "CR", "LF", "Newline", "Extend", "ZWJ", "Regional_Indicator", "Format", "Katakana",
-    "Hebrew_Letter", "ALetter", "Single_Quote", "Double_Quote", "MidNumLet", "MidLetter",
-    "MidNum", "Numeric", "ExtendNumLet", "WSegSpace"};
+const std::vector<std::string> kWordBreaks = {"Other",
+                                              "CR",
+                                              "LF",
+                                              "Newline",
+                                              "Extend",
+                                              "ZWJ",
+                                              "Regional_Indicator",
+                                              "Format",
+                                              "Katakana",
+                                              "Hebrew_Letter",
+                                              "ALetter",
+                                              "Single_Quote",
+                                              "Double_Quote",
+                                              "MidNumLet",
+                                              "MidLetter",
+                                              "MidNum",
+                                              "Numeric",
+                                              "ExtendNumLet",
+                                              "WSegSpace"};
 const std::vector<std::string> kBidiClasses = {
-    "L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S",
+    "L",  "R",  "AL",  "EN",  "ES",  "ET",  "AN",  "CS",  "NSM", "BN",  "B",  "S",
     "WS", "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
 const std::vector<std::string> kLineBreaks = {
-    "BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL", "SP", "B2", "BA", "BB", "HY", "CB",
-    "CL", "CP", "EX", "IN", "NS", "OP", "QU", "IS", "NU", "PO", "PR", "SY", "AI", "AL", "AK", "AP",
-    "AS", "CJ", "EB", "EM", "H2", "H3", "HL", "ID", "JL", "JV", "JT", "RI", "SA", "VF", "VI", "XX"};
-const std::vector<std::string> kIndicSyllabicCategories = {
-    "Other", "Avagraha", "Bindu", "Brahmi_Joining_Number", "Cantillation_Mark", "Consonant",
-    "Consonant_Dead", "Consonant_Final", "Consonant_Head_Letter", "Consonant_Initial_Postfixed",
-    "Consonant_Killer", "Consonant_Medial", "Consonant_Placeholder", "Consonant_Preceding_Repha",
-    "Consonant_Prefixed", "Consonant_Subjoined", "Consonant_Succeeding_Repha",
-    "Consonant_With_Stacker", "Gemination_Mark", "Invisible_Stacker", "Joiner",
-    "Modifying_Letter", "Non_Joiner", "Nukta", "Number", "Number_Joiner", "Pure_Killer",
-    "Register_Shifter", "Reordering_Killer", "Syllable_Modifier", "Tone_Letter", "Tone_Mark",
-    "Virama", "Visarga", "Vowel", "Vowel_Dependent", "Vowel_Independent"};
+    "BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL", "SP", "B2",
+    "BA", "BB", "HY", "CB", "CL", "CP", "EX", "IN", "NS",  "OP", "QU", "IS",
+    "NU", "PO", "PR", "SY", "AI", "AL", "AK", "AP", "AS",  "CJ", "EB", "EM",
+    "H2", "H3", "HL", "ID", "JL", "JV", "JT", "RI", "SA",  "VF", "VI", "XX"};
+const std::vector<std::string> kIndicSyllabicCategories = {"Other",
+                                                           "Avagraha",
+                                                           "Bindu",
+                                                           "Brahmi_Joining_Number",
+                                                           "Cantillation_Mark",
+                                                           "Consonant",
+                                                           "Consonant_Dead",
+                                                           "Consonant_Final",
+                                                           "Consonant_Head_Letter",
+                                                           "Consonant_Initial_Postfixed",
+                                                           "Consonant_Killer",
+                                                           "Consonant_Medial",
+                                                           "Consonant_Placeholder",
+                                                           "Consonant_Preceding_Repha",
+                                                           "Consonant_Prefixed",
+                                                           "Consonant_Subjoined",
+                                                           "Consonant_Succeeding_Repha",
+                                                           "Consonant_With_Stacker",
+                                                           "Gemination_Mark",
+                                                           "Invisible_Stacker",
+                                                           "Joiner",
+                                                           "Modifying_Letter",
+                                                           "Non_Joiner",
+                                                           "Nukta",
+                                                           "Number",
+                                                           "Number_Joiner",
+                                                           "Pure_Killer",
+                                                           "Register_Shifter",
+                                                           "Reordering_Killer",
+                                                           "Syllable_Modifier",
+                                                           "Tone_Letter",
+                                                           "Tone_Mark",
+                                                           "Virama",
+                                                           "Visarga",
+                                                           "Vowel",
+                                                           "Vowel_Dependent",
+                                                           "Vowel_Independent"};
 
 // The @missing lines of DerivedBidiClass.txt, which the JSON form of the database leaves out:
 // unassigned code points of these ranges default to a right-to-left class or to ET. Explicit
@@ -66,13 +110,13 @@ struct DefaultRange {
   const char* bidi_class;
 };
 constexpr DefaultRange kBidiDefaults[] = {
-    {0x0590, 0x05FF, "R"},   {0x0600, 0x07BF, "AL"},   {0x07C0, 0x085F, "R"},
-    {0x0860, 0x08FF, "AL"},  {0x20A0, 0x20CF, "ET"},   {0xFB1D, 0xFB4F, "R"},
-    {0xFB50, 0xFDCF, "AL"},  {0xFDF0, 0xFDFF, "AL"},   {0xFE70, 0xFEFF, "AL"},
-    {0x10800, 0x10CFF, "R"}, {0x10D00, 0x10D3F, "AL"}, {0x10D40, 0x10EBF, "R"},
-    {0x10EC0, 0x10EFF, "AL"}, {0x10F00, 0x10F2F, "R"}, {0x10F30, 0x10F6F, "AL"},
-    {0x10F70, 0x10FFF, "R"}, {0x1E800, 0x1EC6F, "R"},  {0x1EC70, 0x1ECBF, "AL"},
-    {0x1ECC0, 0x1ECFF, "R"}, {0x1ED00, 0x1ED4F, "AL"}, {0x1ED50, 0x1EDFF, "R"},
+    {0x0590, 0x05FF, "R"},    {0x0600, 0x07BF, "AL"},   {0x07C0, 0x085F, "R"},
+    {0x0860, 0x08FF, "AL"},   {0x20A0, 0x20CF, "ET"},   {0xFB1D, 0xFB4F, "R"},
+    {0xFB50, 0xFDCF, "AL"},   {0xFDF0, 0xFDFF, "AL"},   {0xFE70, 0xFEFF, "AL"},
+    {0x10800, 0x10CFF, "R"},  {0x10D00, 0x10D3F, "AL"}, {0x10D40, 0x10EBF, "R"},
+    {0x10EC0, 0x10EFF, "AL"}, {0x10F00, 0x10F2F, "R"},  {0x10F30, 0x10F6F, "AL"},
+    {0x10F70, 0x10FFF, "R"},  {0x1E800, 0x1EC6F, "R"},  {0x1EC70, 0x1ECBF, "AL"},
+    {0x1ECC0, 0x1ECFF, "R"},  {0x1ED00, 0x1ED4F, "AL"}, {0x1ED50, 0x1EDFF, "R"},
     {0x1EE00, 0x1EEFF, "AL"}, {0x1EF00, 0x1EFFF, "R"},
 };
 
@@ -126,8 +170,7 @@ std::expected<Values, std::string> bidi_classes(Database& db) {
   Values v(kCodePoints, index_of(kBidiClasses, "L"));
   for (const DefaultRange& d : kBidiDefaults)
     for (char32_t c = d.first; c <= d.last; ++c) v[c] = index_of(kBidiClasses, d.bidi_class);
-  if (auto r =
-          fill_from_ranges(db, "extracted/DerivedBidiClass.json", "class", kBidiClasses, v);
+  if (auto r = fill_from_ranges(db, "extracted/DerivedBidiClass.json", "class", kBidiClasses, v);
       !r)
     return std::unexpected(r.error());
   return v;
@@ -156,14 +199,15 @@ std::expected<Values, std::string> simple_property(Database& db, const std::stri
 }
 
 struct Table {
-  std::string name;       // kGeneralCategory...
-  std::string function;   // general_category_of
-  std::string type;       // GeneralCategory, or std::uint8_t
+  std::string name;      // kGeneralCategory...
+  std::string function;  // general_category_of
+  std::string type;      // GeneralCategory, or std::uint8_t
   std::size_t block_size;
   Values values;
 };
 
-constexpr const char* kLookup = R"(// Two-stage lookup: the block number of c's block, then c's entry in that block.
+constexpr const char* kLookup =
+    R"(// Two-stage lookup: the block number of c's block, then c's entry in that block.
 template <unsigned kShift, class Block>
 inline unsigned look_up(const std::uint16_t* index, const Block* blocks, char32_t c) {
   if (c > 0x10FFFF) c = 0x10FFFF;
@@ -212,8 +256,8 @@ std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
     tables.push_back({spec.name, spec.function, spec.type, spec.block_size, std::move(*values)});
   }
 
-  SourceWriter w({"\"tovu_text/unicode/line_break_class.h\"",
-                  "\"tovu_text/unicode/properties.h\"", "<cstdint>"});
+  SourceWriter w({"\"tovu_text/unicode/line_break_class.h\"", "\"tovu_text/unicode/properties.h\"",
+                  "<cstdint>"});
   w.raw("namespace tovu_text::unicode {\nnamespace {\n\n");
   w.raw(kLookup);
   for (const Table& t : tables) {
@@ -224,8 +268,8 @@ std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
   w.raw("}  // namespace\n");
   for (const Table& t : tables) {
     int shift = t.block_size == 256 ? 8 : 7;
-    std::string call = "look_up<" + std::to_string(shift) + ">(k" + t.name + "Index, k" +
-                       t.name + "Blocks, c)";
+    std::string call =
+        "look_up<" + std::to_string(shift) + ">(k" + t.name + "Index, k" + t.name + "Blocks, c)";
     w.raw("\n" + t.type + " " + t.function + "(char32_t c) {\n  return static_cast<" + t.type +
           ">(" + call + ");\n}\n");
   }

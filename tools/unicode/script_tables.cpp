@@ -137,7 +137,9 @@ std::string_view script_tag(Script s);
     for (std::size_t i = 0; i < count; ++i) all[i] = static_cast<std::uint32_t>(i);
     w.raw("// Every script once, so that a single script can be handed out as a list.\n");
     w.array("Script", "kAllScripts", all, false, true);
-    w.raw("// The Script_Extensions sets: members of set i from kSetStarts[i] to kSetStarts[i + 1].\n");
+    w.raw(
+        "// The Script_Extensions sets: members of set i from kSetStarts[i] to kSetStarts[i + "
+        "1].\n");
     Values starts{0}, members;
     for (const auto* s : set_order) {
       members.insert(members.end(), s->begin(), s->end());

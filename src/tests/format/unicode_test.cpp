@@ -19,11 +19,12 @@ nlohmann::json load_ucd(const std::string& name) {
   return j.is_object() ? j[name] : nlohmann::json::array();
 }
 
-char32_t hex(const nlohmann::json& s) { return std::stoul(s.get<std::string>(), nullptr, 16); }
+char32_t hex(const nlohmann::json& s) {
+  return std::stoul(s.get<std::string>(), nullptr, 16);
+}
 
 struct Expected {
   std::vector<std::vector<char32_t>> upper, lower;
-  std::vector<bool> white_space;
 };
 
 // The reference, read straight from the database files.
@@ -32,7 +33,6 @@ const Expected& expected() {
     Expected x;
     x.upper.resize(kLast + 1);
     x.lower.resize(kLast + 1);
-    x.white_space.resize(kLast + 1);
     for (char32_t c = 0; c <= kLast; ++c) x.upper[c] = x.lower[c] = {c};
     for (const auto& u : load_ucd("UnicodeData")) {
       char32_t c = hex(u["codepoint"]);
@@ -47,11 +47,6 @@ const Expected& expected() {
       for (const auto& v : s["upperSequence"]) x.upper[c].push_back(hex(v));
       for (const auto& v : s["lowerSequence"]) x.lower[c].push_back(hex(v));
     }
-    for (const auto& p : load_ucd("PropList")) {
-      if (p["property"] != "White_Space") continue;
-      const auto& r = p["range"];
-      for (char32_t c = hex(r[0]); c <= hex(r[r.size() - 1]); ++c) x.white_space[c] = true;
-    }
     return x;
   }();
   return e;
@@ -65,9 +60,14 @@ std::vector<char32_t> call(int (*fn)(char32_t, char32_t*), char32_t c) {
 }
 
 TEST(UnicodeTest, WhiteSpaceMatchesDatabaseEverywhere) {
-  const Expected& e = expected();
+  std::vector<bool> white_space(kLast + 1);
+  for (const auto& p : load_ucd("PropList")) {
+    if (p["property"] != "White_Space") continue;
+    const auto& r = p["range"];
+    for (char32_t c = hex(r[0]); c <= hex(r[r.size() - 1]); ++c) white_space[c] = true;
+  }
   for (char32_t c = 0; c <= kLast; ++c)
-    ASSERT_EQ(is_white_space(c), e.white_space[c]) << std::hex << "U+" << uint32_t(c);
+    ASSERT_EQ(is_white_space(c), white_space[c]) << std::hex << "U+" << uint32_t(c);
 }
 
 TEST(UnicodeTest, FullCaseMappingsMatchDatabaseEverywhere) {
@@ -89,7 +89,7 @@ TEST(UnicodeTest, KnownMappings) {
       {U'\u0130', {U'\u0130'}, {U'i', U'\u0307'}},      // dotted capital I
       {U'\u0390', {0x399, 0x308, 0x301}, {U'\u0390'}},  // three characters
       {U'\u03A3', {U'\u03A3'}, {U'\u03C3'}},            // final sigma is conditional: left out
-      {0x110000, {0x110000}, {0x110000}},                // beyond Unicode: unchanged
+      {0x110000, {0x110000}, {0x110000}},               // beyond Unicode: unchanged
   };
   for (const Case& k : cases) {
     EXPECT_EQ(call(to_upper_full, k.c), k.upper) << std::hex << uint32_t(k.c);

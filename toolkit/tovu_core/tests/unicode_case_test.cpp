@@ -19,7 +19,9 @@ nlohmann::json load_ucd(const std::string& name) {
   return j.is_object() ? j[name] : nlohmann::json::array();
 }
 
-char32_t hex(const nlohmann::json& s) { return std::stoul(s.get<std::string>(), nullptr, 16); }
+char32_t hex(const nlohmann::json& s) {
+  return std::stoul(s.get<std::string>(), nullptr, 16);
+}
 
 std::vector<char32_t> lower(char32_t c) {
   char32_t out[3] = {};

@@ -61,7 +61,10 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
   for (std::size_t i = 0; i < n; ++i) {
     const BidiClass c = classes[i];
     switch (c) {
-      case BidiClass::RLE: case BidiClass::LRE: case BidiClass::RLO: case BidiClass::LRO: {  // X2-X5
+      case BidiClass::RLE:
+      case BidiClass::LRE:
+      case BidiClass::RLO:
+      case BidiClass::LRO: {  // X2-X5
         out.levels[i] = top().level;
         const bool rtl = c == BidiClass::RLE || c == BidiClass::RLO;
         const unsigned level = next_level(rtl);
@@ -73,7 +76,9 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
         }
         break;
       }
-      case BidiClass::RLI: case BidiClass::LRI: case BidiClass::FSI: {  // X5a-X5c
+      case BidiClass::RLI:
+      case BidiClass::LRI:
+      case BidiClass::FSI: {  // X5a-X5c
         take_top(i);
         bool rtl = c == BidiClass::RLI;
         if (c == BidiClass::FSI) {

@@ -41,8 +41,8 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
 
 // Classes that rule X9 removes.
 inline bool removed_by_x9(BidiClass c) {
-  return c == BidiClass::BN || c == BidiClass::LRE || c == BidiClass::RLE ||
-         c == BidiClass::LRO || c == BidiClass::RLO || c == BidiClass::PDF;
+  return c == BidiClass::BN || c == BidiClass::LRE || c == BidiClass::RLE || c == BidiClass::LRO ||
+         c == BidiClass::RLO || c == BidiClass::PDF;
 }
 
 inline bool is_isolate_initiator(BidiClass c) {

@@ -13,7 +13,9 @@ using B = BidiClass;
 
 constexpr std::size_t kBracketStackDepth = 63;
 
-BidiClass direction_of_level(unsigned level) { return level % 2 ? B::R : B::L; }
+BidiClass direction_of_level(unsigned level) {
+  return level % 2 ? B::R : B::L;
+}
 
 bool is_neutral_or_isolate(B c) {
   return c == B::B || c == B::S || c == B::WS || c == B::ON || c == B::LRI || c == B::RLI ||
@@ -25,7 +27,10 @@ B strong_direction(B c) {
   switch (c) {
     case B::L:
       return B::L;
-    case B::R: case B::AL: case B::EN: case B::AN:
+    case B::R:
+    case B::AL:
+    case B::EN:
+    case B::AN:
       return B::R;
     default:
       return B::ON;
@@ -178,9 +183,12 @@ void IsolatingRunSequence::resolve(const std::vector<char32_t>& characters,
     if (c == B::AL) c = B::R;
   for (std::size_t k = 1; k + 1 < n; ++k) {  // W4
     const B prev = cls[k - 1], next = cls[k + 1];
-    if (cls[k] == B::ES && prev == B::EN && next == B::EN) cls[k] = B::EN;
-    else if (cls[k] == B::CS && prev == B::EN && next == B::EN) cls[k] = B::EN;
-    else if (cls[k] == B::CS && prev == B::AN && next == B::AN) cls[k] = B::AN;
+    if (cls[k] == B::ES && prev == B::EN && next == B::EN)
+      cls[k] = B::EN;
+    else if (cls[k] == B::CS && prev == B::EN && next == B::EN)
+      cls[k] = B::EN;
+    else if (cls[k] == B::CS && prev == B::AN && next == B::AN)
+      cls[k] = B::AN;
   }
   for (std::size_t k = 0; k < n;) {  // W5
     if (cls[k] != B::ET) {
@@ -221,8 +229,10 @@ void IsolatingRunSequence::resolve(const std::vector<char32_t>& characters,
     unsigned l = level;
     const B c = cls[k];
     if (l % 2 == 0) {
-      if (c == B::R) l += 1;
-      else if (c == B::AN || c == B::EN) l += 2;
+      if (c == B::R)
+        l += 1;
+      else if (c == B::AN || c == B::EN)
+        l += 2;
     } else if (c == B::L || c == B::EN || c == B::AN) {
       l += 1;
     }

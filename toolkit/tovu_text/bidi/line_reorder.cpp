@@ -67,7 +67,8 @@ void reorder_runs(std::vector<VisualRun>& runs) {
 
 std::vector<VisualRun> BidiParagraph::visual_runs(std::string_view text, std::size_t line_start,
                                                   std::size_t line_end) const {
-  const std::vector<std::uint8_t> line = reset_line_levels(levels, text, line_start, line_end, level);
+  const std::vector<std::uint8_t> line =
+      reset_line_levels(levels, text, line_start, line_end, level);
   std::vector<VisualRun> runs;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (runs.empty() || runs.back().level != line[i])

@@ -19,8 +19,16 @@ bool always_breaks(G a, G b) {
   if (a == G::LF || a == G::Control) return true;
   if (b == G::CR || b == G::LF || b == G::Control) return true;
   switch (a) {
-    case G::Extend: case G::ZWJ: case G::RegionalIndicator: case G::Prepend: case G::L:
-    case G::V: case G::T: case G::LV: case G::LVT: case G::Linker:
+    case G::Extend:
+    case G::ZWJ:
+    case G::RegionalIndicator:
+    case G::Prepend:
+    case G::L:
+    case G::V:
+    case G::T:
+    case G::LV:
+    case G::LVT:
+    case G::Linker:
       return false;
     default:
       break;
@@ -43,10 +51,10 @@ std::optional<std::size_t> GraphemeScanner::next() {
 }
 
 std::size_t restart_at_or_before(std::string_view text, std::size_t offset) {
-  if (!utf8::is_char_boundary(text, offset))
-    stop_program("byte index is not a char boundary");
+  if (!utf8::is_char_boundary(text, offset)) stop_program("byte index is not a char boundary");
   // The end of the text is never a restart point: start from its last character.
-  std::size_t p = offset < text.size() || offset == 0 ? offset : utf8::previous_char_start(text, offset);
+  std::size_t p =
+      offset < text.size() || offset == 0 ? offset : utf8::previous_char_start(text, offset);
   while (p > 0) {
     const std::size_t a = utf8::previous_char_start(text, p);
     if (always_breaks(class_at(text, a), class_at(text, p))) return p;
@@ -91,7 +99,8 @@ std::size_t previous_grapheme_boundary(std::string_view text, std::size_t offset
   if (offset > text.size()) offset = text.size();
   if (offset == 0) return 0;
   const std::size_t containing = utf8::char_start(text, offset);
-  const std::size_t ch = containing == offset ? utf8::previous_char_start(text, offset) : containing;
+  const std::size_t ch =
+      containing == offset ? utf8::previous_char_start(text, offset) : containing;
   const std::size_t start = restart_at_or_before(text, ch);
   std::size_t last = start;
   GraphemeScanner scanner(text, start);

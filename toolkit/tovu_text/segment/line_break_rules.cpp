@@ -9,12 +9,16 @@ namespace {
 using C = unicode::LineBreakClass;
 using unicode::GeneralCategory;
 
-constexpr std::uint64_t bit(C c) { return std::uint64_t{1} << static_cast<unsigned>(c); }
+constexpr std::uint64_t bit(C c) {
+  return std::uint64_t{1} << static_cast<unsigned>(c);
+}
 template <class... Cs>
 constexpr std::uint64_t set(Cs... cs) {
   return (bit(cs) | ...);
 }
-constexpr bool in(C c, std::uint64_t s) { return (bit(c) & s) != 0; }
+constexpr bool in(C c, std::uint64_t s) {
+  return (bit(c) & s) != 0;
+}
 
 constexpr char32_t kDottedCircle = 0x25CC;
 constexpr char32_t kHyphen = 0x2010;
@@ -32,7 +36,9 @@ bool quote_of(const ClassifiedChar& e, GeneralCategory gc) {
 // LB1: the classes the rules never see.
 C resolve(C c, char32_t cp) {
   switch (c) {
-    case C::AI: case C::SG: case C::XX:
+    case C::AI:
+    case C::SG:
+    case C::XX:
       return C::AL;
     case C::CJ:
       return C::NS;
@@ -89,44 +95,46 @@ PairBreak decide_pair(const RuleContext& x, std::size_t i) {
   const C R = has_r ? x.chars[i - 2].cls : C::XX;
 
   if (in(b, set(C::BK, C::LF, C::NL)) || (b == C::CR && a != C::LF))
-    return PairBreak::Mandatory;                                            // LB4, LB5
-  if (b == C::CR && a == C::LF) return kNo;                                 // LB5
-  if (in(a, set(C::BK, C::CR, C::LF, C::NL))) return kNo;                   // LB6
-  if (a == C::ZW || a == C::SP) return kNo;                                 // LB7
-  if (has_p && P == C::ZW) return kYes;                                     // LB8
-  if (a == C::WJ || eb.joiner) return kNo;                                  // LB11, LB8a
-  if (b == C::WJ || b == C::GL) return kNo;                                 // LB11, LB12
-  if (in(a, set(C::CL, C::CP, C::EX, C::SY))) return kNo;                   // LB13
-  if (a == C::GL && !in(b, set(C::SP, C::BA, C::HY))) return kNo;          // LB12a
-  if (has_p && P == C::OP) return kNo;                                      // LB14
+    return PairBreak::Mandatory;                                   // LB4, LB5
+  if (b == C::CR && a == C::LF) return kNo;                        // LB5
+  if (in(a, set(C::BK, C::CR, C::LF, C::NL))) return kNo;          // LB6
+  if (a == C::ZW || a == C::SP) return kNo;                        // LB7
+  if (has_p && P == C::ZW) return kYes;                            // LB8
+  if (a == C::WJ || eb.joiner) return kNo;                         // LB11, LB8a
+  if (b == C::WJ || b == C::GL) return kNo;                        // LB11, LB12
+  if (in(a, set(C::CL, C::CP, C::EX, C::SY))) return kNo;          // LB13
+  if (a == C::GL && !in(b, set(C::SP, C::BA, C::HY))) return kNo;  // LB12a
+  if (has_p && P == C::OP) return kNo;                             // LB14
   if (has_p && quote_of(x.chars[p_index], GeneralCategory::Pi) &&
-      (p_index == 0 || in(x.chars[p_index - 1].cls, set(C::BK, C::CR, C::LF, C::NL, C::OP,
-                                                         C::QU, C::GL, C::SP, C::ZW))))
-    return kNo;                                                             // LB15a
+      (p_index == 0 || in(x.chars[p_index - 1].cls,
+                          set(C::BK, C::CR, C::LF, C::NL, C::OP, C::QU, C::GL, C::SP, C::ZW))))
+    return kNo;  // LB15a
   if (quote_of(ea, GeneralCategory::Pf) &&
       (!has_n || in(N, set(C::SP, C::GL, C::WJ, C::CL, C::QU, C::CP, C::EX, C::IS, C::SY, C::BK,
                            C::CR, C::LF, C::NL, C::ZW))))
-    return kNo;                                                             // LB15b
-  if (b == C::SP && a == C::IS && has_n && N == C::NU) return kYes;         // LB15c
-  if (a == C::IS) return kNo;                                               // LB15d
-  if (a == C::NS && has_p && (P == C::CL || P == C::CP)) return kNo;        // LB16
-  if (a == C::B2 && has_p && P == C::B2) return kNo;                        // LB17
-  if (b == C::SP) return kYes;                                              // LB18
+    return kNo;                                                       // LB15b
+  if (b == C::SP && a == C::IS && has_n && N == C::NU) return kYes;   // LB15c
+  if (a == C::IS) return kNo;                                         // LB15d
+  if (a == C::NS && has_p && (P == C::CL || P == C::CP)) return kNo;  // LB16
+  if (a == C::B2 && has_p && P == C::B2) return kNo;                  // LB17
+  if (b == C::SP) return kYes;                                        // LB18
   if ((a == C::QU && !quote_of(ea, GeneralCategory::Pi)) ||
       (b == C::QU && !quote_of(eb, GeneralCategory::Pf)))
-    return kNo;                                                             // LB19
-  if (a == C::QU && (!east_asian(eb.code_point) || !has_n || !east_asian(x.chars[i + 1].code_point)))
-    return kNo;                                                             // LB19a
-  if (b == C::QU && (!east_asian(ea.code_point) || !has_r || !east_asian(x.chars[i - 2].code_point)))
-    return kNo;                                                             // LB19a
-  if (b == C::CB || a == C::CB) return kYes;                                // LB20
+    return kNo;  // LB19
+  if (a == C::QU &&
+      (!east_asian(eb.code_point) || !has_n || !east_asian(x.chars[i + 1].code_point)))
+    return kNo;  // LB19a
+  if (b == C::QU &&
+      (!east_asian(ea.code_point) || !has_r || !east_asian(x.chars[i - 2].code_point)))
+    return kNo;                               // LB19a
+  if (b == C::CB || a == C::CB) return kYes;  // LB20
   const bool b_hyphen = b == C::HY || eb.code_point == kHyphen;
   if (b_hyphen && a == C::AL &&
       (!has_r || in(R, set(C::BK, C::CR, C::LF, C::NL, C::SP, C::ZW, C::CB, C::GL))))
-    return kNo;                                                             // LB20a
-  if (in(a, set(C::BA, C::HY, C::NS)) || b == C::BB) return kNo;           // LB21
-  if (b_hyphen && has_r && R == C::HL && a != C::HL) return kNo;            // LB21a
-  if (a == C::IN || (b == C::SY && a == C::HL)) return kNo;                 // LB22, LB21b
+    return kNo;                                                   // LB20a
+  if (in(a, set(C::BA, C::HY, C::NS)) || b == C::BB) return kNo;  // LB21
+  if (b_hyphen && has_r && R == C::HL && a != C::HL) return kNo;  // LB21a
+  if (a == C::IN || (b == C::SY && a == C::HL)) return kNo;       // LB22, LB21b
   // LB23, LB23a, LB24, LB25
   if (in(b, set(C::HY, C::OP, C::IS)) && a == C::NU) return kNo;
   if (b == C::NU && (a == C::AL || a == C::HL)) return kNo;
@@ -136,8 +144,7 @@ PairBreak decide_pair(const RuleContext& x, std::size_t i) {
   if ((b == C::AL || b == C::HL) && in(a, set(C::NU, C::PO, C::PR))) return kNo;
   if (in(b, set(C::EB, C::EM, C::ID)) && a == C::PO) return kNo;
   // LB25, the numbers in progress
-  if (x.in_number[i - 1] && in(a, set(C::CL, C::CP, C::IS, C::NU, C::SY, C::PO, C::PR)))
-    return kNo;
+  if (x.in_number[i - 1] && in(a, set(C::CL, C::CP, C::IS, C::NU, C::SY, C::PO, C::PR))) return kNo;
   if ((b == C::CL || b == C::CP) && i >= 2 && x.in_number[i - 2] && (a == C::PO || a == C::PR))
     return kNo;
   // LB26, LB27
@@ -152,21 +159,22 @@ PairBreak decide_pair(const RuleContext& x, std::size_t i) {
   };
   if (b == C::AP && aksara(ea)) return kNo;
   if (aksara(eb) && (a == C::VF || a == C::VI)) return kNo;
-  if (b == C::VI && has_r && aksara(x.chars[i - 2]) && (a == C::AK || ea.code_point == kDottedCircle))
+  if (b == C::VI && has_r && aksara(x.chars[i - 2]) &&
+      (a == C::AK || ea.code_point == kDottedCircle))
     return kNo;
   if (aksara(eb) && aksara(ea) && has_n && N == C::VF) return kNo;
-  if (b == C::IS && (a == C::AL || a == C::HL)) return kNo;                 // LB29
+  if (b == C::IS && (a == C::AL || a == C::HL)) return kNo;  // LB29
   if (in(b, set(C::NU, C::AL, C::HL)) && a == C::OP && !east_asian(ea.code_point))
-    return kNo;                                                             // LB30
+    return kNo;  // LB30
   if (b == C::CP && !east_asian(eb.code_point) && in(a, set(C::NU, C::AL, C::HL))) return kNo;
-  if (b == C::RI && a == C::RI && x.ri_run[i - 1] % 2 == 1) return kNo;     // LB30a
-  if (b == C::EB && a == C::EM) return kNo;                                 // LB30b
+  if (b == C::RI && a == C::RI && x.ri_run[i - 1] % 2 == 1) return kNo;  // LB30a
+  if (b == C::EB && a == C::EM) return kNo;                              // LB30b
   if (a == C::EM &&
       unicode::grapheme_cluster_break_of(eb.code_point) ==
           unicode::GraphemeClusterBreak::ExtendedPictographic &&
       unicode::general_category_of(eb.code_point) == GeneralCategory::Cn)
     return kNo;
-  return kYes;                                                              // LB31
+  return kYes;  // LB31
 }
 
 }  // namespace tovu_text::segment

@@ -8,51 +8,58 @@ namespace {
 
 using W = unicode::WordBreak;
 
-constexpr std::uint8_t k(W w) { return static_cast<std::uint8_t>(w); }
-bool ah_letter(std::uint8_t c) { return c == k(W::ALetter) || c == k(W::HebrewLetter); }
-bool mid_num_let_q(std::uint8_t c) { return c == k(W::MidNumLet) || c == k(W::SingleQuote); }
-bool ignorable(std::uint8_t c) { return c == k(W::Extend) || c == k(W::Format) || c == k(W::ZWJ); }
+constexpr std::uint8_t k(W w) {
+  return static_cast<std::uint8_t>(w);
+}
+bool ah_letter(std::uint8_t c) {
+  return c == k(W::ALetter) || c == k(W::HebrewLetter);
+}
+bool mid_num_let_q(std::uint8_t c) {
+  return c == k(W::MidNumLet) || c == k(W::SingleQuote);
+}
+bool ignorable(std::uint8_t c) {
+  return c == k(W::Extend) || c == k(W::Format) || c == k(W::ZWJ);
+}
 
 }  // namespace
 
 bool WordScanner::breaks_before(std::uint8_t c, bool extended_pictographic) const {
   const std::uint8_t L = last_, S = significant_, B = before_significant_;
   if (L == kNoWordClass || S == kNoWordClass) return false;
-  if (L == k(W::LF) || L == k(W::Newline)) return true;                          // WB3a
-  if (L == k(W::CR)) return c != k(W::LF);                                       // WB3, WB3a
-  if (c == k(W::CR) || c == k(W::LF) || c == k(W::Newline)) return true;         // WB3b
-  if (L == k(W::ZWJ) && extended_pictographic) return false;                     // WB3c
-  if (L == k(W::WSegSpace) && c == k(W::WSegSpace)) return false;                // WB3d
-  if (ignorable(c)) return false;                                                // WB4
+  if (L == k(W::LF) || L == k(W::Newline)) return true;                   // WB3a
+  if (L == k(W::CR)) return c != k(W::LF);                                // WB3, WB3a
+  if (c == k(W::CR) || c == k(W::LF) || c == k(W::Newline)) return true;  // WB3b
+  if (L == k(W::ZWJ) && extended_pictographic) return false;              // WB3c
+  if (L == k(W::WSegSpace) && c == k(W::WSegSpace)) return false;         // WB3d
+  if (ignorable(c)) return false;                                         // WB4
   // The look-ahead past the character, read only by the rules that need it.
   auto ahead = [&] { return next_significant_class(text_.substr(position_)); };
-  if (ah_letter(S) && ah_letter(c)) return false;                                // WB5
+  if (ah_letter(S) && ah_letter(c)) return false;  // WB5
   if (ah_letter(S) && (c == k(W::MidLetter) || mid_num_let_q(c)) && ah_letter(ahead()))
-    return false;                                                                // WB6
+    return false;  // WB6
   if (ah_letter(B) && (S == k(W::MidLetter) || mid_num_let_q(S)) && ah_letter(c))
-    return false;                                                                // WB7
-  if (S == k(W::HebrewLetter) && c == k(W::SingleQuote)) return false;           // WB7a
+    return false;                                                       // WB7
+  if (S == k(W::HebrewLetter) && c == k(W::SingleQuote)) return false;  // WB7a
   if (S == k(W::HebrewLetter) && c == k(W::DoubleQuote) && ahead() == k(W::HebrewLetter))
-    return false;                                                                // WB7b
+    return false;  // WB7b
   if (B == k(W::HebrewLetter) && S == k(W::DoubleQuote) && c == k(W::HebrewLetter))
-    return false;                                                                // WB7c
-  if (S == k(W::Numeric) && c == k(W::Numeric)) return false;                    // WB8
-  if (ah_letter(S) && c == k(W::Numeric)) return false;                          // WB9
-  if (S == k(W::Numeric) && ah_letter(c)) return false;                          // WB10
+    return false;                                              // WB7c
+  if (S == k(W::Numeric) && c == k(W::Numeric)) return false;  // WB8
+  if (ah_letter(S) && c == k(W::Numeric)) return false;        // WB9
+  if (S == k(W::Numeric) && ah_letter(c)) return false;        // WB10
   if (B == k(W::Numeric) && (S == k(W::MidNum) || mid_num_let_q(S)) && c == k(W::Numeric))
-    return false;                                                                // WB11
+    return false;  // WB11
   if (S == k(W::Numeric) && (c == k(W::MidNum) || mid_num_let_q(c)) && ahead() == k(W::Numeric))
-    return false;                                                                // WB12
-  if (S == k(W::Katakana) && c == k(W::Katakana)) return false;                  // WB13
+    return false;                                                // WB12
+  if (S == k(W::Katakana) && c == k(W::Katakana)) return false;  // WB13
   if ((ah_letter(S) || S == k(W::Numeric) || S == k(W::Katakana) || S == k(W::ExtendNumLet)) &&
       c == k(W::ExtendNumLet))
-    return false;                                                                // WB13a
-  if (S == k(W::ExtendNumLet) &&
-      (ah_letter(c) || c == k(W::Numeric) || c == k(W::Katakana)))
-    return false;                                                                // WB13b
+    return false;  // WB13a
+  if (S == k(W::ExtendNumLet) && (ah_letter(c) || c == k(W::Numeric) || c == k(W::Katakana)))
+    return false;  // WB13b
   if (S == k(W::RegionalIndicator) && c == k(W::RegionalIndicator))
-    return ri_count_ % 2 == 0;                                                   // WB15, WB16
-  return true;                                                                   // WB999
+    return ri_count_ % 2 == 0;  // WB15, WB16
+  return true;                  // WB999
 }
 
 std::optional<std::size_t> WordScanner::next() {
@@ -65,8 +72,7 @@ std::optional<std::size_t> WordScanner::next() {
                               unicode::GraphemeClusterBreak::ExtendedPictographic;
     const bool boundary = breaks_before(c, pictographic);
     const std::uint8_t S = significant_;
-    if (ignorable(c) && S != k(W::CR) && S != k(W::LF) && S != k(W::Newline) &&
-        S != kNoWordClass) {
+    if (ignorable(c) && S != k(W::CR) && S != k(W::LF) && S != k(W::Newline) && S != kNoWordClass) {
       last_ = c;  // WB4: the character is part of the one before it
     } else {
       before_significant_ = S;

@@ -14,7 +14,9 @@ constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
 constexpr char32_t kNCount = kVCount * kTCount;  // 588
 constexpr char32_t kSCount = kLCount * kNCount;  // 11172
 
-bool is_hangul_syllable(char32_t c) { return c >= kSBase && c < kSBase + kSCount; }
+bool is_hangul_syllable(char32_t c) {
+  return c >= kSBase && c < kSBase + kSCount;
+}
 
 struct Parts {
   char32_t first;
@@ -31,14 +33,17 @@ std::optional<Parts> parts_of(char32_t c) {
   return std::nullopt;
 }
 
-std::uint8_t ccc(char32_t c) { return unicode::canonical_combining_class_of(c); }
+std::uint8_t ccc(char32_t c) {
+  return unicode::canonical_combining_class_of(c);
+}
 
 }  // namespace
 
 bool can_be_shown(char32_t c, GlyphTest has_glyph) {
   if (has_glyph(c)) return true;
   auto p = parts_of(c);
-  return p && can_be_shown(p->first, has_glyph) && (!p->second || can_be_shown(*p->second, has_glyph));
+  return p && can_be_shown(p->first, has_glyph) &&
+         (!p->second || can_be_shown(*p->second, has_glyph));
 }
 
 void decompose_into(std::size_t cluster, char32_t c, GlyphTest has_glyph,
@@ -70,7 +75,8 @@ std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> c
                                                GlyphTest has_glyph, bool compose) {
   std::vector<ClusteredCharacter> out;
   out.reserve(characters.size());
-  for (const ClusteredCharacter& c : characters) decompose_into(c.cluster, c.character, has_glyph, out);
+  for (const ClusteredCharacter& c : characters)
+    decompose_into(c.cluster, c.character, has_glyph, out);
 
   // Canonical ordering: sort each run of marks by class, stably, when it is out of order; the
   // run and its base then share the smallest of their clusters.

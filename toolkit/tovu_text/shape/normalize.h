@@ -30,7 +30,8 @@ class GlyphTest {
  public:
   template <class Fn>
   GlyphTest(const Fn& fn)  // NOLINT: implicit, so that lambdas pass directly
-      : object_(&fn), call_([](const void* o, char32_t c) { return (*static_cast<const Fn*>(o))(c); }) {}
+      : object_(&fn),
+        call_([](const void* o, char32_t c) { return (*static_cast<const Fn*>(o))(c); }) {}
 
   bool operator()(char32_t c) const { return call_(object_, c); }
 

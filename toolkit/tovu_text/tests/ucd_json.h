@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tovu_text/opentype/utf8.h"
+
 namespace tovu_text::testing {
 
 // The single member of a database file: "auxiliary/WordBreakTest" gives its list of lines.
@@ -28,7 +30,9 @@ inline char32_t hex(const std::string& s) {
   return static_cast<char32_t>(std::stoul(s, nullptr, 16));
 }
 // A code point written in hexadecimal as a JSON string.
-inline char32_t code_point(const nlohmann::json& s) { return hex(s.get_ref<const std::string&>()); }
+inline char32_t code_point(const nlohmann::json& s) {
+  return hex(s.get_ref<const std::string&>());
+}
 
 // Calls fn(c, entry) for every code point of every entry's "range".
 template <class Fn>
@@ -42,23 +46,7 @@ void for_each_in_ranges(const nlohmann::json& entries, Fn&& fn) {
 
 inline std::string to_utf8(std::u32string_view s) {
   std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : s) opentype::append_utf8(out, c);
   return out;
 }
 

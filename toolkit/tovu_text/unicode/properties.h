@@ -8,6 +8,9 @@
 
 namespace tovu_text::unicode {
 
+// The value lists read best packed, in their numbering order.
+// clang-format off
+
 enum class GeneralCategory : std::uint8_t {
   Lu, Ll, Lt, Lm, Lo, Mn, Mc, Me, Nd, Nl, No, Pc, Pd, Ps, Pe,
   Pi, Pf, Po, Sm, Sc, Sk, So, Zs, Zl, Zp, Cc, Cf, Cs, Co, Cn,
@@ -52,5 +55,7 @@ enum class IndicSyllabicCategory : std::uint8_t {
   Vowel, VowelDependent, VowelIndependent,
 };
 IndicSyllabicCategory indic_syllabic_category_of(char32_t c);
+
+// clang-format on
 
 }  // namespace tovu_text::unicode

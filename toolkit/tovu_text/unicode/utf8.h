@@ -18,7 +18,9 @@ struct Decoded {
   std::uint32_t length;  // bytes, 1 to 4
 };
 
-inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+inline bool is_continuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
 
 // The character starting at byte i; i must be inside the text.
 inline Decoded decode(std::string_view text, std::size_t i) {

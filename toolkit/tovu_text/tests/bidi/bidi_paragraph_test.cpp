@@ -41,8 +41,8 @@ std::vector<std::string_view> words(std::string_view s) {
 }
 
 bool removed(BidiClass c) {
-  return c == BidiClass::BN || c == BidiClass::LRE || c == BidiClass::RLE ||
-         c == BidiClass::LRO || c == BidiClass::RLO || c == BidiClass::PDF;
+  return c == BidiClass::BN || c == BidiClass::LRE || c == BidiClass::RLE || c == BidiClass::LRO ||
+         c == BidiClass::RLO || c == BidiClass::PDF;
 }
 
 // Levels per character after rule L1 (-1 for characters rule X9 removes) and the visual
@@ -110,59 +110,68 @@ class BidiConformanceTest : public ::testing::TestWithParam<int> {
 TEST_P(BidiConformanceTest, BidiTestFile) {
   // One character of each class.
   const std::map<std::string_view, char32_t> kSample = {
-      {"L", U'a'},      {"R", 0x05D0},   {"AL", 0x0627},  {"EN", U'0'},     {"ES", U'+'},
-      {"ET", U'$'},     {"AN", 0x0660},  {"CS", U','},    {"NSM", 0x0300},  {"BN", 0x00AD},
-      {"B", 0x2029},    {"S", U'\t'},    {"WS", U' '},    {"ON", U'!'},     {"LRE", 0x202A},
-      {"LRO", 0x202D},  {"RLE", 0x202B}, {"RLO", 0x202E}, {"PDF", 0x202C},  {"LRI", 0x2066},
-      {"RLI", 0x2067},  {"FSI", 0x2068}, {"PDI", 0x2069}};
+      {"L", U'a'},     {"R", 0x05D0},   {"AL", 0x0627},  {"EN", U'0'},    {"ES", U'+'},
+      {"ET", U'$'},    {"AN", 0x0660},  {"CS", U','},    {"NSM", 0x0300}, {"BN", 0x00AD},
+      {"B", 0x2029},   {"S", U'\t'},    {"WS", U' '},    {"ON", U'!'},    {"LRE", 0x202A},
+      {"LRO", 0x202D}, {"RLE", 0x202B}, {"RLO", 0x202E}, {"PDF", 0x202C}, {"LRI", 0x2066},
+      {"RLI", 0x2067}, {"FSI", 0x2068}, {"PDI", 0x2069}};
   std::size_t passed = 0, total = 0;
   Outcome o;
-  ASSERT_TRUE(testing::for_each_json_record(kUcd + "BidiTest.json", [&](const auto& r) {
-    std::u32string chars;
-    for (auto w : words(r["input"][0])) chars += kSample.at(w);
-    const int bits = decimal(r["bitset"][0]);
-    const auto want_levels = words(r["levels"][0]);
-    const auto want_order = words(r["reorder"].empty() ? "" : r["reorder"][0]);
-    for (auto [bit, dir] : {std::pair{1, TextDirection::Auto}, {2, TextDirection::Ltr},
-                            {4, TextDirection::Rtl}}) {
-      if (!(bits & bit)) continue;
-      ++total;
-      run(chars, dir, o);
-      if (same_numbers(o.levels, want_levels) && same_numbers(o.order, want_order)) {
-        ++passed;
-      } else {
-        ADD_FAILURE() << r["input"][0] << " bitset " << bit;
-        if (total - passed > 20) return;
-      }
-    }
-  }, mine()));
-  std::printf("BidiTest, shard %d of %d: %zu of %zu cases pass\n", GetParam() + 1, kShards,
-              passed, total);
+  ASSERT_TRUE(testing::for_each_json_record(
+      kUcd + "BidiTest.json",
+      [&](const auto& r) {
+        std::u32string chars;
+        for (auto w : words(r["input"][0])) chars += kSample.at(w);
+        const int bits = decimal(r["bitset"][0]);
+        const auto want_levels = words(r["levels"][0]);
+        const auto want_order = words(r["reorder"].empty() ? "" : r["reorder"][0]);
+        for (auto [bit, dir] : {std::pair{1, TextDirection::Auto},
+                                {2, TextDirection::Ltr},
+                                {4, TextDirection::Rtl}}) {
+          if (!(bits & bit)) continue;
+          ++total;
+          run(chars, dir, o);
+          if (same_numbers(o.levels, want_levels) && same_numbers(o.order, want_order)) {
+            ++passed;
+          } else {
+            ADD_FAILURE() << r["input"][0] << " bitset " << bit;
+            if (total - passed > 20) return;
+          }
+        }
+      },
+      mine()));
+  std::printf("BidiTest, shard %d of %d: %zu of %zu cases pass\n", GetParam() + 1, kShards, passed,
+              total);
   EXPECT_EQ(passed, total);
 }
 
 TEST_P(BidiConformanceTest, BidiCharacterTestFile) {
   std::size_t passed = 0, total = 0;
   Outcome o;
-  ASSERT_TRUE(testing::for_each_json_record(kUcd + "BidiCharacterTest.json", [&](const auto& r) {
-    std::u32string chars;
-    for (auto c : r["codepointSequence"]) chars += static_cast<char32_t>(number(c));
-    const int d = decimal(r["direction"][0]);
-    const TextDirection dir = d == 0 ? TextDirection::Ltr : d == 1 ? TextDirection::Rtl
-                                                                   : TextDirection::Auto;
-    ++total;
-    run(chars, dir, o);
-    if (o.paragraph_level == decimal(r["embeddingLevel"][0]) &&
-        same_numbers(o.levels, r["resolvedLevelList"]) && same_numbers(o.order, r["indexList"])) {
-      ++passed;
-    } else if (total - passed <= 20) {
-      std::string seq;
-      for (auto c : r["codepointSequence"]) seq += std::string(c) + " ";
-      ADD_FAILURE() << seq << "direction " << d;
-    }
-  }, mine()));
-  std::printf("BidiCharacterTest, shard %d of %d: %zu of %zu lines pass\n", GetParam() + 1,
-              kShards, passed, total);
+  ASSERT_TRUE(testing::for_each_json_record(
+      kUcd + "BidiCharacterTest.json",
+      [&](const auto& r) {
+        std::u32string chars;
+        for (auto c : r["codepointSequence"]) chars += static_cast<char32_t>(number(c));
+        const int d = decimal(r["direction"][0]);
+        const TextDirection dir = d == 0   ? TextDirection::Ltr
+                                  : d == 1 ? TextDirection::Rtl
+                                           : TextDirection::Auto;
+        ++total;
+        run(chars, dir, o);
+        if (o.paragraph_level == decimal(r["embeddingLevel"][0]) &&
+            same_numbers(o.levels, r["resolvedLevelList"]) &&
+            same_numbers(o.order, r["indexList"])) {
+          ++passed;
+        } else if (total - passed <= 20) {
+          std::string seq;
+          for (auto c : r["codepointSequence"]) seq += std::string(c) + " ";
+          ADD_FAILURE() << seq << "direction " << d;
+        }
+      },
+      mine()));
+  std::printf("BidiCharacterTest, shard %d of %d: %zu of %zu lines pass\n", GetParam() + 1, kShards,
+              passed, total);
   EXPECT_EQ(passed, total);
 }
 
@@ -180,7 +189,7 @@ TEST(BidiParagraphTest, ParagraphLevel) {
       {"abc \u05D0\u05D1", TextDirection::Auto, 0},
       {"\u05D0\u05D1 abc", TextDirection::Auto, 1},
       {"123", TextDirection::Auto, 0},
-      {"\u2068\u05D0", TextDirection::Auto, 0},          // unmatched FSI ends the scan
+      {"\u2068\u05D0", TextDirection::Auto, 0},           // unmatched FSI ends the scan
       {"\u2067abc\u2069\u05D0", TextDirection::Auto, 1},  // a matched isolate is skipped
       {"\u05D0", TextDirection::Ltr, 0},
   };

@@ -15,7 +15,7 @@
 namespace tovu_text::testing {
 
 struct KnownDifference {
-  std::string line;    // as written in the conformance file
+  std::string line;  // as written in the conformance file
   std::string reason;
 };
 

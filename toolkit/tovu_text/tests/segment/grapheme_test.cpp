@@ -9,8 +9,8 @@ namespace tovu_text::segment {
 namespace {
 
 TEST(GraphemeTest, ConformanceFile) {
-  testing::run_break_conformance(
-      "auxiliary/GraphemeBreakTest", [](std::string_view t) { return grapheme_boundaries(t); }, {});
+  testing::run_break_conformance("auxiliary/GraphemeBreakTest",
+                                 [](std::string_view t) { return grapheme_boundaries(t); }, {});
 }
 
 TEST(GraphemeTest, Clusters) {
@@ -22,23 +22,23 @@ TEST(GraphemeTest, Clusters) {
       {"", {0}},
       {"\r\n", {0, 2}},
       {"\n\r", {0, 1, 2}},
-      {"\U0001F1E9\U0001F1EA", {0, 8}},                             // one flag
-      {"\U0001F1E9\U0001F1EA\U0001F1EB", {0, 8, 12}},               // a pair and a single one
+      {"\U0001F1E9\U0001F1EA", {0, 8}},                                   // one flag
+      {"\U0001F1E9\U0001F1EA\U0001F1EB", {0, 8, 12}},                     // a pair and a single one
       {"\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467", {0, 22}},  // family, skin tone
-      {"\u200Da", {0, 3, 4}},                                       // ZWJ then a letter breaks
-      {"\u0915\u094D\u0937", {0, 9}},                               // Devanagari conjunct
-      {"\u0B95\u0BCD\u0BB7", {0, 6, 9}},                            // Tamil virama: no linker
-      {"\u1100\u1161\u11A8", {0, 9}},                               // L V T
-      {"\u1100\u11A8", {0, 3, 6}},                                  // L T
-      {"\u0600a", {0, 3}},                                          // Prepend joins a letter
-      {"\u0600\n", {0, 2, 3}},                                      // but not a line feed
+      {"\u200Da", {0, 3, 4}},             // ZWJ then a letter breaks
+      {"\u0915\u094D\u0937", {0, 9}},     // Devanagari conjunct
+      {"\u0B95\u0BCD\u0BB7", {0, 6, 9}},  // Tamil virama: no linker
+      {"\u1100\u1161\u11A8", {0, 9}},     // L V T
+      {"\u1100\u11A8", {0, 3, 6}},        // L T
+      {"\u0600a", {0, 3}},                // Prepend joins a letter
+      {"\u0600\n", {0, 2, 3}},            // but not a line feed
       {"e\u0301\u0323x", {0, 5, 6}},
   };
   for (const Case& c : cases) EXPECT_EQ(grapheme_boundaries(c.text), c.boundaries) << c.text;
 }
 
 TEST(GraphemeTest, QueriesInsideCharactersAndPastTheEnd) {
-  const std::string text = "e\u0301x";  // clusters [0, 3) and [3, 4)
+  const std::string text = "e\u0301x";          // clusters [0, 3) and [3, 4)
   EXPECT_FALSE(is_grapheme_boundary(text, 2));  // inside U+0301
   EXPECT_FALSE(is_grapheme_boundary(text, 1));  // between base and mark
   EXPECT_TRUE(is_grapheme_boundary(text, 3));

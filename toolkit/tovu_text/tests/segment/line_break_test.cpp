@@ -29,13 +29,13 @@ TEST(LineBreakTest, Opportunities) {
       {"a\n", {{2, true}}},
       {"a\r\nb", {{3, true}, {4, true}}},
       {"a\rb", {{2, true}, {3, true}}},
-      {"a \u0301b", {{2, false}, {5, true}}},             // a mark after a space acts as AL
-      {"\U0001F468\u200D\U0001F469", {{11, true}}},       // LB8a
-      {"(  a", {{4, true}}},                              // LB14
+      {"a \u0301b", {{2, false}, {5, true}}},        // a mark after a space acts as AL
+      {"\U0001F468\u200D\U0001F469", {{11, true}}},  // LB8a
+      {"(  a", {{4, true}}},                         // LB14
       {"1.5% $1,000", {{5, false}, {11, true}}},
-      {"a .5", {{2, false}, {4, true}}},                  // LB15c
+      {"a .5", {{2, false}, {4, true}}},  // LB15c
       {"\u4E00\u4E01", {{3, false}, {6, true}}},
-      {"\u30A2\u30FC", {{6, true}}},                      // CJ resolves to NS
+      {"\u30A2\u30FC", {{6, true}}},  // CJ resolves to NS
       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {{8, false}, {16, true}}},
   };
   for (const Case& c : cases) {

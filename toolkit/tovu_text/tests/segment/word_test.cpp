@@ -9,8 +9,8 @@ namespace tovu_text::segment {
 namespace {
 
 TEST(WordTest, ConformanceFile) {
-  testing::run_break_conformance(
-      "auxiliary/WordBreakTest", [](std::string_view t) { return word_boundaries(t); }, {});
+  testing::run_break_conformance("auxiliary/WordBreakTest",
+                                 [](std::string_view t) { return word_boundaries(t); }, {});
 }
 
 TEST(WordTest, Words) {
@@ -20,17 +20,17 @@ TEST(WordTest, Words) {
   };
   const Case cases[] = {
       {"", {0}},
-      {"can't", {0, 5}},                                  // WB6, WB7
-      {"dogs'", {0, 4, 5}},                               // trailing apostrophe stands alone
-      {"3.14 1,000", {0, 4, 5, 10}},                      // WB11, WB12
+      {"can't", {0, 5}},              // WB6, WB7
+      {"dogs'", {0, 4, 5}},           // trailing apostrophe stands alone
+      {"3.14 1,000", {0, 4, 5, 10}},  // WB11, WB12
       {"1,a", {0, 1, 2, 3}},
-      {"  x", {0, 2, 3}},                                 // WB3d
-      {"e\u0301x", {0, 4}},                               // WB4 then WB5
+      {"  x", {0, 2, 3}},    // WB3d
+      {"e\u0301x", {0, 4}},  // WB4 then WB5
       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {0, 8, 16}},
-      {"\u4E00\u4E01", {0, 3, 6}},                        // no dictionary
+      {"\u4E00\u4E01", {0, 3, 6}},  // no dictionary
       {"\u0E01\u0E02", {0, 3, 6}},
-      {"\r\n\u0301", {0, 2, 4}},                          // the break after LF holds
-      {"\u05D0\"\u05D1", {0, 5}},                         // WB7b, WB7c
+      {"\r\n\u0301", {0, 2, 4}},   // the break after LF holds
+      {"\u05D0\"\u05D1", {0, 5}},  // WB7b, WB7c
   };
   for (const Case& c : cases) EXPECT_EQ(word_boundaries(c.text), c.boundaries) << c.text;
 }

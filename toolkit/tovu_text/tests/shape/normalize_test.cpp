@@ -58,7 +58,8 @@ TEST(NormalizeTest, AcceptAllFontGivesNfdAndNfc) {
     ASSERT_FALSE(unicode::Decomposition::of(c)) << std::hex << uint32_t(c);
     ASSERT_FALSE(c >= 0xAC00 && c <= 0xD7A3) << std::hex << uint32_t(c);
   }
-  EXPECT_EQ(characters(normalize_with({{0, 0x10FFFF}, {1, 0x378}}, kAll, true)), U"\U0010FFFF\u0378");
+  EXPECT_EQ(characters(normalize_with({{0, 0x10FFFF}, {1, 0x378}}, kAll, true)),
+            U"\U0010FFFF\u0378");
 }
 
 struct Font {
@@ -77,11 +78,17 @@ TEST(NormalizeTest, FollowsWhatTheFontShows) {
       {"precomposed and parts", {U'e', 0x301, 0xE9}, U"\u00E9", U"\u00E9", U"e\u0301"},
       {"no mark glyph", {U'e', 0xE9}, U"\u00E9", U"\u00E9", U"\u00E9"},
       {"no composite glyph", {U'e', 0x301}, U"\u00E9", U"e\u0301", U"e\u0301"},
-      {"nukta is an exclusion", {0x915, 0x93C, 0x958}, U"\u0915\u093C", U"\u0915\u093C",
+      {"nukta is an exclusion",
+       {0x915, 0x93C, 0x958},
+       U"\u0915\u093C",
+       U"\u0915\u093C",
        U"\u0915\u093C"},
       {"singleton not recomposed", {0x3A9, 0x2126}, U"\u2126", U"\u03A9", U"\u03A9"},
       {"hangul LV and T", {0xAC00, 0x11A8}, U"\uAC01", U"\uAC00\u11A8", U"\uAC00\u11A8"},
-      {"hangul three jamo", {0x1100, 0x1161, 0x11A8}, U"\uAC01", U"\u1100\u1161\u11A8",
+      {"hangul three jamo",
+       {0x1100, 0x1161, 0x11A8},
+       U"\uAC01",
+       U"\u1100\u1161\u11A8",
        U"\u1100\u1161\u11A8"},
       {"nothing shown", {}, U"\u00E9", U"\u00E9", U"\u00E9"},
   };

@@ -1,3 +1,5 @@
+#include "tovu_text/unicode/properties.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -8,14 +10,13 @@
 #include "tovu_text/unicode/bidi_mirroring.h"
 #include "tovu_text/unicode/decomposition.h"
 #include "tovu_text/unicode/line_break_class.h"
-#include "tovu_text/unicode/properties.h"
 #include "tovu_text/unicode/script.h"
 
 namespace tovu_text::unicode {
 namespace {
 
-using testing::for_each_in_ranges;
 using testing::code_point;
+using testing::for_each_in_ranges;
 using testing::hex;
 using testing::ucd_file;
 
@@ -26,21 +27,50 @@ const std::vector<std::string> kGeneralCategories = {
     "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
     "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
 const std::vector<std::string> kEastAsianWidths = {"N", "A", "H", "F", "Na", "W"};
-const std::vector<std::string> kGraphemeBreaks = {
-    "Other", "CR", "LF", "Control", "Extend", "ZWJ", "Regional_Indicator", "Prepend",
-    "SpacingMark", "L", "V", "T", "LV", "LVT", "Extended_Pictographic", "InCB_Consonant",
-    "InCB_Linker"};
-const std::vector<std::string> kWordBreaks = {
-    "Other", "CR", "LF", "Newline", "Extend", "ZWJ", "Regional_Indicator", "Format", "Katakana",
-    "Hebrew_Letter", "ALetter", "Single_Quote", "Double_Quote", "MidNumLet", "MidLetter",
-    "MidNum", "Numeric", "ExtendNumLet", "WSegSpace"};
+const std::vector<std::string> kGraphemeBreaks = {"Other",
+                                                  "CR",
+                                                  "LF",
+                                                  "Control",
+                                                  "Extend",
+                                                  "ZWJ",
+                                                  "Regional_Indicator",
+                                                  "Prepend",
+                                                  "SpacingMark",
+                                                  "L",
+                                                  "V",
+                                                  "T",
+                                                  "LV",
+                                                  "LVT",
+                                                  "Extended_Pictographic",
+                                                  "InCB_Consonant",
+                                                  "InCB_Linker"};
+const std::vector<std::string> kWordBreaks = {"Other",
+                                              "CR",
+                                              "LF",
+                                              "Newline",
+                                              "Extend",
+                                              "ZWJ",
+                                              "Regional_Indicator",
+                                              "Format",
+                                              "Katakana",
+                                              "Hebrew_Letter",
+                                              "ALetter",
+                                              "Single_Quote",
+                                              "Double_Quote",
+                                              "MidNumLet",
+                                              "MidLetter",
+                                              "MidNum",
+                                              "Numeric",
+                                              "ExtendNumLet",
+                                              "WSegSpace"};
 const std::vector<std::string> kBidiClasses = {
-    "L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S",
+    "L",  "R",  "AL",  "EN",  "ES",  "ET",  "AN",  "CS",  "NSM", "BN",  "B",  "S",
     "WS", "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
 const std::vector<std::string> kLineBreaks = {
-    "BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL", "SP", "B2", "BA", "BB", "HY", "CB",
-    "CL", "CP", "EX", "IN", "NS", "OP", "QU", "IS", "NU", "PO", "PR", "SY", "AI", "AL", "AK", "AP",
-    "AS", "CJ", "EB", "EM", "H2", "H3", "HL", "ID", "JL", "JV", "JT", "RI", "SA", "VF", "VI", "XX"};
+    "BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL", "SP", "B2",
+    "BA", "BB", "HY", "CB", "CL", "CP", "EX", "IN", "NS",  "OP", "QU", "IS",
+    "NU", "PO", "PR", "SY", "AI", "AL", "AK", "AP", "AS",  "CJ", "EB", "EM",
+    "H2", "H3", "HL", "ID", "JL", "JV", "JT", "RI", "SA",  "VF", "VI", "XX"};
 
 int index_in(const std::vector<std::string>& names, const std::string& name) {
   auto it = std::find(names.begin(), names.end(), name);
@@ -64,14 +94,13 @@ void expect_everywhere(const std::vector<int>& want, Fn fn, const char* what) {
 }
 
 TEST(UnicodePropertiesTest, OneByteTablesMatchDatabaseEverywhere) {
-  expect_everywhere(expected("extracted/DerivedGeneralCategory", "category", kGeneralCategories,
-                             "Cn"),
-                    general_category_of, "general category");
-  expect_everywhere(expected("EastAsianWidth", "width", kEastAsianWidths, "N"),
-                    east_asian_width_of, "east asian width");
   expect_everywhere(
-      expected("auxiliary/WordBreakProperty", "property", kWordBreaks, "Other"), word_break_of,
-      "word break");
+      expected("extracted/DerivedGeneralCategory", "category", kGeneralCategories, "Cn"),
+      general_category_of, "general category");
+  expect_everywhere(expected("EastAsianWidth", "width", kEastAsianWidths, "N"), east_asian_width_of,
+                    "east asian width");
+  expect_everywhere(expected("auxiliary/WordBreakProperty", "property", kWordBreaks, "Other"),
+                    word_break_of, "word break");
   expect_everywhere(expected("LineBreak", "lineBreakProperty", kLineBreaks, "XX"),
                     line_break_class_of, "line break");
 
@@ -103,11 +132,13 @@ TEST(UnicodePropertiesTest, GraphemeClassesMergeThreeProperties) {
   });
   for_each_in_ranges(ucd_file("DerivedCoreProperties"), [&](char32_t c, const auto& e) {
     if (e["property"] != "InCB" || e["syllabicCategory"] == "Extend") return;
-    want[c] = index_in(kGraphemeBreaks, "InCB_" + e["syllabicCategory"].template get<std::string>());
+    want[c] =
+        index_in(kGraphemeBreaks, "InCB_" + e["syllabicCategory"].template get<std::string>());
   });
   expect_everywhere(want, grapheme_cluster_break_of, "grapheme break");
-  EXPECT_EQ(grapheme_cluster_break_of(0x094D), GraphemeClusterBreak::Linker);     // Devanagari virama
-  EXPECT_EQ(grapheme_cluster_break_of(0x0BCD), GraphemeClusterBreak::Extend);     // Tamil: not a linker
+  EXPECT_EQ(grapheme_cluster_break_of(0x094D), GraphemeClusterBreak::Linker);  // Devanagari virama
+  EXPECT_EQ(grapheme_cluster_break_of(0x0BCD),
+            GraphemeClusterBreak::Extend);  // Tamil: not a linker
   EXPECT_EQ(grapheme_cluster_break_of(0x0915), GraphemeClusterBreak::Consonant);
   EXPECT_EQ(grapheme_cluster_break_of(0x200C), GraphemeClusterBreak::Extend);
 }
@@ -131,11 +162,12 @@ TEST(UnicodePropertiesTest, BidiClassesWithDefaultsOfUnassignedRanges) {
   std::vector<int> want(kLast + 1, 0);
   for (const Default& d : defaults)
     for (char32_t c = d.first; c <= d.last; ++c) want[c] = index_in(kBidiClasses, d.cls);
-  for_each_in_ranges(ucd_file("extracted/DerivedBidiClass"),
-                     [&](char32_t c, const auto& e) { want[c] = index_in(kBidiClasses, e["class"]); });
+  for_each_in_ranges(ucd_file("extracted/DerivedBidiClass"), [&](char32_t c, const auto& e) {
+    want[c] = index_in(kBidiClasses, e["class"]);
+  });
   expect_everywhere(want, bidi_class_of, "bidi class");
-  EXPECT_EQ(bidi_class_of(0x05FF), BidiClass::R);    // unassigned, Hebrew block
-  EXPECT_EQ(bidi_class_of(0xFDD0), BidiClass::BN);   // noncharacter
+  EXPECT_EQ(bidi_class_of(0x05FF), BidiClass::R);   // unassigned, Hebrew block
+  EXPECT_EQ(bidi_class_of(0xFDD0), BidiClass::BN);  // noncharacter
   EXPECT_EQ(bidi_class_of(0x110000), bidi_class_of(0x10FFFF));
 }
 
