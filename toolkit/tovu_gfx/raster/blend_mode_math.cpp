@@ -47,8 +47,9 @@ float blend_channel(BlendMode mode, float cb, float cs) {
   }
 }
 
+// trunc(v·255 + 0.5) clamped to 0..cap; the conversion truncates, so no libm call is needed.
 std::uint32_t to_byte(float v, std::uint32_t cap) {
-  float t = std::trunc(v * 255 + 0.5f);
+  float t = v * 255 + 0.5f;
   if (!(t > 0)) return 0;
   return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
 }

@@ -12,8 +12,9 @@ float clamp01(float v) {
   return v > 0 ? (v < 1 ? v : 1) : 0;
 }  // NaN gives 0
 
+// trunc(v·255 + 0.5) clamped to 0..cap; the conversion truncates, so no libm call is needed.
 std::uint32_t channel_byte(float v, std::uint32_t cap) {
-  float t = std::trunc(v * 255 + 0.5f);
+  float t = v * 255 + 0.5f;
   if (!(t > 0)) return 0;
   return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
 }

@@ -22,10 +22,14 @@ bool all_finite(const Transform& t) {
          std::isfinite(t.e) && std::isfinite(t.f);
 }
 
+// Saturating floor; NaN gives 0. Truncates and steps down, avoiding a libm call per sample.
 std::int64_t floor_i64(float v) {
   if (std::isnan(v)) return 0;
   constexpr float limit = 4.0e18f;
-  return static_cast<std::int64_t>(std::clamp(std::floor(v), -limit, limit));
+  if (v <= -limit) return static_cast<std::int64_t>(-limit);
+  if (v >= limit) return static_cast<std::int64_t>(limit);
+  auto t = static_cast<std::int64_t>(v);
+  return static_cast<float>(t) > v ? t - 1 : t;
 }
 
 std::uint32_t solid_color_pixel(const Color& c, float opacity) {
