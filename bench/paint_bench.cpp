@@ -58,19 +58,21 @@ void paint_cases(std::mt19937& rng) {
   CoverageBuffer cov = full_square();
   ClipMask clip = ClipMask::rect({0, 0, N, N});
   Compositor comp;
+  auto compare = [&](const char* name, PaintShader& shader, pixman_image_t* src) {
+    double a =
+        bench::seconds_per_call([&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); });
+    double b = bench::seconds_per_call([&] {
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N, N);
+    });
+    report(name, a, b);
+  };
 
   {
     auto shader =
         PaintShader::make(Paint::solid({0.2f, 0.5f, 0.9f, 0.7f}), Transform::IDENTITY, {});
     pixman_color_t color{0x2400, 0x5999, 0xA147, 0xB333};
     Pixman src(pixman_image_create_solid_fill(&color));
-    double a =
-        bench::seconds_per_call([&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); });
-    double b = bench::seconds_per_call([&] {
-      pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N,
-                               N);
-    });
-    report("SrcOver solid colour 1024x1024", a, b);
+    compare("SrcOver solid colour 1024x1024", shader, src.image);
   }
   {
     Gradient g;
@@ -81,13 +83,7 @@ void paint_cases(std::mt19937& rng) {
                                        {pixman_double_to_fixed(1), {0, 0x2666, 0x8000, 0x8000}}};
     pixman_point_fixed_t p1{0, 0}, p2{pixman_int_to_fixed(N), pixman_int_to_fixed(N / 2)};
     Pixman src(pixman_image_create_linear_gradient(&p1, &p2, stops, 2));
-    double a =
-        bench::seconds_per_call([&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); });
-    double b = bench::seconds_per_call([&] {
-      pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N,
-                               N);
-    });
-    report("SrcOver linear gradient 1024x1024", a, b);
+    compare("SrcOver linear gradient 1024x1024", shader, src.image);
   }
   {
     std::vector<std::uint32_t> image_pixels = random_pixels(rng);
@@ -97,13 +93,7 @@ void paint_cases(std::mt19937& rng) {
                          false};
     auto shader = PaintShader::make(Paint::image(pattern), Transform::IDENTITY, {});
     Pixman src(bits(image_pixels));
-    double a =
-        bench::seconds_per_call([&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); });
-    double b = bench::seconds_per_call([&] {
-      pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N,
-                               N);
-    });
-    report("SrcOver image 1024x1024", a, b);
+    compare("SrcOver image 1024x1024", shader, src.image);
   }
 }
 

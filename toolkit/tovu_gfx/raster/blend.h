@@ -16,6 +16,13 @@ constexpr std::uint32_t div255(std::uint32_t x) {
   return (x + (x >> 8)) >> 8;
 }
 
+// trunc(v·255 + 0.5) clamped to 0..cap, NaN giving 0: how float channels become bytes.
+inline std::uint32_t unit_to_byte(float v, std::uint32_t cap) {
+  float t = v * 255 + 0.5f;
+  if (!(t > 0)) return 0;
+  return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
+}
+
 // All four bytes of p scaled by k / 255, each rounded.
 constexpr std::uint32_t scale_pixel(std::uint32_t p, std::uint32_t k) {
   std::uint32_t rb = (p & 0x00FF00FFu) * k + 0x00800080u;

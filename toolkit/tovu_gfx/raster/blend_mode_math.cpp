@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_gfx/raster/blend.h"
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -47,20 +49,13 @@ float blend_channel(BlendMode mode, float cb, float cs) {
   }
 }
 
-// trunc(v·255 + 0.5) clamped to 0..cap; the conversion truncates, so no libm call is needed.
-std::uint32_t to_byte(float v, std::uint32_t cap) {
-  float t = v * 255 + 0.5f;
-  if (!(t > 0)) return 0;
-  return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
-}
-
 }  // namespace
 
 std::uint32_t blend_separable(BlendMode mode, std::uint32_t dst, std::uint32_t src) {
   float da = static_cast<float>(dst >> 24) / 255.0f;
   float sa = static_cast<float>(src >> 24) / 255.0f;
   float ao = da + sa - da * sa;
-  std::uint32_t a = to_byte(ao, 255);
+  std::uint32_t a = unit_to_byte(ao, 255);
   std::uint32_t out = a << 24;
   for (int shift = 16; shift >= 0; shift -= 8) {
     float dc = static_cast<float>((dst >> shift) & 0xFF) / 255.0f;
@@ -68,7 +63,7 @@ std::uint32_t blend_separable(BlendMode mode, std::uint32_t dst, std::uint32_t s
     float cb = da <= 0 ? 0 : std::min(dc / da, 1.0f);
     float cs = sa <= 0 ? 0 : std::min(sc / sa, 1.0f);
     float co = sc * (1 - da) + dc * (1 - sa) + da * sa * blend_channel(mode, cb, cs);
-    out |= to_byte(co, a) << shift;
+    out |= unit_to_byte(co, a) << shift;
   }
   return out;
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "tovu_gfx/raster/blend.h"
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 float clamp01(float v) {
   return v > 0 ? (v < 1 ? v : 1) : 0;
 }  // NaN gives 0
-
-// trunc(v·255 + 0.5) clamped to 0..cap; the conversion truncates, so no libm call is needed.
-std::uint32_t channel_byte(float v, std::uint32_t cap) {
-  float t = v * 255 + 0.5f;
-  if (!(t > 0)) return 0;
-  return t >= static_cast<float>(cap) ? cap : static_cast<std::uint32_t>(t);
-}
 
 // Orders -0 before +0 like a total float order; NaN never reaches here.
 bool offset_less(const RampStop& p, const RampStop& q) {
@@ -46,8 +41,8 @@ bool GradientRamp::holds(StopPosition place, float t) const {
 }
 
 std::uint32_t pack_premultiplied(float r, float g, float b, float a) {
-  std::uint32_t A = channel_byte(a, 255);
-  return A << 24 | channel_byte(r, A) << 16 | channel_byte(g, A) << 8 | channel_byte(b, A);
+  std::uint32_t A = unit_to_byte(a, 255);
+  return A << 24 | unit_to_byte(r, A) << 16 | unit_to_byte(g, A) << 8 | unit_to_byte(b, A);
 }
 
 std::optional<GradientRamp> GradientRamp::make(const Gradient& gradient, float opacity) {
