@@ -2,23 +2,6 @@
 
 namespace tovu_gfx::raster {
 
-std::uint32_t wrap_index(std::int64_t index, std::uint32_t size, SpreadMode spread) {
-  const std::int64_t n = size;
-  switch (spread) {
-    case SpreadMode::Repeat: {
-      std::int64_t m = index % n;
-      return static_cast<std::uint32_t>(m < 0 ? m + n : m);
-    }
-    case SpreadMode::Reflect: {
-      std::int64_t m = index % (2 * n);
-      if (m < 0) m += 2 * n;
-      return static_cast<std::uint32_t>(m >= n ? 2 * n - 1 - m : m);
-    }
-    default:
-      return static_cast<std::uint32_t>(index < 0 ? 0 : index >= n ? n - 1 : index);
-  }
-}
-
 ImageShader::ImageShader(const Image& source)
     : image(source.inner),
       pixels(source.pixmap().pixels.data()),
