@@ -5,14 +5,8 @@
 
 namespace tovu_gfx::damage {
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  if (a.is_empty()) return b;
-  if (b.is_empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 void DamageRegion::merge_into(std::size_t i, std::size_t j) {
-  rects[i] = unite(rects[i], rects[j]);
+  rects[i] = rects[i].union_with(rects[j]);
   rects[j] = rects.back();
   rects.pop_back();
 }
@@ -43,7 +37,7 @@ void DamageRegion::add(const PixelRect& rect) {
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < rects.size(); ++i) {
       for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        std::int64_t cost = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+        std::int64_t cost = area(rects[i].union_with(rects[j])) - area(rects[i]) - area(rects[j]);
         if (cost < best) {
           best = cost;
           bi = i;

@@ -18,8 +18,6 @@ inline std::int64_t area(const PixelRect& r) {
 inline bool overlaps(const PixelRect& a, const PixelRect& b) {
   return !a.intersect(b).is_empty();
 }
-// The smallest rectangle holding both; an empty operand is left out.
-PixelRect unite(const PixelRect& a, const PixelRect& b);
 
 // What a frame must repaint: at most four non-overlapping rectangles inside the surface, or
 // the surface itself, plus the backdrop blurs whose cached pixels stay valid.

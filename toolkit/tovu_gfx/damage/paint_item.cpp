@@ -69,7 +69,7 @@ std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& sur
           std::holds_alternative<cmd::PushClip>(command)) {
         Enclosing next{e.rect, extend(e.hash, command), e.layer_depth + (push_layer ? 1 : 0)};
         if (const auto* clip = std::get_if<cmd::PushClip>(&command)) {
-          if (!shape_is_exact(clip->shape, t)) next.rect = unite(walk.clip(), e.rect);
+          if (!shape_is_exact(clip->shape, t)) next.rect = walk.clip().union_with(e.rect);
         }
         stack.push_back(next);
       } else if (stack.size() > 1) {
@@ -79,7 +79,7 @@ std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& sur
     }
     if (step.rect.is_empty()) continue;
     PaintItem item{step.rect, e.hash, n, command, std::nullopt, std::nullopt};
-    PixelRect repaint = edges_are_exact(command, t) ? e.rect : unite(step.rect, e.rect);
+    PixelRect repaint = edges_are_exact(command, t) ? e.rect : step.rect.union_with(e.rect);
     if (!repaint.is_empty()) item.repaint = repaint;
     if (const auto* blur = std::get_if<cmd::BackdropBlur>(&command)) {
       item.backdrop = sample_of(*blur, t, surface, e.layer_depth);

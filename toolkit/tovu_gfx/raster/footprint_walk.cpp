@@ -37,12 +37,6 @@ std::int32_t add_saturating(std::int32_t v, std::uint32_t d) {
       std::min<std::int64_t>(s, std::numeric_limits<std::int32_t>::max()));
 }
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  if (a.is_empty()) return b;
-  if (b.is_empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 Rect grown(const Rect& r, float o) {
   return {{r.min.x - o, r.min.y - o}, {r.max.x + o, r.max.y + o}};
 }
@@ -107,7 +101,7 @@ WalkStep FootprintWalk::step(const DrawCmd& command) {
         PixelRect r = PixelRect{x, y, add_saturating(x, glyph.mask.width()),
                                 add_saturating(y, glyph.mask.height())}
                           .intersect(c);
-        if (!r.is_empty()) out = unite(out, r);
+        if (!r.is_empty()) out = out.union_with(r);
       }
       return WalkStep::drawn(out);
     }

@@ -16,10 +16,7 @@ PixelRect layer_content_bounds(std::span<const DrawCmd> commands, const Transfor
     WalkStep step = walk.step(c);
     if (step.kind == WalkStep::Kind::LayerEnd) break;
     if (step.kind != WalkStep::Kind::Drawn || step.rect.is_empty()) continue;
-    out = out.is_empty()
-              ? step.rect
-              : PixelRect{std::min(out.x0, step.rect.x0), std::min(out.y0, step.rect.y0),
-                          std::max(out.x1, step.rect.x1), std::max(out.y1, step.rect.y1)};
+    out = out.union_with(step.rect);
   }
   return out.intersect_or_zero(clip);
 }

@@ -43,6 +43,12 @@ struct PixelRect {
   }
   // Too many pixels to build coverage for (see MAX_TARGET_PIXELS).
   constexpr bool is_oversized() const;
+  // The smallest rectangle holding both; an empty operand is left out.
+  constexpr PixelRect union_with(const PixelRect& o) const {
+    if (o.is_empty()) return *this;
+    if (is_empty()) return o;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
   constexpr bool contains(const PixelRect& o) const {
     return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
   }
