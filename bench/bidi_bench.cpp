@@ -87,11 +87,12 @@ int main() {
           fribidi_get_bidi_types(u.data(), len, types.data());
           fribidi_get_bracket_types(u.data(), len, types.data(), brackets.data());
           FriBidiParType dir = FRIBIDI_PAR_ON;
-          fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir,
-                                              levels.data());
+          // The maximum levels go into the sink so the calls cannot be dropped.
+          sink += static_cast<std::size_t>(fribidi_get_par_embedding_levels_ex(
+              types.data(), brackets.data(), len, &dir, levels.data()));
           for (FriBidiStrIndex i = 0; i < len; ++i) map[i] = i;
-          fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, dir, levels.data(),
-                               nullptr, map.data());
+          sink += static_cast<std::size_t>(fribidi_reorder_line(
+              FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, dir, levels.data(), nullptr, map.data()));
           sink += static_cast<std::size_t>(map[0]);
         }
       }) /
