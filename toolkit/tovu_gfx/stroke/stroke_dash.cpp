@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tovu_gfx/stroke/stroke_piece.h"
+#include "tovu_gfx/stroke/stroke_chain.h"
 
 namespace tovu_gfx {
 

@@ -6,7 +6,7 @@
 #include "tovu_gfx/path/flatten.h"
 #include "tovu_gfx/stroke/stroke_cap.h"
 #include "tovu_gfx/stroke/stroke_dash.h"
-#include "tovu_gfx/stroke/stroke_piece.h"
+#include "tovu_gfx/stroke/stroke_chain.h"
 
 namespace tovu_gfx {
 

@@ -1,4 +1,4 @@
-#include "tovu_gfx/stroke/stroke_piece.h"
+#include "tovu_gfx/stroke/stroke_chain.h"
 
 #include <algorithm>
 #include <cmath>
