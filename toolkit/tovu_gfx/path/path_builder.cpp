@@ -145,6 +145,11 @@ PathBuilder& PathBuilder::arc(float cx, float cy, float r, float start, float sw
     float pieces = std::ceil(std::fabs(sweep) / 0.7853982f - 0.0001f);
     n = static_cast<int>(std::clamp(pieces, 1.0f, MAX_ARC_PIECES));
   }
+  return arc_pieces(cx, cy, r, start, sweep, n);
+}
+
+PathBuilder& PathBuilder::arc_pieces(float cx, float cy, float r, float start, float sweep,
+                                     int n) {
   float step = sweep / static_cast<float>(std::max(n, 1));
   float k = 1.3333334f * std::tan(step / 4);
   for (int i = 0; i < n; ++i) {

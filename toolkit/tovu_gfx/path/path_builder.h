@@ -25,6 +25,8 @@ class PathBuilder {
   PathBuilder& add_ellipse(Vec2 center, Vec2 radii);
   // Radians, y down: a positive sweep turns clockwise on screen.
   PathBuilder& arc(float cx, float cy, float r, float start, float sweep);
+  // n equal cubic pieces of that arc, from the current point (which must be its start).
+  PathBuilder& arc_pieces(float cx, float cy, float r, float start, float sweep, int n);
   // Leaves the builder empty and ready for reuse.
   Path build();
 

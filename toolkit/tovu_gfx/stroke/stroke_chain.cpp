@@ -40,16 +40,7 @@ void round_join(PathBuilder& out, Vec2 p, Vec2 dp, float sweep, float w) {
   float start = std::atan2(dp.x, -dp.y);
   float pieces = std::max(std::ceil(std::fabs(sweep) / 0.7853982f - 0.0001f), 1.0f);
   int n = static_cast<int>(std::min(pieces, 8.0f));
-  float step = sweep / static_cast<float>(n);
-  float k = 1.3333334f * std::tan(step / 4);
-  for (int i = 0; i < n; ++i) {
-    float a0 = start + step * static_cast<float>(i);
-    float a1 = start + step * static_cast<float>(i + 1);
-    float c0 = std::cos(a0), s0 = std::sin(a0);
-    float c1 = std::cos(a1), s1 = std::sin(a1);
-    out.cubic_to(p.x + w * (c0 - k * s0), p.y + w * (s0 + k * c0), p.x + w * (c1 + k * s1),
-                 p.y + w * (s1 - k * c1), p.x + w * c1, p.y + w * s1);
-  }
+  out.arc_pieces(p.x, p.y, w, start, sweep, n);
 }
 
 }  // namespace
