@@ -4,6 +4,9 @@ BUILD_ASAN ?= build-asan
 BUILD_BENCH?= build-bench
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
+# ccache: paths relative to the checkout, so other clones and work trees hit the same entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 CMAKE_FLAGS = -G Ninja -DORVIK_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: deps configure build run test test-fast test-asan bench clean
