@@ -22,6 +22,9 @@ struct VariantStyle {
   Style style;
 };
 
+using WidgetStyles = std::vector<WidgetStyle>;
+using VariantStyles = std::vector<VariantStyle>;
+
 // Default looks: a base resolved style, one style per kind and per kind-and-variant pair,
 // and the tokens they came from. Lookups take the first matching entry.
 struct Theme {
