@@ -33,9 +33,9 @@ struct Theme {
   std::vector<VariantStyle> variant_styles;
   ThemeTokens tokens;
 
-  // The base style from the tokens' text colour and body size. The per-kind default looks
-  // are derived by the widget families and added there.
+  // The derived default looks of the tokens; nothing stored per theme.
   static Theme from_tokens(const ThemeTokens& tokens);
+  // The built-in dark theme, and the theme of a program that sets none.
   static Theme dark();
 
   const Style* widget_style(const WidgetKind& kind) const;
