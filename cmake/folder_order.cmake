@@ -44,7 +44,7 @@ orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
-  ORDER platform format platform/host fs parse_error net gd steam depot instances/name paths
+  ORDER platform format fs platform/host parse_error net gd steam depot instances/name paths
     instances settings mods launch update app
   EXCLUDE ui main.cpp)
 

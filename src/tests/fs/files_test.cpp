@@ -1,4 +1,4 @@
-#include "format/atomic_file.h"
+#include "fs/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,9 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os_error.h"
-
-namespace orvik::format {
+namespace orvik::fs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,28 +36,28 @@ class AtomicFileTest : public testing::Test {
 
 TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporary) {
   fs::path file = dir_ / "settings.txt";
-  ASSERT_TRUE(write_file_atomic(file, "old\n").has_value());
-  ASSERT_TRUE(write_file_atomic(file, "new\n", ".partial").has_value());
+  ASSERT_TRUE(write_atomic(file, "old\n").has_value());
+  ASSERT_TRUE(write_atomic(file, "new\n", ".partial").has_value());
   EXPECT_EQ(read(file), "new\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
   fs::path file = dir_ / "instance.txt";
-  ASSERT_TRUE(write_file_atomic(file, "keep me\n").has_value());
+  ASSERT_TRUE(write_atomic(file, "keep me\n").has_value());
   // A folder squatting on the temporary name makes the write fail even for root.
   fs::create_directories(dir_ / "instance.txt.orvik-tmp" / "x");
-  auto result = write_file_atomic(file, "lost?\n");
+  auto result = write_atomic(file, "lost?\n");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().value(), EISDIR);
+  EXPECT_EQ(result.error().code.value(), EISDIR);
   EXPECT_EQ(read(file), "keep me\n");
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
-  auto result = write_file_atomic(dir_ / "absent" / "f.txt", "x");
+  auto result = write_atomic(dir_ / "absent" / "f.txt", "x");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(platform::os_error_text(result.error()), "No such file or directory (os error 2)");
+  EXPECT_EQ(result.error().message(), "No such file or directory (os error 2)");
 }
 
 }  // namespace
-}  // namespace orvik::format
+}  // namespace orvik::fs
