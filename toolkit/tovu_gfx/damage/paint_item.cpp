@@ -12,9 +12,6 @@ namespace tovu_gfx::damage {
 
 namespace {
 
-using raster::ceil_i32;
-using raster::floor_i32;
-
 bool shape_is_exact(const Shape& shape, const Transform& t) {
   bool axis_aligned = t.b == 0 && t.c == 0;
   switch (shape.index()) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tovu_gfx/display/draw_cmd.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 

@@ -1,4 +1,4 @@
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
 namespace {
+
+using namespace raster;
 
 using damage::DamageRegion;
 using damage::DamageTracker;
@@ -432,4 +434,4 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
 }
 
 }  // namespace
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

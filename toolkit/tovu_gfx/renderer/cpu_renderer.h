@@ -13,13 +13,23 @@
 #include "tovu_gfx/raster/box_blur.h"
 #include "tovu_gfx/raster/clip_mask.h"
 #include "tovu_gfx/raster/composite.h"
-#include "tovu_gfx/raster/cpu_renderer/cached_layer.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_stack.h"
 #include "tovu_gfx/raster/shadow_coverage.h"
 #include "tovu_gfx/raster/shape_rasterizer.h"
+#include "tovu_gfx/renderer/cached_layer.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
+
+using raster::BlurCache;
+using raster::BoxBlur;
+using raster::ClipMask;
+using raster::Compositor;
+using raster::CoverageBuffer;
+using raster::FootprintWalk;
+using raster::LayerStack;
+using raster::ShadowCoverage;
+using raster::ShapeRasterizer;
 
 // Replays display lists into premultiplied pixels, limited to damaged rectangles, with the
 // stacks of transforms, clips and layers, a cache of keyed layers and one of backdrop blurs.
@@ -85,4 +95,4 @@ class CpuRenderer {
   std::uint64_t layer_pixels_repainted_ = 0;
 };
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

@@ -1,4 +1,4 @@
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,16 @@
 #include "tovu_gfx/stop.h"
 #include "tovu_gfx/stroke/stroker.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
+
+using raster::AnalyticBorder;
+using raster::borrow;
+using raster::clip_footprint;
+using raster::CoverageSpan;
+using raster::layer_content_bounds;
+using raster::OpenLayer;
+using raster::PaintShader;
+using raster::rounded_rect_to_device;
 
 namespace {
 
@@ -436,4 +445,4 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
   }
 }
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer
