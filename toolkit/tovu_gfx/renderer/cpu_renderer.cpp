@@ -1,29 +1,30 @@
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tovu_gfx/damage/damage_tracker.h"
+#include "tovu_gfx/overloaded.h"
 #include "tovu_gfx/raster/analytic_border.h"
+#include "tovu_gfx/raster/backdrop_region.h"
 #include "tovu_gfx/raster/device_space.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_bounds.h"
 #include "tovu_gfx/raster/paint_shader.h"
-#include "tovu_gfx/stop.h"
 #include "tovu_gfx/stroke/stroker.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
+
+using raster::AnalyticBorder;
+using raster::borrow;
+using raster::clip_footprint;
+using raster::CoverageSpan;
+using raster::layer_content_bounds;
+using raster::OpenLayer;
+using raster::PaintShader;
+using raster::rounded_rect_to_device;
 
 namespace {
-
-const Transform& top_transform(const std::vector<Transform>& transforms) {
-  return transforms.empty() ? Transform::IDENTITY : transforms.back();
-}
-
-const ClipMask& top_clip(const std::vector<ClipMask>& clips) {
-  if (clips.empty()) stop_program("the clip stack always holds the target's clip at its base");
-  return clips.back();
-}
 
 PixelRect whole(const PixmapMut& p) {
   return {0, 0, static_cast<std::int32_t>(p.width), static_cast<std::int32_t>(p.height)};
@@ -84,9 +85,7 @@ void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMas
   if (replays_.size() <= depth_) replays_.emplace_back();
   Replay& r = replays_[depth_];
   r.covers_target = covers_target;
-  r.transforms.assign(1, Transform::scale(list.scale));
-  truncate_clips(r, 0);
-  push_clip_entry(r, std::move(base), full_base);
+  r.state.reset(Transform::scale(list.scale), ReplayClip{std::move(base), full_base});
   r.layers.begin(target);
   ++depth_;
   run(r, list.commands);
@@ -98,50 +97,21 @@ void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMas
 
 void CpuRenderer::run(Replay& r, std::span<const DrawCmd> commands) {
   for (std::size_t n = 0; n < commands.size(); ++n) {
-    const DrawCmd& command = commands[n];
-    switch (command.index()) {
-      case 0:
-        clear(r, std::get<cmd::Clear>(command).color);
-        break;
-      case 1:
-        fill(r, std::get<cmd::Fill>(command));
-        break;
-      case 2:
-        stroke(r, std::get<cmd::Stroke>(command));
-        break;
-      case 3:
-        glyphs(r, std::get<cmd::Glyphs>(command).run);
-        break;
-      case 4:
-        shadow(r, std::get<cmd::Shadow>(command));
-        break;
-      case 5:
-        backdrop_blur(r, std::get<cmd::BackdropBlur>(command), n);
-        break;
-      case 6:
-        r.transforms.push_back(
-            std::get<cmd::PushTransform>(command).transform.then(top_transform(r.transforms)));
-        break;
-      case 7: {
-        std::size_t floor = r.layers.empty() ? 1 : r.layers.top().transform_depth + 1;
-        if (r.transforms.size() > floor) r.transforms.pop_back();
-        break;
-      }
-      case 8:
-        push_clip(r, std::get<cmd::PushClip>(command).shape);
-        break;
-      case 9: {
-        std::size_t floor = r.layers.empty() ? 1 : r.layers.top().clip_depth + 1;
-        if (r.clips.size() > floor) truncate_clips(r, r.clips.size() - 1);
-        break;
-      }
-      case 10:
-        n = push_layer_command(r, commands, n);
-        break;
-      default:
-        pop_layer(r);
-        break;
-    }
+    std::visit(Overloaded{
+                   [&](const cmd::Clear& c) { clear(r, c.color); },
+                   [&](const cmd::Fill& f) { fill(r, f); },
+                   [&](const cmd::Stroke& s) { stroke(r, s); },
+                   [&](const cmd::Glyphs& g) { glyphs(r, g.run); },
+                   [&](const cmd::Shadow& s) { shadow(r, s); },
+                   [&](const cmd::BackdropBlur& b) { backdrop_blur(r, b, n); },
+                   [&](const cmd::PushTransform& p) { r.state.push_transform(p.transform); },
+                   [&](const cmd::PopTransform&) { r.state.pop_transform(); },
+                   [&](const cmd::PushClip& p) { push_clip(r, p.shape); },
+                   [&](const cmd::PopClip&) { r.state.pop_clip(); },
+                   [&](const cmd::PushLayer&) { n = push_layer_command(r, commands, n); },
+                   [&](const cmd::PopLayer&) { pop_layer(r); },
+               },
+               commands[n]);
   }
 }
 
@@ -159,29 +129,28 @@ std::size_t CpuRenderer::push_layer_command(Replay& r, std::span<const DrawCmd> 
 
 void CpuRenderer::push_layer(Replay& r, const cmd::PushLayer& params,
                              std::span<const DrawCmd> rest) {
-  const Transform t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
-  const PixelRect& parent_full = r.full_clips.back();
+  const Transform t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
+  const PixelRect& parent_full = r.state.clip().full;
   // The origin comes from the content in the whole target; only the extent follows the clip.
   PixelRect full = layer_content_bounds(rest, t, parent_full, walk_);
   PixelRect bounds{full.x0, full.y0, std::min(full.x1, clip.bounds.x1),
                    std::min(full.y1, clip.bounds.y1)};
-  PixelRect used = r.layers.push(params, bounds, r.transforms.size(), r.clips.size());
+  PixelRect used = r.layers.push(params, bounds);
   Transform local = t;
   local.e -= static_cast<float>(used.x0);
   local.f -= static_cast<float>(used.y0);
   ClipMask local_clip = ClipMask::translate_into(clip, -used.x0, -used.y0,
                                                  {0, 0, used.x1 - used.x0, used.y1 - used.y0});
   PixelRect local_full{full.x0 - used.x0, full.y0 - used.y0, full.x1 - used.x0, full.y1 - used.y0};
-  r.transforms.push_back(local);
-  push_clip_entry(r, std::move(local_clip), local_full);
+  r.state.open_layer(local, ReplayClip{std::move(local_clip), local_full});
 }
 
 std::size_t CpuRenderer::push_cached_layer(Replay& r, const cmd::PushLayer& params,
                                            std::uint64_t key, std::span<const DrawCmd> commands,
                                            std::size_t n) {
-  const Transform t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
+  const Transform t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   PixelRect bounds = layer_content_bounds(commands.subspan(n + 1), t, clip.bounds, walk_)
                          .intersect_or_zero(whole(r.layers.surface()));
   if (bounds.is_empty()) {
@@ -230,47 +199,32 @@ std::size_t CpuRenderer::push_cached_layer(Replay& r, const cmd::PushLayer& para
   }
   top_level_ = saved_top_level;
 
-  r.layers.push_cached(params, key, std::move(entry.pixmap), r.transforms.size(), r.clips.size(),
-                       bounds.x0, bounds.y0);
+  r.layers.push_cached(params, key, std::move(entry.pixmap), bounds.x0, bounds.y0);
   layer_cache_.put(std::move(node));
-  r.transforms.push_back(local);
-  push_clip_entry(r, std::move(local_clip), {0, 0, w, h});
+  r.state.open_layer(local, ReplayClip{std::move(local_clip), {0, 0, w, h}});
   // The content is in the pixmap already: continue at the PopLayer, which composites it.
   return end - 1;
 }
 
 bool CpuRenderer::pop_layer(Replay& r) {
-  if (r.layers.empty()) return false;
-  const OpenLayer& top = r.layers.top();
-  const std::size_t clip_depth = top.clip_depth;
-  auto depths = r.layers.pop(r.clips[clip_depth - 1]);
+  if (!r.state.in_layer()) return false;
+  r.layers.pop(r.state.layer_parent_clip().mask);
   auto& returned = r.layers.returned();
   if (!returned.empty()) {
-    layer_cache_.give_back(returned.back().first, std::move(returned.back().second));
+    layer_cache_.give_back(returned.back().key, std::move(returned.back().pixmap));
     returned.pop_back();
   }
-  r.transforms.resize(std::min(r.transforms.size(), depths->first));
-  truncate_clips(r, std::min(r.clips.size(), depths->second));
+  r.state.close_layer();
   return true;
 }
 
 // [SECTION] Clips
 
-void CpuRenderer::push_clip_entry(Replay& r, ClipMask&& clip, const PixelRect& full) {
-  r.clips.push_back(std::move(clip));
-  r.full_clips.push_back(full);
-}
-
-void CpuRenderer::truncate_clips(Replay& r, std::size_t n) {
-  while (r.clips.size() > n) r.clips.pop_back();
-  r.full_clips.resize(r.clips.size());
-}
-
 void CpuRenderer::push_clip(Replay& r, const Shape& shape) {
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& current = top_clip(r.clips);
+  const Transform& t = r.state.transform();
+  const ClipMask& current = r.state.clip().mask;
   // The clip's bounds in a whole-target replay, by the footprint rule.
-  const PixelRect full = clip_footprint(shape.bounds(), t, r.full_clips.back());
+  const PixelRect full = clip_footprint(shape.bounds(), t, r.state.clip().full);
   const Rect* rect = std::get_if<Rect>(&shape);
   if (rect && t.b == 0 && t.c == 0) {
     Vec2 p = t.apply(rect->min), q = t.apply(rect->max);
@@ -279,11 +233,11 @@ void CpuRenderer::push_clip(Replay& r, const Shape& shape) {
     if (std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y)) {
       own = ClipMask::from_edges(lo.x, lo.y, hi.x, hi.y);
     }
-    push_clip_entry(r, ClipMask::intersect(own, current), full);
+    r.state.push_clip(ReplayClip{ClipMask::intersect(own, current), full});
     return;
   }
   const CoverageBuffer& coverage = rasterizer_.fill_shape(shape, t, current.bounds);
-  push_clip_entry(r, ClipMask::from_coverage(coverage, current), full);
+  r.state.push_clip(ReplayClip{ClipMask::from_coverage(coverage, current), full});
 }
 
 // [SECTION] Drawing
@@ -295,12 +249,12 @@ void CpuRenderer::clear(Replay& r, const Color& c) {
   std::uint32_t pixel = unit_byte(a) << 24 | unit_byte(unit(c.r) * a) << 16 |
                         unit_byte(unit(c.g) * a) << 8 | unit_byte(unit(c.b) * a);
   PixmapMut target = r.layers.surface();
-  compositor_.clear(target, top_clip(r.clips), pixel);
+  compositor_.clear(target, r.state.clip().mask, pixel);
 }
 
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
+  const Transform& t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   PaintShader shader = PaintShader::make(f.paint, t, f.shape.bounds());
   if (shader.draws_nothing()) return;
   const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
@@ -309,8 +263,8 @@ void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
 }
 
 void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
+  const Transform& t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   PaintShader shader = PaintShader::make(s.paint, t, s.shape.bounds());
   if (shader.draws_nothing()) return;
   PixmapMut target = r.layers.surface();
@@ -339,8 +293,8 @@ void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
 
 void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
   if (run.glyphs.empty()) return;
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
+  const Transform& t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   float sigma = max_scale(t);
   float inv = sigma > 0 && std::isfinite(sigma) ? 1 / sigma : 0;
   Rect box;
@@ -379,8 +333,8 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
 }
 
 void CpuRenderer::shadow(Replay& r, const cmd::Shadow& s) {
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
+  const Transform& t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   RoundedRect caster = rounded_rect_to_device(s.rect, t);
   float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
   BoxShadow device = s.shadow;
@@ -396,21 +350,15 @@ void CpuRenderer::shadow(Replay& r, const cmd::Shadow& s) {
 }
 
 void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size_t index) {
-  const Transform& t = top_transform(r.transforms);
-  const ClipMask& clip = top_clip(r.clips);
-  RoundedRect d = rounded_rect_to_device(b.rect, t);
-  float radius = b.radius * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-  if (!(radius > 0) || !std::isfinite(radius) || !(d.rect.width() > 0) || !(d.rect.height() > 0)) {
-    return;
-  }
+  const Transform& t = r.state.transform();
+  const ClipMask& clip = r.state.clip().mask;
   PixmapMut target = r.layers.surface();
-  double pad = std::ceil(3.0 * radius);
-  PixelRect region{
-      std::max(floor_i32(d.rect.min.x - pad), 0), std::max(floor_i32(d.rect.min.y - pad), 0),
-      std::min(ceil_i32(d.rect.max.x + pad), static_cast<std::int32_t>(target.width)),
-      std::min(ceil_i32(d.rect.max.y + pad), static_cast<std::int32_t>(target.height))};
-  if (region.is_empty()) return;
-  const CoverageBuffer& coverage = rasterizer_.fill_shape(d, Transform::IDENTITY, clip.bounds);
+  std::optional<raster::BackdropRead> read = raster::backdrop_region(b, t, whole(target));
+  if (!read) return;
+  const PixelRect& region = read->region;
+  const float radius = read->radius;
+  const CoverageBuffer& coverage =
+      rasterizer_.fill_shape(read->device, Transform::IDENTITY, clip.bounds);
   if (coverage.rect().is_empty()) return;
   const bool cacheable = top_level_ && r.layers.empty();
   std::span<const std::uint32_t> blurred;
@@ -436,4 +384,4 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
   }
 }
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

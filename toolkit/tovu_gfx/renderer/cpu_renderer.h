@@ -13,13 +13,24 @@
 #include "tovu_gfx/raster/box_blur.h"
 #include "tovu_gfx/raster/clip_mask.h"
 #include "tovu_gfx/raster/composite.h"
-#include "tovu_gfx/raster/cpu_renderer/cached_layer.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_stack.h"
 #include "tovu_gfx/raster/shadow_coverage.h"
 #include "tovu_gfx/raster/shape_rasterizer.h"
+#include "tovu_gfx/raster/state_stack.h"
+#include "tovu_gfx/renderer/cached_layer.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
+
+using raster::BlurCache;
+using raster::BoxBlur;
+using raster::ClipMask;
+using raster::Compositor;
+using raster::CoverageBuffer;
+using raster::FootprintWalk;
+using raster::LayerStack;
+using raster::ShadowCoverage;
+using raster::ShapeRasterizer;
 
 // Replays display lists into premultiplied pixels, limited to damaged rectangles, with the
 // stacks of transforms, clips and layers, a cache of keyed layers and one of backdrop blurs.
@@ -39,15 +50,17 @@ class CpuRenderer {
   const BlurCache& blur_cache() const { return blur_cache_; }
 
  private:
+  // A clip entry: its mask, and its bounds as a replay of the whole target has them. Layers
+  // take their origin from the latter, so a layer's local coordinates, and with them every
+  // rounding inside it, are the same whichever damage rectangle is replayed.
+  struct ReplayClip {
+    ClipMask mask;
+    PixelRect full;
+  };
   // The stacks of one replay. Nested replays (a cached layer's content) use the next depth,
   // so nothing has to be saved and every depth keeps its buffers across frames.
   struct Replay {
-    std::vector<Transform> transforms;
-    std::vector<ClipMask> clips;
-    // Per clip entry, its bounds as a replay of the whole target has them. Layers take their
-    // origin from these, so a layer's local coordinates, and with them every rounding inside
-    // it, are the same whichever damage rectangle is replayed.
-    std::vector<PixelRect> full_clips;
+    raster::StateStack<ReplayClip> state;
     LayerStack layers;
     bool covers_target = false;
   };
@@ -60,8 +73,6 @@ class CpuRenderer {
                                 std::span<const DrawCmd> commands, std::size_t n);
   bool pop_layer(Replay& r);
   void push_clip(Replay& r, const Shape& shape);
-  static void push_clip_entry(Replay& r, ClipMask&& clip, const PixelRect& full);
-  static void truncate_clips(Replay& r, std::size_t n);
 
   void clear(Replay& r, const Color& c);
   void fill(Replay& r, const cmd::Fill& f);
@@ -85,4 +96,4 @@ class CpuRenderer {
   std::uint64_t layer_pixels_repainted_ = 0;
 };
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

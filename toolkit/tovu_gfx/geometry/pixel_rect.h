@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx {
 
 // Float to i32 with saturation; NaN gives 0.
 inline std::int32_t saturate_i32(double v) {
@@ -14,8 +14,12 @@ inline std::int32_t saturate_i32(double v) {
   constexpr double hi = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::clamp(v, lo, hi));
 }
-inline std::int32_t floor_i32(double v) { return saturate_i32(std::floor(v)); }
-inline std::int32_t ceil_i32(double v) { return saturate_i32(std::ceil(v)); }
+inline std::int32_t floor_i32(double v) {
+  return saturate_i32(std::floor(v));
+}
+inline std::int32_t ceil_i32(double v) {
+  return saturate_i32(std::ceil(v));
+}
 
 // Device pixels, maximum exclusive; empty when x0 >= x1 or y0 >= y1.
 struct PixelRect {
@@ -66,22 +70,4 @@ constexpr bool PixelRect::is_oversized() const {
   return width() > 0 && height() > MAX_TARGET_PIXELS / width();
 }
 
-// An area fraction as a byte, rounding half up with saturation: 0.5 gives 128 (127.5 up),
-// negative and NaN give 0.
-template <class F>
-inline std::uint8_t coverage_byte(F v) {
-  F scaled = v * F(255);
-  if (!(scaled > 0)) return 0;
-  F t = std::trunc(scaled);
-  unsigned q = t >= F(255) ? 255u : static_cast<unsigned>(t);
-  if (scaled - F(q) >= F(0.5)) ++q;
-  return static_cast<std::uint8_t>(std::min(q, 255u));
-}
-
-// The exact rounded a·b/255 of two coverage bytes.
-constexpr std::uint8_t mul_coverage(std::uint8_t a, std::uint8_t b) {
-  unsigned t = unsigned{a} * b + 128;
-  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-}
-
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx

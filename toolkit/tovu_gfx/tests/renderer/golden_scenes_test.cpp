@@ -8,10 +8,12 @@
 #include "../golden.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/path/path_builder.h"
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
 namespace {
+
+using namespace raster;
 
 Rect rect(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y1}};
@@ -138,4 +140,4 @@ TEST(GoldenScenes, GlyphRunFromATestMask) {
 }
 
 }  // namespace
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

@@ -10,10 +10,12 @@
 
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/path/path_builder.h"
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
 namespace {
+
+using namespace raster;
 
 constexpr int W = 120, H = 80;
 
@@ -114,4 +116,4 @@ TEST(CpuRendererAgainstCairo, SceneMatchesWithinEdgeAntialiasing) {
 }
 
 }  // namespace
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

@@ -1,6 +1,6 @@
-#include "tovu_gfx/raster/cpu_renderer/cached_layer.h"
+#include "tovu_gfx/renderer/cached_layer.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
 
 CachedLayer CachedLayer::make(const PixelRect& bounds, const Transform& transform,
                               const ClipMask& clip) {
@@ -40,4 +40,4 @@ void LayerCache::finish_pass() {
   for (auto& [key, entry] : entries_) entry.used = false;
 }
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

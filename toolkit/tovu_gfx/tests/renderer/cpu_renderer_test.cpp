@@ -1,4 +1,4 @@
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
 namespace {
+
+using namespace raster;
 
 using damage::DamageRegion;
 using damage::DamageTracker;
@@ -236,6 +238,45 @@ TEST(CpuRenderer, DamageLimitedRenderingEqualsAFullRender) {
   EXPECT_GT(partial, 300);  // most edits are rendered through partial damage
 }
 
+// Poisons every pixel before a damage-limited frame: a backdrop blur that reads a pixel the
+// frame has not repainted (outside the damage, or in a rectangle replayed later) brings the
+// poison into the pixels it draws.
+TEST(CpuRenderer, BackdropBlursReadOnlyRepaintedPixels) {
+  constexpr std::uint32_t W = 100, H = 80;
+  int partial = 0;
+  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    SceneMaker maker(seed);
+    DisplayList list = maker.scene();
+    // Fractional scales, where rounding the blur's pad in f32 and in f64 can differ.
+    list.scale = maker.uniform(1.05f, 1.5f);
+    for (int i = 0, n = 1 + maker.pick(2); i < n; ++i) {
+      list.commands.push_back(
+          cmd::BackdropBlur{RoundedRect::make(maker.some_rect(), 2), maker.uniform(2, 10)});
+    }
+    Surface surface(W, H);
+    DamageTracker tracker;
+    CpuRenderer renderer;
+    renderer.render_damage(list, surface.target(), tracker.update(list, W, H));
+    for (int frame = 0; frame < 3; ++frame) {
+      list = maker.edit(std::move(list));
+      DamageRegion region = tracker.update(list, W, H);
+      if (!region.is_whole() && !region.is_empty()) ++partial;
+      std::fill(surface.pixels.begin(), surface.pixels.end(), 0xFFFF00FFu);
+      renderer.render_damage(list, surface.target(), region);
+      const auto expected = render_whole(list, W, H);
+      for (const PixelRect& r : region.rects) {
+        for (std::int32_t y = r.y0; y < r.y1; ++y) {
+          for (std::int32_t x = r.x0; x < r.x1; ++x) {
+            ASSERT_EQ(surface.at(x, y), expected[std::size_t(y) * W + std::size_t(x)])
+                << "seed " << seed << " frame " << frame << " at (" << x << ", " << y << ")";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(partial, 120);
+}
+
 // [SECTION] Replay rules
 
 TEST(CpuRenderer, EmptyRegionPaintsNothingAndClearFollowsTheClip) {
@@ -432,4 +473,4 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
 }
 
 }  // namespace
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer

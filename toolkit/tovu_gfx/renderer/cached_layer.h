@@ -7,7 +7,10 @@
 #include "tovu_gfx/display/pixmap.h"
 #include "tovu_gfx/raster/clip_mask.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx::renderer {
+
+using raster::ClipMask;
+using raster::ClipShape;
 
 // A keyed layer's pixels kept between frames, with the conditions they were painted under
 // and its own damage tracker.
@@ -47,4 +50,4 @@ class LayerCache {
   Map entries_;
 };
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx::renderer
