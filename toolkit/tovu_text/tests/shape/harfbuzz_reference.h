@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,47 @@ inline LookupSets our_plan_lookups(const ShapePlan& plan) {
     for (const PlannedLookup& l : stage) out.gpos.insert(l.lookup_index);
   }
   return out;
+}
+
+inline std::string describe(const std::vector<ShapedGlyph>& ours,
+                            const std::vector<HbGlyph>& theirs) {
+  std::ostringstream s;
+  s << "\n  ours:     ";
+  for (const auto& g : ours) {
+    s << g.glyph << "@" << g.cluster << "+" << g.x_advance << "(" << g.x_offset << "," << g.y_offset
+      << ") ";
+  }
+  s << "\n  HarfBuzz: ";
+  for (const auto& g : theirs) {
+    s << g.glyph << "@" << g.cluster << "+" << g.x_advance << "(" << g.x_offset << "," << g.y_offset
+      << ") ";
+  }
+  return s.str();
+}
+
+// Our clusters may be coarser: each of ours is one of HarfBuzz's and never after its own.
+inline bool clusters_agree(const std::vector<ShapedGlyph>& ours,
+                           const std::vector<HbGlyph>& theirs) {
+  std::set<std::size_t> starts;
+  for (const auto& g : theirs) starts.insert(g.cluster);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (!starts.count(ours[i].cluster) || ours[i].cluster > theirs[i].cluster) return false;
+  }
+  return true;
+}
+
+inline bool exactly_equal(const std::vector<ShapedGlyph>& ours,
+                          const std::vector<HbGlyph>& theirs) {
+  if (ours.size() != theirs.size()) return false;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    const auto& a = ours[i];
+    const auto& b = theirs[i];
+    if (a.glyph != b.glyph || a.x_advance != b.x_advance || a.x_offset != b.x_offset ||
+        a.y_offset != b.y_offset) {
+      return false;
+    }
+  }
+  return clusters_agree(ours, theirs);
 }
 
 inline std::span<const std::uint8_t> carried_font_bytes(std::string_view name) {

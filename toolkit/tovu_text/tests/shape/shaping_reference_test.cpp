@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tovu_text/opentype/utf8.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
@@ -18,6 +19,9 @@
 namespace tovu_text::shape {
 namespace {
 
+using testing::clusters_agree;
+using testing::describe;
+using testing::exactly_equal;
 using testing::HbFont;
 using testing::HbGlyph;
 
@@ -45,32 +49,14 @@ std::vector<std::string> fields(const std::string& line, std::size_t n) {
   return out;
 }
 
-void append_utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // \u{XXXX} stands for a character.
 std::string unescape(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::size_t close = s.find('}', i);
     if (s.compare(i, 3, "\\u{") == 0 && close != std::string::npos) {
-      append_utf8(out,
-                  static_cast<char32_t>(std::stoul(s.substr(i + 3, close - i - 3), nullptr, 16)));
+      opentype::append_utf8(
+          out, static_cast<char32_t>(std::stoul(s.substr(i + 3, close - i - 3), nullptr, 16)));
       i = close;
     } else {
       out += s[i];
@@ -161,44 +147,6 @@ std::map<std::pair<std::string, std::string>, KnownDifference> read_known_differ
     out[{f[1], f[3]}] = {f[0], f[2]};
   }
   return out;
-}
-
-std::string describe(const std::vector<ShapedGlyph>& ours, const std::vector<HbGlyph>& theirs) {
-  std::ostringstream s;
-  s << "\n  ours:     ";
-  for (const auto& g : ours) {
-    s << g.glyph << "@" << g.cluster << "+" << g.x_advance << "(" << g.x_offset << "," << g.y_offset
-      << ") ";
-  }
-  s << "\n  HarfBuzz: ";
-  for (const auto& g : theirs) {
-    s << g.glyph << "@" << g.cluster << "+" << g.x_advance << "(" << g.x_offset << "," << g.y_offset
-      << ") ";
-  }
-  return s.str();
-}
-
-// Our clusters may be coarser: each of ours is one of HarfBuzz's and never after its own.
-bool clusters_agree(const std::vector<ShapedGlyph>& ours, const std::vector<HbGlyph>& theirs) {
-  std::set<std::size_t> starts;
-  for (const auto& g : theirs) starts.insert(g.cluster);
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    if (!starts.count(ours[i].cluster) || ours[i].cluster > theirs[i].cluster) return false;
-  }
-  return true;
-}
-
-bool exactly_equal(const std::vector<ShapedGlyph>& ours, const std::vector<HbGlyph>& theirs) {
-  if (ours.size() != theirs.size()) return false;
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    const auto& a = ours[i];
-    const auto& b = theirs[i];
-    if (a.glyph != b.glyph || a.x_advance != b.x_advance || a.x_offset != b.x_offset ||
-        a.y_offset != b.y_offset) {
-      return false;
-    }
-  }
-  return clusters_agree(ours, theirs);
 }
 
 struct Drawn {
