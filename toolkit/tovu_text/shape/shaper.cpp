@@ -211,11 +211,13 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     apply_stage(*plan, font, buffer, GlyphTableKind::Gpos, i, max_len);
   }
 
+  // Marks lose their advances before attachment offsets are resolved: a mark attached over
+  // another mark must not be moved back by an advance that is about to vanish.
+  if (zeroing == MarkZeroing::AfterGpos) zero_marks(*plan, buffer);
+  hide_ignorables(buffer);
   for (std::size_t i = 0; i < buffer.positions.size(); ++i) {
     opentype::layout::gpos::propagate(buffer.positions, i, rtl, 64);
   }
-  if (zeroing == MarkZeroing::AfterGpos) zero_marks(*plan, buffer);
-  hide_ignorables(buffer);
   set_tab_advances(buffer, s.characters, font);
   shaper.postprocess(buffer);
 

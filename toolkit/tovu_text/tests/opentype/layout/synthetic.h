@@ -38,6 +38,12 @@ inline std::vector<std::uint8_t> synthetic_gdef() {
   return gdef_table(class_def1(1, classes));
 }
 
+// Right to left under a right-to-left script with no shaper of its own, so that HarfBuzz
+// shapes in logical order too.
+inline unicode::Script script(bool rtl) {
+  return rtl ? unicode::Script::Thaana : unicode::Script::Latin;
+}
+
 struct SyntheticFont {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   Font font;
@@ -70,7 +76,7 @@ struct SyntheticFont {
     auto ours = shape(text, features, rtl);
     std::string utf8;
     for (char32_t c : text) append_utf8(utf8, c);
-    auto theirs = shape::testing::hb_shape_text(*hb, utf8, unicode::Script::Latin, rtl, features);
+    auto theirs = shape::testing::hb_shape_text(*hb, utf8, script(rtl), rtl, features);
     EXPECT_TRUE(shape::testing::exactly_equal(ours, theirs))
         << shape::testing::describe(ours, theirs);
     return ours;
