@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <ostream>
 #include <string>
 
 #include "tovu_ui/style/theme.h"
@@ -204,3 +205,20 @@ inline std::string dump_theme(const Theme& theme) {
 }
 
 }  // namespace tovu_ui::style::testing
+
+// Readable failures for the values the style tests compare.
+namespace tovu_gfx {
+inline void PrintTo(const Paint& p, std::ostream* os) {
+  *os << tovu_ui::style::testing::dump_paint(p);
+}
+}  // namespace tovu_gfx
+namespace tovu_ui::style {
+inline void PrintTo(const Border& b, std::ostream* os) {
+  *os << testing::dump_border(b);
+}
+}  // namespace tovu_ui::style
+namespace tovu_ui::layout {
+inline void PrintTo(const Size& s, std::ostream* os) {
+  *os << tovu_ui::style::testing::dump_size(s);
+}
+}  // namespace tovu_ui::layout
