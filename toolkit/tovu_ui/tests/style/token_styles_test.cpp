@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "theme_dump.h"
@@ -14,6 +16,8 @@
 #include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/token_styles/common.h"
+#include "tovu_ui/style/token_styles/scrolling.h"
+#include "tovu_ui/style/token_styles/state_looks.h"
 
 namespace tovu_ui::style {
 namespace {
@@ -965,6 +969,216 @@ TEST(TokenStyles, DarkPresetRulesFollowTheirFormulas) {
             kCarbonRules, "dark");
   run_cases(preset::carbon::with_rules(Theme::from_tokens(unusual_tokens())), kCarbonRules,
             "unusual");
+}
+
+// [SECTION] worked numbers
+
+ResolvedStyle resolve(const Theme& theme, WidgetKind::Builtin kind, const char* variant = "",
+                      StateFlags flags = {}) {
+  std::optional<Variant> v;
+  if (*variant) v = Variant(variant);
+  return resolve_style(theme, theme.base, kind, v, {}, Style{}, flags);
+}
+
+// Oklab lightness, chroma and hue in double precision, the published matrices, as a reference
+// independent of the single-precision code under test.
+struct Lch {
+  double l, c, h;
+};
+Lch lch(const Color& col) {
+  auto lin = [](double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+  const double r = lin(col.r), g = lin(col.g), b = lin(col.b);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  const double L = 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
+  const double A = 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s;
+  const double B = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
+  return {L, std::hypot(A, B), std::atan2(B, A)};
+}
+
+TEST(TokenStyles, PressedFillKeepsHueAndAlphaAndDarkensBy0_08) {
+  using token_styles::state_looks::pressed_fill;
+  const Color inputs[] = {{1.0f, 0.5803922f, 0.2f, 1},
+                          {1.0f, 0.4352941f, 0.5098039f, 0.6f},
+                          {0.2f, 0.8f, 0.9f, 1},
+                          {0.45f, 0.4f, 0.1f, 0.8f},
+                          {0.5f, 0.5f, 0.5f, 1}};
+  for (const Color& in : inputs) {
+    SCOPED_TRACE(testing::dump_color(in));
+    const Color out = pressed_fill(in);
+    const Lch a = lch(in), b = lch(out);
+    EXPECT_NEAR(b.l, a.l - 0.08, 2e-4);
+    EXPECT_NEAR(b.c, a.c, 2e-4);
+    if (a.c > 0.01) {
+      EXPECT_NEAR(b.h, a.h, 2e-3);
+    }
+    EXPECT_EQ(out.a, in.a);
+  }
+  // Black stays black; anything darker than 0.08 comes out black, at the input's alpha.
+  EXPECT_EQ(pressed_fill({0, 0, 0, 0.3f}), (Color{0, 0, 0, 0.3f}));
+  for (const Color& dark :
+       {Color{0.005f, 0.005f, 0.005f, 0.7f}, Color{0.02f, 0, 0, 1}, Color{0, 0.004f, 0.01f, 1}}) {
+    SCOPED_TRACE(testing::dump_color(dark));
+    ASSERT_LT(lch(dark).l, 0.08);
+    const Color out = pressed_fill(dark);
+    for (float channel : {out.r, out.g, out.b}) EXPECT_LT(std::abs(channel), 0.5f / 255);
+    EXPECT_EQ(out.a, dark.a);
+  }
+}
+
+TEST(TokenStyles, WorkedSizesHoldInSinglePrecision) {
+  const Theme dark = Theme::from_tokens(preset::carbon::dark_tokens());
+  EXPECT_EQ(resolve(dark, K::CheckMarkLong).transform->e, 0.98994952f);
+
+  // Thumb thickness from the bar's: the inset rounds t/5, halves down at .5 exactly.
+  struct Thumb {
+    float bar, inset, thickness;
+  };
+  for (const Thumb& c : {Thumb{10, 2, 6}, Thumb{12, 2, 8}, Thumb{5, 1, 4}, Thumb{2.5f, 0, 4},
+                         Thumb{7.5f, 1, 5.5f}, Thumb{12.5f, 2, 8.5f}}) {
+    EXPECT_EQ(token_styles::scrolling::thumb_inset(c.bar), c.inset) << c.bar;
+    EXPECT_EQ(token_styles::scrolling::thumb_thickness(c.bar), c.thickness) << c.bar;
+  }
+
+  // Toggle: track 36 x 20 with a 14 thumb; the thumb plus padding and border fills the track.
+  ThemeTokens big = preset::carbon::dark_tokens();
+  big.space_xl = 20;
+  big.space_sm = 6;
+  big.border_width = 2;
+  struct Toggle {
+    const ThemeTokens tokens;
+    float width, height, thumb;
+  };
+  for (const Toggle& c :
+       {Toggle{preset::carbon::dark_tokens(), 36, 20, 14}, Toggle{big, 46, 26, 18}}) {
+    const Theme theme = Theme::from_tokens(c.tokens);
+    const ResolvedStyle track = resolve(theme, K::ToggleTrack);
+    const ResolvedStyle thumb = resolve(theme, K::ToggleThumb);
+    EXPECT_EQ(track.width, token_styles::fixed(c.width));
+    EXPECT_EQ(track.height, token_styles::fixed(c.height));
+    EXPECT_EQ(thumb.width, token_styles::fixed(c.thumb));
+    EXPECT_EQ(thumb.height, token_styles::fixed(c.thumb));
+    EXPECT_EQ(c.thumb + 2 * (track.padding[0] + track.border.widths[0]), c.height);
+  }
+
+  // Overlays with the dark tokens.
+  EXPECT_EQ(resolve(dark, K::Tooltip).padding, (Sides{4, 8, 4, 8}));
+  EXPECT_EQ(resolve(dark, K::Modal).min_width, 320);
+  EXPECT_EQ(resolve(dark, K::Popup, "menu").min_width, 160);
+
+  // Colour editing and calendar with the dark tokens.
+  struct Box {
+    WidgetKind::Builtin kind;
+    const char* variant;
+    float width, height;  // 0: not set
+  };
+  const Box boxes[] = {
+      {K::ColorPicker, "", 240, 0},       {K::ColorPopover, "", 256.8f, 0},
+      {K::ColorArea, "", 0, 168},         {K::ColorSlider, "", 0, 16},
+      {K::ColorSwatch, "", 36, 24},       {K::ColorSwatch, "recent", 18, 18},
+      {K::ColorHandle, "", 16.8f, 16.8f}, {K::PickerButton, "", 24, 24},
+      {K::PickerButton, "spin", 48, 20},  {K::CalendarDay, "", 32, 32},
+      {K::TextInput, "date", 120, 0},     {K::TextInput, "time unit", 48, 0},
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(fmt::format("{} \"{}\"", builtin_kind_name(b.kind), b.variant));
+    const ResolvedStyle r = resolve(dark, b.kind, b.variant);
+    if (b.width) {
+      EXPECT_EQ(r.width.kind, layout::Size::Kind::Fixed);
+      EXPECT_FLOAT_EQ(r.width.value, b.width);
+    }
+    if (b.height) {
+      EXPECT_EQ(r.height.kind, layout::Size::Kind::Fixed);
+      EXPECT_FLOAT_EQ(r.height.value, b.height);
+    }
+  }
+  EXPECT_FLOAT_EQ(resolve(dark, K::ColorPopover).padding[1], 8.4f);
+  EXPECT_EQ(resolve(dark, K::ColorHandle).border.widths[0], 2);
+
+  // A header cell's resting border is already as wide as its focused one.
+  ThemeTokens ring = preset::carbon::dark_tokens();
+  ring.focus_ring_width = 2;
+  const ResolvedStyle cell = resolve(Theme::from_tokens(ring), K::TableCell, "header");
+  EXPECT_EQ(cell.border.widths, (Sides{2, 2, 2, 2}));
+}
+
+float oklab_lightness(const Color& c) {
+  using tovu_core::color::srgb_to_linear;
+  return tovu_core::color::Oklab::from_linear(srgb_to_linear(c.r), srgb_to_linear(c.g),
+                                              srgb_to_linear(c.b), c.a)
+      .l;
+}
+
+TEST(TokenStyles, PresenceDotsFollowTheBackgroundsLightness) {
+  const Color online_dark = Color::from_rgba8(0x4A, 0xDE, 0x80);
+  const Color away_dark = Color::from_rgba8(0xF5, 0xB8, 0x3D);
+  const Color online_light = Color::from_rgba8(0x15, 0x80, 0x3D);
+  const Color away_light = Color::from_rgba8(0xA1, 0x62, 0x07);
+  auto dots = [](const Color& background) {
+    ThemeTokens t = preset::carbon::dark_tokens();
+    t.background = background;
+    const Theme theme = Theme::from_tokens(t);
+    return std::pair{*resolve(theme, K::StatusDot, "online").background,
+                     *resolve(theme, K::StatusDot, "away").background};
+  };
+  EXPECT_EQ(dots(preset::carbon::dark_tokens().background),
+            std::pair(Paint::solid(online_dark), Paint::solid(away_dark)));
+  EXPECT_EQ(dots({1, 1, 1, 1}), std::pair(Paint::solid(online_light), Paint::solid(away_light)));
+
+  // The neighbouring greys either side of lightness 0.5: 0.5 itself counts as light.
+  float lo = 0, hi = 1;
+  while (std::nextafter(lo, hi) < hi) {
+    const float mid = lo + (hi - lo) / 2;
+    if (mid <= lo || mid >= hi) break;
+    (oklab_lightness({mid, mid, mid, 1}) < 0.5f ? lo : hi) = mid;
+  }
+  ASSERT_LT(oklab_lightness({lo, lo, lo, 1}), 0.5f);
+  ASSERT_GE(oklab_lightness({hi, hi, hi, 1}), 0.5f);
+  EXPECT_EQ(dots({lo, lo, lo, 1}).first, Paint::solid(online_dark));
+  EXPECT_EQ(dots({hi, hi, hi, 1}).first, Paint::solid(online_light));
+}
+
+TEST(TokenStyles, ControlHeightChangesExactlyTheControlSizes) {
+  const ThemeTokens dark_tokens = preset::carbon::dark_tokens();
+  ThemeTokens tall = dark_tokens;
+  tall.control_height = 28;
+  const Theme before = Theme::from_tokens(dark_tokens);
+  const Theme after = Theme::from_tokens(tall);
+  std::set<std::string> changed;
+  for (std::size_t i = 0; i < before.widget_styles.size(); ++i) {
+    if (testing::dump_entry(before.widget_styles[i]) !=
+        testing::dump_entry(after.widget_styles[i])) {
+      changed.insert(testing::dump_kind(before.widget_styles[i].kind));
+    }
+  }
+  for (std::size_t i = 0; i < before.variant_styles.size(); ++i) {
+    if (testing::dump_entry(before.variant_styles[i]) !=
+        testing::dump_entry(after.variant_styles[i])) {
+      changed.insert(testing::dump_kind(before.variant_styles[i].kind) + " " +
+                     std::string(before.variant_styles[i].variant.name.view()));
+    }
+  }
+  const std::set<std::string> expected = {
+      // minimum heights
+      "Button", "TextInput", "Dropdown", "Checkbox", "Radio", "Toggle", "Segmented", "Tab",
+      "TreeItem", "MenuItem", "MenuBarItem", "DisclosureHeader", "Chip", "Slider",
+      // row heights and button sizes
+      "TableRow", "StepperButton", "PickerButton", "PickerButton spin", "CalendarDay",
+      "CalendarDay weekday",
+      // colour editing sized from the control height
+      "ColorPopover", "ColorSwatch", "ColorSwatch recent", "ColorHandle"};
+  EXPECT_EQ(changed, expected);
+
+  EXPECT_EQ(resolve(after, K::Button).min_height, 28);
+  EXPECT_EQ(resolve(after, K::TextInput).min_height, 28);
+  EXPECT_EQ(resolve(after, K::Dropdown).min_height, 28);
+  EXPECT_EQ(resolve(after, K::MenuItem).min_height, 28);
+  EXPECT_EQ(resolve(after, K::TableRow).height, token_styles::fixed(28));
+  EXPECT_EQ(resolve(after, K::StepperButton).width, token_styles::fixed(28));
+  EXPECT_EQ(resolve(after, K::StepperButton).height, token_styles::fixed(28));
+  EXPECT_EQ(resolve(after, K::SelectionHandle).width, token_styles::fixed(24));
+  EXPECT_EQ(resolve(after, K::SelectionHandle).height, token_styles::fixed(24));
 }
 
 }  // namespace
