@@ -253,9 +253,10 @@ void check(const ResolvedStyle& r, std::string_view p, const Value& v, const The
   } else if (p == "exit") {
     EXPECT_EQ(r.exit, presence_of(v));
   } else if (p == "font_family") {
-    EXPECT_EQ(r.font_family, is_call(v, "monospace")
-                                 ? tovu_text::collection::GenericFamily::Monospace
-                                 : tovu_text::collection::GenericFamily::SansSerif);
+    using tovu_text::collection::GenericFamily;
+    ASSERT_TRUE(r.font_family.is_generic());
+    EXPECT_EQ(r.font_family.generic(),
+              is_call(v, "monospace") ? GenericFamily::Monospace : GenericFamily::SansSerif);
   } else if (p == "transform") {
     ASSERT_TRUE(is_call(v, "turn", 1));
     EXPECT_EQ(r.transform, (tovu_core::geom::Transform{0.70710677f, 0.70710677f, -0.70710677f,
