@@ -4,9 +4,12 @@
 // indented. Floats print in their shortest exact form, so any change shows as a diff.
 
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tovu_ui/style/theme.h"
 
@@ -202,6 +205,27 @@ inline std::string dump_theme(const Theme& theme) {
   for (const WidgetStyle& e : theme.widget_styles) out += dump_entry(e);
   for (const VariantStyle& e : theme.variant_styles) out += dump_entry(e);
   return out;
+}
+
+// The entries (kind, or kind and variant) whose dumps differ between two themes with the same
+// keys in the same order, in that order.
+inline std::vector<std::string> changed_entries(const Theme& a, const Theme& b) {
+  std::vector<std::string> changed;
+  EXPECT_EQ(a.widget_styles.size(), b.widget_styles.size());
+  EXPECT_EQ(a.variant_styles.size(), b.variant_styles.size());
+  for (std::size_t i = 0; i < std::min(a.widget_styles.size(), b.widget_styles.size()); ++i) {
+    EXPECT_EQ(a.widget_styles[i].kind, b.widget_styles[i].kind);
+    if (dump_entry(a.widget_styles[i]) != dump_entry(b.widget_styles[i])) {
+      changed.push_back(dump_kind(a.widget_styles[i].kind));
+    }
+  }
+  for (std::size_t i = 0; i < std::min(a.variant_styles.size(), b.variant_styles.size()); ++i) {
+    if (dump_entry(a.variant_styles[i]) != dump_entry(b.variant_styles[i])) {
+      changed.push_back(dump_kind(a.variant_styles[i].kind) + " " +
+                        std::string(a.variant_styles[i].variant.name.view()));
+    }
+  }
+  return changed;
 }
 
 }  // namespace tovu_ui::style::testing

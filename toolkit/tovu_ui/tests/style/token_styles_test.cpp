@@ -1146,20 +1146,8 @@ TEST(TokenStyles, ControlHeightChangesExactlyTheControlSizes) {
   tall.control_height = 28;
   const Theme before = Theme::from_tokens(dark_tokens);
   const Theme after = Theme::from_tokens(tall);
-  std::set<std::string> changed;
-  for (std::size_t i = 0; i < before.widget_styles.size(); ++i) {
-    if (testing::dump_entry(before.widget_styles[i]) !=
-        testing::dump_entry(after.widget_styles[i])) {
-      changed.insert(testing::dump_kind(before.widget_styles[i].kind));
-    }
-  }
-  for (std::size_t i = 0; i < before.variant_styles.size(); ++i) {
-    if (testing::dump_entry(before.variant_styles[i]) !=
-        testing::dump_entry(after.variant_styles[i])) {
-      changed.insert(testing::dump_kind(before.variant_styles[i].kind) + " " +
-                     std::string(before.variant_styles[i].variant.name.view()));
-    }
-  }
+  const std::vector<std::string> list = testing::changed_entries(before, after);
+  const std::set<std::string> changed(list.begin(), list.end());
   const std::set<std::string> expected = {
       // minimum heights
       "Button", "TextInput", "Dropdown", "Checkbox", "Radio", "Toggle", "Segmented", "Tab",
