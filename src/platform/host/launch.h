@@ -9,7 +9,8 @@
 
 #include "platform/process.h"
 
-namespace orvik::platform::macos {
+// host: the Linux layer of the launcher's macos module.
+namespace orvik::platform::host {
 
 inline constexpr std::string_view kGameExecutable =
     "Geometry Dash.app/Contents/MacOS/Geometry Dash";
@@ -22,4 +23,4 @@ Command command(const std::filesystem::path& game_folder);
 // three. Fails with the system's error, also when the executable is missing.
 std::expected<void, std::error_code> prepare(const std::filesystem::path& game_folder);
 
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

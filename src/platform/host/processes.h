@@ -12,7 +12,8 @@
 #include <system_error>
 #include <vector>
 
-namespace orvik::platform::macos {
+// host: the Linux layer of the launcher's macos module.
+namespace orvik::platform::host {
 
 // The executable name of the Steam client on this system.
 inline constexpr std::string_view kSteamClient = "steam";
@@ -34,4 +35,4 @@ std::expected<bool, std::error_code> steam_running();
 std::vector<std::filesystem::path> game_dirs_in(std::string_view programs);
 std::expected<std::vector<std::filesystem::path>, std::error_code> game_dirs();
 
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

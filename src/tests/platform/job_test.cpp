@@ -1,4 +1,4 @@
-#include "app/job.h"
+#include "platform/job.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 #include "gtest/gtest.h"
 
-namespace orvik::task {
+namespace orvik::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -122,4 +122,4 @@ TEST(Job, ResultsFinishingDuringTakesAreNeverLost) {
 }
 
 }  // namespace
-}  // namespace orvik::task
+}  // namespace orvik::platform

@@ -1,12 +1,12 @@
-#include "platform/macos/launch.h"
+#include "platform/host/launch.h"
 
 #include <sys/stat.h>
 
-#include "../support/temp_dir.h"
+#include "../../support/temp_dir.h"
+#include "../stand_in.h"
 #include "gtest/gtest.h"
-#include "stand_in.h"
 
-namespace orvik::platform::macos {
+namespace orvik::platform::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,4 +45,4 @@ TEST(GameLaunch, PrepareAddsExecuteBitsOnlyWhenNoneIsSet) {
 }
 
 }  // namespace
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

@@ -1,10 +1,10 @@
-#include "platform/macos/launch.h"
+#include "platform/host/launch.h"
 
 #include <sys/stat.h>
 
 #include "platform/fd.h"
 
-namespace orvik::platform::macos {
+namespace orvik::platform::host {
 
 namespace fs = std::filesystem;
 
@@ -27,4 +27,4 @@ std::expected<void, std::error_code> prepare(const fs::path& game_folder) {
   return {};
 }
 
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

@@ -4,7 +4,6 @@
 // slot until the owner's poll takes it. The thread stores the result, unlocks, and only then
 // calls the waker, so the frame the wake-up brings always finds the result.
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,25 +11,9 @@
 #include <utility>
 
 #include "platform/thread.h"
+#include "platform/waker.h"
 
-namespace orvik::task {
-
-// Asks the window for a frame; callable from any thread. Copies share one callback. A default
-// Waker does nothing.
-class Waker {
- public:
-  Waker() = default;
-  explicit Waker(std::function<void()> wake)
-      : wake_(std::make_shared<const std::function<void()>>(std::move(wake))) {}
-
-  void wake() const {
-    if (wake_ && *wake_) (*wake_)();
-  }
-  void operator()() const { wake(); }
-
- private:
-  std::shared_ptr<const std::function<void()>> wake_;
-};
+namespace orvik::platform {
 
 template <class T>
 class Job {
@@ -41,7 +24,7 @@ class Job {
   static Job spawn(const Waker& waker, F&& work) {
     static_assert(std::is_convertible_v<std::invoke_result_t<F&>, T>);
     auto slot = std::make_shared<Slot>();
-    platform::spawn_detached([slot, wake = waker, work = std::forward<F>(work)]() mutable {
+    spawn_detached([slot, wake = waker, work = std::forward<F>(work)]() mutable {
       T result = work();
       {
         std::lock_guard lock(slot->mutex);
@@ -81,4 +64,4 @@ std::optional<T> take_result(std::optional<Job<T>>& job) {
   return value;
 }
 
-}  // namespace orvik::task
+}  // namespace orvik::platform

@@ -1,4 +1,4 @@
-#include "platform/macos/processes.h"
+#include "platform/host/processes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "platform/components.h"
 #include "platform/fd.h"
 
-namespace orvik::platform::macos {
+namespace orvik::platform::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ std::expected<std::vector<fs::path>, std::error_code> game_dirs() {
   return game_dirs_in(*list);
 }
 
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

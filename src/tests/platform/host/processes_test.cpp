@@ -1,14 +1,14 @@
-#include "platform/macos/processes.h"
+#include "platform/host/processes.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "../support/temp_dir.h"
+#include "../../support/temp_dir.h"
+#include "../stand_in.h"
 #include "gtest/gtest.h"
-#include "stand_in.h"
 
-namespace orvik::platform::macos {
+namespace orvik::platform::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,4 +85,4 @@ TEST(Processes, TheRealListHasThisTestInIt) {
 }
 
 }  // namespace
-}  // namespace orvik::platform::macos
+}  // namespace orvik::platform::host

@@ -3,9 +3,9 @@
 #include <string>
 #include <system_error>
 
-namespace orvik::format {
+namespace orvik::platform {
 
 // An operating-system error as the launcher shows it: "<system message> (os error N)".
 std::string os_error_text(std::error_code ec);
 
-}  // namespace orvik::format
+}  // namespace orvik::platform
