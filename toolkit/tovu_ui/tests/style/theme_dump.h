@@ -34,7 +34,7 @@ inline std::string dump_paint(const tovu_gfx::Paint& p) {
 
 inline std::string dump_size(const layout::Size& s) {
   // By position, so a renamed kind keeps its word here.
-  static constexpr const char* kKinds[] = {"fixed", "at most", "auto", "share", "percent"};
+  static constexpr const char* kKinds[] = {"fixed", "preferred", "auto", "fraction", "percent"};
   return fmt::format("{} {}", kKinds[static_cast<int>(s.kind)], s.value);
 }
 
