@@ -59,6 +59,16 @@ class Memory {
     return static_cast<memory_detail::Typed<T>*>(e.value.get())->value;
   }
 
+  // The T under the id, stamped as used; none when the id holds nothing or another type.
+  template <class T>
+  T* find(Id id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.value->type != &memory_detail::kTypeTag<T>)
+      return nullptr;
+    it->second.last_used = now_;
+    return &static_cast<memory_detail::Typed<T>*>(it->second.value.get())->value;
+  }
+
   // Stores the value, dropping whatever was there.
   template <class T>
   void insert(Id id, T value) {
