@@ -4,32 +4,14 @@
 #include <fmt/core.h>
 #include <hb.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "bench_report.h"
+#include "tovu_gfx/tests/alloc_counter.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
 #include "tovu_text/shape/shaper.h"
-
-namespace {
-std::atomic<long> heap_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  heap_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -94,9 +76,12 @@ void bench_case(const Case& c) {
 
   ours_once();  // warm
   constexpr int kRuns = 100;
-  long before = heap_allocations.load();
-  for (int i = 0; i < kRuns; ++i) ours_once();
-  long per_run = (heap_allocations.load() - before) / kRuns;
+  std::size_t per_run;
+  {
+    tovu_gfx::testing::AllocationCounter counter;
+    for (int i = 0; i < kRuns; ++i) ours_once();
+    per_run = counter.count() / kRuns;
+  }
   fmt::print("{} heap allocations per run: ours {}\n", c.name, per_run);
 
   hb_buffer_destroy(buffer);
