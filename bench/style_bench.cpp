@@ -1,25 +1,11 @@
 // Resolving the style of 2,000 nodes of mixed kinds and states. The reference is the floor
 // of the work: copying the theme's base style once per node.
-#include <atomic>
-#include <cstdlib>
 #include <fmt/core.h>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_ui/style/resolve.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
   using namespace tovu_ui::style;
@@ -67,9 +53,9 @@ int main() {
     for (auto& r : out) r = theme.base;
   };
   resolve_all();
-  long before = allocations.load();
+  long before = bench::heap_allocations.load();
   resolve_all();
-  double allocs_per_node = static_cast<double>(allocations.load() - before) / static_cast<double>(nodes.size());
+  double allocs_per_node = static_cast<double>(bench::heap_allocations.load() - before) / static_cast<double>(nodes.size());
 
   double ours = bench::seconds_per_call(resolve_all) / static_cast<double>(nodes.size()) * 1e9;
   double floor = bench::seconds_per_call(copy_all) / static_cast<double>(nodes.size()) * 1e9;

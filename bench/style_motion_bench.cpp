@@ -4,31 +4,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/style_motion.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 int main() {
   using namespace tovu_ui::style;
@@ -81,9 +63,9 @@ int main() {
   };
   auto allocs_per_node = [&](auto&& fn) {
     fn();
-    long before = allocations.load();
+    long before = bench::heap_allocations.load();
     fn();
-    return static_cast<double>(allocations.load() - before) / kNodes;
+    return static_cast<double>(bench::heap_allocations.load() - before) / kNodes;
   };
   // Other work on the machine makes single runs noisy: the best of several interleaved runs.
   auto best_of = [&](auto&& ours_fn, auto&& floor_fn) {
