@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "format/os_error.h"
 #include "platform/components.h"
 #include "platform/fd.h"
+#include "platform/os_error.h"
 
 namespace orvik::depot {
 
@@ -18,7 +18,7 @@ using platform::last_os_error;
 
 std::string SeedError::message() const {
   if (into_itself) return "can't copy a folder into itself";
-  return format::os_error_text(os);
+  return platform::os_error_text(os);
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "format/atomic_file.h"
-#include "format/os_error.h"
 #include "format/text.h"
+#include "platform/os_error.h"
 
 namespace orvik::instances::save_files {
 namespace {
@@ -92,7 +92,7 @@ bool copy_bytes(int in, int out) {
 }  // namespace
 
 std::string IoError::message() const {
-  return detail.empty() ? format::os_error_text(code) : detail;
+  return detail.empty() ? platform::os_error_text(code) : detail;
 }
 
 IoError os_error(std::error_code code) {

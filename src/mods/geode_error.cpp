@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "format/os_error.h"
+#include "platform/os_error.h"
 
 namespace orvik::mods {
 namespace {
@@ -24,14 +24,14 @@ std::string GeodeError::message() const {
           [](const ChecksumMismatch&) { return std::string("checksum mismatch"); },
           [](const Unpack& e) { return fmt::format("the download can't be unpacked: {}", e.text); },
           [](const Write& e) {
-            return fmt::format("couldn't write the files: {}", format::os_error_text(e.error));
+            return fmt::format("couldn't write the files: {}", platform::os_error_text(e.error));
           },
           [](const NotAvailable& e) {
             return fmt::format("no {} for GD {} on this platform", e.what, e.gd);
           },
           [](const NotGeodeFile& e) { return fmt::format("{} isn't a .geode file", e.name); },
           [](const Read& e) {
-            return fmt::format("couldn't read {}: {}", e.path, format::os_error_text(e.error));
+            return fmt::format("couldn't read {}: {}", e.path, platform::os_error_text(e.error));
           },
       },
       kind);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "format/atomic_file.h"
 #include "mods/geode_mac.h"
 #include "mods/geode_server.h"
-#include "update/apply.h"
+#include "net/sha256.h"
 
 namespace orvik::mods {
 namespace {
@@ -25,6 +26,11 @@ GeodeError unpack_error(std::string text) {
 }
 GeodeError write_error(std::error_code ec) {
   return {GeodeError::Write{ec}};
+}
+
+// The one download check: the digest's lower-case hex equals the expected text exactly.
+bool passes_check(std::string_view bytes, std::string_view expected) {
+  return hex(net::sha256(bytes)) == expected;
 }
 
 fs::path app_of(const fs::path& game) {
@@ -48,13 +54,18 @@ struct ZipFileClose {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+GeodeError too_big(std::uint64_t cap) {
+  return unpack_error(fmt::format("it unpacks to more than {} bytes", cap));
+}
+
 struct ZipEntry {
   std::string name;
   std::string bytes;
 };
 
 // Every file entry of a flat zip, read whole before anything is written.
-std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes) {
+std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes,
+                                                               std::uint64_t cap) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -69,7 +80,10 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
   zip_error_fini(&error);
 
   std::vector<ZipEntry> entries;
+  // Large reads: libzip moves its inflated bytes once per read.
+  std::string buffer(1 << 20, '\0');
   std::uint64_t unpacked = 0;
+  std::uint64_t declared = 0;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -82,20 +96,24 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
         name.starts_with('.')) {
       return std::unexpected(unpack_error(fmt::format("bad path in zip: {}", name)));
     }
+    // The sizes the archive declares give an early answer; the count below is what holds.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), index, 0, &stat) != 0) zip_stat_init(&stat);
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap - std::min(declared, cap)) {
+      return std::unexpected(too_big(cap));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) declared += stat.size;
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), index, 0));
     if (!file) return std::unexpected(unpack_error(zip_strerror(zip.get())));
     ZipEntry entry{std::string(name), {}};
-    char buffer[1 << 16];
     while (true) {
-      const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
       if (n < 0) return std::unexpected(unpack_error(zip_file_strerror(file.get())));
       if (n == 0) break;
       unpacked += static_cast<std::uint64_t>(n);
-      if (unpacked > kUnpackedZipCap) {
-        return std::unexpected(
-            unpack_error(fmt::format("it unpacks to more than {} bytes", kUnpackedZipCap)));
-      }
-      entry.bytes.append(buffer, static_cast<std::size_t>(n));
+      if (unpacked > cap) return std::unexpected(too_big(cap));
+      entry.bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
     entries.push_back(std::move(entry));
   }
@@ -129,8 +147,9 @@ fs::path geode_dir(const fs::path& game) {
   return is_folder(contents) ? contents : game;
 }
 
-std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::string_view zip) {
-  auto entries = read_flat_zip(zip);
+std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::string_view zip,
+                                                  std::uint64_t unpacked_cap) {
+  auto entries = read_flat_zip(zip, unpacked_cap);
   if (!entries) return std::unexpected(entries.error());
   for (const ZipEntry& entry : *entries) {
     auto written = format::write_file_atomic(game / entry.name, entry.bytes, ".orvik-partial",
@@ -143,7 +162,7 @@ std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::str
 std::expected<void, GeodeError> install_geode(const fs::path& game, const GeodeRelease& release) {
   auto bytes = download(release.url);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!update::verify(*bytes, release.hash)) {
+  if (!passes_check(*bytes, release.hash)) {
     return std::unexpected(GeodeError{GeodeError::ChecksumMismatch{}});
   }
   if (is_folder(app_of(game))) return install_mac_geode(app_of(game), *bytes);

@@ -34,9 +34,10 @@ std::expected<void, GeodeError> install_geode(const std::filesystem::path& game,
                                               const GeodeRelease& release);
 
 // Windows route: the files of a flat zip written into the game folder in archive order, once
-// every entry has been read.
+// every entry has been read and found to unpack to at most unpacked_cap bytes in all.
 std::expected<void, GeodeError> install_geode_zip(const std::filesystem::path& game,
-                                                  std::string_view zip);
+                                                  std::string_view zip,
+                                                  std::uint64_t unpacked_cap = kUnpackedZipCap);
 
 // Deletes Geode.dll, Geode.lib, Geode.pdb, GeodeUpdater.exe and XInput1_4.dll; on a macOS build
 // undoes the bundle install. Geode's data and mods stay.

@@ -2,11 +2,6 @@
 
 #include <cstdlib>
 
-#include "depot/download_request.h"
-#include "steam/files.h"
-#include "steam/library.h"
-#include "steam/locate.h"
-
 namespace orvik::platform {
 
 namespace {
@@ -45,20 +40,13 @@ std::vector<std::filesystem::path> steam_folder_candidates(
   };
 }
 
-std::optional<std::filesystem::path> proton_save_dir(const std::filesystem::path& steam) {
-  auto library = steam::steam_app_library(steam, depot::kGameAppId);
-  if (!library) return std::nullopt;
-  auto prefix = *library / "steamapps" / "compatdata" / std::to_string(depot::kGameAppId) / "pfx";
-  if (!steam::is_folder(prefix)) return std::nullopt;
-  return prefix / "drive_c/users/steamuser/AppData/Local/GeometryDash";
+std::filesystem::path native_save_dir(const std::filesystem::path& home) {
+  return home / "Library" / "Application Support" / "GeometryDash";
 }
 
-std::optional<std::filesystem::path> native_save_dir(
-    const std::optional<std::filesystem::path>& home) {
-  if (home) return *home / "Library" / "Application Support" / "GeometryDash";
-  auto steam = steam::steam_folder();
-  if (!steam) return std::nullopt;
-  return proton_save_dir(*steam);
+std::filesystem::path proton_save_dir(const std::filesystem::path& library) {
+  return library / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local" /
+         "GeometryDash";
 }
 
 }  // namespace orvik::platform

@@ -21,14 +21,12 @@ std::vector<std::filesystem::path> steam_folder_candidates();
 std::vector<std::filesystem::path> steam_folder_candidates(
     const std::optional<std::filesystem::path>& home);
 
-// Without a home: the game's own save, the one Proton keeps for Steam's copy of the game in
-// the library that holds it; nothing when Steam, the game or its prefix is missing.
-// With a home (an instance's own home folder): Library/Application Support/GeometryDash
-// under it, where older launchers kept per-instance macOS saves.
-std::optional<std::filesystem::path> native_save_dir(
-    const std::optional<std::filesystem::path>& home = std::nullopt);
+// Library/Application Support/GeometryDash under a home folder: where the macOS game keeps its
+// save, and where older launchers kept per-instance macOS saves in an instance's own home.
+// The save the game itself uses on this system is steam::main_save_dir.
+std::filesystem::path native_save_dir(const std::filesystem::path& home);
 
-// The Proton save of the game in the Steam folder's libraries, as native_save_dir finds it.
-std::optional<std::filesystem::path> proton_save_dir(const std::filesystem::path& steam);
+// The game's save inside the Proton prefix of a Steam library.
+std::filesystem::path proton_save_dir(const std::filesystem::path& library);
 
 }  // namespace orvik::platform

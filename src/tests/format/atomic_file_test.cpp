@@ -1,12 +1,12 @@
 #include "format/atomic_file.h"
 
-#include "format/os_error.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "platform/os_error.h"
 
 namespace orvik::format {
 namespace {
@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orvik-atomic-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("orvik-atomic-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -58,7 +58,7 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
 TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
   auto result = write_file_atomic(dir_ / "absent" / "f.txt", "x");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(os_error_text(result.error()), "No such file or directory (os error 2)");
+  EXPECT_EQ(platform::os_error_text(result.error()), "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -81,6 +81,62 @@ class Deflater {
   std::string out_;
 };
 
+// A raw deflate stream with the CRC-32 and length of what it holds.
+struct RawDeflate {
+  std::string data;
+  uLong crc = 0;
+  std::uint64_t size = 0;
+};
+
+// prefix, `repeats` copies of piece, then suffix, deflated in no time however large: after a
+// full flush the compressor starts afresh, so every copy of piece compresses to the same block.
+inline RawDeflate repeated_deflate(std::string_view prefix, std::string_view piece, int repeats,
+                                   std::string_view suffix) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  auto run = [&](std::string_view bytes, int flush) {
+    std::string out;
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    s.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[1 << 16];
+    int code = Z_OK;
+    do {
+      s.next_out = reinterpret_cast<Bytef*>(buffer);
+      s.avail_out = sizeof buffer;
+      code = deflate(&s, flush);
+      out.append(buffer, sizeof buffer - s.avail_out);
+    } while (s.avail_out == 0 || (flush == Z_FINISH && code != Z_STREAM_END));
+    return out;
+  };
+  auto crc_of = [](std::string_view b) {
+    return crc32(0, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size()));
+  };
+  RawDeflate out;
+  out.data = run(prefix, Z_FULL_FLUSH);
+  const std::string block = run(piece, Z_FULL_FLUSH);
+  EXPECT_EQ(run(piece, Z_FULL_FLUSH), block);
+  for (int i = 0; i < repeats; ++i) out.data += block;
+  out.data += run(suffix, Z_FINISH);
+  deflateEnd(&s);
+  out.crc = crc_of(prefix);
+  const uLong piece_crc = crc_of(piece);
+  for (int i = 0; i < repeats; ++i) {
+    out.crc = crc32_combine(out.crc, piece_crc, static_cast<z_off_t>(piece.size()));
+  }
+  out.crc = crc32_combine(out.crc, crc_of(suffix), static_cast<z_off_t>(suffix.size()));
+  out.size = prefix.size() + piece.size() * static_cast<std::uint64_t>(repeats) + suffix.size();
+  return out;
+}
+
+// The gzip member (RFC 1952) around a raw deflate stream.
+inline std::string gzip_member(const RawDeflate& d) {
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  out += d.data;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(d.crc >> (8 * i) & 0xff);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(d.size >> (8 * i) & 0xff);
+  return out;
+}
+
 inline std::string gzip(std::string_view bytes) {
   Deflater d(31);
   d.add(bytes);
@@ -106,7 +162,9 @@ inline std::string xar(std::string_view toc_xml, std::string_view heap) {
   put_be(out, toc.size(), 8);
   put_be(out, toc_xml.size(), 8);
   put_be(out, 0, 4);  // no checksum
-  return out + toc + heap;
+  out += toc;
+  out += heap;
+  return out;
 }
 
 // A table of contents as an installer package writes it: a Distribution file first, then the
