@@ -253,7 +253,8 @@ std::optional<std::vector<PayloadFile>> cpio_files(std::string_view archive) {
   }
 }
 
-std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view package) {
+std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view package,
+                                                                std::uint64_t payload_cap) {
   if (package.size() < 4 || !package.starts_with("xar!")) {
     return std::unexpected(installer_fault("isn't a xar archive"));
   }
@@ -282,7 +283,7 @@ std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view
   }
   const std::string_view gz = package.substr(heap + where->offset, where->length);
 
-  auto payload = inflate_capped(gz, 31, kPayloadCap, OverCap::Stops, payload_hint(gz));
+  auto payload = inflate_capped(gz, 31, payload_cap, OverCap::Stops, payload_hint(gz));
   if (!payload) {
     return std::unexpected(
         installer_fault(fmt::format("has a broken Payload: {}", payload.error())));

@@ -36,8 +36,9 @@ struct PayloadLocation {
 };
 
 // The regular files of the package's Payload, in archive order, or Unpack with
-// "the installer {}".
-std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view package);
+// "the installer {}". At most payload_cap inflated bytes of the Payload are read.
+std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(
+    std::string_view package, std::uint64_t payload_cap = kPayloadCap);
 
 // Where the Payload's data lies, found by a text search of the table of contents.
 std::optional<PayloadLocation> payload_location(std::string_view toc);
