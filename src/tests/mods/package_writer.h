@@ -9,6 +9,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,12 +48,16 @@ inline std::string cpio_odc(const std::vector<CpioEntry>& entries, bool trailer 
   return out;
 }
 
+inline void put_be(std::string& out, std::uint64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xff);
+}
+
 // Deflates in pieces, so tests can make huge streams from a small repeated piece.
 class Deflater {
  public:
   // window_bits: 15 for zlib, 31 for gzip, -15 for raw deflate.
   explicit Deflater(int window_bits, int level = Z_BEST_SPEED) {
-    EXPECT_EQ(deflateInit2(&s_, level, Z_DEFLATED, window_bits, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateInit2(&s_, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
   }
   ~Deflater() { deflateEnd(&s_); }
   Deflater(const Deflater&) = delete;
@@ -137,20 +142,37 @@ inline std::string gzip_member(const RawDeflate& d) {
   return out;
 }
 
+// Raw deflate of stored blocks: no compressor, so no allocation to speak of.
+inline RawDeflate stored_deflate(std::string_view bytes) {
+  RawDeflate out;
+  do {
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 65535);
+    out.data += static_cast<char>(n == bytes.size() ? 1 : 0);  // final block, stored
+    const auto len = static_cast<std::uint16_t>(n);
+    const auto nlen = static_cast<std::uint16_t>(~len);
+    out.data += {static_cast<char>(len & 0xff), static_cast<char>(len >> 8),
+                 static_cast<char>(nlen & 0xff), static_cast<char>(nlen >> 8)};
+    out.data.append(bytes.substr(0, n));
+    out.crc = crc32(out.crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
+    out.size += n;
+    bytes.remove_prefix(n);
+  } while (!bytes.empty());
+  return out;
+}
+
 inline std::string gzip(std::string_view bytes) {
   Deflater d(31);
   d.add(bytes);
   return d.finish();
 }
 
+// A zlib stream (RFC 1950) of stored blocks.
 inline std::string zlib_stream(std::string_view bytes) {
-  Deflater d(15);
-  d.add(bytes);
-  return d.finish();
-}
-
-inline void put_be(std::string& out, std::uint64_t v, int width) {
-  for (int i = width - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xff);
+  std::string out = "\x78\x01" + stored_deflate(bytes).data;
+  put_be(out,
+         adler32(1, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())),
+         4);
+  return out;
 }
 
 // A xar archive: the 28-byte header, the compressed table of contents, the heap.
