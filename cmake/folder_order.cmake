@@ -38,9 +38,10 @@ orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx PENDING
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
   ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
     unicode bidi segment shape collection layout)
+# Animated values run along the style's easing curves; style motion runs on animated values.
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop id_scope memory frame_output layout scroll style animation overlay frame
-    context_state shared_state context)
+  ORDER stop id_scope memory frame_output layout scroll style/transition animation style overlay
+    frame context_state shared_state context)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
