@@ -39,7 +39,7 @@ inline std::string read_text(const std::filesystem::path& path) {
 // What the scripted wine does for each kind of call, as shell lines; each ends the call
 // (exit 0 when it falls through). "kill -9 $$" ends it with a signal.
 struct WineScript {
-  std::string wineboot = "mkdir -p \"$WINEPREFIX\" && : > \"$WINEPREFIX/system.reg\"";
+  std::string wineboot = "mkdir -p \"$WINEPREFIX/drive_c\" && : > \"$WINEPREFIX/system.reg\"";
   std::string installer =
       "mkdir -p \"$WINEPREFIX/drive_c/Program Files (x86)/Steam\" && "
       ": > \"$WINEPREFIX/drive_c/Program Files (x86)/Steam/steam.exe\"";
