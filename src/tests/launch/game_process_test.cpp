@@ -113,6 +113,26 @@ TEST(GameProcess, SteamWaiterFollowsTheGameThroughTheProcessList) {
   }
 }
 
+TEST(GameProcess, MacAppStartsFromItsFolderWithTheAppId) {
+  TempTree t;
+  fs::path app = t / "game/Geometry Dash.app/Contents/MacOS/Geometry Dash";
+  fs::create_directories(app.parent_path());
+  recorder(app, t / "run.log");
+  // As downloaded: not runnable yet.
+  fs::permissions(app, static_cast<fs::perms>(0644));
+  Ends ends;
+  auto game = GameProcess::start_mac(t / "game", ends.notify());
+  ASSERT_TRUE(game) << game.error().message();
+  ends.wait();
+  std::string log = read_text(t / "run.log");
+  EXPECT_EQ(lines_with(log, "/"), std::vector<std::string>{(t / "game").native()});
+  EXPECT_EQ(lines_with(log, "SteamAppId="), std::vector<std::string>{"SteamAppId=322170"});
+
+  auto missing = GameProcess::start_mac(t / "empty", ends.notify());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+}
+
 struct ProtonSteam {
   TempTree t;
   fs::path steam = t / "steam";
