@@ -12,7 +12,8 @@
 #include "bench_report.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/raster/path_mask.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Glyphs {
       PathBuilder b;
       b.add_ellipse({3.5f, 5}, {2.5f + 0.3f * float(i % 3), 4});
       b.add_rect(Rect{{1.0f + float(i % 4), 1}, {2.2f + float(i % 4), 9}});
-      masks.push_back(Mask::from_path(b.build(), Transform::scale(scale)).mask);
+      masks.push_back(raster::mask_from_path(b.build(), Transform::scale(scale)).mask);
     }
   }
 };
@@ -208,7 +209,7 @@ void run(float scale) {
   DisplayList plain = launcher(glyphs, scale, -1), hovered = launcher(glyphs, scale, 7);
 
   std::vector<std::uint32_t> pixels(std::size_t(w) * h);
-  raster::CpuRenderer renderer;
+  renderer::CpuRenderer renderer;
   const damage::DamageRegion all = damage::DamageRegion::whole({0, 0, w, h});
   double full = bench::seconds_per_call([&] {
     renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);

@@ -15,7 +15,7 @@
 
 namespace orvik::depot {
 
-inline constexpr std::uint32_t kGameAppId = 322170;
+using gd::kGameAppId;
 inline constexpr std::uint32_t kWindowsDepot = 322171;
 inline constexpr std::uint32_t kMacOsDepot = 322172;
 

@@ -1,22 +1,23 @@
 #include "steam/locate.h"
 
-#include <cstdlib>
-
+#include "platform/paths.h"
 #include "steam/files.h"
 
 namespace orvik::steam {
 
 std::optional<std::filesystem::path> steam_folder() {
-  const char* home = std::getenv("HOME");
-  return steam_folder(home ? std::optional<std::string_view>(home) : std::nullopt);
+  return steam_folder(platform::home_dir());
 }
 
-std::optional<std::filesystem::path> steam_folder(std::optional<std::string_view> home) {
-  if (!home || home->empty()) return std::nullopt;
-  std::filesystem::path candidate =
-      std::filesystem::path(*home) / "Library/Application Support/Steam";
-  if (!is_folder(candidate / "steamapps")) return std::nullopt;
-  return candidate;
+std::optional<std::filesystem::path> steam_folder(
+    const std::optional<std::filesystem::path>& home) {
+  for (const auto& candidate : platform::steam_folder_candidates(home)) {
+    // ~/.steam/steam is usually a link. Steam writes its resolved folder into
+    // libraryfolders.vdf, so resolving it here lets steam_libraries list that folder once.
+    auto folder = canonical_or_given(candidate);
+    if (is_folder(folder / "steamapps")) return folder;
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvik::steam

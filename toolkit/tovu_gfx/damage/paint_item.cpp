@@ -1,31 +1,25 @@
 #include "tovu_gfx/damage/paint_item.h"
 
-#include <cmath>
-
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/overloaded.h"
 #include "tovu_gfx/raster/analytic_border.h"
-#include "tovu_gfx/raster/device_space.h"
+#include "tovu_gfx/raster/backdrop_region.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 
 namespace tovu_gfx::damage {
 
 namespace {
 
-using raster::ceil_i32;
-using raster::floor_i32;
-
 bool shape_is_exact(const Shape& shape, const Transform& t) {
-  bool axis_aligned = t.b == 0 && t.c == 0;
-  switch (shape.index()) {
-    case 0:  // Rect
-    case 2:  // Ellipse
-      return axis_aligned;
-    case 1:  // RoundedRect
-      return axis_aligned && t.a > 0 && t.a == t.d;
-    default:  // Path
-      return false;
-  }
+  const bool axis_aligned = t.b == 0 && t.c == 0;
+  return std::visit(Overloaded{
+                        [&](const Rect&) { return axis_aligned; },
+                        [&](const Ellipse&) { return axis_aligned; },
+                        [&](const RoundedRect&) { return axis_aligned && t.a > 0 && t.a == t.d; },
+                        [](const Path&) { return false; },
+                    },
+                    shape.base());
 }
 
 // Whether the renderer computes the command's coverage in closed form rather than through
@@ -40,16 +34,9 @@ bool edges_are_exact(const DrawCmd& command, const Transform& t) {
 
 std::optional<BackdropSample> sample_of(const cmd::BackdropBlur& blur, const Transform& t,
                                         const PixelRect& surface, std::size_t layer_depth) {
-  RoundedRect d = raster::rounded_rect_to_device(blur.rect, t);
-  double r = double{blur.radius} * std::sqrt(std::fabs(double{t.a * t.d - t.b * t.c}));
-  if (!(r > 0) || !std::isfinite(r) || d.rect.is_empty()) return std::nullopt;
-  double p = std::ceil(3 * r);
-  PixelRect region{std::max(surface.x0, floor_i32(d.rect.min.x - p)),
-                   std::max(surface.y0, floor_i32(d.rect.min.y - p)),
-                   std::min(surface.x1, ceil_i32(d.rect.max.x + p)),
-                   std::min(surface.y1, ceil_i32(d.rect.max.y + p))};
-  if (region.is_empty()) return std::nullopt;
-  return BackdropSample{region, layer_depth == 0};
+  std::optional<raster::BackdropRead> read = raster::backdrop_region(blur, t, surface);
+  if (!read) return std::nullopt;
+  return BackdropSample{read->region, layer_depth == 0};
 }
 
 }  // namespace

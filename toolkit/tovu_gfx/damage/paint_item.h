@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "tovu_gfx/display/display_list.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::damage {
-
-using raster::PixelRect;
 
 // The pixels a backdrop blur reads, and whether it lies outside every layer.
 struct BackdropSample {
