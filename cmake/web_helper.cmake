@@ -1,6 +1,6 @@
-# The web-helper DLL the launcher writes into its Wine prefix: built here from dll/web_helper/
-# with the 64-bit mingw-w64 compiler and linked into the launcher byte for byte with .incbin,
-# so no built copy is ever committed.
+# The launcher's Wine pieces fixed at build time. The web-helper DLL it writes into its Wine
+# prefix is built here from dll/web_helper/ with the 64-bit mingw-w64 compiler and linked into
+# the launcher byte for byte with .incbin, so no built copy is ever committed.
 find_program(ORVIK_MINGW64_CC x86_64-w64-mingw32-gcc REQUIRED)
 
 set(_web_dir "${CMAKE_SOURCE_DIR}/dll/web_helper")
@@ -52,4 +52,20 @@ if(TARGET orvik_core_tests)
     ORVIK_WEB_HELPER_DLL="${ORVIK_WEB_HELPER_DLL}"
     ORVIK_WEB_HELPER_HOST="${_host}"
     ORVIK_MINGW64_OBJDUMP="${ORVIK_MINGW64_OBJDUMP}")
+endif()
+
+# The Wine archive the shipped program may download: only with its digest, never unchecked.
+if(ORVIK_WINE_ARCHIVE_URL OR ORVIK_WINE_ARCHIVE_SHA256)
+  if(NOT ORVIK_WINE_ARCHIVE_URL MATCHES "^https://" OR
+     NOT ORVIK_WINE_ARCHIVE_SHA256 MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "ORVIK_WINE_ARCHIVE_URL needs an https address and "
+                        "ORVIK_WINE_ARCHIVE_SHA256 its digest in lower-case hex")
+  endif()
+  string(LENGTH "${ORVIK_WINE_ARCHIVE_SHA256}" _digest_length)
+  if(NOT _digest_length EQUAL 64)
+    message(FATAL_ERROR "ORVIK_WINE_ARCHIVE_SHA256 must be 64 hex digits")
+  endif()
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/src/launch/wine/distribution.cpp" PROPERTIES
+    COMPILE_DEFINITIONS
+    "ORVIK_WINE_ARCHIVE_URL=\"${ORVIK_WINE_ARCHIVE_URL}\";ORVIK_WINE_ARCHIVE_SHA256=\"${ORVIK_WINE_ARCHIVE_SHA256}\"")
 endif()
