@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "format/atomic_file.h"
+#include "fs/files.h"
 #include "format/text.h"
 
 // [SECTION] Inflating
@@ -199,8 +199,8 @@ std::optional<std::string_view> top_level_resource(std::string_view name) {
 
 std::expected<void, GeodeError> write_file(const fs::path& path, std::string_view bytes,
                                            fs::perms mode) {
-  if (auto written = format::write_file_atomic(path, bytes, ".orvik-partial", mode); !written) {
-    return std::unexpected(write_error(written.error()));
+  if (auto written = orvik::fs::write_atomic(path, bytes, ".orvik-partial", mode); !written) {
+    return std::unexpected(write_error(orvik::fs::error_code(written.error())));
   }
   return {};
 }
@@ -320,7 +320,7 @@ std::expected<void, GeodeError> install_mac_geode(const fs::path& app, std::stri
   if (!exists_no_follow(saved_fmod)) {
     fs::rename(fmod, saved_fmod, ec);
     if (ec) return std::unexpected(write_error(ec));
-    (void)format::fsync_dir(frameworks);
+    orvik::fs::flush_dir(frameworks);
   }
   const auto executable = fs::perms(0755);
   for (std::size_t i = 0; i < kLibraries.size(); ++i) {
@@ -357,7 +357,7 @@ std::expected<void, GeodeError> remove_mac_geode(const fs::path& app) {
   }
   fs::rename(saved_fmod, frameworks / "libfmod.dylib", ec);
   if (ec) return std::unexpected(write_error(ec));
-  (void)format::fsync_dir(frameworks);
+  orvik::fs::flush_dir(frameworks);
   fs::remove_all(resources_of(app), ec);
   if (ec) return std::unexpected(write_error(ec));
   return {};
