@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "../alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "../pixel_rect_print.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -425,7 +425,7 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
   DamageRegion region = tracker.update(a, 80, 50);
   ASSERT_FALSE(region.is_empty());
   const DamageRegion all = DamageRegion::whole({0, 0, 80, 50});
-  testing::AllocationCounter counter;
+  test_support::AllocationCounter counter;
   renderer.render_damage(a, s.target(), region);
   renderer.render_damage(a, s.target(), all);
   EXPECT_EQ(counter.count(), 0u);
