@@ -36,7 +36,7 @@ orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx PENDING
   ORDER stop pixmap_mut path display stroke raster damage raster/cpu_renderer)
 # opentype/tag sits below font_error, which every table reader reports with.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
-  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
+  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font font_inner
     unicode bidi segment shape collection layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop layout style)

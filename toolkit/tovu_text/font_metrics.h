@@ -4,10 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "tovu_text/opentype/hhea.h"
-#include "tovu_text/opentype/os2.h"
-
 namespace tovu_text {
+
+namespace opentype {
+struct Hhea;
+struct Os2;
+}  // namespace opentype
 
 // A face's vertical metrics in font units; descent is positive below the baseline.
 struct FontMetrics {
