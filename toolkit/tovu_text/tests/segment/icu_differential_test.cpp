@@ -21,6 +21,7 @@
 #include "tovu_text/segment/line_break_rules.h"
 #include "tovu_text/segment/word.h"
 #include "tovu_text/tests/ucd_json.h"
+#include "tovu_text/tests/unicode/value_names.h"
 #include "tovu_text/unicode/properties.h"
 
 namespace tovu_text::segment {
@@ -28,39 +29,7 @@ namespace {
 
 using unicode::LineBreakClass;
 using C = LineBreakClass;
-
-// Our value names in enum order, as ICU names them.
-const char* const kGeneralCategories[] = {
-    "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
-    "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
-const char* const kWidths[] = {"N", "A", "H", "F", "Na", "W"};
-const char* const kGraphemeBreaks[] = {
-    "Other",   "CR",          "LF", "Control", "Extend", "ZWJ", "Regional_Indicator",
-    "Prepend", "SpacingMark", "L",  "V",       "T",      "LV",  "LVT"};
-const char* const kWordBreaks[] = {"Other",
-                                   "CR",
-                                   "LF",
-                                   "Newline",
-                                   "Extend",
-                                   "ZWJ",
-                                   "Regional_Indicator",
-                                   "Format",
-                                   "Katakana",
-                                   "Hebrew_Letter",
-                                   "ALetter",
-                                   "Single_Quote",
-                                   "Double_Quote",
-                                   "MidNumLet",
-                                   "MidLetter",
-                                   "MidNum",
-                                   "Numeric",
-                                   "ExtendNumLet",
-                                   "WSegSpace"};
-const char* const kLineBreaks[] = {"BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL",
-                                   "SP", "B2", "BA", "BB", "HY", "CB", "CL", "CP", "EX",  "IN",
-                                   "NS", "OP", "QU", "IS", "NU", "PO", "PR", "SY", "AI",  "AL",
-                                   "AK", "AP", "AS", "CJ", "EB", "EM", "H2", "H3", "HL",  "ID",
-                                   "JL", "JV", "JT", "RI", "SA", "VF", "VI", "XX"};
+using namespace testing::value_names;
 
 std::string icu_name(UProperty p, char32_t c, UPropertyNameChoice choice) {
   const char* name =
@@ -262,9 +231,6 @@ struct Pair {
   std::optional<C> before_b() const {
     return i >= 2 ? std::optional(x.chars[i - 2].cls) : std::nullopt;
   }
-  std::optional<C> after_a() const {
-    return i + 1 < x.chars.size() ? std::optional(x.chars[i + 1].cls) : std::nullopt;
-  }
 };
 
 struct KnownLineDifference {
@@ -318,7 +284,7 @@ TEST(IcuDifferential, LineBreaksAgreeOutsideKnownDifferences) {
                icu_name(UCHAR_LINE_BREAK, c, U_SHORT_PROPERTY_NAME) ==
                    kLineBreaks[static_cast<int>(ours)] &&
                icu_name(UCHAR_EAST_ASIAN_WIDTH, c, U_SHORT_PROPERTY_NAME) ==
-                   kWidths[static_cast<int>(unicode::east_asian_width_of(c))];
+                   kEastAsianWidths[static_cast<int>(unicode::east_asian_width_of(c))];
       },
       [](char32_t c) { return static_cast<int>(unicode::line_break_class_of(c)); });
   IcuBreaks icu(UBRK_LINE);
