@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "depot/output_line.h"
-#include "format/os_error.h"
 #include "format/text.h"
+#include "platform/os_error.h"
 #include "platform/thread.h"
 
 namespace orvik::depot {
@@ -45,7 +45,7 @@ bool may_be_prompt(std::string_view tail) {
 
 }  // namespace
 
-void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const Notify& notify) {
+void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const platform::Waker& waker) {
   constexpr std::size_t kReadSize = 8192;
   std::string pending;
   char buffer[kReadSize];
@@ -78,7 +78,7 @@ void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const Notify&
     platform::Sent sent = updates.send_all(std::move(batch));
     batch.clear();
     if (!sent.delivered) return;
-    if (sent.was_empty) (*notify)();
+    if (sent.was_empty) waker.wake();
   }
 }
 
@@ -115,7 +115,7 @@ void DepotProcess::shut_down() {
 
 std::expected<DepotProcess, std::error_code> DepotProcess::start(const fs::path& program,
                                                                  const DownloadRequest& request,
-                                                                 std::function<void()> notify) {
+                                                                 platform::Waker waker) {
   platform::Command command;
   command.program = program;
   command.args = request.to_arguments();
@@ -133,16 +133,15 @@ std::expected<DepotProcess, std::error_code> DepotProcess::start(const fs::path&
   input->fd = spawned->take_stdin();
   auto child = std::make_shared<platform::Child>(std::move(*spawned));
   auto [sender, receiver] = platform::channel<DepotUpdate>();
-  Notify shared_notify = std::make_shared<const std::function<void()>>(std::move(notify));
 
-  std::thread stderr_reader = platform::start_thread(
-      [err = std::move(err), updates = sender, notify = shared_notify]() mutable {
-        forward_lines(err.get(), updates, notify);
+  std::thread stderr_reader =
+      platform::start_thread([err = std::move(err), updates = sender, waker]() mutable {
+        forward_lines(err.get(), updates, waker);
       });
   platform::spawn_detached([out = std::move(out), updates = std::move(sender),
-                            notify = std::move(shared_notify), child,
+                            waker = std::move(waker), child,
                             stderr_reader = std::move(stderr_reader)]() mutable {
-    forward_lines(out.get(), updates, notify);
+    forward_lines(out.get(), updates, waker);
     out.reset();
     stderr_reader.join();
     // Blocks without holding anything cancel() needs.
@@ -150,7 +149,7 @@ std::expected<DepotProcess, std::error_code> DepotProcess::start(const fs::path&
     bool success = status && status->success();
     child.reset();
     platform::Sent sent = updates.send(DepotUpdate{DepotUpdate::Exited{success}});
-    if (sent.delivered && sent.was_empty) (*notify)();
+    if (sent.delivered && sent.was_empty) waker.wake();
   });
   return DepotProcess(std::move(receiver), std::move(child), std::move(input));
 }
@@ -162,7 +161,7 @@ std::expected<void, std::string> DepotProcess::answer(std::string_view text) {
   std::string line(text);
   line += '\n';
   auto written = platform::write_all(input_->fd.get(), line);
-  if (!written) return std::unexpected(format::os_error_text(written.error()));
+  if (!written) return std::unexpected(platform::os_error_text(written.error()));
   return {};
 }
 

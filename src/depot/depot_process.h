@@ -4,13 +4,12 @@
 // then one Exited message, over a channel the owner drains without blocking. The owner
 // answers prompts on the tool's standard input and may cancel at any time.
 //
-// The notify callback wakes the owner. It is called when a send finds nothing waiting in the
+// The waker wakes the owner. It is called when a send finds nothing waiting in the
 // channel, so the owner must take everything waiting each time it drains (as it does once per
 // frame); output that arrives faster than the owner drains costs no further wake-ups.
 
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "platform/channel.h"
 #include "platform/fd.h"
 #include "platform/process.h"
+#include "platform/waker.h"
 
 namespace orvik::depot {
 
@@ -36,15 +36,13 @@ struct DepotUpdate {
   const Exited* exited() const { return std::get_if<Exited>(&value); }
 };
 
-using Notify = std::shared_ptr<const std::function<void()>>;
-
 class DepotProcess {
  public:
   // Starts the tool with the request's arguments and all three streams piped; the error is
   // the system's when it cannot be started.
   static std::expected<DepotProcess, std::error_code> start(const std::filesystem::path& program,
                                                             const DownloadRequest& request,
-                                                            std::function<void()> notify);
+                                                            platform::Waker waker);
 
   DepotProcess(DepotProcess&&) noexcept = default;
   DepotProcess& operator=(DepotProcess&&) noexcept;
@@ -80,6 +78,6 @@ std::string output_text(std::string_view bytes);
 // Reads the stream to its end in 8 KiB reads, classifies each complete line and each
 // unterminated tail that is a prompt, and sends the events of each read as one batch. Ends
 // at the end of the stream, on a read error, or when the receiver is gone.
-void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const Notify& notify);
+void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const platform::Waker& waker);
 
 }  // namespace orvik::depot

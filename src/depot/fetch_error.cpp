@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "format/os_error.h"
+#include "platform/os_error.h"
 
 namespace orvik::depot {
 namespace {
@@ -21,7 +21,7 @@ std::string FetchError::message() const {
           [](const DownloadFailed& e) { return fmt::format("couldn't download it: {}", e.error); },
           [](const BrokenZip& e) { return fmt::format("its zip is broken: {}", e.error); },
           [](const SaveFailed& e) {
-            return fmt::format("couldn't save it: {}", format::os_error_text(e.error));
+            return fmt::format("couldn't save it: {}", platform::os_error_text(e.error));
           },
       },
       kind);

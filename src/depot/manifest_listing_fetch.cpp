@@ -8,8 +8,9 @@
 
 #include "depot/depot_process.h"
 #include "fmt/format.h"
-#include "format/os_error.h"
+#include "fs/files.h"
 #include "platform/fd.h"
+#include "platform/os_error.h"
 
 namespace orvik::depot {
 
@@ -39,7 +40,7 @@ std::expected<ManifestListing, std::string> read_listing(const DownloadRequest& 
   auto text = read_whole(path);
   if (!text) {
     return std::unexpected(
-        fmt::format("couldn't read {}: {}", path.native(), format::os_error_text(text.error())));
+        fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error())));
   }
   auto listing = ManifestListing::from_text(*text);
   if (!listing) {
@@ -60,7 +61,7 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
       [wake_tx = std::move(wake_tx)]() mutable { wake_tx.send(std::monostate{}); });
   if (!process) {
     return std::unexpected(fmt::format("couldn't start DepotDownloader at {}: {}", program.native(),
-                                       format::os_error_text(process.error())));
+                                       platform::os_error_text(process.error())));
   }
 
   std::optional<std::string> failure;
@@ -94,10 +95,9 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
 
 std::expected<ManifestListing, std::string> fetch_manifest_listing(
     const fs::path& program, const DownloadRequest& request, const std::atomic<bool>& cancel) {
-  std::error_code ec;
-  fs::remove_all(request.dir, ec);
+  (void)orvik::fs::remove_all(request.dir);
   auto result = run_listing(program, request, cancel);
-  fs::remove_all(request.dir, ec);
+  (void)orvik::fs::remove_all(request.dir);
   return result;
 }
 

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "format/format.h"
-#include "format/os_error.h"
 #include "gd/build_timestamp.h"
 #include "gd/macho_uuid.h"
+#include "platform/os_error.h"
 
 namespace orvik::instances {
 namespace {
@@ -65,7 +65,7 @@ std::string RecognizeError::message() const {
     }
     std::string operator()(const Read& e) const {
       return fmt::format("couldn't read {}: {}", format::path_text(e.path),
-                         format::os_error_text(e.error));
+                         platform::os_error_text(e.error));
     }
     std::string operator()(const NotWindows&) const {
       return fmt::format("{} isn't a windows program", kWindowsExe);

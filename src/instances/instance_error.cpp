@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "format/format.h"
-#include "format/os_error.h"
+#include "platform/os_error.h"
 
 namespace orvik::instances {
 
@@ -23,7 +23,7 @@ std::string InstanceError::message() const {
     }
     std::string operator()(const Io& e) const {
       return fmt::format("couldn't {} {}: {}", e.verb, format::path_text(e.path),
-                         format::os_error_text(e.error));
+                         platform::os_error_text(e.error));
     }
   };
   return std::visit(Visitor{}, value);

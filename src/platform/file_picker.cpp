@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fmt/format.h"
-#include "format/os_error.h"
+#include "platform/os_error.h"
 #include "platform/process.h"
 
 namespace orvik::platform {
@@ -61,7 +61,7 @@ PickResult pick_path(PickKind kind, const fs::path& start, const fs::path& progr
       return std::unexpected("can't open a dialog without zenity");
     }
     return std::unexpected(
-        fmt::format("can't open a dialog: {}", format::os_error_text(out.error())));
+        fmt::format("can't open a dialog: {}", platform::os_error_text(out.error())));
   }
   // zenity: 0 with the path, 1 when the dialog was cancelled or closed.
   if (out->status.code() == 1) return std::nullopt;
@@ -75,12 +75,11 @@ PickResult pick_path(PickKind kind, const fs::path& start, const fs::path& progr
   return fs::path(std::move(path));
 }
 
-void FilePicker::open_for(PickKind kind, const fs::path& folder, const task::Waker& waker) {
+void FilePicker::open_for(PickKind kind, const fs::path& folder, const Waker& waker) {
   if (job_) return;
-  job_ =
-      task::Job<PickResult>::spawn(waker, [kind, start = start_folder(folder), program = program_] {
-        return pick_path(kind, start, program);
-      });
+  job_ = Job<PickResult>::spawn(waker, [kind, start = start_folder(folder), program = program_] {
+    return pick_path(kind, start, program);
+  });
 }
 
 }  // namespace orvik::platform

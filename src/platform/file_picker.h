@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/job.h"
+#include "platform/job.h"
 
 namespace orvik::platform {
 
@@ -32,16 +32,16 @@ class FilePicker {
       : program_(std::move(program)) {}
 
   // Starts a dialog unless one is open already (then the request is dropped).
-  void open_for(PickKind kind, const std::filesystem::path& folder, const task::Waker& waker);
+  void open_for(PickKind kind, const std::filesystem::path& folder, const Waker& waker);
 
   // The finished dialog's result, once; nothing while it is open or when none was started.
-  std::optional<PickResult> take_result() { return task::take_result(job_); }
+  std::optional<PickResult> take_result() { return platform::take_result(job_); }
 
   bool is_open() const { return job_.has_value(); }
 
  private:
   std::filesystem::path program_;
-  std::optional<task::Job<PickResult>> job_;
+  std::optional<Job<PickResult>> job_;
 };
 
 }  // namespace orvik::platform

@@ -4,23 +4,49 @@
 
 namespace orvik::platform {
 
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return std::filesystem::path(home);
+  return env_path("HOME");
 }
 
 std::optional<std::filesystem::path> data_dir() {
+  // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
+  if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg / "orvik";
   auto home = home_dir();
   if (!home) return std::nullopt;
-  return *home / "Library" / "Application Support" / "orvik";
+  return *home / ".local" / "share" / "orvik";
 }
 
-std::optional<std::filesystem::path> native_save_dir(
+std::vector<std::filesystem::path> steam_folder_candidates() {
+  return steam_folder_candidates(home_dir());
+}
+
+std::vector<std::filesystem::path> steam_folder_candidates(
     const std::optional<std::filesystem::path>& home) {
-  auto base = home ? home : home_dir();
-  if (!base) return std::nullopt;
-  return *base / "Library" / "Application Support" / "GeometryDash";
+  if (!home || home->empty()) return {};
+  return {
+      *home / ".local/share/Steam",
+      *home / ".steam/steam",
+      *home / ".var/app/com.valvesoftware.Steam/.local/share/Steam",
+  };
+}
+
+std::filesystem::path native_save_dir(const std::filesystem::path& home) {
+  return home / "Library" / "Application Support" / "GeometryDash";
+}
+
+std::filesystem::path proton_save_dir(const std::filesystem::path& library) {
+  return library / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local" /
+         "GeometryDash";
 }
 
 }  // namespace orvik::platform

@@ -39,16 +39,38 @@ std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& 
   return libraries;
 }
 
-std::optional<std::filesystem::path> steam_app_install(const std::filesystem::path& steam,
-                                                       std::uint32_t app_id) {
-  for (const auto& library : steam_libraries(steam)) {
+namespace {
+
+struct AppInstall {
+  std::filesystem::path library;
+  std::string installdir;
+};
+
+std::optional<AppInstall> find_app(const std::filesystem::path& steam, std::uint32_t app_id) {
+  for (auto& library : steam_libraries(steam)) {
     auto manifest = read_text(library / "steamapps" / fmt::format("appmanifest_{}.acf", app_id));
     if (!manifest) continue;
     auto dir = steam_value(*manifest, "installdir");
     if (!dir || dir->empty()) continue;
-    return library / "steamapps" / "common" / *dir;
+    return AppInstall{std::move(library), std::move(*dir)};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> steam_app_library(const std::filesystem::path& steam,
+                                                       std::uint32_t app_id) {
+  auto app = find_app(steam, app_id);
+  if (!app) return std::nullopt;
+  return std::move(app->library);
+}
+
+std::optional<std::filesystem::path> steam_app_install(const std::filesystem::path& steam,
+                                                       std::uint32_t app_id) {
+  auto app = find_app(steam, app_id);
+  if (!app) return std::nullopt;
+  return app->library / "steamapps" / "common" / app->installdir;
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -7,9 +7,16 @@
 
 namespace orvik::steam {
 
+// Geometry Dash's Steam app.
+inline constexpr std::uint32_t kGameAppId = 322170;
+
 // Steam's library folders: the Steam folder first, then every "path" of
 // steamapps/libraryfolders.vdf not already listed, in file order, as written in the file.
 std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& steam);
+
+// The first library whose manifest of the app names a non-empty install folder.
+std::optional<std::filesystem::path> steam_app_library(const std::filesystem::path& steam,
+                                                       std::uint32_t app_id);
 
 // The install folder an app's manifest names, from the first library that has one. The
 // folder is not checked for existence.

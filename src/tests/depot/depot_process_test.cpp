@@ -184,7 +184,7 @@ class Forward : public ::testing::Test {
   }
   std::vector<DepotEvent> run(const std::vector<std::string>& writes) {
     auto [tx, rx] = platform::channel<DepotUpdate>();
-    Notify notify = std::make_shared<const std::function<void()>>([] {});
+    platform::Waker notify;
     std::thread reader(
         [&, tx = std::move(tx)]() mutable { forward_lines(read_end_.get(), tx, notify); });
     for (const std::string& w : writes) {

@@ -92,7 +92,7 @@ TEST(FilePicker, OneDialogAtATime) {
   std::mutex mutex;
   std::condition_variable cv;
   int wakes = 0;
-  task::Waker waker([&] {
+  platform::Waker waker([&] {
     std::lock_guard lock(mutex);
     ++wakes;
     cv.notify_all();

@@ -10,6 +10,7 @@ namespace orvik::steam {
 namespace {
 
 using orvik::fixtures::TempTree;
+namespace fs = std::filesystem;
 using Paths = std::vector<std::filesystem::path>;
 
 std::string library_folders(std::initializer_list<std::string_view> paths) {
@@ -90,20 +91,20 @@ TEST(SteamFolder, UnderHomeWhenItHoldsSteamApps) {
   TempTree t;
   const std::string home = t.root().string();
   EXPECT_EQ(steam_folder(home), std::nullopt);
-  t.mkdir("Library/Application Support/Steam");
+  t.mkdir(".local/share/Steam");
   EXPECT_EQ(steam_folder(home), std::nullopt);
-  t.mkdir("Library/Application Support/Steam/steamapps");
-  EXPECT_EQ(steam_folder(home), t / "Library/Application Support/Steam");
+  t.mkdir(".local/share/Steam/steamapps");
+  EXPECT_EQ(steam_folder(home), fs::canonical(t.root()) / ".local/share/Steam");
   EXPECT_EQ(steam_folder(""), std::nullopt);
   EXPECT_EQ(steam_folder(std::nullopt), std::nullopt);
 
   // steamapps reached through a link counts; a file named steamapps does not.
   TempTree u;
   u.mkdir("real");
-  u.link(u / "real", "Library/Application Support/Steam/steamapps");
+  u.link(u / "real", ".local/share/Steam/steamapps");
   EXPECT_TRUE(steam_folder(u.root().string()));
   TempTree v;
-  v.write("Library/Application Support/Steam/steamapps", "");
+  v.write(".local/share/Steam/steamapps", "");
   EXPECT_EQ(steam_folder(v.root().string()), std::nullopt);
 }
 

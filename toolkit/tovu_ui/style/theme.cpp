@@ -1,16 +1,19 @@
 #include "tovu_ui/style/theme.h"
 
+#include "tovu_ui/style/preset.h"
+#include "tovu_ui/style/token_styles/derivation.h"
+
 namespace tovu_ui::style {
 
 Theme Theme::from_tokens(const ThemeTokens& tokens) {
-  Theme theme;
-  theme.base.text_paint = tovu_gfx::Paint::solid(tokens.text);
-  theme.base.font_size = tokens.text_body;
-  theme.tokens = tokens;
-  return theme;
+  return Theme{token_styles::derivation::base_style(tokens),
+               token_styles::derivation::widget_styles(tokens),
+               token_styles::derivation::variant_styles(tokens), tokens};
 }
 
-Theme Theme::dark() { return from_tokens(preset::carbon::dark_tokens()); }
+Theme Theme::dark() {
+  return preset::Preset::dark(preset::Preset::Carbon);
+}
 
 const Style* Theme::widget_style(const WidgetKind& kind) const {
   for (const WidgetStyle& e : widget_styles) {

@@ -22,6 +22,9 @@ struct VariantStyle {
   Style style;
 };
 
+using WidgetStyles = std::vector<WidgetStyle>;
+using VariantStyles = std::vector<VariantStyle>;
+
 // Default looks: a base resolved style, one style per kind and per kind-and-variant pair,
 // and the tokens they came from. Lookups take the first matching entry.
 struct Theme {
@@ -30,9 +33,9 @@ struct Theme {
   std::vector<VariantStyle> variant_styles;
   ThemeTokens tokens;
 
-  // The base style from the tokens' text colour and body size. The per-kind default looks
-  // are derived by the widget families and added there.
+  // The derived default looks of the tokens; nothing stored per theme.
   static Theme from_tokens(const ThemeTokens& tokens);
+  // The built-in dark theme, and the theme of a program that sets none.
   static Theme dark();
 
   const Style* widget_style(const WidgetKind& kind) const;

@@ -45,9 +45,4 @@ struct ThemeTokens {
   friend bool operator==(const ThemeTokens&, const ThemeTokens&) = default;
 };
 
-namespace preset::carbon {
-// The dark preset's token values.
-ThemeTokens dark_tokens();
-}  // namespace preset::carbon
-
 }  // namespace tovu_ui::style

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/theme.h"
 
@@ -120,6 +121,9 @@ TEST(Theme, LookupsAndRestyling) {
   Theme theme = Theme::from_tokens(preset::carbon::dark_tokens());
   EXPECT_EQ(theme.base.font_size, 13);
   EXPECT_EQ(theme.base.text_paint, Paint::solid(Color::from_rgba8(0xF2, 0xF2, 0xF2)));
+  // The lookups on their own, without the derived entries.
+  theme.widget_styles.clear();
+  theme.variant_styles.clear();
 
   theme.restyle(WidgetKind::Label, Style{}.with_gap(3));
   ASSERT_EQ(theme.widget_styles.size(), 1u);

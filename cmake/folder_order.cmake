@@ -1,0 +1,70 @@
+# Folders inside a library have an order, as the libraries do: each library declares its units
+# lowest first and the build checks, whenever a source of the library changes, that no include
+# points up the order (cmake/folder_order_check.cmake says what a unit is).
+
+set(_orvik_folder_check "${CMAKE_CURRENT_LIST_DIR}/folder_order_check.cmake")
+
+# orvik_folder_order(<target> <root> <include prefix or ""> [PENDING] ORDER <unit>... [EXCLUDE <folder>...])
+function(orvik_folder_order target root prefix)
+  cmake_parse_arguments(ARG "PENDING" "" "ORDER;EXCLUDE" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(APPEND ARG_EXCLUDE tests fuzz)
+  file(GLOB_RECURSE deps CONFIGURE_DEPENDS "${root}/*.h" "${root}/*.cpp")
+  list(FILTER deps EXCLUDE REGEX "/tests/")
+  # Lists travel to the script with | between items: ; would split the command line.
+  string(REPLACE ";" "|" order "${ARG_ORDER}")
+  string(REPLACE ";" "|" exclude "${ARG_EXCLUDE}")
+  set(stamp "${CMAKE_BINARY_DIR}/folder_order/${target}.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DPREFIX=${prefix} -DORDER=${order}
+      -DEXCLUDE=${exclude} -DNAME=${target} -DPENDING=${ARG_PENDING} -DSTAMP=${stamp}
+      -P "${_orvik_folder_check}"
+    DEPENDS ${deps} "${_orvik_folder_check}"
+    COMMENT "Checking the folder order of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_folder_order DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_folder_order)
+endfunction()
+
+set(_tk "${CMAKE_SOURCE_DIR}/toolkit")
+orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
+  ORDER id unicode_case unicode_case_tables geom color input)
+orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
+  ORDER stop overloaded geometry pixmap_mut path display stroke raster damage renderer)
+# opentype/tag sits below font_error, which every table reader reports with.
+# The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
+# shape/, so the buffer sits below it and the driver above it.
+orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
+  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
+    unicode bidi segment shape/glyph_buffer opentype/layout shape collection layout)
+orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
+  ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
+    animation style overlay frame
+    context_state shared_state context)
+# The launcher's core. The game's names (instances/name) sit below the data folder's paths,
+# which the rest of instances/ builds on.
+orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
+  ORDER platform format fs platform/host parse_error net gd steam depot instances/name paths
+    instances settings mods launch update app
+  EXCLUDE ui main.cpp)
+
+# The probes: an include up the order fails the check, the same include down it passes.
+function(orvik_folder_order_probes)
+  if(NOT ORVIK_TESTS)
+    return()
+  endif()
+  foreach(probe up down)
+    if(probe STREQUAL "up")
+      set(order "low|high")
+    else()
+      set(order "high|low")
+    endif()
+    add_test(NAME layering.folders_${probe}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/cmake/layer_probe/folders -DPREFIX=probe
+        -DORDER=${order} -DNAME=probe -P "${_orvik_folder_check}")
+  endforeach()
+  set_tests_properties(layering.folders_up PROPERTIES WILL_FAIL TRUE)
+endfunction()
+orvik_folder_order_probes()

@@ -1,0 +1,3 @@
+#pragma once
+// Goes up the order when low sits below high.
+#include "probe/high/high.h"

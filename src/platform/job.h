@@ -1,0 +1,67 @@
+#pragma once
+
+// Background jobs: one operation on a thread of its own whose single result waits in a shared
+// slot until the owner's poll takes it. The thread stores the result, unlocks, and only then
+// calls the waker, so the frame the wake-up brings always finds the result.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "platform/thread.h"
+#include "platform/waker.h"
+
+namespace orvik::platform {
+
+template <class T>
+class Job {
+ public:
+  // Starts work() on a detached thread. Dropping the returned Job early is harmless: the work
+  // still runs to its end and its result is freed with the slot.
+  template <class F>
+  static Job spawn(const Waker& waker, F&& work) {
+    static_assert(std::is_convertible_v<std::invoke_result_t<F&>, T>);
+    auto slot = std::make_shared<Slot>();
+    spawn_detached([slot, wake = waker, work = std::forward<F>(work)]() mutable {
+      T result = work();
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->value.emplace(std::move(result));
+      }
+      wake.wake();
+      slot.reset();
+      wake = Waker();
+    });
+    return Job(std::move(slot));
+  }
+
+  // The result once it is there, moved out; nothing while the work runs.
+  std::optional<T> take() {
+    std::lock_guard lock(slot_->mutex);
+    std::optional<T> value = std::move(slot_->value);
+    slot_->value.reset();
+    return value;
+  }
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::optional<T> value;
+  };
+  explicit Job(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+  std::shared_ptr<Slot> slot_;
+};
+
+// An owner's poll: takes the result of its job if it has one and then lets the job go, so
+// the owner is no longer busy. Nothing changes while the work runs or when no job was set.
+template <class T>
+std::optional<T> take_result(std::optional<Job<T>>& job) {
+  if (!job) return std::nullopt;
+  std::optional<T> value = job->take();
+  if (value) job.reset();
+  return value;
+}
+
+}  // namespace orvik::platform

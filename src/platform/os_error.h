@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace orvik::platform {
+
+// An operating-system error as the launcher shows it: "<system message> (os error N)".
+std::string os_error_text(std::error_code ec);
+
+}  // namespace orvik::platform

@@ -1,0 +1,84 @@
+#include "tovu_ui/context.h"
+
+#include <limits>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui {
+
+namespace {
+
+void add_holder(std::size_t& count) {
+  if (count == std::numeric_limits<std::size_t>::max()) {
+    stop_program("too many handles to one UI context");
+  }
+  count += 1;
+}
+
+// Queued toasts join every pass here once the widget library's toast stack exists.
+void build_toast_stack(Context&) {}
+
+}  // namespace
+
+Context Context::with_theme(style::Theme theme) {
+  return Context(new Box{SharedState(ContextState(std::move(theme))), 1});
+}
+
+Context::Context(const Context& other) : box_(other.box_) {
+  add_holder(box_->count);
+}
+
+Context& Context::operator=(const Context& other) {
+  if (box_ != other.box_) {
+    add_holder(other.box_->count);
+    release();
+    box_ = other.box_;
+  }
+  return *this;
+}
+
+Context& Context::operator=(Context&& other) noexcept {
+  if (this != &other) {
+    release();
+    box_ = std::exchange(other.box_, nullptr);
+  }
+  return *this;
+}
+
+Context::~Context() {
+  release();
+}
+
+void Context::release() {
+  if (box_ && --box_->count == 0) delete box_;
+  box_ = nullptr;
+}
+
+void Context::event(Event event, Duration time) {
+  auto state = shared().borrow_mut();
+  state->events.push_back(TimedEvent{std::move(event), time});
+}
+
+void Context::begin_pass(const FrameInput& input) {
+  auto state = shared().borrow_mut();
+  state->begin_pass(input);
+}
+
+std::optional<FrameOutput> Context::end_pass() {
+  build_toast_stack(*this);
+  auto state = shared().borrow_mut();
+  return state->end_pass();
+}
+
+bool Context::wants_redraw() {
+  auto state = shared().borrow();
+  return state->redraw_requested || !state->animating.empty() || state->pieces->ghosts_running() ||
+         !state->access_actions.empty();
+}
+
+style::Theme Context::theme() {
+  auto state = shared().borrow();
+  return state->theme;
+}
+
+}  // namespace tovu_ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "tovu_ui/shared_state.h"
+
+namespace tovu_ui {
+
+// The handle to one window's UI state. Copies share the state; the last one to go drops it.
+// The count is a plain word: handles stay on the thread that made the context.
+class Context {
+ public:
+  static Context with_theme(style::Theme theme);
+
+  Context(const Context& other);
+  Context& operator=(const Context& other);
+  Context(Context&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
+  Context& operator=(Context&& other) noexcept;
+  ~Context();
+
+  // Queues an input event with its time on the shell's clock for the next frame's first pass.
+  void event(Event event, Duration time);
+  // Starts a pass. The root Ui of the pass is built over shared() with the root node as parent
+  // and the scope seeded with the root id.
+  void begin_pass(const FrameInput& input);
+  // The finished frame, or none: build the frame again.
+  std::optional<FrameOutput> end_pass();
+
+  // Whether another frame is needed: asked after a message from another thread.
+  bool wants_redraw();
+  // An independent copy of the current theme.
+  style::Theme theme();
+
+  template <class Fn>
+  decltype(auto) with_memory(Fn&& fn) {
+    return shared().lend_mut("Context::with_memory", [&](ContextState& s) -> decltype(auto) {
+      return std::forward<Fn>(fn)(s.memory);
+    });
+  }
+
+  SharedState& shared() const { return box_->shared; }
+  std::size_t holders() const { return box_->count; }
+
+ private:
+  struct Box {
+    SharedState shared;
+    std::size_t count = 1;
+  };
+  explicit Context(Box* box) : box_(box) {}
+  void release();
+
+  Box* box_;
+};
+
+}  // namespace tovu_ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "tovu_ui/id_scope.h"
+
+namespace tovu_ui::frame {
+
+// Which node first used each id in a pass, and the ids used more than once.
+class IdRegistry {
+ public:
+  // True when the id is new (the node is recorded). False when it was taken; then, with
+  // `record_repeat`, the id is listed among the repeats once.
+  bool register_id(Id id, NodeIndex node, bool record_repeat);
+
+  const std::vector<Id>& repeated() const { return repeated_; }
+  const std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher>& nodes() const {
+    return nodes_;
+  }
+  void clear() {
+    repeated_.clear();
+    nodes_.clear();
+  }
+
+ private:
+  std::vector<Id> repeated_;
+  std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher> nodes_;
+};
+
+}  // namespace tovu_ui::frame
