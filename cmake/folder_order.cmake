@@ -31,15 +31,17 @@ endfunction()
 set(_tk "${CMAKE_SOURCE_DIR}/toolkit")
 orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id unicode_case unicode_case_tables geom color input)
-# Pending: the renderer's folders still include each other in one place.
-orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx PENDING
-  ORDER stop pixmap_mut path display stroke raster damage raster/cpu_renderer)
+orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
+  ORDER stop overloaded geometry pixmap_mut path display stroke raster damage renderer)
 # opentype/tag sits below font_error, which every table reader reports with.
+# The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
+# shape/, so the buffer sits below it and the driver above it.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
   ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
-    unicode bidi segment shape collection layout)
+    unicode bidi segment shape/glyph_buffer opentype/layout shape collection layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop id_scope memory frame_output layout scroll style animation overlay frame
+  ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
+    animation style overlay frame
     context_state shared_state context)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
