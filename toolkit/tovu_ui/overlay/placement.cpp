@@ -22,21 +22,10 @@ PlacedOverlay place(const Rect& anchor, const Rect& viewport, const OverlayPlace
   const float near = vertical ? left : top, far = vertical ? right : bottom;
   const float cross_size = std::max(std::min(vertical ? size.x : size.y, far - near), 0.0f);
 
-  float main = 0;
-  switch (side) {
-    case Side::Below:
-      main = anchor.max.y + p.gap;
-      break;
-    case Side::Above:
-      main = anchor.min.y - p.gap - main_size;
-      break;
-    case Side::Right:
-      main = anchor.max.x + p.gap;
-      break;
-    case Side::Left:
-      main = anchor.min.x - p.gap - main_size;
-      break;
-  }
+  // Below and right start past the anchor's far edge; above and left end before its near one.
+  const bool after = side == Side::Below || side == Side::Right;
+  const float main = after ? (vertical ? anchor.max.y : anchor.max.x) + p.gap
+                           : (vertical ? anchor.min.y : anchor.min.x) - p.gap - main_size;
   const float a0 = vertical ? anchor.min.x : anchor.min.y;
   const float a1 = vertical ? anchor.max.x : anchor.max.y;
   float cross = a0;
