@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // [SECTION] Inflating
 
-constexpr std::size_t kInflatePiece = 256 * 1024;
+constexpr std::size_t kInflatePiece = 64 * 1024;
 
 std::string zlib_fault(const z_stream& stream, int code) {
   if (stream.msg != nullptr) return stream.msg;
@@ -41,7 +41,7 @@ struct InflateEnd {
   void operator()(z_stream* s) const { inflateEnd(s); }
 };
 
-// One zlib (window_bits 15) or gzip (31) stream, handed to sink in pieces of at most 256 KiB,
+// One zlib (window_bits 15) or gzip (31) stream, handed to sink in pieces of at most 64 KiB,
 // stopping after `cap` bytes. Bytes after the stream's end are ignored. The result is how many
 // bytes the sink got.
 template <class Sink>
