@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
-#include "format/atomic_file.h"
 #include "format/text.h"
+#include "fs/files.h"
 
 // [SECTION] Inflating
 // [SECTION] The xar package
@@ -199,8 +199,8 @@ std::optional<std::string_view> top_level_resource(std::string_view name) {
 
 std::expected<void, GeodeError> write_file(const fs::path& path, std::string_view bytes,
                                            fs::perms mode) {
-  if (auto written = format::write_file_atomic(path, bytes, ".orvik-partial", mode); !written) {
-    return std::unexpected(write_error(written.error()));
+  if (auto written = orvik::fs::write_atomic(path, bytes, ".orvik-partial", mode); !written) {
+    return std::unexpected(write_error(written.error().code));
   }
   return {};
 }
