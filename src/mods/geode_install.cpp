@@ -154,7 +154,7 @@ std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::str
   for (const ZipEntry& entry : *entries) {
     auto written = orvik::fs::write_atomic(game / entry.name, entry.bytes, ".orvik-partial",
                                              fs::perms(0666));
-    if (!written) return std::unexpected(write_error(written.error().code));
+    if (!written) return std::unexpected(write_error(orvik::fs::error_code(written.error())));
   }
   return {};
 }
