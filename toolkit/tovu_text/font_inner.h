@@ -11,7 +11,6 @@
 
 #include "tovu_text/font_data.h"
 #include "tovu_text/font_metrics.h"
-#include "tovu_text/opentype/name.h"
 #include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/glyf.h"
 #include "tovu_text/opentype/head.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "../../../tovu_gfx/tests/alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "layout_fixture.h"
 
 namespace tovu_ui::layout {
@@ -212,7 +212,7 @@ TEST(LayoutPass, WarmRelayoutAllocatesNothing) {
   }
   f.run(800, 600);
   f.words.reserve(f.words.size());
-  tovu_gfx::testing::AllocationCounter count;
+  test_support::AllocationCounter count;
   f.run(800, 600);
   EXPECT_EQ(count.count(), 0u);
 }
