@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "format/atomic_file.h"
+#include "fs/files.h"
 #include "mods/geode_mac.h"
 #include "mods/geode_server.h"
 #include "net/sha256.h"
@@ -123,12 +123,12 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
 }  // namespace
 
 std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0x0f];
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0f];
   }
   return out;
 }
@@ -152,9 +152,9 @@ std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::str
   auto entries = read_flat_zip(zip, unpacked_cap);
   if (!entries) return std::unexpected(entries.error());
   for (const ZipEntry& entry : *entries) {
-    auto written = format::write_file_atomic(game / entry.name, entry.bytes, ".orvik-partial",
+    auto written = orvik::fs::write_atomic(game / entry.name, entry.bytes, ".orvik-partial",
                                              fs::perms(0666));
-    if (!written) return std::unexpected(write_error(written.error()));
+    if (!written) return std::unexpected(write_error(orvik::fs::error_code(written.error())));
   }
   return {};
 }
