@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "test_support/alloc_counter.h"
 #include "layout_fixture.h"
+#include "test_support/alloc_counter.h"
 
 namespace tovu_ui::layout {
 namespace {
