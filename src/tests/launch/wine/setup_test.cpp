@@ -1,5 +1,4 @@
 #include "launch/wine/setup.h"
-#include "launch/wine/steam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include "../../support/files.h"
 #include "../../support/https_server.h"
 #include "fmt/format.h"
+#include "launch/wine/steam.h"
+#include "mods/geode_install.h"
 #include "net/request.h"
 #include "net/sha256.h"
 #include "platform/process.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using orvik::fixtures::TempTree;
 using orvik::testing::WineScript;
 using Steps = std::vector<SetupStep>;
-
-std::string hex(const net::Sha256Digest& digest) {
-  std::string text;
-  for (std::uint8_t b : digest) text += fmt::format("{:02x}", b);
-  return text;
-}
 
 // Serves one body, with its length announced or not.
 void serve(httplib::Server& http, const std::string& path, std::shared_ptr<const std::string> body,
@@ -74,7 +69,7 @@ struct SetupWorld {
     auto packed = platform::run_output(tar);
     EXPECT_TRUE(packed && packed->status.success());
     archive = std::make_shared<const std::string>(orvik::testing::read_text(t / "wine.tar.xz"));
-    digest = hex(net::sha256(*archive));
+    digest = mods::hex(net::sha256(*archive));
     serve(server.http(), "/wine.tar.xz", archive, announce_length);
     serve(server.http(), "/SteamSetup.exe",
           std::make_shared<const std::string>(installer_size, 'S'));
@@ -195,7 +190,7 @@ TEST(WineSetup, UnpackingFailures) {
   auto garbage = std::make_shared<const std::string>("not an xz archive");
   serve(broken.server.http(), "/garbage", garbage);
   broken.sources.wine_archive->address = broken.server.url("/garbage");
-  broken.sources.wine_archive->sha256 = hex(net::sha256(*garbage));
+  broken.sources.wine_archive->sha256 = mods::hex(net::sha256(*garbage));
   done = broken.run();
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "Couldn't download Wine 11.21: unpacking it stopped with exit status: 2");
