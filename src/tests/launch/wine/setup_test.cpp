@@ -91,6 +91,13 @@ struct SetupWorld {
         sources);
   }
 
+  // The Wine build as an earlier setup left it, for tests of the later steps.
+  void place_wine() const {
+    fs::path folder = tools / "wine-11.21/Wine Devel.app/Contents/Resources/wine";
+    fs::create_directories(folder);
+    fs::copy(built, folder, fs::copy_options::recursive);
+  }
+
   std::vector<orvik::testing::WineCall> calls() const {
     return orvik::testing::WineStandIn{built}.calls();
   }
@@ -211,16 +218,17 @@ TEST(WineSetup, LaterStepFailures) {
     std::size_t installer_size;
     std::string text;
   };
+  // The Wine build is in place already: these cases are about the steps after it.
   const Case cases[] = {
       {boot_fails, 1000, "Couldn't make Orvik's Wine folder: wineboot stopped with exit status: 1"},
       {installs_nothing, 1000, "Steam installer finished but Steam isn't there"},
       {installer_fails, 1000,
        "Couldn't install Steam for Windows: Steam's installer stopped with exit status: 3"},
-      {{}, 33554433, "Couldn't download Steam for Windows: " + net::over_cap_text(33554432)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SetupWorld s(c.script, true, true, c.installer_size);
+    s.place_wine();
     auto done = s.run();
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), c.text);
@@ -229,6 +237,17 @@ TEST(WineSetup, LaterStepFailures) {
       EXPECT_NE(call.args.front(), std::string(kSteamExe)) << "Steam was started";
     }
   }
+}
+
+TEST(WineSetup, SteamInstallerOverItsCap) {
+  SetupWorld s({}, true, true, 33554433);
+  s.place_wine();
+  auto done = s.run();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "Couldn't download Steam for Windows: " + net::over_cap_text(33554432));
+  EXPECT_FALSE(fs::exists(s.prefix / "drive_c/SteamSetup.part"));
+  EXPECT_FALSE(fs::exists(s.prefix / "drive_c/SteamSetup.exe"));
+  EXPECT_EQ(s.steps, (Steps{SetupStep::MakingPrefix, SetupStep::DownloadingSteam}));
 }
 
 TEST(WineSetup, WithoutAnArchiveTheSystemsWineOrNothing) {
