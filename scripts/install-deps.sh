@@ -14,7 +14,7 @@ packages=(
   # carried fonts
   fonts-jetbrains-mono fonts-noto-core fonts-nanum
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip libarchive-tools
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
 )
 

@@ -1,20 +1,182 @@
 #include "mods/geode_install.h"
 
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "fs/files.h"
+#include "mods/geode_mac.h"
+#include "mods/geode_server.h"
+#include "net/sha256.h"
+
 namespace orvik::mods {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 5> kWindowsFiles = {"Geode.dll", "Geode.lib", "Geode.pdb",
+                                                           "GeodeUpdater.exe", "XInput1_4.dll"};
+
+GeodeError unpack_error(std::string text) {
+  return {GeodeError::Unpack{std::move(text)}};
+}
+GeodeError write_error(std::error_code ec) {
+  return {GeodeError::Write{ec}};
+}
+
+// The one download check: the digest's lower-case hex equals the expected text exactly.
+bool passes_check(std::string_view bytes, std::string_view expected) {
+  return hex(net::sha256(bytes)) == expected;
+}
+
+fs::path app_of(const fs::path& game) {
+  return game / "Geometry Dash.app";
+}
+
+bool is_folder(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+struct ZipDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+GeodeError too_big(std::uint64_t cap) {
+  return unpack_error(fmt::format("it unpacks to more than {} bytes", cap));
+}
+
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+};
+
+// Every file entry of a flat zip, read whole before anything is written.
+std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes,
+                                                               std::uint64_t cap) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  std::unique_ptr<zip_t, ZipDiscard> zip(
+      source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!zip) {
+    if (source != nullptr) zip_source_free(source);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return std::unexpected(unpack_error(std::move(text)));
+  }
+  zip_error_fini(&error);
+
+  std::vector<ZipEntry> entries;
+  // Large reads: libzip moves its inflated bytes once per read.
+  std::string buffer(1 << 20, '\0');
+  std::uint64_t unpacked = 0;
+  std::uint64_t declared = 0;
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(zip.get(), index, 0);
+    if (raw == nullptr) return std::unexpected(unpack_error(zip_strerror(zip.get())));
+    const std::string_view name = raw;
+    if (name.ends_with('/') || name.ends_with('\\')) continue;
+    // The loader's zip is flat: a separator or a leading dot could place a file elsewhere.
+    if (name.empty() || name.find_first_of("/\\") != std::string_view::npos ||
+        name.starts_with('.')) {
+      return std::unexpected(unpack_error(fmt::format("bad path in zip: {}", name)));
+    }
+    // The sizes the archive declares give an early answer; the count below is what holds.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), index, 0, &stat) != 0) zip_stat_init(&stat);
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap - std::min(declared, cap)) {
+      return std::unexpected(too_big(cap));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) declared += stat.size;
+    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), index, 0));
+    if (!file) return std::unexpected(unpack_error(zip_strerror(zip.get())));
+    ZipEntry entry{std::string(name), {}};
+    while (true) {
+      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+      if (n < 0) return std::unexpected(unpack_error(zip_file_strerror(file.get())));
+      if (n == 0) break;
+      unpacked += static_cast<std::uint64_t>(n);
+      if (unpacked > cap) return std::unexpected(too_big(cap));
+      entry.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace
 
 std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0x0f];
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0f];
   }
   return out;
 }
 
 std::string hex(std::string_view bytes) {
   return hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool has_geode(const fs::path& game) {
+  return is_regular(game / "Geode.dll") ||
+         is_regular(app_of(game) / "Contents" / "Frameworks" / "Geode.dylib");
+}
+
+fs::path geode_dir(const fs::path& game) {
+  fs::path contents = app_of(game) / "Contents";
+  return is_folder(contents) ? contents : game;
+}
+
+std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::string_view zip,
+                                                  std::uint64_t unpacked_cap) {
+  auto entries = read_flat_zip(zip, unpacked_cap);
+  if (!entries) return std::unexpected(entries.error());
+  for (const ZipEntry& entry : *entries) {
+    auto written = orvik::fs::write_atomic(game / entry.name, entry.bytes, ".orvik-partial",
+                                             fs::perms(0666));
+    if (!written) return std::unexpected(write_error(orvik::fs::error_code(written.error())));
+  }
+  return {};
+}
+
+std::expected<void, GeodeError> install_geode(const fs::path& game, const GeodeRelease& release) {
+  auto bytes = download(release.url);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!passes_check(*bytes, release.hash)) {
+    return std::unexpected(GeodeError{GeodeError::ChecksumMismatch{}});
+  }
+  if (is_folder(app_of(game))) return install_mac_geode(app_of(game), *bytes);
+  return install_geode_zip(game, *bytes);
+}
+
+std::expected<void, GeodeError> remove_geode(const fs::path& game) {
+  if (is_folder(app_of(game))) return remove_mac_geode(app_of(game));
+  for (std::string_view name : kWindowsFiles) {
+    std::error_code ec;
+    fs::remove(game / name, ec);
+    if (ec) return std::unexpected(write_error(ec));
+  }
+  return {};
 }
 
 }  // namespace orvik::mods

@@ -41,44 +41,54 @@ std::optional<BackdropSample> sample_of(const cmd::BackdropBlur& blur, const Tra
 
 }  // namespace
 
-std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& surface) {
-  std::vector<PaintItem> items;
-  raster::FootprintWalk walk(Transform::scale(list.scale), surface);
-  std::vector<Enclosing> stack{Enclosing{}};
-  for (std::size_t n = 0; n < list.commands.size(); ++n) {
-    const DrawCmd& command = list.commands[n];
-    const Transform t = walk.transform();
-    const Enclosing e = stack.back();
-    raster::WalkStep step = walk.step(command);
+void FootprintCollector::collect(std::span<const DrawCmd> commands, const Transform& base,
+                                 const PixelRect& surface, std::vector<ItemFootprint>& out) {
+  out.clear();
+  walk_.reset(base, surface);
+  stack_.assign(1, Enclosing{});
+  for (std::size_t n = 0; n < commands.size(); ++n) {
+    const DrawCmd& command = commands[n];
+    const Transform t = walk_.transform();
+    const Enclosing e = stack_.back();
+    raster::WalkStep step = walk_.step(command);
     if (step.kind != raster::WalkStep::Kind::Drawn) {
       bool push_layer = std::holds_alternative<cmd::PushLayer>(command);
       if (push_layer || std::holds_alternative<cmd::PushTransform>(command) ||
           std::holds_alternative<cmd::PushClip>(command)) {
         Enclosing next{e.rect, extend(e.hash, command), e.layer_depth + (push_layer ? 1 : 0)};
         if (const auto* clip = std::get_if<cmd::PushClip>(&command)) {
-          if (!shape_is_exact(clip->shape, t)) next.rect = walk.clip().union_with(e.rect);
+          if (!shape_is_exact(clip->shape, t)) next.rect = walk_.clip().union_with(e.rect);
         }
-        stack.push_back(next);
-      } else if (stack.size() > 1) {
-        stack.pop_back();
+        stack_.push_back(next);
+      } else if (stack_.size() > 1) {
+        stack_.pop_back();
       }
       continue;
     }
     if (step.rect.is_empty()) continue;
-    PaintItem item{step.rect, e.hash, n, command, std::nullopt, std::nullopt};
+    ItemFootprint item{step.rect, e.hash, n, std::nullopt, std::nullopt};
     PixelRect repaint = edges_are_exact(command, t) ? e.rect : step.rect.union_with(e.rect);
     if (!repaint.is_empty()) item.repaint = repaint;
     if (const auto* blur = std::get_if<cmd::BackdropBlur>(&command)) {
       item.backdrop = sample_of(*blur, t, surface, e.layer_depth);
     }
-    items.push_back(std::move(item));
+    out.push_back(item);
   }
+}
+
+std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& surface) {
+  FootprintCollector collector;
+  std::vector<ItemFootprint> footprints;
+  collector.collect(list.commands, Transform::scale(list.scale), surface, footprints);
+  std::vector<PaintItem> items;
+  items.reserve(footprints.size());
+  for (const ItemFootprint& f : footprints) items.push_back({f, list.commands[f.index]});
   return items;
 }
 
-bool starts_opaque(const DisplayList& list, const PixelRect& surface) {
-  if (list.commands.empty()) return false;
-  const DrawCmd& first = list.commands.front();
+bool starts_opaque(std::span<const DrawCmd> commands, float scale, const PixelRect& surface) {
+  if (commands.empty()) return false;
+  const DrawCmd& first = commands.front();
   if (std::holds_alternative<cmd::Clear>(first)) return true;
   const auto* fill = std::get_if<cmd::Fill>(&first);
   if (!fill) return false;
@@ -98,7 +108,7 @@ bool starts_opaque(const DisplayList& list, const PixelRect& surface) {
   } else {
     return false;
   }
-  float s = list.scale;
+  float s = scale;
   return s * r.min.x <= 0 && s * r.min.y <= 0 && s * r.max.x >= float(surface.x1) &&
          s * r.max.y >= float(surface.y1);
 }

@@ -35,6 +35,7 @@ class BlurCache {
 
  private:
   std::unordered_map<std::size_t, CachedBlur> entries_;
+  std::unordered_map<std::size_t, CachedBlur> spare_;
 };
 
 }  // namespace tovu_gfx::raster

@@ -82,13 +82,20 @@ void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMas
 
 void CpuRenderer::replay_list(const DisplayList& list, PixmapMut target, ClipMask base,
                               bool covers_target, const PixelRect& full_base) {
+  replay(list.commands, Transform::scale(list.scale), target, std::move(base), covers_target,
+         full_base);
+}
+
+void CpuRenderer::replay(std::span<const DrawCmd> commands, const Transform& base_transform,
+                         PixmapMut target, ClipMask base, bool covers_target,
+                         const PixelRect& full_base) {
   if (replays_.size() <= depth_) replays_.emplace_back();
   Replay& r = replays_[depth_];
   r.covers_target = covers_target;
-  r.state.reset(Transform::scale(list.scale), ReplayClip{std::move(base), full_base});
+  r.state.reset(base_transform, ReplayClip{std::move(base), full_base});
   r.layers.begin(target);
   ++depth_;
-  run(r, list.commands);
+  run(r, commands);
   while (pop_layer(r)) {
   }
   --depth_;
@@ -172,30 +179,29 @@ std::size_t CpuRenderer::push_cached_layer(Replay& r, const cmd::PushLayer& para
   Transform local = t;
   local.e -= static_cast<float>(bounds.x0);
   local.f -= static_cast<float>(bounds.y0);
-  sub_list_.scale = 1;
-  sub_list_.commands.clear();
-  sub_list_.commands.push_back(cmd::PushTransform{local});
-  bool has_blur = false;
-  for (std::size_t i = n + 1; i < end; ++i) {
-    has_blur = has_blur || std::holds_alternative<cmd::BackdropBlur>(commands[i]);
-    sub_list_.commands.push_back(commands[i]);
-  }
-  sub_list_.commands.push_back(cmd::PopTransform{});
-  damage::DamageRegion region = entry.damage.update(sub_list_, w, h);
+  // The content is walked from the layer's origin, as a list of scale 1 under `local` is.
+  const Transform base = local.then(Transform::scale(1));
+  const std::span<const DrawCmd> content = commands.subspan(n + 1, end - n - 1);
+  const bool has_blur = std::any_of(content.begin(), content.end(), [](const DrawCmd& c) {
+    return std::holds_alternative<cmd::BackdropBlur>(c);
+  });
+  const damage::DamageRegion& region = entry.damage.update(content, base, 1, w, h);
   // A blur reads pixels outside its own damage: repaint the whole layer instead.
-  if (has_blur && !region.is_empty()) region = damage::DamageRegion::whole(region.surface);
+  const PixelRect all{0, 0, w, h};
+  std::span<const PixelRect> rects = region.rects;
+  if (has_blur && !region.is_empty()) rects = std::span(&all, 1);
 
   PixmapMut pixels = borrow(entry.pixmap);
   const bool saved_top_level = top_level_;
   top_level_ = false;
-  for (const PixelRect& rect : region.rects) {
+  for (const PixelRect& rect : rects) {
     layer_pixels_repainted_ += static_cast<std::uint64_t>(rect.width() * rect.height());
     for (std::int32_t y = rect.y0; y < rect.y1; ++y) {
       std::uint32_t* row = pixels.row(static_cast<std::uint32_t>(y));
       std::fill(row + rect.x0, row + rect.x1, 0u);
     }
-    replay_list(sub_list_, pixels, ClipMask::intersect(local_clip, ClipMask::rect(rect)), false,
-                local_clip.bounds);
+    replay(content, base, pixels, ClipMask::intersect(local_clip, ClipMask::rect(rect)), false,
+           local_clip.bounds);
   }
   top_level_ = saved_top_level;
 
@@ -255,9 +261,11 @@ void CpuRenderer::clear(Replay& r, const Color& c) {
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
+  // Coverage first: a shape outside the clip needs no shader (a gradient's allocates).
+  const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
+  if (coverage.rect().is_empty()) return;
   PaintShader shader = PaintShader::make(f.paint, t, f.shape.bounds());
   if (shader.draws_nothing()) return;
-  const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
   PixmapMut target = r.layers.surface();
   compositor_.fill(target, coverage, clip, shader, f.paint.blend);
 }

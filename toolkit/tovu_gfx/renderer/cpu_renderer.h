@@ -65,6 +65,9 @@ class CpuRenderer {
     bool covers_target = false;
   };
 
+  // Replays commands walked from `base_transform`.
+  void replay(std::span<const DrawCmd> commands, const Transform& base_transform, PixmapMut target,
+              ClipMask base, bool covers_target, const PixelRect& full_base);
   void run(Replay& r, std::span<const DrawCmd> commands);
   // Returns the index to continue at.
   std::size_t push_layer_command(Replay& r, std::span<const DrawCmd> commands, std::size_t n);
@@ -91,7 +94,6 @@ class CpuRenderer {
   std::deque<Replay> replays_;
   std::size_t depth_ = 0;
   FootprintWalk walk_{Transform::IDENTITY, {}};  // scratch of the layer bounds
-  DisplayList sub_list_;  // a cached layer's content, rebuilt when it is painted
   bool top_level_ = false;
   std::uint64_t layer_pixels_repainted_ = 0;
 };

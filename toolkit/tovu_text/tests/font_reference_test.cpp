@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tovu_text/collection/font_files.h"
-#include "tovu_text/font.h"
+#include "tovu_text/font_inner.h"
 #include "tovu_text/tests/opentype/outline_recorder.h"
 
 namespace tovu_text {
@@ -273,8 +273,8 @@ TEST_P(FontReference, TablesAndMetrics) {
   EXPECT_EQ(f.names.postscript_name.value_or(""), FT_Get_Postscript_Name(face));
 
   ASSERT_TRUE(f.post);
-  EXPECT_EQ(f.post->first, post->underlinePosition);
-  EXPECT_EQ(f.post->second, post->underlineThickness);
+  EXPECT_EQ(f.post->position, post->underlinePosition);
+  EXPECT_EQ(f.post->thickness, post->underlineThickness);
 
   // The derived metrics follow the typographic values only where the font asks for them.
   const FontMetrics& m = font_->metrics();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "../alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "../pixel_rect_print.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -453,6 +453,11 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
     c.push_back(cmd::PushLayer{std::nullopt, 0.5f, BlendMode::SrcOver});
     c.push_back(fill(Ellipse{{70, 30}, {8, 6}}, {0, 0.5f, 1, 1}));
     c.push_back(cmd::PopLayer{});
+    // A keyed layer whose content changes with the hover too.
+    c.push_back(cmd::PushLayer{9, 1, BlendMode::SrcOver});
+    c.push_back(fill(rect(62, 4, 78, 12), hover));
+    c.push_back(cmd::Glyphs{GlyphRun{{{m, 64, 6}, {m, 68, 6}}, Paint::solid({0, 0, 0, 1})}});
+    c.push_back(cmd::PopLayer{});
     return DisplayList{c, 1};
   };
   DisplayList a = scene({0.6f, 0.7f, 1, 1}), b = scene({0.5f, 0.6f, 1, 1});
@@ -463,13 +468,19 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
     renderer.render_damage(a, s.target(), tracker.update(a, 80, 50));
     renderer.render_damage(b, s.target(), tracker.update(b, 80, 50));
   }
-  DamageRegion region = tracker.update(a, 80, 50);
-  ASSERT_FALSE(region.is_empty());
   const DamageRegion all = DamageRegion::whole({0, 0, 80, 50});
-  testing::AllocationCounter counter;
+  renderer.render_damage(a, s.target(), all);
+  renderer.render_damage(b, s.target(), all);
+  // The damage update, the hover frame it drives, and full repaints whose keyed layer
+  // changes, all warm.
+  test_support::AllocationCounter counter;
+  const DamageRegion& region = tracker.update(a, 80, 50);
+  ASSERT_FALSE(region.is_empty());
   renderer.render_damage(a, s.target(), region);
+  renderer.render_damage(b, s.target(), all);
   renderer.render_damage(a, s.target(), all);
   EXPECT_EQ(counter.count(), 0u);
+  EXPECT_GT(renderer.layer_pixels_repainted(), 0u);
 }
 
 }  // namespace

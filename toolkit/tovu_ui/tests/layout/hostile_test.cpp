@@ -75,9 +75,8 @@ TEST(LayoutHostileInput, RectanglesAndContentSizesStayFinite) {
 
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const Node& n = tree.nodes[i];
-      const float all[] = {n.rect.min.x,     n.rect.min.y,     n.rect.max.x,
-                           n.rect.max.y,     n.content_size.x, n.content_size.y,
-                           n.resolved_width, n.resolved_height};
+      const float all[] = {n.rect.min.x,     n.rect.min.y,     n.rect.max.x,     n.rect.max.y,
+                           n.content_size.x, n.content_size.y, n.resolved_width, n.resolved_height};
       for (float v : all) {
         ASSERT_TRUE(std::isfinite(v)) << "round " << round << " node " << i;
       }
