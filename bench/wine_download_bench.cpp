@@ -16,6 +16,7 @@
 #include "bench_report.h"
 #include "fmt/format.h"
 #include "launch/wine/distribution.h"
+#include "mods/geode_install.h"
 #include "net/request.h"
 #include "net/sha256.h"
 #include "platform/process.h"
@@ -42,8 +43,7 @@ int main() {
     std::uint64_t v = rng();
     std::memcpy(body->data() + i, &v, 8);
   }
-  std::string digest;
-  for (std::uint8_t b : orvik::net::sha256(*body)) digest += fmt::format("{:02x}", b);
+  std::string digest = orvik::mods::hex(orvik::net::sha256(*body));
 
   orvik::testing::HttpsServer server;
   server.http().Get("/wine.tar.xz", [body](const httplib::Request&, httplib::Response& res) {

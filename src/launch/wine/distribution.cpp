@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/try.h"
+#include "mods/geode_install.h"
 #include "net/request.h"
 #include "net/sha256.h"
 #include "platform/fd.h"
@@ -102,16 +103,6 @@ class BufferedFile {
   std::size_t used_ = 0;
 };
 
-std::string hex(const net::Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : digest) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
 std::expected<void, std::string> fetch_checked(const WineArchive& archive,
                                                const fs::path& archive_path,
                                                const BytesCallback& on_bytes) {
@@ -148,7 +139,7 @@ std::expected<void, std::string> fetch_checked(const WineArchive& archive,
     file.emplace(fd);
   }
   TRY(file->flush());
-  std::string digest = hex(hasher.finish());
+  std::string digest = mods::hex(hasher.finish());
   if (digest != archive.sha256) return std::unexpected("checksum mismatch (" + digest + ")");
   return {};
 }

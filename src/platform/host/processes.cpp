@@ -73,18 +73,18 @@ bool is_process_id(const std::string& name) {
          std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-}  // namespace
-
-std::expected<std::string, std::error_code> command_lines_from(const fs::path& proc) {
+// One line per process of a /proc-like folder, as line_of reads it from the process's folder.
+// Processes that end while we look, and kernel threads, give an empty line and are left out.
+template <class LineOf>
+std::expected<std::string, std::error_code> process_lines(const fs::path& proc, LineOf line_of) {
   std::error_code ec;
   fs::directory_iterator it(proc, ec);
   if (ec) return std::unexpected(ec);
   std::string list;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (!is_process_id(it->path().filename().native())) continue;
-    std::string line = command_line(it->path() / "cmdline");
+    std::string line = line_of(it->path());
     if (line.empty()) continue;
-    std::replace(line.begin(), line.end(), '\n', ' ');
     list += line;
     list += '\n';
   }
@@ -92,25 +92,22 @@ std::expected<std::string, std::error_code> command_lines_from(const fs::path& p
   return format::lossy_utf8(list);
 }
 
+}  // namespace
+
+std::expected<std::string, std::error_code> command_lines_from(const fs::path& proc) {
+  return process_lines(proc, [](const fs::path& dir) {
+    std::string line = command_line(dir / "cmdline");
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  });
+}
+
 std::expected<std::string, std::error_code> command_lines() {
   return command_lines_from("/proc");
 }
 
 std::expected<std::string, std::error_code> programs_from(const fs::path& proc) {
-  std::error_code ec;
-  fs::directory_iterator it(proc, ec);
-  if (ec) return std::unexpected(ec);
-  std::string list;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (!is_process_id(it->path().filename().native())) continue;
-    // Processes that end while we look, and kernel threads, have no line.
-    std::string exe = executable_of(it->path());
-    if (exe.empty()) continue;
-    list += exe;
-    list += '\n';
-  }
-  if (ec) return std::unexpected(ec);
-  return format::lossy_utf8(list);
+  return process_lines(proc, [](const fs::path& dir) { return executable_of(dir); });
 }
 
 std::expected<std::string, std::error_code> programs() {

@@ -17,8 +17,11 @@
 
 #include "../support/files.h"
 #include "test_support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::testing {
+
+using test_support::TempDir;
 
 struct CpioEntry {
   std::string name;

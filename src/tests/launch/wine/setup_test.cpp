@@ -1,5 +1,4 @@
 #include "launch/wine/setup.h"
-#include "launch/wine/steam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include "../../support/files.h"
 #include "../../support/https_server.h"
 #include "fmt/format.h"
+#include "launch/wine/steam.h"
+#include "mods/geode_install.h"
 #include "net/request.h"
 #include "net/sha256.h"
 #include "platform/process.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using orvik::fixtures::TempTree;
 using orvik::testing::WineScript;
 using Steps = std::vector<SetupStep>;
-
-std::string hex(const net::Sha256Digest& digest) {
-  std::string text;
-  for (std::uint8_t b : digest) text += fmt::format("{:02x}", b);
-  return text;
-}
 
 // Serves one body, with its length announced or not.
 void serve(httplib::Server& http, const std::string& path, std::shared_ptr<const std::string> body,
@@ -74,7 +69,7 @@ struct SetupWorld {
     auto packed = platform::run_output(tar);
     EXPECT_TRUE(packed && packed->status.success());
     archive = std::make_shared<const std::string>(orvik::testing::read_text(t / "wine.tar.xz"));
-    digest = hex(net::sha256(*archive));
+    digest = mods::hex(net::sha256(*archive));
     serve(server.http(), "/wine.tar.xz", archive, announce_length);
     serve(server.http(), "/SteamSetup.exe",
           std::make_shared<const std::string>(installer_size, 'S'));
@@ -94,6 +89,13 @@ struct SetupWorld {
           bytes.emplace_back(got, total);
         },
         sources);
+  }
+
+  // The Wine build as an earlier setup left it, for tests of the later steps.
+  void place_wine() const {
+    fs::path folder = tools / "wine-11.21/Wine Devel.app/Contents/Resources/wine";
+    fs::create_directories(folder);
+    fs::copy(built, folder, fs::copy_options::recursive);
   }
 
   std::vector<orvik::testing::WineCall> calls() const {
@@ -195,7 +197,7 @@ TEST(WineSetup, UnpackingFailures) {
   auto garbage = std::make_shared<const std::string>("not an xz archive");
   serve(broken.server.http(), "/garbage", garbage);
   broken.sources.wine_archive->address = broken.server.url("/garbage");
-  broken.sources.wine_archive->sha256 = hex(net::sha256(*garbage));
+  broken.sources.wine_archive->sha256 = mods::hex(net::sha256(*garbage));
   done = broken.run();
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "Couldn't download Wine 11.21: unpacking it stopped with exit status: 2");
@@ -216,16 +218,17 @@ TEST(WineSetup, LaterStepFailures) {
     std::size_t installer_size;
     std::string text;
   };
+  // The Wine build is in place already: these cases are about the steps after it.
   const Case cases[] = {
       {boot_fails, 1000, "Couldn't make Orvik's Wine folder: wineboot stopped with exit status: 1"},
       {installs_nothing, 1000, "Steam installer finished but Steam isn't there"},
       {installer_fails, 1000,
        "Couldn't install Steam for Windows: Steam's installer stopped with exit status: 3"},
-      {{}, 33554433, "Couldn't download Steam for Windows: " + net::over_cap_text(33554432)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SetupWorld s(c.script, true, true, c.installer_size);
+    s.place_wine();
     auto done = s.run();
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), c.text);
@@ -234,6 +237,17 @@ TEST(WineSetup, LaterStepFailures) {
       EXPECT_NE(call.args.front(), std::string(kSteamExe)) << "Steam was started";
     }
   }
+}
+
+TEST(WineSetup, SteamInstallerOverItsCap) {
+  SetupWorld s({}, true, true, 33554433);
+  s.place_wine();
+  auto done = s.run();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "Couldn't download Steam for Windows: " + net::over_cap_text(33554432));
+  EXPECT_FALSE(fs::exists(s.prefix / "drive_c/SteamSetup.part"));
+  EXPECT_FALSE(fs::exists(s.prefix / "drive_c/SteamSetup.exe"));
+  EXPECT_EQ(s.steps, (Steps{SetupStep::MakingPrefix, SetupStep::DownloadingSteam}));
 }
 
 TEST(WineSetup, WithoutAnArchiveTheSystemsWineOrNothing) {
