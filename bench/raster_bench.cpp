@@ -93,7 +93,7 @@ int main() {
 
   raster::Rasterizer ours;
   for (const Case& c : cases) {
-    const raster::PixelRect clip{0, 0, c.width, c.height};
+    const PixelRect clip{0, 0, c.width, c.height};
     double t_ours = bench::seconds_per_call([&] { ours.fill_path(c.path, Transform::IDENTITY, clip); });
 
     freetype::Outline ft(c.path, c.height);
@@ -122,7 +122,7 @@ int main() {
 
   // The closed-form route for the same rounded rectangle.
   raster::ShapeRasterizer shapes;
-  const raster::PixelRect clip{0, 0, 202, 122};
+  const PixelRect clip{0, 0, 202, 122};
   double t_shape = bench::seconds_per_call([&] { shapes.fill_shape(rounded, Transform::IDENTITY, clip); });
   double t_path = bench::seconds_per_call([&] { ours.fill_path(cases[2].path, Transform::IDENTITY, clip); });
   bench::report("fill_shape rounded rect 200px vs our fill_path", t_shape * 1e6, t_path * 1e6, "us");

@@ -1,22 +1,53 @@
 // A launcher screen as one display list, rendered whole and after a hover that changes one
 // table row, against cairo drawing the same scene on an image surface, and the whole frame
-// against a plain memset of the target (the floor of touching every pixel once).
+// against a plain memset of the target (the floor of touching every pixel once). Also prints
+// the heap allocations of a warm frame, which should be none.
 #include <cairo.h>
 #include <fmt/core.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "bench_report.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
-#include "tovu_gfx/raster/cpu_renderer.h"
+#include "tovu_gfx/raster/path_mask.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
 using namespace tovu_gfx;
+
+// Heap allocations per call of a warm fn.
+template <class Fn>
+double allocations_per_call(Fn&& fn, int calls = 20) {
+  fn();
+  fn();
+  long before = allocations.load();
+  for (int i = 0; i < calls; ++i) fn();
+  return static_cast<double>(allocations.load() - before) / calls;
+}
 using tovu_core::geom::Rect;
 using tovu_core::geom::RoundedRect;
 
@@ -33,7 +64,7 @@ struct Glyphs {
       PathBuilder b;
       b.add_ellipse({3.5f, 5}, {2.5f + 0.3f * float(i % 3), 4});
       b.add_rect(Rect{{1.0f + float(i % 4), 1}, {2.2f + float(i % 4), 9}});
-      masks.push_back(Mask::from_path(b.build(), Transform::scale(scale)).mask);
+      masks.push_back(raster::mask_from_path(b.build(), Transform::scale(scale)).mask);
     }
   }
 };
@@ -53,7 +84,7 @@ void text(std::vector<DrawCmd>& out, const Glyphs& g, float x, float y, int n, C
   out.push_back(cmd::Glyphs{std::move(run)});
 }
 
-DisplayList launcher(const Glyphs& g, float scale, int hover) {
+DisplayList launcher(const Glyphs& g, float scale, int hover, bool keyed_table = false) {
   std::vector<DrawCmd> c;
   auto fill = [&](Shape s, Color col) { c.push_back(cmd::Fill{Paint::solid(col), std::move(s)}); };
   c.push_back(cmd::Clear{rgb(24, 25, 28)});
@@ -74,6 +105,7 @@ DisplayList launcher(const Glyphs& g, float scale, int hover) {
     text(c, g, x + 10, 47, 9, rgb(250, 250, 255));
   }
   // The instance table, clipped to its area.
+  if (keyed_table) c.push_back(cmd::PushLayer{7, 1, BlendMode::SrcOver});
   c.push_back(cmd::PushClip{Rect{{8, TABLE_Y}, {700, H - 32}}});
   for (int r = 0; r < ROWS; ++r) {
     float y = TABLE_Y + ROW_H * float(r);
@@ -85,6 +117,7 @@ DisplayList launcher(const Glyphs& g, float scale, int hover) {
     text(c, g, 520, y + 4, 20, rgb(140, 140, 150));
   }
   c.push_back(cmd::PopClip{});
+  if (keyed_table) c.push_back(cmd::PopLayer{});
   // Details card with a shadow.
   RoundedRect card = RoundedRect::make(Rect{{716, TABLE_Y}, {W - 12, 460}}, 10);
   c.push_back(cmd::Shadow{card, BoxShadow{{0, 4}, 16, 0, rgb(0, 0, 0, 0.5f), false}});
@@ -208,7 +241,7 @@ void run(float scale) {
   DisplayList plain = launcher(glyphs, scale, -1), hovered = launcher(glyphs, scale, 7);
 
   std::vector<std::uint32_t> pixels(std::size_t(w) * h);
-  raster::CpuRenderer renderer;
+  renderer::CpuRenderer renderer;
   const damage::DamageRegion all = damage::DamageRegion::whole({0, 0, w, h});
   double full = bench::seconds_per_call([&] {
     renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);
@@ -222,6 +255,24 @@ void run(float scale) {
     const DisplayList& list = flip ? hovered : plain;
     renderer.render_damage(list, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels),
                            tracker.update(list, w, h));
+  });
+
+  const double hover_allocs = allocations_per_call([&] {
+    flip = !flip;
+    const DisplayList& list = flip ? hovered : plain;
+    renderer.render_damage(list, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels),
+                           tracker.update(list, w, h));
+  });
+  const double update_allocs = allocations_per_call([&] {
+    flip = !flip;
+    tracker.update(flip ? hovered : plain, w, h);
+  });
+  DisplayList keyed = launcher(glyphs, scale, -1, true),
+              keyed_hover = launcher(glyphs, scale, 7, true);
+  const double keyed_allocs = allocations_per_call([&] {
+    flip = !flip;
+    renderer.render_damage(flip ? keyed_hover : keyed,
+                           PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);
   });
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -254,6 +305,10 @@ void run(float scale) {
                 cairo_hover * 1e3, "ms");
   bench::report(fmt::format("launcher full frame {} vs memset", size), full * 1e3, fill * 1e3,
                 "ms");
+  fmt::print(
+      "  launcher {} heap allocations per warm frame: hover {:.1f} (damage update alone {:.1f}), "
+      "full repaint with a keyed layer {:.1f}\n",
+      size, hover_allocs, update_allocs, keyed_allocs);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Resolving the style of 2,000 nodes of mixed kinds and states. The reference is the floor
-// of the work: copying the theme's base style once per node.
+// Resolving the style of 2,000 nodes of mixed kinds and states against the dark theme. The
+// reference is the floor of the work: copying the theme's base style once per node. Then
+// building a theme from tokens, measured against one such pass: it must stay a one-off.
+#include <fmt/core.h>
+
 #include <atomic>
 #include <cstdlib>
-#include <fmt/core.h>
 #include <new>
 #include <vector>
 
 #include "bench_report.h"
+#include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
 
 namespace {
@@ -18,25 +21,16 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 int main() {
   using namespace tovu_ui::style;
-  using tovu_core::color::Color;
-  Theme theme = Theme::dark();
-  // A theme shaped like a derived one: a style for most kinds, hover and press looks.
-  for (int k = 1; k < WidgetKind::BUILTIN_COUNT; ++k) {
-    theme.set_widget_style(static_cast<WidgetKind::Builtin>(k),
-                           Style{}
-                               .bg(Color{0.1f, 0.1f, 0.1f, 1})
-                               .with_padding({2, 8, 2, 8})
-                               .with_corner_radii({4, 4, 4, 4})
-                               .on_hover([](Style s) { return s.bg(Color{0.2f, 0.2f, 0.2f, 1}); })
-                               .on_active([](Style s) { return s.bg(Color{0.3f, 0.2f, 0.1f, 1}); }));
-  }
-  theme.set_variant_style(WidgetKind::Button, "primary", Style{}.bg(Color{1, 0.58f, 0.2f, 1}));
-  theme.set_variant_style(WidgetKind::TableRow, "odd", Style{}.bg(Color{0.12f, 0.12f, 0.12f, 1}));
+  const Theme theme = Theme::dark();
 
   struct Node {
     WidgetKind kind;
@@ -46,11 +40,14 @@ int main() {
   };
   std::vector<Node> nodes;
   for (int i = 0; i < 2000; ++i) {
-    Node n{static_cast<WidgetKind::Builtin>(i % WidgetKind::BUILTIN_COUNT), std::nullopt, Style{}, {}};
+    Node n{
+        static_cast<WidgetKind::Builtin>(i % WidgetKind::BUILTIN_COUNT), std::nullopt, Style{}, {}};
     if (i % 7 == 0) n.variant = Variant(i % 2 ? "primary" : "odd");
     if (i % 5 == 0) n.own.with_gap(4).with_width(tovu_ui::layout::Size::fixed(120));
     n.flags.hovered = i % 11 == 0;
     n.flags.active = i % 23 == 0;
+    n.flags.focused = i % 13 == 0;
+    n.flags.selected = i % 17 == 0;
     nodes.push_back(std::move(n));
   }
 
@@ -69,11 +66,32 @@ int main() {
   resolve_all();
   long before = allocations.load();
   resolve_all();
-  double allocs_per_node = static_cast<double>(allocations.load() - before) / static_cast<double>(nodes.size());
+  double allocs_per_node =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(nodes.size());
 
   double ours = bench::seconds_per_call(resolve_all) / static_cast<double>(nodes.size()) * 1e9;
   double floor = bench::seconds_per_call(copy_all) / static_cast<double>(nodes.size()) * 1e9;
   bench::report("resolve_style_2000_nodes", ours, floor, "ns/node");
   fmt::print("  resolve_style_2000_nodes: {:.2f} heap allocations per node\n", allocs_per_node);
-  return 0;
+
+  const ThemeTokens tokens = preset::carbon::dark_tokens();
+  long built = 0;
+  auto build_theme = [&] {
+    built += static_cast<long>(Theme::from_tokens(tokens).widget_styles.size());
+  };
+  auto build_dark = [&] { built += static_cast<long>(Theme::dark().variant_styles.size()); };
+  before = allocations.load();
+  build_theme();
+  const long theme_allocs = allocations.load() - before;
+  before = allocations.load();
+  build_dark();
+  const long dark_allocs = allocations.load() - before;
+  const double pass_us = ours * static_cast<double>(nodes.size()) / 1e3;
+  bench::report("theme_from_tokens_vs_2000_node_pass", bench::seconds_per_call(build_theme) * 1e6,
+                pass_us, "us");
+  fmt::print("  theme_from_tokens: {} heap allocations per build\n", theme_allocs);
+  bench::report("theme_dark_vs_2000_node_pass", bench::seconds_per_call(build_dark) * 1e6, pass_us,
+                "us");
+  fmt::print("  theme_dark: {} heap allocations per build\n", dark_allocs);
+  return built > 0 ? 0 : 1;
 }

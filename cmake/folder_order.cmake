@@ -31,19 +31,20 @@ endfunction()
 set(_tk "${CMAKE_SOURCE_DIR}/toolkit")
 orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id unicode_case unicode_case_tables geom color input)
-# Pending: the renderer's folders still include each other in one place.
-orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx PENDING
-  ORDER stop pixmap_mut path display stroke raster damage raster/cpu_renderer)
-# opentype/tag sits below font_error, which every table reader reports with.
+orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
+  ORDER stop overloaded geometry pixmap_mut path display stroke raster damage renderer)
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
-  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
-    unicode bidi segment shape collection layout)
+  ORDER stop glyph_id opentype/tag font_error unicode opentype opentype/layout/coverage opentype/layout/gdef shape/glyph_buffer
+    opentype/layout font_data font_metrics raster font
+    bidi segment shape collection layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop layout style)
+  ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
+    animation style overlay frame
+    context_state shared_state context)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
-  ORDER platform format platform/host fs parse_error net gd steam depot instances/name paths
+  ORDER platform format fs platform/host parse_error net gd steam depot instances/name paths
     instances settings mods launch update app
   EXCLUDE ui main.cpp)
 

@@ -4,6 +4,12 @@
 
 set(ORVIK_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
 
+# Below every layer of both the toolkit and the launcher: header-only helpers both use.
+add_library(orvik_common INTERFACE)
+file(MAKE_DIRECTORY "${ORVIK_INCLUDE_ROOT}/common")
+file(CREATE_LINK "${CMAKE_SOURCE_DIR}/common" "${ORVIK_INCLUDE_ROOT}/common/common" SYMBOLIC)
+target_include_directories(orvik_common INTERFACE "${ORVIK_INCLUDE_ROOT}/common")
+
 function(_orvik_link_into dir name target)
   file(MAKE_DIRECTORY "${dir}")
   file(CREATE_LINK "${target}" "${dir}/${name}" SYMBOLIC)
@@ -51,7 +57,7 @@ function(tovu_library name)
   add_library(${name} STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(${name} PUBLIC "${dir}")
   set_target_properties(${name} PROPERTIES ORVIK_VISIBLE "${visible}")
-  target_link_libraries(${name} PUBLIC ${below} fmt::fmt Threads::Threads)
+  target_link_libraries(${name} PUBLIC ${below} orvik_common fmt::fmt Threads::Threads)
   _orvik_tests(${name} "${CMAKE_SOURCE_DIR}/toolkit/${name}/tests")
 endfunction()
 
@@ -74,7 +80,7 @@ function(orvik_core_library)
   endforeach()
   add_library(orvik_core STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(orvik_core PUBLIC "${dir}")
-  target_link_libraries(orvik_core PUBLIC fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
+  target_link_libraries(orvik_core PUBLIC orvik_common fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
     OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
   _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
   # The launcher's web tests run against loopback HTTPS servers.

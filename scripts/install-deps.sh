@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git nodejs npm ccache
   libsdl2-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev libfmt-dev
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
+  # the DLL tests load the web-helper DLL under Wine (64-bit only: never wine32 or i386)
+  wine wine64
   # carried fonts
   fonts-jetbrains-mono fonts-noto-core fonts-nanum
   # tests and benchmarks

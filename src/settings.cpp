@@ -1,8 +1,9 @@
 #include "settings.h"
 
-#include "format/atomic_file.h"
+#include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
+#include "fs/files.h"
 #include "parse_error.h"
 
 namespace orvik {
@@ -73,10 +74,9 @@ std::string Settings::to_text() const {
 }
 
 std::expected<void, std::error_code> Settings::save(const std::filesystem::path& data_dir) const {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(ec);
-  return format::write_file_atomic(data_dir / kFileName, to_text(), ".orvik-partial");
+  TRY(fs::make_dirs(data_dir), fs::error_code);
+  TRY(fs::write_atomic(data_dir / kFileName, to_text(), ".orvik-partial"), fs::error_code);
+  return {};
 }
 
 }  // namespace orvik

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "format/atomic_file.h"
+#include "fs/files.h"
 #include "net/request.h"
 
 namespace orvik::depot {
@@ -125,19 +125,20 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
   auto program = read_entry(answer->body);
   if (!program) return std::unexpected(program.error());
 
-  std::error_code ec;
-  fs::create_directories(tools_dir, ec);
-  if (ec) return std::unexpected(save_failed(ec));
+  if (auto made = orvik::fs::make_dirs(tools_dir); !made) {
+    return std::unexpected(save_failed(made.error().code));
+  }
   // Written as DepotDownloader.part and renamed over the older one: a half-written program
   // never has the final name.
   const fs::path target = tools_dir / depot_entry;
   const auto mode = fs::perms(0755);
-  if (auto written = format::write_file_atomic(target, *program, ".part", mode); !written) {
-    return std::unexpected(save_failed(written.error()));
+  if (auto written = orvik::fs::write_atomic(target, *program, ".part", mode); !written) {
+    return std::unexpected(save_failed(written.error().code));
   }
   // The mode given at creation passed through the user's mask.
-  fs::permissions(target, mode, fs::perm_options::replace, ec);
-  if (ec) return std::unexpected(save_failed(ec));
+  if (auto set = orvik::fs::set_mode(target, mode); !set) {
+    return std::unexpected(save_failed(set.error().code));
+  }
   return target;
 }
 

@@ -8,6 +8,7 @@
 
 #include "depot/depot_process.h"
 #include "fmt/format.h"
+#include "fs/files.h"
 #include "platform/fd.h"
 #include "platform/os_error.h"
 
@@ -94,10 +95,9 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
 
 std::expected<ManifestListing, std::string> fetch_manifest_listing(
     const fs::path& program, const DownloadRequest& request, const std::atomic<bool>& cancel) {
-  std::error_code ec;
-  fs::remove_all(request.dir, ec);
+  (void)orvik::fs::remove_all(request.dir);
   auto result = run_listing(program, request, cancel);
-  fs::remove_all(request.dir, ec);
+  (void)orvik::fs::remove_all(request.dir);
   return result;
 }
 

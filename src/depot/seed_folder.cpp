@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "fs/files.h"
 #include "platform/components.h"
 #include "platform/fd.h"
 #include "platform/os_error.h"
@@ -47,17 +48,16 @@ bool folders_are_real(const fs::path& root, const fs::path& relative) {
 // user's mask). A level that exists as anything but a real folder skips the entry.
 std::expected<bool, std::error_code> make_parents(const fs::path& root, const fs::path& relative) {
   // The target folder itself is the caller's; only the levels below it are checked.
+  if (auto made = orvik::fs::make_dirs(root); !made) return std::unexpected(made.error().code);
   std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) return std::unexpected(ec);
   fs::path at = root;
   for (const fs::path& part : relative.parent_path()) {
     at /= part;
     fs::file_status st = fs::symlink_status(at, ec);
     if (st.type() == fs::file_type::directory) continue;
     if (st.type() != fs::file_type::not_found) return false;
-    if (::mkdir(at.c_str(), 0777) != 0 && errno != EEXIST) {
-      return std::unexpected(last_os_error());
+    if (auto made = orvik::fs::make_dir(at); !made && made.error().code != std::errc::file_exists) {
+      return std::unexpected(made.error().code);
     }
     if (!is_real_dir(at)) return false;
   }
@@ -120,12 +120,12 @@ std::expected<Step, std::error_code> copy_entry(const fs::path& source, const fs
   if (::fstat(from.get(), &st) != 0) return std::unexpected(last_os_error());
   if (!S_ISREG(st.st_mode)) return Step::Skipped;
   mode_t mode = st.st_mode & 0777;
-  FileDescriptor to(
-      ::open(to_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!to) {
-    if (errno == EEXIST) return Step::Skipped;
-    return std::unexpected(last_os_error());
+  auto created = orvik::fs::create_new(to_path, static_cast<fs::perms>(mode));
+  if (!created) {
+    if (created.error().code == std::errc::file_exists) return Step::Skipped;
+    return std::unexpected(created.error().code);
   }
+  FileDescriptor to = std::move(*created);
 
   std::uint64_t bytes = 0;
   auto step = copy_bytes(from.get(), to.get(), bytes, cancel);
@@ -135,7 +135,7 @@ std::expected<Step, std::error_code> copy_entry(const fs::path& source, const fs
   if (!step || *step != Step::Copied) {
     // A half-copied file would count as present and never be replaced.
     to.reset();
-    ::unlink(to_path.c_str());
+    (void)orvik::fs::remove(to_path);
     return step;
   }
   copied += bytes;

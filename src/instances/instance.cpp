@@ -1,9 +1,7 @@
 #include "instances/instance.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "common/try.h"
+#include "fs/files.h"
 
 namespace orvik::instances {
 
@@ -27,19 +25,16 @@ bool Instance::has_empty_game_dir() const {
 }
 
 std::expected<void, std::error_code> Instance::mark_download_started() const {
-  std::error_code ec;
-  std::filesystem::create_directories(game_dir(), ec);
-  if (ec) return std::unexpected(ec);
-  int fd = ::open((game_dir() / kDownloadMarker).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0666);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
-  ::close(fd);
+  TRY(fs::make_dirs(game_dir()), fs::error_code);
+  TRY(fs::write_durable(game_dir() / kDownloadMarker, {}, std::filesystem::perms(0666)),
+      fs::error_code);
   return {};
 }
 
 std::expected<void, std::error_code> Instance::mark_download_finished() const {
-  if (::unlink((game_dir() / kDownloadMarker).c_str()) != 0 && errno != ENOENT) {
-    return std::unexpected(std::error_code(errno, std::system_category()));
+  auto removed = fs::remove(game_dir() / kDownloadMarker);
+  if (!removed && removed.error().code != std::errc::no_such_file_or_directory) {
+    return std::unexpected(removed.error().code);
   }
   return {};
 }

@@ -1,13 +1,11 @@
 #include "instances/instance_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "format/atomic_file.h"
+#include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
+#include "fs/files.h"
 #include "gd/build_timestamp.h"
 #include "instances/existing_install.h"
 
@@ -20,10 +18,6 @@ constexpr std::string_view kTempSuffix = ".orvik-partial";
 std::unexpected<InstanceError> io_error(std::string verb, std::filesystem::path path,
                                         std::error_code error) {
   return std::unexpected(InstanceError{InstanceError::Io{std::move(verb), std::move(path), error}});
-}
-
-std::error_code last_error() {
-  return {errno, std::system_category()};
 }
 
 // Anything at the path (a file, a folder, a link, even a broken one) takes its name. A path
@@ -43,12 +37,12 @@ bool is_folder(const std::filesystem::path& path) {
 // half-written one that would make the instance unreadable.
 std::expected<void, std::error_code> write_config(const std::filesystem::path& folder,
                                                   const InstanceConfig& config) {
-  return format::write_file_atomic(folder / kConfigFile, config.to_text(), kTempSuffix);
+  TRY(fs::write_atomic(folder / kConfigFile, config.to_text(), kTempSuffix), fs::error_code);
+  return {};
 }
 
 void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
+  (void)fs::remove_all(path);
 }
 
 }  // namespace
@@ -116,14 +110,16 @@ std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& n
 
 std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName& name,
                                                              const InstanceConfig& config) const {
-  std::error_code ec;
-  std::filesystem::create_directories(instances_dir(), ec);
-  if (ec) return io_error("create the folder", instances_dir(), ec);
+  if (auto made = fs::make_dirs(instances_dir()); !made) {
+    return io_error("create the folder", instances_dir(), made.error().code);
+  }
 
   auto folder = folder_of(name);
-  if (::mkdir(folder.c_str(), 0777) != 0) {
-    if (errno == EEXIST) return std::unexpected(InstanceError{InstanceError::Exists{name}});
-    return io_error("create the folder", folder, last_error());
+  if (auto made = fs::make_dir(folder); !made) {
+    if (made.error().code == std::errc::file_exists) {
+      return std::unexpected(InstanceError{InstanceError::Exists{name}});
+    }
+    return io_error("create the folder", folder, made.error().code);
   }
   Instance instance = Instance::make(name, config, folder);
 
@@ -131,10 +127,9 @@ std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName&
   if (!config.game_folder) subfolders.push_back(folder / "game");
   subfolders.push_back(folder / "save");
   for (const auto& sub : subfolders) {
-    if (::mkdir(sub.c_str(), 0777) != 0) {
-      auto error = last_error();
+    if (auto made = fs::make_dir(sub); !made) {
       remove_quietly(folder);
-      return io_error("create the folder", sub, error);
+      return io_error("create the folder", sub, made.error().code);
     }
   }
   if (auto written = write_config(folder, config); !written) {
@@ -150,18 +145,18 @@ std::expected<Instance, InstanceError> InstanceStore::rename(const InstanceName&
   if (!loaded) return std::unexpected(loaded.error());
   auto target = folder_of(to);
   if (taken(target)) return std::unexpected(InstanceError{InstanceError::Exists{to}});
-  std::error_code ec;
-  std::filesystem::rename(loaded->folder, target, ec);
-  if (ec) return io_error("rename", loaded->folder, ec);
+  if (auto moved = fs::rename(loaded->folder, target); !moved) {
+    return io_error("rename", loaded->folder, moved.error().code);
+  }
   return Instance::make(to, std::move(loaded->config), std::move(target));
 }
 
 std::expected<void, InstanceError> InstanceStore::delete_instance(const InstanceName& name) const {
   auto folder = folder_of(name);
   if (!is_folder(folder)) return std::unexpected(InstanceError{InstanceError::NotFound{name}});
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (ec) return io_error("delete", folder, ec);
+  if (auto removed = fs::remove_all(folder); !removed) {
+    return io_error("delete", folder, removed.error().code);
+  }
   return {};
 }
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <set>
 
+#include "format/format.h"
 #include "format/text.h"
+#include "platform/fd.h"
 
 namespace orvik::instances::save_backup {
 namespace {
@@ -61,7 +63,7 @@ std::expected<std::vector<fs::path>, IoError> entries_of(const fs::path& folder,
   fs::directory_iterator it(folder, ec);
   if (ec) {
     if (ec == std::errc::no_such_file_or_directory) return found;
-    return std::unexpected(save_files::os_error(ec));
+    return std::unexpected(orvik::fs::os_error(ec));
   }
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code status_ec;
@@ -80,36 +82,27 @@ std::expected<std::vector<fs::path>, IoError> entries_of(const fs::path& folder,
 
 // Compares two files chunk by chunk so that a large save is never held twice in memory.
 std::expected<bool, IoError> same_bytes(const fs::path& a, const fs::path& b) {
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  };
-  Closer fa{::open(a.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (fa.fd < 0) return std::unexpected(save_files::os_error(errno));
-  Closer fb{::open(b.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (fb.fd < 0) return std::unexpected(save_files::os_error(errno));
+  platform::FileDescriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fa) return std::unexpected(orvik::fs::os_error(errno));
+  platform::FileDescriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fb) return std::unexpected(orvik::fs::os_error(errno));
   constexpr std::size_t kChunk = 1 << 16;
   std::string ba(kChunk, '\0');
   std::string bb(kChunk, '\0');
   auto fill = [](int fd, std::string& buffer) -> std::expected<std::size_t, IoError> {
     std::size_t got = 0;
     while (got < buffer.size()) {
-      ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(save_files::os_error(errno));
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
+      auto n = platform::read_some(fd, std::span(buffer).subspan(got));
+      if (!n) return std::unexpected(orvik::fs::os_error(n.error()));
+      if (*n == 0) break;
+      got += *n;
     }
     return got;
   };
   for (;;) {
-    auto na = fill(fa.fd, ba);
+    auto na = fill(fa.get(), ba);
     if (!na) return std::unexpected(na.error());
-    auto nb = fill(fb.fd, bb);
+    auto nb = fill(fb.get(), bb);
     if (!nb) return std::unexpected(nb.error());
     if (*na != *nb || std::string_view(ba).substr(0, *na) != std::string_view(bb).substr(0, *nb)) {
       return false;
@@ -152,8 +145,8 @@ std::expected<std::vector<std::string>, IoError> parse_plan(std::string_view tex
                                                             const fs::path& plan) {
   constexpr std::string_view kHeader = "orvik restore plan\n";
   if (!text.starts_with(kHeader) || (text.size() > kHeader.size() && !text.ends_with('\0'))) {
-    return std::unexpected(save_files::error_with_text(
-        std::errc::bad_message, fmt::format("bad restore plan {}", save_files::display(plan))));
+    return std::unexpected(orvik::fs::error_with_text(
+        std::errc::bad_message, fmt::format("bad restore plan {}", format::path_text(plan))));
   }
   text.remove_prefix(kHeader.size());
   std::vector<std::string> names;
@@ -176,30 +169,29 @@ std::expected<void, IoError> apply_plan(const fs::path& save,
     fs::path staged = staging_path(save, name);
     struct stat st {};
     if (::lstat(staged.c_str(), &st) != 0) continue;  // already in place
-    if (auto moved = save_files::rename(staged, save / name); !moved) return moved;
+    if (auto moved = orvik::fs::rename(staged, save / name); !moved) return moved;
   }
   auto present = save_files(save);
   if (!present) return std::unexpected(present.error());
   for (const fs::path& file : *present) {
     if (std::find(names.begin(), names.end(), file.filename().native()) != names.end()) continue;
-    if (auto removed = save_files::remove(file); !removed) return removed;
+    if (auto removed = orvik::fs::remove(file); !removed) return removed;
   }
-  return save_files::remove(save / detail::kPlanName);
+  return orvik::fs::remove(save / detail::kPlanName);
 }
 
 // Staged files of a restore that never committed; the save itself was not touched.
 void discard_staged(const fs::path& save) {
   auto staged = entries_of(save, [](fs::file_type type, std::string_view name) {
     return type == fs::file_type::regular && name.ends_with(detail::kStagingSuffix) &&
-           save_files::is_save_file_name(
-               name.substr(0, name.size() - detail::kStagingSuffix.size()));
+           is_save_file_name(name.substr(0, name.size() - detail::kStagingSuffix.size()));
   });
   if (!staged) return;
-  for (const fs::path& file : *staged) (void)save_files::remove(file);
+  for (const fs::path& file : *staged) (void)orvik::fs::remove(file);
 }
 
 bool restorable_name(std::string_view name) {
-  return save_files::is_save_file_name(name) && name.find('/') == std::string_view::npos &&
+  return is_save_file_name(name) && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
 
@@ -207,9 +199,13 @@ bool restorable_name(std::string_view name) {
 
 // [SECTION] Public functions
 
+bool is_save_file_name(std::string_view name) {
+  return name.starts_with("CC") && name.ends_with(".dat");
+}
+
 std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder) {
   return entries_of(folder, [](fs::file_type type, std::string_view name) {
-    return type == fs::file_type::regular && save_files::is_save_file_name(name);
+    return type == fs::file_type::regular && is_save_file_name(name);
   });
 }
 
@@ -264,13 +260,13 @@ std::expected<Contents, IoError> read_backup(const fs::path& folder) {
   auto files = save_files(folder);
   if (!files) return std::unexpected(files.error());
   if (files->empty()) {
-    return std::unexpected(save_files::error_with_text(
-        std::errc::no_such_file_or_directory,
-        fmt::format("{} has no save files", save_files::display(folder))));
+    return std::unexpected(
+        orvik::fs::error_with_text(std::errc::no_such_file_or_directory,
+                                   fmt::format("{} has no save files", format::path_text(folder))));
   }
   Contents contents;
   for (const fs::path& file : *files) {
-    auto bytes = save_files::read_file(file);
+    auto bytes = orvik::fs::read_file(file);
     if (!bytes) return std::unexpected(bytes.error());
     contents.emplace_back(file.filename().native(), std::move(*bytes));
   }
@@ -280,23 +276,23 @@ std::expected<Contents, IoError> read_backup(const fs::path& folder) {
 std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save) {
   for (const auto& [name, bytes] : contents) {
     if (!restorable_name(name)) {
-      return std::unexpected(save_files::error_with_text(
+      return std::unexpected(orvik::fs::error_with_text(
           std::errc::invalid_argument,
           fmt::format("{} isn't a save file name", format::lossy_utf8(name))));
     }
   }
-  if (auto made = save_files::make_dirs(save); !made) return made;
+  if (auto made = orvik::fs::make_dirs(save); !made) return made;
   if (auto finished = finish_restore(save); !finished) return finished;
 
   for (const auto& [name, bytes] : contents) {
-    if (auto staged = save_files::write_durable(staging_path(save, name), bytes); !staged) {
+    if (auto staged = orvik::fs::write_durable(staging_path(save, name), bytes); !staged) {
       discard_staged(save);
       return staged;
     }
   }
   // The commit point: once the plan is on disk the restore goes forward, crash or not.
   if (auto planned =
-          save_files::write_atomic(save / detail::kPlanName, plan_text(contents), ".partial");
+          orvik::fs::write_atomic(save / detail::kPlanName, plan_text(contents), ".partial");
       !planned) {
     discard_staged(save);
     return planned;
@@ -308,7 +304,7 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
 
 std::expected<void, IoError> finish_restore(const fs::path& save) {
   fs::path plan = save / detail::kPlanName;
-  auto text = save_files::read_file(plan);
+  auto text = orvik::fs::read_file(plan);
   if (!text) {
     if (text.error().code != std::errc::no_such_file_or_directory) {
       return std::unexpected(text.error());
@@ -375,13 +371,13 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
   if (newest_stamp && stamp <= *newest_stamp && *newest_stamp != ~Stamp{0}) {
     stamp = *newest_stamp + 1;
   }
-  if (auto made = save_files::make_dirs(backups); !made) return std::unexpected(made.error());
+  if (auto made = orvik::fs::make_dirs(backups); !made) return std::unexpected(made.error());
   // A backup folder is never written into twice: a name some stray folder already holds
   // moves on to the next stamp.
   fs::path folder;
   for (int attempt = 0;; ++attempt) {
     folder = backups / folder_name(stamp, version);
-    auto made = save_files::make_dir(folder);
+    auto made = orvik::fs::make_dir(folder);
     if (made) break;
     if (made.error().code != std::errc::file_exists || attempt + 1 == kNameAttempts) {
       return std::unexpected(made.error());
@@ -395,10 +391,10 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
     fs::path target = folder / file.filename();
     fs::path partial = target;
     partial += std::string(kCopySuffix);
-    auto copied = save_files::copy_durable(file, partial);
-    if (copied) copied = save_files::rename(partial, target);
+    auto copied = orvik::fs::copy_durable(file, partial);
+    if (copied) copied = orvik::fs::rename(partial, target);
     if (!copied) {
-      (void)save_files::remove(partial);
+      (void)orvik::fs::remove(partial);
       return std::unexpected(copied.error());
     }
   }
@@ -406,7 +402,7 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
   std::vector<fs::path> newest_first{folder};
   newest_first.insert(newest_first.end(), folders->rbegin(), folders->rend());
   for (const fs::path& doomed : folders_to_prune(newest_first, now)) {
-    (void)save_files::remove_all(doomed);
+    (void)orvik::fs::remove_all(doomed);
   }
   return folder;
 }

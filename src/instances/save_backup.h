@@ -15,16 +15,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "fs/files.h"
 #include "gd/version.h"
-#include "instances/save_files.h"
 
 namespace orvik::instances::save_backup {
 
 namespace fs = std::filesystem;
-using save_files::IoError;
+using orvik::fs::IoError;
 
 using Stamp = unsigned __int128;
 // Milliseconds since the epoch; unsigned so that every listed stamp (below 2^64) fits.
@@ -41,6 +42,10 @@ struct SaveBackup {
 
 // File names with their bytes, in the order of the backup's save files.
 using Contents = std::vector<std::pair<std::string, std::string>>;
+
+// The entries of a save folder that hold the save: regular files (links not followed) named
+// "CC…" ending in ".dat".
+bool is_save_file_name(std::string_view name);
 
 // The save files of a folder sorted by name; a missing folder has none.
 std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder);

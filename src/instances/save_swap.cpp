@@ -2,14 +2,16 @@
 
 #include <fmt/core.h>
 
+#include "format/format.h"
 #include "format/text.h"
+#include "instances/save_backup.h"
 
 namespace orvik::instances {
 namespace {
 
 namespace fs = std::filesystem;
-using save_files::display;
-using save_files::IoError;
+using format::path_text;
+using orvik::fs::IoError;
 
 SaveSwapError io(const fs::path& path, std::string verb, IoError error) {
   return SaveSwapError{SaveSwapError::Io{path, std::move(verb), std::move(error)}};
@@ -37,20 +39,20 @@ SaveSwap::SaveSwap(const DataDir& data_dir, const fs::path& main_save_dir)
 std::expected<void, SaveSwapError> SaveSwap::swap_in(const InstanceName& instance,
                                                      const fs::path& save) const {
   if (auto restored = restore(); !restored) return std::unexpected(restored.error());
-  if (save_files::exists(parked)) {
-    return std::unexpected(unexpected(fmt::format("unexpected {}", display(parked))));
+  if (orvik::fs::exists(parked)) {
+    return std::unexpected(unexpected(fmt::format("unexpected {}", path_text(parked))));
   }
-  if (auto made = save_files::make_dirs(save); !made) {
+  if (auto made = orvik::fs::make_dirs(save); !made) {
     return std::unexpected(io(save, "make", made.error()));
   }
   fs::path parent = without_trailing_separator(main_save).parent_path();
   if (!parent.empty()) {
-    if (auto made = save_files::make_dirs(parent); !made) {
+    if (auto made = orvik::fs::make_dirs(parent); !made) {
       return std::unexpected(io(parent, "make", made.error()));
     }
   }
-  bool had_usual = save_files::exists(main_save);
-  if (had_usual && !save_files::exists(first_swap_copy)) {
+  bool had_usual = orvik::fs::exists(main_save);
+  if (had_usual && !orvik::fs::exists(first_swap_copy)) {
     if (auto copied = back_up_once(); !copied) return copied;
   }
 
@@ -59,11 +61,11 @@ std::expected<void, SaveSwapError> SaveSwap::swap_in(const InstanceName& instanc
     return std::unexpected(io(lock_file, "write", written.error()));
   }
   if (had_usual) {
-    if (auto moved = save_files::rename(main_save, parked); !moved) {
+    if (auto moved = orvik::fs::rename(main_save, parked); !moved) {
       return std::unexpected(undo(main_save, parked, moved.error(), false));
     }
   }
-  if (auto moved = save_files::rename(save, main_save); !moved) {
+  if (auto moved = orvik::fs::rename(save, main_save); !moved) {
     return std::unexpected(undo(save, main_save, moved.error(), had_usual));
   }
   // A journal left at swapping-in is restored the same way, so this write may fail.
@@ -86,38 +88,39 @@ std::expected<std::optional<InstanceName>, SaveSwapError> SaveSwap::restore() co
   const fs::path& m = main_save;
   const fs::path& p = parked;
   const fs::path& s = lock.save;
-  bool has_m = save_files::exists(m);
-  bool has_p = save_files::exists(p);
-  bool has_s = save_files::exists(s);
+  bool has_m = orvik::fs::exists(m);
+  bool has_p = orvik::fs::exists(p);
+  bool has_s = orvik::fs::exists(s);
   // The state word is not consulted: the folders on disk tell how far the swap got.
   if (lock.had_usual) {
     if (!has_m && has_p) {
       if (auto moved = move_back(p, m); !moved) return std::unexpected(moved.error());
     } else if (!has_m && !has_p) {
       return std::unexpected(
-          unexpected(fmt::format("usual save missing from {} and {}", display(m), display(p))));
+          unexpected(fmt::format("usual save missing from {} and {}", path_text(m), path_text(p))));
     } else if (has_m && has_p && has_s) {
-      return std::unexpected(unexpected(fmt::format(
-          "both {} and {} exist (usual save parked at {})", display(m), display(s), display(p))));
+      return std::unexpected(
+          unexpected(fmt::format("both {} and {} exist (usual save parked at {})", path_text(m),
+                                 path_text(s), path_text(p))));
     } else if (has_m && has_p) {
       if (auto moved = move_back(m, s); !moved) return std::unexpected(moved.error());
       if (auto moved = move_back(p, m); !moved) return std::unexpected(moved.error());
     }
   } else {
     if (has_p) {
-      return std::unexpected(unexpected(fmt::format("unexpected {}", display(p))));
+      return std::unexpected(unexpected(fmt::format("unexpected {}", path_text(p))));
     } else if (has_m && has_s) {
       return std::unexpected(
-          unexpected(fmt::format("both {} and {} exist", display(m), display(s))));
+          unexpected(fmt::format("both {} and {} exist", path_text(m), path_text(s))));
     } else if (has_m) {
       if (auto moved = move_back(m, s); !moved) return std::unexpected(moved.error());
     }
   }
 
-  if (auto made = save_files::make_dirs(s); !made) {
+  if (auto made = orvik::fs::make_dirs(s); !made) {
     return std::unexpected(io(s, "make", made.error()));
   }
-  if (auto removed = save_files::remove(lock_file); !removed) {
+  if (auto removed = orvik::fs::remove(lock_file); !removed) {
     return std::unexpected(save_swap::io_error(lock_file, removed.error()));
   }
   return std::move(lock.instance);
@@ -126,12 +129,12 @@ std::expected<std::optional<InstanceName>, SaveSwapError> SaveSwap::restore() co
 std::expected<void, SaveSwapError> SaveSwap::back_up_once() const {
   fs::path staging = first_swap_copy;
   staging.replace_extension("partial");
-  if (save_files::exists(staging)) {
-    if (auto removed = save_files::remove_all(staging); !removed) {
+  if (orvik::fs::exists(staging)) {
+    if (auto removed = orvik::fs::remove_all(staging); !removed) {
       return std::unexpected(io(staging, "remove", removed.error()));
     }
   }
-  if (auto made = save_files::make_dirs(staging); !made) {
+  if (auto made = orvik::fs::make_dirs(staging); !made) {
     return std::unexpected(io(staging, "make", made.error()));
   }
 
@@ -139,18 +142,18 @@ std::expected<void, SaveSwapError> SaveSwap::back_up_once() const {
   fs::directory_iterator it(main_save, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().native();
-    if (!format::is_utf8(name) || !save_files::is_save_file_name(name)) continue;
+    if (!format::is_utf8(name) || !save_backup::is_save_file_name(name)) continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;  // follows links, unlike the backups
-    if (auto copied = save_files::copy_durable(it->path(), staging / name); !copied) {
+    if (auto copied = orvik::fs::copy_durable(it->path(), staging / name); !copied) {
       return std::unexpected(io(it->path(), "back up", copied.error()));
     }
   }
-  if (ec) return std::unexpected(io(main_save, "read", save_files::os_error(ec)));
+  if (ec) return std::unexpected(io(main_save, "read", orvik::fs::os_error(ec)));
 
   // The copies are flushed; so must be the folder's entries before it takes its final name.
-  save_files::flush_dir(staging);
-  if (auto moved = save_files::rename(staging, first_swap_copy); !moved) {
+  orvik::fs::flush_dir(staging);
+  if (auto moved = orvik::fs::rename(staging, first_swap_copy); !moved) {
     return std::unexpected(io(staging, "finish the backup in", moved.error()));
   }
   return {};
@@ -159,11 +162,11 @@ std::expected<void, SaveSwapError> SaveSwap::back_up_once() const {
 SaveSwapError SaveSwap::undo(const fs::path& from, const fs::path& to, IoError error,
                              bool usual_parked) const {
   if (usual_parked) {
-    if (!save_files::rename(parked, main_save)) {
+    if (!orvik::fs::rename(parked, main_save)) {
       return SaveSwapError{SaveSwapError::Stranded{from, to, lock_file, std::move(error)}};
     }
   }
-  (void)save_files::remove(lock_file);
+  (void)orvik::fs::remove(lock_file);
   return SaveSwapError{SaveSwapError::Move{from, to, std::move(error)}};
 }
 
@@ -171,11 +174,11 @@ std::expected<void, SaveSwapError> SaveSwap::move_back(const fs::path& from,
                                                        const fs::path& to) const {
   fs::path parent = without_trailing_separator(to).parent_path();
   if (!parent.empty()) {
-    if (auto made = save_files::make_dirs(parent); !made) {
+    if (auto made = orvik::fs::make_dirs(parent); !made) {
       return std::unexpected(io(parent, "make", made.error()));
     }
   }
-  if (auto moved = save_files::rename(from, to); !moved) {
+  if (auto moved = orvik::fs::rename(from, to); !moved) {
     return std::unexpected(
         SaveSwapError{SaveSwapError::Stranded{from, to, lock_file, moved.error()}});
   }

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "fs/files.h"
 #include "instances/name.h"
-#include "instances/save_files.h"
 #include "instances/save_swap_error.h"
 #include "instances/swap_lock.h"
 #include "paths.h"
@@ -36,7 +36,7 @@ struct SaveSwap {
  private:
   std::expected<void, SaveSwapError> back_up_once() const;
   SaveSwapError undo(const std::filesystem::path& from, const std::filesystem::path& to,
-                     save_files::IoError error, bool usual_parked) const;
+                     orvik::fs::IoError error, bool usual_parked) const;
   std::expected<void, SaveSwapError> move_back(const std::filesystem::path& from,
                                                const std::filesystem::path& to) const;
   SaveSwapError unexpected(std::string message) const;
@@ -45,7 +45,7 @@ struct SaveSwap {
 namespace save_swap {
 
 // The error of removing the journal at the end of a restore.
-SaveSwapError io_error(const std::filesystem::path& path, save_files::IoError error);
+SaveSwapError io_error(const std::filesystem::path& path, orvik::fs::IoError error);
 
 }  // namespace save_swap
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 
 namespace orvik::instances {
 
@@ -15,20 +15,20 @@ struct SaveSwapError {
   struct Io {
     std::filesystem::path path;
     std::string verb;
-    save_files::IoError error;
+    orvik::fs::IoError error;
   };
   // A swap failed part way and everything was put back.
   struct Move {
     std::filesystem::path from;
     std::filesystem::path to;
-    save_files::IoError error;
+    orvik::fs::IoError error;
   };
   // A folder could not be moved; the journal stays for the next restore.
   struct Stranded {
     std::filesystem::path from;
     std::filesystem::path to;
     std::filesystem::path lock_file;
-    save_files::IoError error;
+    orvik::fs::IoError error;
   };
   // The folders are in no arrangement a swap can leave; nothing was moved.
   struct Unexpected {

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "format/format.h"
 #include "format/text.h"
 
 namespace orvik::instances {
@@ -33,8 +34,8 @@ std::string SwapLock::to_text() const {
                      save.native(), had_usual ? "yes" : "no", swap_state_text(state));
 }
 
-std::expected<SwapLock, save_files::IoError> SwapLock::from_text(
-    std::string_view text, const std::filesystem::path& path) {
+std::expected<SwapLock, orvik::fs::IoError> SwapLock::from_text(std::string_view text,
+                                                                const std::filesystem::path& path) {
   // Missing and invalid are the same to the caller; a later line replaces an earlier one
   // either way.
   std::optional<InstanceName> instance;
@@ -63,37 +64,36 @@ std::expected<SwapLock, save_files::IoError> SwapLock::from_text(
     }
   }
   if (!instance || !save || had_usual == Usual::Invalid || !state) {
-    return std::unexpected(save_files::error_with_text(
-        std::errc::bad_message, fmt::format("bad swap lock {}", save_files::display(path))));
+    return std::unexpected(orvik::fs::error_with_text(
+        std::errc::bad_message, fmt::format("bad swap lock {}", format::path_text(path))));
   }
   return SwapLock{*instance, *save, had_usual == Usual::Yes, *state};
 }
 
-std::expected<std::optional<SwapLock>, save_files::IoError> SwapLock::read(
+std::expected<std::optional<SwapLock>, orvik::fs::IoError> SwapLock::read(
     const std::filesystem::path& path) {
-  auto text = save_files::read_file(path);
+  auto text = orvik::fs::read_file(path);
   if (!text) {
     if (text.error().code == std::errc::no_such_file_or_directory) return std::nullopt;
     return std::unexpected(text.error());
   }
   if (!format::is_utf8(*text)) {
     return std::unexpected(
-        save_files::error_with_text(std::errc::bad_message, "stream did not contain valid UTF-8"));
+        orvik::fs::error_with_text(std::errc::bad_message, "stream did not contain valid UTF-8"));
   }
   auto lock = from_text(*text, path);
   if (!lock) return std::unexpected(lock.error());
   return *lock;
 }
 
-std::expected<void, save_files::IoError> SwapLock::write(const std::filesystem::path& path) const {
+std::expected<void, orvik::fs::IoError> SwapLock::write(const std::filesystem::path& path) const {
   // A line break in the path would cut its line short when the journal is read back.
   const std::string& text = save.native();
   if (!format::is_utf8(text) || text.find_first_of("\r\n") != std::string::npos) {
-    return std::unexpected(
-        save_files::error_with_text(std::errc::invalid_argument,
-                                    fmt::format("can't write path {}", save_files::display(save))));
+    return std::unexpected(orvik::fs::error_with_text(
+        std::errc::invalid_argument, fmt::format("can't write path {}", format::path_text(save))));
   }
-  return save_files::write_atomic(path, to_text(), ".partial");
+  return orvik::fs::write_atomic(path, to_text(), ".partial");
 }
 
 }  // namespace orvik::instances

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "fs/files.h"
 #include "instances/name.h"
-#include "instances/save_files.h"
 
 namespace orvik::instances {
 
@@ -32,15 +32,15 @@ struct SwapLock {
 
   // No journal is not an error. A journal that is not UTF-8, lacks a field or holds an
   // invalid one is ("bad swap lock {path}"). The last line of a key wins.
-  static std::expected<std::optional<SwapLock>, save_files::IoError> read(
+  static std::expected<std::optional<SwapLock>, orvik::fs::IoError> read(
       const std::filesystem::path& path);
   // Through "<journal>.partial", flushed and renamed into place; the journal's name ends in
   // ".lock", so that is its extension replaced by "lock.partial".
-  std::expected<void, save_files::IoError> write(const std::filesystem::path& path) const;
+  std::expected<void, orvik::fs::IoError> write(const std::filesystem::path& path) const;
 
   std::string to_text() const;
-  static std::expected<SwapLock, save_files::IoError> from_text(std::string_view text,
-                                                                const std::filesystem::path& path);
+  static std::expected<SwapLock, orvik::fs::IoError> from_text(std::string_view text,
+                                                               const std::filesystem::path& path);
 
   friend bool operator==(const SwapLock&, const SwapLock&) = default;
 };

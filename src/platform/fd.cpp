@@ -11,6 +11,12 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
+std::error_code FileDescriptor::close() {
+  int fd = release();
+  if (fd >= 0 && ::close(fd) != 0) return last_os_error();
+  return {};
+}
+
 std::error_code last_os_error() {
   return {errno, std::system_category()};
 }

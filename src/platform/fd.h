@@ -31,6 +31,8 @@ class FileDescriptor {
     return fd;
   }
   void reset(int fd = -1);
+  // Closes now and says how it went: closing can report a write the kernel could not finish.
+  std::error_code close();
 
  private:
   int fd_ = -1;

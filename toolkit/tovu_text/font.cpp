@@ -155,7 +155,8 @@ std::expected<Font, FontError> Font::parse(FontData data, std::uint32_t face_ind
   if (const TableRecord* r = find(inner->tables, Tag("post"))) {
     Bytes post = bytes_of(r);
     if (post.size() < 12) return fail(FontError::truncated(Tag("post")));
-    inner->post = std::pair{*opentype::read_i16_at(post, 8), *opentype::read_i16_at(post, 10)};
+    inner->post =
+        UnderlineMetrics{*opentype::read_i16_at(post, 8), *opentype::read_i16_at(post, 10)};
   }
 
   auto cmap_rec = required(Tag("cmap"));

@@ -43,7 +43,7 @@ struct FontInner {
   opentype::Glyf glyf;
   opentype::FontNames names;
   std::optional<opentype::Os2> os2;
-  std::optional<std::pair<std::int16_t, std::int16_t>> post;  // underline position, thickness
+  std::optional<UnderlineMetrics> post;
   std::optional<opentype::Kern> kern;
   FontMetrics metrics;
   std::uint64_t id = 0;

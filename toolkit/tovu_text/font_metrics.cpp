@@ -6,7 +6,7 @@ namespace tovu_text {
 
 FontMetrics FontMetrics::from_tables(std::uint16_t upem, const opentype::Hhea& hhea,
                                      const std::optional<opentype::Os2>& os2,
-                                     std::optional<std::pair<std::int16_t, std::int16_t>> post) {
+                                     std::optional<UnderlineMetrics> post) {
   FontMetrics m;
   m.units_per_em = upem;
   bool typo = os2 && (os2->use_typo_metrics || (hhea.ascender == 0 && hhea.descender == 0));
@@ -15,8 +15,8 @@ FontMetrics FontMetrics::from_tables(std::uint16_t upem, const opentype::Hhea& h
   m.descent = static_cast<std::int16_t>(std::min(-std::int32_t{descender}, 32767));
   m.line_gap = typo ? os2->typo_line_gap : hhea.line_gap;
   if (post) {
-    m.underline_position = post->first;
-    m.underline_thickness = post->second;
+    m.underline_position = post->position;
+    m.underline_thickness = post->thickness;
   } else {
     m.underline_position = static_cast<std::int16_t>(-(upem / 10));
     m.underline_thickness = static_cast<std::int16_t>(std::max(upem / 20, 1));

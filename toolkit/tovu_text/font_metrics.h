@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include "tovu_text/opentype/hhea.h"
 #include "tovu_text/opentype/os2.h"
 
 namespace tovu_text {
+
+// The underline's place and thickness from a face's post table, in font units.
+struct UnderlineMetrics {
+  std::int16_t position = 0;
+  std::int16_t thickness = 0;
+
+  friend bool operator==(const UnderlineMetrics&, const UnderlineMetrics&) = default;
+};
 
 // A face's vertical metrics in font units; descent is positive below the baseline.
 struct FontMetrics {
@@ -22,10 +29,10 @@ struct FontMetrics {
   std::optional<std::int16_t> x_height;
   std::optional<std::int16_t> cap_height;
 
-  // `post` is the pair (underline position, underline thickness) when the face has that table.
+  // `post` is there when the face has that table.
   static FontMetrics from_tables(std::uint16_t units_per_em, const opentype::Hhea& hhea,
                                  const std::optional<opentype::Os2>& os2,
-                                 std::optional<std::pair<std::int16_t, std::int16_t>> post);
+                                 std::optional<UnderlineMetrics> post);
 
   friend bool operator==(const FontMetrics&, const FontMetrics&) = default;
 };

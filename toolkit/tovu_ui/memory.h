@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "tovu_core/id.h"
 
@@ -33,15 +35,28 @@ struct Typed final : Holder {
   template <class... Args>
   explicit Typed(Args&&... args) : Holder(&kTypeTag<T>), value(std::forward<Args>(args)...) {}
 };
+template <class T>
+T* as(Holder* h) {
+  return h && h->type == &kTypeTag<T> ? &static_cast<Typed<T>*>(h)->value : nullptr;
+}
 }  // namespace memory_detail
 
 // One value per id, of one type at a time, kept between frames while it is used.
+//
+// Ids are well mixed, so the table is open-addressed on the id's low bits with no further
+// hashing; entries sit inline in one array, which keeps a lookup to one probe run and a
+// collection to one pass over contiguous memory.
 class Memory {
  public:
   struct Entry {
-    std::unique_ptr<memory_detail::Holder> value;
+    Id id;
     Duration last_used{};
+    std::unique_ptr<memory_detail::Holder> value;  // null: the slot is free
   };
+
+  Memory() = default;
+  Memory(Memory&&) noexcept = default;
+  Memory& operator=(Memory&&) noexcept = default;
 
   Duration now() const { return now_; }
   void set_now(Duration now) { now_ = now; }
@@ -50,45 +65,70 @@ class Memory {
   // stays valid until the entry is replaced or removed.
   template <class T>
   T& get_or_default(Id id) {
-    auto [it, inserted] = entries_.try_emplace(id);
-    Entry& e = it->second;
+    Entry& e = slot_for(id);
     e.last_used = now_;
-    if (inserted || e.value->type != &memory_detail::kTypeTag<T>) {
-      e.value = std::make_unique<memory_detail::Typed<T>>();
-    }
-    return static_cast<memory_detail::Typed<T>*>(e.value.get())->value;
+    if (T* v = memory_detail::as<T>(e.value.get())) return *v;
+    auto fresh = std::make_unique<memory_detail::Typed<T>>();
+    T& v = fresh->value;
+    e.value = std::move(fresh);
+    return v;
+  }
+
+  // The T under the id, stamped as used; none when the id holds nothing or another type.
+  template <class T>
+  T* find(Id id) {
+    std::size_t i = index_of(id);
+    if (i == kNone) return nullptr;
+    T* v = memory_detail::as<T>(slots_[i].value.get());
+    if (v) slots_[i].last_used = now_;
+    return v;
   }
 
   // Stores the value, dropping whatever was there.
   template <class T>
   void insert(Id id, T value) {
-    Entry& e = entries_[id];
-    e.value = std::make_unique<memory_detail::Typed<std::decay_t<T>>>(std::move(value));
+    auto fresh = std::make_unique<memory_detail::Typed<std::decay_t<T>>>(std::move(value));
+    Entry& e = slot_for(id);
+    e.value = std::move(fresh);
     e.last_used = now_;
   }
 
   // Takes the entry out; its value when it was a T.
   template <class T>
   std::optional<T> remove(Id id) {
-    auto it = entries_.find(id);
-    if (it == entries_.end()) return std::nullopt;
-    std::unique_ptr<memory_detail::Holder> held = std::move(it->second.value);
-    entries_.erase(it);
-    if (held->type != &memory_detail::kTypeTag<T>) return std::nullopt;
-    return std::optional<T>(std::move(static_cast<memory_detail::Typed<T>*>(held.get())->value));
+    std::size_t i = index_of(id);
+    if (i == kNone) return std::nullopt;
+    std::unique_ptr<memory_detail::Holder> held = std::move(slots_[i].value);
+    erase_at(i);
+    if (T* v = memory_detail::as<T>(held.get())) return std::optional<T>(std::move(*v));
+    return std::nullopt;
   }
 
   // Drops entries unused for longer than `lifetime`; an entry stamped after now has age 0.
   void gc(Duration lifetime);
 
-  std::size_t size() const { return entries_.size(); }
-  bool contains(Id id) const { return entries_.contains(id); }
-  const std::unordered_map<Id, Entry, tovu_core::PassThroughHasher>& entries() const {
-    return entries_;
+  std::size_t size() const { return size_; }
+  bool contains(Id id) const { return index_of(id) != kNone; }
+  // Where the id's entry sits: the probe run starts at the id's own low bits.
+  std::optional<std::size_t> slot_of(Id id) const {
+    std::size_t i = index_of(id);
+    return i == kNone ? std::nullopt : std::optional<std::size_t>(i);
   }
+  std::size_t capacity() const { return slots_.size(); }
 
  private:
-  std::unordered_map<Id, Entry, tovu_core::PassThroughHasher> entries_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t home(Id id) const { return static_cast<std::size_t>(id.value) & (slots_.size() - 1); }
+  std::size_t index_of(Id id) const;
+  // The id's slot, claimed (empty value) when the id had none.
+  Entry& slot_for(Id id);
+  // Frees slot i and closes the gap, so probe runs never hold holes.
+  void erase_at(std::size_t i);
+  void grow();
+
+  std::vector<Entry> slots_;
+  std::size_t size_ = 0;
   Duration now_{};
 };
 

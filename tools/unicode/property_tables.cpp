@@ -1,6 +1,7 @@
 #include "property_tables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -35,8 +36,8 @@ const std::vector<std::string> kEastAsianWidths = {"N", "A", "H", "F", "Na", "W"
 const std::vector<std::string> kGraphemeBreaks = {
     "Other",   "CR",          "LF", "Control", "Extend", "ZWJ", "Regional_Indicator",
     "Prepend", "SpacingMark", "L",  "V",       "T",      "LV",  "LVT"};
-constexpr std::uint32_t kGraphemeOther = 0, kGraphemeExtend = 4, kExtendedPictographic = 14,
-                        kConsonant = 15, kLinker = 16;
+constexpr std::uint32_t kGraphemeOther = 0, kGraphemeExtend = 4, kGraphemeZwj = 5,
+                        kExtendedPictographic = 14, kConsonant = 15, kLinker = 16;
 const std::vector<std::string> kWordBreaks = {"Other",
                                               "CR",
                                               "LF",
@@ -166,6 +167,27 @@ std::expected<Values, std::string> grapheme_breaks(Database& db) {
   return v;
 }
 
+// Extend and ZWJ characters whose Indic_Conjunct_Break is None: they end a conjunct
+// sequence (rule GB9c), which their merged class cannot tell.
+std::expected<std::vector<char32_t>, std::string> outside_conjuncts(Database& db,
+                                                                    const Values& grapheme) {
+  std::vector<bool> in_conjuncts(kCodePoints, false);
+  auto core = db.entries("DerivedCoreProperties.json");
+  if (!core) return std::unexpected(core.error());
+  for (const auto& e : **core) {
+    if (e.at("property") != "InCB" || e.at("syllabicCategory") == "Consonant") continue;
+    Range r = range_of(e.at("range"));
+    for (char32_t c = r.first; c <= r.last; ++c) in_conjuncts[c] = true;
+  }
+  std::vector<char32_t> out;
+  for (char32_t c = 0; c < kCodePoints; ++c) {
+    if ((grapheme[c] == kGraphemeExtend || grapheme[c] == kGraphemeZwj) && !in_conjuncts[c]) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::expected<Values, std::string> bidi_classes(Database& db) {
   Values v(kCodePoints, index_of(kBidiClasses, "L"));
   for (const DefaultRange& d : kBidiDefaults)
@@ -216,6 +238,12 @@ inline unsigned look_up(const std::uint16_t* index, const Block* blocks, char32_
 
 )";
 
+std::string fmt_case(char32_t c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "    case 0x%04X:\n", static_cast<unsigned>(c));
+  return buf;
+}
+
 }  // namespace
 
 std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
@@ -255,6 +283,10 @@ std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
     if (!values) return std::unexpected(values.error());
     tables.push_back({spec.name, spec.function, spec.type, spec.block_size, std::move(*values)});
   }
+  auto grapheme = std::find_if(tables.begin(), tables.end(),
+                               [](const Table& t) { return t.name == "GraphemeClusterBreak"; });
+  auto outside = outside_conjuncts(db, grapheme->values);
+  if (!outside) return std::unexpected(outside.error());
 
   SourceWriter w({"\"tovu_text/unicode/line_break_class.h\"", "\"tovu_text/unicode/properties.h\"",
                   "<cstdint>"});
@@ -272,6 +304,13 @@ std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
         "look_up<" + std::to_string(shift) + ">(k" + t.name + "Index, k" + t.name + "Blocks, c)";
     w.raw("\n" + t.type + " " + t.function + "(char32_t c) {\n  return static_cast<" + t.type +
           ">(" + call + ");\n}\n");
+  }
+  if (outside->empty()) {
+    w.raw("\nbool is_outside_conjuncts(char32_t) {\n  return false;\n}\n");
+  } else {
+    w.raw("\nbool is_outside_conjuncts(char32_t c) {\n  switch (c) {\n");
+    for (char32_t c : *outside) w.raw(fmt_case(c));
+    w.raw("      return true;\n    default:\n      return false;\n  }\n}\n");
   }
   w.raw("\n}  // namespace tovu_text::unicode\n");
   return std::vector<Output>{{"toolkit/tovu_text/unicode/property_tables.cpp", w.text()}};

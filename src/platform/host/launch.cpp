@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "fs/files.h"
 #include "platform/fd.h"
 
 namespace orvik::platform::host {
@@ -21,8 +22,8 @@ std::expected<void, std::error_code> prepare(const fs::path& game_folder) {
   struct stat st {};
   if (::stat(exe.c_str(), &st) != 0) return std::unexpected(last_os_error());
   if ((st.st_mode & 0111) != 0) return {};
-  if (::chmod(exe.c_str(), (st.st_mode & 07777) | 0111) != 0) {
-    return std::unexpected(last_os_error());
+  if (auto set = orvik::fs::set_mode(exe, fs::perms((st.st_mode & 07777) | 0111)); !set) {
+    return std::unexpected(set.error().code);
   }
   return {};
 }

@@ -51,7 +51,49 @@ std::string executable_of(const fs::path& process_dir) {
   return first_argument(process_dir / "cmdline");
 }
 
+// All of a process's arguments, joined by spaces.
+std::string command_line(const fs::path& cmdline) {
+  FileDescriptor fd(::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
+  std::string text;
+  char buffer[4096];
+  while (true) {
+    auto n = read_some(fd.get(), buffer);
+    if (!n || *n == 0) break;
+    text.append(buffer, *n);
+  }
+  while (text.ends_with('\0')) text.pop_back();
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+bool is_process_id(const std::string& name) {
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+std::expected<std::string, std::error_code> command_lines_from(const fs::path& proc) {
+  std::error_code ec;
+  fs::directory_iterator it(proc, ec);
+  if (ec) return std::unexpected(ec);
+  std::string list;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (!is_process_id(it->path().filename().native())) continue;
+    std::string line = command_line(it->path() / "cmdline");
+    if (line.empty()) continue;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    list += line;
+    list += '\n';
+  }
+  if (ec) return std::unexpected(ec);
+  return format::lossy_utf8(list);
+}
+
+std::expected<std::string, std::error_code> command_lines() {
+  return command_lines_from("/proc");
+}
 
 std::expected<std::string, std::error_code> programs_from(const fs::path& proc) {
   std::error_code ec;
@@ -59,11 +101,7 @@ std::expected<std::string, std::error_code> programs_from(const fs::path& proc) 
   if (ec) return std::unexpected(ec);
   std::string list;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().native();
-    if (name.empty() ||
-        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
+    if (!is_process_id(it->path().filename().native())) continue;
     // Processes that end while we look, and kernel threads, have no line.
     std::string exe = executable_of(it->path());
     if (exe.empty()) continue;

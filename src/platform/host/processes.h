@@ -25,6 +25,12 @@ std::expected<std::string, std::error_code> programs();
 // The same, read from a /proc-like folder.
 std::expected<std::string, std::error_code> programs_from(const std::filesystem::path& proc);
 
+// The full command lines of the running programs, one per line: each process's arguments
+// from /proc/PID/cmdline joined by spaces (as `ps -axo command=` shows them); bytes that are
+// not UTF-8 replaced. Processes without arguments (kernel threads) have no line.
+std::expected<std::string, std::error_code> command_lines();
+std::expected<std::string, std::error_code> command_lines_from(const std::filesystem::path& proc);
+
 // Some line ends, after its last "/", with exactly the Steam client's name (a line without
 // "/" is compared whole; nothing is trimmed).
 bool steam_running_in(std::string_view programs);

@@ -17,9 +17,9 @@ namespace orvik::instances {
 namespace {
 
 namespace fs = std::filesystem;
-using save_files::FileHook;
-using save_files::FileOp;
-using save_files::ScopedFileHook;
+using orvik::fs::FileHook;
+using orvik::fs::FileOp;
+using orvik::fs::ScopedFileHook;
 using test::read_tree;
 using test::SwapWorld;
 using test::Tree;

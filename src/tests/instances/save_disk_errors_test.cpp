@@ -11,8 +11,8 @@ namespace orvik::instances {
 namespace {
 
 namespace fs = std::filesystem;
-using save_files::FileOp;
-using save_files::ScopedFileHook;
+using orvik::fs::FileOp;
+using orvik::fs::ScopedFileHook;
 using test::read_tree;
 using test::SwapWorld;
 using test::TinyTmpfs;
@@ -23,7 +23,7 @@ constexpr save_backup::Stamp kNow = save_backup::Stamp{1'768'046'400'000};
 const std::string kBig(256 * 1024, 'b');
 
 // Fails every write of file contents as a full disk does.
-save_files::FileHook disk_full() {
+orvik::fs::FileHook disk_full() {
   return {.before = [](FileOp op, const fs::path&) {
     bool writes =
         op == FileOp::WriteAtomic || op == FileOp::WriteDurable || op == FileOp::CopyDurable;
@@ -32,7 +32,7 @@ save_files::FileHook disk_full() {
 }
 
 // Fails every change as a read-only file system does.
-save_files::FileHook read_only() {
+orvik::fs::FileHook read_only() {
   return {.before = [](FileOp, const fs::path&) {
     return std::make_error_code(std::errc::read_only_file_system);
   }};
@@ -55,7 +55,7 @@ void expect_backup_fails(const fs::path& save, const fs::path& backups, const st
   for (const fs::path& folder : *folders) {
     Tree copied = *read_tree(folder);
     for (const auto& [name, bytes] : copied) {
-      if (save_files::is_save_file_name(name)) {
+      if (save_backup::is_save_file_name(name)) {
         EXPECT_EQ(bytes, before.at(name));
       }
     }
@@ -83,8 +83,8 @@ void expect_swap_fails(SwapWorld& w, const std::string& why) {
 }
 
 TEST(SaveDiskErrors, InjectedFullDiskOrReadOnlyFolderLosesNothing) {
-  const std::pair<save_files::FileHook, std::string> cases[] = {{disk_full(), kFull},
-                                                                {read_only(), kReadOnly}};
+  const std::pair<orvik::fs::FileHook, std::string> cases[] = {{disk_full(), kFull},
+                                                               {read_only(), kReadOnly}};
   for (const auto& [hook, why] : cases) {
     SCOPED_TRACE(why);
     SwapWorld w;

@@ -162,9 +162,9 @@ TEST(SaveSwap, AFailedMoveIntoTheSaveFolderPutsTheUsualSaveBack) {
   SwapWorld w;
   w.set_up();
   fs::path pack = w.save_of("Pack");
-  save_files::ScopedFileHook hook({.before = [&](save_files::FileOp op, const fs::path& p) {
-    return op == save_files::FileOp::Rename && p == pack ? std::make_error_code(std::errc::io_error)
-                                                         : std::error_code();
+  orvik::fs::ScopedFileHook hook({.before = [&](orvik::fs::FileOp op, const fs::path& p) {
+    return op == orvik::fs::FileOp::Rename && p == pack ? std::make_error_code(std::errc::io_error)
+                                                        : std::error_code();
   }});
   auto swapped = w.swap.swap_in(w.name("Pack"), pack);
   ASSERT_FALSE(swapped);
@@ -180,8 +180,8 @@ TEST(SaveSwap, AFailedMoveBackLeavesTheJournalForTheNextRestore) {
   w.set_up();
   ASSERT_TRUE(w.swap.swap_in(w.name("Pack"), w.save_of("Pack")));
   {
-    save_files::ScopedFileHook hook({.before = [&](save_files::FileOp op, const fs::path& p) {
-      return op == save_files::FileOp::Rename && p == w.swap.parked
+    orvik::fs::ScopedFileHook hook({.before = [&](orvik::fs::FileOp op, const fs::path& p) {
+      return op == orvik::fs::FileOp::Rename && p == w.swap.parked
                  ? std::make_error_code(std::errc::io_error)
                  : std::error_code();
     }});

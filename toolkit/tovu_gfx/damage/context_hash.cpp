@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "tovu_gfx/overloaded.h"
+
 namespace tovu_gfx::damage {
 
 namespace {
@@ -86,26 +88,29 @@ std::uint64_t extend(std::uint64_t parent, const DrawCmd& command) {
       h.write_f32(r.max.x);
       h.write_f32(r.max.y);
     };
-    if (const auto* r = std::get_if<Rect>(&shape)) {
-      write_rect(*r);
-    } else if (const auto* rr = std::get_if<RoundedRect>(&shape)) {
-      write_rect(rr->rect);
-      for (float radius : rr->radii) h.write_f32(radius);
-    } else if (const auto* e = std::get_if<Ellipse>(&shape)) {
-      h.write_f32(e->center.x);
-      h.write_f32(e->center.y);
-      h.write_f32(e->radii.x);
-      h.write_f32(e->radii.y);
-    } else if (const auto* path = std::get_if<Path>(&shape)) {
-      h.write_u64(static_cast<std::uint64_t>(path->fill_rule));
-      if (path->data) {
-        for (PathVerb v : path->verbs()) h.write_u64(static_cast<std::uint64_t>(v));
-        for (const Vec2& q : path->points()) {
-          h.write_f32(q.x);
-          h.write_f32(q.y);
-        }
-      }
-    }
+    std::visit(Overloaded{
+                   [&](const Rect& r) { write_rect(r); },
+                   [&](const RoundedRect& rr) {
+                     write_rect(rr.rect);
+                     for (float radius : rr.radii) h.write_f32(radius);
+                   },
+                   [&](const Ellipse& e) {
+                     h.write_f32(e.center.x);
+                     h.write_f32(e.center.y);
+                     h.write_f32(e.radii.x);
+                     h.write_f32(e.radii.y);
+                   },
+                   [&](const Path& path) {
+                     h.write_u64(static_cast<std::uint64_t>(path.fill_rule));
+                     if (!path.data) return;
+                     for (PathVerb v : path.verbs()) h.write_u64(static_cast<std::uint64_t>(v));
+                     for (const Vec2& q : path.points()) {
+                       h.write_f32(q.x);
+                       h.write_f32(q.y);
+                     }
+                   },
+               },
+               shape.base());
   } else if (const auto* p = std::get_if<cmd::PushLayer>(&command)) {
     h.write_f32(p->opacity);
     h.write_u64(static_cast<std::uint64_t>(p->blend));

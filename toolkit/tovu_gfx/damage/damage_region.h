@@ -4,11 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::damage {
-
-using raster::PixelRect;
 
 // Area in 64 bits; empty rectangles have none.
 inline std::int64_t area(const PixelRect& r) {

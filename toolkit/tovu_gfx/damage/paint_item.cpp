@@ -1,31 +1,25 @@
 #include "tovu_gfx/damage/paint_item.h"
 
-#include <cmath>
-
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/overloaded.h"
 #include "tovu_gfx/raster/analytic_border.h"
-#include "tovu_gfx/raster/device_space.h"
+#include "tovu_gfx/raster/backdrop_region.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 
 namespace tovu_gfx::damage {
 
 namespace {
 
-using raster::ceil_i32;
-using raster::floor_i32;
-
 bool shape_is_exact(const Shape& shape, const Transform& t) {
-  bool axis_aligned = t.b == 0 && t.c == 0;
-  switch (shape.index()) {
-    case 0:  // Rect
-    case 2:  // Ellipse
-      return axis_aligned;
-    case 1:  // RoundedRect
-      return axis_aligned && t.a > 0 && t.a == t.d;
-    default:  // Path
-      return false;
-  }
+  const bool axis_aligned = t.b == 0 && t.c == 0;
+  return std::visit(Overloaded{
+                        [&](const Rect&) { return axis_aligned; },
+                        [&](const Ellipse&) { return axis_aligned; },
+                        [&](const RoundedRect&) { return axis_aligned && t.a > 0 && t.a == t.d; },
+                        [](const Path&) { return false; },
+                    },
+                    shape.base());
 }
 
 // Whether the renderer computes the command's coverage in closed form rather than through
@@ -40,58 +34,61 @@ bool edges_are_exact(const DrawCmd& command, const Transform& t) {
 
 std::optional<BackdropSample> sample_of(const cmd::BackdropBlur& blur, const Transform& t,
                                         const PixelRect& surface, std::size_t layer_depth) {
-  RoundedRect d = raster::rounded_rect_to_device(blur.rect, t);
-  double r = double{blur.radius} * std::sqrt(std::fabs(double{t.a * t.d - t.b * t.c}));
-  if (!(r > 0) || !std::isfinite(r) || d.rect.is_empty()) return std::nullopt;
-  double p = std::ceil(3 * r);
-  PixelRect region{std::max(surface.x0, floor_i32(d.rect.min.x - p)),
-                   std::max(surface.y0, floor_i32(d.rect.min.y - p)),
-                   std::min(surface.x1, ceil_i32(d.rect.max.x + p)),
-                   std::min(surface.y1, ceil_i32(d.rect.max.y + p))};
-  if (region.is_empty()) return std::nullopt;
-  return BackdropSample{region, layer_depth == 0};
+  std::optional<raster::BackdropRead> read = raster::backdrop_region(blur, t, surface);
+  if (!read) return std::nullopt;
+  return BackdropSample{read->region, layer_depth == 0};
 }
 
 }  // namespace
 
-std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& surface) {
-  std::vector<PaintItem> items;
-  raster::FootprintWalk walk(Transform::scale(list.scale), surface);
-  std::vector<Enclosing> stack{Enclosing{}};
-  for (std::size_t n = 0; n < list.commands.size(); ++n) {
-    const DrawCmd& command = list.commands[n];
-    const Transform t = walk.transform();
-    const Enclosing e = stack.back();
-    raster::WalkStep step = walk.step(command);
+void FootprintCollector::collect(std::span<const DrawCmd> commands, const Transform& base,
+                                 const PixelRect& surface, std::vector<ItemFootprint>& out) {
+  out.clear();
+  walk_.reset(base, surface);
+  stack_.assign(1, Enclosing{});
+  for (std::size_t n = 0; n < commands.size(); ++n) {
+    const DrawCmd& command = commands[n];
+    const Transform t = walk_.transform();
+    const Enclosing e = stack_.back();
+    raster::WalkStep step = walk_.step(command);
     if (step.kind != raster::WalkStep::Kind::Drawn) {
       bool push_layer = std::holds_alternative<cmd::PushLayer>(command);
       if (push_layer || std::holds_alternative<cmd::PushTransform>(command) ||
           std::holds_alternative<cmd::PushClip>(command)) {
         Enclosing next{e.rect, extend(e.hash, command), e.layer_depth + (push_layer ? 1 : 0)};
         if (const auto* clip = std::get_if<cmd::PushClip>(&command)) {
-          if (!shape_is_exact(clip->shape, t)) next.rect = walk.clip().union_with(e.rect);
+          if (!shape_is_exact(clip->shape, t)) next.rect = walk_.clip().union_with(e.rect);
         }
-        stack.push_back(next);
-      } else if (stack.size() > 1) {
-        stack.pop_back();
+        stack_.push_back(next);
+      } else if (stack_.size() > 1) {
+        stack_.pop_back();
       }
       continue;
     }
     if (step.rect.is_empty()) continue;
-    PaintItem item{step.rect, e.hash, n, command, std::nullopt, std::nullopt};
+    ItemFootprint item{step.rect, e.hash, n, std::nullopt, std::nullopt};
     PixelRect repaint = edges_are_exact(command, t) ? e.rect : step.rect.union_with(e.rect);
     if (!repaint.is_empty()) item.repaint = repaint;
     if (const auto* blur = std::get_if<cmd::BackdropBlur>(&command)) {
       item.backdrop = sample_of(*blur, t, surface, e.layer_depth);
     }
-    items.push_back(std::move(item));
+    out.push_back(item);
   }
+}
+
+std::vector<PaintItem> paint_items(const DisplayList& list, const PixelRect& surface) {
+  FootprintCollector collector;
+  std::vector<ItemFootprint> footprints;
+  collector.collect(list.commands, Transform::scale(list.scale), surface, footprints);
+  std::vector<PaintItem> items;
+  items.reserve(footprints.size());
+  for (const ItemFootprint& f : footprints) items.push_back({f, list.commands[f.index]});
   return items;
 }
 
-bool starts_opaque(const DisplayList& list, const PixelRect& surface) {
-  if (list.commands.empty()) return false;
-  const DrawCmd& first = list.commands.front();
+bool starts_opaque(std::span<const DrawCmd> commands, float scale, const PixelRect& surface) {
+  if (commands.empty()) return false;
+  const DrawCmd& first = commands.front();
   if (std::holds_alternative<cmd::Clear>(first)) return true;
   const auto* fill = std::get_if<cmd::Fill>(&first);
   if (!fill) return false;
@@ -111,7 +108,7 @@ bool starts_opaque(const DisplayList& list, const PixelRect& surface) {
   } else {
     return false;
   }
-  float s = list.scale;
+  float s = scale;
   return s * r.min.x <= 0 && s * r.min.y <= 0 && s * r.max.x >= float(surface.x1) &&
          s * r.max.y >= float(surface.y1);
 }

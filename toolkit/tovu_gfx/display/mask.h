@@ -15,16 +15,12 @@ struct MaskInner {
   std::uint32_t height = 0;
 };
 
-struct PathMask;
-
 // A shared, immutable 8-bit coverage mask (glyphs) with a process-unique id from 1.
 struct Mask {
   std::shared_ptr<const MaskInner> inner;
 
   // Stops the program unless there are width·height bytes.
   static Mask make(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> coverage);
-  // Fills the path with its own fill rule under `to_device`, unclipped.
-  static PathMask from_path(const Path& path, const Transform& to_device);
 
   std::uint64_t id() const { return inner->id; }
   std::uint32_t width() const { return inner->width; }

@@ -7,7 +7,7 @@
 
 #include "tovu_gfx/display/shape.h"
 #include "tovu_gfx/display/stroke.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 

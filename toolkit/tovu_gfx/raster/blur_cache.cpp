@@ -21,8 +21,9 @@ void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
 }
 
 bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> moves) {
-  std::unordered_map<std::size_t, CachedBlur> next;
-  next.reserve(moves.size());
+  // Into the spare map, whose buckets outlive the frame, so a warm frame allocates nothing.
+  std::unordered_map<std::size_t, CachedBlur>& next = spare_;
+  next.clear();
   bool all_found = true;
   for (auto [new_index, old_index] : moves) {
     auto node = entries_.extract(old_index);
@@ -33,7 +34,8 @@ bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> move
     node.key() = new_index;
     next.insert(std::move(node));
   }
-  entries_ = std::move(next);
+  std::swap(entries_, next);
+  next.clear();  // the entries no move named
   return all_found;
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 
@@ -35,6 +35,7 @@ class BlurCache {
 
  private:
   std::unordered_map<std::size_t, CachedBlur> entries_;
+  std::unordered_map<std::size_t, CachedBlur> spare_;
 };
 
 }  // namespace tovu_gfx::raster

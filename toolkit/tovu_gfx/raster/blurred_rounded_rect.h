@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tovu_core/geom/rounded_rect.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tovu_gfx/display/pixmap.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
 #include "tovu_gfx/raster/resample.h"
 
 namespace tovu_gfx::raster {

@@ -1,4 +1,5 @@
 #include "tovu_gfx/raster/clip_mask.h"
+#include "tovu_gfx/raster/coverage_byte.h"
 
 #include <algorithm>
 #include <cmath>

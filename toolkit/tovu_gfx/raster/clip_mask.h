@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "tovu_gfx/geometry/pixel_rect.h"
 #include "tovu_gfx/raster/coverage_buffer.h"
-#include "tovu_gfx/raster/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_gfx/geometry/pixel_rect.h"
 #include "tovu_gfx/raster/accumulator.h"
-#include "tovu_gfx/raster/pixel_rect.h"
 
 namespace tovu_gfx::raster {
 

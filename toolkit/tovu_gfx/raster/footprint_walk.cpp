@@ -61,20 +61,19 @@ PixelRect clip_footprint(const Rect& bounds, const Transform& t, const PixelRect
   return r.is_empty() ? PixelRect{} : r;
 }
 
-FootprintWalk::FootprintWalk(const Transform& base, const PixelRect& base_clip)
-    : transforms_{base}, clips_{base_clip} {}
+FootprintWalk::FootprintWalk(const Transform& base, const PixelRect& base_clip) {
+  state_.reset(base, base_clip);
+}
 
 void FootprintWalk::reset(const Transform& base, const PixelRect& base_clip) {
-  transforms_.assign(1, base);
-  clips_.assign(1, base_clip);
-  layers_.clear();
+  state_.reset(base, base_clip);
 }
 
 WalkStep FootprintWalk::step(const DrawCmd& command) {
-  const Transform t = transforms_.back();
-  const PixelRect c = clips_.back();
+  const Transform t = state_.transform();
+  const PixelRect c = state_.clip();
   struct Visitor {
-    FootprintWalk& walk;
+    StateStack<PixelRect>& state;
     const Transform& t;
     const PixelRect& c;
 
@@ -122,35 +121,32 @@ WalkStep FootprintWalk::step(const DrawCmd& command) {
           footprint(rounded_rect_to_device(b.rect, t).rect, Transform::IDENTITY, c));
     }
     WalkStep operator()(const cmd::PushTransform& p) const {
-      walk.transforms_.push_back(p.transform.then(t));
+      state.push_transform(p.transform);
       return {};
     }
     WalkStep operator()(const cmd::PopTransform&) const {
-      if (walk.transforms_.size() > walk.transform_floor()) walk.transforms_.pop_back();
+      state.pop_transform();
       return {};
     }
     WalkStep operator()(const cmd::PushClip& p) const {
-      walk.clips_.push_back(clip_footprint(p.shape.bounds(), t, c));
+      state.push_clip(clip_footprint(p.shape.bounds(), t, c));
       return {};
     }
     WalkStep operator()(const cmd::PopClip&) const {
-      if (walk.clips_.size() > walk.clip_floor()) walk.clips_.pop_back();
+      state.pop_clip();
       return {};
     }
+    // The layer draws in its parent's space: its own entries repeat the parent's.
     WalkStep operator()(const cmd::PushLayer&) const {
-      walk.layers_.emplace_back(walk.transforms_.size(), walk.clips_.size());
+      state.open_layer(t, c);
       return {};
     }
     WalkStep operator()(const cmd::PopLayer&) const {
-      if (walk.layers_.empty()) return {WalkStep::Kind::LayerEnd, {}};
-      auto [td, cd] = walk.layers_.back();
-      walk.layers_.pop_back();
-      if (walk.transforms_.size() > td) walk.transforms_.resize(td);
-      if (walk.clips_.size() > cd) walk.clips_.resize(cd);
+      if (!state.close_layer()) return {WalkStep::Kind::LayerEnd, {}};
       return {};
     }
   };
-  return std::visit(Visitor{*this, t, c}, command);
+  return std::visit(Visitor{state_, t, c}, command);
 }
 
 }  // namespace tovu_gfx::raster

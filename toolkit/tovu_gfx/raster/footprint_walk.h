@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 #include "tovu_gfx/display/draw_cmd.h"
-#include "tovu_gfx/raster/pixel_rect.h"
+#include "tovu_gfx/geometry/pixel_rect.h"
+#include "tovu_gfx/raster/state_stack.h"
 
 namespace tovu_gfx::raster {
 
@@ -36,16 +35,11 @@ class FootprintWalk {
 
   WalkStep step(const DrawCmd& cmd);
 
-  const Transform& transform() const { return transforms_.back(); }
-  const PixelRect& clip() const { return clips_.back(); }
+  const Transform& transform() const { return state_.transform(); }
+  const PixelRect& clip() const { return state_.clip(); }
 
  private:
-  std::size_t transform_floor() const { return layers_.empty() ? 1 : layers_.back().first; }
-  std::size_t clip_floor() const { return layers_.empty() ? 1 : layers_.back().second; }
-
-  std::vector<Transform> transforms_;
-  std::vector<PixelRect> clips_;
-  std::vector<std::pair<std::size_t, std::size_t>> layers_;
+  StateStack<PixelRect> state_;
 };
 
 }  // namespace tovu_gfx::raster

@@ -24,8 +24,7 @@ PixmapMut LayerStack::surface() {
   return open_.empty() ? target_ : borrow(open_.back().pixmap);
 }
 
-PixelRect LayerStack::push(const cmd::PushLayer& params, const PixelRect& bounds,
-                           std::size_t transform_depth, std::size_t clip_depth) {
+PixelRect LayerStack::push(const cmd::PushLayer& params, const PixelRect& bounds) {
   PixmapMut parent = surface();
   PixelRect r = bounds.intersect_or_zero(
       {0, 0, static_cast<std::int32_t>(parent.width), static_cast<std::int32_t>(parent.height)});
@@ -37,20 +36,17 @@ PixelRect LayerStack::push(const cmd::PushLayer& params, const PixelRect& bounds
   pixmap.width = static_cast<std::uint32_t>(r.width());
   pixmap.height = static_cast<std::uint32_t>(r.height());
   pixmap.pixels.assign(std::size_t{pixmap.width} * pixmap.height, 0);
-  open_.push_back(
-      OpenLayer{params, std::nullopt, std::move(pixmap), transform_depth, clip_depth, r.x0, r.y0});
+  open_.push_back(OpenLayer{params, std::nullopt, std::move(pixmap), r.x0, r.y0});
   return r;
 }
 
 void LayerStack::push_cached(const cmd::PushLayer& params, std::uint64_t key, Pixmap&& pixmap,
-                             std::size_t transform_depth, std::size_t clip_depth,
                              std::int32_t origin_x, std::int32_t origin_y) {
-  open_.push_back(
-      OpenLayer{params, key, std::move(pixmap), transform_depth, clip_depth, origin_x, origin_y});
+  open_.push_back(OpenLayer{params, key, std::move(pixmap), origin_x, origin_y});
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> LayerStack::pop(const ClipMask& clip) {
-  if (open_.empty()) return std::nullopt;
+bool LayerStack::pop(const ClipMask& clip) {
+  if (open_.empty()) return false;
   OpenLayer layer = std::move(open_.back());
   open_.pop_back();
   float opacity = std::clamp(layer.params.opacity, 0.0f, 1.0f);  // NaN stays NaN: nothing
@@ -79,11 +75,11 @@ std::optional<std::pair<std::size_t, std::size_t>> LayerStack::pop(const ClipMas
     }
   }
   if (layer.cache_key) {
-    returned_.emplace_back(*layer.cache_key, std::move(layer.pixmap));
+    returned_.push_back({*layer.cache_key, std::move(layer.pixmap)});
   } else {
     pool_.push_back(std::move(layer.pixmap));
   }
-  return std::pair{layer.transform_depth, layer.clip_depth};
+  return true;
 }
 
 }  // namespace tovu_gfx::raster

@@ -1,3 +1,4 @@
+#include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/rasterizer.h"
 
 #include <algorithm>

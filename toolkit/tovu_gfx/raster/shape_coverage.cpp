@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tovu_gfx/raster/coverage_byte.h"
+
 namespace tovu_gfx::raster {
 
 void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,

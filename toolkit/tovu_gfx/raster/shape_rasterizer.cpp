@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/device_space.h"
 
 namespace tovu_gfx::raster {

@@ -41,7 +41,7 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
   ExplicitLevels out{std::vector<std::uint8_t>(n, paragraph_level), classes};
   std::vector<DirectionalStatus> stack;
   stack.reserve(kMaxDepth + 2);
-  stack.push_back({false, 0, paragraph_level});  // X1
+  stack.push_back({false, DirectionalOverride::Neutral, paragraph_level});  // X1
   std::size_t overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
 
   auto top = [&]() -> const DirectionalStatus& {
@@ -50,8 +50,8 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
   };
   auto take_top = [&](std::size_t i) {
     out.levels[i] = top().level;
-    if (top().override == 1) out.classes[i] = BidiClass::L;
-    if (top().override == 2) out.classes[i] = BidiClass::R;
+    if (top().override == DirectionalOverride::LeftToRight) out.classes[i] = BidiClass::L;
+    if (top().override == DirectionalOverride::RightToLeft) out.classes[i] = BidiClass::R;
   };
   auto next_level = [&](bool rtl) -> unsigned {
     unsigned l = top().level;
@@ -69,7 +69,10 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
         const bool rtl = c == BidiClass::RLE || c == BidiClass::RLO;
         const unsigned level = next_level(rtl);
         if (level <= kMaxDepth && overflow_isolates == 0 && overflow_embeddings == 0) {
-          const std::uint8_t override = c == BidiClass::LRO ? 1 : c == BidiClass::RLO ? 2 : 0;
+          const DirectionalOverride override =
+              c == BidiClass::LRO   ? DirectionalOverride::LeftToRight
+              : c == BidiClass::RLO ? DirectionalOverride::RightToLeft
+                                    : DirectionalOverride::Neutral;
           stack.push_back({false, override, static_cast<std::uint8_t>(level)});
         } else if (overflow_isolates == 0) {
           ++overflow_embeddings;
@@ -88,7 +91,7 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
         const unsigned level = next_level(rtl);
         if (level <= kMaxDepth && overflow_isolates == 0 && overflow_embeddings == 0) {
           ++valid_isolates;
-          stack.push_back({true, 0, static_cast<std::uint8_t>(level)});
+          stack.push_back({true, DirectionalOverride::Neutral, static_cast<std::uint8_t>(level)});
         } else {
           ++overflow_isolates;
         }

@@ -24,9 +24,12 @@ std::uint8_t first_strong_level(const std::vector<BidiClass>& classes,
                                 const std::vector<std::size_t>& matches, std::size_t from,
                                 std::size_t to);
 
+// The directional override status of rules X1-X8.
+enum class DirectionalOverride : std::uint8_t { Neutral, LeftToRight, RightToLeft };
+
 struct DirectionalStatus {
   bool isolate = false;
-  std::uint8_t override = 0;  // 0 neutral, 1 left to right, 2 right to left
+  DirectionalOverride override = DirectionalOverride::Neutral;
   std::uint8_t level = 0;
 };
 

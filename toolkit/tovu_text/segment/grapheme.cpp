@@ -43,7 +43,7 @@ std::optional<std::size_t> GraphemeScanner::next() {
     const std::size_t at = position_;
     const auto d = utf8::decode(text_, at);
     position_ += d.length;
-    if (state_.step(unicode::grapheme_cluster_break_of(d.c))) return at;
+    if (state_.step(d.c)) return at;
   }
   if (finished_ || text_.empty()) return std::nullopt;
   finished_ = true;

@@ -18,7 +18,11 @@ constexpr std::uint32_t kJoinsBefore =
 
 }  // namespace
 
-bool GraphemeState::step(G c) {
+bool GraphemeState::step(char32_t c) {
+  return step(unicode::grapheme_cluster_break_of(c), unicode::is_outside_conjuncts(c));
+}
+
+bool GraphemeState::step(G c, bool outside_conjuncts) {
   const bool boundary = [&] {
     if (previous == kStart) return false;
     const G p = static_cast<G>(previous);
@@ -59,8 +63,8 @@ bool GraphemeState::step(G c) {
     conjunct = 1;
   } else if (c == G::Linker) {
     conjunct = conjunct != 0 ? 2 : 0;
-  } else if (c != G::Extend && c != G::ZWJ) {
-    conjunct = 0;
+  } else if ((c != G::Extend && c != G::ZWJ) || outside_conjuncts) {
+    conjunct = 0;  // GB9c counts only InCB Extend between the consonants
   }
   ri_count = c == G::RegionalIndicator ? ri_count + 1 : 0;
   previous = static_cast<std::uint8_t>(c);

@@ -140,7 +140,12 @@ PairBreak decide_pair(const RuleContext& x, std::size_t i) {
   if (b == C::NU && (a == C::AL || a == C::HL)) return kNo;
   if (b == C::PO && in(a, set(C::NU, C::AL, C::HL))) return kNo;
   if (b == C::PR && in(a, set(C::NU, C::AL, C::EB, C::EM, C::HL, C::ID))) return kNo;
-  if ((b == C::PO || b == C::PR) && (a == C::HY || a == C::OP) && has_n && N == C::NU) return kNo;
+  // LB25 since Unicode 15.1: (PR | PO) × (OP | HY)? IS? NU, so a decimal mark may stand
+  // between the bracket or hyphen and the digit.
+  const bool number_follows =
+      has_n &&
+      (N == C::NU || (N == C::IS && i + 2 < x.chars.size() && x.chars[i + 2].cls == C::NU));
+  if ((b == C::PO || b == C::PR) && (a == C::HY || a == C::OP) && number_follows) return kNo;
   if ((b == C::AL || b == C::HL) && in(a, set(C::NU, C::PO, C::PR))) return kNo;
   if (in(b, set(C::EB, C::EM, C::ID)) && a == C::PO) return kNo;
   // LB25, the numbers in progress

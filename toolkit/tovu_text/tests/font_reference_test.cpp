@@ -273,8 +273,8 @@ TEST_P(FontReference, TablesAndMetrics) {
   EXPECT_EQ(f.names.postscript_name.value_or(""), FT_Get_Postscript_Name(face));
 
   ASSERT_TRUE(f.post);
-  EXPECT_EQ(f.post->first, post->underlinePosition);
-  EXPECT_EQ(f.post->second, post->underlineThickness);
+  EXPECT_EQ(f.post->position, post->underlinePosition);
+  EXPECT_EQ(f.post->thickness, post->underlineThickness);
 
   // The derived metrics follow the typographic values only where the font asks for them.
   const FontMetrics& m = font_->metrics();

@@ -27,6 +27,9 @@ enum class GraphemeClusterBreak : std::uint8_t {
   L, V, T, LV, LVT, ExtendedPictographic, Consonant, Linker,
 };
 GraphemeClusterBreak grapheme_cluster_break_of(char32_t c);
+// Whether an Extend or ZWJ character has Indic_Conjunct_Break None (U+200C): it ends an Indic
+// conjunct sequence, which its merged class cannot tell.
+bool is_outside_conjuncts(char32_t c);
 
 enum class WordBreak : std::uint8_t {
   Other, CR, LF, Newline, Extend, ZWJ, RegionalIndicator, Format, Katakana, HebrewLetter,

@@ -8815,4 +8815,13 @@ LineBreakClass line_break_class_of(char32_t c) {
   return static_cast<LineBreakClass>(look_up<7>(kLineBreakIndex, kLineBreakBlocks, c));
 }
 
+bool is_outside_conjuncts(char32_t c) {
+  switch (c) {
+    case 0x200C:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace tovu_text::unicode

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace tovu_ui::layout {
+
+// A length or weight takes part only when it is finite and positive; anything else is 0, so
+// no input can make a size negative or NaN.
+constexpr float counted(float v) {
+  return std::isfinite(v) && v > 0 ? v : 0.0f;
+}
 
 // The length of a node or grid track along one axis.
 struct Size {
@@ -22,6 +31,15 @@ struct Size {
   static constexpr Size automatic() { return {Kind::Auto, 0}; }
   static constexpr Size fraction(float weight = 1) { return {Kind::Fraction, weight}; }
   static constexpr Size percent(float pct) { return {Kind::Percent, pct}; }
+  // Plain pixel widths as rigid tracks (a table's columns).
+  static std::vector<Size> fixed(std::span<const float> px) {
+    std::vector<Size> out;
+    out.reserve(px.size());
+    for (float v : px) out.push_back(fixed(v));
+    return out;
+  }
+
+  constexpr float amount() const { return counted(value); }
 
   friend constexpr bool operator==(const Size&, const Size&) = default;
 };

@@ -24,7 +24,12 @@ struct Script : FramePieces {
   std::optional<PendingPress> press;
   std::optional<Duration> tooltip_at;
 
+  int tooltip_closes = 0;
+  int tooltip_unhovers = 0;
+
   void apply_event(ContextState&, const TimedEvent&) override { ++events_seen; }
+  void close_tooltip(ContextState&) override { ++tooltip_closes; }
+  void tooltip_unhovered(ContextState&, Duration, Vec2) override { ++tooltip_unhovers; }
   std::vector<Id> press_at(ContextState&, Vec2) override { return hit_chain; }
   std::vector<Rect> layout(ContextState&, PassFrame&) override {
     if (layouts.empty()) return {};
@@ -338,6 +343,34 @@ TEST(PassCycle, AccessActionsQueueRevealsAndAskForFrames) {
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->redraw_now);
   EXPECT_FALSE(f.pass(116)->redraw_now);
+}
+
+TEST(PassCycle, PressesAndKeyPressesCloseTheTooltip) {
+  struct Case {
+    const char* what;
+    Event event;
+    int closes;
+  };
+  const Case cases[] = {
+      {"pointer press", input::PointerPressed{input::PointerButton{}, {1, 1}}, 1},
+      {"touch start", input::Touch{1, {1, 1}, input::TouchPhase::Started}, 1},
+      {"key press", input::KeyDown{{}, input::Key::from_char(U'a'), false, {}}, 1},
+      {"pointer move", input::PointerMoved{{1, 1}}, 0},
+      {"touch move", input::Touch{1, {1, 1}, input::TouchPhase::Moved}, 0},
+      {"key release", input::KeyUp{{}, input::Key::from_char(U'a'), {}}, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.ctx.event(c.event, milliseconds(90));
+    f.pass(100);
+    EXPECT_EQ(f.script->tooltip_closes, c.closes) << c.what;
+  }
+
+  // The end of a pass tells the hover intent nothing is hovered, unless a tooltip drove it.
+  Fixture f;
+  f.pass(100);
+  f.pass(116, [](ContextState& s) { s.tooltip_driven = true; });
+  EXPECT_EQ(f.script->tooltip_unhovers, 1);
 }
 
 TEST(PassCycleDeathTest, EndPassTwice) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <unordered_map>
 
 namespace tovu_ui {
 namespace {
@@ -65,10 +67,61 @@ TEST(Memory, CollectsEntriesUnusedForMoreThanTheLifetime) {
   EXPECT_TRUE(m.contains(Id{1}));
 }
 
-TEST(Memory, MapsHashIdsAsThemselves) {
+TEST(Memory, IdsAreTheirOwnHash) {
   Memory m;
   m.get_or_default<int>(Id{0x1234});
-  EXPECT_EQ(m.entries().hash_function()(Id{0x1234}), 0x1234u);
+  EXPECT_EQ(m.slot_of(Id{0x1234}), 0x1234u & (m.capacity() - 1));
+}
+
+// The table against a plain map over random reads, writes, removals and collections, with ids
+// crowded onto few home slots so probe runs collide, wrap and close up.
+TEST(Memory, AgreesWithAPlainMap) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 4; ++round) {
+    Memory m;
+    std::unordered_map<std::uint64_t, std::pair<int, std::int64_t>> model;  // value, last used ms
+    std::int64_t now = 0;
+    for (int step = 0; step < 20000; ++step) {
+      std::uint64_t id =
+          (rng() % 300) * 64 + (rng() % 3) + (round % 2 ? 61 : 0);  // clustered homes
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+        case 2: {
+          int v = m.get_or_default<int>(Id{id});
+          auto it = model.find(id);
+          EXPECT_EQ(v, it == model.end() ? 0 : it->second.first);
+          model[id] = {v, now};
+          break;
+        }
+        case 3:
+        case 4:
+          m.insert(Id{id}, static_cast<int>(step));
+          model[id] = {step, now};
+          break;
+        case 5: {
+          auto got = m.remove<int>(Id{id});
+          auto it = model.find(id);
+          EXPECT_EQ(got, it == model.end() ? std::nullopt : std::optional<int>(it->second.first));
+          model.erase(id);
+          break;
+        }
+        case 6:
+          now += static_cast<std::int64_t>(rng() % 400);
+          m.set_now(std::chrono::milliseconds(now));
+          break;
+        default:
+          m.gc(kMemoryLifetime);
+          std::erase_if(model, [&](const auto& kv) { return now - kv.second.second > 5000; });
+          break;
+      }
+      ASSERT_EQ(m.size(), model.size()) << "step " << step;
+    }
+    for (const auto& [id, v] : model) {
+      ASSERT_TRUE(m.contains(Id{id}));
+      EXPECT_EQ(*m.find<int>(Id{id}), v.first);
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,30 @@ TEST(Processes, ReadsFullExecutablePathsFromAProcFolder) {
   EXPECT_FALSE(programs_from(proc / "missing"));
 }
 
+TEST(Processes, CommandLinesJoinEveryArgumentWithSpaces) {
+  testing::TempDir proc;
+  auto process = [&](const char* pid, std::string_view cmdline) {
+    fs::create_directories(proc / pid);
+    std::ofstream(proc / pid / "cmdline", std::ios::binary) << cmdline;
+  };
+  using namespace std::string_view_literals;
+  process("7", "C:\\Program Files (x86)\\Steam\\steam.exe\0-silent\0"sv);
+  process("8", "/usr/bin/tool\0two\nlines\0\xff\0"sv);
+  process("9", "");  // a kernel thread
+  process("x", "/not/a/process");
+  auto list = command_lines_from(proc.path());
+  ASSERT_TRUE(list);
+  std::vector<std::string> lines;
+  for (std::string_view rest = *list; !rest.empty();) {
+    lines.emplace_back(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(lines.back().size() + 1);
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"/usr/bin/tool two lines \xEF\xBF\xBD",
+                                             "C:\\Program Files (x86)\\Steam\\steam.exe -silent"}));
+  EXPECT_FALSE(command_lines_from(proc / "missing"));
+}
+
 TEST(Processes, TheRealListHasThisTestInIt) {
   auto list = programs();
   ASSERT_TRUE(list) << list.error().message();

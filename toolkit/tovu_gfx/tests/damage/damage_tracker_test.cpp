@@ -9,6 +9,7 @@
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/damage/item_alignment.h"
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/backdrop_region.h"
 
 namespace tovu_gfx::damage {
 namespace {
@@ -240,6 +241,21 @@ TEST(DamageTracker, UnchangedBackdropBlursKeepTheirPixels) {
   r = tracker.update(frame(blue, blue, true), 300, 300);
   EXPECT_TRUE(r.blur_moves.empty());
   EXPECT_EQ(r.rects, (Rects{{94, 94, 146, 146}}));
+}
+
+// At scale 1.1 a radius of 10 is 11.0000002 in f64 but exactly 11 in f32, as the renderer
+// computes it: the pad is 33 pixels, not 34, and the tracker samples what the renderer reads.
+TEST(DamageTracker, BackdropSampleIsTheRegionTheRendererReads) {
+  const cmd::BackdropBlur blur{RoundedRect::make(rect(100, 100, 140, 140), 4), 10};
+  const PixelRect surface{0, 0, 300, 300};
+  std::vector<PaintItem> items = paint_items(scene({blur}, 1.1f), surface);
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_TRUE(items[1].backdrop.has_value());
+  EXPECT_EQ(items[1].backdrop->region, (PixelRect{77, 77, 187, 187}));
+  std::optional<raster::BackdropRead> read =
+      raster::backdrop_region(blur, Transform::scale(1.1f), surface);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->region, items[1].backdrop->region);
 }
 
 TEST(ItemAlignment, FindsInsertionsByPrefixAndSuffixAndTheMiddleByLcs) {

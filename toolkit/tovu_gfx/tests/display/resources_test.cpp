@@ -8,6 +8,7 @@
 #include "tovu_gfx/display/image_pattern.h"
 #include "tovu_gfx/display/mask.h"
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/path_mask.h"
 
 namespace tovu_gfx {
 namespace {
@@ -42,18 +43,18 @@ TEST(ResourcesDeathTest, WrongByteCountsStop) {
 
 TEST(Mask, FromPathCopiesTheFilledRectangle) {
   Path p = PathBuilder().add_rect({{0.5f, 0}, {2, 1}}).build();
-  PathMask pm = Mask::from_path(p, Transform::translate(10, 20));
+  PathMask pm = raster::mask_from_path(p, Transform::translate(10, 20));
   EXPECT_EQ(pm.origin, (Vec2{10, 20}));
   EXPECT_EQ(pm.mask.width(), 2u);
   EXPECT_EQ(pm.mask.height(), 1u);
   EXPECT_EQ(pm.mask.coverage(), (Bytes{128, 255}));
   // Far from the origin, in negative space: the unbounded clip keeps it.
-  PathMask far = Mask::from_path(p, Transform::translate(-5e6f, -3e6f));
+  PathMask far = raster::mask_from_path(p, Transform::translate(-5e6f, -3e6f));
   EXPECT_EQ(far.origin, (Vec2{-5e6f, -3e6f}));
   EXPECT_EQ(far.mask.coverage(), (Bytes{128, 255}));
   // Nothing covered, or a hostile size: no pixels.
-  EXPECT_EQ(Mask::from_path(Path::from_parts({}, {}), Transform::IDENTITY).mask.width(), 0u);
-  PathMask huge = Mask::from_path(PathBuilder().add_rect({{0, 0}, {1e6f, 1e6f}}).build(), Transform::IDENTITY);
+  EXPECT_EQ(raster::mask_from_path(Path::from_parts({}, {}), Transform::IDENTITY).mask.width(), 0u);
+  PathMask huge = raster::mask_from_path(PathBuilder().add_rect({{0, 0}, {1e6f, 1e6f}}).build(), Transform::IDENTITY);
   EXPECT_EQ(huge.mask.coverage().size(), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/rasterizer.h"
 
 namespace tovu_gfx::raster {

@@ -10,6 +10,7 @@
 #include "tovu_gfx/display/mask.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/clip_mask.h"
+#include "tovu_gfx/raster/path_mask.h"
 #include "tovu_gfx/raster/shape_rasterizer.h"
 
 namespace tovu_gfx::raster {
@@ -104,7 +105,7 @@ TEST(HostileGeometry, CoverageBuildersStaySound) {
 TEST(HostileGeometry, GlyphMasksStayBounded) {
   std::mt19937 rng(77);
   for (int i = 0; i < 100; ++i) {
-    PathMask m = Mask::from_path(wild_path(rng), wild_transform(rng));
+    PathMask m = raster::mask_from_path(wild_path(rng), wild_transform(rng));
     ASSERT_LE(double(m.mask.width()) * m.mask.height(), MAX_MASK_PIXELS) << i;
     ASSERT_EQ(m.mask.coverage().size(), std::size_t{m.mask.width()} * m.mask.height());
   }

@@ -9,6 +9,7 @@
 #include "../alloc_counter.h"
 #include "raster_test_util.h"
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/coverage_byte.h"
 
 namespace tovu_gfx::raster {
 namespace {

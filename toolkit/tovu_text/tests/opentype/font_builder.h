@@ -3,6 +3,7 @@
 // Small synthetic fonts for the reader's tests: each table is written from a few values, so a
 // test can break exactly one thing.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -260,6 +261,7 @@ struct FontSpec {
   std::uint16_t units_per_em = 1000;
   std::int16_t ascender = 800, descender = -200, line_gap = 0;
   std::uint32_t version = 0x00010000;
+  bool sort_tables = false;  // by tag, as readers that search the directory expect
 
   std::vector<std::uint8_t> build() const {
     Be glyf;
@@ -289,8 +291,206 @@ struct FontSpec {
     std::erase_if(tables, [&](const TableBytes& t) {
       return std::find(drop.begin(), drop.end(), t.tag) != drop.end();
     });
+    if (sort_tables) {
+      std::sort(tables.begin(), tables.end(),
+                [](const TableBytes& a, const TableBytes& b) { return a.tag < b.tag; });
+    }
     return sfnt(tables, version);
   }
 };
+
+// [SECTION] Layout tables: GSUB, GPOS and GDEF from their parts.
+
+// A structure whose 16- or 32-bit offsets point at children appended after it, in order.
+struct Offsets {
+  Be b;
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> children16, children32;
+
+  Offsets& off16(std::vector<std::uint8_t> child) {
+    children16.push_back({b.size(), std::move(child)});
+    b.u16(0);
+    return *this;
+  }
+  Offsets& off32(std::vector<std::uint8_t> child) {
+    children32.push_back({b.size(), std::move(child)});
+    b.u32(0);
+    return *this;
+  }
+  std::vector<std::uint8_t> finish() {
+    for (auto& [at, child] : children16) {
+      b.put_u16(at, b.size());
+      b.raw(child);
+    }
+    for (auto& [at, child] : children32) {
+      std::size_t o = b.size();
+      b.put_u16(at, o >> 16);
+      b.put_u16(at + 2, o & 0xFFFF);
+      b.raw(child);
+    }
+    return b.bytes;
+  }
+};
+
+inline std::vector<std::uint8_t> coverage1(const std::vector<std::uint16_t>& glyphs) {
+  Be b;
+  b.u16(1).u16(glyphs.size());
+  for (auto g : glyphs) b.u16(g);
+  return b.bytes;
+}
+
+struct GlyphRange {
+  std::uint16_t first, last, value;  // value: start coverage index or class
+};
+
+inline std::vector<std::uint8_t> coverage2(const std::vector<GlyphRange>& ranges) {
+  Be b;
+  b.u16(2).u16(ranges.size());
+  for (auto r : ranges) b.u16(r.first).u16(r.last).u16(r.value);
+  return b.bytes;
+}
+
+inline std::vector<std::uint8_t> class_def1(std::uint16_t start,
+                                            const std::vector<std::uint16_t>& classes) {
+  Be b;
+  b.u16(1).u16(start).u16(classes.size());
+  for (auto c : classes) b.u16(c);
+  return b.bytes;
+}
+
+inline std::vector<std::uint8_t> class_def2(const std::vector<GlyphRange>& ranges) {
+  Be b;
+  b.u16(2).u16(ranges.size());
+  for (auto r : ranges) b.u16(r.first).u16(r.last).u16(r.value);
+  return b.bytes;
+}
+
+struct LookupSpec {
+  std::uint16_t type;
+  std::uint16_t flag = 0;
+  std::vector<std::vector<std::uint8_t>> subtables = {};
+  std::uint16_t mark_filtering_set = 0;
+};
+
+struct FeatureSpec {
+  std::string tag;
+  std::vector<std::uint16_t> lookups;
+};
+
+struct LangSysSpec {
+  std::string tag;  // empty: the script's default language system
+  std::vector<std::uint16_t> features = {};
+  std::uint16_t required = 0xFFFF;
+};
+
+struct ScriptSpec {
+  std::string tag = "DFLT";
+  std::vector<LangSysSpec> lang_systems = {};  // none: a default one listing every feature
+};
+
+inline std::vector<std::uint8_t> lang_sys(const LangSysSpec& l) {
+  Be b;
+  b.u16(0).u16(l.required).u16(l.features.size());
+  for (auto f : l.features) b.u16(f);
+  return b.bytes;
+}
+
+inline std::vector<std::uint8_t> layout_table(const std::vector<ScriptSpec>& scripts,
+                                              const std::vector<FeatureSpec>& features,
+                                              const std::vector<LookupSpec>& lookups) {
+  Offsets script_list;
+  script_list.b.u16(scripts.size());
+  for (const ScriptSpec& s : scripts) {
+    std::vector<LangSysSpec> systems = s.lang_systems;
+    if (systems.empty()) {
+      LangSysSpec all;
+      for (std::size_t i = 0; i < features.size(); ++i) all.features.push_back(i);
+      systems.push_back(all);
+    }
+    Offsets st;
+    const LangSysSpec* dflt = nullptr;
+    std::vector<const LangSysSpec*> tagged;
+    for (const auto& l : systems) (l.tag.empty() ? dflt : tagged.emplace_back()) = &l;
+    if (dflt) {
+      st.off16(lang_sys(*dflt));
+    } else {
+      st.b.u16(0);
+    }
+    st.b.u16(tagged.size());
+    for (const LangSysSpec* l : tagged) {
+      for (char c : l->tag) st.b.u8(c);
+      st.off16(lang_sys(*l));
+    }
+    for (char c : s.tag) script_list.b.u8(c);
+    script_list.off16(st.finish());
+  }
+  Offsets feature_list;
+  feature_list.b.u16(features.size());
+  for (const FeatureSpec& f : features) {
+    Be ft;
+    ft.u16(0).u16(f.lookups.size());
+    for (auto l : f.lookups) ft.u16(l);
+    for (char c : f.tag) feature_list.b.u8(c);
+    feature_list.off16(ft.bytes);
+  }
+  Offsets lookup_list;
+  lookup_list.b.u16(lookups.size());
+  for (const LookupSpec& l : lookups) {
+    Offsets lt;
+    lt.b.u16(l.type).u16(l.flag).u16(l.subtables.size());
+    for (std::size_t i = 0; i < l.subtables.size(); ++i) lt.off16(l.subtables[i]);
+    if (l.flag & 0x0010) {
+      // The filtering set word sits between the offsets and the subtables.
+      lt.b.u16(l.mark_filtering_set);
+    }
+    lookup_list.off16(lt.finish());
+  }
+  Offsets header;
+  header.b.u16(1).u16(0);
+  header.off16(script_list.finish()).off16(feature_list.finish()).off16(lookup_list.finish());
+  return header.finish();
+}
+
+// GDEF version 1.0, or 1.2 with mark glyph sets (coverages) when any are given.
+inline std::vector<std::uint8_t> gdef_table(
+    const std::optional<std::vector<std::uint8_t>>& glyph_classes,
+    const std::optional<std::vector<std::uint8_t>>& mark_attach_classes = std::nullopt,
+    const std::vector<std::vector<std::uint8_t>>& mark_glyph_sets = {}) {
+  Offsets g;
+  g.b.u16(1).u16(mark_glyph_sets.empty() ? 0 : 2);
+  if (glyph_classes) {
+    g.off16(*glyph_classes);
+  } else {
+    g.b.u16(0);
+  }
+  g.b.u16(0).u16(0);
+  if (mark_attach_classes) {
+    g.off16(*mark_attach_classes);
+  } else {
+    g.b.u16(0);
+  }
+  if (!mark_glyph_sets.empty()) {
+    Offsets sets;
+    sets.b.u16(1).u16(mark_glyph_sets.size());
+    for (const auto& cov : mark_glyph_sets) sets.off32(cov);
+    g.off16(sets.finish());
+  }
+  return g.finish();
+}
+
+// A font whose cmap maps the given characters; every glyph advances 500 + its id.
+inline std::vector<std::uint8_t> layout_font(std::uint16_t glyph_count,
+                                             const std::map<char32_t, std::uint16_t>& cmap,
+                                             const std::vector<TableBytes>& layout_tables,
+                                             std::uint16_t units_per_em = 1000,
+                                             std::optional<std::vector<std::uint8_t>> kern = {}) {
+  FontSpec spec;
+  spec.glyphs.assign(glyph_count, {});
+  spec.cmap = cmap_table({{3, 1, cmap_format4(cmap)}});
+  spec.extra = layout_tables;
+  spec.units_per_em = units_per_em;
+  spec.kern = std::move(kern);
+  spec.sort_tables = true;
+  return spec.build();
+}
 
 }  // namespace tovu_text::opentype::testing

@@ -233,8 +233,7 @@ TEST(FontMetrics, FromTables) {
   os2.typo_descender = -32768;
   os2.typo_line_gap = 5;
   os2.x_height = 500;
-  auto unflagged =
-      FontMetrics::from_tables(1000, hhea, os2, std::pair<std::int16_t, std::int16_t>{-80, 40});
+  auto unflagged = FontMetrics::from_tables(1000, hhea, os2, UnderlineMetrics{-80, 40});
   EXPECT_EQ(unflagged.ascent, 800);
   EXPECT_EQ(unflagged.underline_position, -80);
   EXPECT_EQ(unflagged.underline_thickness, 40);

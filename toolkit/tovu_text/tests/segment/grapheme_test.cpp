@@ -25,13 +25,15 @@ TEST(GraphemeTest, Clusters) {
       {"\U0001F1E9\U0001F1EA", {0, 8}},                                   // one flag
       {"\U0001F1E9\U0001F1EA\U0001F1EB", {0, 8, 12}},                     // a pair and a single one
       {"\U0001F468\U0001F3FD\u200D\U0001F469\u200D\U0001F467", {0, 22}},  // family, skin tone
-      {"\u200Da", {0, 3, 4}},             // ZWJ then a letter breaks
-      {"\u0915\u094D\u0937", {0, 9}},     // Devanagari conjunct
-      {"\u0B95\u0BCD\u0BB7", {0, 6, 9}},  // Tamil virama: no linker
-      {"\u1100\u1161\u11A8", {0, 9}},     // L V T
-      {"\u1100\u11A8", {0, 3, 6}},        // L T
-      {"\u0600a", {0, 3}},                // Prepend joins a letter
-      {"\u0600\n", {0, 2, 3}},            // but not a line feed
+      {"\u200Da", {0, 3, 4}},                    // ZWJ then a letter breaks
+      {"\u0915\u094D\u0937", {0, 9}},            // Devanagari conjunct
+      {"\u0915\u094D\u200D\u0937", {0, 12}},     // a ZWJ keeps the conjunct
+      {"\u0915\u094D\u200C\u0937", {0, 9, 12}},  // a ZWNJ (InCB None) ends it
+      {"\u0B95\u0BCD\u0BB7", {0, 6, 9}},         // Tamil virama: no linker
+      {"\u1100\u1161\u11A8", {0, 9}},            // L V T
+      {"\u1100\u11A8", {0, 3, 6}},               // L T
+      {"\u0600a", {0, 3}},                       // Prepend joins a letter
+      {"\u0600\n", {0, 2, 3}},                   // but not a line feed
       {"e\u0301\u0323x", {0, 5, 6}},
   };
   for (const Case& c : cases) EXPECT_EQ(grapheme_boundaries(c.text), c.boundaries) << c.text;

@@ -37,6 +37,12 @@ TEST(LineBreakTest, Opportunities) {
       {"\u4E00\u4E01", {{3, false}, {6, true}}},
       {"\u30A2\u30FC", {{6, true}}},  // CJ resolves to NS
       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {{8, false}, {16, true}}},
+      // LB25: (PR | PO) × (OP | HY)? IS? NU, so none of these breaks inside.
+      {"$(.5", {{4, true}}},
+      {"$(5", {{3, true}}},
+      {"$-.5", {{4, true}}},
+      {"$.5", {{3, true}}},
+      {"(.5", {{3, true}}},
   };
   for (const Case& c : cases) {
     auto got = line_break_opportunities(c.text);

@@ -42,11 +42,11 @@ inline layout::Size fixed(float px) {
 }
 // The available length, at most `px`.
 inline layout::Size at_most(float px) {
-  return layout::Size::flexible(px);
+  return layout::Size::preferred(px);
 }
 // A share of the free space.
 inline layout::Size share(float weight) {
-  return layout::Size::fill(weight);
+  return layout::Size::fraction(weight);
 }
 inline layout::Size percent(float pct) {
   return layout::Size::percent(pct);

@@ -8,11 +8,14 @@
 
 namespace tovu_ui::style::token_styles::scrolling {
 
-float thumb_thickness(float bar) {
+float thumb_inset(float bar) {
   // The factor is the float just below 0.4, so a bar whose fifth ends in exactly .5 rounds
   // its inset down; std::round takes other halves away from zero.
-  const float inset = std::round(bar * 0.39999998f * 0.5f);
-  return std::max(bar - 2 * inset, 4.0f);
+  return std::round(bar * 0.39999998f * 0.5f);
+}
+
+float thumb_thickness(float bar) {
+  return std::max(bar - 2 * thumb_inset(bar), 4.0f);
 }
 
 WidgetStyles widget_styles(const ThemeTokens& t) {

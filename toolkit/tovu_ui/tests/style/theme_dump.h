@@ -4,8 +4,12 @@
 // indented. Floats print in their shortest exact form, so any change shows as a diff.
 
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tovu_ui/style/theme.h"
 
@@ -30,7 +34,7 @@ inline std::string dump_paint(const tovu_gfx::Paint& p) {
 
 inline std::string dump_size(const layout::Size& s) {
   // By position, so a renamed kind keeps its word here.
-  static constexpr const char* kKinds[] = {"fixed", "at most", "auto", "share", "percent"};
+  static constexpr const char* kKinds[] = {"fixed", "preferred", "auto", "fraction", "percent"};
   return fmt::format("{} {}", kKinds[static_cast<int>(s.kind)], s.value);
 }
 
@@ -203,4 +207,42 @@ inline std::string dump_theme(const Theme& theme) {
   return out;
 }
 
+// The entries (kind, or kind and variant) whose dumps differ between two themes with the same
+// keys in the same order, in that order.
+inline std::vector<std::string> changed_entries(const Theme& a, const Theme& b) {
+  std::vector<std::string> changed;
+  EXPECT_EQ(a.widget_styles.size(), b.widget_styles.size());
+  EXPECT_EQ(a.variant_styles.size(), b.variant_styles.size());
+  for (std::size_t i = 0; i < std::min(a.widget_styles.size(), b.widget_styles.size()); ++i) {
+    EXPECT_EQ(a.widget_styles[i].kind, b.widget_styles[i].kind);
+    if (dump_entry(a.widget_styles[i]) != dump_entry(b.widget_styles[i])) {
+      changed.push_back(dump_kind(a.widget_styles[i].kind));
+    }
+  }
+  for (std::size_t i = 0; i < std::min(a.variant_styles.size(), b.variant_styles.size()); ++i) {
+    if (dump_entry(a.variant_styles[i]) != dump_entry(b.variant_styles[i])) {
+      changed.push_back(dump_kind(a.variant_styles[i].kind) + " " +
+                        std::string(a.variant_styles[i].variant.name.view()));
+    }
+  }
+  return changed;
+}
+
 }  // namespace tovu_ui::style::testing
+
+// Readable failures for the values the style tests compare.
+namespace tovu_gfx {
+inline void PrintTo(const Paint& p, std::ostream* os) {
+  *os << tovu_ui::style::testing::dump_paint(p);
+}
+}  // namespace tovu_gfx
+namespace tovu_ui::style {
+inline void PrintTo(const Border& b, std::ostream* os) {
+  *os << testing::dump_border(b);
+}
+}  // namespace tovu_ui::style
+namespace tovu_ui::layout {
+inline void PrintTo(const Size& s, std::ostream* os) {
+  *os << tovu_ui::style::testing::dump_size(s);
+}
+}  // namespace tovu_ui::layout

@@ -65,23 +65,7 @@ TEST(DerivedTheme, OneEntryPerKindExceptThePlainOnes) {
 TEST(DerivedTheme, DarkRulesRestyleExactlyTheirEntries) {
   const Theme derived = Theme::from_tokens(preset::carbon::dark_tokens());
   const Theme dark = Theme::dark();
-  ASSERT_EQ(dark.widget_styles.size(), derived.widget_styles.size());
-  ASSERT_EQ(dark.variant_styles.size(), derived.variant_styles.size());
-  std::vector<std::string> changed;
-  for (std::size_t i = 0; i < dark.widget_styles.size(); ++i) {
-    EXPECT_EQ(dark.widget_styles[i].kind, derived.widget_styles[i].kind);
-    if (testing::dump_entry(dark.widget_styles[i]) !=
-        testing::dump_entry(derived.widget_styles[i])) {
-      changed.push_back(testing::dump_kind(dark.widget_styles[i].kind));
-    }
-  }
-  for (std::size_t i = 0; i < dark.variant_styles.size(); ++i) {
-    if (testing::dump_entry(dark.variant_styles[i]) !=
-        testing::dump_entry(derived.variant_styles[i])) {
-      changed.push_back(testing::dump_kind(dark.variant_styles[i].kind) + " " +
-                        std::string(dark.variant_styles[i].variant.name.view()));
-    }
-  }
+  const std::vector<std::string> changed = testing::changed_entries(derived, dark);
   // In the derivation's order.
   const std::vector<std::string> expected = {
       "Heading",        "TextInput",      "ColorArea",     "ColorSlider",    "ColorSwatch",

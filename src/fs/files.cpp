@@ -1,0 +1,251 @@
+#include "fs/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/os_error.h"
+
+namespace orvik::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+using platform::FileDescriptor;
+
+// Background jobs write too, so the hook is read atomically.
+std::atomic<FileHook*> active_hook = nullptr;
+
+IoError last_error() {
+  return os_error(platform::last_os_error());
+}
+
+std::unexpected<IoError> failed(std::error_code code) {
+  return std::unexpected(os_error(code));
+}
+
+mode_t mode_bits(stdfs::perms mode) {
+  return static_cast<mode_t>(mode) & 07777;
+}
+
+// Runs one disk change between the hook's two calls.
+template <class Fn>
+auto run(FileOp op, const stdfs::path& path, Fn&& fn) -> decltype(fn()) {
+  FileHook* hook = active_hook.load();
+  if (hook != nullptr && hook->before) {
+    if (std::error_code ec = hook->before(op, path)) return failed(ec);
+  }
+  auto result = fn();
+  if (result && hook != nullptr && hook->after) hook->after(op, path);
+  return result;
+}
+
+// Copies with copy_file_range where the kernel offers it, else through a buffer.
+std::error_code copy_bytes(int in, int out) {
+  bool fast = true;
+  char buffer[1 << 16];
+  for (;;) {
+    if (fast) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+      if (n == 0) return {};
+      if (n > 0) continue;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+          errno != EPERM) {
+        return platform::last_os_error();
+      }
+      fast = false;  // nothing was copied by the failed call; go on from the same offsets
+    }
+    auto n = platform::read_some(in, buffer);
+    if (!n) return n.error();
+    if (*n == 0) return {};
+    if (auto written = platform::write_all(out, std::string_view(buffer, *n)); !written) {
+      return written.error();
+    }
+  }
+}
+
+std::error_code fsync_dir(const stdfs::path& dir) {
+  FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return platform::last_os_error();
+  if (::fsync(fd.get()) != 0) return platform::last_os_error();
+  return {};
+}
+
+// Writes, flushes and closes; the first failure wins.
+std::error_code fill(FileDescriptor& fd, std::string_view bytes) {
+  if (auto written = platform::write_all(fd.get(), bytes); !written) return written.error();
+  if (::fsync(fd.get()) != 0) return platform::last_os_error();
+  return fd.close();
+}
+
+}  // namespace
+
+std::string IoError::message() const {
+  return detail.empty() ? platform::os_error_text(code) : detail;
+}
+
+IoError os_error(std::error_code code) {
+  return IoError{code, {}};
+}
+
+IoError os_error(int errno_value) {
+  return IoError{std::error_code(errno_value, std::system_category()), {}};
+}
+
+IoError error_with_text(std::errc kind, std::string text) {
+  return IoError{std::make_error_code(kind), std::move(text)};
+}
+
+std::expected<void, IoError> make_dirs(const stdfs::path& dir) {
+  return run(FileOp::MakeDirs, dir, [&]() -> std::expected<void, IoError> {
+    std::error_code ec;
+    stdfs::create_directories(dir, ec);
+    if (ec) return failed(ec);
+    // create_directories is content with a link to a folder but not with a file.
+    if (!stdfs::is_directory(dir, ec)) return std::unexpected(os_error(ENOTDIR));
+    flush_dir(dir.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> make_dir(const stdfs::path& dir) {
+  return run(FileOp::MakeDir, dir, [&]() -> std::expected<void, IoError> {
+    if (::mkdir(dir.c_str(), 0777) != 0) return std::unexpected(last_error());
+    flush_dir(dir.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> rename(const stdfs::path& from, const stdfs::path& to) {
+  return run(FileOp::Rename, from, [&]() -> std::expected<void, IoError> {
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    // The move has happened: a failed flush must not be reported as a failed move, or the
+    // caller would undo a move that is done.
+    flush_dir(to.parent_path());
+    if (from.parent_path() != to.parent_path()) flush_dir(from.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> remove(const stdfs::path& path) {
+  return run(FileOp::Remove, path, [&]() -> std::expected<void, IoError> {
+    if (::remove(path.c_str()) != 0) return std::unexpected(last_error());
+    flush_dir(path.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> remove_all(const stdfs::path& path) {
+  return run(FileOp::RemoveAll, path, [&]() -> std::expected<void, IoError> {
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+    if (ec) return failed(ec);
+    flush_dir(path.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> write_atomic(const stdfs::path& path, std::string_view bytes,
+                                          std::string_view temp_suffix, stdfs::perms mode) {
+  return run(FileOp::WriteAtomic, path, [&]() -> std::expected<void, IoError> {
+    stdfs::path temp = path;
+    temp += std::string(temp_suffix);
+    FileDescriptor fd(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
+    if (!fd) return std::unexpected(last_error());
+    std::error_code ec = fill(fd, bytes);
+    if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = platform::last_os_error();
+    if (ec) {
+      ::unlink(temp.c_str());
+      return failed(ec);
+    }
+    // The new name is in place; a failed folder flush only weakens durability, and reporting
+    // it as a failed write would make callers retry a write that already happened.
+    flush_dir(path.parent_path());
+    return {};
+  });
+}
+
+std::expected<void, IoError> write_durable(const stdfs::path& path, std::string_view bytes,
+                                           stdfs::perms mode) {
+  return run(FileOp::WriteDurable, path, [&]() -> std::expected<void, IoError> {
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
+    if (!fd) return std::unexpected(last_error());
+    if (std::error_code ec = fill(fd, bytes)) return failed(ec);
+    return {};
+  });
+}
+
+std::expected<void, IoError> copy_durable(const stdfs::path& from, const stdfs::path& to) {
+  return run(FileOp::CopyDurable, from, [&]() -> std::expected<void, IoError> {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return std::unexpected(last_error());
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return std::unexpected(last_error());
+    mode_t mode = st.st_mode & 07777;
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!out) return std::unexpected(last_error());
+    std::error_code ec = copy_bytes(in.get(), out.get());
+    if (!ec && ::fchmod(out.get(), mode) != 0) ec = platform::last_os_error();
+    if (!ec) ec = fill(out, {});
+    if (ec) return failed(ec);
+    return {};
+  });
+}
+
+std::expected<FileDescriptor, IoError> create_new(const stdfs::path& path, stdfs::perms mode) {
+  return run(FileOp::CreateNew, path, [&]() -> std::expected<FileDescriptor, IoError> {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             mode_bits(mode)));
+    if (!fd) return std::unexpected(last_error());
+    return fd;
+  });
+}
+
+std::expected<void, IoError> set_mode(const stdfs::path& path, stdfs::perms mode) {
+  return run(FileOp::SetMode, path, [&]() -> std::expected<void, IoError> {
+    if (::chmod(path.c_str(), mode_bits(mode)) != 0) return std::unexpected(last_error());
+    return {};
+  });
+}
+
+std::expected<std::string, IoError> read_file(const stdfs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+  std::string bytes;
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    auto n = platform::read_some(fd.get(), buffer);
+    if (!n) return failed(n.error());
+    if (*n == 0) return bytes;
+    bytes.append(buffer, *n);
+  }
+}
+
+bool exists(const stdfs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void flush_dir(const stdfs::path& dir) {
+  (void)fsync_dir(dir);
+}
+
+ScopedFileHook::ScopedFileHook(FileHook hook)
+    : hook_(std::move(hook)), previous_(active_hook.load()) {
+  active_hook = &hook_;
+}
+
+ScopedFileHook::~ScopedFileHook() {
+  active_hook = previous_;
+}
+
+}  // namespace orvik::fs

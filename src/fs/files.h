@@ -1,0 +1,108 @@
+#pragma once
+
+// The launcher's one disk layer. Every change the launcher makes to a file or folder goes
+// through one of the operations below, so a test can fail any single one of them or stop the
+// process right after it, and prove that nothing a player owns is lost either way. Files that
+// matter are written to a temporary sibling, flushed, renamed into place, and their folder is
+// flushed after.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/fd.h"
+
+namespace orvik::fs {
+
+// An I/O failure: the operating system's error, or one of ours with its own wording.
+struct IoError {
+  std::error_code code;
+  std::string detail;  // replaces the system's text when set
+
+  std::string message() const;
+};
+
+// The system's code alone, for callers whose errors carry a std::error_code.
+inline std::error_code error_code(const IoError& error) {
+  return error.code;
+}
+
+IoError os_error(std::error_code code);
+IoError os_error(int errno_value);
+IoError error_with_text(std::errc kind, std::string text);
+
+// ---- Operations that change the disk ----
+
+enum class FileOp {
+  MakeDirs,      // create a folder and its missing parents
+  MakeDir,       // create one folder that must not exist yet
+  Rename,        // rename a file or folder, then flush both folders
+  Remove,        // remove a file or an empty folder
+  RemoveAll,     // remove a folder with everything in it
+  WriteAtomic,   // replace a file through a flushed temporary sibling
+  WriteDurable,  // create or truncate a file, write it and flush it
+  CopyDurable,   // copy a file's bytes and mode, flush the copy
+  CreateNew,     // create a file that must not exist yet, for the caller to fill
+  SetMode,       // change a file's permission bits
+};
+
+inline constexpr std::filesystem::perms kFileMode = static_cast<std::filesystem::perms>(0644);
+
+// Succeeds when the folder already exists. Permissions 0777 before the process's mask.
+std::expected<void, IoError> make_dirs(const std::filesystem::path& dir);
+// Fails with EEXIST when anything is already there.
+std::expected<void, IoError> make_dir(const std::filesystem::path& dir);
+std::expected<void, IoError> rename(const std::filesystem::path& from,
+                                    const std::filesystem::path& to);
+std::expected<void, IoError> remove(const std::filesystem::path& path);
+std::expected<void, IoError> remove_all(const std::filesystem::path& path);
+// The bytes go to the sibling path+temp_suffix, are flushed, renamed over path, and the folder
+// is flushed: a crash leaves the old file or the new one. The temporary goes on failure.
+std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                          std::string_view temp_suffix = ".orvik-tmp",
+                                          std::filesystem::perms mode = kFileMode);
+std::expected<void, IoError> write_durable(const std::filesystem::path& path,
+                                           std::string_view bytes,
+                                           std::filesystem::perms mode = kFileMode);
+std::expected<void, IoError> copy_durable(const std::filesystem::path& from,
+                                          const std::filesystem::path& to);
+// Opens a new file for writing; links are not followed and nothing existing is reused.
+std::expected<platform::FileDescriptor, IoError> create_new(const std::filesystem::path& path,
+                                                            std::filesystem::perms mode);
+std::expected<void, IoError> set_mode(const std::filesystem::path& path,
+                                      std::filesystem::perms mode);
+
+// ---- Reading ----
+
+std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
+// Follows links: a link to nothing does not exist.
+bool exists(const std::filesystem::path& path);
+// Best effort: the operations above already flush what they change.
+void flush_dir(const std::filesystem::path& dir);
+
+// ---- Test hook ----
+
+// `before` runs ahead of each operation: an error it returns fails the operation untouched.
+// `after` runs once an operation succeeded; a crash test ends the process there.
+struct FileHook {
+  std::function<std::error_code(FileOp, const std::filesystem::path&)> before = {};
+  std::function<void(FileOp, const std::filesystem::path&)> after = {};
+};
+
+// Installs a hook for the life of this object (tests only, one at a time).
+class ScopedFileHook {
+ public:
+  explicit ScopedFileHook(FileHook hook);
+  ~ScopedFileHook();
+  ScopedFileHook(const ScopedFileHook&) = delete;
+  ScopedFileHook& operator=(const ScopedFileHook&) = delete;
+
+ private:
+  FileHook hook_;
+  FileHook* previous_;
+};
+
+}  // namespace orvik::fs

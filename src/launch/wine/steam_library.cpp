@@ -1,0 +1,251 @@
+#include "launch/wine/steam_library.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "format/text.h"
+#include "platform/fd.h"
+#include "platform/macos/processes.h"
+#include "steam/key_values.h"
+
+namespace orvik::launch::wine {
+
+namespace fs = std::filesystem;
+namespace files = instances::save_files;
+
+namespace {
+
+constexpr std::string_view kManifestText =
+    "\"AppState\"\n"
+    "{\n"
+    "\t\"appid\"\t\t\"322170\"\n"
+    "\t\"Universe\"\t\t\"1\"\n"
+    "\t\"name\"\t\t\"Geometry Dash\"\n"
+    "\t\"StateFlags\"\t\t\"1026\"\n"
+    "\t\"installdir\"\t\t\"Geometry Dash\"\n"
+    "\t\"AutoUpdateBehavior\"\t\t\"1\"\n"
+    "}\n";
+
+constexpr std::string_view kRunningGame = "steamapps\\common\\geometry dash\\geometrydash.exe";
+
+bool skipped(const fs::path& name) {
+  std::string text = format::lossy_utf8(name.native());
+  return text.starts_with('.') || format::to_lower(text) == "steam_appid.txt";
+}
+
+IoError last_error() {
+  return files::os_error(errno);
+}
+
+// One file's bytes: a clone where the file system can share blocks, else a kernel copy.
+std::expected<void, IoError> copy_bytes(int from, int to, off_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) return {};
+  off_t done = 0;
+  while (done < size) {
+    ssize_t n =
+        ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(size - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+      break;
+    }
+    if (n < 0) return std::unexpected(last_error());
+    if (n == 0) return {};  // the source shrank while we copied
+    done += n;
+  }
+  if (done >= size) return {};
+  // File systems without a kernel copy: plain reads and writes from where it stopped.
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::pread(from, buffer, sizeof buffer, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(last_error());
+    if (n == 0) return {};
+    for (ssize_t at = 0; at < n;) {
+      ssize_t w = ::pwrite(to, buffer + at, static_cast<std::size_t>(n - at), done + at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return std::unexpected(last_error());
+      at += w;
+    }
+    done += n;
+  }
+}
+
+std::expected<void, IoError> copy_one_file(const fs::path& from, const fs::path& to) {
+  platform::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return std::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(last_error());
+  platform::FileDescriptor out(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+  if (!out) return std::unexpected(last_error());
+  if (auto copied = copy_bytes(in.get(), out.get(), st.st_size); !copied) return copied;
+  // An existing file keeps its old mode through O_CREAT; the source's time marks the copy
+  // as current for the next placement.
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
+struct FileStamp {
+  std::uintmax_t size;
+  struct timespec modified;
+
+  bool operator==(const FileStamp& o) const {
+    return size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+using Stamps = std::map<fs::path, FileStamp>;
+
+// The files copy_game copies from root, by relative path; false when anything can't be read.
+bool collect_stamps(const fs::path& root, const fs::path& rel, Stamps& out) {
+  std::error_code ec;
+  fs::directory_iterator it(root / rel, ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    fs::path name = it->path().filename();
+    if (skipped(name)) continue;
+    fs::file_status link = it->symlink_status(ec);
+    if (ec) return false;
+    if (fs::is_directory(link)) {
+      if (!collect_stamps(root, rel / name, out)) return false;
+      continue;
+    }
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0) return false;
+    out.emplace(rel / name, FileStamp{static_cast<std::uintmax_t>(st.st_size), st.st_mtim});
+  }
+  return !ec;
+}
+
+bool same_files(const fs::path& game_folder, const fs::path& place) {
+  Stamps wanted;
+  Stamps present;
+  return collect_stamps(game_folder, {}, wanted) && collect_stamps(place, {}, present) &&
+         wanted == present;
+}
+
+bool same_size(const fs::path& a, const fs::path& b) {
+  std::error_code ec_a;
+  std::error_code ec_b;
+  std::uintmax_t size_a = fs::file_size(a, ec_a);
+  std::uintmax_t size_b = fs::file_size(b, ec_b);
+  return !ec_a && !ec_b && size_a == size_b;
+}
+
+// Whether anything (a link included) is at path.
+bool examinable(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The copy reaches the disk before its marker says it is complete: every file and folder of
+// it is flushed (only its own data, unlike a flush of the whole file system).
+void flush_tree(const fs::path& root) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    platform::FileDescriptor fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd) (void)::fsync(fd.get());
+  }
+  files::flush_dir(root);
+}
+
+}  // namespace
+
+SteamLibrary SteamLibrary::in_prefix(const fs::path& prefix) {
+  return {prefix / "drive_c/Program Files (x86)/Steam/steamapps"};
+}
+
+std::expected<void, IoError> SteamLibrary::put_instance(const fs::path& game_folder,
+                                                        std::string_view name) const {
+  fs::path place = steamapps / kGamePlace;
+  auto marker = files::read_file(place / kInstanceMarker);
+  bool marked = marker && format::is_utf8(*marker);
+  if (marked && *marker == name &&
+      same_size(game_folder / "GeometryDash.exe", place / "GeometryDash.exe") &&
+      same_files(game_folder, place)) {
+    return {};
+  }
+
+  if (examinable(place)) {
+    if (!marked && !examinable(steamapps / kSteamsOwnCopy)) {
+      // Steam's own install, or a copy that stopped half-way: kept once, never deleted.
+      if (auto moved = files::rename(place, steamapps / kSteamsOwnCopy); !moved) return moved;
+    } else if (auto removed = files::remove_all(place); !removed) {
+      return removed;
+    }
+  }
+  if (auto copied = copy_game(game_folder, place); !copied) return copied;
+  flush_tree(place);
+  return files::write_atomic(place / kInstanceMarker, name, ".orvik-tmp");
+}
+
+std::expected<void, IoError> SteamLibrary::queue_gd_install() const {
+  if (auto made = files::make_dirs(steamapps); !made) return made;
+  return files::write_atomic(steamapps / kAppManifest, kManifestText, ".orvik-tmp");
+}
+
+bool SteamLibrary::has_gd() const {
+  auto text = files::read_file(steamapps / kAppManifest);
+  if (!text || !format::is_utf8(*text)) return false;
+  std::optional<std::string> flags = steam::steam_value(*text, "StateFlags");
+  if (!flags) return false;
+  std::string_view digits = *flags;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  std::uint64_t value = 0;
+  if (!format::parse_u64(digits, value) || value > UINT32_MAX || value != 4) return false;
+  std::error_code ec;
+  return fs::is_regular_file(steamapps / kGamePlace / "GeometryDash.exe", ec);
+}
+
+bool SteamLibrary::is_installing_gd() const {
+  std::error_code ec;
+  return fs::is_regular_file(steamapps / kAppManifest, ec) && !has_gd();
+}
+
+bool steam_gd_running_in(std::string_view command_lines) {
+  while (!command_lines.empty()) {
+    std::size_t lf = command_lines.find('\n');
+    if (format::to_lower(command_lines.substr(0, lf)).find(kRunningGame) != std::string::npos) {
+      return true;
+    }
+    if (lf == std::string_view::npos) break;
+    command_lines.remove_prefix(lf + 1);
+  }
+  return false;
+}
+
+bool is_steam_gd_running() {
+  auto lines = platform::macos::command_lines();
+  return lines && steam_gd_running_in(*lines);
+}
+
+std::expected<void, IoError> copy_game(const fs::path& source, const fs::path& target) {
+  if (auto made = files::make_dirs(target); !made) return made;
+  std::error_code ec;
+  fs::directory_iterator it(source, ec);
+  if (ec) return std::unexpected(files::os_error(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    fs::path name = it->path().filename();
+    if (skipped(name)) continue;
+    fs::file_status status = it->symlink_status(ec);
+    if (ec) return std::unexpected(files::os_error(ec));
+    auto copied = fs::is_directory(status) ? copy_game(it->path(), target / name)
+                                           : copy_one_file(it->path(), target / name);
+    if (!copied) return copied;
+  }
+  if (ec) return std::unexpected(files::os_error(ec));
+  return {};
+}
+
+}  // namespace orvik::launch::wine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tovu_gfx::raster {
+
+// An area fraction as a byte, rounding half up with saturation: 0.5 gives 128 (127.5 up),
+// negative and NaN give 0.
+template <class F>
+inline std::uint8_t coverage_byte(F v) {
+  F scaled = v * F(255);
+  if (!(scaled > 0)) return 0;
+  F t = std::trunc(scaled);
+  unsigned q = t >= F(255) ? 255u : static_cast<unsigned>(t);
+  if (scaled - F(q) >= F(0.5)) ++q;
+  return static_cast<std::uint8_t>(std::min(q, 255u));
+}
+
+// The exact rounded a·b/255 of two coverage bytes.
+constexpr std::uint8_t mul_coverage(std::uint8_t a, std::uint8_t b) {
+  unsigned t = unsigned{a} * b + 128;
+  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+}  // namespace tovu_gfx::raster

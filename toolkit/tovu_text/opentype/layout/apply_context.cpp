@@ -1,0 +1,146 @@
+#include "tovu_text/opentype/layout/apply_context.h"
+
+#include <limits>
+
+#include "tovu_text/opentype/layout/gpos/lookup.h"
+#include "tovu_text/opentype/layout/gsub/lookup.h"
+
+namespace tovu_text::opentype::layout {
+
+std::size_t work_limit(std::size_t glyphs) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  if (glyphs > (kMax - 16384) / 64) return kMax;
+  return 16384 + 64 * glyphs;
+}
+
+ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
+                           shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len)
+    : buffer(buffer),
+      lookup_list(table.lookup_list),
+      gdef(gdef),
+      ops_budget(work_limit(buffer.size())),
+      max_len(max_len),
+      table_kind(kind),
+      right_to_left(right_to_left) {
+  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+}
+
+namespace {
+
+// A GSUB extension of format 1 whose target is reverse chaining makes the lookup run backwards.
+bool runs_backwards(GlyphTableKind kind, const Lookup& lookup) {
+  if (kind != GlyphTableKind::Gsub) return false;
+  if (lookup.lookup_type == 8) return true;
+  if (lookup.lookup_type != 7) return false;
+  for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
+    auto sub = lookup.subtable(i);
+    if (!sub) continue;
+    Bytes s = *sub;
+    if (s.size() < 8 || read_u16_at(s, 0) != 1) return false;
+    std::uint32_t off = *read_u32_at(s, 4);
+    return *read_u16_at(s, 2) == 8 && off <= s.size();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ApplyContext::tried(const shape::GlyphInfo& info, const LookupDigest* digest) const {
+  return (info.mask & lookup_mask) && (!digest || digest->union_digest.contains(info.glyph)) &&
+         filter().accepts(info);
+}
+
+bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32_t mask,
+                                         const LookupDigest* digest) {
+  auto lookup = lookup_list.lookup(lookup_index);
+  if (!lookup) return false;
+  mark_filtering_set = lookup->mark_filtering_set;
+  lookup_flag = lookup->lookup_flag;
+  lookup_mask = mask;
+  bool applied = false;
+  if (runs_backwards(table_kind, *lookup)) {
+    for (std::size_t i = buffer.size(); i-- > 0;) {
+      if (!take_op()) break;
+      if (i >= buffer.size()) continue;
+      position = i;
+      if (tried(buffer.infos[i], digest) && apply_subtables_at_position(*lookup, digest)) {
+        applied = true;
+      }
+    }
+    return applied;
+  }
+  position = 0;
+  while (position < buffer.size() && take_op()) {
+    if (tried(buffer.infos[position], digest) && apply_subtables_at_position(*lookup, digest)) {
+      applied = true;
+    } else {
+      ++position;
+    }
+  }
+  return applied;
+}
+
+bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const LookupDigest* digest) {
+  if (position >= buffer.size()) return false;
+  std::size_t valid = 0;
+  for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
+    auto sub = lookup.subtable(i);
+    if (!sub) continue;
+    std::size_t entry = valid++;
+    if (digest && entry < digest->subtables.size() &&
+        !digest->subtables[entry].contains(buffer.infos[position].glyph)) {
+      continue;
+    }
+    if (!take_op()) return false;
+    std::optional<bool> r = table_kind == GlyphTableKind::Gsub
+                                ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
+                                : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
+    if (r == true) return true;
+  }
+  return false;
+}
+
+void ApplyContext::replace_glyph_in_place(GlyphId glyph) {
+  shape::GlyphInfo& info = buffer.infos[position];
+  info.glyph = glyph;
+  digest.add(glyph);
+  if (gdef && gdef->glyph_classes) {
+    info.glyph_class = gdef->glyph_class(glyph);
+    info.mark_attach_class = gdef->mark_attach_class(glyph);
+  }
+  info.substituted = true;
+}
+
+void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
+                                         std::uint8_t components) {
+  shape::GlyphInfo& info = buffer.infos[position];
+  info.glyph = glyph;
+  info.substituted = true;
+  info.ligated = true;
+  info.multiplied = false;
+  if (is_ligature) {
+    info.lig_kind = 1;
+    info.lig_id = lig_id;
+    info.lig_comp = components;
+  }
+  digest.add(glyph);
+  if (gdef && gdef->glyph_classes) {
+    info.glyph_class = gdef->glyph_class(glyph);
+    info.mark_attach_class = gdef->mark_attach_class(glyph);
+  } else if (is_ligature) {
+    info.glyph_class = 2;
+  }
+}
+
+void ApplyContext::set_glyph_class(std::size_t index, std::optional<std::uint8_t> glyph_class) {
+  shape::GlyphInfo& info = buffer.infos[index];
+  digest.add(info.glyph);
+  if (gdef && gdef->glyph_classes) {
+    info.glyph_class = gdef->glyph_class(info.glyph);
+    info.mark_attach_class = gdef->mark_attach_class(info.glyph);
+  } else if (glyph_class) {
+    info.glyph_class = *glyph_class;
+  }
+}
+
+}  // namespace tovu_text::opentype::layout

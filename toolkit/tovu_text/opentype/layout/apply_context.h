@@ -1,0 +1,70 @@
+#pragma once
+
+// Runs lookups over a glyph buffer: the state of one stage and the walk of one lookup.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tovu_text/opentype/layout/gdef.h"
+#include "tovu_text/opentype/layout/glyph_digest.h"
+#include "tovu_text/opentype/layout/layout_table.h"
+#include "tovu_text/opentype/layout/lookup_digest.h"
+#include "tovu_text/opentype/layout/lookup_filter.h"
+#include "tovu_text/opentype/layout/skipping_iterator.h"
+#include "tovu_text/shape/glyph_buffer.h"
+
+namespace tovu_text::opentype::layout {
+
+// 16384 + 64 per glyph, saturating: the stage's operation budget and the length limit.
+std::size_t work_limit(std::size_t glyphs);
+
+class ApplyContext {
+ public:
+  // `max_len` is the length no growing substitution may exceed; the caller fixes it once for
+  // the whole shaping call.
+  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
+               shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len);
+
+  shape::GlyphBuffer& buffer;
+  LookupList lookup_list;
+  const Gdef* gdef;
+  std::size_t position = 0;
+  GlyphDigest digest;
+  std::size_t ops_budget;
+  std::size_t max_len;
+  std::uint32_t lookup_mask = ~0u;
+  std::optional<std::uint16_t> mark_filtering_set;
+  std::uint16_t lookup_flag = 0;
+  GlyphTableKind table_kind;
+  bool right_to_left;
+  std::uint8_t nesting_depth = 0;
+
+  LookupFilter filter() const { return {gdef, mark_filtering_set, lookup_flag}; }
+  SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {
+    return {filter(), buffer.infos, from, mask};
+  }
+  shape::GlyphInfo& current() { return buffer.infos[position]; }
+
+  // Takes one unit of the budget; false when it is spent.
+  bool take_op() {
+    if (ops_budget == 0) return false;
+    --ops_budget;
+    return true;
+  }
+
+  // Applies one lookup over the whole buffer; true when any subtable applied anywhere.
+  bool apply_lookup_filtered(std::uint16_t lookup_index, std::uint32_t mask,
+                             const LookupDigest* digest);
+  bool apply_subtables_at_position(const Lookup& lookup, const LookupDigest* digest);
+
+  void replace_glyph_in_place(GlyphId glyph);
+  void replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
+                             std::uint8_t components);
+  void set_glyph_class(std::size_t index, std::optional<std::uint8_t> glyph_class);
+
+ private:
+  bool tried(const shape::GlyphInfo& info, const LookupDigest* digest) const;
+};
+
+}  // namespace tovu_text::opentype::layout

@@ -1,0 +1,147 @@
+#include "tovu_text/opentype/layout/chaining_context.h"
+
+#include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/sequence_lookup.h"
+#include "tovu_text/opentype/layout/sequence_match.h"
+
+namespace tovu_text::opentype::layout {
+
+namespace {
+
+struct ChainRule {
+  SequenceMatcher backtrack, input, lookahead;
+  Bytes records;
+};
+
+bool apply_chain_rule(ApplyContext& ctx, const ChainRule& rule) {
+  auto match = match_input(ctx, rule.input);
+  if (!match) return false;
+  if (rule.backtrack.count() > kMaxContextLength || rule.lookahead.count() > kMaxContextLength) {
+    return false;
+  }
+  auto start = match_backtrack(ctx, rule.backtrack);
+  if (!start) return false;
+  auto end = match_lookahead(ctx, rule.lookahead, match->end);
+  if (!end) return false;
+  ctx.buffer.unsafe_to_break(*start, *end);
+  apply_sequence_lookups(ctx, *match, rule.records);
+  return true;
+}
+
+// An empty class definition for offset 0; none when the one at the offset is malformed.
+std::optional<ClassDef> read_class_def(Bytes s, std::size_t at) {
+  auto off = read_u16_at(s, at);
+  if (!off) return std::nullopt;
+  if (*off == 0) return ClassDef{};
+  if (*off > s.size()) return std::nullopt;
+  return ClassDef::parse(s.subspan(*off));
+}
+
+// Reads a u16 count and that many u16 items at `at`, advancing it.
+std::optional<Bytes> counted(Bytes b, std::size_t& at, std::size_t item_size,
+                             std::size_t less = 0) {
+  auto count = read_u16_at(b, at);
+  if (!count || *count < less) return std::nullopt;
+  std::size_t n = (*count - less) * item_size;
+  if (b.size() - (at + 2) < n) return std::nullopt;
+  Bytes out = b.subspan(at + 2, n);
+  at += 2 + n;
+  return out;
+}
+
+std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRule rule) {
+  auto count = read_u16_at(set, 0);
+  if (!count) return std::nullopt;
+  for (std::size_t r = 0; r < *count; ++r) {
+    auto off = read_u16_at(set, 2 + 2 * r);
+    if (!off || *off > set.size()) return std::nullopt;
+    Bytes b = set.subspan(*off);
+    std::size_t at = 0;
+    auto back = counted(b, at, 2);
+    if (!back) continue;
+    auto input = counted(b, at, 2, 1);  // the first input glyph is not stored
+    if (!input) continue;
+    auto ahead = counted(b, at, 2);
+    if (!ahead) continue;
+    auto records = counted(b, at, 4);
+    if (!records) continue;
+    rule.backtrack.items = *back;
+    rule.input.items = *input;
+    rule.lookahead.items = *ahead;
+    rule.records = *records;
+    if (apply_chain_rule(ctx, rule)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<bool> apply_chaining_context(Bytes s, ApplyContext& ctx) {
+  auto format = read_u16_at(s, 0);
+  if (!format) return std::nullopt;
+  const GlyphId g = ctx.current().glyph;
+  if (*format == 1 || *format == 2) {
+    auto cov = Coverage::at_offset(s, 2);
+    if (!cov) return std::nullopt;
+    auto index = cov->index(g);
+    if (!index) return false;
+    ChainRule rule;
+    std::size_t set_at = 4, set_index = *index;
+    if (*format == 2) {
+      auto back = read_class_def(s, 4);
+      if (!back) return std::nullopt;
+      auto input = read_class_def(s, 6);
+      if (!input) return std::nullopt;
+      auto ahead = read_class_def(s, 8);
+      if (!ahead) return std::nullopt;
+      rule.backtrack = {SequenceMatcher::Kind::Classes, {}, *back, {}};
+      rule.input = {SequenceMatcher::Kind::Classes, {}, *input, {}};
+      rule.lookahead = {SequenceMatcher::Kind::Classes, {}, *ahead, {}};
+      set_at = 10;
+      set_index = input->class_of(g);
+    }
+    Indexed set = indexed_subtable(s, set_at, set_index);
+    if (set.malformed) return std::nullopt;
+    if (!set.bytes) return false;
+    return apply_rule_set_chained(ctx, *set.bytes, rule);
+  }
+  if (*format == 3) {
+    std::size_t at = 2;
+    auto back = counted(s, at, 2);
+    if (!back) return std::nullopt;
+    auto input = counted(s, at, 2);
+    if (!input) return std::nullopt;
+    auto ahead = counted(s, at, 2);
+    if (!ahead) return std::nullopt;
+    auto records = counted(s, at, 4);
+    if (!records) return std::nullopt;
+    if (input->empty()) return false;
+    // Coverage offsets are relative to the subtable, not to the array.
+    std::uint16_t first = u16_unchecked(input->data());
+    if (first > s.size()) return std::nullopt;
+    auto cov = Coverage::parse(s.subspan(first));
+    if (!cov) return std::nullopt;
+    if (!cov->contains(g)) return false;
+    ChainRule rule{{SequenceMatcher::Kind::Coverages, *back, {}, s},
+                   {SequenceMatcher::Kind::Coverages, input->subspan(2), {}, s},
+                   {SequenceMatcher::Kind::Coverages, *ahead, {}, s},
+                   *records};
+    return apply_chain_rule(ctx, rule);
+  }
+  return std::nullopt;
+}
+
+std::optional<Coverage> chaining_first_input_coverage(Bytes s) {
+  auto format = read_u16_at(s, 0);
+  if (format == 1 || format == 2) return Coverage::at_offset(s, 2);
+  if (format != 3) return std::nullopt;
+  std::size_t at = 2;
+  if (!counted(s, at, 2)) return std::nullopt;
+  auto input = counted(s, at, 2);
+  if (!input || input->empty()) return std::nullopt;
+  std::uint16_t first = u16_unchecked(input->data());
+  if (first > s.size()) return std::nullopt;
+  return Coverage::parse(s.subspan(first));
+}
+
+}  // namespace tovu_text::opentype::layout

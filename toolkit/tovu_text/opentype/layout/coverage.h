@@ -1,0 +1,53 @@
+#pragma once
+
+// The shared structures of the layout tables: coverage tables, class definitions and sorted
+// glyph records. Views over font bytes; every read stays inside them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tovu_text/glyph_id.h"
+#include "tovu_text/opentype/reader.h"
+
+namespace tovu_text::opentype::layout {
+
+struct Coverage {
+  std::uint16_t format = 0;  // 1 glyph list, 2 ranges
+  std::uint16_t count = 0;
+  Bytes records;  // after the 4-byte header
+
+  static std::optional<Coverage> parse(Bytes b);
+  // Parses the coverage at a 16-bit offset read at `at` of `base`.
+  static std::optional<Coverage> at_offset(Bytes base, std::size_t at);
+  std::optional<std::uint16_t> index(GlyphId g) const;
+  bool contains(GlyphId g) const { return index(g).has_value(); }
+};
+
+struct ClassDef {
+  std::uint16_t format = 0;  // 0 empty (every glyph class 0), 1 array, 2 ranges
+  GlyphId start_glyph = 0;
+  std::uint16_t count = 0;
+  Bytes records;
+
+  static std::optional<ClassDef> parse(Bytes b);
+  std::uint16_t class_of(GlyphId g) const;
+};
+
+struct SortedRecord {
+  std::size_t index;
+  Bytes record;
+};
+
+// Binary search over fixed-size records that start with a glyph id in ascending order.
+std::optional<SortedRecord> find_sorted_record(Bytes records, std::size_t record_size, GlyphId g);
+
+// The bytes from a 16-bit offset read at `at` to the end of `base`; none when the offset word
+// does not fit or the offset lies past the end.
+inline std::optional<Bytes> offset16(Bytes base, std::size_t at) {
+  auto off = read_u16_at(base, at);
+  if (!off || *off > base.size()) return std::nullopt;
+  return base.subspan(*off);
+}
+
+}  // namespace tovu_text::opentype::layout

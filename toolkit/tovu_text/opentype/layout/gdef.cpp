@@ -1,0 +1,56 @@
+#include "tovu_text/opentype/layout/gdef.h"
+
+namespace tovu_text::opentype::layout {
+
+namespace {
+
+// A class definition at the offset word at `at`: none for offset 0, failure when it does not
+// parse.
+bool class_def_at(Bytes b, std::size_t at, std::optional<ClassDef>& out) {
+  auto off = read_u16_at(b, at);
+  if (!off) return false;
+  if (*off == 0) return true;
+  if (*off > b.size()) return false;
+  out = ClassDef::parse(b.subspan(*off));
+  return out.has_value();
+}
+
+}  // namespace
+
+std::optional<Gdef> Gdef::parse(Bytes b) {
+  if (b.size() < 6 || read_u16_at(b, 0) != 1) return std::nullopt;
+  Gdef g;
+  if (!class_def_at(b, 4, g.glyph_classes)) return std::nullopt;
+  if (b.size() < 12) return std::nullopt;
+  if (!class_def_at(b, 10, g.mark_attach_classes)) return std::nullopt;
+  if (*read_u16_at(b, 2) >= 2) {
+    if (b.size() < 14) return std::nullopt;
+    std::uint16_t off = *read_u16_at(b, 12);
+    if (off > b.size()) return std::nullopt;
+    if (off != 0) g.mark_glyph_sets = b.subspan(off);
+  }
+  return g;
+}
+
+std::uint8_t Gdef::glyph_class(GlyphId g) const {
+  if (!glyph_classes) return 0;
+  std::uint16_t c = glyph_classes->class_of(g);
+  return c > 4 ? 0 : static_cast<std::uint8_t>(c);
+}
+
+std::uint16_t Gdef::mark_attach_class(GlyphId g) const {
+  return mark_attach_classes ? mark_attach_classes->class_of(g) : 0;
+}
+
+bool Gdef::in_mark_glyph_set(std::uint16_t set, GlyphId g) const {
+  if (!mark_glyph_sets) return false;
+  Bytes d = *mark_glyph_sets;
+  if (d.size() < 4 || read_u16_at(d, 0) != 1) return false;
+  if (set >= *read_u16_at(d, 2)) return false;
+  auto off = read_u32_at(d, 4 + 4 * std::size_t{set});
+  if (!off || *off > d.size() || d.size() - *off < 4) return false;
+  auto cov = Coverage::parse(d.subspan(*off));
+  return cov && cov->contains(g);
+}
+
+}  // namespace tovu_text::opentype::layout

@@ -1,0 +1,46 @@
+#pragma once
+
+// Anchors and mark arrays, shared by the three mark attachments.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tovu_text/opentype/layout/apply_context.h"
+
+namespace tovu_text::opentype::layout::gpos {
+
+struct Anchor {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+
+// An anchor of format 1, 2 or 3 (points and device tables unused).
+std::optional<Anchor> read_anchor(Bytes b);
+
+struct MarkRecord {
+  std::uint16_t mark_class;
+  Anchor anchor;
+};
+
+struct MarkArray {
+  Bytes bytes;
+  std::uint16_t count = 0;
+
+  // The mark array at a 16-bit offset read at `at`; none when it does not fit.
+  static std::optional<MarkArray> at_offset(Bytes subtable, std::size_t at);
+  std::optional<MarkRecord> record(std::uint16_t index) const;
+};
+
+struct MatrixAnchor {
+  bool malformed = false;
+  std::optional<Anchor> anchor;
+};
+// Row `row`, column `column` of an anchor matrix (u16 row count, then rows of offsets).
+MatrixAnchor anchor_in_matrix(Bytes matrix, std::size_t row, std::size_t columns,
+                              std::size_t column);
+
+// Attaches the glyph at `position` to the glyph at `base`.
+void attach_mark(ApplyContext& ctx, std::size_t base, Anchor mark, Anchor base_anchor);
+
+}  // namespace tovu_text::opentype::layout::gpos

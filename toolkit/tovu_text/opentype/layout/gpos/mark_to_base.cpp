@@ -1,0 +1,49 @@
+#include "tovu_text/opentype/layout/gpos/mark_to_base.h"
+
+#include "tovu_text/opentype/layout/coverage.h"
+#include "tovu_text/opentype/layout/gpos/mark_array.h"
+
+namespace tovu_text::opentype::layout::gpos {
+
+std::optional<std::size_t> find_base(const ApplyContext& ctx) {
+  const auto& infos = ctx.buffer.infos;
+  SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, ctx.position, ~0u};
+  while (auto j = it.prev()) {
+    const shape::GlyphInfo& g = infos[*j];
+    // A later glyph of one multiple substitution's sequence: marks go on the first.
+    if (g.multiplied && g.lig_kind == 2 && g.lig_comp != 0 && *j > 0) {
+      const shape::GlyphInfo& before = infos[*j - 1];
+      if (before.multiplied && before.glyph_class != 3 && before.ligature_id() == g.ligature_id() &&
+          before.ligature_component() + 1 == g.lig_comp) {
+        continue;
+      }
+    }
+    return j;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> apply_mark_to_base(Bytes s, ApplyContext& ctx) {
+  if (read_u16_at(s, 0) != 1) return std::nullopt;
+  auto mark_cov = Coverage::at_offset(s, 2);
+  auto base_cov = Coverage::at_offset(s, 4);
+  auto classes = read_u16_at(s, 6);
+  auto marks = MarkArray::at_offset(s, 8);
+  auto bases = offset16(s, 10);
+  if (!mark_cov || !base_cov || !classes || !marks || !bases) return std::nullopt;
+  auto mark_index = mark_cov->index(ctx.current().glyph);
+  if (!mark_index) return false;
+  auto base = find_base(ctx);
+  if (!base) return false;
+  auto base_index = base_cov->index(ctx.buffer.infos[*base].glyph);
+  if (!base_index) return false;
+  auto mark = marks->record(*mark_index);
+  if (!mark) return false;
+  MatrixAnchor a = anchor_in_matrix(*bases, *base_index, *classes, mark->mark_class);
+  if (a.malformed) return std::nullopt;
+  if (!a.anchor) return false;
+  attach_mark(ctx, *base, mark->anchor, *a.anchor);
+  return true;
+}
+
+}  // namespace tovu_text::opentype::layout::gpos

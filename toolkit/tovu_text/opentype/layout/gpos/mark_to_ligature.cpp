@@ -1,0 +1,51 @@
+#include "tovu_text/opentype/layout/gpos/mark_to_ligature.h"
+
+#include <algorithm>
+
+#include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/coverage.h"
+#include "tovu_text/opentype/layout/gpos/mark_array.h"
+
+namespace tovu_text::opentype::layout::gpos {
+
+std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
+  if (read_u16_at(s, 0) != 1) return std::nullopt;
+  auto mark_cov = Coverage::at_offset(s, 2);
+  auto lig_cov = Coverage::at_offset(s, 4);
+  auto classes = read_u16_at(s, 6);
+  auto marks = MarkArray::at_offset(s, 8);
+  auto ligatures = offset16(s, 10);
+  if (!mark_cov || !lig_cov || !classes || !marks || !ligatures) return std::nullopt;
+  const auto& infos = ctx.buffer.infos;
+  const shape::GlyphInfo& mark_info = infos[ctx.position];
+  auto mark_index = mark_cov->index(mark_info.glyph);
+  if (!mark_index) return false;
+  // The ligature is the nearest earlier glyph that is not a mark, whatever the lookup's flag.
+  std::size_t j = ctx.position;
+  while (j > 0 && infos[j - 1].glyph_class == 3) --j;
+  if (j == 0 || infos[j - 1].mask == 0) return false;
+  const std::size_t lig = j - 1;
+  const shape::GlyphInfo& lig_info = infos[lig];
+  auto lig_index = lig_cov->index(lig_info.glyph);
+  if (!lig_index) return false;
+  auto mark = marks->record(*mark_index);
+  if (!mark) return false;
+  Indexed attach = indexed_subtable(*ligatures, 0, *lig_index);
+  if (attach.malformed) return std::nullopt;
+  if (!attach.bytes) return false;
+  auto components = read_u16_at(*attach.bytes, 0);
+  if (!components) return std::nullopt;
+  if (*components == 0) return false;
+  std::size_t component = *components;
+  if (lig_info.ligature_id() != 0 && mark_info.ligature_id() == lig_info.ligature_id() &&
+      mark_info.ligature_component() != 0) {
+    component = std::min<std::size_t>(mark_info.ligature_component(), *components);
+  }
+  MatrixAnchor a = anchor_in_matrix(*attach.bytes, component - 1, *classes, mark->mark_class);
+  if (a.malformed) return std::nullopt;
+  if (!a.anchor) return false;
+  attach_mark(ctx, lig, mark->anchor, *a.anchor);
+  return true;
+}
+
+}  // namespace tovu_text::opentype::layout::gpos

@@ -1,0 +1,61 @@
+#include "tovu_text/opentype/layout/gpos/pair_adjustment.h"
+
+#include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/coverage.h"
+#include "tovu_text/opentype/layout/gpos/value_record.h"
+
+namespace tovu_text::opentype::layout::gpos {
+
+std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
+  auto format = read_u16_at(s, 0);
+  auto cov = Coverage::at_offset(s, 2);
+  auto f1 = read_u16_at(s, 4);
+  auto f2 = read_u16_at(s, 6);
+  if (!format || !cov || !f1 || !f2) return std::nullopt;
+  auto index = cov->index(ctx.current().glyph);
+  if (!index) return false;
+  const std::size_t size1 = value_record_size(*f1), record = size1 + value_record_size(*f2);
+  SkippingIterator it = ctx.iterator(ctx.position, ctx.lookup_mask);
+  auto second = it.next();
+  if (!second) return false;
+  const GlyphId g2 = ctx.buffer.infos[*second].glyph;
+  Bytes values;  // the two value records
+  if (*format == 1) {
+    Indexed set = indexed_subtable(s, 8, *index);
+    if (set.malformed) return std::nullopt;
+    if (!set.bytes) return false;
+    Bytes b = *set.bytes;
+    auto count = read_u16_at(b, 0);
+    if (!count || b.size() - 2 < (2 + record) * *count) return std::nullopt;
+    auto found = find_sorted_record(b.subspan(2, (2 + record) * *count), 2 + record, g2);
+    if (!found) return false;
+    values = found->record.subspan(2);
+  } else if (*format == 2) {
+    auto defs1 = offset16(s, 8);
+    auto defs2 = offset16(s, 10);
+    if (!defs1 || !defs2) return std::nullopt;
+    auto class_def1 = ClassDef::parse(*defs1);
+    auto class_def2 = ClassDef::parse(*defs2);
+    auto count1 = read_u16_at(s, 12);
+    auto count2 = read_u16_at(s, 14);
+    if (!class_def1 || !class_def2 || !count1 || !count2) return std::nullopt;
+    std::size_t c1 = class_def1->class_of(ctx.current().glyph), c2 = class_def2->class_of(g2);
+    if (c1 >= *count1 || c2 >= *count2) return false;
+    std::size_t at = 16 + (c1 * *count2 + c2) * record;
+    if (at > s.size() || s.size() - at < record) return std::nullopt;
+    values = s.subspan(at, record);
+  } else {
+    return std::nullopt;
+  }
+  Reader r(values);
+  auto v1 = ValueRecord::read(r, *f1);
+  auto v2 = ValueRecord::read(r, *f2);
+  if (!v1 || !v2) return std::nullopt;
+  v1->apply_to(ctx.buffer.positions[ctx.position]);
+  v2->apply_to(ctx.buffer.positions[*second]);
+  ctx.buffer.unsafe_to_break(ctx.position, *second + 1);
+  ctx.position = *f2 == 0 ? *second : *second + 1;
+  return true;
+}
+
+}  // namespace tovu_text::opentype::layout::gpos

@@ -1,0 +1,44 @@
+#pragma once
+
+// Matching the glyphs of a contextual rule: its input after the first glyph, its backtrack
+// before the current glyph and its lookahead after the input.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tovu_text/opentype/layout/apply_context.h"
+#include "tovu_text/opentype/layout/coverage.h"
+
+namespace tovu_text::opentype::layout {
+
+// At most this many glyphs in one rule's input, backtrack or lookahead, and matched positions.
+inline constexpr std::size_t kMaxContextLength = 64;
+
+struct SequenceMatcher {
+  enum class Kind : std::uint8_t { Glyphs, Classes, Coverages };
+  Kind kind = Kind::Glyphs;
+  Bytes items;  // big-endian u16 entries: glyph ids, class values or coverage offsets
+  ClassDef class_def;
+  Bytes base;  // what coverage offsets are relative to
+
+  std::size_t count() const { return items.size() / 2; }
+  bool matches(std::size_t k, GlyphId g) const;
+};
+
+struct InputMatch {
+  std::array<std::size_t, kMaxContextLength> positions{};
+  std::size_t count = 0;
+  std::size_t end = 0;
+  std::uint8_t total_components = 0;
+};
+
+std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& m);
+// The index of the leftmost matched glyph; `position` itself for an empty matcher.
+std::optional<std::size_t> match_backtrack(ApplyContext& ctx, const SequenceMatcher& m);
+// One past the last matched glyph; `from` itself for an empty matcher.
+std::optional<std::size_t> match_lookahead(ApplyContext& ctx, const SequenceMatcher& m,
+                                           std::size_t from);
+
+}  // namespace tovu_text::opentype::layout

@@ -1,0 +1,64 @@
+#include "tovu_text/shape/script_shaper.h"
+
+namespace tovu_text::shape {
+
+void ScriptShaper::collect_features(ShapePlanBuilder&) const {}
+void ScriptShaper::preprocess_text(const Font&, std::vector<ClusteredCharacter>&) const {}
+NormalizationMode ScriptShaper::normalization_mode() const {
+  return NormalizationMode::Compose;
+}
+void ScriptShaper::setup_masks(const ShapePlan&, const Font&, std::span<const ClusteredCharacter>,
+                               GlyphBuffer&) const {}
+void ScriptShaper::after_gsub_stage(const ShapePlan&, const Font&, std::size_t,
+                                    GlyphBuffer&) const {}
+MarkZeroing ScriptShaper::mark_zeroing() const {
+  return MarkZeroing::AfterGpos;
+}
+void ScriptShaper::postprocess(GlyphBuffer&) const {}
+
+ShaperKind shaper_kind_for_script(unicode::Script script) {
+  using S = unicode::Script;
+  switch (script) {
+    case S::Adlam:
+    case S::Arabic:
+    case S::HanifiRohingya:
+    case S::Mandaic:
+    case S::Manichaean:
+    case S::Mongolian:
+    case S::Nko:
+    case S::OldUyghur:
+    case S::PhagsPa:
+    case S::PsalterPahlavi:
+    case S::Sogdian:
+    case S::Syriac:
+      return ShaperKind::Arabic;
+    case S::Bengali:
+    case S::Devanagari:
+    case S::Gujarati:
+    case S::Gurmukhi:
+    case S::Kannada:
+    case S::Malayalam:
+    case S::Oriya:
+    case S::Tamil:
+    case S::Telugu:
+      return ShaperKind::Indic;
+    case S::Hangul:
+      return ShaperKind::Hangul;
+    default:
+      return ShaperKind::Default;
+  }
+}
+
+const ScriptShaper& shaper_for_script(unicode::Script script) {
+  static const DefaultShaper kDefault;
+  switch (shaper_kind_for_script(script)) {
+    case ShaperKind::Default:
+    case ShaperKind::Arabic:
+    case ShaperKind::Indic:
+    case ShaperKind::Hangul:
+      return kDefault;
+  }
+  return kDefault;
+}
+
+}  // namespace tovu_text::shape

@@ -1,0 +1,52 @@
+#pragma once
+
+// The script-specific steps of shaping, asked for by the shaping driver through seven hooks.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/shape/normalize.h"
+#include "tovu_text/unicode/script.h"
+
+namespace tovu_text {
+class Font;
+}
+
+namespace tovu_text::shape {
+
+class ShapePlanBuilder;
+struct ShapePlan;
+
+enum class MarkZeroing : std::uint8_t { Never, BeforeGpos, AfterGpos };
+
+class ScriptShaper {
+ public:
+  virtual ~ScriptShaper() = default;
+
+  // Requests between the common leading and trailing features.
+  virtual void collect_features(ShapePlanBuilder& builder) const;
+  virtual void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters) const;
+  virtual NormalizationMode normalization_mode() const;
+  // The buffer holds one glyph per character here.
+  virtual void setup_masks(const ShapePlan& plan, const Font& font,
+                           std::span<const ClusteredCharacter> characters,
+                           GlyphBuffer& buffer) const;
+  virtual void after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
+                                GlyphBuffer& buffer) const;
+  virtual MarkZeroing mark_zeroing() const;
+  virtual void postprocess(GlyphBuffer& buffer) const;
+};
+
+// Requests nothing and changes nothing.
+class DefaultShaper final : public ScriptShaper {};
+
+enum class ShaperKind : std::uint8_t { Default, Arabic, Indic, Hangul };
+
+ShaperKind shaper_kind_for_script(unicode::Script script);
+// The shaper of a script; shapers not built yet answer with the default one.
+const ScriptShaper& shaper_for_script(unicode::Script script);
+
+}  // namespace tovu_text::shape

@@ -1,0 +1,85 @@
+#pragma once
+
+// What one font, script, direction, language and list of requested features shape with: the
+// features on, their mask bits, and the GSUB and GPOS lookups of every stage.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tovu_text/shape/shape_plan_builder.h"
+#include "tovu_text/unicode/script.h"
+
+namespace tovu_text::shape {
+
+class ScriptShaper;
+
+struct FeatureSetting {
+  Tag tag;
+  std::uint32_t value = 1;
+
+  friend bool operator==(const FeatureSetting&, const FeatureSetting&) = default;
+};
+
+struct ShapePlanKey {
+  std::vector<FeatureSetting> features;
+  std::uint64_t font_id = 0;
+  std::uint8_t direction = 0;  // 0 left to right, anything else right to left
+  std::optional<Tag> language;
+  unicode::Script script = unicode::Script::Unknown;
+
+  bool right_to_left() const { return direction != 0; }
+};
+
+// A key's fields without owning the feature list, for look-ups that must not allocate.
+struct ShapePlanKeyView {
+  std::span<const FeatureSetting> features;
+  std::uint64_t font_id = 0;
+  std::uint8_t direction = 0;
+  std::optional<Tag> language;
+  unicode::Script script = unicode::Script::Unknown;
+
+  ShapePlanKeyView() = default;
+  ShapePlanKeyView(const ShapePlanKey& k)  // NOLINT: a key is always viewable
+      : features(k.features),
+        font_id(k.font_id),
+        direction(k.direction),
+        language(k.language),
+        script(k.script) {}
+  ShapePlanKeyView(std::span<const FeatureSetting> f, std::uint64_t id, std::uint8_t dir,
+                   std::optional<Tag> lang, unicode::Script s)
+      : features(f), font_id(id), direction(dir), language(lang), script(s) {}
+
+  friend bool operator==(const ShapePlanKeyView& a, const ShapePlanKeyView& b) {
+    return a.font_id == b.font_id && a.script == b.script &&
+           (a.direction != 0) == (b.direction != 0) && a.language == b.language &&
+           std::equal(a.features.begin(), a.features.end(), b.features.begin(), b.features.end());
+  }
+  std::size_t hash() const;
+};
+
+struct ShapePlan {
+  ShapePlanKey key;
+  std::vector<PlannedFeature> features;  // sorted by tag
+  std::vector<std::vector<PlannedLookup>> gsub_stages;
+  std::vector<std::vector<PlannedLookup>> gpos_stages;
+  std::uint32_t global_mask = 1;
+  const ScriptShaper* shaper = nullptr;
+
+  static std::shared_ptr<const ShapePlan> build(const Font& font, ShapePlanKey key,
+                                                const ScriptShaper& shaper);
+  // The requests in the order a plan makes them, the shaper's in the middle.
+  static ShapePlanBuilder requests(const ShapePlanKey& key, const ScriptShaper& shaper);
+
+  const PlannedFeature* feature(Tag tag) const;
+  std::uint32_t feature_1_mask(Tag tag) const;
+  std::uint32_t feature_mask(Tag tag) const;
+  bool kerning_requested() const;
+  bool has_gpos_mark_positioning() const;
+};
+
+}  // namespace tovu_text::shape

@@ -1,0 +1,240 @@
+#include "tovu_text/shape/shaper.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "tovu_text/opentype/layout/apply_context.h"
+#include "tovu_text/opentype/layout/gpos/attachment.h"
+#include "tovu_text/shape/apply_lookups.h"
+#include "tovu_text/shape/fraction_masks.h"
+#include "tovu_text/shape/legacy_kerning.h"
+#include "tovu_text/shape/script_shaper.h"
+#include "tovu_text/shape/tab_advance.h"
+#include "tovu_text/unicode/bidi_mirroring.h"
+#include "tovu_text/unicode/properties.h"
+#include "tovu_text/unicode/utf8.h"
+
+namespace tovu_text::shape {
+
+using opentype::layout::GlyphTableKind;
+using unicode::GeneralCategory;
+
+bool is_default_ignorable(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  if (c < 0xAD) return false;
+  for (const Range& r : kRanges) {
+    if (c < r.first) return false;
+    if (c <= r.last) return true;
+  }
+  return false;
+}
+
+bool is_variation_selector(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x180B && c <= 0x180D) || c == 0x180F ||
+         (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+namespace {
+
+bool is_mark(GeneralCategory gc) {
+  return gc == GeneralCategory::Mn || gc == GeneralCategory::Mc || gc == GeneralCategory::Me;
+}
+
+// Below U+00C0 no character decomposes, composes or has a combining class: normalising
+// changes nothing, so the common Latin text skips it.
+bool normalization_is_identity(std::span<const ClusteredCharacter> characters) {
+  return std::all_of(characters.begin(), characters.end(),
+                     [](const ClusteredCharacter& c) { return c.character < 0xC0; });
+}
+
+void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
+                    std::span<const ClusteredCharacter> chars, ShapePlanCache::Scratch& s) {
+  GlyphBuffer& buffer = s.buffer;
+  const std::optional<GlyphId> space = font.glyph_for_char(U' ');
+  const std::uint32_t rtlm = plan.feature_1_mask(Tag("rtlm"));
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const std::size_t cluster = chars[i].cluster;
+    const char32_t c = chars[i].character;
+    const GeneralCategory gc = unicode::general_category_of(c);
+    std::uint32_t mask = plan.global_mask;
+    std::optional<GlyphId> g;
+    bool hidden = false;
+    if (is_default_ignorable(c)) {
+      hidden = true;
+      g = font.glyph_for_char(c);
+      if (!g) g = space;
+    } else if (c == U'\t') {
+      g = font.glyph_for_char(c);
+      if (!g) g = space;
+    } else if (i + 1 < chars.size() && is_variation_selector(chars[i + 1].character)) {
+      g = font.glyph_for_char(c);
+      auto m = font.variation_glyph(c, chars[i + 1].character);
+      if (const GlyphId* specific = std::get_if<GlyphId>(&m)) {
+        if (*specific != 0 && *specific < font.glyph_count()) g = *specific;
+      }
+      ++i;  // the selector has no glyph of its own
+    } else if (auto mirrored = rtl ? unicode::bidi_mirroring_glyph(c) : std::nullopt) {
+      g = font.glyph_for_char(*mirrored);
+      if (!g) {
+        g = font.glyph_for_char(c);
+        mask |= rtlm;
+      }
+    } else {
+      g = font.glyph_for_char(c);
+    }
+    if (!g) {
+      if (c == 0xFFFC || gc == GeneralCategory::Cc || gc == GeneralCategory::Cf) {
+        hidden = true;
+        g = space;
+      }
+    }
+    if (hidden) mask |= kHiddenMask;
+    GlyphInfo info;
+    info.cluster = cluster;
+    info.mask = mask;
+    info.glyph = g.value_or(0);
+    info.glyph_class = is_mark(gc) ? 3 : 1;
+    buffer.infos.push_back(info);
+    s.glyph_characters.push_back({info.cluster, c});
+  }
+}
+
+void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
+  const bool adjust = !plan.has_gpos_mark_positioning() && !plan.key.right_to_left();
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    if (buffer.infos[i].glyph_class != 3) continue;
+    GlyphPosition& p = buffer.positions[i];
+    if (adjust) {
+      p.x_offset -= p.x_advance;
+      p.y_offset -= p.y_advance;
+    }
+    p.x_advance = 0;
+    p.y_advance = 0;
+  }
+}
+
+void hide_ignorables(GlyphBuffer& buffer) {
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    const GlyphInfo& info = buffer.infos[i];
+    if ((info.mask & kHiddenMask) && !info.ligated) {
+      buffer.positions[i].x_advance = 0;
+      buffer.positions[i].y_advance = 0;
+    }
+  }
+}
+
+}  // namespace
+
+ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
+  const Font& font = request.font;
+  const bool rtl = request.right_to_left;
+  const std::uint8_t direction = rtl ? 1 : 0;
+  ShapePlanKeyView view(request.features, font.id(), direction, request.language, request.script);
+  std::shared_ptr<const ShapePlan> plan = cache.find(view);
+  if (!plan) {
+    ShapePlanKey key{std::vector<FeatureSetting>(request.features.begin(), request.features.end()),
+                     font.id(), direction, request.language, request.script};
+    plan = ShapePlan::build(font, std::move(key), shaper_for_script(request.script));
+    cache.insert(plan);
+  }
+  const ScriptShaper& shaper = shaper_for_script(plan->key.script);
+
+  ShapePlanCache::Scratch& s = cache.scratch();
+  s.characters.clear();
+  s.glyph_characters.clear();
+  s.buffer.clear();
+
+  // Total decoding: an ill-formed byte is one U+FFFD, so no byte range is ever split.
+  const std::size_t end = std::min(request.end, request.text.size());
+  const std::size_t start = std::min(request.start, end);
+  const std::string_view slice = request.text.substr(start, end - start);
+  for (std::size_t i = 0; i < slice.size();) {
+    auto d = unicode::utf8::decode(slice, i);
+    s.characters.push_back({start + i, d.c});
+    i += d.length;
+  }
+
+  shaper.preprocess_text(font, s.characters);
+  if (!normalization_is_identity(s.characters)) {
+    auto has_glyph = [&](char32_t c) { return font.has_glyph_for(c); };
+    s.characters = normalize(std::move(s.characters), has_glyph, shaper.normalization_mode());
+  }
+  for (std::size_t i = 1; i < s.characters.size(); ++i) {
+    const char32_t c = s.characters[i].character;
+    if (c == 0x200C || c == 0x200D || is_mark(unicode::general_category_of(c))) {
+      s.characters[i].cluster = s.characters[i - 1].cluster;
+    }
+  }
+
+  map_characters(*plan, font, rtl, s.characters, s);
+  GlyphBuffer& buffer = s.buffer;
+  // The length limit holds for the whole call, so that stages cannot compound it.
+  const std::size_t max_len = opentype::layout::work_limit(buffer.size());
+
+  set_fraction_masks(*plan, s.glyph_characters, buffer);
+  shaper.setup_masks(*plan, font, s.glyph_characters, buffer);
+
+  for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
+    apply_stage(*plan, font, buffer, GlyphTableKind::Gsub, i, max_len);
+    shaper.after_gsub_stage(*plan, font, i, buffer);
+  }
+
+  if (auto space = font.glyph_for_char(U' ')) {
+    for (GlyphInfo& info : buffer.infos) {
+      if ((info.mask & kHiddenMask) && !info.ligated) info.glyph = *space;
+    }
+  }
+
+  auto advance = [&](GlyphId g) { return static_cast<std::int32_t>(font.advance_width(g)); };
+  buffer.start_positioning(advance);
+  hide_ignorables(buffer);
+  const MarkZeroing zeroing = shaper.mark_zeroing();
+  if (zeroing == MarkZeroing::BeforeGpos) zero_marks(*plan, buffer);
+
+  const PlannedFeature* kern = plan->feature(Tag("kern"));
+  if (plan->kerning_requested() && !kern->gpos_index) apply_legacy_kerning(buffer, rtl, font);
+
+  for (std::size_t i = 0; i < plan->gpos_stages.size(); ++i) {
+    if (buffer.positions.size() != buffer.size()) {
+      buffer.start_positioning(advance);
+      hide_ignorables(buffer);
+    }
+    apply_stage(*plan, font, buffer, GlyphTableKind::Gpos, i, max_len);
+  }
+
+  // Marks lose their advances before attachment offsets are resolved: a mark attached over
+  // another mark must not be moved back by an advance that is about to vanish.
+  if (zeroing == MarkZeroing::AfterGpos) zero_marks(*plan, buffer);
+  hide_ignorables(buffer);
+  for (std::size_t i = 0; i < buffer.positions.size(); ++i) {
+    opentype::layout::gpos::propagate(buffer.positions, i, rtl, 64);
+  }
+  set_tab_advances(buffer, s.characters, font);
+  shaper.postprocess(buffer);
+
+  auto& infos = buffer.infos;
+  for (std::size_t i = 1; i < infos.size(); ++i) {
+    const std::size_t c = infos[i].cluster;
+    for (std::size_t j = i; j > 0 && infos[j - 1].cluster > c; --j) infos[j - 1].cluster = c;
+  }
+  if (rtl) {
+    std::reverse(infos.begin(), infos.end());
+    std::reverse(buffer.positions.begin(), buffer.positions.end());
+    for (GlyphPosition& p : buffer.positions) p.attach_chain = -p.attach_chain;
+  }
+
+  ShapedRun run{{}, font, start, end, rtl};
+  buffer.shaped_glyphs(run.glyphs);
+  return run;
+}
+
+}  // namespace tovu_text::shape

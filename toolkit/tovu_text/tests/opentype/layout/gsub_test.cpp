@@ -1,0 +1,332 @@
+// GSUB appliers on synthetic fonts, shaped by ours and by HarfBuzz; the ligature and
+// multiplication bookkeeping and the work limits are checked by hand.
+#include <gtest/gtest.h>
+
+#include "tovu_text/opentype/layout/apply_context.h"
+#include "tovu_text/opentype/layout/gsub/reverse_chaining.h"
+#include "tovu_text/tests/opentype/layout/synthetic.h"
+
+namespace tovu_text::opentype::layout {
+namespace {
+
+using namespace testing;
+using shape::FeatureSetting;
+
+std::vector<std::uint8_t> single_delta(const std::vector<std::uint16_t>& covered, int delta) {
+  Offsets s;
+  s.b.u16(1);
+  s.off16(coverage1(covered));
+  s.b.i16(delta);
+  return s.finish();
+}
+
+std::vector<std::uint8_t> single_range_delta(std::uint16_t first, std::uint16_t last, int delta) {
+  Offsets s;
+  s.b.u16(1);
+  s.off16(coverage2({{first, last, 0}}));
+  s.b.i16(delta);
+  return s.finish();
+}
+
+std::vector<std::uint8_t> sequences(std::uint16_t format, const std::vector<std::uint16_t>& covered,
+                                    const std::vector<std::vector<std::uint16_t>>& seqs) {
+  Offsets s;
+  s.b.u16(format);
+  s.off16(coverage1(covered));
+  s.b.u16(seqs.size());
+  for (const auto& seq : seqs) {
+    Be b;
+    b.u16(seq.size());
+    for (auto g : seq) b.u16(g);
+    s.off16(b.bytes);
+  }
+  return s.finish();
+}
+
+struct Lig {
+  std::uint16_t glyph;
+  std::vector<std::uint16_t> components;  // after the first
+};
+
+// One ligature set for the one covered first glyph.
+std::vector<std::uint8_t> ligatures(std::uint16_t first, const std::vector<Lig>& ligs) {
+  Offsets s;
+  s.b.u16(1);
+  s.off16(coverage1({first}));
+  s.b.u16(1);
+  Offsets set;
+  set.b.u16(ligs.size());
+  for (const Lig& l : ligs) {
+    Be b;
+    b.u16(l.glyph).u16(l.components.size() + 1);
+    for (auto g : l.components) b.u16(g);
+    set.off16(b.bytes);
+  }
+  s.off16(set.finish());
+  return s.finish();
+}
+
+struct Record {
+  std::uint16_t sequence, lookup;
+};
+
+// Chaining context format 3: coverages of one glyph each.
+std::vector<std::uint8_t> chain3(const std::vector<std::uint16_t>& backtrack,
+                                 const std::vector<std::uint16_t>& input,
+                                 const std::vector<std::uint16_t>& lookahead,
+                                 const std::vector<Record>& records) {
+  Offsets s;
+  s.b.u16(3);
+  for (const auto* list : {&backtrack, &input, &lookahead}) {
+    s.b.u16(list->size());
+    for (auto g : *list) s.off16(coverage1({g}));
+  }
+  s.b.u16(records.size());
+  for (auto r : records) s.b.u16(r.sequence).u16(r.lookup);
+  return s.finish();
+}
+
+// Context format 3.
+std::vector<std::uint8_t> context3(const std::vector<std::vector<std::uint16_t>>& input,
+                                   const std::vector<Record>& records) {
+  Offsets s;
+  s.b.u16(3).u16(input.size()).u16(records.size());
+  for (const auto& cov : input) s.off16(coverage1(cov));
+  for (auto r : records) s.b.u16(r.sequence).u16(r.lookup);
+  return s.finish();
+}
+
+SyntheticFont gsub_font(const std::vector<LookupSpec>& lookups,
+                        std::vector<FeatureSpec> features = {}) {
+  if (features.empty()) features = {{"liga", {0}}};
+  // An empty mark feature: marks are left where GPOS would put them, by both engines.
+  auto gpos = layout_table({{"DFLT"}}, {{"mark", {0}}}, {{4, 0, {}}});
+  return SyntheticFont::make({{"GSUB", layout_table({{"DFLT"}}, features, lookups)},
+                              {"GPOS", gpos},
+                              {"GDEF", synthetic_gdef()}});
+}
+
+// Runs one lookup directly over glyphs whose classes come from the synthetic GDEF.
+struct Direct {
+  std::vector<std::uint8_t> table_bytes = {}, gdef_bytes = synthetic_gdef();
+  LayoutTable table;
+  Gdef gdef;
+  shape::GlyphBuffer buffer;
+
+  Direct(const std::vector<LookupSpec>& lookups, const std::vector<GlyphId>& glyphs)
+      : table_bytes(layout_table({{"DFLT"}}, {}, lookups)),
+        table(*LayoutTable::parse(table_bytes)),
+        gdef(*Gdef::parse(gdef_bytes)) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = glyphs[i]});
+    }
+    buffer.set_glyph_classes(&gdef);
+  }
+  ApplyContext context() {
+    return ApplyContext(GlyphTableKind::Gsub, table, &gdef, buffer, false,
+                        work_limit(buffer.size()));
+  }
+  bool apply(std::uint16_t lookup = 0) {
+    return context().apply_lookup_filtered(lookup, 1, nullptr);
+  }
+  std::vector<GlyphId> glyphs() const {
+    std::vector<GlyphId> out;
+    for (const auto& i : buffer.infos) out.push_back(i.glyph);
+    return out;
+  }
+};
+
+TEST(GsubTest, SingleSubstitution) {
+  auto font = gsub_font({{1, 0, {single_delta({'a'}, 1)}}});
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"abc")), (std::vector<GlyphId>{'b', 'b', 'c'}));
+  // The delta wraps in 16 bits: glyph 65535 plus 1 is glyph 0.
+  Direct d({{1, 0, {single_delta({65535}, 1)}}}, {65535});
+  EXPECT_TRUE(d.apply());
+  EXPECT_EQ(d.glyphs(), (std::vector<GlyphId>{0}));
+  EXPECT_TRUE(d.buffer.infos[0].substituted);
+}
+
+TEST(GsubTest, MalformedSubtableFallsThroughToTheNext) {
+  std::vector<std::uint8_t> broken = {0, 1, 0xFF, 0x00, 0, 1};  // coverage past the end
+  auto font = gsub_font({{1, 0, {broken, single_delta({'a'}, 2)}}});
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"a")), (std::vector<GlyphId>{'c'}));
+}
+
+TEST(GsubTest, LigatureOverSkippedMarkRetagsIt) {
+  std::vector<LookupSpec> lookups = {{4, kIgnoreMarks, {ligatures('f', {{300, {'i'}}})}}};
+  auto font = gsub_font(lookups);
+  auto run = font.expect_like_harfbuzz(U"f\u0300i");
+  EXPECT_EQ(glyph_ids(run), (std::vector<GlyphId>{300, kMark}));
+  Direct d(lookups, {'f', kMark, 'i'});
+  EXPECT_TRUE(d.apply());
+  ASSERT_EQ(d.buffer.size(), 2u);
+  const auto& lig = d.buffer.infos[0];
+  const auto& mark = d.buffer.infos[1];
+  EXPECT_EQ(lig.lig_kind, 1);
+  EXPECT_EQ(lig.lig_id, 1);
+  EXPECT_EQ(lig.lig_comp, 2);
+  EXPECT_TRUE(lig.ligated);
+  EXPECT_EQ(mark.lig_kind, 2);
+  EXPECT_EQ(mark.lig_id, 1);
+  EXPECT_EQ(mark.lig_comp, 1);
+  EXPECT_EQ(mark.cluster, 0u);
+}
+
+TEST(GsubTest, LigatureIdsWrapTo1) {
+  Direct d({{4, 0, {ligatures('f', {{300, {'i'}}})}}}, {'f', 'i'});
+  d.buffer.next_lig_id = 255;
+  EXPECT_TRUE(d.apply());
+  EXPECT_EQ(d.buffer.infos[0].lig_id, 1);
+}
+
+TEST(GsubTest, BaseWithMarksIsNoLigature) {
+  std::vector<LookupSpec> lookups = {{4, 0, {ligatures('e', {{301, {kMark, kMark + 1}}})}}};
+  auto font = gsub_font(lookups);
+  auto run = font.expect_like_harfbuzz(U"e\u0300\u0301x");
+  EXPECT_EQ(glyph_ids(run), (std::vector<GlyphId>{301, 'x'}));
+  Direct d(lookups, {'e', kMark, kMark + 1, 'x'});
+  d.buffer.infos[3].cluster = 9;
+  EXPECT_TRUE(d.apply());
+  ASSERT_EQ(d.buffer.size(), 2u);
+  EXPECT_EQ(d.buffer.infos[0].lig_id, 0);
+  EXPECT_EQ(d.buffer.infos[0].lig_kind, 0);
+  EXPECT_EQ(d.buffer.next_lig_id, 0);
+}
+
+TEST(GsubTest, MultipleSubstitution) {
+  std::vector<LookupSpec> lookups = {
+      {2, 0, {sequences(1, {'a', 'b', 'c'}, {{'x', 'y', 'z'}, {}, {'q'}})}}};
+  auto font = gsub_font(lookups);
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"abcd")),
+            (std::vector<GlyphId>{'x', 'y', 'z', 'q', 'd'}));
+
+  Direct d(lookups, {'a'});
+  auto ctx = d.context();
+  ctx.lookup_mask = 1;
+  auto lookup = *ctx.lookup_list.lookup(0);
+  EXPECT_TRUE(ctx.apply_subtables_at_position(lookup, nullptr));
+  EXPECT_EQ(ctx.position, 3u);
+  ASSERT_EQ(d.buffer.size(), 3u);
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(d.buffer.infos[i].lig_comp, i);
+    EXPECT_EQ(d.buffer.infos[i].lig_kind, 2);
+    EXPECT_TRUE(d.buffer.infos[i].multiplied);
+    EXPECT_EQ(d.buffer.infos[i].cluster, 0u);
+  }
+
+  // Into nothing: the glyph goes and the walk stays where it was.
+  Direct none(lookups, {'b', 'd'});
+  auto c2 = none.context();
+  c2.lookup_mask = 1;
+  EXPECT_TRUE(c2.apply_subtables_at_position(lookup, nullptr));
+  EXPECT_EQ(c2.position, 0u);
+  EXPECT_EQ(none.glyphs(), (std::vector<GlyphId>{'d'}));
+
+  // Into one: a plain replacement, not multiplied.
+  Direct one(lookups, {'c'});
+  EXPECT_TRUE(one.apply());
+  EXPECT_FALSE(one.buffer.infos[0].multiplied);
+  EXPECT_EQ(one.glyphs(), (std::vector<GlyphId>{'q'}));
+}
+
+TEST(GsubTest, MultipleSubstitutionStopsAtTheLengthLimit) {
+  Direct d({{2, 0, {sequences(1, {'a'}, {{'x', 'y', 'z'}})}}}, {'a', 'a'});
+  ApplyContext ctx(GlyphTableKind::Gsub, d.table, &d.gdef, d.buffer, false, 4);
+  EXPECT_TRUE(ctx.apply_lookup_filtered(0, 1, nullptr));
+  // The first grows the buffer to 4; the second would pass the limit.
+  EXPECT_EQ(d.glyphs(), (std::vector<GlyphId>{'x', 'y', 'z', 'a'}));
+}
+
+TEST(GsubTest, AlternateByRequestedValue) {
+  std::vector<LookupSpec> lookups = {{3, 0, {sequences(1, {'a'}, {{'x', 'y'}})}}};
+  auto font = gsub_font(lookups, {{"aalt", {0}}});
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"a", {{Tag("aalt"), 2}})),
+            (std::vector<GlyphId>{'y'}));
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"a", {{Tag("aalt"), 1}})),
+            (std::vector<GlyphId>{'x'}));
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"a", {{Tag("aalt"), 3}})),
+            (std::vector<GlyphId>{'a'}));
+}
+
+std::vector<std::uint8_t> reverse1(std::uint16_t from, std::uint16_t to,
+                                   const std::vector<std::uint16_t>& backtrack,
+                                   const std::vector<std::uint16_t>& lookahead) {
+  Offsets s;
+  s.b.u16(1);
+  s.off16(coverage1({from}));
+  s.b.u16(backtrack.size());
+  for (auto g : backtrack) s.off16(coverage1({g}));
+  s.b.u16(lookahead.size());
+  for (auto g : lookahead) s.off16(coverage1({g}));
+  s.b.u16(1).u16(to);
+  return s.finish();
+}
+
+TEST(GsubTest, ReverseChainingKeepsThePosition) {
+  std::vector<LookupSpec> lookups = {{8, 0, {reverse1('a', 'b', {'c'}, {'a'})}}};
+  auto font = gsub_font(lookups);
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"caaa")),
+            (std::vector<GlyphId>{'c', 'b', 'a', 'a'}));
+  Direct d({{8, 0, {reverse1('a', 'b', {}, {'a'})}}}, {'a', 'a'});
+  auto ctx = d.context();
+  auto lookup = *ctx.lookup_list.lookup(0);
+  auto sub = *lookup.subtable(0);
+  EXPECT_EQ(gsub::apply_reverse_chaining_substitution(sub, ctx), true);
+  EXPECT_EQ(ctx.position, 0u);
+  EXPECT_EQ(d.glyphs(), (std::vector<GlyphId>{'b', 'a'}));
+}
+
+TEST(GsubTest, BacktrackOf65NeverMatches) {
+  for (std::size_t n : {64u, 65u}) {
+    std::vector<std::uint16_t> back(n, 'a');
+    auto font =
+        gsub_font({{6, 0, {chain3(back, {'b'}, {}, {{0, 1}})}}, {1, 0, {single_delta({'b'}, 1)}}});
+    std::u32string text(70, U'a');
+    text += U'b';
+    // HarfBuzz has no such limit: the 65 are checked by hand.
+    auto run = n == 64 ? font.expect_like_harfbuzz(text) : font.shape(text);
+    EXPECT_EQ(run.back().glyph, n == 64 ? 'c' : 'b');
+  }
+}
+
+TEST(GsubTest, NestedLookupsShiftTheMatchedIndices) {
+  // A ligature over the first three input glyphs, then the glyph that followed it.
+  auto lig = gsub_font({{5, 0, {context3({{'a'}, {'b'}, {'c'}, {'d'}}, {{0, 1}, {1, 2}})}},
+                        {4, 0, {ligatures('a', {{300, {'b', 'c'}}})}},
+                        {1, 0, {single_delta({'d'}, 1)}}});
+  EXPECT_EQ(glyph_ids(lig.expect_like_harfbuzz(U"abcd")), (std::vector<GlyphId>{300, 'e'}));
+  // One into three, then the second glyph of the expansion.
+  auto mult = gsub_font({{5, 0, {context3({{'a'}, {'b'}}, {{0, 1}, {1, 2}})}},
+                         {2, 0, {sequences(1, {'a'}, {{'x', 'y', 'z'}})}},
+                         {1, 0, {single_delta({'y'}, -20)}}});
+  EXPECT_EQ(glyph_ids(mult.expect_like_harfbuzz(U"ab")),
+            (std::vector<GlyphId>{'x', 'y' - 20, 'z', 'b'}));
+}
+
+TEST(GsubTest, NestingStopsAtDepth16) {
+  // Lookup 0 raises the glyph by one and calls itself: 16 levels run.
+  Direct d({{5, 0, {context3({{'A'}}, {})}}}, {'A'});
+  d.table_bytes = layout_table({{"DFLT"}}, {},
+                               {{5, 0, {[] {
+                                   Offsets s;
+                                   s.b.u16(3).u16(1).u16(2);
+                                   s.off16(coverage2({{'A', 'A' + 40, 0}}));
+                                   s.b.u16(0).u16(1).u16(0).u16(0);
+                                   return s.finish();
+                                 }()}},
+                                {1, 0, {single_range_delta('A', 'A' + 40, 1)}}});
+  d.table = *LayoutTable::parse(d.table_bytes);
+  EXPECT_TRUE(d.apply());
+  EXPECT_EQ(d.glyphs(), (std::vector<GlyphId>{'A' + 16}));
+}
+
+TEST(GsubTest, ExtensionLookups) {
+  Offsets ext;
+  ext.b.u16(1).u16(1);
+  ext.off32(single_delta({'a'}, 3));
+  auto font = gsub_font({{7, 0, {ext.finish()}}});
+  EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"ab")), (std::vector<GlyphId>{'d', 'b'}));
+}
+
+}  // namespace
+}  // namespace tovu_text::opentype::layout

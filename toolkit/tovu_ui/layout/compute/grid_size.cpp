@@ -1,0 +1,131 @@
+// Grid track sizing (intrinsic and final), children sized over the tracks they span, and the
+// offsets of the tracks.
+#include <algorithm>
+
+#include "tovu_ui/layout/compute/axis.h"
+#include "tovu_ui/layout/compute/pass.h"
+
+namespace tovu_ui::layout {
+
+using namespace axis;
+
+void Pass::collect_track_items(NodeId id, int ax) {
+  const GridRecord& rec = record_of(id);
+  collect_children(id);
+  s_.track_items.clear();
+  for (std::size_t k = 0; k < s_.children.size(); ++k) {
+    const Node& ch = tree_.nodes[s_.children[k]];
+    const GridArea& a = tree_.areas[rec.first_item + k];
+    const Limits lim = limits(ch, ax);
+    const float m = margins(ch, ax);
+    TrackItem t;
+    t.start = ax == 0 ? a.column : a.row;
+    t.end = t.start + (ax == 0 ? a.column_span : a.row_span);
+    t.min_demand = m + lim.clamp(min_content(ch, ax));
+    t.basis_demand = m + lim.clamp(max_content(ch, ax));
+    s_.track_items.push_back(t);
+  }
+}
+
+TrackTotals Pass::size_grid_tracks(NodeId id, int ax, bool final, float column_gap, float row_gap,
+                                   float available) {
+  const GridRecord& rec = record_of(id);
+  const float g = counted(ax == 0 ? column_gap : row_gap);
+  const std::uint32_t n = ax == 0 ? rec.column_count : rec.row_count;
+  const GridTracks& sizes = rec.tracks;
+
+  s_.tracks.clear();
+  for (std::uint32_t t = 0; t < n; ++t)
+    s_.tracks.push_back(track(sizes.track(ax, t), final ? available : 0));
+
+  // Items in one track first, so wider items only add what the single ones left short.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const TrackItem& it : s_.track_items) {
+      const std::uint32_t e = std::min(it.end, n);
+      const bool single = e > it.start && e - it.start == 1;
+      if (single == (pass == 0)) fit_track_demand(s_.tracks, it, sizes, ax, g);
+    }
+  }
+  for (const TrackItem& it : s_.track_items) {
+    const std::uint32_t e = std::min(it.end, n);
+    const std::uint32_t s = std::min(it.start, e);
+    std::uint32_t fractions = 0;
+    float total = e > s ? g * static_cast<float>(e - s - 1) : 0;
+    for (std::uint32_t t = s; t < e; ++t) {
+      if (sizes.track(ax, t).kind == Size::Kind::Fraction) {
+        ++fractions;
+        total += s_.tracks[t].min;
+      } else {
+        total += s_.tracks[t].clamped_basis();
+      }
+    }
+    if (fractions == 0) continue;
+    const float extra = std::max((it.min_demand - total) / static_cast<float>(fractions), 0.0f);
+    for (std::uint32_t t = s; t < e; ++t) {
+      if (sizes.track(ax, t).kind == Size::Kind::Fraction) s_.tracks[t].min += extra;
+    }
+  }
+
+  const float gaps = n > 0 ? g * static_cast<float>(n - 1) : 0;
+  TrackTotals totals{gaps, gaps};
+  for (const FlexItem& t : s_.tracks) {
+    totals.min += t.min;
+    totals.basis += t.clamped_basis();
+  }
+  if (final) {
+    distribute(s_.tracks, available - gaps);
+  } else {
+    for (FlexItem& t : s_.tracks) t.size = t.clamped_basis();
+  }
+  float* out = tree_.track_sizes.data() + rec.first_track + (ax == 0 ? 0 : rec.column_count);
+  for (std::uint32_t t = 0; t < n; ++t) out[t] = s_.tracks[t].size;
+  return totals;
+}
+
+void Pass::size_grid_children(NodeId id, int ax, float in) {
+  const Node& n = tree_.nodes[id];
+  collect_track_items(id, ax);
+  size_grid_tracks(id, ax, true, n.gap, n.line_gap, in);
+  const GridRecord& rec = record_of(id);
+  const std::uint32_t count = ax == 0 ? rec.column_count : rec.row_count;
+  const float* sizes =
+      tree_.track_sizes.data() + rec.first_track + (ax == 0 ? 0 : rec.column_count);
+  const float g = gap(n, ax);
+  const Align fallback = ax == 0 ? n.justify_items : n.align_items;
+  for (std::size_t k = 0; k < s_.children.size(); ++k) {
+    const NodeId c = s_.children[k];
+    const GridArea& a = tree_.areas[rec.first_item + k];
+    const std::uint32_t start = ax == 0 ? a.column : a.row;
+    const std::uint32_t span = ax == 0 ? a.column_span : a.row_span;
+    const std::uint32_t e = std::min(count, start + span);
+    const std::uint32_t s = std::min(start, e);
+    float available = e > s ? g * static_cast<float>(e - s - 1) : 0;
+    for (std::uint32_t t = s; t < e; ++t) available += sizes[t];
+    Align align = ax == 0 ? tree_.nodes[c].justify_self : tree_.nodes[c].align_self;
+    if (align == Align::Unset) align = fallback;
+    const float v = cross_axis_size(c, ax, align, available);
+    resolved(tree_.nodes[c], ax) = v;
+  }
+}
+
+float Pass::track_offsets(NodeId id, int ax, float in) {
+  const Node& n = tree_.nodes[id];
+  const GridRecord& rec = record_of(id);
+  if (ax == 0) s_.offsets.clear();
+  const float g = gap(n, ax);
+  const std::uint32_t count = ax == 0 ? rec.column_count : rec.row_count;
+  const float* sizes =
+      tree_.track_sizes.data() + rec.first_track + (ax == 0 ? 0 : rec.column_count);
+  float total = g * (static_cast<float>(count) - 1);
+  for (std::uint32_t t = 0; t < count; ++t) total += sizes[t];
+  const Spread sp = spread(ax == 0 ? n.justify_content : n.align_content, in - total, count);
+  float at = sp.leading;
+  for (std::uint32_t t = 0; t < count; ++t) {
+    s_.offsets.push_back(at);
+    at += g + sp.extra_gap + sizes[t];
+  }
+  s_.offsets.push_back(at);
+  return g + sp.extra_gap;
+}
+
+}  // namespace tovu_ui::layout

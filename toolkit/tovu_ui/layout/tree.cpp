@@ -1,0 +1,56 @@
+#include "tovu_ui/layout/tree.h"
+
+#include <fmt/core.h>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::layout {
+
+NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) {
+  if (nodes.size() >= kNone) stop_program("a layout tree holds at most u32::MAX nodes");
+  const auto id = static_cast<NodeId>(nodes.size());
+  if (parent != kNone && parent >= id) {
+    stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
+  }
+  Node& n = nodes.emplace_back();
+  static_cast<NodeInputs&>(n) = inputs;
+  n.parent = parent;
+  n.measured = measured;
+  if (parent != kNone) {
+    Node& p = nodes[parent];
+    if (p.last_child != kNone) {
+      nodes[p.last_child].next_sibling = id;
+    } else {
+      p.first_child = id;
+    }
+    p.last_child = id;
+    ++p.child_count;
+  }
+  return id;
+}
+
+std::uint32_t LayoutTree::grid_record(NodeId node) {
+  if (node >= nodes.size()) {
+    stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));
+  }
+  if (nodes[node].grid != kNone) return nodes[node].grid;
+  if (grids.size() >= kNone) stop_program("a layout tree holds at most u32::MAX grids");
+  const auto index = static_cast<std::uint32_t>(grids.size());
+  grids.emplace_back();
+  nodes[node].grid = index;
+  return index;
+}
+
+void LayoutTree::set_tracks(NodeId node, GridTracks tracks) {
+  grids[grid_record(node)].tracks = std::move(tracks);
+}
+
+void LayoutTree::clear() {
+  nodes.clear();
+  lines.clear();
+  grids.clear();
+  areas.clear();
+  track_sizes.clear();
+}
+
+}  // namespace tovu_ui::layout

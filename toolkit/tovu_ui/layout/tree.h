@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tovu_ui/layout/compute/line.h"
+#include "tovu_ui/layout/grid/grid_record.h"
+#include "tovu_ui/layout/node.h"
+
+namespace tovu_ui::layout {
+
+// The flat copy of a frame that layout works on. Parents are pushed before their children, so
+// index order is top-down and its reverse bottom-up. Kept for the life of a window: emptied,
+// never freed, between layouts.
+struct LayoutTree {
+  std::vector<Node> nodes;
+  std::vector<Line> lines;
+  std::vector<GridRecord> grids;
+  std::vector<GridArea> areas;     // per grid, one per in-flow child, in child order
+  std::vector<float> track_sizes;  // per grid, its column sizes then its row sizes
+
+  // Appends a node as the last child of `parent` (kNone: no parent).
+  NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
+  // The node's grid record, made on first use.
+  std::uint32_t grid_record(NodeId node);
+  void set_tracks(NodeId node, GridTracks tracks);
+  // Empties every list, keeping their storage.
+  void clear();
+};
+
+}  // namespace tovu_ui::layout

@@ -1,0 +1,121 @@
+#include "tovu_ui/style/animated_properties.h"
+
+#include <algorithm>
+
+#include "tovu_ui/style/gradient_blend.h"
+#include "tovu_ui/style/paint_blend.h"
+#include "tovu_ui/style/transform_blend.h"
+
+namespace tovu_ui::style {
+
+namespace {
+
+using gradient_blend::blend_color;
+using tovu_core::geom::Transform;
+using tovu_gfx::BoxShadow;
+
+float lerp(float a, float b, float t) {
+  return a + t * (b - a);
+}
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+BoxShadow blend_one(const BoxShadow& a, const BoxShadow& b, float t) {
+  if (a.inset != b.inset) return t < 0.5f ? a : b;
+  return {{lerp(a.offset.x, b.offset.x, t), lerp(a.offset.y, b.offset.y, t)},
+          std::max(lerp(a.blur, b.blur, t), 0.0f),
+          lerp(a.spread, b.spread, t),
+          blend_color(a.color, b.color, t),
+          a.inset};
+}
+
+TextShadow blend_one(const TextShadow& a, const TextShadow& b, float t) {
+  return {lerp(a.offset_x, b.offset_x, t), lerp(a.offset_y, b.offset_y, t),
+          std::max(lerp(a.blur, b.blur, t), 0.0f), blend_color(a.color, b.color, t)};
+}
+
+template <class Shadow>
+Shadow faded(Shadow s, float weight) {
+  s.color.a *= clamp01(weight);
+  return s;
+}
+
+// Index by index; an entry on one side only fades in or out.
+template <class Shadow>
+std::vector<Shadow> blend_shadows(const std::vector<Shadow>& a, const std::vector<Shadow>& b,
+                                  float t) {
+  std::vector<Shadow> out;
+  std::size_t n = std::max(a.size(), b.size());
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < a.size() && i < b.size()) {
+      out.push_back(blend_one(a[i], b[i], t));
+    } else if (i < a.size()) {
+      out.push_back(faded(a[i], 1 - t));
+    } else {
+      out.push_back(faded(b[i], t));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+AnimatedProperties AnimatedProperties::of(const ResolvedStyle& s) {
+  return {s.box_shadows,  s.text_shadows, s.text_paint, s.background,   s.border.paint,
+          s.corner_radii, s.transform,    s.opacity,    s.backdrop_blur};
+}
+
+void AnimatedProperties::write_to(ResolvedStyle& s) const& {
+  s.box_shadows = box_shadows;
+  s.text_shadows = text_shadows;
+  s.text_paint = text_paint;
+  s.background = background;
+  s.border.paint = border_paint;
+  s.corner_radii = corner_radii;
+  s.transform = transform;
+  s.opacity = opacity;
+  s.backdrop_blur = backdrop_blur;
+}
+
+void AnimatedProperties::write_to(ResolvedStyle& s) && {
+  s.box_shadows = std::move(box_shadows);
+  s.text_shadows = std::move(text_shadows);
+  s.text_paint = std::move(text_paint);
+  s.background = std::move(background);
+  s.border.paint = std::move(border_paint);
+  s.corner_radii = corner_radii;
+  s.transform = transform;
+  s.opacity = opacity;
+  s.backdrop_blur = backdrop_blur;
+}
+
+AnimatedProperties AnimatedProperties::blend(const AnimatedProperties& from,
+                                             const AnimatedProperties& to, float t) {
+  AnimatedProperties out;
+  out.box_shadows = blend_shadows(from.box_shadows, to.box_shadows, t);
+  out.text_shadows = blend_shadows(from.text_shadows, to.text_shadows, t);
+  out.text_paint = paint_blend::blend_paint(from.text_paint, to.text_paint, t);
+  out.background = paint_blend::blend_optional_paint(from.background, to.background, t);
+  out.border_paint = paint_blend::blend_optional_paint(from.border_paint, to.border_paint, t);
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.corner_radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
+  }
+  if (from.transform || to.transform) {
+    out.transform = transform_blend::blend_transform(from.transform.value_or(Transform::IDENTITY),
+                                                     to.transform.value_or(Transform::IDENTITY), t);
+  }
+  out.opacity = clamp01(lerp(from.opacity, to.opacity, t));
+  out.backdrop_blur = lerp(from.backdrop_blur, to.backdrop_blur, t);
+  return out;
+}
+
+bool AnimatedProperties::same_as(const ResolvedStyle& s) const {
+  return opacity == s.opacity && backdrop_blur == s.backdrop_blur && background == s.background &&
+         border_paint == s.border.paint && text_paint == s.text_paint &&
+         box_shadows == s.box_shadows && text_shadows == s.text_shadows &&
+         transform == s.transform && corner_radii == s.corner_radii;
+}
+
+}  // namespace tovu_ui::style

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "tovu_gfx/display/gradient.h"
+
+namespace tovu_ui::style::gradient_blend {
+
+using tovu_core::color::Color;
+using tovu_gfx::Gradient;
+using tovu_gfx::GradientStop;
+
+// The colour rule every blended colour follows: the ends exact at t = 0 and t = 1, equal colours
+// as they are, otherwise the premultiplied Oklab mix clamped to 0..1.
+Color blend_color(const Color& a, const Color& b, float t);
+
+// A gradient shaped like `shape` with every stop in `color`.
+Gradient gradient_of_color(const Color& color, const Gradient& shape);
+
+// The colour of a stop list at `position`, interpolated premultiplied between neighbours.
+Color color_at(std::span<const GradientStop> stops, float position);
+
+// None when the pair can't be blended stop by stop: different kinds or flags, a hard edge with
+// unequal counts, or more than 16 offsets in common.
+std::optional<Gradient> blend_gradient(const Gradient& a, const Gradient& b, float t);
+
+}  // namespace tovu_ui::style::gradient_blend

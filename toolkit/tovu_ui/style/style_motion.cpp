@@ -1,0 +1,43 @@
+#include "tovu_ui/style/style_motion.h"
+
+namespace tovu_ui::style::style_motion {
+
+Id style_motion_key(Id node) {
+  return Id::with(node, "style motion");
+}
+
+bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
+                   bool reduced_motion) {
+  Id key = style_motion_key(node);
+  if (!style.transition || reduced_motion) {
+    memory.remove<StyleMotion>(key);
+    return false;
+  }
+  StyleMotion* motion = memory.find<StyleMotion>(key);
+  if (!motion) {
+    AnimatedProperties look = AnimatedProperties::of(style);
+    animation::AnimatedValue settled{
+        Duration::zero(), Duration::zero(), Duration::zero(), Easing::linear(), 1, 1};
+    memory.insert(key, StyleMotion{look, look, settled});
+    return false;
+  }
+  // An unchanged target is compared in place, so an idle node copies nothing.
+  if (!motion->to.same_as(style)) {
+    AnimatedProperties on_screen =
+        motion->progress.is_finished(now)
+            ? std::move(motion->to)
+            : AnimatedProperties::blend(motion->from, motion->to, motion->progress.value_at(now));
+    motion->from = std::move(on_screen);
+    motion->to = AnimatedProperties::of(style);
+    const Transition& tr = *style.transition;
+    motion->progress = {now, tr.duration, tr.delay, tr.easing, 0, 1};
+    if (motion->progress.is_finished(now)) return false;
+  } else if (motion->progress.is_finished(now)) {
+    return false;
+  }
+  AnimatedProperties::blend(motion->from, motion->to, motion->progress.value_at(now))
+      .write_to(style);
+  return true;
+}
+
+}  // namespace tovu_ui::style::style_motion

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tovu_ui/style/gradient_blend.h"
+#include "tovu_ui/style/presence_motion.h"
+#include "tovu_ui/style/style_motion.h"
+
+namespace tovu_ui::style {
+namespace {
+
+using presence_motion::EnterMotion;
+using presence_motion::MotionContext;
+using presence_motion::start_enter;
+using std::chrono::milliseconds;
+using style_motion::animate_style;
+using tovu_core::color::Color;
+using tovu_gfx::Paint;
+
+const Color RED{1, 0, 0, 1}, BLUE{0, 0, 1, 1};
+const Id kNode{0x42};
+
+ResolvedStyle look(Color bg, Transition tr = {milliseconds(100), {}, Easing::linear()}) {
+  ResolvedStyle s;
+  s.background = Paint::solid(bg);
+  s.transition = tr;
+  return s;
+}
+
+Color background(const ResolvedStyle& s) {
+  return std::get<Color>(s.background->source);
+}
+
+// One node's frames against a real memory and a test clock.
+struct Node {
+  Memory memory;
+  bool reduced = false;
+  // Resolves `target` at `ms`, runs the motion and returns what the node shows.
+  std::pair<bool, ResolvedStyle> frame(int ms, const ResolvedStyle& target) {
+    memory.set_now(milliseconds(ms));
+    ResolvedStyle s = target;
+    bool running = animate_style(memory, kNode, s, milliseconds(ms), reduced);
+    return {running, s};
+  }
+};
+
+TEST(StyleMotion, FirstLookHoverAndReversal) {
+  Node n;
+  auto [r0, first] = n.frame(0, look(BLUE));
+  EXPECT_FALSE(r0) << "no animation into a node's first look";
+  EXPECT_EQ(background(first), BLUE);
+
+  Node hover;
+  hover.frame(0, look(RED));
+  auto [r1, start] = hover.frame(1000, look(BLUE));
+  EXPECT_TRUE(r1);
+  EXPECT_EQ(background(start), RED);
+  auto [r2, half] = hover.frame(1050, look(BLUE));
+  EXPECT_TRUE(r2);
+  const Color mid = gradient_blend::blend_color(RED, BLUE, 0.5f);
+  EXPECT_EQ(background(half), mid);
+
+  // The pointer leaves half-way: the way back starts from the colour on screen.
+  auto [r3, back] = hover.frame(1050, look(RED));
+  EXPECT_TRUE(r3);
+  EXPECT_EQ(background(back), mid);
+  auto [r4, back_half] = hover.frame(1100, look(RED));
+  EXPECT_EQ(background(back_half), gradient_blend::blend_color(mid, RED, 0.5f));
+  auto [r5, done] = hover.frame(1150, look(RED));
+  EXPECT_FALSE(r5);
+  EXPECT_EQ(background(done), RED);
+}
+
+TEST(StyleMotion, DelaysZeroTransitionsReducedMotionAndExpiry) {
+  Node delayed;
+  const Transition with_delay{milliseconds(100), milliseconds(50), Easing::linear()};
+  delayed.frame(0, look(RED, with_delay));
+  delayed.frame(1000, look(BLUE, with_delay));
+  auto [held, during_delay] = delayed.frame(1040, look(BLUE, with_delay));
+  EXPECT_TRUE(held);
+  EXPECT_EQ(background(during_delay), RED) << "the delay holds the old look";
+
+  Node instant;
+  const Transition zero{{}, {}, Easing::linear()};
+  instant.frame(0, look(RED, zero));
+  for (int ms : {1000, 1001}) {
+    auto [running, s] = instant.frame(ms, look(BLUE, zero));
+    EXPECT_FALSE(running);
+    EXPECT_EQ(background(s), BLUE) << "nothing written";
+  }
+
+  Node reduced;
+  reduced.frame(0, look(RED));
+  reduced.frame(1000, look(BLUE));
+  reduced.reduced = true;
+  auto [running, s] = reduced.frame(1050, look(BLUE));
+  EXPECT_FALSE(running);
+  EXPECT_EQ(background(s), BLUE);
+  EXPECT_FALSE(reduced.memory.contains(style_motion::style_motion_key(kNode)))
+      << "the transition is dropped";
+
+  // Unused for more than 5 s, the entry goes and the next look is a first look again.
+  Node expired;
+  expired.frame(0, look(RED));
+  expired.memory.set_now(milliseconds(5001));
+  expired.memory.gc(kMemoryLifetime);
+  auto [again, fresh] = expired.frame(5001, look(BLUE));
+  EXPECT_FALSE(again);
+  EXPECT_EQ(background(fresh), BLUE);
+}
+
+TEST(PresenceMotion, EntrancesRunOncePerAppearance) {
+  Memory memory;
+  std::vector<Id> animating;
+  ResolvedStyle s;
+  s.enter = Presence{0, 8, 0, 0, milliseconds(200), {}, Easing::linear(), 0, 0.9f};
+  std::optional<EnterMotion> slot;
+  auto commit = [&](std::uint64_t frame, int ms, bool reduced = false) {
+    animating.clear();
+    memory.set_now(milliseconds(ms));
+    MotionContext ctx{memory, frame, milliseconds(ms), reduced, animating};
+    start_enter(ctx, kNode, s, slot);
+  };
+  struct Step {
+    const char* what;
+    std::uint64_t frame;
+    int ms;
+    std::optional<float> weight;  // none: no entrance running
+  };
+  const Step steps[] = {
+      {"first commit", 1, 1000, 1.0f},
+      {"next frame", 2, 1100, 0.5f},
+      {"second pass of that frame", 2, 1100, 0.5f},
+      {"entrance over", 3, 1200, std::nullopt},
+      {"still committed", 4, 1300, std::nullopt},
+      {"back after missing frame 5", 6, 1400, 1.0f},
+      {"continues", 7, 1450, 0.75f},
+  };
+  for (const Step& st : steps) {
+    commit(st.frame, st.ms);
+    ASSERT_EQ(slot.has_value(), st.weight.has_value()) << st.what;
+    if (slot) {
+      EXPECT_FLOAT_EQ(slot->weight, *st.weight) << st.what;
+      EXPECT_EQ(slot->presence, *s.enter) << st.what;
+    }
+    EXPECT_EQ(animating, slot ? std::vector<Id>{kNode} : std::vector<Id>{}) << st.what;
+  }
+
+  commit(8, 1460, /*reduced=*/true);
+  EXPECT_FALSE(slot);
+  EXPECT_FALSE(memory.contains(presence_motion::appeared_at_key(kNode)));
+  s.enter.reset();
+  slot = EnterMotion{};
+  commit(9, 1470);
+  EXPECT_FALSE(slot);
+}
+
+// FNV-1a 64 over the id's bytes, the text and 0xFF, then the 64-bit finaliser, written out.
+std::uint64_t key_by_hand(std::uint64_t id, std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  auto byte = [&](unsigned char b) { h = (h ^ b) * 0x100000001b3ULL; };
+  for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(id >> (8 * i)));
+  for (char c : text) byte(static_cast<unsigned char>(c));
+  byte(0xFF);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+TEST(StyleMotion, MemoryKeys) {
+  const Id node{0x0123456789abcdefULL};
+  EXPECT_EQ(style_motion::style_motion_key(node).value, key_by_hand(node.value, "style motion"));
+  EXPECT_EQ(presence_motion::appeared_at_key(node).value, key_by_hand(node.value, "appeared at"));
+  EXPECT_NE(style_motion::style_motion_key(node), presence_motion::appeared_at_key(node));
+}
+
+// The in-place comparison of an idle node agrees with building its properties and comparing.
+TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto random_style = [&] {
+    ResolvedStyle s;
+    const Color colors[] = {RED, BLUE, {0, 1, 0, 0.5f}};
+    if (pick(2)) s.background = Paint::solid(colors[pick(3)]);
+    if (pick(3) == 0) s.border.paint = Paint::solid(colors[pick(3)]);
+    s.text_paint = Paint::solid(colors[pick(3)]);
+    s.text_paint.opacity = pick(2) ? 1.0f : 0.5f;
+    if (pick(2))
+      s.box_shadows.push_back({{0, 1}, static_cast<float>(pick(3)), 0, colors[pick(3)], false});
+    if (pick(3) == 0) s.text_shadows.push_back({1, 1, 1, colors[pick(3)]});
+    if (pick(3) == 0) s.transform = tovu_core::geom::Transform::scale(pick(2) ? 1.0f : 1.05f);
+    s.corner_radii[pick(4)] = static_cast<float>(pick(2) * 4);
+    s.opacity = pick(4) ? 1.0f : 0.5f;
+    s.backdrop_blur = static_cast<float>(pick(2));
+    s.gap = static_cast<float>(pick(10));  // not animated: never part of the comparison
+    return s;
+  };
+  int same = 0;
+  for (int i = 0; i < 3000; ++i) {
+    ResolvedStyle a = random_style(), b = a;
+    // Usually one property apart, sometimes none, sometimes everything.
+    switch (pick(12)) {
+      case 0:
+        b.background.reset();
+        break;
+      case 1:
+        b.border.paint = Paint::solid(RED);
+        break;
+      case 2:
+        b.text_paint.opacity = 0.25f;
+        break;
+      case 3:
+        b.box_shadows.push_back({});
+        break;
+      case 4:
+        b.text_shadows.clear();
+        break;
+      case 5:
+        b.transform = tovu_core::geom::Transform::translate(0, 1);
+        break;
+      case 6:
+        b.corner_radii[3] += 1;
+        break;
+      case 7:
+        b.opacity = 0.75f;
+        break;
+      case 8:
+        b.backdrop_blur = 3;
+        break;
+      case 9:
+        b.gap += 1;
+        break;
+      case 10:
+        b = random_style();
+        break;
+      default:
+        break;
+    }
+    AnimatedProperties stored = AnimatedProperties::of(a);
+    bool plain = AnimatedProperties::of(b) == stored;
+    EXPECT_EQ(stored.same_as(b), plain) << i;
+    EXPECT_TRUE(stored.same_as(a));
+    same += plain;
+  }
+  EXPECT_GT(same, 0) << "the random styles should sometimes match";
+}
+
+}  // namespace
+}  // namespace tovu_ui::style
