@@ -3,30 +3,12 @@
 // building a theme from tokens, measured against one such pass: it must stay a one-off.
 #include <fmt/core.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 int main() {
   using namespace tovu_ui::style;
@@ -64,10 +46,10 @@ int main() {
     for (auto& r : out) r = theme.base;
   };
   resolve_all();
-  long before = allocations.load();
+  long before = bench::heap_allocations.load();
   resolve_all();
-  double allocs_per_node =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(nodes.size());
+  double allocs_per_node = static_cast<double>(bench::heap_allocations.load() - before) /
+                           static_cast<double>(nodes.size());
 
   double ours = bench::seconds_per_call(resolve_all) / static_cast<double>(nodes.size()) * 1e9;
   double floor = bench::seconds_per_call(copy_all) / static_cast<double>(nodes.size()) * 1e9;
@@ -80,12 +62,12 @@ int main() {
     built += static_cast<long>(Theme::from_tokens(tokens).widget_styles.size());
   };
   auto build_dark = [&] { built += static_cast<long>(Theme::dark().variant_styles.size()); };
-  before = allocations.load();
+  before = bench::heap_allocations.load();
   build_theme();
-  const long theme_allocs = allocations.load() - before;
-  before = allocations.load();
+  const long theme_allocs = bench::heap_allocations.load() - before;
+  before = bench::heap_allocations.load();
   build_dark();
-  const long dark_allocs = allocations.load() - before;
+  const long dark_allocs = bench::heap_allocations.load() - before;
   const double pass_us = ours * static_cast<double>(nodes.size()) / 1e3;
   bench::report("theme_from_tokens_vs_2000_node_pass", bench::seconds_per_call(build_theme) * 1e6,
                 pass_us, "us");

@@ -4,51 +4,32 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/style_motion.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
 int main() {
   using namespace tovu_ui::style;
   using std::chrono::milliseconds;
-  using tovu_core::color::Color;
   constexpr int kNodes = 2000;
   constexpr int kRunning = 200;
 
-  Theme theme = Theme::dark();
-  const Transition fast{milliseconds(150), {}, Easing::ease_out()};
+  // The dark theme's own looks: every interactive kind moves with the fast transition.
+  const Theme theme = Theme::dark();
+  std::vector<WidgetKind> moving;
   for (int k = 1; k < WidgetKind::BUILTIN_COUNT; ++k) {
-    theme.set_widget_style(static_cast<WidgetKind::Builtin>(k),
-                           Style{}
-                               .bg(Color{0.1f, 0.1f, 0.12f, 1})
-                               .with_corner_radii({4, 4, 4, 4})
-                               .shadow({{0, 1}, 2, 0, {0, 0, 0, 0.3f}, false})
-                               .with_transition(fast)
-                               .on_hover([](Style s) {
-                                 return s.bg(Color{0.2f, 0.2f, 0.24f, 1});
-                               }));
+    WidgetKind kind = static_cast<WidgetKind::Builtin>(k);
+    StateFlags hovered;
+    hovered.hovered = true;
+    ResolvedStyle normal = resolve_style(theme, theme.base, kind, std::nullopt, {}, Style{}, {});
+    ResolvedStyle hover =
+        resolve_style(theme, theme.base, kind, std::nullopt, {}, Style{}, hovered);
+    // Kinds whose hover look differs, so a hovered node really runs a transition.
+    if (normal.transition && !AnimatedProperties::of(normal).same_as(hover)) moving.push_back(kind);
   }
   struct Node {
     WidgetKind kind;
@@ -57,10 +38,11 @@ int main() {
   };
   std::vector<Node> nodes;
   for (int i = 0; i < kNodes; ++i) {
-    nodes.push_back({static_cast<WidgetKind::Builtin>(1 + i % (WidgetKind::BUILTIN_COUNT - 1)),
+    nodes.push_back({moving[static_cast<std::size_t>(i) % moving.size()],
                      tovu_ui::Id::with(tovu_ui::Id{7}, i),
                      {}});
   }
+  fmt::print("  {} kinds with a transition and a hover look\n", moving.size());
 
   std::vector<ResolvedStyle> out(nodes.size());
   tovu_ui::Memory memory;
@@ -81,9 +63,9 @@ int main() {
   };
   auto allocs_per_node = [&](auto&& fn) {
     fn();
-    long before = allocations.load();
+    long before = bench::heap_allocations.load();
     fn();
-    return static_cast<double>(allocations.load() - before) / kNodes;
+    return static_cast<double>(bench::heap_allocations.load() - before) / kNodes;
   };
   // Other work on the machine makes single runs noisy: the best of several interleaved runs.
   auto best_of = [&](auto&& ours_fn, auto&& floor_fn) {

@@ -33,10 +33,12 @@ orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id unicode_case unicode_case_tables geom color input)
 orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
   ORDER stop overloaded geometry pixmap_mut path display stroke raster damage renderer)
+# opentype/tag sits below font_error, which every table reader reports with.
+# The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
+# shape/, so the buffer sits below it and the driver above it.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
-  ORDER stop glyph_id opentype/tag font_error unicode opentype opentype/layout/coverage opentype/layout/gdef shape/glyph_buffer
-    opentype/layout font_data font_metrics raster font
-    bidi segment shape collection layout)
+  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
+    font_inner unicode bidi segment shape/glyph_buffer opentype/layout shape collection layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
     animation style overlay frame

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "gd/catalog_entry.h"
+#include "steam/library.h"
 
 namespace orvik::depot {
 
-using gd::kGameAppId;
+inline constexpr std::uint32_t kGameAppId = steam::kGameAppId;
 inline constexpr std::uint32_t kWindowsDepot = 322171;
 inline constexpr std::uint32_t kMacOsDepot = 322172;
 

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "gd/manifest.h"
 #include "gd/platform.h"
 #include "gd/version.h"
 
 namespace orvik::gd {
-
-// The game's Steam app: its store page, its library folder and its Proton prefix are named by it.
-inline constexpr std::uint32_t kGameAppId = 322170;
 
 // One downloadable release: the build of a version for a platform, and the Steam depot
 // manifest holding exactly its files.

@@ -2,15 +2,16 @@
 
 #include <thread>
 
+#include "common/try.h"
 #include "launch/wine/steam.h"
 #include "launch/wine/steam_library.h"
-#include "platform/macos/launch.h"
+#include "platform/host/launch.h"
 #include "platform/thread.h"
 
 namespace orvik::launch {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 
@@ -36,10 +37,10 @@ std::expected<GameProcess, IoError> GameProcess::watch(platform::Command command
 
 std::expected<GameProcess, IoError> GameProcess::start_mac(const fs::path& game_folder,
                                                            Notify notify) {
-  if (auto ready = platform::macos::prepare(game_folder); !ready) {
+  if (auto ready = platform::host::prepare(game_folder); !ready) {
     return std::unexpected(files::os_error(ready.error()));
   }
-  return watch(platform::macos::command(game_folder), std::move(notify));
+  return watch(platform::host::command(game_folder), std::move(notify));
 }
 
 void follow_steam_game(const ProcessPoll& poll) {
@@ -58,13 +59,11 @@ void follow_steam_game(const ProcessPoll& poll) {
 std::expected<GameProcess, IoError> GameProcess::start_through_steam(
     const wine::WineSteam& steam, const fs::path& game_folder, std::string_view instance_name,
     const fs::path& save_folder, Notify notify, ProcessPoll poll) {
-  if (auto fixed = steam.install_window_fix(); !fixed) return std::unexpected(fixed.error());
-  if (auto linked = steam.link_save(save_folder); !linked) return std::unexpected(linked.error());
+  TRY(steam.install_window_fix());
+  TRY(steam.link_save(save_folder));
   wine::SteamLibrary library = wine::SteamLibrary::in_prefix(steam.prefix);
-  if (auto placed = library.put_instance(game_folder, instance_name); !placed) {
-    return std::unexpected(placed.error());
-  }
-  if (auto asked = steam.ask_steam_to_play(); !asked) return std::unexpected(asked.error());
+  TRY(library.put_instance(game_folder, instance_name));
+  TRY(steam.ask_steam_to_play());
   if (!poll.found) poll.found = wine::is_steam_gd_running;
   auto exited = std::make_shared<std::atomic<bool>>(false);
   platform::spawn_detached([poll = std::move(poll), exited, notify = std::move(notify)] {
@@ -78,22 +77,16 @@ std::expected<GameProcess, IoError> GameProcess::start_through_steam(
 std::expected<GameProcess, IoError> GameProcess::start(const LaunchRequest& request,
                                                        bool write_app_id, Notify notify) {
   if (write_app_id) {
-    if (auto written = write_app_id_file(request.game); !written) {
-      return std::unexpected(written.error());
-    }
+    TRY(write_app_id_file(request.game));
   }
-  if (auto made = files::make_dirs(request.compat_data); !made) {
-    return std::unexpected(made.error());
-  }
+  TRY(files::make_dirs(request.compat_data));
   return watch(proton_command(request), std::move(notify));
 }
 
 std::expected<GameProcess, IoError> GameProcess::start_windows(const fs::path& game_folder,
                                                                bool write_app_id, Notify) {
   if (write_app_id) {
-    if (auto written = write_app_id_file(game_folder); !written) {
-      return std::unexpected(written.error());
-    }
+    TRY(write_app_id_file(game_folder));
   }
   return std::unexpected(
       files::error_with_text(std::errc::not_supported, "this build can't run on this computer"));

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 #include "launch/proton.h"
 #include "platform/process.h"
 
@@ -22,7 +22,7 @@ namespace wine {
 struct WineSteam;
 }
 
-using IoError = instances::save_files::IoError;
+using IoError = orvik::fs::IoError;
 // Asks the window for a frame; called from the watcher thread.
 using Notify = std::function<void()>;
 

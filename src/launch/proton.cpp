@@ -5,7 +5,7 @@
 namespace orvik::launch {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 #include "platform/process.h"
 
 namespace orvik::launch {
@@ -28,7 +28,7 @@ std::optional<std::filesystem::path> find_proton(const std::filesystem::path& st
 std::optional<std::filesystem::path> find_runtime(const std::filesystem::path& steam);
 
 // Leaves an existing steam_appid.txt alone, whatever it holds.
-std::expected<void, instances::save_files::IoError> write_app_id_file(
+std::expected<void, orvik::fs::IoError> write_app_id_file(
     const std::filesystem::path& game_folder);
 
 // Proton's command for the request: through the runtime's entry point when there is one.

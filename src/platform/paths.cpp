@@ -40,4 +40,13 @@ std::vector<std::filesystem::path> steam_folder_candidates(
   };
 }
 
+std::filesystem::path native_save_dir(const std::filesystem::path& home) {
+  return home / "Library" / "Application Support" / "GeometryDash";
+}
+
+std::filesystem::path proton_save_dir(const std::filesystem::path& library) {
+  return library / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local" /
+         "GeometryDash";
+}
+
 }  // namespace orvik::platform

@@ -21,4 +21,12 @@ std::vector<std::filesystem::path> steam_folder_candidates();
 std::vector<std::filesystem::path> steam_folder_candidates(
     const std::optional<std::filesystem::path>& home);
 
+// Library/Application Support/GeometryDash under a home folder: where the macOS game keeps its
+// save, and where older launchers kept per-instance macOS saves in an instance's own home.
+// The save the game itself uses on this system is steam::main_save_dir.
+std::filesystem::path native_save_dir(const std::filesystem::path& home);
+
+// The game's save inside the Proton prefix of a Steam library.
+std::filesystem::path proton_save_dir(const std::filesystem::path& library);
+
 }  // namespace orvik::platform

@@ -7,6 +7,9 @@
 
 namespace orvik::steam {
 
+// Geometry Dash's Steam app.
+inline constexpr std::uint32_t kGameAppId = 322170;
+
 // Steam's library folders: the Steam folder first, then every "path" of
 // steamapps/libraryfolders.vdf not already listed, in file order, as written in the file.
 std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& steam);

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "steam/files.h"
+#include "steam/library.h"
 
 namespace orvik::steam {
 
@@ -18,6 +19,23 @@ std::optional<std::filesystem::path> steam_folder(
     if (is_folder(folder / "steamapps")) return folder;
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> main_save_dir() {
+  auto steam = steam_folder();
+  if (!steam) return std::nullopt;
+  return main_save_dir(*steam);
+}
+
+std::optional<std::filesystem::path> main_save_dir(const std::filesystem::path& steam) {
+  auto library = steam_app_library(steam, kGameAppId);
+  if (!library) return std::nullopt;
+  // The prefix appears at the game's first start through Proton; before that there is no save.
+  const auto save = platform::proton_save_dir(*library);
+  if (!is_folder(*library / "steamapps/compatdata" / std::to_string(kGameAppId) / "pfx")) {
+    return std::nullopt;
+  }
+  return save;
 }
 
 }  // namespace orvik::steam

@@ -12,4 +12,11 @@ std::optional<std::filesystem::path> steam_folder();
 // The same lookup for a given home folder (none when home is missing or empty).
 std::optional<std::filesystem::path> steam_folder(const std::optional<std::filesystem::path>& home);
 
+// "Your main save": the save of Steam's copy of the game as Proton runs it, in the library that
+// holds the game. None when Steam, the game or its Proton prefix is missing. Reads HOME.
+std::optional<std::filesystem::path> main_save_dir();
+
+// The same for a given Steam folder.
+std::optional<std::filesystem::path> main_save_dir(const std::filesystem::path& steam);
+
 }  // namespace orvik::steam

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/text.h"
 
@@ -13,7 +14,7 @@ extern const std::uint8_t orvik_web_helper_end[];
 namespace orvik::launch::wine {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 
@@ -83,16 +84,14 @@ std::optional<fs::path> wine_userenv(const fs::path& wine) {
 
 std::expected<void, IoError> place_fix_files(const fs::path& wine, const fs::path& prefix) {
   fs::path system32 = prefix / kSystem32;
-  if (auto made = files::make_dirs(system32); !made) return made;
+  TRY(files::make_dirs(system32));
   std::optional<fs::path> own = wine_userenv(wine);
   if (!own)
     return std::unexpected(
         files::error_with_text(std::errc::io_error, "wine's userenv.dll is missing"));
   auto original = files::read_file(*own);
   if (!original) return std::unexpected(original.error());
-  if (auto written = write_if_different(system32 / "userenv_orig.dll", *original); !written) {
-    return written;
-  }
+  TRY(write_if_different(system32 / "userenv_orig.dll", *original));
   std::span<const std::uint8_t> dll = web_helper_dll();
   return write_if_different(system32 / "userenv.dll",
                             {reinterpret_cast<const char*>(dll.data()), dll.size()});

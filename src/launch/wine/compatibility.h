@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 
 namespace orvik::launch::wine {
 
-using IoError = instances::save_files::IoError;
+using IoError = orvik::fs::IoError;
 
 struct ProgramOverride {
   std::string_view program;

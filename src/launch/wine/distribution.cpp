@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "format/os_error.h"
+#include "common/try.h"
 #include "net/request.h"
 #include "net/sha256.h"
 #include "platform/fd.h"
+#include "platform/os_error.h"
 
 #ifndef ORVIK_WINE_ARCHIVE_URL
 #define ORVIK_WINE_ARCHIVE_URL ""
@@ -69,7 +70,7 @@ class BufferedFile {
 
   std::expected<void, std::string> write(std::string_view bytes) {
     if (used_ + bytes.size() > sizeof buffer_) {
-      if (auto flushed = flush(); !flushed) return flushed;
+      TRY(flush());
     }
     if (bytes.size() >= sizeof buffer_) return write_all(bytes);
     std::copy(bytes.begin(), bytes.end(), buffer_ + used_);
@@ -89,7 +90,7 @@ class BufferedFile {
       ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return std::unexpected(format::os_error_text(platform::last_os_error()));
+        return std::unexpected(platform::os_error_text(platform::last_os_error()));
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -122,25 +123,31 @@ std::expected<void, std::string> fetch_checked(const WineArchive& archive,
   auto answer = net::read_pieces(
       request,
       [&](std::string_view piece,
-          std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+          std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
         if (!file) {
           int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-          if (fd < 0) return std::unexpected(format::os_error_text(platform::last_os_error()));
+          if (fd < 0) {
+            return std::unexpected(
+                net::NetError{platform::os_error_text(platform::last_os_error())});
+          }
           file.emplace(fd);
         }
         hasher.update(piece);
         received += piece.size();
         if (on_bytes) on_bytes(received, total);
-        return file->write(piece);
+        if (auto written = file->write(piece); !written) {
+          return std::unexpected(net::NetError{std::move(written.error())});
+        }
+        return {};
       });
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return std::unexpected(answer.error().message());
   if (!file) {
     // An empty body still leaves an (empty) archive to check.
     int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(format::os_error_text(platform::last_os_error()));
+    if (fd < 0) return std::unexpected(platform::os_error_text(platform::last_os_error()));
     file.emplace(fd);
   }
-  if (auto flushed = file->flush(); !flushed) return flushed;
+  TRY(file->flush());
   std::string digest = hex(hasher.finish());
   if (digest != archive.sha256) return std::unexpected("checksum mismatch (" + digest + ")");
   return {};

@@ -1,7 +1,8 @@
 #include "launch/wine/setup.h"
 
+#include "common/try.h"
 #include "fmt/format.h"
-#include "instances/save_files.h"
+#include "fs/files.h"
 #include "launch/wine/steam.h"
 #include "net/request.h"
 #include "platform/process.h"
@@ -9,7 +10,7 @@
 namespace orvik::launch::wine {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 
@@ -23,9 +24,7 @@ std::expected<fs::path, std::string> fetch_wine(const fs::path& tools, const Win
                                                 const BytesCallback& on_bytes) {
   if (auto made = files::make_dirs(tools); !made) return std::unexpected(made.error().message());
   fs::path archive_path = tools / fmt::format("{}.tar.xz.part", kWineFolder);
-  if (auto fetched = download_checked(archive, archive_path, on_bytes); !fetched) {
-    return std::unexpected(fetched.error());
-  }
+  TRY(download_checked(archive, archive_path, on_bytes));
   fs::path unpacking = tools / fmt::format("{}.part", kWineFolder);
   remove_quietly(unpacking);
   auto unpacked = [&]() -> std::expected<void, std::string> {
@@ -67,12 +66,12 @@ std::expected<void, std::string> fetch_steam_installer(const fs::path& prefix,
   auto answer =
       net::read_pieces(request,
                        [&](std::string_view piece,
-                           std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+                           std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
                          body.append(piece);
                          if (on_bytes) on_bytes(body.size(), total);
                          return {};
                        });
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return std::unexpected(answer.error().message());
   // No digest of Steam's installer can be known ahead: say where it really came from.
   if (sources.log) sources.log(fmt::format("Steam's installer came from {}", answer->address));
   fs::path drive_c = prefix / "drive_c";

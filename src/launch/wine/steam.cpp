@@ -6,18 +6,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/text.h"
 #include "launch/dll_overrides.h"
 #include "launch/wine/compatibility.h"
 #include "launch/wine/steam_library.h"
-#include "platform/macos/processes.h"
+#include "platform/host/processes.h"
 #include "platform/thread.h"
 
 namespace orvik::launch::wine {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 
@@ -106,12 +107,12 @@ std::expected<void, IoError> run_to_end(platform::Command command, std::string_v
 
 std::expected<void, IoError> WineSteam::create_prefix() const {
   fs::path parent = prefix.has_parent_path() ? prefix.parent_path() : prefix;
-  if (auto made = files::make_dirs(parent); !made) return made;
+  TRY(files::make_dirs(parent));
   platform::Command boot = wine_command(parent);
   boot.args = {"wineboot", "-u"};
   // Wine's .NET and browser engines would ask to be installed: not needed here.
   boot.env.emplace_back("WINEDLLOVERRIDES", "mscoree,mshtml=");
-  if (auto booted = run_to_end(std::move(boot), "wineboot"); !booted) return booted;
+  TRY(run_to_end(std::move(boot), "wineboot"));
   platform::Command server;
   server.program = wine.parent_path() / "wineserver";
   server.args = {"-w"};
@@ -126,7 +127,7 @@ std::expected<void, IoError> WineSteam::run_steam_setup() const {
 }
 
 std::expected<void, IoError> WineSteam::start_steam() const {
-  if (auto fixed = install_window_fix(); !fixed) return fixed;
+  TRY(install_window_fix());
   platform::Command steam = wine_command(steam_folder());
   steam.args = {std::string(kSteamExe), "-cef-disable-gpu", "-cef-disable-gpu-compositing"};
   return spawn_reaped(std::move(steam));
@@ -150,12 +151,12 @@ platform::Command WineSteam::game_command(const fs::path& game_folder) const {
 }
 
 std::expected<void, IoError> WineSteam::install_window_fix() const {
-  if (auto placed = place_fix_files(wine, prefix); !placed) return placed;
+  TRY(place_fix_files(wine, prefix));
   for (const ProgramOverride& row : kProgramOverrides) {
     if (row.is_in(prefix)) continue;
     platform::Command add = wine_command(prefix);
     add.args = row.reg_add_args();
-    if (auto added = run_to_end(std::move(add), "wine reg"); !added) return added;
+    TRY(run_to_end(std::move(add), "wine reg"));
   }
   return {};
 }
@@ -195,15 +196,15 @@ std::expected<void, IoError> WineSteam::link_save(const fs::path& save_folder) c
 
 std::expected<void, IoError> WineSteam::link_save(const fs::path& save_folder,
                                                   std::optional<std::string_view> user) const {
-  if (auto made = files::make_dirs(save_folder); !made) return made;
+  TRY(files::make_dirs(save_folder));
   fs::path users = prefix / "drive_c/users";
   fs::path target = users / windows_user(users, user) / "AppData/Local/GeometryDash";
-  if (auto made = files::make_dirs(target.parent_path()); !made) return made;
+  TRY(files::make_dirs(target.parent_path()));
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) return std::unexpected(files::os_error(errno));
   } else if (S_ISLNK(st.st_mode)) {
-    if (auto removed = files::remove(target); !removed) return removed;
+    TRY(files::remove(target));
   } else if (auto moved = files::rename(target, target.parent_path() / kSaveBeforeOrvik); !moved) {
     // The real save stays where it is; nothing is linked over it.
     return moved;
@@ -233,7 +234,7 @@ bool wine_steam_running_in(std::string_view lines) {
 }
 
 bool wine_steam_running() {
-  auto lines = platform::macos::command_lines();
+  auto lines = platform::host::command_lines();
   return lines && wine_steam_running_in(*lines);
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 #include "launch/game_process.h"
 #include "platform/process.h"
 
 namespace orvik::launch::wine {
 
-using IoError = instances::save_files::IoError;
+using IoError = orvik::fs::IoError;
 
 inline constexpr std::string_view kSteamExe = "C:\\Program Files (x86)\\Steam\\steam.exe";
 inline constexpr std::string_view kSteamFolder = "drive_c/Program Files (x86)/Steam";

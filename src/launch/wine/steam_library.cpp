@@ -10,15 +10,16 @@
 #include <cerrno>
 #include <map>
 
+#include "common/try.h"
 #include "format/text.h"
 #include "platform/fd.h"
-#include "platform/macos/processes.h"
+#include "platform/host/processes.h"
 #include "steam/key_values.h"
 
 namespace orvik::launch::wine {
 
 namespace fs = std::filesystem;
-namespace files = instances::save_files;
+namespace files = orvik::fs;
 
 namespace {
 
@@ -85,7 +86,7 @@ std::expected<void, IoError> copy_one_file(const fs::path& from, const fs::path&
   platform::FileDescriptor out(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (!out) return std::unexpected(last_error());
-  if (auto copied = copy_bytes(in.get(), out.get(), st.st_size); !copied) return copied;
+  TRY(copy_bytes(in.get(), out.get(), st.st_size));
   // An existing file keeps its old mode through O_CREAT; the source's time marks the copy
   // as current for the next placement.
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -180,18 +181,17 @@ std::expected<void, IoError> SteamLibrary::put_instance(const fs::path& game_fol
   if (examinable(place)) {
     if (!marked && !examinable(steamapps / kSteamsOwnCopy)) {
       // Steam's own install, or a copy that stopped half-way: kept once, never deleted.
-      if (auto moved = files::rename(place, steamapps / kSteamsOwnCopy); !moved) return moved;
-    } else if (auto removed = files::remove_all(place); !removed) {
-      return removed;
-    }
+      TRY(files::rename(place, steamapps / kSteamsOwnCopy));
+    } else
+      TRY(files::remove_all(place));
   }
-  if (auto copied = copy_game(game_folder, place); !copied) return copied;
+  TRY(copy_game(game_folder, place));
   flush_tree(place);
   return files::write_atomic(place / kInstanceMarker, name, ".orvik-tmp");
 }
 
 std::expected<void, IoError> SteamLibrary::queue_gd_install() const {
-  if (auto made = files::make_dirs(steamapps); !made) return made;
+  TRY(files::make_dirs(steamapps));
   return files::write_atomic(steamapps / kAppManifest, kManifestText, ".orvik-tmp");
 }
 
@@ -226,12 +226,12 @@ bool steam_gd_running_in(std::string_view command_lines) {
 }
 
 bool is_steam_gd_running() {
-  auto lines = platform::macos::command_lines();
+  auto lines = platform::host::command_lines();
   return lines && steam_gd_running_in(*lines);
 }
 
 std::expected<void, IoError> copy_game(const fs::path& source, const fs::path& target) {
-  if (auto made = files::make_dirs(target); !made) return made;
+  TRY(files::make_dirs(target));
   std::error_code ec;
   fs::directory_iterator it(source, ec);
   if (ec) return std::unexpected(files::os_error(ec));

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string_view>
 
-#include "instances/save_files.h"
+#include "fs/files.h"
 
 namespace orvik::launch::wine {
 
-using IoError = instances::save_files::IoError;
+using IoError = orvik::fs::IoError;
 
 inline constexpr std::string_view kGameAppId = "322170";
 inline constexpr std::string_view kGamePlace = "common/Geometry Dash";

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "package_writer.h"
 
 extern char** environ;
@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orvik::testing;
+using test_support::TempDir;
 using Files = std::vector<PayloadFile>;
 
 std::string be(std::uint64_t v, int width) {

@@ -10,7 +10,6 @@
 #include "format/format.h"
 #include "paths.h"
 #include "steam/library.h"
-#include "steam/game_save.h"
 #include "steam/locate.h"
 
 namespace orvik::platform {
@@ -121,9 +120,9 @@ TEST(Paths, FoldersOfAFixtureHome) {
     EXPECT_EQ(data_dir(),
               fs::path(fmt::format(fmt::runtime(layout.data), fmt::arg("home", home.string()))));
     EXPECT_EQ(steam::steam_folder(), under(home, layout.steam));
-    EXPECT_EQ(steam::native_save_dir(), under(home, layout.save));
+    EXPECT_EQ(steam::main_save_dir(), under(home, layout.save));
     // An instance's own home keeps the old relative place, whatever is installed.
-    EXPECT_EQ(steam::native_save_dir(fs::path("/i/home")),
+    EXPECT_EQ(native_save_dir(fs::path("/i/home")),
               fs::path("/i/home/Library/Application Support/GeometryDash"));
   }
 }
@@ -137,8 +136,8 @@ TEST(Paths, WithoutAHomeFolder) {
       EXPECT_EQ(data_dir(), std::nullopt);
       EXPECT_TRUE(steam_folder_candidates().empty());
       EXPECT_EQ(steam::steam_folder(), std::nullopt);
-      EXPECT_EQ(steam::native_save_dir(), std::nullopt);
-      EXPECT_EQ(steam::native_save_dir(fs::path("/i")),
+      EXPECT_EQ(steam::main_save_dir(), std::nullopt);
+      EXPECT_EQ(native_save_dir(fs::path("/i")),
                 fs::path("/i/Library/Application Support/GeometryDash"));
     }
     // The XDG folder stands on its own.

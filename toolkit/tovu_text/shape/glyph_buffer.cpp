@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "tovu_text/opentype/layout/gdef.h"
-
 namespace tovu_text::shape {
 
 std::size_t GlyphBuffer::merge_clusters(std::size_t start, std::size_t end) {
@@ -47,14 +45,6 @@ void GlyphBuffer::replace_with_sequence(std::size_t index, std::span<const Glyph
   if (!positions.empty()) {
     const GlyphPosition p = positions[index];
     positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(index), count - 1, p);
-  }
-}
-
-void GlyphBuffer::set_glyph_classes(const opentype::layout::Gdef* gdef) {
-  if (!gdef || !gdef->glyph_classes) return;
-  for (GlyphInfo& info : infos) {
-    info.glyph_class = gdef->glyph_class(info.glyph);
-    info.mark_attach_class = gdef->mark_attach_class(info.glyph);
   }
 }
 

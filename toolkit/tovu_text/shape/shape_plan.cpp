@@ -19,7 +19,7 @@ std::size_t ShapePlanKeyView::hash() const {
   };
   mix(font_id);
   mix(static_cast<std::uint64_t>(script));
-  mix(direction != 0);
+  mix(direction);
   mix(language ? std::uint64_t{language->to_u32()} | (1ull << 32) : 0);
   for (const FeatureSetting& f : features) mix((std::uint64_t{f.tag.to_u32()} << 32) | f.value);
   return static_cast<std::size_t>(h);

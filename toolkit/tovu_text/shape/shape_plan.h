@@ -55,8 +55,8 @@ struct ShapePlanKeyView {
       : features(f), font_id(id), direction(dir), language(lang), script(s) {}
 
   friend bool operator==(const ShapePlanKeyView& a, const ShapePlanKeyView& b) {
-    return a.font_id == b.font_id && a.script == b.script &&
-           (a.direction != 0) == (b.direction != 0) && a.language == b.language &&
+    return a.font_id == b.font_id && a.script == b.script && a.direction == b.direction &&
+           a.language == b.language &&
            std::equal(a.features.begin(), a.features.end(), b.features.begin(), b.features.end());
   }
   std::size_t hash() const;

@@ -294,6 +294,42 @@ TEST(WineSteam, RestartStartsSteamEvenWhenItNeverEndsAndAlwaysCallsBack) {
   EXPECT_EQ(calls.back().args[1], "-cef-disable-gpu");
 }
 
+TEST(WineSteam, ThroughSteamPlacesTheInstanceAsksSteamAndFollowsTheGame) {
+  Prefix p({}, true);
+  fs::path game = p.t.mkdir("instance/game");
+  p.t.write("instance/game/GeometryDash.exe", "exe");
+  p.t.mkdir(p.steam.prefix / "drive_c/users/steamuser");
+  std::mutex m;
+  std::condition_variable cv;
+  int notified = 0;
+  int probes = 0;
+  auto started = GameProcess::start_through_steam(
+      p.steam, game, "Main", p.t / "instance/save",
+      [&] {
+        std::lock_guard lock(m);
+        ++notified;
+        cv.notify_all();
+      },
+      ProcessPoll{.found = [&] { return ++probes <= 2; }, .sleep = [](auto) {}});
+  ASSERT_TRUE(started) << started.error().message();
+  p.wait_for_steam();
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return notified > 0; });
+    EXPECT_EQ(notified, 1);
+  }
+  EXPECT_TRUE(started->has_exited());
+  EXPECT_EQ(probes, 3);
+  SteamLibrary library = SteamLibrary::in_prefix(p.steam.prefix);
+  EXPECT_EQ(read_text(library.steamapps / kGamePlace / ".orvik-instance"), "Main");
+  EXPECT_TRUE(
+      fs::is_symlink(p.steam.prefix / "drive_c/users/steamuser/AppData/Local/GeometryDash"));
+  std::vector<WineCall> calls = p.stand_in.calls();
+  ASSERT_EQ(calls.size(), 3u);  // two overrides, then the request
+  expect_wine_call(calls[2], p.steam, p.steam.steam_folder(),
+                   {std::string(kSteamExe), "-applaunch", "322170"});
+}
+
 TEST(WineSteam, ThroughSteamStopsAtAFailedSaveLink) {
   Prefix p;
   fs::path game = p.t.mkdir("instance/game");

@@ -45,11 +45,6 @@ bool runs_backwards(GlyphTableKind kind, const Lookup& lookup) {
 
 }  // namespace
 
-bool ApplyContext::tried(const shape::GlyphInfo& info, const LookupDigest* digest) const {
-  return (info.mask & lookup_mask) && (!digest || digest->union_digest.contains(info.glyph)) &&
-         filter().accepts(info);
-}
-
 bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32_t mask,
                                          const LookupDigest* digest) {
   auto lookup = lookup_list.lookup(lookup_index);
@@ -57,13 +52,19 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   mark_filtering_set = lookup->mark_filtering_set;
   lookup_flag = lookup->lookup_flag;
   lookup_mask = mask;
+  const LookupFilter f = filter();
+  // Whether the glyph is tried at all: in the lookup's mask, maybe in its coverage, not filtered.
+  auto tried = [&](const shape::GlyphInfo& info) {
+    return (info.mask & mask) && (!digest || digest->union_digest.contains(info.glyph)) &&
+           f.accepts(info);
+  };
   bool applied = false;
   if (runs_backwards(table_kind, *lookup)) {
     for (std::size_t i = buffer.size(); i-- > 0;) {
       if (!take_op()) break;
       if (i >= buffer.size()) continue;
       position = i;
-      if (tried(buffer.infos[i], digest) && apply_subtables_at_position(*lookup, digest)) {
+      if (tried(buffer.infos[i]) && apply_subtables_at_position(*lookup, digest)) {
         applied = true;
       }
     }
@@ -71,7 +72,7 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   }
   position = 0;
   while (position < buffer.size() && take_op()) {
-    if (tried(buffer.infos[position], digest) && apply_subtables_at_position(*lookup, digest)) {
+    if (tried(buffer.infos[position]) && apply_subtables_at_position(*lookup, digest)) {
       applied = true;
     } else {
       ++position;

@@ -62,9 +62,6 @@ class ApplyContext {
   void replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
                              std::uint8_t components);
   void set_glyph_class(std::size_t index, std::optional<std::uint8_t> glyph_class);
-
- private:
-  bool tried(const shape::GlyphInfo& info, const LookupDigest* digest) const;
 };
 
 }  // namespace tovu_text::opentype::layout

@@ -1,5 +1,7 @@
 #include "tovu_text/opentype/layout/gdef.h"
 
+#include "tovu_text/shape/glyph_buffer.h"
+
 namespace tovu_text::opentype::layout {
 
 namespace {
@@ -54,3 +56,16 @@ bool Gdef::in_mark_glyph_set(std::uint16_t set, GlyphId g) const {
 }
 
 }  // namespace tovu_text::opentype::layout
+
+namespace tovu_text::shape {
+
+// Here rather than beside the buffer: the buffer sits below the layout tables.
+void GlyphBuffer::set_glyph_classes(const opentype::layout::Gdef* gdef) {
+  if (!gdef || !gdef->glyph_classes) return;
+  for (GlyphInfo& info : infos) {
+    info.glyph_class = gdef->glyph_class(info.glyph);
+    info.mark_attach_class = gdef->mark_attach_class(info.glyph);
+  }
+}
+
+}  // namespace tovu_text::shape

@@ -20,7 +20,21 @@ struct LookupFilter {
   std::optional<std::uint16_t> mark_filtering_set;
   std::uint16_t lookup_flag = 0;
 
-  bool accepts(const shape::GlyphInfo& info) const;
+  bool accepts(const shape::GlyphInfo& info) const {
+    switch (info.glyph_class) {
+      case 1:
+        return !(lookup_flag & kIgnoreBaseGlyphs);
+      case 2:
+        return !(lookup_flag & kIgnoreLigatures);
+      case 3:
+        return accepts_mark(info);
+      default:
+        return true;
+    }
+  }
+
+ private:
+  bool accepts_mark(const shape::GlyphInfo& info) const;
 };
 
 }  // namespace tovu_text::opentype::layout

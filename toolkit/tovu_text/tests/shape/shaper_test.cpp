@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_text/shape/fraction_masks.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/tests/opentype/layout/synthetic.h"
@@ -162,6 +163,30 @@ TEST(ShaperTest, LengthLimitHoldsForTheWholeCall) {
   auto run = f.shape(U"aa");
   EXPECT_GT(run.size(), 16384u);
   EXPECT_LE(run.size(), 16384u + 64 * 2);
+}
+
+}  // namespace
+}  // namespace tovu_text::shape
+
+namespace tovu_text::shape {
+namespace {
+
+// Once its plan and scratch lists exist, shaping Latin text allocates only the returned run.
+TEST(ShaperTest, WarmShapingAllocatesOnlyTheReturnedRun) {
+  auto bytes = testing::carried_font_bytes("Inter-Regular.ttf");
+  auto font = *Font::parse(FontData::from_static(bytes), 0);
+  ShapePlanCache cache;
+  const std::string text = "AVATAR Type office 1/2 -> fjord, \"quoted\".";
+  ShapeRequest r{0, text.size(), text, {}, font, unicode::Script::Latin, std::nullopt, false};
+  (void)shape_with_cache(r, cache);
+  std::size_t allocations;
+  {
+    test_support::AllocationCounter counter;
+    ShapedRun run = shape_with_cache(r, cache);
+    allocations = counter.count();
+    EXPECT_FALSE(run.glyphs.empty());
+  }
+  EXPECT_EQ(allocations, 1u);
 }
 
 }  // namespace

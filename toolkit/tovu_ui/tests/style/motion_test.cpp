@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/style/gradient_blend.h"
 #include "tovu_ui/style/presence_motion.h"
 #include "tovu_ui/style/style_motion.h"
@@ -153,6 +154,25 @@ TEST(PresenceMotion, EntrancesRunOncePerAppearance) {
   slot = EnterMotion{};
   commit(9, 1470);
   EXPECT_FALSE(slot);
+}
+
+TEST(StyleMotion, IdleNodesAndRunningSolidColoursAllocateNothing) {
+  Node n;
+  ResolvedStyle red = look(RED), blue = look(BLUE);
+  n.frame(0, red);
+  ResolvedStyle s = red;
+  {
+    test_support::AllocationCounter count;
+    EXPECT_FALSE(animate_style(n.memory, kNode, s, milliseconds(16), false));
+    EXPECT_EQ(count.count(), 0u) << "idle";
+  }
+  n.frame(100, blue);
+  s = blue;
+  {
+    test_support::AllocationCounter count;
+    EXPECT_TRUE(animate_style(n.memory, kNode, s, milliseconds(150), false));
+    EXPECT_EQ(count.count(), 0u) << "running, no lists or gradients to write";
+  }
 }
 
 // FNV-1a 64 over the id's bytes, the text and 0xFF, then the 64-bit finaliser, written out.
