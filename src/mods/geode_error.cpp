@@ -24,7 +24,7 @@ std::string GeodeError::message() const {
           [](const ChecksumMismatch&) { return std::string("checksum mismatch"); },
           [](const Unpack& e) { return fmt::format("the download can't be unpacked: {}", e.text); },
           [](const Write& e) {
-            return fmt::format("couldn't write the files: {}", platform::os_error_text(e.error));
+            return fmt::format("couldn't write the files: {}", e.error.message());
           },
           [](const NotAvailable& e) {
             return fmt::format("no {} for GD {} on this platform", e.what, e.gd);
@@ -35,6 +35,10 @@ std::string GeodeError::message() const {
           },
       },
       kind);
+}
+
+GeodeError write_error(fs::IoError error) {
+  return {GeodeError::Write{std::move(error)}};
 }
 
 }  // namespace orvik::mods

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <variant>
 
+#include "fs/files.h"
+
 namespace orvik::mods {
 
 // The error of every Geode loader and Geode mod operation.
@@ -19,7 +21,7 @@ struct GeodeError {
     std::string text;
   };
   struct Write {
-    std::error_code error;
+    fs::IoError error;
   };
   struct NotAvailable {
     std::string what;
@@ -39,5 +41,8 @@ struct GeodeError {
 
   std::string message() const;
 };
+
+// A failed change to a game folder, as every Geode operation reports it.
+GeodeError write_error(fs::IoError error);
 
 }  // namespace orvik::mods

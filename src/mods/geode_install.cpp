@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/try.h"
 #include "fs/files.h"
 #include "mods/geode_mac.h"
 #include "mods/geode_server.h"
@@ -16,7 +17,7 @@
 namespace orvik::mods {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 constexpr std::array<std::string_view, 5> kWindowsFiles = {"Geode.dll", "Geode.lib", "Geode.pdb",
                                                            "GeodeUpdater.exe", "XInput1_4.dll"};
@@ -24,27 +25,24 @@ constexpr std::array<std::string_view, 5> kWindowsFiles = {"Geode.dll", "Geode.l
 GeodeError unpack_error(std::string text) {
   return {GeodeError::Unpack{std::move(text)}};
 }
-GeodeError write_error(std::error_code ec) {
-  return {GeodeError::Write{ec}};
-}
 
 // The one download check: the digest's lower-case hex equals the expected text exactly.
 bool passes_check(std::string_view bytes, std::string_view expected) {
   return hex(net::sha256(bytes)) == expected;
 }
 
-fs::path app_of(const fs::path& game) {
+stdfs::path app_of(const stdfs::path& game) {
   return game / "Geometry Dash.app";
 }
 
-bool is_folder(const fs::path& p) {
+bool is_folder(const stdfs::path& p) {
   std::error_code ec;
-  return fs::is_directory(p, ec);
+  return stdfs::is_directory(p, ec);
 }
 
-bool is_regular(const fs::path& p) {
+bool is_regular(const stdfs::path& p) {
   std::error_code ec;
-  return fs::is_regular_file(p, ec);
+  return stdfs::is_regular_file(p, ec);
 }
 
 struct ZipDiscard {
@@ -137,45 +135,39 @@ std::string hex(std::string_view bytes) {
   return hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-bool has_geode(const fs::path& game) {
+bool has_geode(const stdfs::path& game) {
   return is_regular(game / "Geode.dll") ||
          is_regular(app_of(game) / "Contents" / "Frameworks" / "Geode.dylib");
 }
 
-fs::path geode_dir(const fs::path& game) {
-  fs::path contents = app_of(game) / "Contents";
+stdfs::path geode_dir(const stdfs::path& game) {
+  stdfs::path contents = app_of(game) / "Contents";
   return is_folder(contents) ? contents : game;
 }
 
-std::expected<void, GeodeError> install_geode_zip(const fs::path& game, std::string_view zip,
+std::expected<void, GeodeError> install_geode_zip(const stdfs::path& game, std::string_view zip,
                                                   std::uint64_t unpacked_cap) {
-  auto entries = read_flat_zip(zip, unpacked_cap);
-  if (!entries) return std::unexpected(entries.error());
-  for (const ZipEntry& entry : *entries) {
-    auto written = orvik::fs::write_atomic(game / entry.name, entry.bytes, ".orvik-partial",
-                                             fs::perms(0666));
-    if (!written) return std::unexpected(write_error(orvik::fs::error_code(written.error())));
+  const auto entries = TRY(read_flat_zip(zip, unpacked_cap));
+  for (const ZipEntry& entry : entries) {
+    TRY(fs::write_atomic(game / entry.name, entry.bytes, ".orvik-partial", stdfs::perms(0666)),
+        write_error);
   }
   return {};
 }
 
-std::expected<void, GeodeError> install_geode(const fs::path& game, const GeodeRelease& release) {
-  auto bytes = download(release.url);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!passes_check(*bytes, release.hash)) {
+std::expected<void, GeodeError> install_geode(const stdfs::path& game,
+                                              const GeodeRelease& release) {
+  const std::string bytes = TRY(download(release.url));
+  if (!passes_check(bytes, release.hash)) {
     return std::unexpected(GeodeError{GeodeError::ChecksumMismatch{}});
   }
-  if (is_folder(app_of(game))) return install_mac_geode(app_of(game), *bytes);
-  return install_geode_zip(game, *bytes);
+  if (is_folder(app_of(game))) return install_mac_geode(app_of(game), bytes);
+  return install_geode_zip(game, bytes);
 }
 
-std::expected<void, GeodeError> remove_geode(const fs::path& game) {
+std::expected<void, GeodeError> remove_geode(const stdfs::path& game) {
   if (is_folder(app_of(game))) return remove_mac_geode(app_of(game));
-  for (std::string_view name : kWindowsFiles) {
-    std::error_code ec;
-    fs::remove(game / name, ec);
-    if (ec) return std::unexpected(write_error(ec));
-  }
+  for (std::string_view name : kWindowsFiles) TRY(remove_if_present(game / name));
   return {};
 }
 

@@ -8,8 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "fs/files.h"
+#include "common/try.h"
 #include "format/text.h"
+#include "fs/files.h"
 
 // [SECTION] Inflating
 // [SECTION] The xar package
@@ -19,7 +20,7 @@
 namespace orvik::mods {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 // [SECTION] Inflating
 
@@ -245,24 +246,20 @@ class CpioReader {
 constexpr std::array<std::string_view, 3> kLibraries = {"Geode.dylib", "GeodeBootstrapper.dylib",
                                                         "libfmod.dylib"};
 
-GeodeError write_error(std::error_code ec) {
-  return {GeodeError::Write{ec}};
-}
-
-bool is_regular(const fs::path& p) {
+bool is_regular(const stdfs::path& p) {
   std::error_code ec;
-  return fs::is_regular_file(p, ec);
+  return stdfs::is_regular_file(p, ec);
 }
 
-bool exists_no_follow(const fs::path& p) {
+bool exists_no_follow(const stdfs::path& p) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
+  return stdfs::exists(stdfs::symlink_status(p, ec));
 }
 
-fs::path frameworks_of(const fs::path& app) {
+stdfs::path frameworks_of(const stdfs::path& app) {
   return app / "Contents" / "Frameworks";
 }
-fs::path resources_of(const fs::path& app) {
+stdfs::path resources_of(const stdfs::path& app) {
   return app / "Contents" / "geode" / "resources" / "geode.loader";
 }
 
@@ -279,15 +276,21 @@ std::optional<std::string_view> top_level_resource(std::string_view name) {
   return rest;
 }
 
-std::expected<void, GeodeError> write_file(const fs::path& path, std::string_view bytes,
-                                           fs::perms mode) {
-  if (auto written = orvik::fs::write_atomic(path, bytes, ".orvik-partial", mode); !written) {
-    return std::unexpected(write_error(orvik::fs::error_code(written.error())));
-  }
+std::expected<void, GeodeError> write_file(const stdfs::path& path, std::string_view bytes,
+                                           stdfs::perms mode) {
+  TRY(fs::write_atomic(path, bytes, ".orvik-partial", mode), write_error);
   return {};
 }
 
 }  // namespace
+
+std::expected<void, GeodeError> remove_if_present(const stdfs::path& file) {
+  auto removed = fs::remove(file);
+  if (!removed && removed.error().code != std::errc::no_such_file_or_directory) {
+    return std::unexpected(write_error(std::move(removed).error()));
+  }
+  return {};
+}
 
 std::optional<PayloadLocation> payload_location(std::string_view toc) {
   const auto name = toc.find("<name>Payload</name>");
@@ -359,21 +362,21 @@ std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view
   return std::move(*files);
 }
 
-std::expected<void, GeodeError> install_mac_geode(const fs::path& app, std::string_view package) {
-  auto files = pkg_payload(package);
-  if (!files) return std::unexpected(files.error());
-  const fs::path frameworks = frameworks_of(app);
-  const fs::path fmod = frameworks / "libfmod.dylib";
-  const fs::path saved_fmod = frameworks / "restore_fmod.dylib";
+std::expected<void, GeodeError> install_mac_geode(const stdfs::path& app,
+                                                  std::string_view package) {
+  const auto files = TRY(pkg_payload(package));
+  const stdfs::path frameworks = frameworks_of(app);
+  const stdfs::path fmod = frameworks / "libfmod.dylib";
+  const stdfs::path saved_fmod = frameworks / "restore_fmod.dylib";
   if (!is_regular(fmod) && !is_regular(saved_fmod)) {
     return std::unexpected(
         GeodeError{GeodeError::Unpack{"Geometry Dash.app has no libfmod.dylib"}});
   }
   std::array<const PayloadFile*, kLibraries.size()> libraries{};
   for (std::size_t i = 0; i < kLibraries.size(); ++i) {
-    auto found = std::find_if(files->begin(), files->end(),
+    auto found = std::find_if(files.begin(), files.end(),
                               [&](const PayloadFile& f) { return f.name == kLibraries[i]; });
-    if (found == files->end()) {
+    if (found == files.end()) {
       return std::unexpected(
           GeodeError{GeodeError::Unpack{fmt::format("the installer has no {}", kLibraries[i])}});
     }
@@ -382,50 +385,33 @@ std::expected<void, GeodeError> install_mac_geode(const fs::path& app, std::stri
 
   // From here on the bundle changes. The game's own FMOD is moved aside only once, so a second
   // install never saves Geode's FMOD in its place.
-  std::error_code ec;
-  if (!exists_no_follow(saved_fmod)) {
-    fs::rename(fmod, saved_fmod, ec);
-    if (ec) return std::unexpected(write_error(ec));
-    orvik::fs::flush_dir(frameworks);
-  }
-  const auto executable = fs::perms(0755);
+  if (!exists_no_follow(saved_fmod)) TRY(fs::rename(fmod, saved_fmod), write_error);
+  const auto executable = stdfs::perms(0755);
   for (std::size_t i = 0; i < kLibraries.size(); ++i) {
-    const fs::path target = frameworks / kLibraries[i];
-    if (auto written = write_file(target, libraries[i]->bytes, executable); !written)
-      return written;
+    const stdfs::path target = frameworks / kLibraries[i];
+    TRY(write_file(target, libraries[i]->bytes, executable));
     // The mode given at creation passed through the process's mask.
-    fs::permissions(target, executable, fs::perm_options::replace, ec);
-    if (ec) return std::unexpected(write_error(ec));
+    TRY(fs::set_mode(target, executable), write_error);
   }
 
-  const fs::path resources = resources_of(app);
-  for (const PayloadFile& file : *files) {
+  const stdfs::path resources = resources_of(app);
+  for (const PayloadFile& file : files) {
     auto rest = top_level_resource(file.name);
     if (!rest) continue;
-    fs::create_directories(resources, ec);
-    if (ec) return std::unexpected(write_error(ec));
-    if (auto written = write_file(resources / *rest, file.bytes, fs::perms(0644)); !written) {
-      return written;
-    }
+    TRY(fs::make_dirs(resources), write_error);
+    TRY(write_file(resources / *rest, file.bytes, fs::kFileMode));
   }
   return {};
 }
 
-std::expected<void, GeodeError> remove_mac_geode(const fs::path& app) {
-  const fs::path frameworks = frameworks_of(app);
-  const fs::path saved_fmod = frameworks / "restore_fmod.dylib";
+std::expected<void, GeodeError> remove_mac_geode(const stdfs::path& app) {
+  const stdfs::path frameworks = frameworks_of(app);
+  const stdfs::path saved_fmod = frameworks / "restore_fmod.dylib";
   // Only an install the launcher made, which left the game's FMOD aside, is undone.
   if (!is_regular(saved_fmod)) return {};
-  std::error_code ec;
-  for (std::string_view library : kLibraries) {
-    fs::remove(frameworks / library, ec);
-    if (ec) return std::unexpected(write_error(ec));
-  }
-  fs::rename(saved_fmod, frameworks / "libfmod.dylib", ec);
-  if (ec) return std::unexpected(write_error(ec));
-  orvik::fs::flush_dir(frameworks);
-  fs::remove_all(resources_of(app), ec);
-  if (ec) return std::unexpected(write_error(ec));
+  for (std::string_view library : kLibraries) TRY(remove_if_present(frameworks / library));
+  TRY(fs::rename(saved_fmod, frameworks / "libfmod.dylib"), write_error);
+  TRY(fs::remove_all(resources_of(app)), write_error);
   return {};
 }
 

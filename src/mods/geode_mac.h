@@ -56,4 +56,7 @@ std::expected<void, GeodeError> install_mac_geode(const std::filesystem::path& a
 // it is.
 std::expected<void, GeodeError> remove_mac_geode(const std::filesystem::path& app);
 
+// Deletes a file of a game folder; one that isn't there is fine.
+std::expected<void, GeodeError> remove_if_present(const std::filesystem::path& file);
+
 }  // namespace orvik::mods
