@@ -1,5 +1,7 @@
 #include "tovu_text/shape/script_shaper.h"
 
+#include "tovu_text/shape/arabic_shaper.h"
+
 namespace tovu_text::shape {
 
 void ScriptShaper::collect_features(ShapePlanBuilder&) const {}
@@ -51,9 +53,11 @@ ShaperKind shaper_kind_for_script(unicode::Script script) {
 
 const ScriptShaper& shaper_for_script(unicode::Script script) {
   static const DefaultShaper kDefault;
+  static const ArabicShaper kArabic;
   switch (shaper_kind_for_script(script)) {
-    case ShaperKind::Default:
     case ShaperKind::Arabic:
+      return kArabic;
+    case ShaperKind::Default:
     case ShaperKind::Indic:
     case ShaperKind::Hangul:
       return kDefault;
