@@ -1,6 +1,7 @@
 #include "tovu_text/shape/script_shaper.h"
 
 #include "tovu_text/shape/arabic_shaper.h"
+#include "tovu_text/shape/hangul_shaper.h"
 
 namespace tovu_text::shape {
 
@@ -54,12 +55,14 @@ ShaperKind shaper_kind_for_script(unicode::Script script) {
 const ScriptShaper& shaper_for_script(unicode::Script script) {
   static const DefaultShaper kDefault;
   static const ArabicShaper kArabic;
+  static const HangulShaper kHangul;
   switch (shaper_kind_for_script(script)) {
     case ShaperKind::Arabic:
       return kArabic;
+    case ShaperKind::Hangul:
+      return kHangul;
     case ShaperKind::Default:
     case ShaperKind::Indic:
-    case ShaperKind::Hangul:
       return kDefault;
   }
   return kDefault;

@@ -254,6 +254,7 @@ TEST(ShapingReferenceTest, PlanLookupsMatchHarfBuzz) {
       {"NotoSansHebrew-Regular.ttf", unicode::Script::Hebrew, true},
       {"NanumGothic-Regular.ttf", unicode::Script::Latin, true},
       {"NotoSansArabic-Regular.ttf", unicode::Script::Arabic, true},
+      {"NanumGothic-Regular.ttf", unicode::Script::Hangul, true},
   };
   // The default feature lists, for every carried font.
   for (const auto& f : collection::font_files()) {
