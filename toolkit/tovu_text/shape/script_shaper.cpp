@@ -2,6 +2,7 @@
 
 #include "tovu_text/shape/arabic_shaper.h"
 #include "tovu_text/shape/hangul_shaper.h"
+#include "tovu_text/shape/indic_shaper.h"
 
 namespace tovu_text::shape {
 
@@ -56,13 +57,15 @@ const ScriptShaper& shaper_for_script(unicode::Script script) {
   static const DefaultShaper kDefault;
   static const ArabicShaper kArabic;
   static const HangulShaper kHangul;
+  static const IndicShaper kIndic;
   switch (shaper_kind_for_script(script)) {
     case ShaperKind::Arabic:
       return kArabic;
     case ShaperKind::Hangul:
       return kHangul;
-    case ShaperKind::Default:
     case ShaperKind::Indic:
+      return kIndic;
+    case ShaperKind::Default:
       return kDefault;
   }
   return kDefault;

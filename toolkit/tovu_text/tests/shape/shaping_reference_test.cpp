@@ -255,6 +255,7 @@ TEST(ShapingReferenceTest, PlanLookupsMatchHarfBuzz) {
       {"NanumGothic-Regular.ttf", unicode::Script::Latin, true},
       {"NotoSansArabic-Regular.ttf", unicode::Script::Arabic, true},
       {"NanumGothic-Regular.ttf", unicode::Script::Hangul, true},
+      {"NotoSansDevanagari-Regular.ttf", unicode::Script::Devanagari, true},
   };
   // The default feature lists, for every carried font.
   for (const auto& f : collection::font_files()) {
