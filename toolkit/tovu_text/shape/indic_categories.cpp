@@ -122,15 +122,8 @@ bool is_joiner(IndicCategory c) { return c == C::NonJoiner || c == C::Joiner; }
 
 IndicPosition initial_indic_position(char32_t c, IndicCategory category) {
   using P = IndicPosition;
+  if (is_consonant_like(category)) return P::BaseConsonant;
   switch (category) {
-    case C::Consonant:
-    case C::Vowel:
-    case C::Placeholder:
-    case C::DottedCircle:
-    case C::Ra:
-    case C::ConsonantMedial:
-    case C::ConsonantWithStacker:
-      return P::BaseConsonant;
     case C::Nukta:
     case C::Halant:
       return P::BelowConsonant;

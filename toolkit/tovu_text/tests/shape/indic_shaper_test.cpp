@@ -115,14 +115,14 @@ struct DevanagariFace {
     hb = std::make_unique<testing::HbFont>(*bytes);
   }
 
-  std::vector<GlyphId> shape(std::u32string_view text) const {
+  std::vector<GlyphId> shape(std::u32string_view text,
+                             unicode::Script script = unicode::Script::Devanagari) const {
     std::string utf8;
     for (char32_t c : text) opentype::append_utf8(utf8, c);
     ShapePlanCache cache;
-    ShapeRequest r{0, utf8.size(), utf8, {}, *font, unicode::Script::Devanagari, std::nullopt,
-                   false};
+    ShapeRequest r{0, utf8.size(), utf8, {}, *font, script, std::nullopt, false};
     auto ours = shape_with_cache(r, cache).glyphs;
-    auto theirs = testing::hb_shape_text(*hb, utf8, unicode::Script::Devanagari, false, {});
+    auto theirs = testing::hb_shape_text(*hb, utf8, script, false, {});
     EXPECT_TRUE(testing::exactly_equal(ours, theirs)) << testing::describe(ours, theirs);
     std::vector<GlyphId> out;
     for (const auto& g : ours) out.push_back(g.glyph);
@@ -157,6 +157,10 @@ TEST(IndicShaperTest, ReorderingOnASmallFace) {
   for (const Case& c : cases) {
     EXPECT_EQ(face.shape(c.text), c.want) << "text of " << c.text.size();
   }
+  // A Malayalam dot reph written before a lone matra goes in front of the dotted circle, which
+  // is its base, and then after it like any reph. The face has neither: both are glyph 0.
+  EXPECT_EQ(face.shape(U"\u0D4E\u0D3F", unicode::Script::Malayalam),
+            (std::vector<GlyphId>{9, 0, 0}));
   const DevanagariFace no_circle(false);
   EXPECT_EQ(no_circle.shape(U"\u093F"), (std::vector<GlyphId>{6}));
 }
