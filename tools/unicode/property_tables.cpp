@@ -103,6 +103,8 @@ const std::vector<std::string> kIndicSyllabicCategories = {"Other",
                                                            "Vowel_Dependent",
                                                            "Vowel_Independent"};
 
+const std::vector<std::string> kJoiningTypes = {"U", "L", "R", "D", "C", "T"};
+
 // The @missing lines of DerivedBidiClass.txt, which the JSON form of the database leaves out:
 // unassigned code points of these ranges default to a right-to-left class or to ET. Explicit
 // entries (including BN for noncharacters and default ignorables) override them.
@@ -198,6 +200,34 @@ std::expected<Values, std::string> bidi_classes(Database& db) {
   return v;
 }
 
+// Joining_Type: the derived file where it lists a code point, ArabicShaping where it does not;
+// unlisted Mn, Me and Cf characters are transparent and all others non-joining.
+std::expected<Values, std::string> joining_types(Database& db, const Values& general) {
+  constexpr std::uint32_t kUnlisted = 0xFF;
+  Values v(kCodePoints, kUnlisted);
+  if (auto r = fill_from_ranges(db, "extracted/DerivedJoiningType.json", "type", kJoiningTypes, v);
+      !r)
+    return std::unexpected(r.error());
+  auto shaping = db.entries("ArabicShaping.json");
+  if (!shaping) return std::unexpected(shaping.error());
+  for (const auto& e : **shaping) {
+    char32_t c = hex(e.at("codepoint").get_ref<const std::string&>());
+    std::uint32_t type = index_of(kJoiningTypes, e.at("type").get<std::string>());
+    if (type == kJoiningTypes.size()) return std::unexpected("ArabicShaping: unknown joining type");
+    if (v[c] == kUnlisted) v[c] = type;
+    if (v[c] != type) return std::unexpected("ArabicShaping and DerivedJoiningType differ");
+  }
+  const std::uint32_t mn = index_of(kGeneralCategories, "Mn"),
+                      me = index_of(kGeneralCategories, "Me"),
+                      cf = index_of(kGeneralCategories, "Cf");
+  for (char32_t c = 0; c < kCodePoints; ++c) {
+    if (v[c] != kUnlisted) continue;
+    bool transparent = general[c] == mn || general[c] == me || general[c] == cf;
+    v[c] = index_of(kJoiningTypes, transparent ? "T" : "U");
+  }
+  return v;
+}
+
 std::expected<Values, std::string> combining_classes(Database& db) {
   Values v(kCodePoints, 0);
   auto entries = db.entries("extracted/DerivedCombiningClass.json");
@@ -271,6 +301,12 @@ std::expected<std::vector<Output>, std::string> property_outputs(Database& db) {
        [&] {
          return simple_property(db, "IndicSyllabicCategory.json", "syllabicCategory",
                                 kIndicSyllabicCategories, "Other");
+       }},
+      {"JoiningType", "joining_type_of", "JoiningType", 256,
+       [&]() -> std::expected<Values, std::string> {
+         auto general = general_categories(db);
+         if (!general) return std::unexpected(general.error());
+         return joining_types(db, *general);
        }},
       {"LineBreak", "line_break_class_of", "LineBreakClass", 128,
        [&] {

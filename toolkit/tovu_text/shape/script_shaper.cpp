@@ -1,5 +1,9 @@
 #include "tovu_text/shape/script_shaper.h"
 
+#include "tovu_text/shape/arabic_shaper.h"
+#include "tovu_text/shape/hangul_shaper.h"
+#include "tovu_text/shape/indic_shaper.h"
+
 namespace tovu_text::shape {
 
 void ScriptShaper::collect_features(ShapePlanBuilder&) const {}
@@ -51,11 +55,17 @@ ShaperKind shaper_kind_for_script(unicode::Script script) {
 
 const ScriptShaper& shaper_for_script(unicode::Script script) {
   static const DefaultShaper kDefault;
+  static const ArabicShaper kArabic;
+  static const HangulShaper kHangul;
+  static const IndicShaper kIndic;
   switch (shaper_kind_for_script(script)) {
-    case ShaperKind::Default:
     case ShaperKind::Arabic:
-    case ShaperKind::Indic:
+      return kArabic;
     case ShaperKind::Hangul:
+      return kHangul;
+    case ShaperKind::Indic:
+      return kIndic;
+    case ShaperKind::Default:
       return kDefault;
   }
   return kDefault;

@@ -46,7 +46,7 @@ class DefaultShaper final : public ScriptShaper {};
 enum class ShaperKind : std::uint8_t { Default, Arabic, Indic, Hangul };
 
 ShaperKind shaper_kind_for_script(unicode::Script script);
-// The shaper of a script; shapers not built yet answer with the default one.
+// The shaper of a script.
 const ScriptShaper& shaper_for_script(unicode::Script script);
 
 }  // namespace tovu_text::shape

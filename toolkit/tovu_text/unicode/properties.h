@@ -59,6 +59,10 @@ enum class IndicSyllabicCategory : std::uint8_t {
 };
 IndicSyllabicCategory indic_syllabic_category_of(char32_t c);
 
+// Joining_Type: non-joining, left, right, dual, join-causing, transparent.
+enum class JoiningType : std::uint8_t { U, L, R, D, C, T };
+JoiningType joining_type_of(char32_t c);
+
 // clang-format on
 
 }  // namespace tovu_text::unicode

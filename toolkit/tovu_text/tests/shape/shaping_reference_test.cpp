@@ -253,6 +253,9 @@ TEST(ShapingReferenceTest, PlanLookupsMatchHarfBuzz) {
       {"JetBrainsMono-Regular.ttf", unicode::Script::Latin, true},
       {"NotoSansHebrew-Regular.ttf", unicode::Script::Hebrew, true},
       {"NanumGothic-Regular.ttf", unicode::Script::Latin, true},
+      {"NotoSansArabic-Regular.ttf", unicode::Script::Arabic, true},
+      {"NanumGothic-Regular.ttf", unicode::Script::Hangul, true},
+      {"NotoSansDevanagari-Regular.ttf", unicode::Script::Devanagari, true},
   };
   // The default feature lists, for every carried font.
   for (const auto& f : collection::font_files()) {

@@ -73,6 +73,36 @@ TEST(UnicodePropertiesTest, OneByteTablesMatchDatabaseEverywhere) {
                     indic_syllabic_category_of, "indic syllabic category");
 }
 
+// The derived file lists every joining character and every transparent one; ArabicShaping's own
+// entries must agree with it, and what neither lists is non-joining unless Mn, Me or Cf.
+TEST(UnicodePropertiesTest, JoiningTypesMatchDatabaseEverywhere) {
+  const std::vector<std::string> types = {"U", "L", "R", "D", "C", "T"};
+  std::vector<int> want(kLast + 1, -1);
+  for_each_in_ranges(ucd_file("extracted/DerivedJoiningType"),
+                     [&](char32_t c, const auto& e) { want[c] = index_in(types, e["type"]); });
+  for (const auto& e : ucd_file("ArabicShaping")) {
+    char32_t c = code_point(e["codepoint"]);
+    int type = index_in(types, e["type"]);
+    if (want[c] < 0) want[c] = type;
+    ASSERT_EQ(want[c], type) << "U+" << std::hex << uint32_t(c);
+  }
+  for (char32_t c = 0; c <= kLast; ++c) {
+    if (want[c] >= 0) continue;
+    auto gc = general_category_of(c);
+    bool transparent =
+        gc == GeneralCategory::Mn || gc == GeneralCategory::Me || gc == GeneralCategory::Cf;
+    want[c] = transparent ? 5 : 0;
+  }
+  expect_everywhere(want, joining_type_of, "joining type");
+  // Spot values that the shapers lean on.
+  EXPECT_EQ(joining_type_of(0x0628), JoiningType::D);  // beh
+  EXPECT_EQ(joining_type_of(0x0627), JoiningType::R);  // alef
+  EXPECT_EQ(joining_type_of(0x0640), JoiningType::C);  // tatweel
+  EXPECT_EQ(joining_type_of(0x200D), JoiningType::C);
+  EXPECT_EQ(joining_type_of(0x064E), JoiningType::T);  // fatha
+  EXPECT_EQ(joining_type_of(0x0041), JoiningType::U);
+}
+
 TEST(UnicodePropertiesTest, GraphemeClassesMergeThreeProperties) {
   std::vector<int> want =
       expected("auxiliary/GraphemeBreakProperty", "property", kGraphemeBreaks, "Other");
