@@ -24,10 +24,11 @@ struct LayoutOptions {
   TextDirection direction = TextDirection::Auto;
 };
 
-// A negative, infinite or NaN width behaves as no width at all.
+// A negative, infinite or NaN width behaves as no width at all. -0 is kept as given: it
+// works as 0 but hashes by its own bits.
 inline std::optional<float> effective_width(const std::optional<float>& width) {
   if (!width || !std::isfinite(*width) || *width < 0) return std::nullopt;
-  return *width == 0 ? 0.0f : *width;
+  return *width;
 }
 
 inline bool is_ellipsis(TextOverflow o) {
