@@ -57,7 +57,6 @@ void build_items(std::string_view text, std::span<const StyleRun> runs,
                  std::span<const shape::itemize::TextUnit> units,
                  std::span<const unicode::Script> scripts, collection::FontCollection& fonts,
                  std::vector<shape::Item>& items) {
-  items.clear();
   std::optional<Font> primary;
   std::optional<shape::itemize::FontSelection> previous;
   std::size_t last_run = runs.size();
@@ -92,6 +91,18 @@ void build_items(std::string_view text, std::span<const StyleRun> runs,
 
 }  // namespace
 
+void paragraph_items(std::string_view text, const ResolvedStyles& styles, const ParagraphSpan& p,
+                     const bidi::BidiParagraph& bidi, collection::FontCollection& collection,
+                     ItemScratch& scratch, std::vector<shape::Item>& items) {
+  items.clear();
+  styles.runs_in(p.start, p.content_end, scratch.runs);
+  if (scratch.runs.empty()) return;
+  shape::itemize::split_into_units(text, p.start, p.content_end, bidi, scratch.runs,
+                                   scratch.units);
+  shape::itemize::resolve_scripts(text, scratch.units, scratch.scripts);
+  build_items(text, scratch.runs, scratch.units, scratch.scripts, collection, items);
+}
+
 TextLayout build_layout(std::string_view text, const TextStyle& style,
                         std::span<const TextSpan> spans, const LayoutOptions& options,
                         collection::FontCollection& collection, shape::ShapePlanCache& cache) {
@@ -111,9 +122,7 @@ TextLayout build_layout(std::string_view text, const TextStyle& style,
   ItemShaper shaper(text, styles.styles, cache);
   std::vector<ShapedParagraph> shaped;
   std::vector<PendingLine> pending;
-  std::vector<StyleRun> runs;
-  std::vector<shape::itemize::TextUnit> units;
-  std::vector<unicode::Script> scripts;
+  ItemScratch scratch;
   std::vector<shape::Item> items;
   std::vector<TextRange> line_ranges;
   for (const ParagraphSpan& p : paragraphs) {
@@ -121,13 +130,7 @@ TextLayout build_layout(std::string_view text, const TextStyle& style,
     ShapedParagraph sp{bidi::BidiParagraph::create(text.substr(p.start, p.end - p.start),
                                                    options.direction),
                        {}, {}, p};
-    styles.runs_in(p.start, p.content_end, runs);
-    items.clear();
-    if (!runs.empty()) {
-      shape::itemize::split_into_units(text, p.start, p.content_end, sp.bidi, runs, units);
-      shape::itemize::resolve_scripts(text, units, scripts);
-      build_items(text, runs, units, scripts, collection, items);
-    }
+    paragraph_items(text, styles, p, sp.bidi, collection, scratch, items);
     sp.runs.reserve(items.size());
     for (const shape::Item& item : items) {
       sp.runs.push_back(
