@@ -4,30 +4,14 @@
 // it already knows.
 #include <fmt/core.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_ui/layout/compute/pass.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 int main() {
   using namespace tovu_ui::layout;
@@ -82,9 +66,9 @@ int main() {
   PassScratch scratch;
   auto layout = [&] { run(tree, 0, measure, 1100, 720, scratch); };
   layout();
-  const long before = allocations.load();
+  const long before = bench::heap_allocations.load();
   layout();
-  const long warm_allocations = allocations.load() - before;
+  const long warm_allocations = bench::heap_allocations.load() - before;
 
   // The floor: sizes known, one sweep placing every node below its previous sibling.
   std::vector<Vec2> sizes(tree.nodes.size());

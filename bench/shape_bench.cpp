@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "tovu_gfx/tests/alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
 #include "tovu_text/shape/shaper.h"
@@ -78,7 +78,7 @@ void bench_case(const Case& c) {
   constexpr int kRuns = 100;
   std::size_t per_run;
   {
-    tovu_gfx::testing::AllocationCounter counter;
+    test_support::AllocationCounter counter;
     for (int i = 0; i < kRuns; ++i) ours_once();
     per_run = counter.count() / kRuns;
   }

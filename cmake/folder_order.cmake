@@ -39,7 +39,8 @@ orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
 # Itemizing carries the style runs' families, so it sits above the collection.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
   ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster font
-    unicode bidi segment shape/glyph_buffer opentype/layout shape collection shape/itemize layout)
+    font_inner unicode bidi segment shape/glyph_buffer opentype/layout shape collection
+    shape/itemize layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
     animation style overlay frame

@@ -15,6 +15,35 @@ function(_orvik_link_into dir name target)
   file(CREATE_LINK "${target}" "${dir}/${name}" SYMBOLIC)
 endfunction()
 
+# A library's entries, minus its tests: what other targets may include of it.
+function(_orvik_link_library dir lib)
+  set(root "${CMAKE_SOURCE_DIR}/toolkit/${lib}")
+  if(IS_SYMLINK "${dir}/${lib}")
+    file(REMOVE "${dir}/${lib}")
+  endif()
+  # Globbed with the headers too, so a new folder is linked at the next build.
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE "${root}" "${root}/*")
+  foreach(e IN LISTS entries)
+    if(NOT e STREQUAL "tests")
+      _orvik_link_into("${dir}/${lib}" "${e}" "${root}/${e}")
+    endif()
+  endforeach()
+endfunction()
+
+# Helpers every test target shares: allocation counting, scratch folders, the Unicode database.
+function(_orvik_test_support)
+  if(TARGET test_support)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/test_support/*.cpp")
+  add_library(test_support STATIC ${srcs})
+  set(dir "${ORVIK_INCLUDE_ROOT}/test_support")
+  _orvik_link_into("${dir}" "test_support" "${CMAKE_SOURCE_DIR}/test_support")
+  target_include_directories(test_support PUBLIC "${dir}")
+  target_link_libraries(test_support PUBLIC GTest::gtest nlohmann_json::nlohmann_json)
+  target_compile_definitions(test_support PRIVATE ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}")
+endfunction()
+
 # Sources of a folder, minus its tests.
 function(_orvik_sources out root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.S")
@@ -32,8 +61,34 @@ function(_orvik_tests name root)
   if(NOT tests)
     return()
   endif()
+  _orvik_test_support()
   add_executable(${name}_tests ${tests})
-  target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE ${name} test_support GTest::gtest GTest::gmock
+    GTest::gtest_main)
+  # A library's tests are reachable from its own tests only.
+  set(dir "${ORVIK_INCLUDE_ROOT}/${name}_tests")
+  if(root MATCHES "/toolkit/")
+    _orvik_link_into("${dir}/${name}" "tests" "${root}")
+    target_include_directories(${name}_tests PRIVATE "${dir}")
+  endif()
+  # Every test file includes GoogleTest and much of the standard library: compile them once.
+  target_precompile_headers(${name}_tests PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<expected$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<variant$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
   target_compile_definitions(${name}_tests PRIVATE
     ORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}"
@@ -44,14 +99,13 @@ endfunction()
 function(tovu_library name)
   set(below ${ARGN})
   set(dir "${ORVIK_INCLUDE_ROOT}/${name}")
-  _orvik_link_into("${dir}" "${name}" "${CMAKE_SOURCE_DIR}/toolkit/${name}")
   set(visible ${name})
   if(below)
     get_target_property(lower_visible ${below} ORVIK_VISIBLE)
     list(APPEND visible ${lower_visible})
   endif()
   foreach(lib IN LISTS visible)
-    _orvik_link_into("${dir}" "${lib}" "${CMAKE_SOURCE_DIR}/toolkit/${lib}")
+    _orvik_link_library("${dir}" "${lib}")
   endforeach()
   _orvik_sources(srcs "${CMAKE_SOURCE_DIR}/toolkit/${name}")
   add_library(${name} STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")

@@ -17,7 +17,7 @@ class ParseError {
   // "line {n}: {message}", the wording of every message about one line.
   static ParseError at_line(std::size_t line_number, std::string_view message);
 
-  const std::string& message() const { return message_; }
+  std::string message() const { return message_; }
   friend bool operator==(const ParseError&, const ParseError&) = default;
 
  private:

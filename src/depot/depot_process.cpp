@@ -154,14 +154,14 @@ std::expected<DepotProcess, std::error_code> DepotProcess::start(const fs::path&
   return DepotProcess(std::move(receiver), std::move(child), std::move(input));
 }
 
-std::expected<void, std::string> DepotProcess::answer(std::string_view text) {
-  if (!input_) return std::unexpected("DepotDownloader has no input");
+std::expected<void, DepotError> DepotProcess::answer(std::string_view text) {
+  if (!input_) return std::unexpected(DepotError{"DepotDownloader has no input"});
   std::lock_guard lock(input_->mutex);
-  if (!input_->fd) return std::unexpected("DepotDownloader has no input");
+  if (!input_->fd) return std::unexpected(DepotError{"DepotDownloader has no input"});
   std::string line(text);
   line += '\n';
   auto written = platform::write_all(input_->fd.get(), line);
-  if (!written) return std::unexpected(platform::os_error_text(written.error()));
+  if (!written) return std::unexpected(DepotError{platform::os_error_text(written.error())});
   return {};
 }
 

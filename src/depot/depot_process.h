@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "depot/depot_error.h"
 #include "depot/depot_event.h"
 #include "depot/download_request.h"
 #include "platform/channel.h"
@@ -50,7 +51,7 @@ class DepotProcess {
   ~DepotProcess();
 
   // Writes the text and one "\n" to the tool's input. Errors never hold the text.
-  std::expected<void, std::string> answer(std::string_view text);
+  std::expected<void, DepotError> answer(std::string_view text);
 
   // Kills the tool; returns at once (the readers reap it and send Exited). Errors (the tool
   // already gone) are ignored.

@@ -53,11 +53,11 @@ std::expected<std::string, FetchError> read_entry(const std::string& archive) {
   }
   zip_error_fini(&error);
 
-  const std::string name(depot_entry);
+  const std::string name(kDepotEntry);
   const zip_int64_t index = zip_name_locate(zip.get(), name.c_str(), ZIP_FL_ENC_RAW);
   zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(zip.get(), index, 0);
   if (file == nullptr) {
-    return std::unexpected(broken_zip(fmt::format("there's no {} in it", depot_entry)));
+    return std::unexpected(broken_zip(fmt::format("there's no {} in it", kDepotEntry)));
   }
 
   // Read to the end, which is where the entry's checksum is checked.
@@ -81,25 +81,25 @@ std::expected<std::string, FetchError> read_entry(const std::string& archive) {
 
 std::optional<std::string> depot_asset_name() {
 #if defined(__APPLE__)
-  constexpr std::string_view os = "macos";
+  constexpr std::string_view kOs = "macos";
 #elif defined(__linux__)
-  constexpr std::string_view os = "linux";
+  constexpr std::string_view kOs = "linux";
 #else
   return std::nullopt;
 #endif
 #if defined(__x86_64__)
-  constexpr std::string_view processor = "x64";
+  constexpr std::string_view kProcessor = "x64";
 #elif defined(__aarch64__)
-  constexpr std::string_view processor = "arm64";
+  constexpr std::string_view kProcessor = "arm64";
 #else
   return std::nullopt;
 #endif
-  return fmt::format("DepotDownloader-{}-{}.zip", os, processor);
+  return fmt::format("DepotDownloader-{}-{}.zip", kOs, kProcessor);
 }
 
 std::string depot_download_path(std::string_view asset) {
   return fmt::format("/SteamRE/DepotDownloader/releases/download/DepotDownloader_{}/{}",
-                     depot_version, asset);
+                     kDepotVersion, asset);
 }
 
 std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
@@ -109,13 +109,13 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
 
   // https only, certificates verified, redirects only to https: the request enforces all three.
   net::Request request =
-      net::download_request(source.host + depot_download_path(*asset), depot_archive_cap);
+      net::download_request(source.host + depot_download_path(*asset), kDepotArchiveCap);
   request.timeout = source.timeout;
   auto answer = net::read_bytes(request);
-  if (!answer) return std::unexpected(FetchError{FetchError::DownloadFailed{answer.error()}});
+  if (!answer) return std::unexpected(FetchError{FetchError::DownloadFailed{answer.error().message()}});
   // Nothing vouches for the program but the transfer, so say where it really came from.
   const std::string line =
-      fmt::format("Got DepotDownloader {} from {}", depot_version, answer->address);
+      fmt::format("Got DepotDownloader {} from {}", kDepotVersion, answer->address);
   if (source.log) {
     source.log(line);
   } else {
@@ -130,7 +130,7 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
   }
   // Written as DepotDownloader.part and renamed over the older one: a half-written program
   // never has the final name.
-  const fs::path target = tools_dir / depot_entry;
+  const fs::path target = tools_dir / kDepotEntry;
   const auto mode = fs::perms(0755);
   if (auto written = orvik::fs::write_atomic(target, *program, ".part", mode); !written) {
     return std::unexpected(save_failed(written.error().code));

@@ -15,9 +15,9 @@
 
 namespace orvik::depot {
 
-inline constexpr std::string_view depot_version = "3.4.0";
-inline constexpr std::uint64_t depot_archive_cap = 104'857'600;
-inline constexpr std::string_view depot_entry = "DepotDownloader";
+inline constexpr std::string_view kDepotVersion = "3.4.0";
+inline constexpr std::uint64_t kDepotArchiveCap = 104'857'600;
+inline constexpr std::string_view kDepotEntry = "DepotDownloader";
 
 // Where the release comes from (tests point it at a loopback server) and where the line
 // saying so goes.

@@ -35,21 +35,22 @@ std::expected<std::string, std::error_code> read_whole(const fs::path& path) {
   }
 }
 
-std::expected<ManifestListing, std::string> read_listing(const DownloadRequest& request) {
+std::expected<ManifestListing, DepotError> read_listing(const DownloadRequest& request) {
   const fs::path path = request.dir / listing_file_name(request.entry);
   auto text = read_whole(path);
   if (!text) {
-    return std::unexpected(
-        fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error())));
+    return std::unexpected(DepotError{
+        fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error()))});
   }
   auto listing = ManifestListing::from_text(*text);
   if (!listing) {
-    return std::unexpected(fmt::format("{} isn't a DepotDownloader file list", path.native()));
+    return std::unexpected(
+        DepotError{fmt::format("{} isn't a DepotDownloader file list", path.native())});
   }
   return std::move(*listing);
 }
 
-std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
+std::expected<ManifestListing, DepotError> run_listing(const fs::path& program,
                                                         const DownloadRequest& request,
                                                         const std::atomic<bool>& cancel) {
   DownloadRequest listing_request = request;
@@ -60,15 +61,16 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
       program, listing_request,
       [wake_tx = std::move(wake_tx)]() mutable { wake_tx.send(std::monostate{}); });
   if (!process) {
-    return std::unexpected(fmt::format("couldn't start DepotDownloader at {}: {}", program.native(),
-                                       platform::os_error_text(process.error())));
+    return std::unexpected(DepotError{fmt::format("couldn't start DepotDownloader at {}: {}",
+                                                  program.native(),
+                                                  platform::os_error_text(process.error()))});
   }
 
   std::optional<std::string> failure;
   for (;;) {
     if (cancel.load(std::memory_order_relaxed)) {
       process->cancel();
-      return std::unexpected("cancelled");
+      return std::unexpected(DepotError{"cancelled"});
     }
     (void)wake_rx.recv_for(std::chrono::milliseconds(100));
     while (wake_rx.try_recv()) {
@@ -77,13 +79,13 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
       if (const DepotUpdate::Exited* exited = update.exited()) {
         if (exited->success) return read_listing(listing_request);
         return std::unexpected(
-            failure.value_or("DepotDownloader stopped before listing the files"));
+            DepotError{failure.value_or("DepotDownloader stopped before listing the files")});
       }
       const DepotEvent& event = *update.event();
       if (event.is<DepotEvent::PasswordPrompt>() || event.is<DepotEvent::CodePrompt>() ||
           event.is<DepotEvent::QrFollows>()) {
         process->cancel();
-        return std::unexpected("Steam wants a new sign-in");
+        return std::unexpected(DepotError{"Steam wants a new sign-in"});
       }
       if (const auto* f = event.get_if<DepotEvent::Failure>(); f && !failure) failure = f->line;
       // Anything else, an approval in the Steam app included, is waited out.
@@ -93,7 +95,7 @@ std::expected<ManifestListing, std::string> run_listing(const fs::path& program,
 
 }  // namespace
 
-std::expected<ManifestListing, std::string> fetch_manifest_listing(
+std::expected<ManifestListing, DepotError> fetch_manifest_listing(
     const fs::path& program, const DownloadRequest& request, const std::atomic<bool>& cancel) {
   (void)orvik::fs::remove_all(request.dir);
   auto result = run_listing(program, request, cancel);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "depot/depot_error.h"
 #include "depot/download_request.h"
 #include "depot/manifest_listing.h"
 
@@ -15,8 +16,8 @@ namespace orvik::depot {
 // Runs the tool in manifest-only mode into the request's folder (emptied before and removed
 // after) and reads the listing it writes. Gives up at the first sign-in prompt: the run
 // relies on a sign-in the tool remembered. Looks at the cancel flag at least ten times a
-// second; the error is the text to show.
-std::expected<ManifestListing, std::string> fetch_manifest_listing(
+// second.
+std::expected<ManifestListing, DepotError> fetch_manifest_listing(
     const std::filesystem::path& program, const DownloadRequest& request,
     const std::atomic<bool>& cancel);
 

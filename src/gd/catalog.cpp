@@ -9,7 +9,7 @@ namespace orvik::gd {
 
 Catalog Catalog::bundled() {
   auto catalog = parse(bundled_catalog_text());
-  if (!catalog) platform::fatal(fmt::format("bad catalog.txt: {}", catalog.error().debug()));
+  if (!catalog) platform::fatal(fmt::format("bad catalog.txt: {}", catalog.error().message()));
   return std::move(*catalog);
 }
 

@@ -4,7 +4,7 @@
 
 namespace orvik::gd {
 
-std::string CatalogError::debug() const {
+std::string CatalogError::message() const {
   if (auto* e = std::get_if<Invalid>(&value)) {
     return fmt::format("Invalid {{ line_number: {}, reason: \"{}\" }}", e->line_number, e->reason);
   }

@@ -26,7 +26,7 @@ struct CatalogError {
   std::variant<Invalid, Duplicate> value;
 
   // Invalid { line_number: 3, reason: "..." }
-  std::string debug() const;
+  std::string message() const;
   friend bool operator==(const CatalogError&, const CatalogError&) = default;
 };
 

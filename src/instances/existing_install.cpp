@@ -12,6 +12,7 @@
 #include "format/format.h"
 #include "gd/build_timestamp.h"
 #include "gd/macho_uuid.h"
+#include "platform/host/launch.h"
 #include "platform/os_error.h"
 
 namespace orvik::instances {
@@ -112,7 +113,7 @@ std::expected<std::vector<std::uint8_t>, RecognizeError> read_part(
 }
 
 std::expected<InstanceConfig, RecognizeError> recognize_mac(const std::filesystem::path& folder) {
-  auto exe = folder / kMacApp / "Contents" / "MacOS" / "Geometry Dash";
+  auto exe = folder / platform::host::kGameExecutable;
   auto head = read_part(exe, 0, kMachOWindow);
   if (!head) return std::unexpected(head.error());
   auto slices = gd::macho_slices(*head);
@@ -138,7 +139,7 @@ std::expected<InstanceConfig, RecognizeError> recognize_mac(const std::filesyste
 std::expected<InstanceConfig, RecognizeError> recognize_install(
     const std::filesystem::path& folder) {
   if (is_file(folder / kWindowsExe)) return recognize_windows(folder);
-  if (is_file(folder / kMacApp / "Contents" / "MacOS" / "Geometry Dash"))
+  if (is_file(folder / platform::host::kGameExecutable))
     return recognize_mac(folder);
   // The user may have picked the app bundle itself.
   std::filesystem::path picked = folder.has_filename() ? folder : folder.parent_path();

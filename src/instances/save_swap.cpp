@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
 #include "instances/save_backup.h"
@@ -15,6 +16,11 @@ using orvik::fs::IoError;
 
 SaveSwapError io(const fs::path& path, std::string verb, IoError error) {
   return SaveSwapError{SaveSwapError::Io{path, std::move(verb), std::move(error)}};
+}
+
+// A failed step on path, as the swap reports it: for TRY.
+auto io_on(const fs::path& path, std::string verb) {
+  return [&path, verb = std::move(verb)](IoError error) { return io(path, verb, std::move(error)); };
 }
 
 // "a/GeometryDash/" names the same folder as "a/GeometryDash".
@@ -38,28 +44,18 @@ SaveSwap::SaveSwap(const DataDir& data_dir, const fs::path& main_save_dir)
 
 std::expected<void, SaveSwapError> SaveSwap::swap_in(const InstanceName& instance,
                                                      const fs::path& save) const {
-  if (auto restored = restore(); !restored) return std::unexpected(restored.error());
+  TRY(restore());
   if (orvik::fs::exists(parked)) {
-    return std::unexpected(unexpected(fmt::format("unexpected {}", path_text(parked))));
+    return std::unexpected(unexpected_error(fmt::format("unexpected {}", path_text(parked))));
   }
-  if (auto made = orvik::fs::make_dirs(save); !made) {
-    return std::unexpected(io(save, "make", made.error()));
-  }
+  TRY(orvik::fs::make_dirs(save), io_on(save, "make"));
   fs::path parent = without_trailing_separator(main_save).parent_path();
-  if (!parent.empty()) {
-    if (auto made = orvik::fs::make_dirs(parent); !made) {
-      return std::unexpected(io(parent, "make", made.error()));
-    }
-  }
+  if (!parent.empty()) TRY(orvik::fs::make_dirs(parent), io_on(parent, "make"));
   bool had_usual = orvik::fs::exists(main_save);
-  if (had_usual && !orvik::fs::exists(first_swap_copy)) {
-    if (auto copied = back_up_once(); !copied) return copied;
-  }
+  if (had_usual && !orvik::fs::exists(first_swap_copy)) TRY(back_up_once());
 
   SwapLock lock{instance, save, had_usual, SwapState::SwappingIn};
-  if (auto written = lock.write(lock_file); !written) {
-    return std::unexpected(io(lock_file, "write", written.error()));
-  }
+  TRY(lock.write(lock_file), io_on(lock_file, "write"));
   if (had_usual) {
     if (auto moved = orvik::fs::rename(main_save, parked); !moved) {
       return std::unexpected(undo(main_save, parked, moved.error(), false));
@@ -75,15 +71,12 @@ std::expected<void, SaveSwapError> SaveSwap::swap_in(const InstanceName& instanc
 }
 
 std::expected<std::optional<InstanceName>, SaveSwapError> SaveSwap::restore() const {
-  auto read = SwapLock::read(lock_file);
-  if (!read) return std::unexpected(io(lock_file, "read", read.error()));
-  if (!*read) return std::nullopt;
-  SwapLock lock = std::move(**read);
+  std::optional<SwapLock> read = TRY(SwapLock::read(lock_file), io_on(lock_file, "read"));
+  if (!read) return std::nullopt;
+  SwapLock lock = std::move(*read);
 
   lock.state = SwapState::SwappingOut;
-  if (auto written = lock.write(lock_file); !written) {
-    return std::unexpected(io(lock_file, "write", written.error()));
-  }
+  TRY(lock.write(lock_file), io_on(lock_file, "write"));
 
   const fs::path& m = main_save;
   const fs::path& p = parked;
@@ -94,35 +87,31 @@ std::expected<std::optional<InstanceName>, SaveSwapError> SaveSwap::restore() co
   // The state word is not consulted: the folders on disk tell how far the swap got.
   if (lock.had_usual) {
     if (!has_m && has_p) {
-      if (auto moved = move_back(p, m); !moved) return std::unexpected(moved.error());
+      TRY(move_back(p, m));
     } else if (!has_m && !has_p) {
       return std::unexpected(
-          unexpected(fmt::format("usual save missing from {} and {}", path_text(m), path_text(p))));
+          unexpected_error(fmt::format("usual save missing from {} and {}", path_text(m), path_text(p))));
     } else if (has_m && has_p && has_s) {
       return std::unexpected(
-          unexpected(fmt::format("both {} and {} exist (usual save parked at {})", path_text(m),
-                                 path_text(s), path_text(p))));
+          unexpected_error(fmt::format("both {} and {} exist (usual save parked at {})",
+                                       path_text(m), path_text(s), path_text(p))));
     } else if (has_m && has_p) {
-      if (auto moved = move_back(m, s); !moved) return std::unexpected(moved.error());
-      if (auto moved = move_back(p, m); !moved) return std::unexpected(moved.error());
+      TRY(move_back(m, s));
+      TRY(move_back(p, m));
     }
   } else {
     if (has_p) {
-      return std::unexpected(unexpected(fmt::format("unexpected {}", path_text(p))));
+      return std::unexpected(unexpected_error(fmt::format("unexpected {}", path_text(p))));
     } else if (has_m && has_s) {
       return std::unexpected(
-          unexpected(fmt::format("both {} and {} exist", path_text(m), path_text(s))));
+          unexpected_error(fmt::format("both {} and {} exist", path_text(m), path_text(s))));
     } else if (has_m) {
-      if (auto moved = move_back(m, s); !moved) return std::unexpected(moved.error());
+      TRY(move_back(m, s));
     }
   }
 
-  if (auto made = orvik::fs::make_dirs(s); !made) {
-    return std::unexpected(io(s, "make", made.error()));
-  }
-  if (auto removed = orvik::fs::remove(lock_file); !removed) {
-    return std::unexpected(save_swap::io_error(lock_file, removed.error()));
-  }
+  TRY(orvik::fs::make_dirs(s), io_on(s, "make"));
+  TRY(orvik::fs::remove(lock_file), io_on(lock_file, "remove"));
   return std::move(lock.instance);
 }
 
@@ -130,13 +119,9 @@ std::expected<void, SaveSwapError> SaveSwap::back_up_once() const {
   fs::path staging = first_swap_copy;
   staging.replace_extension("partial");
   if (orvik::fs::exists(staging)) {
-    if (auto removed = orvik::fs::remove_all(staging); !removed) {
-      return std::unexpected(io(staging, "remove", removed.error()));
-    }
+    TRY(orvik::fs::remove_all(staging), io_on(staging, "remove"));
   }
-  if (auto made = orvik::fs::make_dirs(staging); !made) {
-    return std::unexpected(io(staging, "make", made.error()));
-  }
+  TRY(orvik::fs::make_dirs(staging), io_on(staging, "make"));
 
   std::error_code ec;
   fs::directory_iterator it(main_save, ec);
@@ -145,17 +130,13 @@ std::expected<void, SaveSwapError> SaveSwap::back_up_once() const {
     if (!format::is_utf8(name) || !save_backup::is_save_file_name(name)) continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;  // follows links, unlike the backups
-    if (auto copied = orvik::fs::copy_durable(it->path(), staging / name); !copied) {
-      return std::unexpected(io(it->path(), "back up", copied.error()));
-    }
+    TRY(orvik::fs::copy_durable(it->path(), staging / name), io_on(it->path(), "back up"));
   }
   if (ec) return std::unexpected(io(main_save, "read", orvik::fs::os_error(ec)));
 
   // The copies are flushed; so must be the folder's entries before it takes its final name.
   orvik::fs::flush_dir(staging);
-  if (auto moved = orvik::fs::rename(staging, first_swap_copy); !moved) {
-    return std::unexpected(io(staging, "finish the backup in", moved.error()));
-  }
+  TRY(orvik::fs::rename(staging, first_swap_copy), io_on(staging, "finish the backup in"));
   return {};
 }
 
@@ -174,9 +155,7 @@ std::expected<void, SaveSwapError> SaveSwap::move_back(const fs::path& from,
                                                        const fs::path& to) const {
   fs::path parent = without_trailing_separator(to).parent_path();
   if (!parent.empty()) {
-    if (auto made = orvik::fs::make_dirs(parent); !made) {
-      return std::unexpected(io(parent, "make", made.error()));
-    }
+    TRY(orvik::fs::make_dirs(parent), io_on(parent, "make"));
   }
   if (auto moved = orvik::fs::rename(from, to); !moved) {
     return std::unexpected(
@@ -185,7 +164,7 @@ std::expected<void, SaveSwapError> SaveSwap::move_back(const fs::path& from,
   return {};
 }
 
-SaveSwapError SaveSwap::unexpected(std::string message) const {
+SaveSwapError SaveSwap::unexpected_error(std::string message) const {
   return SaveSwapError{SaveSwapError::Unexpected{std::move(message), lock_file}};
 }
 

@@ -39,7 +39,7 @@ struct SaveSwap {
                      orvik::fs::IoError error, bool usual_parked) const;
   std::expected<void, SaveSwapError> move_back(const std::filesystem::path& from,
                                                const std::filesystem::path& to) const;
-  SaveSwapError unexpected(std::string message) const;
+  SaveSwapError unexpected_error(std::string message) const;
 };
 
 namespace save_swap {

@@ -123,12 +123,12 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
 }  // namespace
 
 std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0x0f];
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0f];
   }
   return out;
 }

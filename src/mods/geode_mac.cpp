@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 // [SECTION] Inflating
 
+constexpr std::size_t kInflatePiece = 64 * 1024;
+
 std::string zlib_fault(const z_stream& stream, int code) {
   if (stream.msg != nullptr) return stream.msg;
   switch (code) {
@@ -39,56 +41,41 @@ struct InflateEnd {
   void operator()(z_stream* s) const { inflateEnd(s); }
 };
 
-enum class OverCap { Fails, Stops };
-
-// One zlib (window_bits 15) or gzip (31) stream into at most `cap` bytes. `hint` is how much
-// room to make at first; bytes after the stream's end are ignored.
-std::expected<std::string, std::string> inflate_capped(std::string_view in, int window_bits,
-                                                       std::uint64_t cap, OverCap over_cap,
-                                                       std::uint64_t hint) {
+// One zlib (window_bits 15) or gzip (31) stream, handed to sink in pieces of at most 64 KiB,
+// stopping after `cap` bytes. Bytes after the stream's end are ignored. The result is how many
+// bytes the sink got.
+template <class Sink>
+std::expected<std::uint64_t, std::string> inflate_pieces(std::string_view in, int window_bits,
+                                                         std::uint64_t cap, Sink&& sink) {
   z_stream stream{};
   if (int code = inflateInit2(&stream, window_bits); code != Z_OK) {
     return std::unexpected(zlib_fault(stream, code));
   }
   std::unique_ptr<z_stream, InflateEnd> guard(&stream);
-
-  std::string out;
-  std::size_t used = 0;
-  std::size_t room = static_cast<std::size_t>(std::clamp<std::uint64_t>(hint, 1 << 16, cap));
+  std::unique_ptr<char[]> piece(new char[kInflatePiece]);
+  std::uint64_t total = 0;
   const char* next_in = in.data();
   std::size_t left_in = in.size();
-  while (true) {
-    if (used == out.size()) {
-      if (used >= cap) {
-        if (over_cap == OverCap::Stops) break;
-        return std::unexpected(fmt::format("it inflates to more than {} bytes", cap));
-      }
-      // Room for one byte past the cap shows whether the stream goes on beyond it.
-      const std::size_t limit = static_cast<std::size_t>(cap) + (over_cap == OverCap::Fails);
-      const std::size_t grown = std::min(limit, std::max(room, used * 2));
-      out.resize_and_overwrite(grown, [](char*, std::size_t n) { return n; });
-    }
+  while (total < cap) {
     const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(left_in, 1u << 30));
-    const uInt out_chunk = static_cast<uInt>(std::min<std::size_t>(out.size() - used, 1u << 30));
+    const uInt out_chunk = static_cast<uInt>(std::min<std::uint64_t>(kInflatePiece, cap - total));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next_in));
     stream.avail_in = in_chunk;
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    stream.next_out = reinterpret_cast<Bytef*>(piece.get());
     stream.avail_out = out_chunk;
     const int code = inflate(&stream, Z_NO_FLUSH);
     next_in += in_chunk - stream.avail_in;
     left_in -= in_chunk - stream.avail_in;
-    used += out_chunk - stream.avail_out;
+    const std::size_t produced = out_chunk - stream.avail_out;
+    total += produced;
+    if (produced > 0) sink(std::string_view(piece.get(), produced));
     if (code == Z_STREAM_END) break;
-    if (code == Z_BUF_ERROR && left_in == 0 && stream.avail_out != 0) {
+    if (code == Z_BUF_ERROR && left_in == 0 && produced == 0) {
       return std::unexpected(zlib_fault(stream, Z_BUF_ERROR));
     }
     if (code != Z_OK && code != Z_BUF_ERROR) return std::unexpected(zlib_fault(stream, code));
   }
-  if (over_cap == OverCap::Fails && used > cap) {
-    return std::unexpected(fmt::format("it inflates to more than {} bytes", cap));
-  }
-  out.resize(std::min<std::size_t>(used, static_cast<std::size_t>(cap)));
-  return out;
+  return total;
 }
 
 // [SECTION] The xar package
@@ -128,19 +115,6 @@ GeodeError installer_fault(std::string_view fault) {
   return {GeodeError::Unpack{fmt::format("the installer {}", fault)}};
 }
 
-// The Payload's gzip trailer ends with the inflated size modulo 2^32: a good first guess at
-// the room needed, never trusted beyond what the compressed bytes could hold.
-std::uint64_t payload_hint(std::string_view gz) {
-  if (gz.size() < 18) return 0;
-  const std::uint64_t isize =
-      static_cast<unsigned char>(gz[gz.size() - 4]) |
-      static_cast<unsigned char>(gz[gz.size() - 3]) << 8 |
-      static_cast<unsigned char>(gz[gz.size() - 2]) << 16 |
-      static_cast<std::uint64_t>(static_cast<unsigned char>(gz[gz.size() - 1])) << 24;
-  // Deflate expands at most about 1032 to 1.
-  return std::min<std::uint64_t>(isize, gz.size() * 1032ull);
-}
-
 // [SECTION] The cpio Payload
 
 constexpr std::size_t kCpioHeader = 76;
@@ -157,6 +131,114 @@ std::optional<std::uint64_t> octal(std::string_view field) {
   }
   return v;
 }
+
+// Reads an odc archive as it arrives, in pieces of any size, so that a Payload is never held
+// whole beside its files. `limit` is the most the archive can hold: data that can't fit in it
+// breaks the archive at once, before any room is made for it.
+class CpioReader {
+ public:
+  explicit CpioReader(std::uint64_t limit) : limit_(limit) {}
+
+  void feed(std::string_view bytes) {
+    while (!bytes.empty() && stage_ != Stage::Done && stage_ != Stage::Broken) {
+      if (stage_ == Stage::Data) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(data_left_, bytes.size()));
+        if (keep_) files_.back().bytes.append(bytes.substr(0, n));
+        consume(bytes, n);
+        data_left_ -= n;
+        if (data_left_ == 0) start(Stage::Header, kCpioHeader);
+        continue;
+      }
+      const std::size_t n = std::min(wanted_ - pending_.size(), bytes.size());
+      pending_.append(bytes.substr(0, n));
+      consume(bytes, n);
+      if (pending_.size() == wanted_) step();
+    }
+  }
+
+  // The files, when the archive ended with its trailer.
+  std::optional<std::vector<PayloadFile>> finish() {
+    if (stage_ != Stage::Done) return std::nullopt;
+    return std::move(files_);
+  }
+
+ private:
+  enum class Stage { Header, Name, NameEnd, Data, Done, Broken };
+
+  void consume(std::string_view& bytes, std::size_t n) {
+    bytes.remove_prefix(n);
+    position_ += n;
+  }
+  void start(Stage stage, std::size_t wanted) {
+    stage_ = stage;
+    wanted_ = wanted;
+    pending_.clear();
+  }
+  bool fits(std::uint64_t size) const { return size <= limit_ - std::min(position_, limit_); }
+
+  void step() {
+    switch (stage_) {
+      case Stage::Header: {
+        const std::string_view h = pending_;
+        auto mode = octal(h.substr(18, 6));
+        auto name_size = octal(h.substr(59, 6));
+        auto file_size = octal(h.substr(65, 11));
+        if (!h.starts_with("070707") || !mode || !name_size || !file_size || *name_size == 0 ||
+            !fits(*name_size - 1)) {
+          stage_ = Stage::Broken;
+          return;
+        }
+        mode_ = *mode;
+        name_size_ = *name_size;
+        file_size_ = *file_size;
+        start(Stage::Name, static_cast<std::size_t>(name_size_ - 1));
+        if (wanted_ == 0) step();
+        return;
+      }
+      case Stage::Name:
+        name_ = format::lossy_utf8(pending_);
+        if (name_ == "TRAILER!!!") {
+          stage_ = Stage::Done;
+          return;
+        }
+        // The name's last byte and the data must both fit.
+        if (!fits(1) || !fits(1 + file_size_)) {
+          stage_ = Stage::Broken;
+          return;
+        }
+        start(Stage::NameEnd, 1);
+        return;
+      case Stage::NameEnd: {
+        keep_ = (mode_ & 0170000) == 0100000;
+        if (keep_) {
+          std::string_view shown = name_;
+          while (shown.starts_with("./")) shown.remove_prefix(2);
+          files_.push_back({std::string(shown), {}});
+          files_.back().bytes.reserve(static_cast<std::size_t>(file_size_));
+        }
+        data_left_ = file_size_;
+        if (data_left_ == 0) {
+          start(Stage::Header, kCpioHeader);
+        } else {
+          stage_ = Stage::Data;
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  const std::uint64_t limit_;
+  Stage stage_ = Stage::Header;
+  std::size_t wanted_ = kCpioHeader;
+  std::string pending_;
+  std::uint64_t position_ = 0;
+  std::uint64_t mode_ = 0, name_size_ = 0, file_size_ = 0, data_left_ = 0;
+  std::string name_;
+  bool keep_ = false;
+  std::vector<PayloadFile> files_;
+};
 
 // [SECTION] The application bundle
 
@@ -222,35 +304,9 @@ std::optional<PayloadLocation> payload_location(std::string_view toc) {
 }
 
 std::optional<std::vector<PayloadFile>> cpio_files(std::string_view archive) {
-  if (archive.size() < kCpioHeader) return std::nullopt;
-  std::vector<PayloadFile> files;
-  std::size_t at = 0;
-  while (true) {
-    const std::string_view header = archive.substr(at, kCpioHeader);
-    if (!header.starts_with("070707")) return std::nullopt;
-    auto mode = octal(header.substr(18, 6));
-    auto name_size = octal(header.substr(59, 6));
-    auto file_size = octal(header.substr(65, 11));
-    if (!mode || !name_size || !file_size || *name_size == 0) return std::nullopt;
-
-    const std::size_t name_at = at + kCpioHeader;
-    const std::size_t left = archive.size() - name_at;
-    if (*name_size - 1 > left) return std::nullopt;
-    std::string name = format::lossy_utf8(archive.substr(name_at, *name_size - 1));
-    if (name == "TRAILER!!!") return files;
-
-    // The name's terminating byte may be missing at the very end; the data then can't fit.
-    if (*name_size > left || *file_size > left - *name_size) return std::nullopt;
-    const std::size_t data_at = name_at + static_cast<std::size_t>(*name_size);
-    const std::string_view data = archive.substr(data_at, static_cast<std::size_t>(*file_size));
-    if ((*mode & 0170000) == 0100000) {
-      std::string_view shown = name;
-      while (shown.starts_with("./")) shown.remove_prefix(2);
-      files.push_back({std::string(shown), std::string(data)});
-    }
-    at = data_at + data.size();
-    if (archive.size() - at < kCpioHeader) return std::nullopt;
-  }
+  CpioReader reader(archive.size());
+  reader.feed(archive);
+  return reader.finish();
 }
 
 std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view package,
@@ -267,15 +323,22 @@ std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view
   }
   const std::uint64_t heap = header_size + toc_size;
 
-  auto toc = inflate_capped(package.substr(header_size, toc_size), 15, kTocCap, OverCap::Fails,
-                            toc_size * 4);
-  if (!toc) {
-    return std::unexpected(installer_fault(fmt::format("has a broken file list: {}", toc.error())));
+  // One byte past the cap shows that the table goes on beyond it.
+  std::string toc;
+  auto toc_size_read = inflate_pieces(package.substr(header_size, toc_size), 15, kTocCap + 1,
+                                      [&](std::string_view piece) { toc.append(piece); });
+  if (!toc_size_read) {
+    return std::unexpected(
+        installer_fault(fmt::format("has a broken file list: {}", toc_size_read.error())));
   }
-  if (!format::is_utf8(*toc)) {
+  if (toc.size() > kTocCap) {
+    return std::unexpected(installer_fault(
+        fmt::format("has a broken file list: it inflates to more than {} bytes", kTocCap)));
+  }
+  if (!format::is_utf8(toc)) {
     return std::unexpected(installer_fault("has a broken file list: it isn't UTF-8 text"));
   }
-  auto where = payload_location(*toc);
+  auto where = payload_location(toc);
   if (!where) return std::unexpected(installer_fault("has no Payload"));
   const std::uint64_t room = package.size() - heap;
   if (where->offset > room || where->length > room - where->offset) {
@@ -283,12 +346,15 @@ std::expected<std::vector<PayloadFile>, GeodeError> pkg_payload(std::string_view
   }
   const std::string_view gz = package.substr(heap + where->offset, where->length);
 
-  auto payload = inflate_capped(gz, 31, payload_cap, OverCap::Stops, payload_hint(gz));
-  if (!payload) {
+  // The cpio archive is read as it inflates; what lies past the cap is never produced.
+  CpioReader reader(payload_cap);
+  auto inflated =
+      inflate_pieces(gz, 31, payload_cap, [&](std::string_view piece) { reader.feed(piece); });
+  if (!inflated) {
     return std::unexpected(
-        installer_fault(fmt::format("has a broken Payload: {}", payload.error())));
+        installer_fault(fmt::format("has a broken Payload: {}", inflated.error())));
   }
-  auto files = cpio_files(*payload);
+  auto files = reader.finish();
   if (!files) return std::unexpected(installer_fault("has a broken Payload"));
   return std::move(*files);
 }

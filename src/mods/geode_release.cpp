@@ -28,7 +28,7 @@ std::expected<GeodeRelease, GeodeError> with_mac_installer(GeodeRelease release,
       fmt::format("{}/repos/geode-sdk/geode/releases/tags/v{}", server.releases, path_segment(v)));
   if (!body) return std::unexpected(body.error());
   auto answer = net::parse_answer(*body, "github's");
-  if (!answer) return std::unexpected(server_error(answer.error()));
+  if (!answer) return std::unexpected(server_error(answer.error().message()));
 
   const std::string asset = fmt::format("geode-installer-v{}-mac.pkg", v);
   const json* assets = net::member(*answer, {"assets"});
@@ -63,7 +63,7 @@ std::expected<std::optional<GeodeRelease>, GeodeError> latest_geode(const gd::Gd
                         {"prerelease", prerelease ? "true" : "false"}});
   if (!body) return std::unexpected(body.error());
   auto answer = net::parse_answer(*body);
-  if (!answer) return std::unexpected(server_error(answer.error()));
+  if (!answer) return std::unexpected(server_error(answer.error().message()));
 
   if (auto error = net::text_member(*answer, {"error"}); error && !error->empty()) {
     if (*error == "Latest version not found") return std::nullopt;

@@ -16,12 +16,13 @@ std::string parser_description(const nlohmann::json::exception& e) {
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> parse_answer(std::string_view body,
+std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                         std::string_view whose) {
   try {
     return nlohmann::json::parse(body);
   } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(fmt::format("{} answer isn't JSON: {}", whose, parser_description(e)));
+    return std::unexpected(
+        NetError{fmt::format("{} answer isn't JSON: {}", whose, parser_description(e))});
   }
 }
 

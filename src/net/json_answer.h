@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "net/net_error.h"
+
 namespace orvik::net {
 
 // The whole body as one JSON value, or "{whose} answer isn't JSON: {}" with the parser's
 // description of the fault.
-std::expected<nlohmann::json, std::string> parse_answer(std::string_view body,
+std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                         std::string_view whose = "its");
 
 // The value reached by looking the names up in turn, or null when a step is missing or is

@@ -72,7 +72,7 @@ struct Transfer {
   std::uint64_t received = 0;
   bool over_cap = false;
   std::optional<long> failed_status;
-  std::optional<std::string> sink_error;
+  std::optional<NetError> sink_error;
 };
 
 // Only the final answer's body reaches this: the bodies of followed redirects are skipped.
@@ -108,10 +108,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-std::expected<Answer, std::string> perform(const Request& request, const PieceSink& sink) {
+std::expected<Answer, NetError> perform(const Request& request, const PieceSink& sink) {
   init_curl_once();
   CurlHandle handle(curl_easy_init());
-  if (!handle) return std::unexpected(std::string("couldn't start the HTTP client"));
+  if (!handle) return std::unexpected(NetError{"couldn't start the HTTP client"});
   CURL* curl = handle.get();
 
   char error_buffer[CURL_ERROR_SIZE] = {};
@@ -130,7 +130,7 @@ std::expected<Answer, std::string> perform(const Request& request, const PieceSi
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(max_redirects));
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (ca_file) {
@@ -149,17 +149,17 @@ std::expected<Answer, std::string> perform(const Request& request, const PieceSi
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (transfer.failed_status) {
-    return std::unexpected(fmt::format("http status: {}", *transfer.failed_status));
+    return std::unexpected(NetError{fmt::format("http status: {}", *transfer.failed_status)});
   }
-  if (transfer.over_cap) return std::unexpected(over_cap_text(request.cap));
+  if (transfer.over_cap) return std::unexpected(NetError{over_cap_text(request.cap)});
   if (transfer.sink_error) return std::unexpected(std::move(*transfer.sink_error));
   if (code != CURLE_OK) {
-    if (error_buffer[0] != '\0') return std::unexpected(std::string(error_buffer));
-    return std::unexpected(std::string(curl_easy_strerror(code)));
+    if (error_buffer[0] != '\0') return std::unexpected(NetError{error_buffer});
+    return std::unexpected(NetError{curl_easy_strerror(code)});
   }
   // An error status with an empty body never reached on_body.
   if (request.error_statuses_fail && is_error_status(status)) {
-    return std::unexpected(fmt::format("http status: {}", status));
+    return std::unexpected(NetError{fmt::format("http status: {}", status)});
   }
 
   Answer answer;
@@ -170,12 +170,12 @@ std::expected<Answer, std::string> perform(const Request& request, const PieceSi
   return answer;
 }
 
-std::expected<Answer, std::string> read_whole(const Request& request) {
+std::expected<Answer, NetError> read_whole(const Request& request) {
   std::string body;
   auto answer =
       perform(request,
               [&](std::string_view piece,
-                  std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+                  std::optional<std::uint64_t> total) -> std::expected<void, NetError> {
                 if (body.empty() && total) body.reserve(*total);
                 body.append(piece);
                 return {};
@@ -189,30 +189,30 @@ std::expected<Answer, std::string> read_whole(const Request& request) {
 Request text_request(std::string address, QueryPairs query) {
   return Request{.address = std::move(address),
                  .query = std::move(query),
-                 .timeout = text_timeout,
+                 .timeout = kTextTimeout,
                  .error_statuses_fail = false,
-                 .cap = text_cap};
+                 .cap = kTextCap};
 }
 
 Request download_request(std::string address, std::uint64_t cap) {
   return Request{.address = std::move(address),
                  .query = {},
-                 .timeout = download_timeout,
+                 .timeout = kDownloadTimeout,
                  .error_statuses_fail = true,
                  .cap = cap};
 }
 
-std::expected<Answer, std::string> read_text(const Request& request) {
+std::expected<Answer, NetError> read_text(const Request& request) {
   auto answer = read_whole(request);
   if (answer && !format::is_utf8(answer->body)) answer->body = format::lossy_utf8(answer->body);
   return answer;
 }
 
-std::expected<Answer, std::string> read_bytes(const Request& request) {
+std::expected<Answer, NetError> read_bytes(const Request& request) {
   return read_whole(request);
 }
 
-std::expected<Answer, std::string> read_pieces(const Request& request, const PieceSink& sink) {
+std::expected<Answer, NetError> read_pieces(const Request& request, const PieceSink& sink) {
   return perform(request, sink);
 }
 

@@ -41,6 +41,8 @@ struct State {
 
 template <class T>
 class Receiver;
+template <class T>
+struct ChannelEnds;
 
 template <class T>
 class Sender {
@@ -92,7 +94,7 @@ class Sender {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> channel();
+  friend ChannelEnds<U> channel();
   explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
   std::shared_ptr<channel_detail::State<T>> state_;
 };
@@ -157,7 +159,7 @@ class Receiver {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> channel();
+  friend ChannelEnds<U> channel();
   explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
 
   std::expected<T, RecvError> pop_locked() {
@@ -171,7 +173,13 @@ class Receiver {
 };
 
 template <class T>
-std::pair<Sender<T>, Receiver<T>> channel() {
+struct ChannelEnds {
+  Sender<T> sender;
+  Receiver<T> receiver;
+};
+
+template <class T>
+ChannelEnds<T> channel() {
   auto state = std::make_shared<channel_detail::State<T>>();
   return {Sender<T>(state), Receiver<T>(state)};
 }

@@ -58,16 +58,16 @@ PickResult pick_path(PickKind kind, const fs::path& start, const fs::path& progr
   auto out = run_output(c);
   if (!out) {
     if (out.error() == std::errc::no_such_file_or_directory) {
-      return std::unexpected("can't open a dialog without zenity");
+      return std::unexpected(PickError{"can't open a dialog without zenity"});
     }
     return std::unexpected(
-        fmt::format("can't open a dialog: {}", platform::os_error_text(out.error())));
+        PickError{fmt::format("can't open a dialog: {}", platform::os_error_text(out.error()))});
   }
   // zenity: 0 with the path, 1 when the dialog was cancelled or closed.
   if (out->status.code() == 1) return std::nullopt;
   if (!out->status.success()) {
-    return std::unexpected(
-        fmt::format("can't open a dialog: zenity ended with {}", out->status.to_string()));
+    return std::unexpected(PickError{
+        fmt::format("can't open a dialog: zenity ended with {}", out->status.to_string())});
   }
   std::string path = std::move(out->out);
   if (path.ends_with('\n')) path.pop_back();

@@ -13,8 +13,16 @@ namespace orvik::platform {
 
 enum class PickKind { GameFolder, ModDll, GeodeModFile };
 
+// Why no dialog could be shown, worded for the user.
+struct PickError {
+  std::string text;
+
+  std::string message() const { return text; }
+  friend bool operator==(const PickError&, const PickError&) = default;
+};
+
 // The chosen path, nothing for a cancel, or why no dialog could be shown.
-using PickResult = std::expected<std::optional<std::filesystem::path>, std::string>;
+using PickResult = std::expected<std::optional<std::filesystem::path>, PickError>;
 
 inline constexpr const char* kDialogProgram = "zenity";
 

@@ -16,7 +16,7 @@ namespace orvik::steam {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 // Skips white space and // comments between a key and its brace. Results are remembered per
 // comment-ending line feed, so that many keys inside one long comment cost linear time.
@@ -24,11 +24,11 @@ class GapSkipper {
  public:
   explicit GapSkipper(std::string_view text) : text_(text) {}
 
-  // The first position from pos that is neither white space nor in a comment; npos when a
+  // The first position from pos that is neither white space nor in a comment; kNpos when a
   // comment has no line feed after it.
   std::size_t skip(std::size_t pos) {
     std::vector<std::size_t> passed;
-    std::size_t result = npos;
+    std::size_t result = kNpos;
     for (;;) {
       pos = skip_white_space(pos);
       if (text_.substr(pos, 2) != "//") {
@@ -36,7 +36,7 @@ class GapSkipper {
         break;
       }
       std::size_t lf = next_line_feed(pos + 2);
-      if (lf == npos) break;
+      if (lf == kNpos) break;
       if (auto it = after_line_feed_.find(lf); it != after_line_feed_.end()) {
         result = it->second;
         break;
@@ -61,13 +61,13 @@ class GapSkipper {
 
   std::size_t next_line_feed(std::size_t pos) {
     if (!indexed_) {
-      for (std::size_t i = text_.find('\n'); i != npos; i = text_.find('\n', i + 1)) {
+      for (std::size_t i = text_.find('\n'); i != kNpos; i = text_.find('\n', i + 1)) {
         line_feeds_.push_back(i);
       }
       indexed_ = true;
     }
     auto it = std::lower_bound(line_feeds_.begin(), line_feeds_.end(), pos);
-    return it == line_feeds_.end() ? npos : *it;
+    return it == line_feeds_.end() ? kNpos : *it;
   }
 
   std::string_view text_;
@@ -117,9 +117,9 @@ std::optional<std::filesystem::path> runtime_of(const std::filesystem::path& ste
 std::optional<std::string_view> block(std::string_view text, std::string_view key) {
   std::string pattern = fmt::format("\"{}\"", key);
   GapSkipper gaps(text);
-  for (std::size_t m = text.find(pattern); m != npos; m = text.find(pattern, m + pattern.size())) {
+  for (std::size_t m = text.find(pattern); m != kNpos; m = text.find(pattern, m + pattern.size())) {
     std::size_t at = gaps.skip(m + pattern.size());
-    if (at != npos && at < text.size() && text[at] == '{') return braced(text, at);
+    if (at != kNpos && at < text.size() && text[at] == '{') return braced(text, at);
   }
   return std::nullopt;
 }
@@ -137,7 +137,7 @@ std::optional<std::string> builtin_name(const std::filesystem::path& dir) {
   std::string_view release = w.substr(7);
   release = release.substr(0, release.find('-'));
   std::size_t dot = release.find('.');
-  if (dot == npos) return std::nullopt;
+  if (dot == kNpos) return std::nullopt;
   std::string_view major = release.substr(0, dot);
   std::string_view minor = release.substr(dot + 1);
   if (minor == "0") return fmt::format("proton_{}", major);

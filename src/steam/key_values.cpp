@@ -20,7 +20,7 @@ std::string_view drop_leading_white_space(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string_view>> quoted(std::string_view text) {
+std::optional<Quoted> quoted(std::string_view text) {
   if (!text.starts_with('"')) return std::nullopt;
   std::string out;
   for (std::size_t i = 1; i < text.size(); ++i) {
@@ -29,7 +29,7 @@ std::optional<std::pair<std::string, std::string_view>> quoted(std::string_view 
       if (++i == text.size()) return std::nullopt;
       out.push_back(text[i]);
     } else if (c == '"') {
-      return std::pair{std::move(out), text.substr(i + 1)};
+      return Quoted{std::move(out), text.substr(i + 1)};
     } else {
       out.push_back(c);
     }
@@ -37,19 +37,19 @@ std::optional<std::pair<std::string, std::string_view>> quoted(std::string_view 
   return std::nullopt;
 }
 
-std::optional<std::pair<std::string, std::string>> key_value(std::string_view line) {
+std::optional<KeyValue> key_value(std::string_view line) {
   auto key = quoted(drop_leading_white_space(line));
   if (!key) return std::nullopt;
-  auto value = quoted(drop_leading_white_space(key->second));
+  auto value = quoted(drop_leading_white_space(key->rest));
   if (!value) return std::nullopt;
-  return std::pair{std::move(key->first), std::move(value->first)};
+  return KeyValue{std::move(key->text), std::move(value->text)};
 }
 
 std::optional<std::string> steam_value(std::string_view text, std::string_view key) {
   Lines lines(text);
   std::string_view line;
   while (lines.next(line)) {
-    if (auto kv = key_value(line); kv && kv->first == key) return std::move(kv->second);
+    if (auto kv = key_value(line); kv && kv->key == key) return std::move(kv->value);
   }
   return std::nullopt;
 }

@@ -32,9 +32,9 @@ std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& 
   std::string_view line;
   while (lines.next(line)) {
     auto kv = key_value(line);
-    if (!kv || kv->first != "path") continue;
-    if (!seen.insert(comparison_text(kv->second)).second) continue;
-    libraries.emplace_back(std::move(kv->second));
+    if (!kv || kv->key != "path") continue;
+    if (!seen.insert(comparison_text(kv->value)).second) continue;
+    libraries.emplace_back(std::move(kv->value));
   }
   return libraries;
 }

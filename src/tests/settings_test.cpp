@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik {
 namespace {
 
 using instances::InstanceName;
 using testing::contents;
-using testing::TempDir;
+using test_support::TempDir;
 using testing::write_text;
 
 InstanceName name(std::string_view text) {

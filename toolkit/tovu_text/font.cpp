@@ -3,6 +3,9 @@
 #include <atomic>
 #include <unordered_set>
 
+#include "common/try.h"
+#include "tovu_text/font_inner.h"
+
 namespace tovu_text {
 
 namespace {
@@ -94,62 +97,42 @@ std::expected<Font, FontError> Font::parse(FontData data, std::uint32_t face_ind
   };
   auto bytes_of = [&](const TableRecord* r) { return b.subspan(r->start, r->end - r->start); };
 
-  auto head_rec = required(Tag("head"));
-  if (!head_rec) return fail(head_rec.error());
-  auto head = opentype::Head::parse(bytes_of(*head_rec));
-  if (!head) return fail(head.error());
-  inner->head = *head;
-
-  auto hhea_rec = required(Tag("hhea"));
-  if (!hhea_rec) return fail(hhea_rec.error());
-  auto hhea = opentype::Hhea::parse(bytes_of(*hhea_rec));
-  if (!hhea) return fail(hhea.error());
-  inner->hhea = *hhea;
-
-  auto maxp_rec = required(Tag("maxp"));
-  if (!maxp_rec) return fail(maxp_rec.error());
-  auto maxp = opentype::Maxp::parse(bytes_of(*maxp_rec));
-  if (!maxp) return fail(maxp.error());
-  std::uint16_t glyphs = maxp->glyph_count;
+  const opentype::Head head = TRY(opentype::Head::parse(bytes_of(TRY(required(Tag("head"))))));
+  inner->head = head;
+  const opentype::Hhea hhea = TRY(opentype::Hhea::parse(bytes_of(TRY(required(Tag("hhea"))))));
+  inner->hhea = hhea;
+  const opentype::Maxp maxp = TRY(opentype::Maxp::parse(bytes_of(TRY(required(Tag("maxp"))))));
+  std::uint16_t glyphs = maxp.glyph_count;
   inner->glyph_count = glyphs;
 
-  auto hmtx_rec = required(Tag("hmtx"));
-  if (!hmtx_rec) return fail(hmtx_rec.error());
-  std::size_t metrics_count = hhea->number_of_h_metrics;
+  const TableRecord* hmtx_rec = TRY(required(Tag("hmtx")));
+  std::size_t metrics_count = hhea.number_of_h_metrics;
   if (metrics_count == 0) {
     return fail(FontError::malformed(Tag("hmtx"), "number of horizontal metrics is zero"));
   }
   std::size_t m = std::min<std::size_t>(metrics_count, glyphs);
-  if ((*hmtx_rec)->end - (*hmtx_rec)->start < 4 * m + 2 * (glyphs - m)) {
+  if (hmtx_rec->end - hmtx_rec->start < 4 * m + 2 * (glyphs - m)) {
     return fail(FontError::truncated(Tag("hmtx")));
   }
-  inner->hmtx_start = (*hmtx_rec)->start;
-  inner->hmtx_end = (*hmtx_rec)->end;
-  inner->number_of_h_metrics = hhea->number_of_h_metrics;
+  inner->hmtx_start = hmtx_rec->start;
+  inner->hmtx_end = hmtx_rec->end;
+  inner->number_of_h_metrics = hhea.number_of_h_metrics;
 
-  auto loca_rec = required(Tag("loca"));
-  if (!loca_rec) return fail(loca_rec.error());
-  bool long_offsets = head->index_to_loc_format == 1;
-  std::size_t loca_len = (*loca_rec)->end - (*loca_rec)->start;
+  const TableRecord* loca_rec = TRY(required(Tag("loca")));
+  bool long_offsets = head.index_to_loc_format == 1;
+  std::size_t loca_len = loca_rec->end - loca_rec->start;
   if (loca_len == 0 || loca_len < (std::size_t{glyphs} + 1) * (long_offsets ? 4 : 2)) {
     return fail(FontError::truncated(Tag("loca")));
   }
-  inner->loca = {(*loca_rec)->start, (*loca_rec)->end, glyphs, long_offsets};
+  inner->loca = {loca_rec->start, loca_rec->end, glyphs, long_offsets};
 
-  auto glyf_rec = required(Tag("glyf"));
-  if (!glyf_rec) return fail(glyf_rec.error());
-  inner->glyf = {(*glyf_rec)->start, (*glyf_rec)->end};
+  const TableRecord* glyf_rec = TRY(required(Tag("glyf")));
+  inner->glyf = {glyf_rec->start, glyf_rec->end};
 
-  auto name_rec = required(Tag("name"));
-  if (!name_rec) return fail(name_rec.error());
-  auto names = opentype::FontNames::parse(bytes_of(*name_rec));
-  if (!names) return fail(names.error());
-  inner->names = std::move(*names);
+  inner->names = TRY(opentype::FontNames::parse(bytes_of(TRY(required(Tag("name"))))));
 
   if (const TableRecord* r = find(inner->tables, Tag("OS/2"))) {
-    auto os2 = opentype::Os2::parse(bytes_of(r));
-    if (!os2) return fail(os2.error());
-    inner->os2 = *os2;
+    inner->os2 = TRY(opentype::Os2::parse(bytes_of(r)));
   }
 
   if (const TableRecord* r = find(inner->tables, Tag("post"))) {
@@ -159,22 +142,45 @@ std::expected<Font, FontError> Font::parse(FontData data, std::uint32_t face_ind
         UnderlineMetrics{*opentype::read_i16_at(post, 8), *opentype::read_i16_at(post, 10)};
   }
 
-  auto cmap_rec = required(Tag("cmap"));
-  if (!cmap_rec) return fail(cmap_rec.error());
-  auto cmap = opentype::Cmap::parse(b, (*cmap_rec)->start, (*cmap_rec)->end, glyphs);
-  if (!cmap) return fail(cmap.error());
-  inner->cmap = *cmap;
+  const TableRecord* cmap_rec = TRY(required(Tag("cmap")));
+  inner->cmap = TRY(opentype::Cmap::parse(b, cmap_rec->start, cmap_rec->end, glyphs));
 
   if (const TableRecord* r = find(inner->tables, Tag("kern"))) {
-    auto kern = opentype::Kern::parse(b, r->start, r->end);
-    if (!kern) return fail(kern.error());
-    inner->kern = std::move(*kern);
+    inner->kern = TRY(opentype::Kern::parse(b, r->start, r->end));
   }
 
-  inner->metrics = FontMetrics::from_tables(head->units_per_em, *hhea, inner->os2, inner->post);
+  inner->metrics = FontMetrics::from_tables(head.units_per_em, hhea, inner->os2, inner->post);
   inner->data = std::move(data);
   inner->id = next_font_id.fetch_add(1, std::memory_order_relaxed);
   return Font(std::move(inner));
+}
+
+std::uint64_t Font::id() const {
+  return inner_->id;
+}
+
+Bytes Font::bytes() const {
+  return inner_->data.bytes();
+}
+
+std::uint16_t Font::glyph_count() const {
+  return inner_->glyph_count;
+}
+
+std::uint16_t Font::units_per_em() const {
+  return inner_->head.units_per_em;
+}
+
+const FontMetrics& Font::metrics() const {
+  return inner_->metrics;
+}
+
+const opentype::FontNames& Font::names() const {
+  return inner_->names;
+}
+
+std::optional<GlyphId> Font::glyph_for_char(char32_t c) const {
+  return inner_->cmap.glyph_for_char(bytes(), c);
 }
 
 std::optional<Bytes> Font::table(Tag tag) const {

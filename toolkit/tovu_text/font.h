@@ -12,42 +12,20 @@
 #include "tovu_text/font_error.h"
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/glyph_id.h"
-#include "tovu_text/opentype/cmap.h"
-#include "tovu_text/opentype/glyf.h"
-#include "tovu_text/opentype/head.h"
-#include "tovu_text/opentype/hhea.h"
-#include "tovu_text/opentype/kern.h"
-#include "tovu_text/opentype/loca.h"
-#include "tovu_text/opentype/maxp.h"
 #include "tovu_text/opentype/name.h"
-#include "tovu_text/opentype/os2.h"
-#include "tovu_text/opentype/table_directory.h"
+#include "tovu_text/opentype/reader.h"
+#include "tovu_text/opentype/tag.h"
+#include "tovu_text/opentype/variation_selectors.h"
 #include "tovu_text/raster/glyph_outlines.h"
 
 namespace tovu_text {
 
-// One parsed face. Never changes after parsing; the tables stay in `data` and are kept as
-// byte ranges into it.
-struct FontInner {
-  FontData data;
-  std::uint32_t face_index = 0;
-  std::vector<opentype::TableRecord> tables;  // directory order
-  opentype::Cmap cmap;
-  opentype::Head head;
-  opentype::Hhea hhea;
-  std::uint16_t glyph_count = 0;
-  std::size_t hmtx_start = 0;
-  std::size_t hmtx_end = 0;
-  std::uint16_t number_of_h_metrics = 0;
-  opentype::Loca loca;
-  opentype::Glyf glyf;
-  opentype::FontNames names;
-  std::optional<opentype::Os2> os2;
-  std::optional<UnderlineMetrics> post;
-  std::optional<opentype::Kern> kern;
-  FontMetrics metrics;
-  std::uint64_t id = 0;
-};
+namespace opentype {
+class OutlineSink;
+}  // namespace opentype
+
+// The parsed tables of a face, private to the font engine (font_inner.h).
+struct FontInner;
 
 // A shared handle to a parsed face; copies share it.
 class Font final : public raster::GlyphOutlines {
@@ -55,21 +33,20 @@ class Font final : public raster::GlyphOutlines {
   static std::expected<Font, FontError> parse(FontData data, std::uint32_t face_index);
 
   // Unique in the process, starting at 1; caches key on it.
-  std::uint64_t id() const { return inner_->id; }
+  std::uint64_t id() const;
+  // The tables, for the engine's own readers, which include font_inner.h.
   const FontInner& inner() const { return *inner_; }
-  opentype::Bytes bytes() const { return inner_->data.bytes(); }
+  opentype::Bytes bytes() const;
 
-  std::uint16_t glyph_count() const { return inner_->glyph_count; }
-  std::uint16_t units_per_em() const { return inner_->head.units_per_em; }
-  const FontMetrics& metrics() const { return inner_->metrics; }
-  const opentype::FontNames& names() const { return inner_->names; }
+  std::uint16_t glyph_count() const;
+  std::uint16_t units_per_em() const;
+  const FontMetrics& metrics() const;
+  const opentype::FontNames& names() const;
 
   // The bytes of the first table with this tag, when it lies inside the data.
   std::optional<opentype::Bytes> table(opentype::Tag tag) const;
 
-  std::optional<GlyphId> glyph_for_char(char32_t c) const {
-    return inner_->cmap.glyph_for_char(bytes(), c);
-  }
+  std::optional<GlyphId> glyph_for_char(char32_t c) const;
   bool has_glyph_for(char32_t c) const { return glyph_for_char(c).has_value(); }
 
   // The glyph of a character followed by a variation selector.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tovu_text/opentype/hhea.h"
+#include "tovu_text/opentype/os2.h"
+
 namespace tovu_text {
 
 FontMetrics FontMetrics::from_tables(std::uint16_t upem, const opentype::Hhea& hhea,

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "tovu_text/opentype/hhea.h"
-#include "tovu_text/opentype/os2.h"
-
 namespace tovu_text {
+
+namespace opentype {
+struct Hhea;
+struct Os2;
+}  // namespace opentype
 
 // The underline's place and thickness from a face's post table, in font units.
 struct UnderlineMetrics {

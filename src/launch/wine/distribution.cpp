@@ -123,18 +123,24 @@ std::expected<void, std::string> fetch_checked(const WineArchive& archive,
   auto answer = net::read_pieces(
       request,
       [&](std::string_view piece,
-          std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+          std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
         if (!file) {
           int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-          if (fd < 0) return std::unexpected(platform::os_error_text(platform::last_os_error()));
+          if (fd < 0) {
+            return std::unexpected(
+                net::NetError{platform::os_error_text(platform::last_os_error())});
+          }
           file.emplace(fd);
         }
         hasher.update(piece);
         received += piece.size();
         if (on_bytes) on_bytes(received, total);
-        return file->write(piece);
+        if (auto written = file->write(piece); !written) {
+          return std::unexpected(net::NetError{std::move(written.error())});
+        }
+        return {};
       });
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return std::unexpected(answer.error().message());
   if (!file) {
     // An empty body still leaves an (empty) archive to check.
     int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

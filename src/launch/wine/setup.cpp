@@ -66,12 +66,12 @@ std::expected<void, std::string> fetch_steam_installer(const fs::path& prefix,
   auto answer =
       net::read_pieces(request,
                        [&](std::string_view piece,
-                           std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+                           std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
                          body.append(piece);
                          if (on_bytes) on_bytes(body.size(), total);
                          return {};
                        });
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return std::unexpected(answer.error().message());
   // No digest of Steam's installer can be known ahead: say where it really came from.
   if (sources.log) sources.log(fmt::format("Steam's installer came from {}", answer->address));
   fs::path drive_c = prefix / "drive_c";

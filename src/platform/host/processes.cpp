@@ -8,6 +8,7 @@
 #include "format/text.h"
 #include "platform/components.h"
 #include "platform/fd.h"
+#include "platform/host/launch.h"
 
 namespace orvik::platform::host {
 namespace {
@@ -135,9 +136,13 @@ std::expected<bool, std::error_code> steam_running() {
 std::vector<fs::path> game_dirs_in(std::string_view programs) {
   std::vector<fs::path> dirs;
   for_each_line(programs, [&](std::string_view line) {
-    std::size_t at = line.find(kGameInBundle);
+    // The first copy of the executable's path that starts a path component.
+    std::size_t at = line.find(kGameExecutable);
+    while (at != std::string_view::npos && (at == 0 || line[at - 1] != '/')) {
+      at = line.find(kGameExecutable, at + 1);
+    }
     if (at == std::string_view::npos) return;
-    fs::path dir(std::string(line.substr(0, at)));
+    fs::path dir(std::string(line.substr(0, at - 1)));
     bool seen = std::any_of(dirs.begin(), dirs.end(),
                             [&](const fs::path& d) { return same_components(d, dir); });
     if (!seen) dirs.push_back(std::move(dir));

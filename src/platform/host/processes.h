@@ -17,8 +17,6 @@ namespace orvik::platform::host {
 
 // The executable name of the Steam client on this system.
 inline constexpr std::string_view kSteamClient = "steam";
-// What follows the game folder in the path of a running macOS game.
-inline constexpr std::string_view kGameInBundle = "/Geometry Dash.app/Contents/MacOS/Geometry Dash";
 
 // The running programs, one per line; bytes that are not UTF-8 replaced.
 std::expected<std::string, std::error_code> programs();
@@ -36,7 +34,7 @@ std::expected<std::string, std::error_code> command_lines_from(const std::filesy
 bool steam_running_in(std::string_view programs);
 std::expected<bool, std::error_code> steam_running();
 
-// The folders the game runs from: the text before the first kGameInBundle of each line, in
+// The folders the game runs from: the text before the first "/" + kGameExecutable of each line, in
 // order of first appearance, each folder once.
 std::vector<std::filesystem::path> game_dirs_in(std::string_view programs);
 std::expected<std::vector<std::filesystem::path>, std::error_code> game_dirs();

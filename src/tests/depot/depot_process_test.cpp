@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "depot_stand_in.h"
 #include "gtest/gtest.h"
 
@@ -26,7 +26,7 @@ DownloadRequest request(const fs::path& dir) {
 }
 
 TEST(DepotProcess, SignInSessionWithAnswersQrAndExitLast) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string password = "hunter2 'and' \"quotes\"";
   fs::path tool = testing::write_depot_stand_in(
       dir.path(),
@@ -98,7 +98,7 @@ TEST(DepotProcess, SignInSessionWithAnswersQrAndExitLast) {
 }
 
 TEST(DepotProcess, SuccessfulExitAndAnUnterminatedLastLine) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   fs::path tool = testing::write_depot_stand_in(dir.path(), "echo done\nprintf 'no line end'\n");
   testing::UpdateLog log;
   auto process = DepotProcess::start(tool, request(dir.path()), log.notify());
@@ -109,14 +109,14 @@ TEST(DepotProcess, SuccessfulExitAndAnUnterminatedLastLine) {
 }
 
 TEST(DepotProcess, AMissingToolIsTheSystemsError) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   auto process = DepotProcess::start(dir / "none", request(dir.path()), [] {});
   ASSERT_FALSE(process);
   EXPECT_EQ(process.error(), std::errc::no_such_file_or_directory);
 }
 
 TEST(DepotProcess, AnswerErrorsNeverHoldTheText) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   fs::path tool = testing::write_depot_stand_in(dir.path(), "exec 0<&-\necho closed\nsleep 30\n");
   testing::UpdateLog log;
   auto process = DepotProcess::start(tool, request(dir.path()), log.notify());
@@ -128,14 +128,14 @@ TEST(DepotProcess, AnswerErrorsNeverHoldTheText) {
   }
   auto answered = process->answer("secret-password");
   ASSERT_FALSE(answered);
-  EXPECT_EQ(answered.error(), "Broken pipe (os error 32)");
+  EXPECT_EQ(answered.error().message(), "Broken pipe (os error 32)");
   process->cancel();
   ASSERT_TRUE(log.run_to_exit(*process));
   EXPECT_FALSE(log.exited->success);
 }
 
 TEST(DepotProcess, CancelDoesNotBlockWhenTheToolClosedItsStreamsButRuns) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   // The readers end at once; the exit reader is left waiting for the child.
   fs::path tool = testing::write_depot_stand_in(dir.path(), "exec >&- 2>&-\nsleep 30\n");
   testing::UpdateLog log;
@@ -152,7 +152,7 @@ TEST(DepotProcess, CancelDoesNotBlockWhenTheToolClosedItsStreamsButRuns) {
 }
 
 TEST(DepotProcess, DroppingItWhileTheToolPrintsKillsTheTool) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   fs::path tool = testing::write_depot_stand_in(
       dir.path(), "echo $$ > \"$dir/pid\"\nwhile :; do echo 'Pre-allocating x'; done\n");
   std::atomic<int> wakes = 0;

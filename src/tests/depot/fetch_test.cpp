@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "../support/https_server.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::depot {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HttpsServer;
-using testing::TempDir;
+using test_support::TempDir;
 using testing::TrustServer;
 
 std::string read_file(const fs::path& path) {
@@ -69,7 +69,7 @@ class FetchDepotTest : public ::testing::Test {
                            res.status = 404;
                            res.set_content("Not Found", "text/plain");
                          } else if (oversized_) {
-                           res.set_content_provider(depot_archive_cap + 1, "application/zip",
+                           res.set_content_provider(kDepotArchiveCap + 1, "application/zip",
                                                     [](size_t, size_t, httplib::DataSink& sink) {
                                                       std::string piece(65536, 'P');
                                                       return sink.write(piece.data(), piece.size());

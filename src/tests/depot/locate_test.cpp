@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::depot {
 namespace {
@@ -104,7 +104,7 @@ TEST(FindDepot, SearchOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::TempDir root;
+    test_support::TempDir root;
     for (const char* d : {"tools", "a", "b", "c"}) fs::create_directories(root / d);
     for (const auto& d : c.dirs) fs::create_directories(root / d);
     for (const auto& f : c.files) {
@@ -136,7 +136,7 @@ TEST(FindDepot, SearchOrder) {
 }
 
 TEST(FindDepot, TheVariableFollowsLinksAndKeepsItsPath) {
-  testing::TempDir root;
+  test_support::TempDir root;
   fs::create_directories(root / "tools");
   std::ofstream(root / "real") << "x";
   fs::create_symlink(root / "real", root / "link");

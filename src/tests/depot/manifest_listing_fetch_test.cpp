@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "depot_stand_in.h"
 #include "gtest/gtest.h"
 
@@ -28,13 +28,13 @@ class ListingRun : public ::testing::Test {
     entry.manifest = gd::ManifestId{77};
     return DownloadRequest{entry, dir / "instance/download-temp", "ann", true, false, false};
   }
-  std::expected<ManifestListing, std::string> run(const std::string& scenario) {
+  std::expected<ManifestListing, DepotError> run(const std::string& scenario) {
     fs::create_directories(dir / "instance/download-temp");
     std::ofstream(dir / "instance/download-temp/stale") << "x";
     return fetch_manifest_listing(testing::write_depot_stand_in(dir.path(), scenario), request(),
                                   cancel);
   }
-  testing::TempDir dir;
+  test_support::TempDir dir;
   std::atomic<bool> cancel = false;
 };
 
@@ -46,7 +46,7 @@ TEST_F(ListingRun, ReadsTheListingTheToolWritesAndCleansUp) {
           "echo 'Got 1 licenses for account!'\n"
           "printf '" +
           std::string(kListing) + "' > \"$dir/manifest_${depot}_${manifest}.txt\"\n");
-  ASSERT_TRUE(listing) << listing.error();
+  ASSERT_TRUE(listing) << listing.error().message();
   EXPECT_EQ(listing->entries,
             (std::vector<ListedEntry>{{"GeometryDash.exe", 10, false}, {"Resources", 0, true}}));
   EXPECT_NE(testing::read_text(dir / "instance/args").find("-manifest-only\n"), std::string::npos);
@@ -77,13 +77,13 @@ TEST_F(ListingRun, FailuresInTheirWords) {
     auto t0 = std::chrono::steady_clock::now();
     auto listing = run(c.scenario);
     ASSERT_FALSE(listing) << c.scenario;
-    EXPECT_EQ(listing.error(), c.error);
+    EXPECT_EQ(listing.error().message(), c.error);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << c.scenario;
     EXPECT_FALSE(fs::exists(dir / "instance/download-temp"));
   }
   auto missing = fetch_manifest_listing(dir / "nothing-here", request(), cancel);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "couldn't start DepotDownloader at " +
+  EXPECT_EQ(missing.error().message(), "couldn't start DepotDownloader at " +
                                  (dir / "nothing-here").native() +
                                  ": No such file or directory (os error 2)");
 }
@@ -100,7 +100,7 @@ TEST_F(ListingRun, CancelKillsTheToolPromptly) {
   auto took = std::chrono::steady_clock::now() - t0;
   canceller.join();
   ASSERT_FALSE(listing);
-  EXPECT_EQ(listing.error(), "cancelled");
+  EXPECT_EQ(listing.error().message(), "cancelled");
   EXPECT_LT(took, 2s);
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "../platform/stand_in.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "gtest/gtest.h"
 
 namespace orvik::depot {
@@ -26,7 +26,7 @@ class Seed : public ::testing::Test {
  protected:
   fs::path src() { return dir / "from"; }
   fs::path dst() { return dir / "to"; }
-  testing::TempDir dir;
+  test_support::TempDir dir;
   std::atomic<bool> cancel = false;
   std::vector<std::uint64_t> totals;
   std::function<void(std::uint64_t)> progress = [this](std::uint64_t t) { totals.push_back(t); };

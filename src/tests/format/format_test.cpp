@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::format {
 namespace {
@@ -38,7 +38,7 @@ TEST(HomeRelative, ReplacesTheHomeFolderByWholeComponents) {
 }
 
 TEST(ReadFile, ReadsBytesOrGivesTheSystemError) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   std::string bytes("a\0b\xff", 4);
   testing::write_text(dir / "f", bytes);
   EXPECT_EQ(read_file(dir / "f"), bytes);

@@ -7,7 +7,7 @@
 namespace orvik::gd {
 
 void PrintTo(const CatalogError& e, std::ostream* os) {
-  *os << e.debug();
+  *os << e.message();
 }
 
 namespace {
@@ -89,10 +89,10 @@ TEST(Catalog, BadRowsNameTheirLine) {
 }
 
 TEST(Catalog, ErrorsHaveADebugForm) {
-  EXPECT_EQ(parse_error("2.2 windows").debug(),
+  EXPECT_EQ(parse_error("2.2 windows").message(),
             "Invalid { line_number: 1, reason: \"expected \"version platform manifest\", got 2 "
             "fields\" }");
-  EXPECT_EQ(parse_error("2.2 macos 1\n2.20 macos 2").debug(),
+  EXPECT_EQ(parse_error("2.2 macos 1\n2.20 macos 2").message(),
             "Duplicate { line_number: 2, first_line_number: 1, version: GdVersion { major: 2, "
             "fraction: \"2\" }, platform: MacOs }");
 }

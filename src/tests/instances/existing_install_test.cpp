@@ -13,6 +13,7 @@ namespace orvik::instances {
 namespace {
 
 using namespace orvik::testing;
+using test_support::TempDir;
 using gd::GdPlatform;
 
 constexpr std::string_view kMac2_2091Arm = "06795129-83C4-37DD-9A90-F41302886C58";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::testing {
 

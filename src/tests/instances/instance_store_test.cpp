@@ -10,6 +10,7 @@ namespace orvik::instances {
 namespace {
 
 using namespace orvik::testing;
+using test_support::TempDir;
 using gd::GdPlatform;
 
 gd::GdVersion v(std::string_view text) {

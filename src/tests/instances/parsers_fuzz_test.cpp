@@ -17,6 +17,7 @@ namespace orvik::instances {
 namespace {
 
 using namespace orvik::testing;
+using test_support::TempDir;
 
 void fuzz_text(std::string_view text) {
   (void)InstanceConfig::from_text(text);

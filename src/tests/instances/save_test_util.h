@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support/temp_dir.h"
+
 namespace orvik::instances::test {
 
 namespace fs = std::filesystem;
@@ -23,30 +25,10 @@ namespace fs = std::filesystem;
 // Entry name -> bytes; a folder shows as "name/" with an empty value, a link as "name@".
 using Tree = std::map<std::string, std::string>;
 
-class TempDir {
+// The save tests' scratch folders live in memory.
+class TempDir : public test_support::TempDir {
  public:
-  // In memory where the machine has it: the save code flushes every change, and on a disk
-  // those flushes would dominate the tests' time.
-  TempDir() {
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                        ? fs::path("/dev/shm")
-                        : fs::temp_directory_path();
-    std::string pattern = (base / "orvik-saves-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& p) const { return path_ / p; }
-
- private:
-  fs::path path_;
+  TempDir() : test_support::TempDir(Where::Memory) {}
 };
 
 inline void write_file(const fs::path& path, const std::string& bytes) {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "fake_hosts.h"
 #include "net/sha256.h"
 #include "package_writer.h"
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using testing::contents;
 using testing::FakeHosts;
 using testing::make_zip;
-using testing::TempDir;
+using test_support::TempDir;
 using testing::write_text;
 
 // Every file under a folder with its content, links as "-> target": a whole-tree snapshot.

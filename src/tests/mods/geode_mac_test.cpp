@@ -11,7 +11,7 @@
 #include <map>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "package_writer.h"
 
 extern char** environ;
@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orvik::testing;
+using test_support::TempDir;
 using Files = std::vector<PayloadFile>;
 
 std::string be(std::uint64_t v, int width) {
@@ -115,8 +116,12 @@ TEST(PkgPayload, ThePayloadLiesAtTheHeapStartPlusItsOffset) {
 
 TEST(PkgPayload, BoundedTableAndPayload) {
   // A table of contents that inflates past 16 MiB is refused, whatever it holds.
-  const std::string big_toc = installer_toc("0", "1") + std::string(kTocCap, ' ');
-  EXPECT_EQ(unpack_message(pkg_payload(xar(big_toc, "x"))),
+  Deflater deflater(15);
+  deflater.add(installer_toc("0", "1"));
+  const std::string spaces(1 << 20, ' ');
+  for (std::uint64_t i = 0; i < kTocCap >> 20; ++i) deflater.add(spaces);
+  const std::string big_toc = deflater.finish();
+  EXPECT_EQ(unpack_message(pkg_payload(xar_header(28, big_toc.size(), big_toc + "x"))),
             "the download can't be unpacked: the installer has a broken file list: it inflates "
             "to more than 16777216 bytes");
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../support/files.h"
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::testing {
 
@@ -63,14 +63,15 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  void add(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+  void add(std::string_view bytes) { out_ += run(bytes, Z_NO_FLUSH); }
   std::string finish() {
-    run({}, Z_FINISH);
+    out_ += run({}, Z_FINISH);
     return std::move(out_);
   }
 
- private:
-  void run(std::string_view bytes, int flush) {
+  // Deflates bytes with the given flush and gives what that call produced, apart from add's.
+  std::string run(std::string_view bytes, int flush) {
+    std::string out;
     s_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     s_.avail_in = static_cast<uInt>(bytes.size());
     char buffer[1 << 16];
@@ -79,9 +80,12 @@ class Deflater {
       s_.next_out = reinterpret_cast<Bytef*>(buffer);
       s_.avail_out = sizeof buffer;
       code = deflate(&s_, flush);
-      out_.append(buffer, sizeof buffer - s_.avail_out);
+      out.append(buffer, sizeof buffer - s_.avail_out);
     } while (s_.avail_out == 0 || (flush == Z_FINISH && code != Z_STREAM_END));
+    return out;
   }
+
+ private:
   z_stream s_{};
   std::string out_;
 };
@@ -97,22 +101,8 @@ struct RawDeflate {
 // full flush the compressor starts afresh, so every copy of piece compresses to the same block.
 inline RawDeflate repeated_deflate(std::string_view prefix, std::string_view piece, int repeats,
                                    std::string_view suffix) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  auto run = [&](std::string_view bytes, int flush) {
-    std::string out;
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    s.avail_in = static_cast<uInt>(bytes.size());
-    char buffer[1 << 16];
-    int code = Z_OK;
-    do {
-      s.next_out = reinterpret_cast<Bytef*>(buffer);
-      s.avail_out = sizeof buffer;
-      code = deflate(&s, flush);
-      out.append(buffer, sizeof buffer - s.avail_out);
-    } while (s.avail_out == 0 || (flush == Z_FINISH && code != Z_STREAM_END));
-    return out;
-  };
+  Deflater deflater(-15);
+  auto run = [&](std::string_view bytes, int flush) { return deflater.run(bytes, flush); };
   auto crc_of = [](std::string_view b) {
     return crc32(0, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size()));
   };
@@ -122,7 +112,6 @@ inline RawDeflate repeated_deflate(std::string_view prefix, std::string_view pie
   EXPECT_EQ(run(piece, Z_FULL_FLUSH), block);
   for (int i = 0; i < repeats; ++i) out.data += block;
   out.data += run(suffix, Z_FINISH);
-  deflateEnd(&s);
   out.crc = crc_of(prefix);
   const uLong piece_crc = crc_of(piece);
   for (int i = 0; i < repeats; ++i) {

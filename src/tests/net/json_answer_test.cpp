@@ -9,13 +9,13 @@ TEST(JsonAnswer, NotJsonIsWordedWithTheParsersDescription) {
   for (std::string_view body : {"", "<html>", "{\"a\": 1", "{} x"}) {
     auto parsed = parse_answer(body);
     ASSERT_FALSE(parsed) << body;
-    EXPECT_TRUE(parsed.error().starts_with("its answer isn't JSON: ")) << parsed.error();
-    EXPECT_GT(parsed.error().size(), std::string_view("its answer isn't JSON: ").size());
-    EXPECT_EQ(parsed.error().find("json.exception"), std::string::npos) << parsed.error();
+    EXPECT_TRUE(parsed.error().message().starts_with("its answer isn't JSON: ")) << parsed.error().message();
+    EXPECT_GT(parsed.error().message().size(), std::string_view("its answer isn't JSON: ").size());
+    EXPECT_EQ(parsed.error().message().find("json.exception"), std::string::npos) << parsed.error().message();
   }
   auto code_host = parse_answer("nope", "github's");
   ASSERT_FALSE(code_host);
-  EXPECT_TRUE(code_host.error().starts_with("github's answer isn't JSON: "));
+  EXPECT_TRUE(code_host.error().message().starts_with("github's answer isn't JSON: "));
 }
 
 TEST(JsonAnswer, MembersOfTheWrongTypeCountAsAbsent) {

@@ -64,12 +64,12 @@ TEST_F(RequestTest, QueryPairsAreEncodedInOrderWithOneUserAgent) {
   };
   for (const auto& c : cases) {
     auto answer = read_text(text_request(server_.url(c.path), c.query));
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->body, c.seen);
     EXPECT_EQ(answer->status, 200);
   }
   auto download = read_bytes(download_request(server_.url("/echo")));
-  ASSERT_TRUE(download) << download.error();
+  ASSERT_TRUE(download) << download.error().message();
   EXPECT_EQ(download->body, "/echo [orvik]");
 }
 
@@ -85,7 +85,7 @@ TEST_F(RequestTest, RedirectsAreFollowedUpToTen) {
   server_.start();
 
   auto ten = read_bytes(download_request(server_.url("/hop/10")));
-  ASSERT_TRUE(ten) << ten.error();
+  ASSERT_TRUE(ten) << ten.error().message();
   EXPECT_EQ(ten->body, "arrived");
   EXPECT_EQ(ten->address, server_.url("/hop/0"));
 
@@ -153,22 +153,22 @@ TEST_F(RequestTest, ErrorStatusesAreAnswersForTextAndFailuresForDownloads) {
   server_.start();
 
   auto text = read_text(text_request(server_.url("/missing")));
-  ASSERT_TRUE(text) << text.error();
+  ASSERT_TRUE(text) << text.error().message();
   EXPECT_EQ(text->status, 404);
   EXPECT_EQ(text->body, R"({"error":"Latest version not found","payload":null})");
 
   auto download = read_bytes(download_request(server_.url("/missing")));
   ASSERT_FALSE(download);
-  EXPECT_EQ(download.error(), "http status: 404");
+  EXPECT_EQ(download.error().message(), "http status: 404");
   auto empty = read_bytes(download_request(server_.url("/broken")));
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "http status: 500");
+  EXPECT_EQ(empty.error().message(), "http status: 500");
   auto broken_text = read_text(text_request(server_.url("/broken")));
-  ASSERT_TRUE(broken_text) << broken_text.error();
+  ASSERT_TRUE(broken_text) << broken_text.error().message();
   EXPECT_EQ(broken_text->status, 500);
 
   auto beyond = read_bytes(download_request(server_.url("/odd")));
-  ASSERT_TRUE(beyond) << beyond.error();
+  ASSERT_TRUE(beyond) << beyond.error().message();
   EXPECT_EQ(beyond->body, "beyond");
 }
 
@@ -219,11 +219,11 @@ TEST_F(RequestTest, BodiesOverTheCapAreRefusedWhileTheyStream) {
       auto start = std::chrono::steady_clock::now();
       auto answer = download ? read_bytes(request) : read_text(request);
       if (c.fits) {
-        ASSERT_TRUE(answer) << c.path << ": " << answer.error();
+        ASSERT_TRUE(answer) << c.path << ": " << answer.error().message();
         EXPECT_LE(answer->body.size(), c.path == "/lying" ? 500 : cap);
       } else {
         ASSERT_FALSE(answer) << c.path;
-        EXPECT_EQ(answer.error(), "the response body is larger than request limit: 1000");
+        EXPECT_EQ(answer.error().message(), "the response body is larger than request limit: 1000");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.path;
       }
     }
@@ -243,16 +243,16 @@ TEST_F(RequestTest, TheRealCapsAreRefusedFromTheAnnouncedLength) {
                                });
     };
   };
-  server_.http().Get("/text", announce(text_cap + 1));
-  server_.http().Get("/download", announce(download_cap + 1));
+  server_.http().Get("/text", announce(kTextCap + 1));
+  server_.http().Get("/download", announce(kDownloadCap + 1));
   server_.start();
 
   auto text = read_text(text_request(server_.url("/text")));
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error(), "the response body is larger than request limit: 10485760");
+  EXPECT_EQ(text.error().message(), "the response body is larger than request limit: 10485760");
   auto download = read_bytes(download_request(server_.url("/download")));
   ASSERT_FALSE(download);
-  EXPECT_EQ(download.error(), "the response body is larger than request limit: 209715200");
+  EXPECT_EQ(download.error().message(), "the response body is larger than request limit: 209715200");
   EXPECT_LT(sent, 32u << 20);  // what the sockets' buffers took before the client hung up
 }
 
@@ -271,7 +271,7 @@ TEST_F(RequestTest, TheTimeOutCoversTheWholeExchange) {
     auto answer = download ? read_bytes(request) : read_text(request);
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(answer);
-    EXPECT_NE(answer.error().find("timed out"), std::string::npos) << answer.error();
+    EXPECT_NE(answer.error().message().find("timed out"), std::string::npos) << answer.error().message();
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5s);
   }
@@ -288,10 +288,10 @@ TEST_F(RequestTest, BodiesKeepTheirBytes) {
   server_.start();
 
   auto bytes = read_bytes(download_request(server_.url("/binary")));
-  ASSERT_TRUE(bytes) << bytes.error();
+  ASSERT_TRUE(bytes) << bytes.error().message();
   EXPECT_EQ(bytes->body, binary);
   auto text = read_text(text_request(server_.url("/latin1")));
-  ASSERT_TRUE(text) << text.error();
+  ASSERT_TRUE(text) << text.error().message();
   EXPECT_EQ(text->body, "caf\xef\xbf\xbd ok \xc3\xa9");
 }
 
@@ -308,12 +308,12 @@ TEST_F(RequestTest, PiecesArriveInOrderAndTheReaderCanStop) {
   auto whole =
       read_pieces(download_request(server_.url("/file")),
                   [&](std::string_view piece,
-                      std::optional<std::uint64_t> total) -> std::expected<void, std::string> {
+                      std::optional<std::uint64_t> total) -> std::expected<void, NetError> {
                     got.append(piece);
                     seen_total = total;
                     return {};
                   });
-  ASSERT_TRUE(whole) << whole.error();
+  ASSERT_TRUE(whole) << whole.error().message();
   EXPECT_TRUE(whole->body.empty());
   EXPECT_EQ(got, body);
   EXPECT_EQ(seen_total, body.size());
@@ -321,12 +321,12 @@ TEST_F(RequestTest, PiecesArriveInOrderAndTheReaderCanStop) {
   int calls = 0;
   auto stopped = read_pieces(
       download_request(server_.url("/file")),
-      [&](std::string_view, std::optional<std::uint64_t>) -> std::expected<void, std::string> {
+      [&](std::string_view, std::optional<std::uint64_t>) -> std::expected<void, NetError> {
         ++calls;
-        return std::unexpected(std::string("disk full"));
+        return std::unexpected(NetError{"disk full"});
       });
   ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error(), "disk full");
+  EXPECT_EQ(stopped.error().message(), "disk full");
   EXPECT_EQ(calls, 1);
 }
 

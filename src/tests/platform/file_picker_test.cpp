@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "gtest/gtest.h"
 #include "stand_in.h"
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A stand-in dialog: logs its arguments one per line, then answers with the given body.
-fs::path dialog(const testing::TempDir& dir, std::string_view answer) {
+fs::path dialog(const test_support::TempDir& dir, std::string_view answer) {
   fs::path program = dir / "zenity";
   testing::write_script(program, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
                                      (dir / "args").native() + "\"\n" + std::string(answer));
@@ -25,7 +25,7 @@ fs::path dialog(const testing::TempDir& dir, std::string_view answer) {
 }
 
 TEST(PickPath, AsksForEachKindWithItsTitleAndFilter) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   fs::path program = dialog(dir, "echo /picked/a.dll\n");
   auto picked = pick_path(PickKind::ModDll, "/start", program);
   ASSERT_TRUE(picked);
@@ -48,18 +48,18 @@ TEST(PickPath, AsksForEachKindWithItsTitleAndFilter) {
 }
 
 TEST(PickPath, CancelIsNothingAndFailuresSaySo) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   auto cancelled = pick_path(PickKind::ModDll, "/", dialog(dir, "exit 1\n"));
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(*cancelled);
 
   auto broken = pick_path(PickKind::ModDll, "/", dialog(dir, "exit 255\n"));
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error(), "can't open a dialog: zenity ended with exit status: 255");
+  EXPECT_EQ(broken.error().message(), "can't open a dialog: zenity ended with exit status: 255");
 
   auto missing = pick_path(PickKind::ModDll, "/", dir / "no-zenity");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "can't open a dialog without zenity");
+  EXPECT_EQ(missing.error().message(), "can't open a dialog without zenity");
 
   // A picked name with spaces and no line end is kept whole.
   auto spaced = pick_path(PickKind::GameFolder, "/", dialog(dir, "printf '/a b/c '\n"));
@@ -68,7 +68,7 @@ TEST(PickPath, CancelIsNothingAndFailuresSaySo) {
 }
 
 TEST(PickPath, StartFolderFallsBackToHome) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const char* old = std::getenv("HOME");
   std::string saved = old ? old : "";
   ::setenv("HOME", dir.path().c_str(), 1);
@@ -84,7 +84,7 @@ TEST(PickPath, StartFolderFallsBackToHome) {
 }
 
 TEST(FilePicker, OneDialogAtATime) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   // The dialog stays open until the test creates the file "close".
   fs::path program = dialog(dir, "while [ ! -e \"" + (dir / "close").native() +
                                      "\" ]; do sleep 0.01; done\n"

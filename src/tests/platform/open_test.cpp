@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "gtest/gtest.h"
 #include "platform/components.h"
 #include "stand_in.h"
@@ -26,7 +26,7 @@ std::string opened(const fs::path& log, std::size_t lines) {
 }
 
 TEST(FolderOpener, OpensARepeatedFolderOnceWithinFourSeconds) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const fs::path log = dir / "opened";
   testing::write_script(dir / "opener", "printf '%s\\n' \"$1\" >> \"" + log.native() + "\"\n");
   auto now = std::chrono::steady_clock::time_point(1000s);
@@ -58,7 +58,7 @@ TEST(FolderOpener, AFailedStartIsAnErrorAndStillCounts) {
 }
 
 TEST(OpenDetached, PassesALinkAsItsOnlyArgument) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const fs::path log = dir / "opened";
   testing::write_script(dir / "opener", "echo \"$#:$1\" >> \"" + log.native() + "\"\n");
   ASSERT_TRUE(open_detached("steam://open/main", dir / "opener"));

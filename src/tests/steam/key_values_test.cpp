@@ -9,7 +9,7 @@
 namespace orvik::steam {
 namespace {
 
-using Pair = std::optional<std::pair<std::string, std::string>>;
+using Pair = std::optional<KeyValue>;
 
 TEST(Quoted, UnescapesAndReturnsTheRest) {
   struct Case {
@@ -35,8 +35,8 @@ TEST(Quoted, UnescapesAndReturnsTheRest) {
     auto got = quoted(c.in);
     ASSERT_EQ(got.has_value(), c.value.has_value());
     if (got) {
-      EXPECT_EQ(got->first, *c.value);
-      EXPECT_EQ(got->second, c.rest);
+      EXPECT_EQ(got->text, *c.value);
+      EXPECT_EQ(got->rest, c.rest);
     }
   }
 }

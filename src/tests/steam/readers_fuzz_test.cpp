@@ -31,8 +31,8 @@ int fuzz_steam_readers(const std::uint8_t* data, std::size_t size) {
   };
 
   if (auto q = quoted(text)) {
-    EXPECT_TRUE(inside(q->second));
-    EXPECT_LT(q->second.size(), text.size());
+    EXPECT_TRUE(inside(q->rest));
+    EXPECT_LT(q->rest.size(), text.size());
   }
   Lines lines(text);
   std::string_view line;
@@ -42,7 +42,7 @@ int fuzz_steam_readers(const std::uint8_t* data, std::size_t size) {
     ++line_count;
     EXPECT_TRUE(inside(line));
     auto kv = key_value(line);
-    if (kv && !first_key) first_key = kv->first;
+    if (kv && !first_key) first_key = kv->key;
   }
   EXPECT_LE(line_count, size + 1);
   if (first_key) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::fixtures {
 
@@ -50,7 +50,7 @@ class TempTree {
     if (ec) ADD_FAILURE() << "couldn't create " << p << ": " << ec.message();
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 }  // namespace orvik::fixtures

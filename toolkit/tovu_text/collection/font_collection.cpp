@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tovu_text/collection/bundled.h"
+#include "tovu_text/font_inner.h"
 
 namespace tovu_text::collection {
 

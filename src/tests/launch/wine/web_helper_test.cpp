@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "../../platform/stand_in.h"
-#include "../../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "fmt/format.h"
 #include "launch/wine/compatibility.h"
 #include "launch/wine/distribution.h"
@@ -91,7 +91,7 @@ TEST(WebHelperDll, ExportsForwardEveryNameToWinesCopy) {
 class WebHelperUnderWine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<orvik::testing::TempDir>();
+    dir_ = std::make_unique<test_support::TempDir>();
     wine_ = find_on_path("wine");
     if (!wine_) return;
     fs::create_directories(prefix());
@@ -165,7 +165,7 @@ class WebHelperUnderWine : public ::testing::Test {
     return lines_of(orvik::testing::read_text(report));
   }
 
-  static inline std::unique_ptr<orvik::testing::TempDir> dir_;
+  static inline std::unique_ptr<test_support::TempDir> dir_;
   static inline std::optional<fs::path> wine_;
   static inline bool booted_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "../../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "../stand_in.h"
 #include "gtest/gtest.h"
 
@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(GameLaunch, CommandRunsTheBundlesExecutableFromTheGameFolder) {
-  testing::TempDir game;
+  test_support::TempDir game;
   fs::create_directories(game / "Geometry Dash.app/Contents/MacOS");
   testing::write_script(game / kGameExecutable, "pwd; echo \"$SteamAppId\"; echo \"$#\"\n");
   Command c = command(game.path());
@@ -24,7 +24,7 @@ TEST(GameLaunch, CommandRunsTheBundlesExecutableFromTheGameFolder) {
 }
 
 TEST(GameLaunch, PrepareAddsExecuteBitsOnlyWhenNoneIsSet) {
-  testing::TempDir game;
+  test_support::TempDir game;
   fs::create_directories(game / "Geometry Dash.app/Contents/MacOS");
   const fs::path exe = game / kGameExecutable;
   struct Case {

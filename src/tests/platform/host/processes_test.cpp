@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "../stand_in.h"
 #include "gtest/gtest.h"
 
@@ -45,7 +45,7 @@ TEST(Processes, GameFoldersInOrderOfFirstAppearanceEachOnce) {
 }
 
 TEST(Processes, ReadsFullExecutablePathsFromAProcFolder) {
-  testing::TempDir proc;
+  test_support::TempDir proc;
   auto process = [&](const char* pid, const char* exe, std::string_view cmdline) {
     fs::create_directories(proc / pid);
     if (exe) fs::create_symlink(exe, proc / pid / "exe");
@@ -76,7 +76,7 @@ TEST(Processes, ReadsFullExecutablePathsFromAProcFolder) {
 }
 
 TEST(Processes, CommandLinesJoinEveryArgumentWithSpaces) {
-  testing::TempDir proc;
+  test_support::TempDir proc;
   auto process = [&](const char* pid, std::string_view cmdline) {
     fs::create_directories(proc / pid);
     std::ofstream(proc / pid / "cmdline", std::ios::binary) << cmdline;

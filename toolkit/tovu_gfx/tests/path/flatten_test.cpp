@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "../alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
 
 namespace tovu_gfx {
@@ -81,7 +81,7 @@ TEST(Flatten, ReusesItsBuffersOnceWarm) {
                    .build();
   Polylines out;
   out.flatten(glyph, Transform::scale(2), 0.02f);
-  testing::AllocationCounter counter;
+  test_support::AllocationCounter counter;
   for (int i = 0; i < 10; ++i) {
     out.clear();
     out.flatten(glyph, Transform::scale(2), 0.02f);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "../alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "raster_test_util.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/coverage_byte.h"
@@ -225,7 +225,7 @@ TEST(Rasterizer, AllocatesNothingOnceWarm) {
   Rasterizer r;
   r.fill_path(star, Transform::IDENTITY, CLIP);
   r.fill_path(round, Transform::IDENTITY, CLIP);
-  ::tovu_gfx::testing::AllocationCounter counter;
+  test_support::AllocationCounter counter;
   for (int i = 0; i < 5; ++i) {
     r.fill_path(star, Transform::IDENTITY, CLIP);
     r.fill_path(round, Transform::translate(0.5f, 0.25f), CLIP);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "../alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "../pixel_rect_print.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -473,7 +473,7 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
   renderer.render_damage(b, s.target(), all);
   // The damage update, the hover frame it drives, and full repaints whose keyed layer
   // changes, all warm.
-  testing::AllocationCounter counter;
+  test_support::AllocationCounter counter;
   const DamageRegion& region = tracker.update(a, 80, 50);
   ASSERT_FALSE(region.is_empty());
   renderer.render_damage(a, s.target(), region);

@@ -13,19 +13,23 @@ struct ChainRule {
   Bytes records;
 };
 
-bool apply_chain_rule(ApplyContext& ctx, const ChainRule& rule) {
-  auto match = match_input(ctx, rule.input);
-  if (!match) return false;
+// The rest of a rule once its input matched.
+bool apply_matched_chain_rule(ApplyContext& ctx, const ChainRule& rule, const InputMatch& match) {
   if (rule.backtrack.count() > kMaxContextLength || rule.lookahead.count() > kMaxContextLength) {
     return false;
   }
   auto start = match_backtrack(ctx, rule.backtrack);
   if (!start) return false;
-  auto end = match_lookahead(ctx, rule.lookahead, match->end);
+  auto end = match_lookahead(ctx, rule.lookahead, match.end);
   if (!end) return false;
   ctx.buffer.unsafe_to_break(*start, *end);
-  apply_sequence_lookups(ctx, *match, rule.records);
+  apply_sequence_lookups(ctx, match, rule.records);
   return true;
+}
+
+bool apply_chain_rule(ApplyContext& ctx, const ChainRule& rule) {
+  auto match = match_input(ctx, rule.input);
+  return match && apply_matched_chain_rule(ctx, rule, *match);
 }
 
 // An empty class definition for offset 0; none when the one at the offset is malformed.
@@ -61,15 +65,18 @@ std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRu
     if (!back) continue;
     auto input = counted(b, at, 2, 1);  // the first input glyph is not stored
     if (!input) continue;
+    // The input decides most rules: the rest is read only when it matches.
+    rule.input.items = *input;
+    auto match = match_input(ctx, rule.input);
+    if (!match) continue;
     auto ahead = counted(b, at, 2);
     if (!ahead) continue;
     auto records = counted(b, at, 4);
     if (!records) continue;
     rule.backtrack.items = *back;
-    rule.input.items = *input;
     rule.lookahead.items = *ahead;
     rule.records = *records;
-    if (apply_chain_rule(ctx, rule)) return true;
+    if (apply_matched_chain_rule(ctx, rule, *match)) return true;
   }
   return false;
 }

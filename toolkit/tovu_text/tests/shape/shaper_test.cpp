@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tovu_gfx/tests/alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_text/shape/fraction_masks.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/tests/opentype/layout/synthetic.h"
@@ -181,7 +181,7 @@ TEST(ShaperTest, WarmShapingAllocatesOnlyTheReturnedRun) {
   (void)shape_with_cache(r, cache);
   std::size_t allocations;
   {
-    tovu_gfx::testing::AllocationCounter counter;
+    test_support::AllocationCounter counter;
     ShapedRun run = shape_with_cache(r, cache);
     allocations = counter.count();
     EXPECT_FALSE(run.glyphs.empty());

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tovu_text/tests/ucd_json.h"
+#include "tovu_text/tests/unicode/value_names.h"
 #include "tovu_text/unicode/bidi_brackets.h"
 #include "tovu_text/unicode/bidi_mirroring.h"
 #include "tovu_text/unicode/decomposition.h"
@@ -19,58 +20,9 @@ using testing::code_point;
 using testing::for_each_in_ranges;
 using testing::hex;
 using testing::ucd_file;
+using namespace testing::value_names;
 
 constexpr char32_t kLast = 0x10FFFF;
-
-// The numbering of each property, as the text engine stores it.
-const std::vector<std::string> kGeneralCategories = {
-    "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
-    "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
-const std::vector<std::string> kEastAsianWidths = {"N", "A", "H", "F", "Na", "W"};
-const std::vector<std::string> kGraphemeBreaks = {"Other",
-                                                  "CR",
-                                                  "LF",
-                                                  "Control",
-                                                  "Extend",
-                                                  "ZWJ",
-                                                  "Regional_Indicator",
-                                                  "Prepend",
-                                                  "SpacingMark",
-                                                  "L",
-                                                  "V",
-                                                  "T",
-                                                  "LV",
-                                                  "LVT",
-                                                  "Extended_Pictographic",
-                                                  "InCB_Consonant",
-                                                  "InCB_Linker"};
-const std::vector<std::string> kWordBreaks = {"Other",
-                                              "CR",
-                                              "LF",
-                                              "Newline",
-                                              "Extend",
-                                              "ZWJ",
-                                              "Regional_Indicator",
-                                              "Format",
-                                              "Katakana",
-                                              "Hebrew_Letter",
-                                              "ALetter",
-                                              "Single_Quote",
-                                              "Double_Quote",
-                                              "MidNumLet",
-                                              "MidLetter",
-                                              "MidNum",
-                                              "Numeric",
-                                              "ExtendNumLet",
-                                              "WSegSpace"};
-const std::vector<std::string> kBidiClasses = {
-    "L",  "R",  "AL",  "EN",  "ES",  "ET",  "AN",  "CS",  "NSM", "BN",  "B",  "S",
-    "WS", "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
-const std::vector<std::string> kLineBreaks = {
-    "BK", "CR", "LF", "CM", "NL", "SG", "WJ", "ZW", "ZWJ", "GL", "SP", "B2",
-    "BA", "BB", "HY", "CB", "CL", "CP", "EX", "IN", "NS",  "OP", "QU", "IS",
-    "NU", "PO", "PR", "SY", "AI", "AL", "AK", "AP", "AS",  "CJ", "EB", "EM",
-    "H2", "H3", "HL", "ID", "JL", "JV", "JT", "RI", "SA",  "VF", "VI", "XX"};
 
 int index_in(const std::vector<std::string>& names, const std::string& name) {
   auto it = std::find(names.begin(), names.end(), name);

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "../../../tovu_gfx/tests/alloc_counter.h"
 #include "layout_fixture.h"
 
 namespace tovu_ui::layout {
@@ -188,6 +189,32 @@ TEST(LayoutPass, AspectRatioGivesTheOtherAxis) {
   f.run(1000, 1000);
   EXPECT_EQ(f[1].resolved_width, 100);
   EXPECT_EQ(f[2].resolved_height, 20);
+}
+
+// A layout of an unchanged tree with warm scratch lists allocates nothing.
+TEST(LayoutPass, WarmRelayoutAllocatesNothing) {
+  Fixture f;
+  NodeInputs c = column(400, 300);
+  c.align_items = Align::Stretch;
+  f.add(c);
+  for (int r = 0; r < 20; ++r) {
+    NodeInputs rin = row();
+    rin.wrap = r % 2;
+    const NodeId rid = f.add(rin, 0);
+    NodeInputs g;
+    g.kind = LayoutKind::Grid;
+    const NodeId gid = f.add(g, rid);
+    GridTracks t;
+    t.columns = {Size::fixed(40), Size::fraction(1), Size::automatic()};
+    f.tree.set_tracks(gid, std::move(t));
+    for (int k = 0; k < 5; ++k) f.leaf({}, gid, Words{3 + k, 7, 12});
+    f.add(box(30, 10), rid);
+  }
+  f.run(800, 600);
+  f.words.reserve(f.words.size());
+  tovu_gfx::testing::AllocationCounter count;
+  f.run(800, 600);
+  EXPECT_EQ(count.count(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "../../../tovu_gfx/tests/alloc_counter.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/style/gradient_blend.h"
 #include "tovu_ui/style/presence_motion.h"
 #include "tovu_ui/style/style_motion.h"
@@ -162,14 +162,14 @@ TEST(StyleMotion, IdleNodesAndRunningSolidColoursAllocateNothing) {
   n.frame(0, red);
   ResolvedStyle s = red;
   {
-    tovu_gfx::testing::AllocationCounter count;
+    test_support::AllocationCounter count;
     EXPECT_FALSE(animate_style(n.memory, kNode, s, milliseconds(16), false));
     EXPECT_EQ(count.count(), 0u) << "idle";
   }
   n.frame(100, blue);
   s = blue;
   {
-    tovu_gfx::testing::AllocationCounter count;
+    test_support::AllocationCounter count;
     EXPECT_TRUE(animate_style(n.memory, kNode, s, milliseconds(150), false));
     EXPECT_EQ(count.count(), 0u) << "running, no lists or gradients to write";
   }

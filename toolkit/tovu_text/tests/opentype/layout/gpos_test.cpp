@@ -2,6 +2,8 @@
 // legacy kern table, which HarfBuzz applies differently on purpose, by hand.
 #include <gtest/gtest.h>
 
+#include "tovu_text/opentype/layout/apply_context.h"
+#include "tovu_text/opentype/layout/gpos/lookup.h"
 #include "tovu_text/opentype/layout/gpos/value_record.h"
 #include "tovu_text/opentype/layout/lookup_filter.h"
 #include "tovu_text/shape/legacy_kerning.h"
@@ -326,6 +328,63 @@ TEST(LegacyKerningTest, GposKernSilencesTheKernTable) {
       gpos_font({{{"kern", {0}}}, {{2, 0, {pair1({{'A', 'V', -30, 0}}, false)}}}}, kern_av(-80));
   EXPECT_EQ(font.expect_like_harfbuzz(U"AV")[0].x_advance, 565 - 30);
   EXPECT_EQ(font.expect_like_harfbuzz(U"AV", {{Tag("kern"), 0}})[0].x_advance, 565);
+}
+
+}  // namespace
+}  // namespace tovu_text::opentype::layout
+
+namespace tovu_text::opentype::layout {
+namespace {
+
+TEST(GposTest, TruncatedSubtablesAreReadSafely) {
+  struct Case {
+    std::uint16_t type;
+    std::vector<std::uint8_t> subtable;
+    std::vector<GlyphId> glyphs;
+    std::size_t at;
+  };
+  std::vector<MarkSpec> marks = {{kMark, 0, 50, 10}};
+  Offsets single;
+  single.b.u16(1);
+  single.off16(coverage1({'a'}));
+  single.b.u16(0x0005).i16(5).i16(7);
+  Offsets ext;
+  ext.b.u16(1).u16(2);
+  ext.off32(pair1({{'A', 'V', -80, 0}}, false));
+  const Case cases[] = {
+      {1, single.finish(), {'a'}, 0},
+      {2, pair1({{'A', 'V', -80, 10}}, true), {'A', 'V'}, 0},
+      {3,
+       cursive({{'a', Point{1, 2}, Point{3, 4}}, {'b', Point{5, 6}, Point{7, 8}}}),
+       {'a', 'b'},
+       1},
+      {4, mark_attachment(marks, {'a'}, {{{{300, 700}}}}, 1), {'a', kMark}, 1},
+      {5, mark_to_ligature(marks, {300}, {{{{{100, 700}}}, {{{200, 710}}}}}, 1), {300, kMark}, 1},
+      {6, mark_attachment(marks, {kMark + 1}, {{{{60, 900}}}}, 1), {kMark + 1, kMark}, 1},
+      {9, ext.finish(), {'A', 'V'}, 0},
+  };
+  const auto gdef_bytes = synthetic_gdef();
+  const auto gdef = *Gdef::parse(gdef_bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (std::size_t len = 0; len <= c.subtable.size(); ++len) {
+      std::vector<std::uint8_t> cut(c.subtable.begin(), c.subtable.begin() + len);
+      const auto table_bytes = layout_table({{"DFLT"}}, {}, {});
+      const auto table = *LayoutTable::parse(table_bytes);
+      shape::GlyphBuffer buffer;
+      for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
+        buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = c.glyphs[i]});
+      }
+      buffer.set_glyph_classes(&gdef);
+      buffer.start_positioning([](GlyphId g) { return 500 + g; });
+      ApplyContext ctx(GlyphTableKind::Gpos, table, &gdef, buffer, false, 100);
+      ctx.position = c.at;
+      auto r = gpos::apply_subtable(c.type, cut, ctx);
+      if (len == c.subtable.size()) {
+        EXPECT_EQ(r, true);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tovu_text/opentype/layout/apply_context.h"
+#include "tovu_text/opentype/layout/gsub/lookup.h"
 #include "tovu_text/opentype/layout/gsub/reverse_chaining.h"
 #include "tovu_text/tests/opentype/layout/synthetic.h"
 
@@ -326,6 +327,50 @@ TEST(GsubTest, ExtensionLookups) {
   ext.off32(single_delta({'a'}, 3));
   auto font = gsub_font({{7, 0, {ext.finish()}}});
   EXPECT_EQ(glyph_ids(font.expect_like_harfbuzz(U"ab")), (std::vector<GlyphId>{'d', 'b'}));
+}
+
+}  // namespace
+}  // namespace tovu_text::opentype::layout
+
+namespace tovu_text::opentype::layout {
+namespace {
+
+// Every cut of a valid subtable is read safely: malformed or not applied, never a read
+// outside its bytes (the sanitizer build checks), and the whole one applies.
+TEST(GsubTest, TruncatedSubtablesAreReadSafely) {
+  struct Case {
+    std::uint16_t type;
+    std::vector<std::uint8_t> subtable;
+    std::vector<GlyphId> glyphs;
+  };
+  Offsets ext;
+  ext.b.u16(1).u16(1);
+  ext.off32(single_delta({'a'}, 3));
+  const Case cases[] = {
+      {1, single_delta({'a'}, 1), {'a'}},
+      {2, sequences(1, {'a'}, {{'x', 'y'}}), {'a'}},
+      {3, sequences(1, {'a'}, {{'x', 'y'}}), {'a'}},
+      {4, ligatures('f', {{300, {'i'}}}), {'f', 'i'}},
+      {5, context3({{'a'}, {'b'}}, {{0, 1}}), {'a', 'b'}},
+      {6, chain3({'c'}, {'a'}, {'b'}, {{0, 1}}), {'c', 'a', 'b'}},
+      {7, ext.finish(), {'a'}},
+      {8, reverse1('a', 'b', {'c'}, {'d'}), {'c', 'a', 'd'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::size_t at = c.type == 6 ? 1 : c.type == 8 ? 1 : 0;
+    for (std::size_t len = 0; len <= c.subtable.size(); ++len) {
+      // A copy of exactly the cut, so that reading past it is a sanitizer error.
+      std::vector<std::uint8_t> cut(c.subtable.begin(), c.subtable.begin() + len);
+      Direct d({{c.type, 0, {}}, {1, 0, {single_delta({'a'}, 1)}}}, c.glyphs);
+      auto ctx = d.context();
+      ctx.position = at;
+      auto r = gsub::apply_subtable(c.type, cut, ctx);
+      if (len == c.subtable.size()) {
+        EXPECT_EQ(r, true);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "alloc_counter.h"
+#include "test_support/alloc_counter.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -28,11 +28,11 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return all
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace tovu_gfx::testing {
+namespace test_support {
 AllocationCounter::AllocationCounter() {
   allocations = 0;
   counting = true;
 }
 AllocationCounter::~AllocationCounter() { counting = false; }
 std::size_t AllocationCounter::count() const { return allocations.load(); }
-}  // namespace tovu_gfx::testing
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace tovu_gfx::testing {
+namespace test_support {
 
 // Counts calls to the global operator new made while an instance is alive.
 class AllocationCounter {
@@ -12,4 +12,4 @@ class AllocationCounter {
   std::size_t count() const;
 };
 
-}  // namespace tovu_gfx::testing
+}  // namespace test_support
