@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/display/paint.h"
 #include "tovu_text/collection/font_family.h"
 
@@ -41,7 +42,14 @@ struct TextStyle {
   bool strikethrough = false;
   std::vector<FontFeature> features;
 
+  // IEEE float equality throughout: a NaN size or spacing never equals anything.
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
+
+  // Names, gradient stops and images stay shared; the feature list is copied.
+  TextStyle clone() const { return *this; }
 };
+
+// Feeds a style to a request's hash. Gradient and image details are left to equality.
+void hash_style(const TextStyle& style, tovu_gfx::damage::SipHasher13& hasher);
 
 }  // namespace tovu_text::layout
