@@ -18,12 +18,12 @@ ModError not_dll(std::string_view name) {
   return ModError{ModError::NotDll{std::string(name)}};
 }
 
+}  // namespace
+
 bool entry_exists(const sfs::path& path) {
   std::error_code ec;
   return sfs::exists(sfs::symlink_status(path, ec));
 }
-
-}  // namespace
 
 bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -17,6 +17,8 @@ inline constexpr std::string_view kDisabledSuffix = ".disabled";
 // True when `s` ends with `suffix` (ASCII letters folded).
 bool ends_with_ascii_ci(std::string_view s, std::string_view suffix);
 bool equals_ascii_ci(std::string_view a, std::string_view b);
+// Any kind of entry, a link to nothing included.
+bool entry_exists(const std::filesystem::path& path);
 
 // A plain DLL mod: a file that a loader loads from its folder unless it ends in ".disabled".
 struct DllMod {

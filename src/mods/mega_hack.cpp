@@ -15,11 +15,6 @@ namespace sfs = std::filesystem;
 constexpr std::string_view kCandidates[] = {"XInput9_1_0.dll", "XInput9_1_0.dll.echo-backup",
                                             "XInput9_1_0.dll.orvik-backup"};
 
-bool entry_exists(const sfs::path& path) {
-  std::error_code ec;
-  return sfs::exists(sfs::symlink_status(path, ec));
-}
-
 }  // namespace
 
 std::optional<MegaHackLoader> find_mega_hack_loader(const sfs::path& game_folder) {
