@@ -55,7 +55,9 @@ void trace_in_cairo(cairo_t* cr, const Path& path) {
 
 Path glyph_outline(FT_Library lib, char32_t ch, int pixels) {
   FT_Face face = nullptr;
-  std::string font = std::string(ORVIK_NODE_MODULES) + "/inter-font/ttf/Inter-Regular.ttf";
+  // Built by appending: g++ 12 warns falsely on operator+ when the prefix is short.
+  std::string font = ORVIK_NODE_MODULES;
+  font += "/inter-font/ttf/Inter-Regular.ttf";
   if (FT_New_Face(lib, font.c_str(), 0, &face) != 0) {
     std::fprintf(stderr, "cannot open %s\n", font.c_str());
     return Path::from_parts({}, {});

@@ -5,35 +5,17 @@
 #include <cairo.h>
 #include <fmt/core.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/path_mask.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -44,9 +26,9 @@ template <class Fn>
 double allocations_per_call(Fn&& fn, int calls = 20) {
   fn();
   fn();
-  long before = allocations.load();
+  long before = bench::heap_allocations.load();
   for (int i = 0; i < calls; ++i) fn();
-  return static_cast<double>(allocations.load() - before) / calls;
+  return static_cast<double>(bench::heap_allocations.load() - before) / calls;
 }
 using tovu_core::geom::Rect;
 using tovu_core::geom::RoundedRect;

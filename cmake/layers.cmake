@@ -89,6 +89,11 @@ function(_orvik_tests name root)
     "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<variant$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+  # Against a precompiled header GCC 12 reports std::string copies in test files as out of
+  # bounds, files it compiles clean without one; the sanitizer build checks bounds for real.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   target_compile_definitions(${name}_tests PRIVATE
     ORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}"

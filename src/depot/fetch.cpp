@@ -112,7 +112,8 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
       net::download_request(source.host + depot_download_path(*asset), kDepotArchiveCap);
   request.timeout = source.timeout;
   auto answer = net::read_bytes(request);
-  if (!answer) return std::unexpected(FetchError{FetchError::DownloadFailed{answer.error().message()}});
+  if (!answer)
+    return std::unexpected(FetchError{FetchError::DownloadFailed{answer.error().message()}});
   // Nothing vouches for the program but the transfer, so say where it really came from.
   const std::string line =
       fmt::format("Got DepotDownloader {} from {}", kDepotVersion, answer->address);

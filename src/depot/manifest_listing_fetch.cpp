@@ -51,8 +51,8 @@ std::expected<ManifestListing, DepotError> read_listing(const DownloadRequest& r
 }
 
 std::expected<ManifestListing, DepotError> run_listing(const fs::path& program,
-                                                        const DownloadRequest& request,
-                                                        const std::atomic<bool>& cancel) {
+                                                       const DownloadRequest& request,
+                                                       const std::atomic<bool>& cancel) {
   DownloadRequest listing_request = request;
   listing_request.manifest_only = true;
 
@@ -61,9 +61,9 @@ std::expected<ManifestListing, DepotError> run_listing(const fs::path& program,
       program, listing_request,
       [wake_tx = std::move(wake_tx)]() mutable { wake_tx.send(std::monostate{}); });
   if (!process) {
-    return std::unexpected(DepotError{fmt::format("couldn't start DepotDownloader at {}: {}",
-                                                  program.native(),
-                                                  platform::os_error_text(process.error()))});
+    return std::unexpected(
+        DepotError{fmt::format("couldn't start DepotDownloader at {}: {}", program.native(),
+                               platform::os_error_text(process.error()))});
   }
 
   std::optional<std::string> failure;
@@ -95,8 +95,9 @@ std::expected<ManifestListing, DepotError> run_listing(const fs::path& program,
 
 }  // namespace
 
-std::expected<ManifestListing, DepotError> fetch_manifest_listing(
-    const fs::path& program, const DownloadRequest& request, const std::atomic<bool>& cancel) {
+std::expected<ManifestListing, DepotError> fetch_manifest_listing(const fs::path& program,
+                                                                  const DownloadRequest& request,
+                                                                  const std::atomic<bool>& cancel) {
   (void)orvik::fs::remove_all(request.dir);
   auto result = run_listing(program, request, cancel);
   (void)orvik::fs::remove_all(request.dir);

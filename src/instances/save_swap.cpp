@@ -20,7 +20,8 @@ SaveSwapError io(const fs::path& path, std::string verb, IoError error) {
 
 // A failed step on path, as the swap reports it: for TRY.
 auto io_on(const fs::path& path, std::string verb) {
-  return [&path, verb = std::move(verb)](IoError error) { return io(path, verb, std::move(error)); };
+  return
+      [&path, verb = std::move(verb)](IoError error) { return io(path, verb, std::move(error)); };
 }
 
 // "a/GeometryDash/" names the same folder as "a/GeometryDash".
@@ -89,8 +90,8 @@ std::expected<std::optional<InstanceName>, SaveSwapError> SaveSwap::restore() co
     if (!has_m && has_p) {
       TRY(move_back(p, m));
     } else if (!has_m && !has_p) {
-      return std::unexpected(
-          unexpected_error(fmt::format("usual save missing from {} and {}", path_text(m), path_text(p))));
+      return std::unexpected(unexpected_error(
+          fmt::format("usual save missing from {} and {}", path_text(m), path_text(p))));
     } else if (has_m && has_p && has_s) {
       return std::unexpected(
           unexpected_error(fmt::format("both {} and {} exist (usual save parked at {})",

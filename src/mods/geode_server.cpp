@@ -4,13 +4,15 @@ namespace orvik::mods {
 
 std::expected<std::string, GeodeError> get_text(std::string address, net::QueryPairs query) {
   auto answer = net::read_text(net::text_request(std::move(address), std::move(query)));
-  if (!answer) return std::unexpected(GeodeError{GeodeError::Unreachable{answer.error().message()}});
+  if (!answer)
+    return std::unexpected(GeodeError{GeodeError::Unreachable{answer.error().message()}});
   return std::move(answer->body);
 }
 
 std::expected<std::string, GeodeError> download(std::string address) {
   auto answer = net::read_bytes(net::download_request(std::move(address)));
-  if (!answer) return std::unexpected(GeodeError{GeodeError::Unreachable{answer.error().message()}});
+  if (!answer)
+    return std::unexpected(GeodeError{GeodeError::Unreachable{answer.error().message()}});
   return std::move(answer->body);
 }
 

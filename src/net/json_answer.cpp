@@ -17,7 +17,7 @@ std::string parser_description(const nlohmann::json::exception& e) {
 }  // namespace
 
 std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
-                                                        std::string_view whose) {
+                                                     std::string_view whose) {
   try {
     return nlohmann::json::parse(body);
   } catch (const nlohmann::json::exception& e) {

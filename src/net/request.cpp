@@ -172,14 +172,13 @@ std::expected<Answer, NetError> perform(const Request& request, const PieceSink&
 
 std::expected<Answer, NetError> read_whole(const Request& request) {
   std::string body;
-  auto answer =
-      perform(request,
-              [&](std::string_view piece,
-                  std::optional<std::uint64_t> total) -> std::expected<void, NetError> {
-                if (body.empty() && total) body.reserve(*total);
-                body.append(piece);
-                return {};
-              });
+  auto answer = perform(request,
+                        [&](std::string_view piece,
+                            std::optional<std::uint64_t> total) -> std::expected<void, NetError> {
+                          if (body.empty() && total) body.reserve(*total);
+                          body.append(piece);
+                          return {};
+                        });
   if (answer) answer->body = std::move(body);
   return answer;
 }

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "tovu_text/font.h"
+#include "tovu_text/font_data.h"
+#include "tovu_text/font_metrics.h"
 #include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/glyf.h"
 #include "tovu_text/opentype/head.h"

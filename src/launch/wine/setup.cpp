@@ -63,14 +63,14 @@ std::expected<void, std::string> fetch_steam_installer(const fs::path& prefix,
   net::Request request = net::download_request(sources.steam_installer, sources.steam_cap);
   request.timeout = sources.steam_timeout;
   std::string body;
-  auto answer =
-      net::read_pieces(request,
-                       [&](std::string_view piece,
-                           std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
-                         body.append(piece);
-                         if (on_bytes) on_bytes(body.size(), total);
-                         return {};
-                       });
+  auto answer = net::read_pieces(
+      request,
+      [&](std::string_view piece,
+          std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
+        body.append(piece);
+        if (on_bytes) on_bytes(body.size(), total);
+        return {};
+      });
   if (!answer) return std::unexpected(answer.error().message());
   // No digest of Steam's installer can be known ahead: say where it really came from.
   if (sources.log) sources.log(fmt::format("Steam's installer came from {}", answer->address));

@@ -210,7 +210,7 @@ struct ZipEntry {
 
 // A zip written by libzip, entries deflated.
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
-  TempDir dir;
+  test_support::TempDir dir;
   const auto path = dir / "archive.zip";
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

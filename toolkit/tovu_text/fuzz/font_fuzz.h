@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "tovu_text/font.h"
 #include "tovu_text/font_inner.h"
 
 namespace tovu_text::fuzz {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tovu_text/collection/font_files.h"
+#include "tovu_text/font.h"
 #include "tovu_text/font_inner.h"
 #include "tovu_text/tests/opentype/outline_recorder.h"
 

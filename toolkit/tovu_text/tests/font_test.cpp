@@ -1,3 +1,4 @@
+#include "tovu_text/font.h"
 #include "tovu_text/font_inner.h"
 
 #include <gtest/gtest.h>

@@ -196,7 +196,7 @@ TEST_F(FreeTypeReference, RandomPolygons) {
 // Outlines of real glyphs at text sizes, curves flattened by us and snapped.
 TEST_F(FreeTypeReference, GlyphOutlines) {
   FT_Face face = nullptr;
-  std::string font = std::string(ORVIK_NODE_MODULES) + "/inter-font/ttf/Inter-Regular.ttf";
+  const std::string font = ORVIK_NODE_MODULES "/inter-font/ttf/Inter-Regular.ttf";
   ASSERT_EQ(FT_New_Face(library(), font.c_str(), 0, &face), 0) << font;
   for (int size : {11, 14, 40, 80}) {
     ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)), 0);

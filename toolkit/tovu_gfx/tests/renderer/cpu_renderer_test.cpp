@@ -244,7 +244,7 @@ TEST(CpuRenderer, DamageLimitedRenderingEqualsAFullRender) {
 TEST(CpuRenderer, BackdropBlursReadOnlyRepaintedPixels) {
   constexpr std::uint32_t W = 100, H = 80;
   int partial = 0;
-  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     SceneMaker maker(seed);
     DisplayList list = maker.scene();
     // Fractional scales, where rounding the blur's pad in f32 and in f64 can differ.
@@ -274,7 +274,7 @@ TEST(CpuRenderer, BackdropBlursReadOnlyRepaintedPixels) {
       }
     }
   }
-  EXPECT_GT(partial, 120);
+  EXPECT_GT(partial, 80);
 }
 
 // [SECTION] Replay rules

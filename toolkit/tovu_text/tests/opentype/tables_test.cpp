@@ -3,6 +3,7 @@
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/head.h"
+#include "tovu_text/opentype/hhea.h"
 #include "tovu_text/opentype/mac_roman.h"
 #include "tovu_text/opentype/maxp.h"
 #include "tovu_text/opentype/name.h"

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "../../../tovu_gfx/tests/alloc_counter.h"
 #include "layout_fixture.h"
+#include "test_support/alloc_counter.h"
 
 namespace tovu_ui::layout {
 namespace {
@@ -212,7 +212,7 @@ TEST(LayoutPass, WarmRelayoutAllocatesNothing) {
   }
   f.run(800, 600);
   f.words.reserve(f.words.size());
-  tovu_gfx::testing::AllocationCounter count;
+  test_support::AllocationCounter count;
   f.run(800, 600);
   EXPECT_EQ(count.count(), 0u);
 }
