@@ -1,0 +1,28 @@
+#include "mods/mod_error.h"
+
+#include <fmt/format.h>
+
+namespace orvik::mods {
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+std::string ModError::message() const {
+  return std::visit(
+      Overload{
+          [](const NotDll& e) { return fmt::format("{} isn't a .dll", e.file_name); },
+          [](const NameTaken& e) { return fmt::format("There's a mod called {}", e.name); },
+          [](const FileInTheWay& e) { return fmt::format("The game folder has {}", e.file_name); },
+          [](const Unreadable& e) { return fmt::format("can't read {}", e.file_name); },
+          [](const MegaHackLoaderMissing&) { return std::string("Mega Hack's loader is missing"); },
+          [](const Io& e) { return e.error.message(); },
+      },
+      kind);
+}
+
+}  // namespace orvik::mods
