@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -31,13 +33,21 @@ bool shaper_pending(unicode::Script script) {
          dynamic_cast<const shape::DefaultShaper*>(&shape::shaper_for_script(script)) != nullptr;
 }
 
+// With `coarser`, our clusters may merge HarfBuzz's (a whole Indic syllable is one cluster
+// here): each of our cluster values is one of HarfBuzz's, never later than its own.
 bool same_glyphs(const ScaledRun& ours, const std::vector<shape::testing::HbGlyph>& theirs,
-                 std::size_t start) {
+                 std::size_t start, bool coarser = false) {
   if (ours.glyphs.size() != theirs.size()) return false;
   for (std::size_t i = 0; i < theirs.size(); ++i) {
     const ScaledGlyph& a = ours.glyphs[i];
     const auto& b = theirs[i];
-    if (a.glyph != b.glyph || a.cluster - start != b.cluster ||
+    bool cluster_ok = a.cluster - start == b.cluster;
+    if (coarser && !cluster_ok) {
+      cluster_ok = a.cluster - start < b.cluster &&
+                   std::any_of(theirs.begin(), theirs.end(),
+                               [&](const auto& t) { return t.cluster == a.cluster - start; });
+    }
+    if (a.glyph != b.glyph || !cluster_ok ||
         a.advance != static_cast<float>(b.x_advance) ||
         a.x_offset != static_cast<float>(b.x_offset) ||
         a.y_offset != static_cast<float>(b.y_offset)) {
@@ -138,7 +148,7 @@ TEST(MixedScriptsReference, ItemsShapeAsHarfBuzzShapesThemAlone) {
         ++pending;
         continue;
       }
-      if (!same_glyphs(ours, theirs, item.start)) {
+      if (!same_glyphs(ours, theirs, item.start, /*coarser=*/true)) {
         EXPECT_TRUE(same_cluster_sets(ours, theirs, item.start))
             << describe(ours, theirs, item.start);
         ++mark_order;
