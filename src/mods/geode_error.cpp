@@ -2,21 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "common/overloaded.h"
 #include "platform/os_error.h"
 
 namespace orvik::mods {
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
 std::string GeodeError::message() const {
   return std::visit(
-      Overload{
+      common::Overloaded{
           [](const Unreachable& e) {
             return fmt::format("couldn't reach Geode's server: {}", e.error);
           },

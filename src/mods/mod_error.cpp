@@ -2,19 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "common/overloaded.h"
+
 namespace orvik::mods {
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string ModError::message() const {
   return std::visit(
-      Overload{
+      common::Overloaded{
           [](const NotDll& e) { return fmt::format("{} isn't a .dll", e.file_name); },
           [](const NameTaken& e) { return fmt::format("There's a mod called {}", e.name); },
           [](const FileInTheWay& e) { return fmt::format("The game folder has {}", e.file_name); },

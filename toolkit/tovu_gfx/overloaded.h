@@ -1,11 +1,9 @@
 #pragma once
 
+#include "common/overloaded.h"
+
 namespace tovu_gfx {
 
-// A visitor made of one lambda per alternative: a kind that nobody handles fails to compile.
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
+using common::Overloaded;
 
 }  // namespace tovu_gfx
