@@ -8,7 +8,7 @@
 #include "tovu_text/layout/ellipsis.h"
 #include "tovu_text/layout/item_shaper.h"
 #include "tovu_text/layout/line_breaker.h"
-#include "tovu_text/layout/line_pieces.h"
+#include "tovu_text/layout/line_slices.h"
 #include "tovu_text/layout/line_positioner.h"
 #include "tovu_text/layout/paragraphs.h"
 #include "tovu_text/layout/style_runs.h"

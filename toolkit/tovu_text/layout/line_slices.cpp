@@ -1,4 +1,4 @@
-#include "tovu_text/layout/line_pieces.h"
+#include "tovu_text/layout/line_slices.h"
 
 #include <algorithm>
 
