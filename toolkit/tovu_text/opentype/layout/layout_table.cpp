@@ -62,4 +62,14 @@ std::optional<Lookup> LookupList::lookup(std::uint16_t index) const {
   return l;
 }
 
+std::optional<ResolvedSubtable> resolve_extension(std::uint16_t type, Bytes s,
+                                                  std::uint16_t extension_type) {
+  if (type != extension_type) return ResolvedSubtable{type, s};
+  if (s.size() < 8 || read_u16_at(s, 0) != 1) return std::nullopt;
+  std::uint16_t target = *read_u16_at(s, 2);
+  std::uint32_t off = *read_u32_at(s, 4);
+  if (off > s.size() || target == extension_type) return std::nullopt;
+  return ResolvedSubtable{target, s.subspan(off)};
+}
+
 }  // namespace tovu_text::opentype::layout

@@ -68,4 +68,15 @@ struct LayoutTable {
   std::optional<FeatureRecord> feature(std::uint16_t index) const;
 };
 
+// A subtable with its lookup type, extensions followed.
+struct ResolvedSubtable {
+  std::uint16_t type;
+  Bytes bytes;
+};
+
+// An extension subtable (`extension_type`: 7 in GSUB, 9 in GPOS) points at the real one; an
+// extension of an extension, or one pointing outside its bytes, is skipped (none).
+std::optional<ResolvedSubtable> resolve_extension(std::uint16_t type, Bytes s,
+                                                  std::uint16_t extension_type);
+
 }  // namespace tovu_text::opentype::layout

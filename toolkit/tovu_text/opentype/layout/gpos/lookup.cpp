@@ -2,6 +2,7 @@
 
 #include "tovu_text/opentype/layout/chaining_context.h"
 #include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/gpos/cursive.h"
 #include "tovu_text/opentype/layout/gpos/mark_to_base.h"
 #include "tovu_text/opentype/layout/gpos/mark_to_ligature.h"
@@ -11,26 +12,8 @@
 
 namespace tovu_text::opentype::layout::gpos {
 
-namespace {
-
-struct Resolved {
-  std::uint16_t type;
-  Bytes bytes;
-};
-
-std::optional<Resolved> resolve(std::uint16_t type, Bytes s) {
-  if (type != 9) return Resolved{type, s};
-  if (s.size() < 8 || read_u16_at(s, 0) != 1) return std::nullopt;
-  std::uint16_t target = *read_u16_at(s, 2);
-  std::uint32_t off = *read_u32_at(s, 4);
-  if (off > s.size() || target == 9) return std::nullopt;
-  return Resolved{target, s.subspan(off)};
-}
-
-}  // namespace
-
 std::optional<bool> apply_subtable(std::uint16_t lookup_type, Bytes subtable, ApplyContext& ctx) {
-  auto r = resolve(lookup_type, subtable);
+  auto r = resolve_extension(lookup_type, subtable, 9);
   if (!r) return std::nullopt;
   switch (r->type) {
     case 1:
@@ -55,7 +38,7 @@ std::optional<bool> apply_subtable(std::uint16_t lookup_type, Bytes subtable, Ap
 }
 
 std::optional<Coverage> subtable_coverage(std::uint16_t lookup_type, Bytes subtable) {
-  auto r = resolve(lookup_type, subtable);
+  auto r = resolve_extension(lookup_type, subtable, 9);
   if (!r) return std::nullopt;
   if (r->type >= 1 && r->type <= 6) return Coverage::at_offset(r->bytes, 2);
   if (r->type == 7) return first_input_coverage(r->bytes);

@@ -2,6 +2,7 @@
 
 #include "tovu_text/opentype/layout/chaining_context.h"
 #include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/gsub/alternate.h"
 #include "tovu_text/opentype/layout/gsub/ligature.h"
 #include "tovu_text/opentype/layout/gsub/multiple.h"
@@ -10,27 +11,8 @@
 
 namespace tovu_text::opentype::layout::gsub {
 
-namespace {
-
-struct Resolved {
-  std::uint16_t type;
-  Bytes bytes;
-};
-
-// Extension subtables (type 7) point at the real one; an extension of an extension is skipped.
-std::optional<Resolved> resolve(std::uint16_t type, Bytes s) {
-  if (type != 7) return Resolved{type, s};
-  if (s.size() < 8 || read_u16_at(s, 0) != 1) return std::nullopt;
-  std::uint16_t target = *read_u16_at(s, 2);
-  std::uint32_t off = *read_u32_at(s, 4);
-  if (off > s.size() || target == 7) return std::nullopt;
-  return Resolved{target, s.subspan(off)};
-}
-
-}  // namespace
-
 std::optional<bool> apply_subtable(std::uint16_t lookup_type, Bytes subtable, ApplyContext& ctx) {
-  auto r = resolve(lookup_type, subtable);
+  auto r = resolve_extension(lookup_type, subtable, 7);
   if (!r) return std::nullopt;
   switch (r->type) {
     case 1:
@@ -53,7 +35,7 @@ std::optional<bool> apply_subtable(std::uint16_t lookup_type, Bytes subtable, Ap
 }
 
 std::optional<Coverage> subtable_coverage(std::uint16_t lookup_type, Bytes subtable) {
-  auto r = resolve(lookup_type, subtable);
+  auto r = resolve_extension(lookup_type, subtable, 7);
   if (!r) return std::nullopt;
   switch (r->type) {
     case 1:
