@@ -11,7 +11,7 @@
 #include "tovu_gfx/display/display_list.h"
 #include "tovu_text/layout/text_span.h"
 #include "tovu_ui/access/access_node.h"
-#include "tovu_ui/frame/senses.h"
+#include "tovu_ui/response.h"
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/layout/grid/grid_tracks.h"
 #include "tovu_ui/style/presence_motion.h"
