@@ -41,6 +41,12 @@ class Context {
   void request_action(Id id, access::Action action);
 
   template <class Fn>
+  decltype(auto) with_text(Fn&& fn) {
+    return shared().lend_mut("Context::with_text", [&](ContextState& s) -> decltype(auto) {
+      return std::forward<Fn>(fn)(s.text);
+    });
+  }
+  template <class Fn>
   decltype(auto) with_memory(Fn&& fn) {
     return shared().lend_mut("Context::with_memory", [&](ContextState& s) -> decltype(auto) {
       return std::forward<Fn>(fn)(s.memory);

@@ -62,7 +62,7 @@ frame::FrameRects FramePieces::layout(ContextState& state, const frame::FrameTre
 }
 
 ContextState::ContextState(style::Theme t)
-    : theme(std::move(t)), pieces(std::make_unique<FramePieces>()) {}
+    : theme(std::move(t)), text(tovu_text::TextContext::create()), pieces(std::make_unique<FramePieces>()) {}
 
 void ContextState::request_redraw_at(Duration at) {
   if (!redraw_after || at < *redraw_after) redraw_after = at;
@@ -187,7 +187,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   floating_order.end_frame(present);
 
   memory.gc(kMemoryLifetime);
-  pieces->end_text_frame(*this);
+  text.end_frame();
 
   const std::optional<Duration> deadlines[] = {
       long_press_deadline(interaction),

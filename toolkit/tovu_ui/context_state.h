@@ -11,6 +11,7 @@
 #include "tovu_core/geom/rect.h"
 #include "tovu_core/input/input_state.h"
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_text/text_context.h"
 #include "tovu_ui/access/access_node.h"
 #include "tovu_ui/frame/frame_tree.h"
 #include "tovu_ui/frame/retained_frame.h"
@@ -74,7 +75,7 @@ struct ContextState;
 
 // [SECTION] the pieces a pass calls into
 
-// Layout, text, exit ghosts and painting plug into the pass cycle here; the cycle keeps the
+// Layout, exit ghosts and painting plug into the pass cycle here; the cycle keeps the
 // order of the calls and every decision between them. The defaults lay out the root over the
 // viewport and nothing else, and paint nothing.
 class FramePieces {
@@ -87,7 +88,6 @@ class FramePieces {
   virtual frame::TextLayouts text_layouts(ContextState&) { return {}; }
   // Exit ghosts, the seven layers and the debug overlay.
   virtual void paint(ContextState&, tovu_gfx::Canvas&) {}
-  virtual void end_text_frame(ContextState&) {}
   virtual bool ghosts_running() const { return false; }
 };
 
@@ -101,6 +101,8 @@ struct ContextState {
 
   // look
   style::Theme theme;
+  // text
+  tovu_text::TextContext text;
   // input
   tovu_core::input::InputState input;
   std::vector<TimedEvent> events;

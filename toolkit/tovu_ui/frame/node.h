@@ -9,6 +9,7 @@
 
 #include "tovu_core/color/srgb.h"
 #include "tovu_gfx/display/display_list.h"
+#include "tovu_text/layout/caret.h"
 #include "tovu_text/layout/text_span.h"
 #include "tovu_ui/access/access_node.h"
 #include "tovu_ui/response.h"
@@ -30,13 +31,6 @@ struct ByteRange {
   friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-// Where an editor's caret sits: a byte offset and the side of a line or run break it keeps to.
-struct EditorCaret {
-  std::size_t offset = 0;
-  bool upstream = false;
-  friend bool operator==(const EditorCaret&, const EditorCaret&) = default;
-};
-
 // What the text field shows: its text, spans, selection, composition and caret.
 struct EditorContent {
   std::optional<ByteRange> selection;
@@ -45,7 +39,7 @@ struct EditorContent {
   bool multiline = false;
   std::vector<tovu_text::layout::TextSpan> spans;
   std::optional<std::string> placeholder;
-  std::optional<EditorCaret> caret;
+  std::optional<tovu_text::layout::Caret> caret;
   Vec2 scroll;
   tovu_core::color::Color selection_color;
   tovu_core::color::Color placeholder_color;

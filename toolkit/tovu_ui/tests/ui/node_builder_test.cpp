@@ -145,6 +145,19 @@ TEST(NodeBuilder, CommitRespectsTheLayerOfItsParent) {
   EXPECT_EQ(s.node(2).layer, 3);
 }
 
+TEST(NodeBuilder, APaintCallbackMayLayOutTextThroughTheContext) {
+  Screen s;
+  float width = 0;
+  s.frame(0, [&](Ui& ui) {
+    node(ui, 1).show_painted([&](UiCanvas& c, Rect, const Response&) {
+      width = c.context.with_text([&](tovu_text::TextContext& text) {
+        return text.layout("Play", c.text_style, {}).width();
+      });
+    });
+  });
+  EXPECT_GT(width, 0);
+}
+
 using NodeBuilderDeathTest = ::testing::Test;
 TEST_F(NodeBuilderDeathTest, CommittingOutsideAPassStops) {
   Screen s;
@@ -152,6 +165,15 @@ TEST_F(NodeBuilderDeathTest, CommittingOutsideAPassStops) {
   EXPECT_DEATH(node(root, 1).show(),
                "a node needs a pass in progress, build inside Context::run or between begin_pass "
                "and end_pass");
+}
+
+TEST_F(NodeBuilderDeathTest, BuildingInsideTheMemoryClosureStops) {
+  Screen s;
+  EXPECT_DEATH(s.frame(0,
+                       [&](Ui& ui) {
+                         ui.memory<int>(Id{1}, [&](int&) { node(ui, 2).show(); });
+                       }),
+               "used inside the closure given to Ui::memory");
 }
 
 }  // namespace
