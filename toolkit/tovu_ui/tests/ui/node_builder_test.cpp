@@ -158,6 +158,43 @@ TEST(NodeBuilder, APaintCallbackMayLayOutTextThroughTheContext) {
   EXPECT_GT(width, 0);
 }
 
+TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
+  Screen s;
+  s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}};
+  style::Transition fade;
+  fade.duration = milliseconds(100);
+  auto build = [&](Ui& ui) {
+    node(ui, 1, clicks())
+        .style([&](style::Style st) {
+          st.with_opacity(1).with_transition(fade).on_hover(
+              [](style::Style h) { return std::move(h.with_opacity(0)); });
+          return st;
+        })
+        .show();
+  };
+  s.frame(0, build);
+  s.frame(10, build);
+  s.event(input::PointerMoved{{5, 5}}, 95);
+  s.frame(100, build);
+  FrameOutput out = s.frame(150, build);
+  EXPECT_NEAR(s.node(1).style.opacity, 0.5f, 1e-5);
+  EXPECT_TRUE(out.redraw_now);
+  out = s.frame(250, build);
+  EXPECT_EQ(s.node(1).style.opacity, 0);
+  EXPECT_FALSE(out.redraw_now);
+
+  // An entrance runs from its first frame.
+  style::Presence rise;
+  rise.duration = milliseconds(100);
+  rise.opacity = 0;
+  out = s.frame(300, [&](Ui& ui) {
+    node(ui, 2).style([&](style::Style st) { return std::move(st.with_enter(rise)); }).show();
+  });
+  ASSERT_TRUE(s.node(2).enter);
+  EXPECT_EQ(s.node(2).enter->weight, 1);
+  EXPECT_TRUE(out.redraw_now);
+}
+
 using NodeBuilderDeathTest = ::testing::Test;
 TEST_F(NodeBuilderDeathTest, CommittingOutsideAPassStops) {
   Screen s;
