@@ -311,8 +311,10 @@ void Ui::close_overlay() const {
 
 overlay::OverlayPlacement Ui::placement(overlay::Side side, overlay::Align align) const {
   auto state = context.shared().borrow();
+  // The token record has no overlay gap or margin of its own: two consecutive spacing steps
+  // stand for them.
   const style::ThemeTokens& tokens = state->theme.tokens;
-  return {tokens.space_xs, tokens.space_md, side, align};
+  return {tokens.space_sm, tokens.space_md, side, align};
 }
 
 Vec2 Ui::previous_overlay_size(Id overlay) const {
@@ -342,11 +344,7 @@ void Ui::mark_context_menu_target(Id id) const {
 
 void Ui::remember_focus_before(Id overlay) const {
   auto state = context.shared().borrow_mut();
-  auto& memory = state->overlays.focus_before;
-  std::erase_if(memory, [&](const auto& pair) { return pair.first == overlay; });
-  if (state->interaction.focus.focused) {
-    memory.emplace_back(overlay, state->interaction.focus.focused);
-  }
+  state->overlays.remember_focus(overlay, state->interaction.focus.focused);
 }
 
 void Ui::restore_focus_after(Id overlay) const {
