@@ -52,13 +52,14 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 
 }  // namespace
 
-frame::FrameRects FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
-  frame::FrameRects out;
+frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
+  frame::LaidOut laid_out;
+  frame::FrameRects& out = laid_out.rects;
   const Rect& v = state.frame_input.viewport;
   out.rects.assign(tree.nodes.size(), Rect{v.min, v.min});
   out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
   if (!out.rects.empty()) out.rects[0] = v;
-  return out;
+  return laid_out;
 }
 
 ContextState::ContextState(style::Theme t)
@@ -142,10 +143,11 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame::FrameTree tree = std::move(*frame);
   frame.reset();
 
-  frame::FrameRects rects = pieces->layout(*this, tree);
-  bool stale = is_stale(tree.answered, rects.rects);
-  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(rects))
-                                  .with_text_layouts(pieces->text_layouts(*this));
+  frame::LaidOut laid_out = pieces->layout(*this, tree);
+  bool stale = is_stale(tree.answered, laid_out.rects.rects);
+  frame::RetainedFrame next =
+      frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
+          .with_text_layouts(std::move(laid_out.text_layouts));
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {
     retained = std::move(next);

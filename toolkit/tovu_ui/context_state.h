@@ -82,10 +82,8 @@ class FramePieces {
  public:
   virtual ~FramePieces() = default;
 
-  // One rectangle and content size per node of the pass.
-  virtual frame::FrameRects layout(ContextState& state, const frame::FrameTree& tree);
-  // Per node, the text layout made while laying out.
-  virtual frame::TextLayouts text_layouts(ContextState&) { return {}; }
+  // One rectangle and content size per node of the pass, and the text layouts made on the way.
+  virtual frame::LaidOut layout(ContextState& state, const frame::FrameTree& tree);
   // Exit ghosts, the seven layers and the debug overlay.
   virtual void paint(ContextState&, tovu_gfx::Canvas&) {}
   virtual bool ghosts_running() const { return false; }

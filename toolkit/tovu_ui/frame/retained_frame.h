@@ -21,6 +21,12 @@ using tovu_core::geom::Transform;
 
 // Per node, the finished text layout of a text or editor node.
 using TextLayouts = std::vector<std::optional<tovu_text::layout::TextLayout>>;
+// What layout hands back for a pass.
+struct LaidOut {
+  FrameRects rects;
+  TextLayouts text_layouts;
+};
+
 using IdMap = std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher>;
 
 struct PreviousLayout {

@@ -17,16 +17,17 @@ struct Script : FramePieces {
   std::vector<std::vector<Rect>> layouts;  // one per pass, the last repeats
   int passes_laid_out = 0;
 
-  frame::FrameRects layout(ContextState& s, const frame::FrameTree& tree) override {
-    frame::FrameRects out;
+  frame::LaidOut layout(ContextState& s, const frame::FrameTree& tree) override {
+    frame::LaidOut laid_out;
+    frame::FrameRects& out = laid_out.rects;
     out.rects.assign(tree.nodes.size(), s.frame_input.viewport);
     out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
-    if (layouts.empty()) return out;
+    if (layouts.empty()) return laid_out;
     const auto& pass =
         layouts[std::min<std::size_t>(static_cast<std::size_t>(passes_laid_out), layouts.size() - 1)];
     ++passes_laid_out;
     for (std::size_t i = 0; i < pass.size() && i < out.rects.size(); ++i) out.rects[i] = pass[i];
-    return out;
+    return laid_out;
   }
 };
 

@@ -13,15 +13,16 @@ namespace input = tovu_core::input;
 // Layout by id: the root fills the viewport, listed ids get their rectangle, others nothing.
 struct LayoutById : FramePieces {
   std::unordered_map<std::uint64_t, Rect> rects;
-  frame::FrameRects layout(ContextState& s, const frame::FrameTree& tree) override {
-    frame::FrameRects out;
+  frame::LaidOut layout(ContextState& s, const frame::FrameTree& tree) override {
+    frame::LaidOut laid_out;
+    frame::FrameRects& out = laid_out.rects;
     for (const frame::Node& n : tree.nodes) {
       auto it = rects.find(n.id.value);
       Rect r = !n.parent ? s.frame_input.viewport : it != rects.end() ? it->second : Rect{};
       out.rects.push_back(r);
       out.content_sizes.push_back(r.size());
     }
-    return out;
+    return laid_out;
   }
 };
 
