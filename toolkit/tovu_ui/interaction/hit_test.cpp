@@ -48,7 +48,8 @@ const HitTarget* HitTestTree::find(Id id) const {
 
 std::vector<const HitTarget*> HitTestTree::scroll_chain(const HitTarget& target) const {
   std::vector<const HitTarget*> chain;
-  std::optional<Id> next = target.senses.scroll ? std::optional<Id>(target.id) : target.scroll_parent;
+  std::optional<Id> next =
+      target.senses.scroll ? std::optional<Id>(target.id) : target.scroll_parent;
   // Scroll parents lie outside their children, so a chain is never longer than the list; the
   // bound keeps a malformed list from looping.
   while (next && chain.size() < targets_.size()) {
