@@ -263,6 +263,23 @@ TEST(Pointer, ScriptedPressesDragsPansAndTouches) {
   }
 }
 
+TEST(Pointer, APressedNodeGoneFromTheNextFrame) {
+  // Only the list is left in the next frame's targets.
+  std::vector<HitTarget> next;
+  for (const HitTarget& t : screen().targets()) {
+    if (t.id == kArea) next.push_back(t);
+  }
+  for (const bool by_touch : {true, false}) {
+    Script s;
+    s.run({by_touch ? touch(0, TouchPhase::Started, {300, 30}) : down(0, {300, 30})});
+    s.targets = HitTestTree(next);
+    s.run({by_touch ? touch(10, TouchPhase::Moved, {300, 10}) : move(10, {300, 10})});
+    EXPECT_EQ(s.state.pan.has_value(), by_touch) << "only a touch pans the list it began in";
+    EXPECT_FALSE(s.state.drag);
+    EXPECT_EQ(s.fact(kArea).scroll_delta, (by_touch ? Vec2{0, 20} : Vec2{0, 0}));
+  }
+}
+
 TEST(Pointer, LosingWindowFocusClosesPopupsButNotModals) {
   Script s;
   s.overlays.records = {{std::nullopt, std::nullopt, kModal, true, false, false},
