@@ -65,9 +65,15 @@ class HitTestTree {
   bool empty() const { return targets_.empty(); }
 
  private:
+  // A target the pointer can hit, with a window-space box that holds every point it can be hit
+  // at, so that most misses cost one rectangle test.
+  struct Candidate {
+    Rect reach;
+    std::uint32_t index = 0;
+  };
+
   std::vector<HitTarget> targets_;
-  // Indices of the targets the pointer can hit, in the order `hit` tries them.
-  std::vector<std::uint32_t> hit_order_;
+  std::vector<Candidate> hit_order_;  // in the order `hit` tries them
 };
 
 }  // namespace tovu_ui::interaction

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "tovu_ui/interaction/scroll_routing.h"
@@ -102,6 +104,66 @@ TEST(HitTest, TransformsAndShapes) {
   EXPECT_EQ(hit_id(rounded, {2, 2}), std::nullopt) << "inside the box, outside the corner arc";
   EXPECT_EQ(hit_id(rounded, {10, 10}), 1u);
   EXPECT_EQ(hit_id(rounded, {50, 1}), 1u);
+}
+
+// The hit order written out as the rule states it, with no sieve in front of the exact test.
+const HitTarget* plain_hit(std::span<const HitTarget> targets, Vec2 p) {
+  for (int layer = 5; layer >= 0; --layer) {
+    for (std::size_t i = targets.size(); i-- > 0;) {
+      const HitTarget& t = targets[i];
+      if (t.layer == layer && t.senses.takes_pointer() && t.contains(p)) return &t;
+    }
+  }
+  return nullptr;
+}
+
+TEST(HitTest, AgreesWithThePlainRuleOverRandomScenes) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> coord(-50, 250), size(0, 120), unit(0, 1);
+  std::uniform_int_distribution<int> layer(0, 6), pick(0, 9);
+  for (int scene = 0; scene < 200; ++scene) {
+    std::vector<HitTarget> targets;
+    std::vector<Vec2> probes;
+    for (int i = 0; i < 12; ++i) {
+      const Rect r = Rect::from_xywh(coord(rng), coord(rng), size(rng), size(rng));
+      HitTarget t = box(static_cast<std::uint64_t>(i + 1), r, static_cast<std::uint8_t>(layer(rng)),
+                        Senses{.click = pick(rng) > 0, .focus = true});
+      t.shape = RoundedRect::make(r, size(rng) * 0.3f);
+      switch (pick(rng) % 5) {
+        case 0:
+          t.transform = Transform::rotate(unit(rng) * 6.3f)
+                            .then(Transform::translate(coord(rng), coord(rng)));
+          break;
+        case 1:
+          t.transform = Transform::scale(unit(rng) * 2, unit(rng) * 2);
+          break;
+        case 2:
+          t.transform = Transform{1, unit(rng), unit(rng), 1, coord(rng), coord(rng)};
+          break;
+        default:
+          break;
+      }
+      if (pick(rng) < 3)
+        t.clip_bound = Rect::from_xywh(coord(rng), coord(rng), size(rng), size(rng));
+      if (pick(rng) < 2) {
+        t.clips = {HitClip{HitClipKind::Transformed, Transform::translate(coord(rng), 0),
+                           Rect::from_xywh(coord(rng), coord(rng), size(rng) * 2, size(rng) * 2)}};
+      }
+      // Points on the exact edges and corners, where rounding could fool a coarse test.
+      const Transform to_window = t.transform.value_or(Transform{});
+      probes.push_back(to_window.apply(r.min));
+      probes.push_back(to_window.apply({r.max.x, r.min.y}));
+      probes.push_back(to_window.apply({r.min.x, r.center().y}));
+      if (t.clip_bound) probes.push_back(t.clip_bound->min);
+      targets.push_back(std::move(t));
+    }
+    for (int i = 0; i < 60; ++i) probes.push_back({coord(rng), coord(rng)});
+    const HitTestTree tree(targets);
+    for (const Vec2& p : probes) {
+      const HitTarget* expected = plain_hit(tree.targets(), p);
+      ASSERT_EQ(tree.hit(p), expected) << "scene " << scene << " at " << p.x << "," << p.y;
+    }
+  }
 }
 
 // An inner list inside an outer page; the button in the list senses no scroll.
