@@ -266,7 +266,8 @@ TEST(Pointer, ScriptedPressesDragsPansAndTouches) {
 TEST(Pointer, APressedNodeGoneFromTheNextFrame) {
   // Only the list is left in the next frame's targets.
   std::vector<HitTarget> next;
-  for (const HitTarget& t : screen().targets()) {
+  const HitTestTree full = screen();
+  for (const HitTarget& t : full.targets()) {
     if (t.id == kArea) next.push_back(t);
   }
   for (const bool by_touch : {true, false}) {
