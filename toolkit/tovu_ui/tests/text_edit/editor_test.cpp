@@ -202,6 +202,9 @@ TEST(Editor, DoubleAndTripleClicksPickWordsAndLines) {
       {"one\r\ntwo\r\n", 6, TextUnit::Line, {5, 8}},
       {"one\ntwo", 5, TextUnit::Line, {4, 7}},
       {"e\xcc\x81t\xc3\xa9", 1, TextUnit::Grapheme, {0, 0}},
+      {"", 0, TextUnit::Word, {0, 0}},
+      {"", 0, TextUnit::Line, {0, 0}},
+      {"end\n", 4, TextUnit::Line, {4, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.at));
