@@ -1,7 +1,7 @@
 # The launcher's loader DLL, built here from dll/loader/ with the 32-bit mingw-w64 compiler and
-# linked into the launcher byte for byte with .incbin, so no built copy is ever committed. The
-# tests run a 64-bit build of the same sources under Wine (these machines can't execute 32-bit
-# code) and read the 32-bit one's export table with the mingw objdump.
+# linked into the launcher byte for byte. The tests run a 64-bit build of the same sources under
+# Wine (these machines can't execute 32-bit code) and read the 32-bit one's export table with
+# the mingw objdump.
 find_program(ORVIK_MINGW32_CC i686-w64-mingw32-gcc REQUIRED)
 find_program(ORVIK_MINGW64_CC x86_64-w64-mingw32-gcc REQUIRED)
 
@@ -27,19 +27,7 @@ endfunction()
 set(ORVIK_LOADER_DLL "${_loader_gen}/i686/XInput9_1_0.dll")
 orvik_loader_dll("${ORVIK_LOADER_DLL}" "${ORVIK_MINGW32_CC}")
 
-file(CONFIGURE OUTPUT "${_loader_gen}/loader_blob.S" CONTENT
-"  .section .rodata
-  .globl orvik_loader_dll_begin
-  .globl orvik_loader_dll_end
-  .balign 16
-orvik_loader_dll_begin:
-  .incbin \"${ORVIK_LOADER_DLL}\"
-orvik_loader_dll_end:
-  .section .note.GNU-stack,\"\",@progbits
-")
-set_source_files_properties("${_loader_gen}/loader_blob.S" PROPERTIES
-  OBJECT_DEPENDS "${ORVIK_LOADER_DLL}")
-target_sources(orvik_core PRIVATE "${_loader_gen}/loader_blob.S")
+orvik_embed_file(orvik_core orvik_loader_dll "${ORVIK_LOADER_DLL}")
 
 if(TARGET orvik_core_tests)
   find_program(ORVIK_MINGW32_OBJDUMP i686-w64-mingw32-objdump REQUIRED)

@@ -99,8 +99,8 @@ static BOOL ends_with_dll(const wchar_t* name, SIZE_T units) {
   return units >= 4 && compare_folded(name + units - 4, L".dll") == 0;
 }
 
-// The folder this DLL was loaded from, without the final separator; NULL when there is no path
-// or no separator in it.
+// The folder this DLL was loaded from, without the final separator; NULL when there is no path,
+// no separator in it or nothing before the separator.
 static wchar_t* own_folder(void) {
   DWORD size = PATH_UNITS;
   for (;;) {
@@ -114,6 +114,7 @@ static wchar_t* own_folder(void) {
     if (got < size) {
       for (DWORD i = got; i-- > 0;) {
         if (path[i] == L'\\' || path[i] == L'/') {
+          if (i == 0) break;
           path[i] = 0;
           return path;
         }
@@ -248,6 +249,7 @@ static void load_one(const wchar_t* folder, const wchar_t* name) {
 
 // ---- Echo ----
 
+// A bound for the fixed array below; no real build has more than a few parts.
 #define MAX_VERSION_PARTS 64
 
 typedef struct {

@@ -8,12 +8,11 @@
 #include <sstream>
 
 #include "../support/files.h"
+#include "../support/wine_prefix.h"
 #include "fmt/format.h"
 #include "launch/dll_overrides.h"
-#include "launch/wine/distribution.h"
 #include "mods/orvik_loader.h"
 #include "platform/process.h"
-#include "test_support/temp_dir.h"
 
 namespace orvik::mods {
 namespace {
@@ -120,57 +119,12 @@ TEST(LoaderDll, CarriedBuildIsTheI386DllWithItsExports) {
 // One Wine prefix for every case: making it is the slow part.
 class LoaderUnderWine : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<test_support::TempDir>();
-    wine_ = launch::wine::find_on_path("wine");
-    if (!wine_) return;
-    sfs::create_directories(prefix());
-    // A server that stays up keeps Wine's services running between the host's runs.
-    run(wineserver("-p"));
-    booted_ = run(wine({"wineboot", "-u"}, "mscoree,mshtml,winemenubuilder.exe="));
-  }
-
-  static void TearDownTestSuite() {
-    run(wineserver("-k"));
-    dir_.reset();
-  }
-
-  // Streams go to the null device: the persistent server keeps what it inherits open for good.
-  static bool run(const platform::Command& c) {
-    auto child = platform::spawn(c);
-    if (!child) return false;
-    auto status = child->wait();
-    return status && status->success();
-  }
-
-  static platform::Command wineserver(std::string flag) {
-    platform::Command c;
-    c.program = wine_ ? wine_->parent_path() / "wineserver" : sfs::path("wineserver");
-    c.args = {std::move(flag)};
-    c.env = {{"WINEPREFIX", prefix().native()}};
-    c.in = c.out = c.err = platform::Stdio::Null;
-    return c;
-  }
-
-  static platform::Command wine(std::vector<std::string> args, std::string overrides) {
-    platform::Command c;
-    c.program = wine_.value_or("wine");
-    c.args = std::move(args);
-    c.dir = dir_->path();
-    c.env = {{"WINEPREFIX", prefix().native()},
-             {"WINEDEBUG", "-all"},
-             {"WINEDLLOVERRIDES", std::move(overrides)},
-             {"DISPLAY", ""},
-             {"WAYLAND_DISPLAY", ""}};
-    c.in = c.out = c.err = platform::Stdio::Null;
-    return c;
-  }
-
-  static sfs::path prefix() { return *dir_ / "prefix"; }
+  static void SetUpTestSuite() { wine_ = std::make_unique<orvik::testing::WinePrefix>(); }
+  static void TearDownTestSuite() { wine_.reset(); }
 
   // The prefix's own XInput, whatever letter case Wine gave its file.
   static sfs::path system_xinput() {
-    const sfs::path system = prefix() / "drive_c/windows/system32";
+    const sfs::path system = wine_->prefix() / "drive_c/windows/system32";
     for (const auto& e : sfs::directory_iterator(system)) {
       std::string name = e.path().filename();
       std::transform(name.begin(), name.end(), name.begin(), ::tolower);
@@ -179,14 +133,9 @@ class LoaderUnderWine : public ::testing::Test {
     return system / "xinput9_1_0.dll";
   }
 
-  void SetUp() override {
-    ASSERT_TRUE(wine_) << "wine is not installed: run scripts/install-deps.sh";
-    ASSERT_TRUE(booted_) << "wineboot failed";
-  }
+  void SetUp() override { ASSERT_EQ(wine_->problem(), ""); }
 
-  static inline std::unique_ptr<test_support::TempDir> dir_;
-  static inline std::optional<sfs::path> wine_;
-  static inline bool booted_ = false;
+  static inline std::unique_ptr<orvik::testing::WinePrefix> wine_;
 };
 
 enum class Kind { Probe, ProbeForEcho, Text, Folder };
@@ -268,7 +217,7 @@ TEST_F(LoaderUnderWine, LoadsTheBackupEchoAndModsAndLogsThem) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const sfs::path game = *dir_ / fmt::format("game{}", n++);
+    const sfs::path game = wine_->dir() / fmt::format("game{}", n++);
     sfs::create_directories(game);
     sfs::copy_file(ORVIK_LOADER_HOST, game / "GeometryDash.exe");
     sfs::copy_file(ORVIK_LOADER_DLL64, game / "XInput9_1_0.dll");
@@ -280,9 +229,9 @@ TEST_F(LoaderUnderWine, LoadsTheBackupEchoAndModsAndLogsThem) {
     args.insert(args.end(), c.preloaded.begin(), c.preloaded.end());
     args.push_back("--");
     for (const std::string& m : c.modules) args.push_back(m.substr(0, m.find('=')));
-    platform::Command host = wine(std::move(args), launch::dll_overrides(game));
+    platform::Command host = wine_->command(std::move(args), launch::dll_overrides(game));
     host.dir = game;
-    ASSERT_TRUE(run(host)) << "the host failed";
+    ASSERT_TRUE(orvik::testing::WinePrefix::run(host)) << "the host failed";
 
     const std::vector<std::string> report = lines_of(orvik::testing::contents(game / "report.txt"));
     ASSERT_FALSE(report.empty());
