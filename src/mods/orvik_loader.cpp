@@ -1,15 +1,20 @@
 #include "mods/orvik_loader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/try.h"
 #include "format/text.h"
 #include "fs/files.h"
 #include "mods/dll_mod.h"
+#include "platform/fd.h"
 
 extern "C" {
 extern const std::uint8_t orvik_loader_dll_begin[];
@@ -46,14 +51,41 @@ std::string_view orvik_loader_dll() {
           static_cast<std::size_t>(orvik_loader_dll_end - orvik_loader_dll_begin)};
 }
 
+// memchr runs at memory speed; a candidate position is checked whole. The needle's last byte
+// is the one looked for: in code and data it is rarer than a first letter after a prefix byte.
 bool contains_bytes(std::string_view bytes, std::string_view needle) {
-  const std::boyer_moore_horspool_searcher search(needle.begin(), needle.end());
-  return std::search(bytes.begin(), bytes.end(), search) != bytes.end();
+  if (needle.empty()) return true;
+  if (bytes.size() < needle.size()) return false;
+  const std::size_t last = needle.size() - 1;
+  const char* at = bytes.data() + last;
+  const char* end = bytes.data() + bytes.size();
+  while (at < end) {
+    at =
+        static_cast<const char*>(std::memchr(at, needle[last], static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return false;
+    if (std::memcmp(at - last, needle.data(), last) == 0) return true;
+    ++at;
+  }
+  return false;
 }
 
+// Read in pieces that overlap by the needle's length less one, so a needle across two pieces is
+// found and a large DLL is never held whole: the mod state refresh runs this every 2 seconds.
 bool file_contains(const sfs::path& file, std::string_view needle) {
-  auto bytes = fs::read_file(file);
-  return bytes && contains_bytes(*bytes, needle);
+  constexpr std::size_t kPiece = 1 << 16;
+  platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  const std::size_t carry = needle.empty() ? 0 : needle.size() - 1;
+  std::vector<char> buffer(carry + kPiece);
+  std::size_t kept = 0;
+  for (;;) {
+    auto n = platform::read_some(fd.get(), std::span(buffer).subspan(kept, kPiece));
+    if (!n || *n == 0) return false;
+    const std::size_t size = kept + *n;
+    if (contains_bytes({buffer.data(), size}, needle)) return true;
+    kept = std::min(size, carry);
+    std::memmove(buffer.data(), buffer.data() + size - kept, kept);
+  }
 }
 
 bool has_orvik_loader(const sfs::path& game_folder) {

@@ -30,6 +30,24 @@ std::vector<std::string> entries(const sfs::path& folder) {
   return out;
 }
 
+TEST(OrvikLoader, FileContainsFindsTheMarkerAcrossReadPieces) {
+  TempDir dir;
+  const sfs::path file = dir / "x.dll";
+  const std::string marker = "OrvikLoader ";
+  // Around the first piece's end, and at the very start and end of a file of two pieces.
+  for (std::size_t at : {0, 65530, 65533, 65535, 65536, 131072 - 12}) {
+    std::string bytes(131072, 'O');
+    bytes.replace(at, marker.size(), marker);
+    write_text(file, bytes);
+    EXPECT_TRUE(file_contains(file, marker)) << at;
+    bytes.replace(at + 11, 1, "_");
+    write_text(file, bytes);
+    EXPECT_FALSE(file_contains(file, marker)) << at;
+  }
+  EXPECT_FALSE(file_contains(dir / "missing.dll", marker));
+  EXPECT_FALSE(file_contains(dir.path(), marker));
+}
+
 TEST(OrvikLoader, CarriesTheBuiltDllWithItsMarker) {
   const std::string_view dll = orvik_loader_dll();
   ASSERT_GT(dll.size(), 1024u);
