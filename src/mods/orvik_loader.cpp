@@ -51,8 +51,8 @@ std::string_view orvik_loader_dll() {
           static_cast<std::size_t>(orvik_loader_dll_end - orvik_loader_dll_begin)};
 }
 
-// memchr runs at memory speed; a candidate position is checked whole. The needle's last byte
-// is the one looked for: in code and data it is rarer than a first letter after a prefix byte.
+// memchr runs at memory speed: it finds each place of the needle's last byte, and only those
+// are compared whole.
 bool contains_bytes(std::string_view bytes, std::string_view needle) {
   if (needle.empty()) return true;
   if (bytes.size() < needle.size()) return false;
