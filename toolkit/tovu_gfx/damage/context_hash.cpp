@@ -36,14 +36,27 @@ void SipHasher13::compress(std::uint64_t m) {
 
 void SipHasher13::write(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
-  for (std::uint8_t b : bytes) {
+  std::size_t i = 0;
+  auto take = [&](std::uint8_t b) {
     tail_ |= std::uint64_t{b} << (8 * tail_len_);
     if (++tail_len_ == 8) {
       compress(tail_);
       tail_ = 0;
       tail_len_ = 0;
     }
+  };
+  while (tail_len_ != 0 && i < bytes.size()) take(bytes[i++]);
+  // Whole little-endian words straight from the input: text keys are hashed on every lookup.
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t m = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&m, bytes.data() + i, 8);
+    } else {
+      for (int k = 7; k >= 0; --k) m = m << 8 | bytes[i + static_cast<std::size_t>(k)];
+    }
+    compress(m);
   }
+  while (i < bytes.size()) take(bytes[i++]);
 }
 
 void SipHasher13::write_u64(std::uint64_t v) {
