@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ui_harness.h"
 
 namespace tovu_ui::ui {
@@ -152,6 +154,10 @@ TEST(Ui, AnimateSettlesWithoutAskingForFrames) {
   EXPECT_EQ(v, 10) << "a new target starts from the current value";
   EXPECT_TRUE(out.redraw_now);
   out = s.frame(200, [&](Ui& ui) { v = ui.animate(Id{1}, t, 20); });
+  EXPECT_EQ(v, 20);
+  EXPECT_FALSE(out.redraw_now);
+  // A target that is not a number leaves the value resting instead of restarting every frame.
+  out = s.frame(210, [&](Ui& ui) { v = ui.animate(Id{1}, t, std::nanf("")); });
   EXPECT_EQ(v, 20);
   EXPECT_FALSE(out.redraw_now);
 }
