@@ -28,9 +28,9 @@ struct Senses {
 // One node's interaction answer for a frame. Deltas are logical pixels; a positive scroll delta
 // makes the scroll offset grow.
 struct Response {
-  Id id;
-  Vec2 drag_delta;
-  Vec2 scroll_delta;
+  Id id{};
+  Vec2 drag_delta{};
+  Vec2 scroll_delta{};
   std::optional<Rect> rect;    // layout rectangle in the previous frame
   std::optional<Rect> bounds;  // drawn bounds after transforms in the previous frame
   float zoom = 1;

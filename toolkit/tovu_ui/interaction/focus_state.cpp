@@ -11,8 +11,8 @@ void FocusState::end_frame(std::span<const Id> focusables) {
     focused.reset();
     return;
   }
-  const auto at = focused ? std::find(focusables.begin(), focusables.end(), *focused)
-                          : focusables.end();
+  const auto at =
+      focused ? std::find(focusables.begin(), focusables.end(), *focused) : focusables.end();
   const bool still_focusable = at != focusables.end();
   const auto keep = [&] {
     if (!still_focusable) focused.reset();

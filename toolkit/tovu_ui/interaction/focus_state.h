@@ -12,7 +12,7 @@ namespace tovu_ui::interaction {
 struct FocusRequest {
   enum class Kind : std::uint8_t { Focus = 0, Next = 1, Previous = 2, Clear = 3 };
   Kind kind = Kind::Clear;
-  Id id;  // Focus only
+  Id id{};  // Focus only
 
   static constexpr FocusRequest focus(Id id) { return {Kind::Focus, id}; }
   static constexpr FocusRequest next() { return {Kind::Next, {}}; }

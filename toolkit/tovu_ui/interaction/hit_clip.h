@@ -19,8 +19,8 @@ enum class HitClipKind : std::uint32_t {
 // One clip of a hit target's clip chain.
 struct HitClip {
   HitClipKind kind = HitClipKind::Transformed;
-  Transform to_clip;  // window space into the clip's space
-  Rect rect;          // in the clip's space
+  Transform to_clip{};  // window space into the clip's space
+  Rect rect{};          // in the clip's space
 
   // Half open, like every rectangle test of hit testing.
   bool passes(Vec2 window_point) const {

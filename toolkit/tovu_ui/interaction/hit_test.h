@@ -32,14 +32,14 @@ struct HitTarget {
   std::optional<Id> scroll_parent;  // nearest enclosing node that senses scroll
   std::vector<HitClip> clips;       // outermost first
   std::optional<Rect> clip_bound;   // window space
-  Id id;
-  RoundedRect shape;                   // layout space
+  Id id{};
+  RoundedRect shape{};                 // layout space
   std::optional<Transform> transform;  // layout space to window space
-  Vec2 offset;                         // scroll areas: current scroll offset
-  Vec2 max_offset;                     // scroll areas: largest offset per axis
+  Vec2 offset{};                       // scroll areas: current scroll offset
+  Vec2 max_offset{};                   // scroll areas: largest offset per axis
   ScrollMotion motion = ScrollMotion::NotArea;
   NodeIndex node = 0;
-  Senses senses;
+  Senses senses{};
   std::uint8_t layer = 1;
 
   bool is_scroll_area() const { return motion != ScrollMotion::NotArea; }
@@ -65,9 +65,15 @@ class HitTestTree {
   bool empty() const { return targets_.empty(); }
 
  private:
+  // A target the pointer can hit, with a window-space box that holds every point it can be hit
+  // at, so that most misses cost one rectangle test.
+  struct Candidate {
+    Rect reach;
+    std::uint32_t index = 0;
+  };
+
   std::vector<HitTarget> targets_;
-  // Indices of the targets the pointer can hit, in the order `hit` tries them.
-  std::vector<std::uint32_t> hit_order_;
+  std::vector<Candidate> hit_order_;  // in the order `hit` tries them
 };
 
 }  // namespace tovu_ui::interaction

@@ -16,7 +16,9 @@ namespace {
 template <class T, class... Kinds>
 concept OneOf = (std::same_as<T, Kinds> || ...);
 
-float squared_length(Vec2 v) { return v.x * v.x + v.y * v.y; }
+float squared_length(Vec2 v) {
+  return v.x * v.x + v.y * v.y;
+}
 
 std::optional<Id> id_of(const HitTarget* target) {
   return target ? std::optional<Id>(target->id) : std::nullopt;
@@ -63,11 +65,11 @@ void InteractionState::apply_event(const Event& event, Duration now, const Input
           [&](const input::Scroll& e) {
             const HitTarget* hit = targets.hit(e.position);
             if (!hit) return;
-            const Vec2 delta = e.unit == input::ScrollUnit::Lines ? e.delta * kWheelLinePixels : e.delta;
+            const Vec2 delta =
+                e.unit == input::ScrollUnit::Lines ? e.delta * kWheelLinePixels : e.delta;
             // Shift turns a vertical wheel sideways.
-            const Vec2 amount = delta.x == 0 && delta.y != 0 && in.modifiers.shift
-                                    ? Vec2{-delta.y, 0}
-                                    : -delta;
+            const Vec2 amount =
+                delta.x == 0 && delta.y != 0 && in.modifiers.shift ? Vec2{-delta.y, 0} : -delta;
             for (const ScrollPart& part : divide_along_chain(targets.scroll_chain(*hit), amount)) {
               fact(part.id).scroll_delta += part.amount;
             }
@@ -280,8 +282,14 @@ void InteractionState::press_button(PointerButton button, Duration now, std::uin
     pan = Pan{moving->id, position};
   } else if (hit) {
     const Id pan_target = chain.empty() ? Id{} : chain.front()->id;
-    press = Press{touch_mode && !chain.empty(), pan_target, now, hit->id, position, button,
-                  click_count, false};
+    press = Press{touch_mode && !chain.empty(),
+                  pan_target,
+                  now,
+                  hit->id,
+                  position,
+                  button,
+                  click_count,
+                  false};
     hovered = hit->id;
   }
   if (button == PointerButton::primary()) {

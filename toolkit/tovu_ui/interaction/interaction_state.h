@@ -28,32 +28,32 @@ using tovu_core::input::PointerButton;
 
 // The running drag: the press position it began from and the last pointer position applied.
 struct Drag {
-  Id id;
-  Vec2 origin;
-  Vec2 last;
+  Id id{};
+  Vec2 origin{};
+  Vec2 last{};
 };
 
 // The running touch pan of a scroll area.
 struct Pan {
-  Id id;
-  Vec2 last;
+  Id id{};
+  Vec2 last{};
 };
 
 struct Press {
   bool can_pan = false;  // a touch press inside a scroll area
-  Id pan_target;         // then the innermost scroll area around the pressed node
+  Id pan_target{};       // then the innermost scroll area around the pressed node
   Duration time{};
-  Id id;
-  Vec2 position;
-  PointerButton button;
+  Id id{};
+  Vec2 position{};
+  PointerButton button{};
   std::uint32_t click_count = 0;
   bool held = false;  // the long press has fired
 };
 
 // A key with exactly these modifiers held.
 struct Shortcut {
-  Modifiers modifiers;
-  Key key;
+  Modifiers modifiers{};
+  Key key{};
 };
 
 // What a requested accessibility action does to interaction; the caller maps its actions

@@ -9,8 +9,8 @@ namespace tovu_ui::interaction {
 
 // The share of a scroll movement one scroll area takes.
 struct ScrollPart {
-  Id id;
-  Vec2 amount;
+  Id id{};
+  Vec2 amount{};
 
   friend bool operator==(const ScrollPart&, const ScrollPart&) = default;
 };
