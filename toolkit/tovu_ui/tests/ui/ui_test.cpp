@@ -142,6 +142,25 @@ TEST(Ui, AvailableRectAndRedrawDeadlines) {
   EXPECT_EQ(out.wake_after, Duration::max() - milliseconds(2000));
 }
 
+TEST(Ui, RequestedActionsReachTheirNodeForOneFrame) {
+  Screen s;
+  s.frame(0, [&](Ui& ui) { node(ui, 1, clicks()).show(); });
+  s.ctx.request_action(Id{1}, access::actions::SetText{"abc"});
+  s.ctx.request_action(Id{1}, access::actions::Toggle{});
+  Response r;
+  s.frame(10, [&](Ui& ui) {
+    r = node(ui, 1, clicks()).show();
+    EXPECT_TRUE(ui.action_requested(Id{1}, access::actions::SetText{"abc"}));
+    EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::SetText{"ab"}));
+    EXPECT_FALSE(ui.action_requested(Id{2}, access::actions::Toggle{}));
+    EXPECT_TRUE(ui.is_clicked(Id{1}));
+  });
+  EXPECT_TRUE(r.clicked) << "a toggle request clicks";
+  s.frame(20, [&](Ui& ui) {
+    EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::Toggle{}));
+  });
+}
+
 TEST(Ui, AnimateSettlesWithoutAskingForFrames) {
   Screen s;
   style::Transition t;
@@ -188,6 +207,22 @@ TEST(UiOverlays, RegisterDismissAndMeasure) {
   s.frame(10, [&](Ui& ui) {
     EXPECT_TRUE(ui.take_overlay_dismissed(Id{7}));
     EXPECT_FALSE(ui.take_overlay_dismissed(Id{7}));
+  });
+}
+
+TEST(UiOverlays, CloseOverlayClosesTheInnermostAroundTheUi) {
+  Screen s;
+  s.frame(0, [&](Ui& ui) {
+    overlay::OverlayRecord menu{std::nullopt, std::nullopt, Id{10}, false, true, true};
+    overlay::OverlayRecord submenu{std::nullopt, Id{10}, Id{20}, false, true, true};
+    ui.register_overlay(menu);
+    ui.register_overlay(submenu);
+    auto [r, panel] = node(ui.at_root(), 10).begin();
+    auto [r2, row] = node(panel, 11).begin();
+    row.close_overlay();
+    ui.close_overlay();  // nothing registered around the root
+    // Read while building: the end of the frame empties the list.
+    EXPECT_EQ(ui.context.shared().borrow()->overlays.dismissed, (std::vector<Id>{Id{10}, Id{20}}));
   });
 }
 
