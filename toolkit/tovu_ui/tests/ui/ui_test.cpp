@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ui_harness.h"
 
 namespace tovu_ui::ui {
@@ -41,8 +43,7 @@ TEST(Ui, AClosedContainerCanNoLongerAddButOuterAndFloatingUisCan) {
     node(column, 7).show();  // floating roots leave the column open
     node(ui, 3).show();      // the outer Ui while the column's Ui is still held
   });
-  EXPECT_EQ(s.retained().tree.floating_roots,
-            (std::vector<frame::FloatingRoot>{{3, 1}, {5, 1}}));
+  EXPECT_EQ(s.retained().tree.floating_roots, (std::vector<frame::FloatingRoot>{{3, 1}, {5, 1}}));
   EXPECT_EQ(*s.node(7).parent, 1u);
 
   EXPECT_DEATH(s.frame(10,
@@ -111,9 +112,10 @@ TEST(Ui, WindowRequestsAreQueuedOnce) {
     ui.set_minimized(true);
   });
   using K = WindowRequest::Kind;
-  EXPECT_EQ(out.window_requests, (std::vector<WindowRequest>{
-                                     {K::StartDrag, 0}, {K::SetMaximized, 0},
-                                     {K::SetMinimized, 1}, {K::SetMinimized, 0}}));
+  EXPECT_EQ(
+      out.window_requests,
+      (std::vector<WindowRequest>{
+          {K::StartDrag, 0}, {K::SetMaximized, 0}, {K::SetMinimized, 1}, {K::SetMinimized, 0}}));
 }
 
 TEST(Ui, AvailableRectAndRedrawDeadlines) {
@@ -126,8 +128,8 @@ TEST(Ui, AvailableRectAndRedrawDeadlines) {
   };
   s.frame(0, build);
   s.frame(10, build);
-  EXPECT_EQ(seen, (std::vector<Rect>{Rect::from_xywh(0, 0, 800, 600),
-                                     Rect::from_xywh(10, 10, 100, 50)}));
+  EXPECT_EQ(seen,
+            (std::vector<Rect>{Rect::from_xywh(0, 0, 800, 600), Rect::from_xywh(10, 10, 100, 50)}));
 
   FrameOutput out = s.frame(1000, [](Ui& ui) {
     ui.request_redraw_after(milliseconds(300));
@@ -138,6 +140,23 @@ TEST(Ui, AvailableRectAndRedrawDeadlines) {
   // A delay past the end of the clock waits as long as it can instead of stopping.
   out = s.frame(2000, [](Ui& ui) { ui.request_redraw_after(Duration::max()); });
   EXPECT_EQ(out.wake_after, Duration::max() - milliseconds(2000));
+}
+
+TEST(Ui, RequestedActionsReachTheirNodeForOneFrame) {
+  Screen s;
+  s.frame(0, [&](Ui& ui) { node(ui, 1, clicks()).show(); });
+  s.ctx.request_action(Id{1}, access::actions::SetText{"abc"});
+  s.ctx.request_action(Id{1}, access::actions::Toggle{});
+  Response r;
+  s.frame(10, [&](Ui& ui) {
+    r = node(ui, 1, clicks()).show();
+    EXPECT_TRUE(ui.action_requested(Id{1}, access::actions::SetText{"abc"}));
+    EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::SetText{"ab"}));
+    EXPECT_FALSE(ui.action_requested(Id{2}, access::actions::Toggle{}));
+    EXPECT_TRUE(ui.is_clicked(Id{1}));
+  });
+  EXPECT_TRUE(r.clicked) << "a toggle request clicks";
+  s.frame(20, [&](Ui& ui) { EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::Toggle{})); });
 }
 
 TEST(Ui, AnimateSettlesWithoutAskingForFrames) {
@@ -152,6 +171,10 @@ TEST(Ui, AnimateSettlesWithoutAskingForFrames) {
   EXPECT_EQ(v, 10) << "a new target starts from the current value";
   EXPECT_TRUE(out.redraw_now);
   out = s.frame(200, [&](Ui& ui) { v = ui.animate(Id{1}, t, 20); });
+  EXPECT_EQ(v, 20);
+  EXPECT_FALSE(out.redraw_now);
+  // A target that is not a number leaves the value resting instead of restarting every frame.
+  out = s.frame(210, [&](Ui& ui) { v = ui.animate(Id{1}, t, std::nanf("")); });
   EXPECT_EQ(v, 20);
   EXPECT_FALSE(out.redraw_now);
 }
@@ -182,6 +205,22 @@ TEST(UiOverlays, RegisterDismissAndMeasure) {
   s.frame(10, [&](Ui& ui) {
     EXPECT_TRUE(ui.take_overlay_dismissed(Id{7}));
     EXPECT_FALSE(ui.take_overlay_dismissed(Id{7}));
+  });
+}
+
+TEST(UiOverlays, CloseOverlayClosesTheInnermostAroundTheUi) {
+  Screen s;
+  s.frame(0, [&](Ui& ui) {
+    overlay::OverlayRecord menu{std::nullopt, std::nullopt, Id{10}, false, true, true};
+    overlay::OverlayRecord submenu{std::nullopt, Id{10}, Id{20}, false, true, true};
+    ui.register_overlay(menu);
+    ui.register_overlay(submenu);
+    auto [r, panel] = node(ui.at_root(), 10).begin();
+    auto [r2, row] = node(panel, 11).begin();
+    row.close_overlay();
+    ui.close_overlay();  // nothing registered around the root
+    // Read while building: the end of the frame empties the list.
+    EXPECT_EQ(ui.context.shared().borrow()->overlays.dismissed, (std::vector<Id>{Id{10}, Id{20}}));
   });
 }
 
@@ -262,9 +301,9 @@ TEST(UiOverlays, AnchorsAreDescribedAndMarked) {
   const access::AccessNode& a = s.node(1).access;
   EXPECT_EQ(a.description, "second");
   EXPECT_EQ(a.expanded, std::optional<bool>(true));
-  EXPECT_EQ(a.actions, (std::vector<access::Action>{access::actions::ShowContextMenu{},
-                                                     access::actions::Expand{},
-                                                     access::actions::Collapse{}}));
+  EXPECT_EQ(a.actions,
+            (std::vector<access::Action>{access::actions::ShowContextMenu{},
+                                         access::actions::Expand{}, access::actions::Collapse{}}));
 }
 
 }  // namespace
