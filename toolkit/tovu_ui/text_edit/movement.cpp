@@ -24,6 +24,23 @@ const Line& line_at(const TextLayout& layout, std::size_t line) {
   return layout.lines()[line];
 }
 
+// Where a deletion by `unit` from the caret reaches, before or after it (unsnapped).
+std::size_t unit_edge(std::string_view text, const EditState& state, const TextLayout& layout,
+                      const DisplayText& display, TextUnit unit, bool after) {
+  const std::size_t c = state.selection.focus;
+  switch (unit) {
+    case TextUnit::Grapheme:
+      return after ? tovu_text::segment::next_grapheme_boundary(text, c)
+                   : tovu_text::segment::previous_grapheme_boundary(text, c);
+    case TextUnit::Word:
+      if (display.masked()) return after ? text.size() : 0;
+      return moved(state, layout, display, after ? CaretMove::NextWord : CaretMove::PreviousWord);
+    case TextUnit::Line:
+      return moved(state, layout, display, after ? CaretMove::LineEnd : CaretMove::LineStart);
+  }
+  return c;
+}
+
 }  // namespace
 
 Caret step(std::string_view text, EditState& state, const TextLayout& layout,
@@ -62,37 +79,13 @@ Caret step(std::string_view text, EditState& state, const TextLayout& layout,
 TextRange range_before_caret(std::string_view text, const EditState& state,
                              const TextLayout& layout, const DisplayText& display, TextUnit unit) {
   const std::size_t c = state.selection.focus;
-  std::size_t x = 0;
-  switch (unit) {
-    case TextUnit::Grapheme:
-      x = tovu_text::segment::previous_grapheme_boundary(text, c);
-      break;
-    case TextUnit::Word:
-      x = display.masked() ? 0 : moved(state, layout, display, CaretMove::PreviousWord);
-      break;
-    case TextUnit::Line:
-      x = moved(state, layout, display, CaretMove::LineStart);
-      break;
-  }
-  return {std::min(snap_offset(text, x), c), c};
+  return {std::min(snap_offset(text, unit_edge(text, state, layout, display, unit, false)), c), c};
 }
 
 TextRange range_after_caret(std::string_view text, const EditState& state, const TextLayout& layout,
                             const DisplayText& display, TextUnit unit) {
   const std::size_t c = state.selection.focus;
-  std::size_t x = 0;
-  switch (unit) {
-    case TextUnit::Grapheme:
-      x = tovu_text::segment::next_grapheme_boundary(text, c);
-      break;
-    case TextUnit::Word:
-      x = display.masked() ? text.size() : moved(state, layout, display, CaretMove::NextWord);
-      break;
-    case TextUnit::Line:
-      x = moved(state, layout, display, CaretMove::LineEnd);
-      break;
-  }
-  return {c, std::max(snap_offset(text, x), c)};
+  return {c, std::max(snap_offset(text, unit_edge(text, state, layout, display, unit, true)), c)};
 }
 
 TextRange unit_range_at(std::string_view text, const TextLayout& layout, const DisplayText& display,
