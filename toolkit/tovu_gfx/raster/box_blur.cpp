@@ -37,7 +37,7 @@ std::size_t BoxBlur::scale_for(float radius) {
 void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                        std::size_t b) {
   const auto last = static_cast<std::int64_t>(w) - 1;
-  const std::uint32_t div = static_cast<std::uint32_t>(2 * b + 1);
+  const BoxDivider div(static_cast<std::uint32_t>(2 * b + 1));
   const auto ib = static_cast<std::int64_t>(b);
   row_copy_.resize(w);
   for (std::size_t y = 0; y < h; ++y) {
@@ -51,7 +51,7 @@ void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size
     }
     for (std::int64_t x = 0; x <= last; ++x) {
       std::uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) out |= ((sum[c] + static_cast<std::uint32_t>(b)) / div) << (8 * c);
+      for (int c = 0; c < 4; ++c) out |= div(sum[c] + static_cast<std::uint32_t>(b)) << (8 * c);
       row[x] = out;
       std::uint32_t add = at(x + ib + 1), sub = at(x - ib);
       for (int c = 0; c < 4; ++c) sum[c] = sum[c] + channel(add, c) - channel(sub, c);
@@ -62,7 +62,7 @@ void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size
 void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                           std::size_t b) {
   const auto last = static_cast<std::int64_t>(h) - 1;
-  const std::uint32_t div = static_cast<std::uint32_t>(2 * b + 1);
+  const BoxDivider div(static_cast<std::uint32_t>(2 * b + 1));
   const auto ib = static_cast<std::int64_t>(b);
   copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
   column_sums_.assign(4 * w, 0);
@@ -82,7 +82,7 @@ void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::s
       std::uint32_t* sum = &column_sums_[4 * x];
       std::uint32_t px = 0;
       for (int c = 0; c < 4; ++c) {
-        px |= ((sum[c] + static_cast<std::uint32_t>(b)) / div) << (8 * c);
+        px |= div(sum[c] + static_cast<std::uint32_t>(b)) << (8 * c);
         sum[c] = sum[c] + channel(add[x], c) - channel(sub[x], c);
       }
       out[x] = px;

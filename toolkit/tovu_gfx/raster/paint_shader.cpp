@@ -194,13 +194,22 @@ std::optional<Transform> invert(const Transform& t) {
 
 PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
                               const Rect& paint_box) {
+  GradientStorage fresh;
+  return make(paint, transform, paint_box, fresh);
+}
+
+PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
+                              const Rect& paint_box, GradientStorage& storage) {
   std::optional<Transform> inverse = invert(transform);
   if (!inverse) return {};
   if (const Color* c = std::get_if<Color>(&paint.source)) {
     return {shader::Solid{solid_color_pixel(*c, paint.opacity)}};
   }
   if (const Gradient* g = std::get_if<Gradient>(&paint.source)) {
-    std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity);
+    GradientRamp lists;
+    lists.stops = std::move(storage.stops);
+    lists.table = std::move(storage.table);
+    std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity, std::move(lists));
     if (!ramp) return {};
     Transform to_gradient = *inverse;
     if (g->relative) {
@@ -213,6 +222,10 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
     }
     shader::Gradient out;
     out.ramp = std::move(*ramp);
+    out.t_cache = std::move(storage.t_cache);
+    out.t_cache.clear();
+    out.row_cache = std::move(storage.row_cache);
+    out.row_cache.clear();
     out.geometry = gradient_geometry(g->kind);
     out.inverse = to_gradient;
     return {std::move(out)};
@@ -225,6 +238,16 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
   if (!all_finite(to_image)) return {};
   return {shader::Image{ImageShader(pattern.image), to_image, clamp01(paint.opacity),
                         pattern.spread, pattern.smooth}};
+}
+
+void PaintShader::give_back(GradientStorage& storage) {
+  auto* g = std::get_if<shader::Gradient>(&kind);
+  if (!g) return;
+  storage.stops = std::move(g->ramp.stops);
+  storage.table = std::move(g->ramp.table);
+  storage.t_cache = std::move(g->t_cache);
+  storage.row_cache = std::move(g->row_cache);
+  kind = shader::None{};
 }
 
 void PaintShader::shade_row(std::uint32_t x, std::int32_t y, std::span<std::uint32_t> out) {

@@ -64,12 +64,25 @@ struct Image {
 
 }  // namespace shader
 
+// The lists of a gradient shader, kept between commands.
+struct GradientStorage {
+  std::vector<RampStop> stops;
+  std::vector<std::uint32_t> table;
+  std::vector<float> t_cache;
+  std::vector<std::uint32_t> row_cache;
+};
+
 struct PaintShader {
   std::variant<shader::None, shader::Solid, shader::Gradient, shader::Image> kind;
 
   // `transform` maps user space to device pixels; `paint_box` is the bounds of the shape
   // drawn (the box of bounding-box gradients). None when nothing can be drawn.
   static PaintShader make(const Paint& paint, const Transform& transform, const Rect& paint_box);
+  // The same, building a gradient in the lists of `storage`; give_back returns them, so a
+  // renderer that lends the same storage every time allocates nothing once warm.
+  static PaintShader make(const Paint& paint, const Transform& transform, const Rect& paint_box,
+                          GradientStorage& storage);
+  void give_back(GradientStorage& storage);
 
   // Fills `out` with the source pixels of device pixels (x + i, y). Only the gradient caches
   // change, so rows may be asked for in any order.
