@@ -141,18 +141,26 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
 
   const std::size_t sw = (w + k - 1) / k, sh = (h + k - 1) / k;
   small_.resize(sw * sh);
+  // Block means. Channels 0 and 2 share one word and 1 and 3 the other: a block holds at most
+  // 16 × 16 pixels, and 256 × 255 fits the 16-bit lanes, so the sums never carry across.
+  const BoxDivider whole_block(static_cast<std::uint32_t>(k * k));
   for (std::size_t by = 0; by < sh; ++by) {
     std::size_t y_end = std::min(h, (by + 1) * k);
     for (std::size_t bx = 0; bx < sw; ++bx) {
       std::size_t x_end = std::min(w, (bx + 1) * k);
-      std::uint32_t sum[4] = {0, 0, 0, 0};
-      for (std::size_t y = by * k; y < y_end; ++y)
-        for (std::size_t x = bx * k; x < x_end; ++x)
-          for (int c = 0; c < 4; ++c) sum[c] += channel(pixels_[y * w + x], c);
+      std::uint32_t even = 0, odd = 0;
+      for (std::size_t y = by * k; y < y_end; ++y) {
+        const std::uint32_t* row = pixels_.data() + y * w;
+        for (std::size_t x = bx * k; x < x_end; ++x) {
+          even += row[x] & 0x00FF00FFu;
+          odd += (row[x] >> 8) & 0x00FF00FFu;
+        }
+      }
       auto n = static_cast<std::uint32_t>((y_end - by * k) * (x_end - bx * k));
-      std::uint32_t px = 0;
-      for (int c = 0; c < 4; ++c) px |= ((sum[c] + n / 2) / n) << (8 * c);
-      small_[by * sw + bx] = px;
+      const BoxDivider div = n == k * k ? whole_block : BoxDivider(n);
+      const std::uint32_t half = n / 2;
+      small_[by * sw + bx] = div((even & 0xFFFF) + half) | div((odd & 0xFFFF) + half) << 8 |
+                             div((even >> 16) + half) << 16 | div((odd >> 16) + half) << 24;
     }
   }
 

@@ -176,10 +176,13 @@ TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
 TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
   BoxBlur blur;
   Pixmap pm(50, 40);
-  std::fill(pm.pixels.begin(), pm.pixels.end(), 0xFF3366CCu);
-  for (float r : {2.0f, 9.0f, 33.0f, 100.0f}) {
-    auto got = blur.blur_region(pm, {0, 0, 50, 40}, r);
-    for (std::uint32_t px : got) ASSERT_EQ(px, 0xFF3366CCu) << r;
+  // White fills every channel: the largest block sums the downscale can meet.
+  for (std::uint32_t colour : {0xFF3366CCu, 0xFFFFFFFFu}) {
+    std::fill(pm.pixels.begin(), pm.pixels.end(), colour);
+    for (float r : {2.0f, 9.0f, 33.0f, 100.0f}) {
+      auto got = blur.blur_region(pm, {0, 0, 50, 40}, r);
+      for (std::uint32_t px : got) ASSERT_EQ(px, colour) << r;
+    }
   }
   pm.pixels[0] = 0x80402010;
   auto one = blur.blur_region(pm, {0, 0, 1, 1}, 30.0f);
