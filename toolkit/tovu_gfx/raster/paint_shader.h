@@ -64,6 +64,12 @@ struct Image {
 
 }  // namespace shader
 
+// The image shader's routes: whole-pixel translations of nearest samples take the fast one
+// when it applies; tests force each and compare them.
+enum class ImageRoute { Fast, Plain };
+void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                     std::span<std::uint32_t> out, ImageRoute route);
+
 // The lists of a gradient shader, kept between commands.
 struct GradientStorage {
   std::vector<RampStop> stops;
