@@ -202,18 +202,22 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   }
   std::size_t n = std::min({coverage.size(), src.size(), dst.size()});
   if (mode == BlendMode::Plus) {
-    std::size_t i = 0;
+    // Fully covered runs add the source as it is: no scaling by 255.
+    for_each_run(coverage.first(n), [&](std::size_t start, std::size_t end, bool full) {
+      std::size_t i = start;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) {
-      __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
-      __m128i r = _mm_adds_epu8(dv, Quad::scale(sv, kv));
-      Quad::store(d + i, Quad::keep_where(dv, r, sv, _mm_set1_epi32(1)));
-    }
+      const __m128i any = _mm_set1_epi32(1);
+      for (; i + 4 <= end; i += 4) {
+        __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
+        __m128i r = _mm_adds_epu8(dv, full ? sv : Quad::scale(sv, Quad::coverage(k + i)));
+        Quad::store(d + i, Quad::keep_where(dv, r, sv, any));
+      }
 #endif
-    for (; i < n; ++i) {
-      if (alpha(s[i]) == 0) continue;
-      d[i] = saturating_add(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
-    }
+      for (; i < end; ++i) {
+        if (alpha(s[i]) == 0) continue;
+        d[i] = saturating_add(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
+      }
+    });
     return;
   }
   for (std::size_t i = 0; i < n; ++i) d[i] = blend_pixel(d[i], s[i], k[i], mode);
