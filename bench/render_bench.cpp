@@ -199,18 +199,23 @@ struct CairoEffects {
     if (scratch) cairo_surface_destroy(scratch);
   }
 
+  // The scratch surface, grown to at least w × h.
+  cairo_surface_t* scratch_of(int w, int h) {
+    if (!scratch || cairo_image_surface_get_width(scratch) < w ||
+        cairo_image_surface_get_height(scratch) < h) {
+      if (scratch) cairo_surface_destroy(scratch);
+      scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    return scratch;
+  }
+
   // A shadow: the rounded rectangle in its colour on a cleared scratch surface, blurred with
   // sigma = blur / 2, then painted over the target.
   void shadow(cairo_t* cr, double x0, double y0, double x1, double y1, double r, double blur,
               Color c) {
     const double pad = std::ceil(1.5 * blur);
     const int w = int(std::ceil(x1 - x0 + 2 * pad)), h = int(std::ceil(y1 - y0 + 2 * pad));
-    if (!scratch || cairo_image_surface_get_width(scratch) < w ||
-        cairo_image_surface_get_height(scratch) < h) {
-      if (scratch) cairo_surface_destroy(scratch);
-      scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
-    cairo_t* s = cairo_create(scratch);
+    cairo_t* s = cairo_create(scratch_of(w, h));
     cairo_set_operator(s, CAIRO_OPERATOR_CLEAR);
     cairo_rectangle(s, 0, 0, w, h);
     cairo_fill(s);
@@ -232,12 +237,7 @@ struct CairoEffects {
     const int rx0 = int(std::floor(x0 - pad)), ry0 = int(std::floor(y0 - pad));
     const int rx1 = int(std::ceil(x1 + pad)), ry1 = int(std::ceil(y1 + pad));
     const int w = rx1 - rx0, h = ry1 - ry0;
-    if (!scratch || cairo_image_surface_get_width(scratch) < w ||
-        cairo_image_surface_get_height(scratch) < h) {
-      if (scratch) cairo_surface_destroy(scratch);
-      scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
-    cairo_t* s = cairo_create(scratch);
+    cairo_t* s = cairo_create(scratch_of(w, h));
     cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(s, target, -rx0, -ry0);
     cairo_rectangle(s, 0, 0, w, h);

@@ -147,13 +147,20 @@ IndicFace devanagari_face(bool with_circle, std::vector<Form> extra = {}) {
   return IndicFace("dev2", unicode::Script::Devanagari, cmap, forms);
 }
 
+struct ShapeCase {
+  std::u32string text;
+  std::vector<GlyphId> want;
+};
+
+void expect_shapes(const IndicFace& face, std::span<const ShapeCase> cases) {
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(face.shape(c.text), c.want) << "text of " << c.text.size();
+  }
+}
+
 TEST(IndicShaperTest, ReorderingOnASmallFace) {
   const IndicFace face = devanagari_face(true);
-  struct Case {
-    std::u32string text;
-    std::vector<GlyphId> want;
-  };
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       // The reph goes after the base.
       {U"\u0930\u094D\u0915", {1, 20}},
       {U"\u0930\u094D\u0915\u093E", {1, 7, 20}},
@@ -171,9 +178,7 @@ TEST(IndicShaperTest, ReorderingOnASmallFace) {
       {U"\u093F", {6, 9}},
       {U"\u0915 \u0903", {1, 10, 9, 8}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(face.shape(c.text), c.want) << "text of " << c.text.size();
-  }
+  expect_shapes(face, cases);
   // A Malayalam dot reph written before a lone matra goes in front of the dotted circle, which
   // is its base, and then after it like any reph. The face has neither: both are glyph 0.
   EXPECT_EQ(face.shape(U"\u0D4E\u0D3F", unicode::Script::Malayalam),
@@ -185,11 +190,7 @@ TEST(IndicShaperTest, ReorderingOnASmallFace) {
 // "init" (i-matra to glyph 24) reaches a pre-base matra only where its syllable starts a word.
 TEST(IndicShaperTest, InitOnlyAtAWordStart) {
   const IndicFace face = devanagari_face(true, {{"init", 6, {}, 24}});
-  struct Case {
-    std::u32string text;
-    std::vector<GlyphId> want;
-  };
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {U"\u0915\u093F", {24, 1}},
       {U" \u0915\u093F", {10, 24, 1}},
       {U"(\u0915\u093F", {0, 24, 1}},
@@ -199,9 +200,7 @@ TEST(IndicShaperTest, InitOnlyAtAWordStart) {
       // A matra that stays after its base never takes it.
       {U"\u0915\u093E", {1, 7}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(face.shape(c.text), c.want) << "text of " << c.text.size();
-  }
+  expect_shapes(face, cases);
 }
 
 // Kannada: its own virama drives the below-form probe and the reph; "blwf" stays off before the
@@ -212,11 +211,7 @@ TEST(IndicShaperTest, KannadaViramaAndReph) {
                                                   {0x25CC, 9}, {U' ', 10}};
   const IndicFace face("knd2", unicode::Script::Kannada, cmap,
                        {{"rphf", 4, {5}, 20}, {"blwf", 5, {2}, 22}, {"half", 1, {5}, 21}});
-  struct Case {
-    std::u32string text;
-    std::vector<GlyphId> want;
-  };
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {U"\u0CB0\u0CCD\u0C95", {1, 20}},
       {U"\u0CB0\u0CCD\u0C95\u0CBE\u0C82", {1, 7, 20, 8}},
       {U"\u0C95\u0CCD\u0CB7", {1, 22}},
@@ -225,9 +220,7 @@ TEST(IndicShaperTest, KannadaViramaAndReph) {
       // The Devanagari virama forms no reph here.
       {U"\u0CB0\u094D\u0C95", {4, 0, 1}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(face.shape(c.text), c.want) << "text of " << c.text.size();
-  }
+  expect_shapes(face, cases);
   // The same text in Devanagari letters and face takes "blwf" before the base as well.
   EXPECT_EQ(devanagari_face(true).shape(U"\u0915\u094D\u0937\u094D\u0915"),
             (std::vector<GlyphId>{1, 22, 5, 1}));
