@@ -178,19 +178,28 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   if (mode == BlendMode::SrcOver) {
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full) {
-        std::uint32_t all = 0xFF000000u;
-        for (std::size_t i = start; i < end; ++i) all &= s[i];
-        if (all == 0xFF000000u) {
+        // An opaque source run is a copy; the first translucent pixel ends the check.
+        std::size_t j = start;
+        while (j < end && alpha(s[j]) == 255) ++j;
+        if (j == end) {
           std::memcpy(d + start, s + start, (end - start) * sizeof(std::uint32_t));
           return;
         }
       }
       std::size_t i = start;
 #if defined(__SSE2__)
-      for (; i + 4 <= end; i += 4) {
-        __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
-        __m128i r = Quad::over(dv, full ? sv : Quad::scale(sv, kv));
-        Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
+      if (full) {
+        const __m128i any = _mm_set1_epi32(1);
+        for (; i + 4 <= end; i += 4) {
+          __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
+          Quad::store(d + i, Quad::keep_where(dv, Quad::over(dv, sv), sv, any));
+        }
+      } else {
+        for (; i + 4 <= end; i += 4) {
+          __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
+          __m128i r = Quad::over(dv, Quad::scale(sv, kv));
+          Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
+        }
       }
 #endif
       for (; i < end; ++i) {
