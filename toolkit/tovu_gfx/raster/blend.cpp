@@ -167,7 +167,7 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
     return;
   }
   std::size_t n = std::min(coverage.size(), dst.size());
-  for (std::size_t i = 0; i < n; ++i) d[i] = blend_pixel(d[i], src, k[i], mode);
+  blend_separable_row(mode, d, &src, true, k, n);
 }
 
 void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
@@ -229,7 +229,7 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
     });
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) d[i] = blend_pixel(d[i], s[i], k[i], mode);
+  blend_separable_row(mode, d, s, false, k, n);
 }
 
 void replace_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,

@@ -1,6 +1,7 @@
 #include "tovu_gfx/raster/blend_mode_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tovu_gfx/raster/blend.h"
@@ -13,8 +14,9 @@ float screen(float b, float s) {
   return b + s - b * s;
 }
 
-float blend_channel(BlendMode mode, float cb, float cs) {
-  switch (mode) {
+template <BlendMode kMode>
+float blend_channel_as(float cb, float cs) {
+  switch (kMode) {
     case BlendMode::Multiply:
       return cb * cs;
     case BlendMode::Screen:
@@ -49,7 +51,110 @@ float blend_channel(BlendMode mode, float cb, float cs) {
   }
 }
 
+float blend_channel(BlendMode mode, float cb, float cs) {
+  switch (mode) {
+    case BlendMode::Multiply:
+      return blend_channel_as<BlendMode::Multiply>(cb, cs);
+    case BlendMode::Screen:
+      return blend_channel_as<BlendMode::Screen>(cb, cs);
+    case BlendMode::Overlay:
+      return blend_channel_as<BlendMode::Overlay>(cb, cs);
+    case BlendMode::Darken:
+      return blend_channel_as<BlendMode::Darken>(cb, cs);
+    case BlendMode::Lighten:
+      return blend_channel_as<BlendMode::Lighten>(cb, cs);
+    case BlendMode::ColorDodge:
+      return blend_channel_as<BlendMode::ColorDodge>(cb, cs);
+    case BlendMode::ColorBurn:
+      return blend_channel_as<BlendMode::ColorBurn>(cb, cs);
+    case BlendMode::HardLight:
+      return blend_channel_as<BlendMode::HardLight>(cb, cs);
+    case BlendMode::SoftLight:
+      return blend_channel_as<BlendMode::SoftLight>(cb, cs);
+    case BlendMode::Difference:
+      return blend_channel_as<BlendMode::Difference>(cb, cs);
+    case BlendMode::Exclusion:
+      return blend_channel_as<BlendMode::Exclusion>(cb, cs);
+    default:
+      return cs;
+  }
+}
+
+// byte / 255 for every byte, computed by the same division the plain route makes.
+const std::array<float, 256>& unit_of_byte() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (std::size_t i = 0; i < 256; ++i) t[i] = static_cast<float>(i) / 255.0f;
+    return t;
+  }();
+  return table;
+}
+
+template <BlendMode kMode>
+std::uint32_t blend_separable_as(const std::array<float, 256>& unit, std::uint32_t dst,
+                                 std::uint32_t src) {
+  float da = unit[dst >> 24];
+  float sa = unit[src >> 24];
+  float ao = da + sa - da * sa;
+  std::uint32_t a = unit_to_byte(ao, 255);
+  std::uint32_t out = a << 24;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    float dc = unit[(dst >> shift) & 0xFF];
+    float sc = unit[(src >> shift) & 0xFF];
+    float cb = da <= 0 ? 0 : std::min(dc / da, 1.0f);
+    float cs = sa <= 0 ? 0 : std::min(sc / sa, 1.0f);
+    float co = sc * (1 - da) + dc * (1 - sa) + da * sa * blend_channel_as<kMode>(cb, cs);
+    out |= unit_to_byte(co, a) << shift;
+  }
+  return out;
+}
+
+template <BlendMode kMode>
+void row_as(std::uint32_t* d, const std::uint32_t* s, bool solid, const std::uint8_t* k,
+            std::size_t n) {
+  const std::array<float, 256>& unit = unit_of_byte();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t src = s[solid ? 0 : i];
+    if (k[i] == 0 || (src >> 24) == 0) continue;
+    const std::uint32_t scaled = k[i] < 255 ? scale_pixel(src, k[i]) : src;
+    if ((scaled >> 24) == 0) continue;
+    d[i] = blend_separable_as<kMode>(unit, d[i], scaled);
+  }
+}
+
 }  // namespace
+
+void blend_separable_row(BlendMode mode, std::uint32_t* dst, const std::uint32_t* src,
+                         bool solid, const std::uint8_t* coverage, std::size_t n) {
+  switch (mode) {
+    case BlendMode::Multiply:
+      return row_as<BlendMode::Multiply>(dst, src, solid, coverage, n);
+    case BlendMode::Screen:
+      return row_as<BlendMode::Screen>(dst, src, solid, coverage, n);
+    case BlendMode::Overlay:
+      return row_as<BlendMode::Overlay>(dst, src, solid, coverage, n);
+    case BlendMode::Darken:
+      return row_as<BlendMode::Darken>(dst, src, solid, coverage, n);
+    case BlendMode::Lighten:
+      return row_as<BlendMode::Lighten>(dst, src, solid, coverage, n);
+    case BlendMode::ColorDodge:
+      return row_as<BlendMode::ColorDodge>(dst, src, solid, coverage, n);
+    case BlendMode::ColorBurn:
+      return row_as<BlendMode::ColorBurn>(dst, src, solid, coverage, n);
+    case BlendMode::HardLight:
+      return row_as<BlendMode::HardLight>(dst, src, solid, coverage, n);
+    case BlendMode::SoftLight:
+      return row_as<BlendMode::SoftLight>(dst, src, solid, coverage, n);
+    case BlendMode::Difference:
+      return row_as<BlendMode::Difference>(dst, src, solid, coverage, n);
+    case BlendMode::Exclusion:
+      return row_as<BlendMode::Exclusion>(dst, src, solid, coverage, n);
+    default:
+      for (std::size_t i = 0; i < n; ++i) {
+        dst[i] = blend_pixel(dst[i], src[solid ? 0 : i], coverage[i], mode);
+      }
+  }
+}
 
 std::uint32_t blend_separable(BlendMode mode, std::uint32_t dst, std::uint32_t src) {
   float da = static_cast<float>(dst >> 24) / 255.0f;
