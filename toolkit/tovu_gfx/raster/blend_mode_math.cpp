@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "tovu_gfx/raster/blend.h"
 
@@ -51,33 +52,41 @@ float blend_channel_as(float cb, float cs) {
   }
 }
 
-float blend_channel(BlendMode mode, float cb, float cs) {
+// Calls fn with the mode as a compile-time constant; modes that are not separable come as
+// SrcOver, whose channel function is the source's colour.
+template <class Fn>
+decltype(auto) with_separable_mode(BlendMode mode, Fn&& fn) {
+  using M = BlendMode;
   switch (mode) {
-    case BlendMode::Multiply:
-      return blend_channel_as<BlendMode::Multiply>(cb, cs);
-    case BlendMode::Screen:
-      return blend_channel_as<BlendMode::Screen>(cb, cs);
-    case BlendMode::Overlay:
-      return blend_channel_as<BlendMode::Overlay>(cb, cs);
-    case BlendMode::Darken:
-      return blend_channel_as<BlendMode::Darken>(cb, cs);
-    case BlendMode::Lighten:
-      return blend_channel_as<BlendMode::Lighten>(cb, cs);
-    case BlendMode::ColorDodge:
-      return blend_channel_as<BlendMode::ColorDodge>(cb, cs);
-    case BlendMode::ColorBurn:
-      return blend_channel_as<BlendMode::ColorBurn>(cb, cs);
-    case BlendMode::HardLight:
-      return blend_channel_as<BlendMode::HardLight>(cb, cs);
-    case BlendMode::SoftLight:
-      return blend_channel_as<BlendMode::SoftLight>(cb, cs);
-    case BlendMode::Difference:
-      return blend_channel_as<BlendMode::Difference>(cb, cs);
-    case BlendMode::Exclusion:
-      return blend_channel_as<BlendMode::Exclusion>(cb, cs);
+    case M::Multiply:
+      return fn(std::integral_constant<M, M::Multiply>{});
+    case M::Screen:
+      return fn(std::integral_constant<M, M::Screen>{});
+    case M::Overlay:
+      return fn(std::integral_constant<M, M::Overlay>{});
+    case M::Darken:
+      return fn(std::integral_constant<M, M::Darken>{});
+    case M::Lighten:
+      return fn(std::integral_constant<M, M::Lighten>{});
+    case M::ColorDodge:
+      return fn(std::integral_constant<M, M::ColorDodge>{});
+    case M::ColorBurn:
+      return fn(std::integral_constant<M, M::ColorBurn>{});
+    case M::HardLight:
+      return fn(std::integral_constant<M, M::HardLight>{});
+    case M::SoftLight:
+      return fn(std::integral_constant<M, M::SoftLight>{});
+    case M::Difference:
+      return fn(std::integral_constant<M, M::Difference>{});
+    case M::Exclusion:
+      return fn(std::integral_constant<M, M::Exclusion>{});
     default:
-      return cs;
+      return fn(std::integral_constant<M, M::SrcOver>{});
   }
+}
+
+float blend_channel(BlendMode mode, float cb, float cs) {
+  return with_separable_mode(mode, [&](auto m) { return blend_channel_as<m()>(cb, cs); });
 }
 
 // byte / 255 for every byte, computed by the same division the plain route makes.
@@ -126,34 +135,13 @@ void row_as(std::uint32_t* d, const std::uint32_t* s, bool solid, const std::uin
 
 void blend_separable_row(BlendMode mode, std::uint32_t* dst, const std::uint32_t* src,
                          bool solid, const std::uint8_t* coverage, std::size_t n) {
-  switch (mode) {
-    case BlendMode::Multiply:
-      return row_as<BlendMode::Multiply>(dst, src, solid, coverage, n);
-    case BlendMode::Screen:
-      return row_as<BlendMode::Screen>(dst, src, solid, coverage, n);
-    case BlendMode::Overlay:
-      return row_as<BlendMode::Overlay>(dst, src, solid, coverage, n);
-    case BlendMode::Darken:
-      return row_as<BlendMode::Darken>(dst, src, solid, coverage, n);
-    case BlendMode::Lighten:
-      return row_as<BlendMode::Lighten>(dst, src, solid, coverage, n);
-    case BlendMode::ColorDodge:
-      return row_as<BlendMode::ColorDodge>(dst, src, solid, coverage, n);
-    case BlendMode::ColorBurn:
-      return row_as<BlendMode::ColorBurn>(dst, src, solid, coverage, n);
-    case BlendMode::HardLight:
-      return row_as<BlendMode::HardLight>(dst, src, solid, coverage, n);
-    case BlendMode::SoftLight:
-      return row_as<BlendMode::SoftLight>(dst, src, solid, coverage, n);
-    case BlendMode::Difference:
-      return row_as<BlendMode::Difference>(dst, src, solid, coverage, n);
-    case BlendMode::Exclusion:
-      return row_as<BlendMode::Exclusion>(dst, src, solid, coverage, n);
-    default:
-      for (std::size_t i = 0; i < n; ++i) {
-        dst[i] = blend_pixel(dst[i], src[solid ? 0 : i], coverage[i], mode);
-      }
+  if (mode == BlendMode::SrcOver || mode == BlendMode::Plus) {
+    for (std::size_t i = 0; i < n; ++i) {
+      dst[i] = blend_pixel(dst[i], src[solid ? 0 : i], coverage[i], mode);
+    }
+    return;
   }
+  with_separable_mode(mode, [&](auto m) { row_as<m()>(dst, src, solid, coverage, n); });
 }
 
 std::uint32_t blend_separable(BlendMode mode, std::uint32_t dst, std::uint32_t src) {
