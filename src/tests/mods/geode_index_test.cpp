@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_hosts.h"
+#include "mod_archives.h"
 #include "mods/geode_mod_install.h"
 
 namespace orvik::mods {
@@ -13,9 +14,7 @@ namespace {
 using json = nlohmann::json;
 using testing::FakeHosts;
 
-gd::GdVersion v(std::string_view text) {
-  return *gd::GdVersion::from_str(text);
-}
+constexpr auto v = testing::gd_version;
 
 TEST(SearchGeodeIndex, AsksForOnePageMostDownloadedFirst) {
   FakeHosts hosts;

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "../support/files.h"
+#include "mod_archives.h"
 #include "mods/geode_mod_install.h"
-#include "package_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::mods {
@@ -20,13 +20,8 @@ using testing::contents;
 using testing::make_zip;
 using testing::write_text;
 
-gd::GdVersion v(std::string_view text) {
-  return *gd::GdVersion::from_str(text);
-}
-
-std::string mod_archive(std::string_view manifest) {
-  return make_zip({{"mod.json", std::string(manifest)}});
-}
+using testing::mod_archive;
+constexpr auto v = testing::gd_version;
 
 TEST(AddGeodeModFile, TheIdNamesTheCopy) {
   TempDir dir;

@@ -9,9 +9,9 @@
 
 #include "../support/files.h"
 #include "fake_hosts.h"
+#include "mod_archives.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
-#include "package_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::mods {
@@ -25,9 +25,7 @@ using testing::FakeHosts;
 using testing::make_zip;
 using testing::write_text;
 
-gd::GdVersion v(std::string_view text) {
-  return *gd::GdVersion::from_str(text);
-}
+constexpr auto v = testing::gd_version;
 
 std::string digest(std::string_view bytes) {
   return hex(net::sha256(bytes));

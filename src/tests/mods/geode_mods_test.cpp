@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "../support/files.h"
+#include "mod_archives.h"
 #include "mods/geode_mod_install.h"
-#include "package_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::mods {
@@ -20,11 +20,7 @@ using testing::contents;
 using testing::make_zip;
 using testing::write_text;
 
-std::string mod_archive(std::string_view manifest, std::string_view about = {}) {
-  std::vector<testing::ZipEntry> entries{{"mod.json", std::string(manifest)}};
-  if (!about.empty()) entries.push_back({"about.md", std::string(about)});
-  return make_zip(entries);
-}
+using testing::mod_archive;
 
 // One line per listed mod with every field, so a table can say exactly what a listing shows.
 std::string describe(const GeodeMod& m) {
