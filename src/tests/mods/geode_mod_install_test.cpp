@@ -275,29 +275,36 @@ TEST(InstallGeodeMod, OnlyAnExactPinFetchesThatVersion) {
                 "at.least/versions/latest?gd=2.200&platforms=win", "pinned/versions/2.1.0"}));
 }
 
-TEST(InstallGeodeMod, SixtyFourModsAtMost) {
-  for (int deps : {63, 64}) {
-    FakeGeodeApi api;
-    std::vector<FakeGeodeApi::Dep> list;
-    for (int i = 0; i < deps; ++i) {
-      list.push_back({fmt::format("m{}", i)});
-      api.add(fmt::format("m{}", i));
-    }
-    api.add("root", list);
-    TempDir game(TempDir::Where::Memory);
-    auto names = api.install(game.path(), "root");
-    if (deps == 63) {
-      ASSERT_TRUE(names) << names.error().message();
-      EXPECT_EQ(names->size(), 64u);
-      EXPECT_EQ(mods_folder(game.path()).size(), 64u);
-    } else {
-      ASSERT_FALSE(names);
-      EXPECT_EQ(names.error().message(), "Geode's server: more than 64 dependencies");
-      // The 65th is never asked for, nothing is downloaded or written.
-      EXPECT_EQ(api.requests().size(), 64u);
-      EXPECT_FALSE(stdfs::exists(geode_mods_dir(game.path())));
-    }
+// "root" requiring `deps` mods that require nothing.
+void add_wide_tree(FakeGeodeApi& api, int deps) {
+  std::vector<FakeGeodeApi::Dep> list;
+  for (int i = 0; i < deps; ++i) {
+    list.push_back({fmt::format("m{}", i)});
+    api.add(fmt::format("m{}", i));
   }
+  api.add("root", list);
+}
+
+TEST(InstallGeodeMod, SixtyFourModsInstall) {
+  FakeGeodeApi api;
+  add_wide_tree(api, 63);
+  TempDir game(TempDir::Where::Memory);
+  auto names = api.install(game.path(), "root");
+  ASSERT_TRUE(names) << names.error().message();
+  EXPECT_EQ(names->size(), 64u);
+  EXPECT_EQ(mods_folder(game.path()).size(), 64u);
+}
+
+TEST(InstallGeodeMod, ASixtyFifthFailsBeforeItsRequest) {
+  FakeGeodeApi api;
+  add_wide_tree(api, 64);
+  TempDir game(TempDir::Where::Memory);
+  auto names = api.install(game.path(), "root");
+  ASSERT_FALSE(names);
+  EXPECT_EQ(names.error().message(), "Geode's server: more than 64 dependencies");
+  // The 65th is never asked for, nothing is downloaded or written.
+  EXPECT_EQ(api.requests().size(), 64u);
+  EXPECT_FALSE(stdfs::exists(geode_mods_dir(game.path())));
 }
 
 TEST(InstallGeodeMod, FailuresWriteNothing) {
