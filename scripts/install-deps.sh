@@ -18,6 +18,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
   # the window shell runs in a real window: its own X server, a window manager, input and clipboard
   xvfb xdotool openbox xclip
+  # the paragraph layout benchmark only
+  libpango1.0-dev
 )
 
 missing=()

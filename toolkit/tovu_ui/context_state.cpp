@@ -63,7 +63,9 @@ frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& 
 }
 
 ContextState::ContextState(style::Theme t)
-    : theme(std::move(t)), text(tovu_text::TextContext::create()), pieces(std::make_unique<FramePieces>()) {}
+    : theme(std::move(t)),
+      text(tovu_text::TextContext::create()),
+      pieces(std::make_unique<FramePieces>()) {}
 
 void ContextState::request_redraw_at(Duration at) {
   if (!redraw_after || at < *redraw_after) redraw_after = at;
@@ -145,9 +147,8 @@ std::optional<FrameOutput> ContextState::end_pass() {
 
   frame::LaidOut laid_out = pieces->layout(*this, tree);
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
-  frame::RetainedFrame next =
-      frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
-          .with_text_layouts(std::move(laid_out.text_layouts));
+  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
+                                  .with_text_layouts(std::move(laid_out.text_layouts));
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {
     retained = std::move(next);

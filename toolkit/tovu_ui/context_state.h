@@ -91,7 +91,8 @@ class FramePieces {
 
 // [SECTION] the context state
 
-using ActionsById = std::unordered_map<Id, std::vector<access::Action>, tovu_core::PassThroughHasher>;
+using ActionsById =
+    std::unordered_map<Id, std::vector<access::Action>, tovu_core::PassThroughHasher>;
 
 // Everything one window's UI keeps between frames and during a pass.
 struct ContextState {

@@ -105,8 +105,8 @@ struct AccessNode {
   bool selected = false;  // also selects the node's selected style state
   bool focused = false;   // has keyboard focus, shown or not
   bool modal = false;
-  std::array<bool, 4> other_states{};  // carried along
-  std::optional<bool> expanded;        // none: the node cannot expand
+  std::array<bool, 4> other_states{};                          // carried along
+  std::optional<bool> expanded;                                // none: the node cannot expand
   std::array<std::optional<bool>, 3> other_optional_states{};  // carried along
 
   AccessNode&& with_name(std::string_view text) && {

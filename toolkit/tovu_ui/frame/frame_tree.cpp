@@ -31,7 +31,8 @@ std::vector<std::reference_wrapper<const style::Style>> FrameTree::scoped_styles
   return out;
 }
 
-Vec2 FrameTree::answered_shift(NodeIndex parent, bool absolute, const ScrollOffsets* previous) const {
+Vec2 FrameTree::answered_shift(NodeIndex parent, bool absolute,
+                               const ScrollOffsets* previous) const {
   Vec2 shift{0, 0};
   std::optional<NodeIndex> at = parent;
   bool first = true;

@@ -23,7 +23,7 @@ struct FloatingRoot {
 
 // What the appending step needs besides the node itself.
 struct Append {
-  std::optional<NodeIndex> floating_owner;  // set: committed through a Ui at the root
+  std::optional<NodeIndex> floating_owner;    // set: committed through a Ui at the root
   std::optional<tovu_core::geom::Rect> read;  // the previous rectangle handed to the widget
   Vec2 shift;
   bool wants_record = false;  // the build depends on the previous rectangle

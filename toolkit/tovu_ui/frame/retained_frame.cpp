@@ -81,7 +81,8 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
 
     Inherited inherited;
     if (same_layer) inherited = passed[*same_layer];
-    std::optional<Id> scroll_here = node.senses.scroll ? std::optional<Id>(node.id) : inherited.scroll;
+    std::optional<Id> scroll_here =
+        node.senses.scroll ? std::optional<Id>(node.id) : inherited.scroll;
 
     if (node.traps_focus) {
       trap[i] = i;

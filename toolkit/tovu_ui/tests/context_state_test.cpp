@@ -23,8 +23,8 @@ struct Script : FramePieces {
     out.rects.assign(tree.nodes.size(), s.frame_input.viewport);
     out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
     if (layouts.empty()) return laid_out;
-    const auto& pass =
-        layouts[std::min<std::size_t>(static_cast<std::size_t>(passes_laid_out), layouts.size() - 1)];
+    const auto& pass = layouts[std::min<std::size_t>(static_cast<std::size_t>(passes_laid_out),
+                                                     layouts.size() - 1)];
     ++passes_laid_out;
     for (std::size_t i = 0; i < pass.size() && i < out.rects.size(); ++i) out.rects[i] = pass[i];
     return laid_out;
@@ -260,7 +260,10 @@ TEST(PassCycle, FocusChangesAskForRedrawAndReveal) {
     std::vector<ScrollRequest> scrolls;
   };
   const Case cases[] = {
-      {"keyboard focus moves", FocusRequest::focus(Id{2}), true, true,
+      {"keyboard focus moves",
+       FocusRequest::focus(Id{2}),
+       true,
+       true,
        {{Id{2}, ScrollRequest::Kind::Reveal}}},
       {"pointer focus moves", FocusRequest::focus(Id{2}), false, true, {}},
       {"focus cleared", FocusRequest::clear(), true, true, {}},

@@ -1,7 +1,8 @@
 #include "tovu_ui/context.h"
-#include "tovu_ui/ui/ui.h"
 
 #include <gtest/gtest.h>
+
+#include "tovu_ui/ui/ui.h"
 
 namespace tovu_ui {
 namespace {

@@ -95,7 +95,8 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
     node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
     node.focusable = (focusable || senses_.focus) && !disabled;
-    if (grid_tracks) node.grid_tracks = std::make_unique<layout::GridTracks>(std::move(*grid_tracks));
+    if (grid_tracks)
+      node.grid_tracks = std::make_unique<layout::GridTracks>(std::move(*grid_tracks));
     node.access = std::move(access_);
     node.variant = std::move(variant_);
     node.kind = std::move(kind_);

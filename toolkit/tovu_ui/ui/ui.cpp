@@ -129,9 +129,9 @@ void Ui::request_redraw_after(Duration delay) const {
   auto state = context.shared().borrow_mut();
   Duration now = state->frame_input.time;
   // Saturates instead of overflowing: a very long delay means "as late as the clock goes".
-  Duration at = delay > Duration::zero() && now > Duration::max() - delay ? Duration::max()
-              : delay < Duration::zero() && now < Duration::min() - delay ? Duration::min()
-                                                                          : now + delay;
+  Duration at = delay > Duration::zero() && now > Duration::max() - delay   ? Duration::max()
+                : delay < Duration::zero() && now < Duration::min() - delay ? Duration::min()
+                                                                            : now + delay;
   state->request_redraw_at(at);
 }
 
@@ -202,8 +202,8 @@ namespace {
 bool named_key_pressed(const ContextState& s, NamedKey named, bool repeats) {
   const tovu_core::input::Key key = tovu_core::input::Key::from_named(named);
   const tovu_core::input::Key folded = tovu_core::input::fold_case(key);
-  bool found = s.input.keys_pressed.contains(folded) ||
-               (repeats && s.input.keys_repeated.contains(folded));
+  bool found =
+      s.input.keys_pressed.contains(folded) || (repeats && s.input.keys_repeated.contains(folded));
   if (!found) return false;
   return std::find(s.interaction.claimed_keys.begin(), s.interaction.claimed_keys.end(), key) ==
          s.interaction.claimed_keys.end();

@@ -7,6 +7,7 @@
 #include "tovu_text/collection/bundled.h"
 #include "tovu_text/layout/layout_builder.h"
 #include "tovu_text/layout/line_carets.h"
+#include "tovu_text/tests/layout/mixed_paragraphs.h"
 
 namespace tovu_text::layout {
 namespace {
@@ -275,16 +276,10 @@ TEST(TextLayoutQueries, PointHitsAndWordRanges) {
 // reaches the last one line by line (x rising within each line), and walking left returns.
 TEST(TextLayoutQueries, RoundTripsOnMixedParagraphs) {
   Real fx;
-  const std::string paragraphs[] = {
-      "Version 2.2 \u05d2\u05e8\u05e1\u05d4 \u05de\u05e1\u05e4\u05e8 2.206 (\u05e9\u05dc\u05d9) "
-      "and 15 mods.",
-      "\u0645\u0631\u062d\u0628\u0627 RobTop \u0648 Geode \u0641\u064a \u0627\u0644\u0644\u0639"
-      "\u0628\u0629 \u0662\u0660\u0662\u0664!",
-      "\u0916\u0947\u0932 \u0915\u093e \u0938\u0902\u0938\u094d\u0915\u0930\u0923 Geometry Dash "
-      "\u0915\u094d\u0937\u093f\u0924\u093f\u091c (update) \u0930\u094d\u0915.",
-      "\ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8, \"\ub808\ubca8\" (level) \u2014 \ud655\uc778!",
-      "office ffi caf\u00e9 e\u0301t\u00e9\nsecond \u05e9\u05c1\u05b8 line",
-  };
+  std::vector<std::string> paragraphs(testing::kMixedParagraphs.begin(),
+                                      testing::kMixedParagraphs.end());
+  // Ligatures, and a hard break between two directions.
+  paragraphs.push_back("office ffi caf\u00e9\nsecond \u05e9\u05dc\u05d5\u05dd line");
   for (const std::string& text : paragraphs) {
     for (const std::optional<float> width :
          {std::optional<float>{}, std::optional<float>{60}, std::optional<float>{120},

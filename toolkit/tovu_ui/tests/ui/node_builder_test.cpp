@@ -96,9 +96,13 @@ TEST(NodeBuilder, TheClickPresetNamesButtons) {
 TEST(NodeBuilder, APaintCallbackBeatsContentAndContentBeatsText) {
   Screen s;
   s.frame(0, [&](Ui& ui) {
-    node(ui, 1).text("hidden").paint([](UiCanvas& c, Rect, const Response&) {
-      c.canvas.fill(tovu_gfx::Paint::solid({1, 0, 0, 1}), tovu_gfx::Shape{Rect{{0, 0}, {1, 1}}});
-    }).show();
+    node(ui, 1)
+        .text("hidden")
+        .paint([](UiCanvas& c, Rect, const Response&) {
+          c.canvas.fill(tovu_gfx::Paint::solid({1, 0, 0, 1}),
+                        tovu_gfx::Shape{Rect{{0, 0}, {1, 1}}});
+        })
+        .show();
     node(ui, 2).text("hidden").content(frame::content::Icon{}).show();
     node(ui, 3).text("shown").show();
     node(ui, 4).show();
@@ -112,13 +116,13 @@ TEST(NodeBuilder, APaintCallbackBeatsContentAndContentBeatsText) {
 
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {
   Screen s;
-  s.layout->rects = {{1, Rect::from_xywh(0, 0, 30, 20)}, {2, Rect::from_xywh(0, 40, 50, 20)},
+  s.layout->rects = {{1, Rect::from_xywh(0, 0, 30, 20)},
+                     {2, Rect::from_xywh(0, 40, 50, 20)},
                      {3, Rect::from_xywh(0, 80, 50, 20)}};
   std::vector<Rect> drawn_into;
   bool sense = false;
   auto build = [&](Ui& ui) {
-    node(ui, 1).show_painted(
-        [&](UiCanvas&, Rect r, const Response&) { drawn_into.push_back(r); });
+    node(ui, 1).show_painted([&](UiCanvas&, Rect r, const Response&) { drawn_into.push_back(r); });
     node(ui, 2, sense ? clicks() : Senses{}).show();
     node(ui, 3).show();
   };
@@ -206,11 +210,9 @@ TEST_F(NodeBuilderDeathTest, CommittingOutsideAPassStops) {
 
 TEST_F(NodeBuilderDeathTest, BuildingInsideTheMemoryClosureStops) {
   Screen s;
-  EXPECT_DEATH(s.frame(0,
-                       [&](Ui& ui) {
-                         ui.memory<int>(Id{1}, [&](int&) { node(ui, 2).show(); });
-                       }),
-               "used inside the closure given to Ui::memory");
+  EXPECT_DEATH(
+      s.frame(0, [&](Ui& ui) { ui.memory<int>(Id{1}, [&](int&) { node(ui, 2).show(); }); }),
+      "used inside the closure given to Ui::memory");
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ TEST(Ui, AClosedContainerCanNoLongerAddButOuterAndFloatingUisCan) {
     node(column, 7).show();  // floating roots leave the column open
     node(ui, 3).show();      // the outer Ui while the column's Ui is still held
   });
-  EXPECT_EQ(s.retained().tree.floating_roots,
-            (std::vector<frame::FloatingRoot>{{3, 1}, {5, 1}}));
+  EXPECT_EQ(s.retained().tree.floating_roots, (std::vector<frame::FloatingRoot>{{3, 1}, {5, 1}}));
   EXPECT_EQ(*s.node(7).parent, 1u);
 
   EXPECT_DEATH(s.frame(10,
@@ -113,9 +112,10 @@ TEST(Ui, WindowRequestsAreQueuedOnce) {
     ui.set_minimized(true);
   });
   using K = WindowRequest::Kind;
-  EXPECT_EQ(out.window_requests, (std::vector<WindowRequest>{
-                                     {K::StartDrag, 0}, {K::SetMaximized, 0},
-                                     {K::SetMinimized, 1}, {K::SetMinimized, 0}}));
+  EXPECT_EQ(
+      out.window_requests,
+      (std::vector<WindowRequest>{
+          {K::StartDrag, 0}, {K::SetMaximized, 0}, {K::SetMinimized, 1}, {K::SetMinimized, 0}}));
 }
 
 TEST(Ui, AvailableRectAndRedrawDeadlines) {
@@ -128,8 +128,8 @@ TEST(Ui, AvailableRectAndRedrawDeadlines) {
   };
   s.frame(0, build);
   s.frame(10, build);
-  EXPECT_EQ(seen, (std::vector<Rect>{Rect::from_xywh(0, 0, 800, 600),
-                                     Rect::from_xywh(10, 10, 100, 50)}));
+  EXPECT_EQ(seen,
+            (std::vector<Rect>{Rect::from_xywh(0, 0, 800, 600), Rect::from_xywh(10, 10, 100, 50)}));
 
   FrameOutput out = s.frame(1000, [](Ui& ui) {
     ui.request_redraw_after(milliseconds(300));
@@ -156,9 +156,7 @@ TEST(Ui, RequestedActionsReachTheirNodeForOneFrame) {
     EXPECT_TRUE(ui.is_clicked(Id{1}));
   });
   EXPECT_TRUE(r.clicked) << "a toggle request clicks";
-  s.frame(20, [&](Ui& ui) {
-    EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::Toggle{}));
-  });
+  s.frame(20, [&](Ui& ui) { EXPECT_FALSE(ui.action_requested(Id{1}, access::actions::Toggle{})); });
 }
 
 TEST(Ui, AnimateSettlesWithoutAskingForFrames) {
@@ -303,9 +301,9 @@ TEST(UiOverlays, AnchorsAreDescribedAndMarked) {
   const access::AccessNode& a = s.node(1).access;
   EXPECT_EQ(a.description, "second");
   EXPECT_EQ(a.expanded, std::optional<bool>(true));
-  EXPECT_EQ(a.actions, (std::vector<access::Action>{access::actions::ShowContextMenu{},
-                                                     access::actions::Expand{},
-                                                     access::actions::Collapse{}}));
+  EXPECT_EQ(a.actions,
+            (std::vector<access::Action>{access::actions::ShowContextMenu{},
+                                         access::actions::Expand{}, access::actions::Collapse{}}));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 using tovu_core::geom::Rect;
 
 Icon square(std::optional<float> stroke) {
-  return {stroke, tovu_gfx::Path::rect(Rect::from_xywh(0, 0, 24, 24)), Rect::from_xywh(0, 0, 24, 24)};
+  return {stroke, tovu_gfx::Path::rect(Rect::from_xywh(0, 0, 24, 24)),
+          Rect::from_xywh(0, 0, 24, 24)};
 }
 
 TEST(Icon, FitsTheViewBoxCentredIntoTheRectangle) {
