@@ -1,9 +1,12 @@
 #pragma once
 
-// Play: what start-up found for launching Windows builds, the blockers' texts and the Proton
-// request for an instance.
+// Play: what start-up found for launching Windows builds, the game the launcher started and
+// follows, the blockers' texts and the Proton request for an instance.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,22 @@ struct LaunchEnvironment {
   std::optional<std::filesystem::path> proton = std::nullopt;
   std::optional<std::filesystem::path> runtime = std::nullopt;
   std::vector<steam::SteamShortcut> shortcuts = {};
+};
+
+// The one game the launcher started and still follows.
+struct Game {
+  instances::InstanceName name;
+  std::filesystem::path game_folder;  // as resolved when it started
+  std::chrono::steady_clock::time_point started;
+  std::chrono::system_clock::time_point started_wall;
+  std::shared_ptr<const std::atomic<bool>> exited;  // set by the game's watcher thread
+  bool save_swapped = false;  // the instance's own save was swapped in for this run
+  bool wine = false;          // started through the launcher's Wine
+};
+
+struct PlaySession {
+  LaunchEnvironment environment;
+  std::optional<Game> game;
 };
 
 enum class LaunchBlocker { EncryptedMacBuild, NeedsMac, NoSteam, NoProton, SteamDrm };
