@@ -1,0 +1,218 @@
+#include "app/library.h"
+
+#include <algorithm>
+
+#include "fmt/format.h"
+#include "format/format.h"
+#include "format/text.h"
+#include "fs/files.h"
+#include "instances/existing_install.h"
+#include "platform/paths.h"
+
+namespace orvik::app {
+
+namespace fs = std::filesystem;
+using instances::FoundInstall;
+using instances::Instance;
+using instances::InstanceConfig;
+using instances::InstanceName;
+
+instances::InstanceName version_name(const gd::GdVersion& version) {
+  // Digits, one dot, digits: always a valid name.
+  return *InstanceName::from_str(version.to_string());
+}
+
+std::vector<fs::path> search_folders(const std::optional<fs::path>& home) {
+  if (!home) return {};
+  return {*home / "Games", *home / "Desktop", *home / "Downloads", *home / "Documents"};
+}
+
+namespace {
+
+Notice plain(std::string text) {
+  return Notice{std::move(text), false};
+}
+
+// The folder's own name when it is UTF-8 and a valid instance name.
+std::optional<InstanceName> name_of_folder(const fs::path& folder) {
+  const fs::path last = folder.filename();
+  if (!format::is_utf8(last.native())) return std::nullopt;
+  auto name = InstanceName::from_str(last.native());
+  if (!name) return std::nullopt;
+  return *name;
+}
+
+bool links_to(const Instance& instance, const fs::path& folder) {
+  return instance.config.game_folder &&
+         instances::same_folder(*instance.config.game_folder, folder);
+}
+
+}  // namespace
+
+InstanceLibrary::InstanceLibrary(const std::optional<fs::path>& data_dir) {
+  if (data_dir) store.emplace(*data_dir);
+}
+
+fs::path InstanceLibrary::marker_path() const {
+  return store->data_dir() / kSteamInstanceRemoved;
+}
+
+void InstanceLibrary::refresh(Activity& activity) {
+  if (!store) return;
+  auto listed = store->list();
+  if (!listed) {
+    activity.notice(
+        Notice::failure(fmt::format("Couldn't list instances: {}", listed.error().message())));
+    return;
+  }
+  instances = std::move(*listed);
+}
+
+const Instance* InstanceLibrary::find(const InstanceName& name) const {
+  for (const InstanceEntry& entry : instances) {
+    if (entry && entry->name == name) return &*entry;
+  }
+  return nullptr;
+}
+
+std::optional<Notice> InstanceLibrary::create(const std::optional<InstanceName>& name,
+                                              const gd::CatalogEntry& release, bool linked,
+                                              Activity& activity) {
+  if (!store) return std::nullopt;
+  std::optional<InstanceName> chosen = name;
+  if (!chosen) {
+    InstanceName base = version_name(release.version);
+    chosen = store->free_name(base);
+    if (!chosen) {
+      refresh(activity);
+      return Notice::failure(fmt::format("Every name for {} is taken", base));
+    }
+  }
+  InstanceConfig config;
+  config.version = release.version;
+  config.platform = release.platform;
+  config.linked = linked;
+  auto created = store->create(*chosen, config);
+  Notice outcome = created ? plain(fmt::format("Created \"{}\"", created->name))
+                           : Notice::failure(fmt::format("Couldn't create the instance: {}",
+                                                         created.error().message()));
+  refresh(activity);
+  return outcome;
+}
+
+std::optional<Notice> InstanceLibrary::add_existing(const fs::path& folder,
+                                                    const std::optional<InstanceName>& name,
+                                                    Activity& activity) {
+  if (!store) return std::nullopt;
+  auto recognized = instances::recognize_install(folder);
+  if (!recognized) {
+    return Notice::failure(fmt::format("Couldn't add it: {}", recognized.error().message()));
+  }
+  InstanceName base =
+      name ? *name : name_of_folder(folder).value_or(version_name(recognized->version));
+  std::optional<InstanceName> free = store->free_name(base);
+  if (!free) return Notice::failure(fmt::format("Every name for {} is taken", base));
+  auto created = store->create(*free, *recognized);
+  Notice outcome =
+      created ? plain(fmt::format("Added \"{}\" ({}) at {}", created->name, recognized->version,
+                                  format::path_text(folder)))
+              : Notice::failure(fmt::format("Couldn't add it: {}", created.error().message()));
+  refresh(activity);
+  return outcome;
+}
+
+std::optional<Notice> InstanceLibrary::rename(const InstanceName& from, const InstanceName& to,
+                                              Activity& activity) {
+  if (!store) return std::nullopt;
+  auto renamed = store->rename(from, to);
+  Notice outcome =
+      renamed ? plain(fmt::format("Renamed \"{}\" to \"{}\"", from, to))
+              : Notice::failure(fmt::format("Couldn't rename: {}", renamed.error().message()));
+  refresh(activity);
+  return outcome;
+}
+
+std::optional<Notice> InstanceLibrary::delete_instance(const InstanceName& name,
+                                                       Activity& activity) {
+  if (!store) return std::nullopt;
+  auto deleted = store->delete_instance(name);
+  Notice outcome =
+      deleted ? plain(fmt::format("Deleted \"{}\"", name))
+              : Notice::failure(fmt::format("Couldn't delete: {}", deleted.error().message()));
+  refresh(activity);
+  return outcome;
+}
+
+std::optional<Notice> InstanceLibrary::set_linked(const InstanceName& name, bool linked,
+                                                  Activity& activity) {
+  if (!store) return std::nullopt;
+  auto changed = store->set_linked(name, linked);
+  Notice outcome =
+      !changed
+          ? Notice::failure(fmt::format("Couldn't change the save: {}", changed.error().message()))
+      : linked ? plain(fmt::format("\"{}\" uses your main save now", name))
+               : plain(fmt::format("\"{}\" uses a per-instance save now", name));
+  refresh(activity);
+  return outcome;
+}
+
+void InstanceLibrary::note_deleted(const InstanceName& name,
+                                   const std::optional<fs::path>& steam_install) {
+  const Instance* instance = find(name);
+  if (!instance || !steam_install || !store) return;
+  if (!links_to(*instance, *steam_install)) return;
+  // Without the marker the next start adopts the Steam copy again: annoying, not harmful.
+  (void)orvik::fs::write_atomic(marker_path(), "");
+}
+
+void InstanceLibrary::refresh_found(const std::optional<fs::path>& steam_install) {
+  std::vector<fs::path> roots;
+  if (steam_install) roots.push_back(*steam_install);
+  for (fs::path& folder : search_folders(platform::home_dir())) roots.push_back(std::move(folder));
+
+  std::vector<FoundInstall> result;
+  for (const fs::path& root : roots) {
+    std::vector<fs::path> candidates = instances::subfolders(root);
+    std::ranges::sort(candidates);
+    candidates.insert(candidates.begin(), root);
+    for (const fs::path& candidate : candidates) {
+      auto recognized = instances::recognize_install(candidate);
+      if (!recognized) continue;
+      fs::path folder = recognized->game_folder.value_or(candidate);
+      bool seen = std::ranges::any_of(
+          result, [&](const FoundInstall& f) { return instances::same_folder(f.folder, folder); });
+      if (!seen) result.push_back(FoundInstall{std::move(folder), std::move(*recognized)});
+    }
+  }
+
+  std::erase_if(result, [&](const FoundInstall& f) {
+    return std::ranges::any_of(
+        instances, [&](const InstanceEntry& entry) { return entry && links_to(*entry, f.folder); });
+  });
+  found = std::move(result);
+}
+
+void InstanceLibrary::adopt_steam_install(const std::optional<fs::path>& steam_install,
+                                          Activity& activity) {
+  if (!store || !steam_install) return;
+  if (!instances::recognize_install(*steam_install)) return;
+  if (orvik::fs::exists(marker_path())) return;
+  bool in_use = std::ranges::any_of(instances, [&](const InstanceEntry& entry) {
+    return entry && links_to(*entry, *steam_install);
+  });
+  if (in_use) return;
+
+  std::optional<Notice> outcome =
+      add_existing(*steam_install, *InstanceName::from_str(kSteamInstanceName), activity);
+  if (!outcome) return;
+  // The short notice only when the copy really became "Steam": an older instance of that
+  // name would otherwise lend the notice its version.
+  const Instance* steam = find(*InstanceName::from_str(kSteamInstanceName));
+  if (!outcome->failed && steam && links_to(*steam, *steam_install)) {
+    activity.notice(plain(fmt::format("Added Steam ({})", steam->config.version)));
+    return;
+  }
+  activity.notice(std::move(*outcome));
+}
+
+}  // namespace orvik::app

@@ -1,0 +1,82 @@
+#pragma once
+
+// The launcher's view of its instances: the store of the data folder, the list the screens
+// show, the installs found on disk, and the operations the user's actions need. Main thread
+// only. Every change goes through the store and ends with the list read again; the one file
+// written here is the marker that keeps the Steam copy from being adopted again.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/activity.h"
+#include "app/messages.h"
+#include "gd/catalog_entry.h"
+#include "gd/version.h"
+#include "instances/install_search.h"
+#include "instances/instance.h"
+#include "instances/instance_error.h"
+#include "instances/instance_store.h"
+#include "instances/name.h"
+
+namespace orvik::app {
+
+inline constexpr std::string_view kSteamInstanceRemoved = "steam-instance-removed";
+// The name the Steam copy is adopted under.
+inline constexpr std::string_view kSteamInstanceName = "Steam";
+
+using InstanceEntry = std::expected<instances::Instance, instances::InstanceError>;
+
+// "2.2", "2.0": the version as an instance name.
+instances::InstanceName version_name(const gd::GdVersion& version);
+
+// HOME's Games, Desktop, Downloads and Documents, in this order; none without a home.
+std::vector<std::filesystem::path> search_folders(const std::optional<std::filesystem::path>& home);
+
+struct InstanceLibrary {
+  // Absent without a data folder: every operation then does nothing.
+  std::optional<instances::InstanceStore> store;
+  // What the store last listed, broken folders included, in its order.
+  std::vector<InstanceEntry> instances;
+  // Installs the last search found that no instance links to.
+  std::vector<instances::FoundInstall> found;
+
+  explicit InstanceLibrary(const std::optional<std::filesystem::path>& data_dir);
+
+  // A failed listing keeps the old rows and queues one failed notice.
+  void refresh(Activity& activity);
+  // The first listed instance of that name, byte for byte; valid until the list is reread.
+  const instances::Instance* find(const instances::InstanceName& name) const;
+
+  // Unnamed instances take the first free name of the version ("2.2", "2.2 (2)" …); a given
+  // name is used as it is.
+  std::optional<Notice> create(const std::optional<instances::InstanceName>& name,
+                               const gd::CatalogEntry& release, bool linked, Activity& activity);
+  // Names the install after its folder, else its version, always made free.
+  std::optional<Notice> add_existing(const std::filesystem::path& folder,
+                                     const std::optional<instances::InstanceName>& name,
+                                     Activity& activity);
+  std::optional<Notice> rename(const instances::InstanceName& from,
+                               const instances::InstanceName& to, Activity& activity);
+  std::optional<Notice> delete_instance(const instances::InstanceName& name, Activity& activity);
+  std::optional<Notice> set_linked(const instances::InstanceName& name, bool linked,
+                                   Activity& activity);
+
+  // Before a delete: when the instance links to the Steam install, leaves the marker so that
+  // the next start does not adopt it again. A failed write is ignored.
+  void note_deleted(const instances::InstanceName& name,
+                    const std::optional<std::filesystem::path>& steam_install);
+  // Searches the Steam install and the home's usual folders, one level deep.
+  void refresh_found(const std::optional<std::filesystem::path>& steam_install);
+  // At start-up: adds the Steam copy as "Steam" unless the user deleted it once or an
+  // instance already links to it.
+  void adopt_steam_install(const std::optional<std::filesystem::path>& steam_install,
+                           Activity& activity);
+
+ private:
+  std::filesystem::path marker_path() const;
+};
+
+}  // namespace orvik::app

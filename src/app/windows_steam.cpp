@@ -1,0 +1,17 @@
+#include "app/windows_steam.h"
+
+#include "platform/host/processes.h"
+
+namespace orvik::app {
+
+std::optional<Notice> steam_needed_notice(const SteamRunning& steam_running,
+                                          const std::filesystem::path& opener) {
+  auto running = steam_running ? steam_running() : platform::host::steam_running();
+  if (!running || *running) return std::nullopt;
+  if (!platform::open_detached("steam://open/main", opener)) {
+    return Notice::failure("Steam isn't running");
+  }
+  return Notice::failure("Starting Steam, press Play again once it's open");
+}
+
+}  // namespace orvik::app
