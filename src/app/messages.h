@@ -109,8 +109,8 @@ struct Action {
                RenameInstance, DeleteInstance, OpenInstanceFolder, OpenLink, OpenSaveFolder,
                StartDownload, StartDownloadSignedIn, AnswerPrompt, UseQrInstead, CancelDownload,
                InstallUpdate, MoveToApplications, StayOutsideApplications, SignOutOfSteam,
-               SetDefaultInstance, ToggleFavorite, Play, AddExisting, InstallGeode,
-               RemoveLoader, ChangeMods>
+               SetDefaultInstance, ToggleFavorite, Play, AddExisting, InstallGeode, RemoveLoader,
+               ChangeMods>
       value;
 };
 

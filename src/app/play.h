@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/play/running.h"
 #include "gd/version.h"
 #include "instances/instance.h"
 #include "launch/proton.h"
@@ -39,6 +40,7 @@ struct Game {
 struct PlaySession {
   LaunchEnvironment environment;
   std::optional<Game> game;
+  play::RunningGames running;  // last: dropping it stops the watcher
 };
 
 enum class LaunchBlocker { EncryptedMacBuild, NeedsMac, NoSteam, NoProton, SteamDrm };

@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "platform/process.h"
 #include "../platform/stand_in.h"
 #include "../support/files.h"
+#include "platform/process.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::app {
@@ -156,9 +156,15 @@ int fail_with(int error) {
   errno = error;
   return -1;
 }
-int no_locks(int, int) { return fail_with(ENOLCK); }
-int bad_file_system(int, int) { return fail_with(EINVAL); }
-int would_block(int, int) { return fail_with(EWOULDBLOCK); }
+int no_locks(int, int) {
+  return fail_with(ENOLCK);
+}
+int bad_file_system(int, int) {
+  return fail_with(EINVAL);
+}
+int would_block(int, int) {
+  return fail_with(EWOULDBLOCK);
+}
 
 TEST_F(LauncherLockTest, WhatEachFlockAnswerMeans) {
   struct Case {
