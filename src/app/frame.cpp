@@ -15,9 +15,11 @@ using instances::InstanceName;
 void poll_controller(App& app) {
   // In this order, each collecting what its background work finished: the Echo release
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
-  // download and its update; a started game that exited; the Wine setup; mod installs; then
-  // the mod state and the update check.
+  // download and its update; a started game that exited.
+  app.wine.poll(app.activity);
+  // Mod installs.
   app.poll_mods();
+  // The update check.
 }
 
 namespace {
@@ -127,12 +129,11 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.save_settings();
             return std::nullopt;
           },
-          [&](const Action::Play& a) -> std::optional<Notice> {
+          [&](const Action::Play&) -> std::optional<Notice> {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
             // The play session starts the game from here.
-            (void)a;
             return std::nullopt;
           },
           [&](const Action::AddExisting& a) {

@@ -27,6 +27,21 @@ bool game_in_use(const App& app, const Instance& instance) {
   return app.play.game.has_value() || app.is_game_open(instance);
 }
 
+// Writes `contents` into the save only once the save as it is was backed up (or held nothing
+// to back up). Each failure is worded by the caller.
+std::optional<Notice> replace_save(const Instance& instance, const fs::path& save,
+                                   const fs::path& backups, const save_backup::Contents& contents,
+                                   std::string_view backup_failed, std::string_view write_failed) {
+  if (auto backed_up = save_backup::back_up_save(save, backups, instance.config.version);
+      !backed_up) {
+    return Notice::failure(fmt::format("{}: {}", backup_failed, backed_up.error().message()));
+  }
+  if (auto written = save_backup::restore_files(contents, save); !written) {
+    return Notice::failure(fmt::format("{}: {}", write_failed, written.error().message()));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Notice> set_linked(App& app, const InstanceName& name, bool linked) {
@@ -61,15 +76,10 @@ std::optional<Notice> copy_main_save(App& app, const InstanceName& name) {
   fs::path save = app.gd_save_dir(instance);
   std::optional<fs::path> backups = app.backups_dir(instance);
   if (!backups) return std::nullopt;
-  if (auto backed_up = save_backup::back_up_save(save, *backups, instance.config.version);
-      !backed_up) {
-    return Notice::failure(
-        fmt::format("Didn't copy, couldn't back up the per-instance save first: {}",
-                    backed_up.error().message()));
-  }
-  if (auto restored = save_backup::restore_files(*contents, save); !restored) {
-    return Notice::failure(
-        fmt::format("Couldn't copy your main save: {}", restored.error().message()));
+  if (auto failed = replace_save(instance, save, *backups, *contents,
+                                 "Didn't copy, couldn't back up the per-instance save first",
+                                 "Couldn't copy your main save")) {
+    return failed;
   }
   return Notice{fmt::format(
       "Copied your main save into \"{}\". Orvik backed up the per-instance save", name)};
@@ -96,15 +106,10 @@ std::optional<Notice> restore_backup(App& app, const InstanceName& name, const f
   fs::path save = app.gd_save_dir(instance);
   // The main save that isn't there: nothing to restore into, and never the working folder.
   if (save.empty()) return Notice::failure("Couldn't find your main save");
-  if (auto backed_up = save_backup::back_up_save(save, *backups, instance.config.version);
-      !backed_up) {
-    return Notice::failure(
-        fmt::format("Didn't restore, couldn't back up the current save first: {}",
-                    backed_up.error().message()));
-  }
-  if (auto restored = save_backup::restore_files(*contents, save); !restored) {
-    return Notice::failure(
-        fmt::format("Couldn't restore the save: {}", restored.error().message()));
+  if (auto failed = replace_save(instance, save, *backups, *contents,
+                                 "Didn't restore, couldn't back up the current save first",
+                                 "Couldn't restore the save")) {
+    return failed;
   }
   app.activity.push_log(
       fmt::format("Restored {} into {}", format::path_text(backup), format::path_text(save)));

@@ -8,7 +8,6 @@
 
 #include "../support/files.h"
 #include "frame_harness.h"
-#include "instances/instance_store.h"
 
 namespace orvik::app {
 namespace {
@@ -43,19 +42,16 @@ TEST(AppStartTest, WithoutHomeOneNoticeDefaultSettingsAndEveryActionDropped) {
   EXPECT_FALSE(later.redraw);
   EXPECT_TRUE(h.app().settings.favorites.empty());
   EXPECT_EQ(h.app().activity.log, std::deque<std::string>{"Orvik can't find its data folder"});
+
+  // The running-games watcher runs all the same.
+  h.set_running_games({"/games/GD"});
+  EXPECT_EQ(h.app().play.running.game_dirs(), std::vector<fs::path>{"/games/GD"});
 }
 
 TEST(AppStartTest, WithADataFolderReadsSettingsInstancesAndLooksForDepotDownloader) {
   FrameHarness h;
   testing::write_text(h.data() / "settings.txt", "default-instance Mine\n");
-  ASSERT_TRUE(
-      instances::InstanceStore(h.data())
-          .create(name("Mine"),
-                  instances::InstanceConfig{.version = gd::GdVersion::from_str("2.2").value(),
-                                            .game_folder = std::nullopt,
-                                            .platform = gd::GdPlatform::Windows,
-                                            .linked = false})
-          .has_value());
+  test::make_instance(h, "Mine", "2.2");
   std::optional<fs::path> looked_in;
   h.options.find_depot = [&](const fs::path& tools) {
     looked_in = tools;

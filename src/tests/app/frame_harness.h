@@ -6,6 +6,9 @@
 // notice flush (captured as toasts) and the quit decision. Background work is waited for by
 // its wake-ups, never by a sleep.
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -19,11 +22,11 @@
 #include <system_error>
 #include <vector>
 
-#include "../platform/stand_in.h"
 #include "../support/files.h"
 #include "app/app.h"
 #include "app/frame.h"
 #include "app/messages.h"
+#include "instances/instance_store.h"
 #include "platform/waker.h"
 #include "test_support/temp_dir.h"
 
@@ -39,6 +42,10 @@ namespace orvik::app::test {
 
 inline instances::InstanceName name(std::string_view text) {
   return *instances::InstanceName::from_str(text);
+}
+
+inline gd::GdVersion version(std::string_view text) {
+  return gd::GdVersion::from_str(text).value();
 }
 
 class CountingWaker {
@@ -95,17 +102,8 @@ class FrameHarness {
       return std::expected<std::vector<std::filesystem::path>, std::error_code>(running->dirs);
     };
     options.running_games_interval = std::chrono::milliseconds(5);
-    options.opener = opener_script();
-  }
-
-  // A stand-in for xdg-open that appends its argument to a file.
-  std::filesystem::path opener_script() {
-    std::filesystem::path script = temp_ / "opener";
-    if (!std::filesystem::exists(script)) {
-      std::filesystem::path log = temp_ / "opened";
-      orvik::testing::write_script(script, "printf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
-    }
-    return script;
+    // Opening is started and never waited for: a stand-in that does nothing.
+    options.opener = "true";
   }
 
   std::filesystem::path home() const { return temp_ / "home"; }
@@ -167,5 +165,27 @@ class FrameHarness {
   orvik::testing::ScopedEnv data_env_;
   std::unique_ptr<App> app_;
 };
+
+// An instance made by the store, as if an earlier run had created it.
+inline void make_instance(FrameHarness& h, std::string_view instance, std::string_view v,
+                          gd::GdPlatform platform = gd::GdPlatform::Windows, bool linked = false) {
+  auto made = instances::InstanceStore(h.data()).create(
+      name(instance), instances::InstanceConfig{.version = version(v),
+                                                .game_folder = std::nullopt,
+                                                .platform = platform,
+                                                .linked = linked});
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+}
+
+// A started game of the instance, recorded as the play session records it.
+inline void record_game(App& app, std::string_view instance, bool save_swapped = false) {
+  app.play.game = Game{.name = name(instance),
+                       .game_folder = "/nowhere",
+                       .started = {},
+                       .started_wall = {},
+                       .exited = std::make_shared<std::atomic<bool>>(false),
+                       .save_swapped = save_swapped,
+                       .wine = false};
+}
 
 }  // namespace orvik::app::test

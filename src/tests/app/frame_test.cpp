@@ -18,35 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace disk = orvik::fs;
-using instances::InstanceConfig;
 using test::FrameHarness;
 using test::FrameResult;
+using test::make_instance;
 using test::name;
-
-gd::GdVersion version(std::string_view text) {
-  return gd::GdVersion::from_str(text).value();
-}
-
-void make_instance(FrameHarness& h, std::string_view instance, std::string_view v,
-                   gd::GdPlatform platform = gd::GdPlatform::Windows, bool linked = false) {
-  auto made = instances::InstanceStore(h.data()).create(name(instance),
-                                                        InstanceConfig{.version = version(v),
-                                                                       .game_folder = std::nullopt,
-                                                                       .platform = platform,
-                                                                       .linked = linked});
-  ASSERT_TRUE(made.has_value()) << made.error().message();
-}
-
-// Records a started game of the instance, as the play session does.
-void record_game(App& app, std::string_view instance) {
-  app.play.game = Game{.name = name(instance),
-                       .game_folder = "/nowhere",
-                       .started = {},
-                       .started_wall = {},
-                       .exited = std::make_shared<std::atomic<bool>>(false),
-                       .save_swapped = false,
-                       .wine = false};
-}
+using test::record_game;
+using test::version;
 
 Action create(std::string_view v, gd::GdPlatform platform, bool main_save = false) {
   return Action{Action::CreateInstance{version(v), platform, std::nullopt, main_save}};

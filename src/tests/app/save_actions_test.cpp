@@ -19,27 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace disk = orvik::fs;
 namespace save_backup = instances::save_backup;
-using instances::InstanceConfig;
 using test::FrameHarness;
 using test::FrameResult;
+using test::make_instance;
 using test::name;
+using test::record_game;
+using test::version;
 
 constexpr gd::GdPlatform kMac = gd::GdPlatform::MacOs;
 constexpr gd::GdPlatform kWindows = gd::GdPlatform::Windows;
-
-gd::GdVersion version(std::string_view text) {
-  return gd::GdVersion::from_str(text).value();
-}
-
-void make_instance(FrameHarness& h, std::string_view instance, std::string_view v,
-                   gd::GdPlatform platform, bool linked = false) {
-  auto made = instances::InstanceStore(h.data()).create(name(instance),
-                                                        InstanceConfig{.version = version(v),
-                                                                       .game_folder = std::nullopt,
-                                                                       .platform = platform,
-                                                                       .linked = linked});
-  ASSERT_TRUE(made.has_value()) << made.error().message();
-}
 
 // Steam's copy of the game with its Proton prefix: the main save exists.
 fs::path make_main_save(FrameHarness& h, std::string_view bytes) {
@@ -52,16 +40,6 @@ fs::path make_main_save(FrameHarness& h, std::string_view bytes) {
                   "GeometryDash";
   testing::write_text(save / "CCGameManager.dat", bytes);
   return save;
-}
-
-void record_game(App& app, std::string_view instance, bool save_swapped = false) {
-  app.play.game = Game{.name = name(instance),
-                       .game_folder = "/nowhere",
-                       .started = {},
-                       .started_wall = {},
-                       .exited = std::make_shared<std::atomic<bool>>(false),
-                       .save_swapped = save_swapped,
-                       .wine = false};
 }
 
 std::string save_bytes(const fs::path& save) {
