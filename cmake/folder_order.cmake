@@ -43,7 +43,7 @@ orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
     shape/itemize layout)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
-    animation style overlay frame
+    animation style overlay response interaction frame
     context_state shared_state context)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.

@@ -21,7 +21,7 @@ using launch::wine::SetupStep;
 using orvik::fixtures::TempTree;
 using orvik::testing::WineScript;
 
-// Counts wake-ups and lets a test wait for the next ones.
+// Counts wake-ups (or a game's ends) and lets a test wait for the next ones.
 struct Wakes {
   std::mutex mutex;
   std::condition_variable changed;
@@ -274,23 +274,6 @@ instances::Instance instance_in(const WineWorld& w, bool outside) {
   return made;
 }
 
-struct Exits {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int count = 0;
-  launch::Notify notify() {
-    return [this] {
-      std::lock_guard lock(mutex);
-      ++count;
-      changed.notify_all();
-    };
-  }
-  bool wait() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, [&] { return count > 0; });
-  }
-};
-
 const Notice* notice_of(const WineLaunch& launch) {
   const auto* not_started = std::get_if<WineLaunch::NotStarted>(&launch.value);
   return not_started && not_started->notice ? &*not_started->notice : nullptr;
@@ -355,14 +338,14 @@ struct SignedIn : ::testing::Test {
 };
 
 TEST_F(SignedIn, WithoutDrmTheGameRunsUnderWineOnItsOwnSave) {
-  Exits exits;
+  Wakes exits;  // the game's end
   instances::Instance main = instance_in(w, false);
-  WineLaunch launch = w.support().start_game(main, false, exits.notify());
+  WineLaunch launch = w.support().start_game(main, false, exits.waker());
   auto* started = std::get_if<WineLaunch::Started>(&launch.value);
   ASSERT_NE(started, nullptr);
   EXPECT_EQ(started->route, "with Wine");
   ASSERT_TRUE(started->game) << started->game.error().message();
-  ASSERT_TRUE(exits.wait());
+  ASSERT_TRUE(exits.wait_for(1));
   EXPECT_TRUE(started->game->has_exited());
   EXPECT_TRUE(game_ran());
   EXPECT_EQ(orvik::testing::contents(main.game_dir() / "steam_appid.txt"), "322170\n");
@@ -422,13 +405,13 @@ TEST_F(SignedIn, WithDrmSteamInstallsTheGameOnceThenStartsIt) {
   w.t.write(library.steamapps / "appmanifest_322170.acf",
             "\"AppState\"\n{\n\t\"appid\"\t\t\"322170\"\n\t\"StateFlags\"\t\t\"4\"\n}\n");
   w.t.write(library.steamapps / "common/Geometry Dash/GeometryDash.exe", "steam's exe");
-  Exits exits;
-  launch = w.support().start_game(main, true, exits.notify());
+  Wakes exits;  // the game's end
+  launch = w.support().start_game(main, true, exits.waker());
   auto* started = std::get_if<WineLaunch::Started>(&launch.value);
   ASSERT_NE(started, nullptr);
   EXPECT_EQ(started->route, "through Steam for Windows");
   ASSERT_TRUE(started->game) << started->game.error().message();
-  ASSERT_TRUE(exits.wait());
+  ASSERT_TRUE(exits.wait_for(1));
   EXPECT_EQ(orvik::testing::contents(library.steamapps / "common/Geometry Dash/.orvik-instance"),
             "Main");
   EXPECT_EQ(linked_save(), main.folder / "save");

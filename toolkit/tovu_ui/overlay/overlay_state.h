@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,23 @@ struct OverlayState {
 
   // Lists the overlay as dismissed (once), then every overlay opened from it, recursively.
   void dismiss_with_children(Id id);
+  // A pointer press or touch start hit the node whose id and ancestors' ids are `hit_chain`
+  // (hit node first; empty when nothing was hit): the top-most overlay that closes on outside
+  // presses goes when the press is not its own, then its parents the same way. A modal above
+  // them keeps everything below it open.
+  void press_at(std::span<const Id> hit_chain);
+  // Whether the press belongs to the overlay: its anchor, inside it, or inside an overlay
+  // opened from it.
+  bool press_belongs_to(const OverlayRecord& record, std::span<const Id> hit_chain) const;
+  // The top-most modal or Escape-closing overlay takes the key and closes when it closes on
+  // Escape. False when no overlay takes it.
+  bool escape_pressed();
+  // Where focus was before the overlay opened; none forgets it.
+  void remember_focus(Id overlay, std::optional<Id> focused);
+
+ private:
+  const OverlayRecord* record_of(Id id) const;
+  bool belongs(const OverlayRecord& record, std::span<const Id> hit_chain, std::size_t depth) const;
 };
 
 // Record selections, each in record order.
