@@ -150,8 +150,7 @@ std::optional<Notice> run(App& app, const Action& action) {
       action.value);
 }
 
-}  // namespace
-
+// One action with the checks before it; its notice, if any, is queued in the activity.
 void apply_action(App& app, const Action& action, std::optional<std::string>& selected) {
   if (const auto* rename = std::get_if<Action::RenameInstance>(&action.value)) {
     // The selection follows the request, also when the rename then fails.
@@ -171,6 +170,8 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
   // Favourites and the default follow a rename or delete only once it went through (run).
   if (std::optional<Notice> notice = run(app, action)) app.activity.notice(std::move(*notice));
 }
+
+}  // namespace
 
 Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::string>& selected,
                       const std::function<bool()>& once_per_frame) {

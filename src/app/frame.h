@@ -30,7 +30,4 @@ struct Applied {
 Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::string>& selected,
                       const std::function<bool()>& once_per_frame);
 
-// One action with the checks before it; its notice, if any, is queued in the activity.
-void apply_action(App& app, const Action& action, std::optional<std::string>& selected);
-
 }  // namespace orvik::app

@@ -249,6 +249,16 @@ TEST_F(RestoreBackupTest, NothingIsRestoredWithoutABackupOfTheCurrentSave) {
   EXPECT_EQ(save_bytes(save()), "current");
 }
 
+TEST_F(RestoreBackupTest, NothingIsWrittenWhenTheMainSaveIsNotThere) {
+  // A linked 2.2 build plays on the main save, which this home doesn't have.
+  fs::path main_backups = h.data() / "save-backups/auto/main-save";
+  auto made = save_backup::back_up_save(backup, main_backups, version("2.2"));
+  ASSERT_TRUE(made.has_value() && made->has_value());
+  FrameResult frame = restore(**made, "Linked");
+  EXPECT_EQ(frame.toasts, std::vector{Notice::failure("Couldn't find your main save")});
+  EXPECT_FALSE(fs::exists(fs::current_path() / "CCGameManager.dat"));
+}
+
 TEST_F(RestoreBackupTest, RefusedWhileAGameRuns) {
   h.set_running_games({h.data() / "instances" / "Own" / "game"});
   EXPECT_EQ(restore(backup).toasts, std::vector{Notice::failure("Close Geometry Dash first")});
