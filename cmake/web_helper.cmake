@@ -19,19 +19,7 @@ add_custom_command(
   COMMENT "Building the web-helper DLL"
   VERBATIM)
 
-file(CONFIGURE OUTPUT "${_web_gen}/web_helper_blob.S" CONTENT
-"  .section .rodata
-  .globl orvik_web_helper_begin
-  .globl orvik_web_helper_end
-  .balign 16
-orvik_web_helper_begin:
-  .incbin \"${ORVIK_WEB_HELPER_DLL}\"
-orvik_web_helper_end:
-  .section .note.GNU-stack,\"\",@progbits
-")
-set_source_files_properties("${_web_gen}/web_helper_blob.S" PROPERTIES
-  OBJECT_DEPENDS "${ORVIK_WEB_HELPER_DLL}")
-target_sources(orvik_core PRIVATE "${_web_gen}/web_helper_blob.S")
+orvik_embed_file(orvik_core orvik_web_helper "${ORVIK_WEB_HELPER_DLL}")
 
 # The tests load the DLL for real under Wine from a small host program, and read its export
 # table with the mingw objdump.

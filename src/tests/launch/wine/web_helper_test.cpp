@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../../platform/stand_in.h"
+#include "../../support/wine_prefix.h"
 #include "test_support/temp_dir.h"
 #include "fmt/format.h"
 #include "launch/wine/compatibility.h"
@@ -90,63 +91,16 @@ TEST(WebHelperDll, ExportsForwardEveryNameToWinesCopy) {
 // One Wine prefix for the whole run: making it is the slow part.
 class WebHelperUnderWine : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<test_support::TempDir>();
-    wine_ = find_on_path("wine");
-    if (!wine_) return;
-    fs::create_directories(prefix());
-    // A server that stays up keeps Wine's services running between the host's runs, which
-    // then take a fraction of a second each.
-    run(wineserver("-p"));
-    booted_ = run(command({"wineboot", "-u"}, "mscoree,mshtml,winemenubuilder.exe="));
-  }
+  static void SetUpTestSuite() { wine_ = std::make_unique<orvik::testing::WinePrefix>(); }
+  static void TearDownTestSuite() { wine_.reset(); }
 
-  static void TearDownTestSuite() {
-    run(wineserver("-k"));
-    dir_.reset();
-  }
-
-  // Waits for the command with its streams on the null device: the persistent server keeps
-  // whatever it inherits open for good.
-  static bool run(const platform::Command& c) {
-    auto child = platform::spawn(c);
-    if (!child) return false;
-    auto status = child->wait();
-    return status && status->success();
-  }
-
-  static platform::Command wineserver(std::string flag) {
-    platform::Command c;
-    c.program = wine_ ? wine_->parent_path() / "wineserver" : fs::path("wineserver");
-    c.args = {std::move(flag)};
-    c.env = {{"WINEPREFIX", prefix().native()}};
-    c.in = c.out = c.err = platform::Stdio::Null;
-    return c;
-  }
-
-  static fs::path prefix() { return *dir_ / "prefix"; }
-  static fs::path app() { return *dir_ / "app"; }
-
-  static platform::Command command(std::vector<std::string> args, std::string overrides) {
-    platform::Command c;
-    c.program = wine_.value_or("wine");
-    c.args = std::move(args);
-    c.dir = dir_->path();
-    c.env = {{"WINEPREFIX", prefix().native()},
-             {"WINEDEBUG", "-all"},
-             {"WINEDLLOVERRIDES", std::move(overrides)},
-             {"DISPLAY", ""},
-             {"WAYLAND_DISPLAY", ""}};
-    c.in = c.out = c.err = platform::Stdio::Null;
-    return c;
-  }
+  static fs::path app() { return wine_->dir() / "app"; }
 
   void SetUp() override {
-    ASSERT_TRUE(wine_) << "wine is not installed: run scripts/install-deps.sh";
-    ASSERT_TRUE(booted_) << "wineboot failed";
+    ASSERT_EQ(wine_->problem(), "");
     fs::create_directories(app());
-    std::optional<fs::path> own = wine_userenv(*wine_);
-    ASSERT_TRUE(own) << "no userenv.dll for " << *wine_;
+    std::optional<fs::path> own = wine_userenv(wine_->wine());
+    ASSERT_TRUE(own) << "no userenv.dll for " << wine_->wine();
     fs::copy_file(ORVIK_WEB_HELPER_HOST, app() / "steamwebhelper.exe",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(ORVIK_WEB_HELPER_DLL, app() / "userenv.dll",
@@ -159,15 +113,13 @@ class WebHelperUnderWine : public ::testing::Test {
     args.insert(args.begin(), (app() / "steamwebhelper.exe").native());
     fs::path report = app() / "report.txt";
     fs::remove(report);
-    platform::Command c = command(std::move(args), "userenv=n,b");
+    platform::Command c = wine_->command(std::move(args), "userenv=n,b");
     c.dir = app();
-    if (!run(c)) return {"the host failed"};
+    if (!orvik::testing::WinePrefix::run(c)) return {"the host failed"};
     return lines_of(orvik::testing::read_text(report));
   }
 
-  static inline std::unique_ptr<test_support::TempDir> dir_;
-  static inline std::optional<fs::path> wine_;
-  static inline bool booted_ = false;
+  static inline std::unique_ptr<orvik::testing::WinePrefix> wine_;
 };
 
 // One test: each test of its own would make a prefix of its own under CTest.
