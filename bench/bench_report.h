@@ -8,6 +8,9 @@ namespace bench {
 // Prints the one line every benchmark case ends with: "name: ours X, reference Y, ratio Y/X".
 // Times are per operation in the given unit.
 void report(std::string_view name, double ours, double reference, std::string_view unit);
+// The same for rates (more is better): the ratio is ours ÷ the reference's, so above 1 still
+// means we are faster.
+void report_rate(std::string_view name, double ours, double reference, std::string_view unit);
 
 // Runs fn repeatedly for about min_seconds and returns seconds per call.
 template <class Fn>

@@ -159,7 +159,7 @@ void run_case(const std::vector<std::string>& lines, bool bulk, const char* labe
   }
   bench::report(fmt::format("depot output {}: time per line", label), best.seconds / kLines * 1e9,
                 reference / kLines * 1e9, "ns");
-  bench::report(fmt::format("depot output {}: lines per second", label), kLines / best.seconds,
+  bench::report_rate(fmt::format("depot output {}: lines per second", label), kLines / best.seconds,
                 kLines / reference, "lines/s");
   // The reference here is one wake-up per line, as waking after every send would give.
   bench::report(fmt::format("depot output {}: wakes per 1,000 lines", label),

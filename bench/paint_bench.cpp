@@ -1,5 +1,6 @@
 // Compositing throughput over a 1,024 × 1,024 target against pixman's composite of the same
-// operation, in megapixels per second (so here a ratio below 1 means ours is faster).
+// operation, in megapixels per second; the ratio is ours ÷ pixman's, so above 1 means ours is
+// faster.
 #include <pixman.h>
 
 #include <cstdint>
@@ -39,7 +40,7 @@ pixman_image_t* bits(std::vector<std::uint32_t>& px) {
 }
 
 void report(const std::string& name, double ours_seconds, double reference_seconds) {
-  bench::report(name, MEGAPIXELS / ours_seconds, MEGAPIXELS / reference_seconds, "Mpx/s");
+  bench::report_rate(name, MEGAPIXELS / ours_seconds, MEGAPIXELS / reference_seconds, "Mpx/s");
 }
 
 // A fully covered square, the compositor's input for a filled rectangle.

@@ -1,19 +1,24 @@
 // A launcher screen as one display list, rendered whole and after a hover that changes one
 // table row, against cairo drawing the same scene on an image surface, and the whole frame
-// against a plain memset of the target (the floor of touching every pixel once). Also prints
-// the heap allocations of a warm frame, which should be none.
+// against a plain memset of the target (the floor of touching every pixel once). Cairo has no
+// blur: its side runs our box blur on its own surface, for the backdrop and for each shadow drawn
+// as a blurred rounded rectangle, so both sides draw the same effects. Also prints the heap
+// allocations of a warm frame, which should be none.
 #include <cairo.h>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "alloc_count.h"
 #include "bench_report.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/raster/box_blur.h"
 #include "tovu_gfx/raster/path_mask.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 
@@ -158,9 +163,98 @@ void cairo_text(cairo_t* cr, const CairoGlyphs& g, double scale, double x, doubl
   }
 }
 
-// Cairo has no blur: shadows are drawn as one translucent rounded rectangle and the blurred
-// backdrop is left out, so the reference does less work than we do.
-void draw_cairo(cairo_t* cr, const CairoGlyphs& g, double s, int hover) {
+// The blur both sides use: ours, run over the pixels of a cairo surface and written back.
+struct SurfaceBlur {
+  raster::BoxBlur blur;
+
+  // The pixels of an ARGB32 surface inside [x0, x1) × [y0, y1).
+  void run(cairo_surface_t* surface, int x0, int y0, int x1, int y1, float sigma) {
+    cairo_surface_flush(surface);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    const int height = cairo_image_surface_get_height(surface);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, cairo_image_surface_get_width(surface));
+    y1 = std::min(y1, height);
+    if (x0 >= x1 || y0 >= y1) return;
+    std::span<const std::uint32_t> blurred =
+        blur.blur_region(std::span(data, std::size_t(stride) * std::size_t(height)),
+                         std::uint32_t(stride), std::uint32_t(height), {x0, y0, x1, y1}, sigma);
+    const std::size_t w = std::size_t(x1 - x0);
+    for (int y = y0; y < y1; ++y) {
+      std::memcpy(data + std::ptrdiff_t(y) * stride + x0, blurred.data() + std::size_t(y - y0) * w,
+                  w * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+  }
+};
+
+// What the reference draws besides cairo's own fills: blurred shadows and a blurred backdrop.
+struct CairoEffects {
+  SurfaceBlur blur;
+  cairo_surface_t* scratch = nullptr;
+
+  ~CairoEffects() {
+    if (scratch) cairo_surface_destroy(scratch);
+  }
+
+  // The scratch surface, grown to at least w × h.
+  cairo_surface_t* scratch_of(int w, int h) {
+    if (!scratch || cairo_image_surface_get_width(scratch) < w ||
+        cairo_image_surface_get_height(scratch) < h) {
+      if (scratch) cairo_surface_destroy(scratch);
+      scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    return scratch;
+  }
+
+  // A shadow: the rounded rectangle in its colour on a cleared scratch surface, blurred with
+  // sigma = blur / 2, then painted over the target.
+  void shadow(cairo_t* cr, double x0, double y0, double x1, double y1, double r, double blur,
+              Color c) {
+    const double pad = std::ceil(1.5 * blur);
+    const int w = int(std::ceil(x1 - x0 + 2 * pad)), h = int(std::ceil(y1 - y0 + 2 * pad));
+    cairo_t* s = cairo_create(scratch_of(w, h));
+    cairo_set_operator(s, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(s, 0, 0, w, h);
+    cairo_fill(s);
+    cairo_set_operator(s, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(s, c.r, c.g, c.b, c.a);
+    rounded(s, pad, pad, pad + x1 - x0, pad + y1 - y0, r);
+    cairo_fill(s);
+    cairo_destroy(s);
+    this->blur.run(scratch, 0, 0, w, h, float(blur / 2));
+    cairo_set_source_surface(cr, scratch, x0 - pad, y0 - pad);
+    cairo_rectangle(cr, x0 - pad, y0 - pad, w, h);
+    cairo_fill(cr);
+  }
+
+  // The target's pixels around a rounded rectangle, blurred in place inside it.
+  void backdrop(cairo_t* cr, cairo_surface_t* target, double x0, double y0, double x1, double y1,
+                double r, double radius) {
+    const double pad = std::ceil(3 * radius);
+    const int rx0 = int(std::floor(x0 - pad)), ry0 = int(std::floor(y0 - pad));
+    const int rx1 = int(std::ceil(x1 + pad)), ry1 = int(std::ceil(y1 + pad));
+    const int w = rx1 - rx0, h = ry1 - ry0;
+    cairo_t* s = cairo_create(scratch_of(w, h));
+    cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(s, target, -rx0, -ry0);
+    cairo_rectangle(s, 0, 0, w, h);
+    cairo_fill(s);
+    cairo_destroy(s);
+    blur.run(scratch, 0, 0, w, h, float(radius));
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, scratch, rx0, ry0);
+    rounded(cr, x0, y0, x1, y1, r);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+};
+
+void draw_cairo(cairo_t* cr, cairo_surface_t* surface, CairoEffects& fx, const CairoGlyphs& g,
+                double s, int hover) {
   auto fill_rect = [&](double x0, double y0, double x1, double y1, Color c) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     cairo_rectangle(cr, x0 * s, y0 * s, (x1 - x0) * s, (y1 - y0) * s);
@@ -205,13 +299,15 @@ void draw_cairo(cairo_t* cr, const CairoGlyphs& g, double s, int hover) {
     cairo_text(cr, g, s, 520, y + 4, 20, rgb(140, 140, 150));
   }
   cairo_restore(cr);
-  fill_round(716, TABLE_Y + 4, W - 12, 464, 10, rgb(0, 0, 0, 0.3f));
+  fx.shadow(cr, 716 * s, (TABLE_Y + 4) * s, (W - 12) * s, 464 * s, 10 * s, 16 * s,
+            rgb(0, 0, 0, 0.5f));
   fill_round(716, TABLE_Y, W - 12, 460, 10, rgb(38, 40, 46));
   for (int i = 0; i < 12; ++i)
     cairo_text(cr, g, s, 732, TABLE_Y + 16 + 24.0 * i, 30 - i, rgb(200, 200, 205));
   fill_rect(0, H - 24, W, H, rgb(32, 33, 37));
   cairo_text(cr, g, s, 12, H - 18, 40, rgb(150, 150, 160));
-  fill_round(330, 488, 770, 688, 12, rgb(0, 0, 0, 0.3f));
+  fx.backdrop(cr, surface, 330 * s, 480 * s, 770 * s, 680 * s, 12 * s, 8 * s);
+  fx.shadow(cr, 330 * s, 488 * s, 770 * s, 688 * s, 12 * s, 24 * s, rgb(0, 0, 0, 0.6f));
   fill_round(330, 480, 770, 680, 12, rgb(44, 46, 52, 0.85f));
   for (int i = 0; i < 5; ++i) cairo_text(cr, g, s, 350, 500 + 24.0 * i, 40, rgb(230, 230, 235));
 }
@@ -251,6 +347,9 @@ void run(float scale) {
   });
   DisplayList keyed = launcher(glyphs, scale, -1, true),
               keyed_hover = launcher(glyphs, scale, 7, true);
+  const double full_allocs = allocations_per_call([&] {
+    renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);
+  });
   const double keyed_allocs = allocations_per_call([&] {
     flip = !flip;
     renderer.render_damage(flip ? keyed_hover : keyed,
@@ -260,8 +359,9 @@ void run(float scale) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   CairoGlyphs cglyphs(glyphs);
+  CairoEffects effects;
   double cairo_full = bench::seconds_per_call([&] {
-    draw_cairo(cr, cglyphs, scale, -1);
+    draw_cairo(cr, surface, effects, cglyphs, scale, -1);
     cairo_surface_flush(surface);
   });
   double cairo_hover = bench::seconds_per_call([&] {
@@ -269,7 +369,7 @@ void run(float scale) {
     cairo_rectangle(cr, 8 * scale, (TABLE_Y + ROW_H * 7) * scale, 692 * scale, ROW_H * scale);
     cairo_clip(cr);
     flip = !flip;
-    draw_cairo(cr, cglyphs, scale, flip ? 7 : -1);
+    draw_cairo(cr, surface, effects, cglyphs, scale, flip ? 7 : -1);
     cairo_restore(cr);
     cairo_surface_flush(surface);
   });
@@ -281,16 +381,18 @@ void run(float scale) {
   double fill = bench::seconds_per_call(
       [&] { std::memset(target.data(), int(++seed & 0xFF), target.size() * 4); });
 
-  bench::report(fmt::format("launcher full frame {} vs cairo", size), full * 1e3, cairo_full * 1e3,
-                "ms");
+  bench::report(fmt::format("launcher full frame {} vs cairo (both draw the blurred backdrop and "
+                            "the blurred shadows)",
+                            size),
+                full * 1e3, cairo_full * 1e3, "ms");
   bench::report(fmt::format("launcher hover frame {} vs cairo", size), hover * 1e3,
                 cairo_hover * 1e3, "ms");
   bench::report(fmt::format("launcher full frame {} vs memset", size), full * 1e3, fill * 1e3,
                 "ms");
   fmt::print(
-      "  launcher {} heap allocations per warm frame: hover {:.1f} (damage update alone {:.1f}), "
-      "full repaint with a keyed layer {:.1f}\n",
-      size, hover_allocs, update_allocs, keyed_allocs);
+      "  launcher {} heap allocations per warm frame: full {:.1f}, hover {:.1f} (damage update "
+      "alone {:.1f}), full repaint with a keyed layer {:.1f}\n",
+      size, full_allocs, hover_allocs, update_allocs, keyed_allocs);
 }
 
 }  // namespace

@@ -37,14 +37,16 @@ orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
 # The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
 # shape/, so the buffer sits below it and the driver above it.
 # Itemizing carries the style runs' families, so it sits above the collection.
+# The caches and the text context hold fonts and finished layouts, so they come last.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
   ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster
     font_inner font unicode bidi segment shape/glyph_buffer opentype/layout shape collection
-    shape/itemize layout)
+    shape/itemize layout raster/glyph_key raster/glyph_cache raster/device_mapping
+    raster/decoration_lines layout/layout_cache text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop id_scope memory frame_output layout scroll style/transition style/easing_curves
-    animation style overlay response interaction frame
-    context_state shared_state context)
+  ORDER stop id_scope memory frame_output access widget/icon layout scroll style/transition
+    style/easing_curves animation style overlay response interaction frame
+    context_state shared_state context ui)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""

@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip libarchive-tools
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
+  # the paragraph layout benchmark only
+  libpango1.0-dev
 )
 
 missing=()

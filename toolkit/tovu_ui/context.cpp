@@ -59,9 +59,9 @@ void Context::event(Event event, Duration time) {
   state->events.push_back(TimedEvent{std::move(event), time});
 }
 
-void Context::begin_pass(const FrameInput& input) {
+void Context::request_action(Id id, access::Action action) {
   auto state = shared().borrow_mut();
-  state->begin_pass(input);
+  state->access_actions.push_back({id, std::move(action)});
 }
 
 std::optional<FrameOutput> Context::end_pass() {

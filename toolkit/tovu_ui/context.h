@@ -8,6 +8,10 @@
 
 namespace tovu_ui {
 
+namespace ui {
+class Ui;
+}
+
 // The handle to one window's UI state. Copies share the state; the last one to go drops it.
 // The count is a plain word: handles stay on the thread that made the context.
 class Context {
@@ -22,9 +26,9 @@ class Context {
 
   // Queues an input event with its time on the shell's clock for the next frame's first pass.
   void event(Event event, Duration time);
-  // Starts a pass. The root Ui of the pass is built over shared() with the root node as parent
-  // and the scope seeded with the root id.
-  void begin_pass(const FrameInput& input);
+  // Starts a pass and hands out its root Ui: the root node as parent, the scope seeded with the
+  // root id. Defined with the Ui (ui/ui.cpp), which sits above the context.
+  ui::Ui begin_pass(const FrameInput& input);
   // The finished frame, or none: build the frame again.
   std::optional<FrameOutput> end_pass();
 
@@ -33,6 +37,15 @@ class Context {
   // An independent copy of the current theme.
   style::Theme theme();
 
+  // Queues an accessibility action for the next frame's first pass.
+  void request_action(Id id, access::Action action);
+
+  template <class Fn>
+  decltype(auto) with_text(Fn&& fn) {
+    return shared().lend_mut("Context::with_text", [&](ContextState& s) -> decltype(auto) {
+      return std::forward<Fn>(fn)(s.text);
+    });
+  }
   template <class Fn>
   decltype(auto) with_memory(Fn&& fn) {
     return shared().lend_mut("Context::with_memory", [&](ContextState& s) -> decltype(auto) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "common/overloaded.h"
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui {
@@ -20,16 +21,65 @@ std::optional<Vec2> press_position(const Event& event) {
   return std::nullopt;
 }
 
+// The hit node's id followed by its ancestors' ids in the retained frame; empty on a miss.
+std::vector<Id> hit_chain(const frame::RetainedFrame& frame, Vec2 at) {
+  std::vector<Id> chain;
+  const interaction::HitTarget* hit = frame.hit_test.hit(at);
+  if (!hit) return chain;
+  std::optional<NodeIndex> i = hit->node;
+  while (i) {
+    const frame::Node& n = frame.tree.nodes.at(*i);
+    chain.push_back(n.id);
+    i = n.parent;
+  }
+  return chain;
+}
+
+interaction::ActionEffect effect_of(const access::Action& action) {
+  namespace a = access::actions;
+  return std::visit(
+      common::Overloaded{
+          [](const a::Click&) { return interaction::ActionEffect::Click; },
+          [](const a::Toggle&) { return interaction::ActionEffect::Click; },
+          [](const a::Focus&) { return interaction::ActionEffect::Focus; },
+          [](const a::ShowContextMenu&) { return interaction::ActionEffect::ShowContextMenu; },
+          [](const auto&) { return interaction::ActionEffect::None; },
+      },
+      action);
+}
+
 constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
-constexpr Duration kLongPressDelay = std::chrono::milliseconds(500);
 
 }  // namespace
 
+frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
+  frame::LaidOut laid_out;
+  frame::FrameRects& out = laid_out.rects;
+  const Rect& v = state.frame_input.viewport;
+  out.rects.assign(tree.nodes.size(), Rect{v.min, v.min});
+  out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
+  if (!out.rects.empty()) out.rects[0] = v;
+  return laid_out;
+}
+
 ContextState::ContextState(style::Theme t)
-    : theme(std::move(t)), pieces(std::make_unique<FramePieces>()) {}
+    : theme(std::move(t)),
+      text(tovu_text::TextContext::create()),
+      pieces(std::make_unique<FramePieces>()) {}
 
 void ContextState::request_redraw_at(Duration at) {
   if (!redraw_after || at < *redraw_after) redraw_after = at;
+}
+
+frame::Node ContextState::root_node() const {
+  frame::Node root;
+  root.style = theme.base;
+  root.style.width = layout::Size::fraction(1);
+  root.style.height = layout::Size::fraction(1);
+  root.style.background = tovu_gfx::Paint::solid(theme.tokens.background);
+  root.id = kRootId;
+  root.layer = frame::Node::kContentLayer;
+  return root;
 }
 
 void ContextState::begin_pass(const FrameInput& frame_in) {
@@ -39,35 +89,42 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
     frame_input = frame_in;
     redraw_requested = !events.empty() || !access_actions.empty();
     input.begin_frame();
-    pieces->begin_frame(*this);
+    std::span<const Id> text_inputs;
+    if (retained) text_inputs = retained->text_input_ids;
+    edit_events.begin_frame(interaction.focus.focused, text_inputs);
+    interaction.begin_frame();
+    requested_actions.clear();
     copied_text.reset();
     text_input = TextInputRequest{};
     window_requests.clear();
     quit_requested = false;
 
+    static const interaction::HitTestTree kNoTargets;
     for (const TimedEvent& ev : events) {
       input.apply(ev);
       std::optional<Vec2> pressed_at = press_position(ev.event);
-      if (pressed_at || std::holds_alternative<input::KeyDown>(ev.event)) {
-        pieces->close_tooltip(*this);
-      }
-      pieces->apply_event(*this, ev);
-      if (pressed_at) {
-        std::vector<Id> chain = pieces->press_at(*this, *pressed_at);
+      if (pressed_at || std::holds_alternative<input::KeyDown>(ev.event)) tooltip_intent.press();
+      edit_events.record_event(ev.event);
+      interaction.apply_event(ev.event, ev.time, input, retained ? retained->hit_test : kNoTargets,
+                              overlays);
+      if (pressed_at && retained) {
+        std::vector<Id> chain = hit_chain(*retained, *pressed_at);
+        overlays.press_at(chain);
         floating_order.raise_hit(chain);
       }
     }
     events.clear();
 
-    for (const AccessRequest& action : access_actions) {
-      if (action.kind == AccessRequest::kScrollIntoView) {
-        scroll_requests.push_back({action.id, ScrollRequest::Kind::Reveal});
+    for (AccessRequest& request : access_actions) {
+      if (std::holds_alternative<access::actions::ScrollIntoView>(request.action)) {
+        scroll_requests.push_back({request.id, ScrollRequest::Kind::Reveal});
       }
-      pieces->apply_action(*this, action);
+      interaction.apply_action(request.id, effect_of(request.action));
+      requested_actions[request.id].push_back(std::move(request.action));
     }
     access_actions.clear();
 
-    pieces->update_time(*this, frame_input.time);
+    interaction.update_time(frame_input.time);
     memory.set_now(frame_input.time);
   }
 
@@ -77,23 +134,28 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   tooltip_driven = false;
   discard_requested = false;
   // Anything left of an unfinished pass goes; the root is the first node of the new one.
-  frame.emplace();
-  frame->ids.register_id(kRootId, 0, false);
+  frame = frame::FrameTree::with_root(root_node());
 }
 
 std::optional<FrameOutput> ContextState::end_pass() {
-  if (!frame) stop_program("end_pass needs a pass in progress, call begin_pass first");
   if (!tooltip_driven) {
-    pieces->tooltip_unhovered(*this, frame_input.time, input.pointer.value_or(Vec2{0, 0}));
+    tooltip_intent.hover(false, Id{}, frame_input.time, input.pointer.value_or(Vec2{0, 0}));
   }
-  PassFrame pass = std::move(*frame);
+  if (!frame) stop_program("end_pass needs a pass in progress, call begin_pass first");
+  frame::FrameTree tree = std::move(*frame);
   frame.reset();
 
-  std::vector<Rect> rects = pieces->layout(*this, pass);
-  bool stale = is_stale(pass.answered, rects);
-  pieces->retain(*this, std::move(pass), std::move(rects));
+  frame::LaidOut laid_out = pieces->layout(*this, tree);
+  bool stale = is_stale(tree.answered, laid_out.rects.rects);
+  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
+                                  .with_text_layouts(std::move(laid_out.text_layouts));
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
-  if ((stale || discard_requested) && passes < 2) return std::nullopt;
+  if ((stale || discard_requested) && passes < 2) {
+    retained = std::move(next);
+    return std::nullopt;
+  }
+  retained = std::move(next);
+  const frame::RetainedFrame& done = *retained;
 
   tovu_gfx::Canvas canvas(frame_input.scale);
   pieces->paint(*this, canvas);
@@ -101,20 +163,26 @@ std::optional<FrameOutput> ContextState::end_pass() {
   FrameOutput out;
   out.display_list = std::move(canvas).finish();
 
-  if (std::optional<Id> hovered = pieces->hovered()) {
-    out.cursor = pieces->cursor_of(*hovered).value_or(0);
+  if (interaction.hovered) {
+    if (std::optional<NodeIndex> i = done.index_of(*interaction.hovered)) {
+      out.cursor = static_cast<std::uint8_t>(done.tree.nodes[*i].style.cursor);
+    }
   }
 
   scroll_requests.clear();
-  FocusSettled focus = pieces->end_focus(*this);
-  if (focus.after && focus.after != focus.before) {
+  std::optional<Id> focused_before = interaction.focus.focused;
+  interaction.focus.end_frame(done.focus_order);
+  std::optional<Id> focused_after = interaction.focus.focused;
+  if (focused_after && focused_after != focused_before) {
     redraw_requested = true;
-    if (focus.visible) scroll_requests.push_back({*focus.after, ScrollRequest::Kind::Reveal});
-  } else if (!focus.after && focus.before) {
+    if (interaction.focus_visible) {
+      scroll_requests.push_back({*focused_after, ScrollRequest::Kind::Reveal});
+    }
+  } else if (!focused_after && focused_before) {
     redraw_requested = true;
   }
 
-  overlay::IdPresent present = [this](Id id) { return pieces->retained_contains(id); };
+  overlay::IdPresent present = [&done](Id id) { return done.index_of(id).has_value(); };
   overlays.dismissed.clear();
   for (Id gone : overlay::anchors_gone(overlays.records, present)) {
     overlays.dismiss_with_children(gone);
@@ -122,11 +190,11 @@ std::optional<FrameOutput> ContextState::end_pass() {
   floating_order.end_frame(present);
 
   memory.gc(kMemoryLifetime);
-  pieces->end_text_frame(*this);
+  text.end_frame();
 
   const std::optional<Duration> deadlines[] = {
-      long_press_deadline(pieces->pending_press(), input.pointer),
-      pieces->tooltip_wake_at(),
+      long_press_deadline(interaction),
+      tooltip_intent.wake_at(),
       redraw_after,
   };
   out.wake_after = wake_after(deadlines, frame_input.time);
@@ -164,14 +232,12 @@ bool is_stale(std::span<const frame::AnsweredRect> answered, std::span<const Rec
   return false;
 }
 
-std::optional<Duration> long_press_deadline(const std::optional<PendingPress>& press,
-                                            const std::optional<Vec2>& pointer) {
-  if (!press || press->long_press_fired || press->dragging || press->panning || !pointer) {
-    return std::nullopt;
-  }
-  Vec2 d = *pointer - press->position;
+std::optional<Duration> long_press_deadline(const interaction::InteractionState& state) {
+  const auto& press = state.press;
+  if (!press || press->held || state.drag || state.pan || !state.pointer) return std::nullopt;
+  Vec2 d = *state.pointer - press->position;
   if (!(d.x * d.x + d.y * d.y <= kLongPressRadiusSquared)) return std::nullopt;
-  return press->time + kLongPressDelay;
+  return press->time + interaction::kLongPressDelay;
 }
 
 std::optional<Duration> wake_after(std::span<const std::optional<Duration>> deadlines,

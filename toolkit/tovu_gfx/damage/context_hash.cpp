@@ -9,7 +9,7 @@ namespace tovu_gfx::damage {
 
 namespace {
 
-void sip_round(std::uint64_t (&v)[4]) {
+[[gnu::always_inline]] inline void sip_round(std::uint64_t (&v)[4]) {
   v[0] += v[1];
   v[1] = std::rotl(v[1], 13);
   v[1] ^= v[0];
@@ -26,6 +26,17 @@ void sip_round(std::uint64_t (&v)[4]) {
   v[2] = std::rotl(v[2], 32);
 }
 
+// Up to 8 bytes as a little-endian word.
+std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t m = 0;
+  if (n == 8 && std::endian::native == std::endian::little) {
+    std::memcpy(&m, p, 8);
+    return m;
+  }
+  for (std::size_t i = 0; i < n; ++i) m |= std::uint64_t{p[i]} << (8 * i);
+  return m;
+}
+
 }  // namespace
 
 void SipHasher13::compress(std::uint64_t m) {
@@ -36,14 +47,21 @@ void SipHasher13::compress(std::uint64_t m) {
 
 void SipHasher13::write(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
-  for (std::uint8_t b : bytes) {
-    tail_ |= std::uint64_t{b} << (8 * tail_len_);
-    if (++tail_len_ == 8) {
-      compress(tail_);
-      tail_ = 0;
-      tail_len_ = 0;
-    }
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (tail_len_ != 0) {
+    const std::size_t k = std::min(8 - tail_len_, n);
+    tail_ |= load_le(p, k) << (8 * tail_len_);
+    tail_len_ += k;
+    p += k;
+    n -= k;
+    if (tail_len_ < 8) return;
+    compress(tail_);
   }
+  // Whole words straight from the input: text keys are hashed on every lookup.
+  for (; n >= 8; p += 8, n -= 8) compress(load_le(p, 8));
+  tail_ = load_le(p, n);
+  tail_len_ = n;
 }
 
 void SipHasher13::write_u64(std::uint64_t v) {

@@ -167,7 +167,7 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
     return;
   }
   std::size_t n = std::min(coverage.size(), dst.size());
-  for (std::size_t i = 0; i < n; ++i) d[i] = blend_pixel(d[i], src, k[i], mode);
+  blend_separable_row(mode, d, &src, true, k, n);
 }
 
 void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
@@ -178,19 +178,28 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   if (mode == BlendMode::SrcOver) {
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full) {
-        std::uint32_t all = 0xFF000000u;
-        for (std::size_t i = start; i < end; ++i) all &= s[i];
-        if (all == 0xFF000000u) {
+        // An opaque source run is a copy; the first translucent pixel ends the check.
+        std::size_t j = start;
+        while (j < end && alpha(s[j]) == 255) ++j;
+        if (j == end) {
           std::memcpy(d + start, s + start, (end - start) * sizeof(std::uint32_t));
           return;
         }
       }
       std::size_t i = start;
 #if defined(__SSE2__)
-      for (; i + 4 <= end; i += 4) {
-        __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
-        __m128i r = Quad::over(dv, full ? sv : Quad::scale(sv, kv));
-        Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
+      if (full) {
+        const __m128i any = _mm_set1_epi32(1);
+        for (; i + 4 <= end; i += 4) {
+          __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
+          Quad::store(d + i, Quad::keep_where(dv, Quad::over(dv, sv), sv, any));
+        }
+      } else {
+        for (; i + 4 <= end; i += 4) {
+          __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
+          __m128i r = Quad::over(dv, Quad::scale(sv, kv));
+          Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
+        }
       }
 #endif
       for (; i < end; ++i) {
@@ -202,21 +211,25 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   }
   std::size_t n = std::min({coverage.size(), src.size(), dst.size()});
   if (mode == BlendMode::Plus) {
-    std::size_t i = 0;
+    // Fully covered runs add the source as it is: no scaling by 255.
+    for_each_run(coverage.first(n), [&](std::size_t start, std::size_t end, bool full) {
+      std::size_t i = start;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) {
-      __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
-      __m128i r = _mm_adds_epu8(dv, Quad::scale(sv, kv));
-      Quad::store(d + i, Quad::keep_where(dv, r, sv, _mm_set1_epi32(1)));
-    }
+      const __m128i any = _mm_set1_epi32(1);
+      for (; i + 4 <= end; i += 4) {
+        __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
+        __m128i r = _mm_adds_epu8(dv, full ? sv : Quad::scale(sv, Quad::coverage(k + i)));
+        Quad::store(d + i, Quad::keep_where(dv, r, sv, any));
+      }
 #endif
-    for (; i < n; ++i) {
-      if (alpha(s[i]) == 0) continue;
-      d[i] = saturating_add(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
-    }
+      for (; i < end; ++i) {
+        if (alpha(s[i]) == 0) continue;
+        d[i] = saturating_add(d[i], k[i] == 255 ? s[i] : scale_pixel(s[i], k[i]));
+      }
+    });
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) d[i] = blend_pixel(d[i], s[i], k[i], mode);
+  blend_separable_row(mode, d, s, false, k, n);
 }
 
 void replace_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,

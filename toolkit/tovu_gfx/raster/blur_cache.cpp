@@ -14,7 +14,14 @@ const std::vector<std::uint32_t>* BlurCache::get(std::size_t index, const PixelR
 
 void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
                        std::span<const std::uint32_t> pixels) {
-  CachedBlur& entry = entries_[index];
+  auto it = entries_.find(index);
+  if (it == entries_.end() && !free_.empty()) {
+    Map::node_type node = std::move(free_.back());
+    free_.pop_back();
+    node.key() = index;
+    it = entries_.insert(std::move(node)).position;
+  }
+  CachedBlur& entry = it != entries_.end() ? it->second : entries_[index];
   entry.region = region;
   entry.radius = radius;
   entry.pixels.assign(pixels.begin(), pixels.end());
@@ -22,7 +29,7 @@ void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
 
 bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> moves) {
   // Into the spare map, whose buckets outlive the frame, so a warm frame allocates nothing.
-  std::unordered_map<std::size_t, CachedBlur>& next = spare_;
+  Map& next = spare_;
   next.clear();
   bool all_found = true;
   for (auto [new_index, old_index] : moves) {
@@ -35,7 +42,11 @@ bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> move
     next.insert(std::move(node));
   }
   std::swap(entries_, next);
-  next.clear();  // the entries no move named
+  // The entries no move named.
+  while (!next.empty()) {
+    Map::node_type node = next.extract(next.begin());
+    if (free_.size() < kFreeNodes) free_.push_back(std::move(node));
+  }
   return all_found;
 }
 

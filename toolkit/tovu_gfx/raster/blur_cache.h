@@ -34,8 +34,14 @@ class BlurCache {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  std::unordered_map<std::size_t, CachedBlur> entries_;
-  std::unordered_map<std::size_t, CachedBlur> spare_;
+  using Map = std::unordered_map<std::size_t, CachedBlur>;
+  // Dropped entries keep their node and pixels for the next insert: a full repaint drops every
+  // blur and caches it again, and should not allocate for it.
+  static constexpr std::size_t kFreeNodes = 8;
+
+  Map entries_;
+  Map spare_;
+  std::vector<Map::node_type> free_;
 };
 
 }  // namespace tovu_gfx::raster

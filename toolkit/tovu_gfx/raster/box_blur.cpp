@@ -37,7 +37,7 @@ std::size_t BoxBlur::scale_for(float radius) {
 void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                        std::size_t b) {
   const auto last = static_cast<std::int64_t>(w) - 1;
-  const std::uint32_t div = static_cast<std::uint32_t>(2 * b + 1);
+  const BoxDivider div(static_cast<std::uint32_t>(2 * b + 1));
   const auto ib = static_cast<std::int64_t>(b);
   row_copy_.resize(w);
   for (std::size_t y = 0; y < h; ++y) {
@@ -51,7 +51,7 @@ void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size
     }
     for (std::int64_t x = 0; x <= last; ++x) {
       std::uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) out |= ((sum[c] + static_cast<std::uint32_t>(b)) / div) << (8 * c);
+      for (int c = 0; c < 4; ++c) out |= div(sum[c] + static_cast<std::uint32_t>(b)) << (8 * c);
       row[x] = out;
       std::uint32_t add = at(x + ib + 1), sub = at(x - ib);
       for (int c = 0; c < 4; ++c) sum[c] = sum[c] + channel(add, c) - channel(sub, c);
@@ -62,7 +62,7 @@ void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size
 void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                           std::size_t b) {
   const auto last = static_cast<std::int64_t>(h) - 1;
-  const std::uint32_t div = static_cast<std::uint32_t>(2 * b + 1);
+  const BoxDivider div(static_cast<std::uint32_t>(2 * b + 1));
   const auto ib = static_cast<std::int64_t>(b);
   copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
   column_sums_.assign(4 * w, 0);
@@ -82,7 +82,7 @@ void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::s
       std::uint32_t* sum = &column_sums_[4 * x];
       std::uint32_t px = 0;
       for (int c = 0; c < 4; ++c) {
-        px |= ((sum[c] + static_cast<std::uint32_t>(b)) / div) << (8 * c);
+        px |= div(sum[c] + static_cast<std::uint32_t>(b)) << (8 * c);
         sum[c] = sum[c] + channel(add[x], c) - channel(sub[x], c);
       }
       out[x] = px;
@@ -141,18 +141,26 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
 
   const std::size_t sw = (w + k - 1) / k, sh = (h + k - 1) / k;
   small_.resize(sw * sh);
+  // Block means. Channels 0 and 2 share one word and 1 and 3 the other: a block holds at most
+  // 16 × 16 pixels, and 256 × 255 fits the 16-bit lanes, so the sums never carry across.
+  const BoxDivider whole_block(static_cast<std::uint32_t>(k * k));
   for (std::size_t by = 0; by < sh; ++by) {
     std::size_t y_end = std::min(h, (by + 1) * k);
     for (std::size_t bx = 0; bx < sw; ++bx) {
       std::size_t x_end = std::min(w, (bx + 1) * k);
-      std::uint32_t sum[4] = {0, 0, 0, 0};
-      for (std::size_t y = by * k; y < y_end; ++y)
-        for (std::size_t x = bx * k; x < x_end; ++x)
-          for (int c = 0; c < 4; ++c) sum[c] += channel(pixels_[y * w + x], c);
+      std::uint32_t even = 0, odd = 0;
+      for (std::size_t y = by * k; y < y_end; ++y) {
+        const std::uint32_t* row = pixels_.data() + y * w;
+        for (std::size_t x = bx * k; x < x_end; ++x) {
+          even += row[x] & 0x00FF00FFu;
+          odd += (row[x] >> 8) & 0x00FF00FFu;
+        }
+      }
       auto n = static_cast<std::uint32_t>((y_end - by * k) * (x_end - bx * k));
-      std::uint32_t px = 0;
-      for (int c = 0; c < 4; ++c) px |= ((sum[c] + n / 2) / n) << (8 * c);
-      small_[by * sw + bx] = px;
+      const BoxDivider div = n == k * k ? whole_block : BoxDivider(n);
+      const std::uint32_t half = n / 2;
+      small_[by * sw + bx] = div((even & 0xFFFF) + half) | div((odd & 0xFFFF) + half) << 8 |
+                             div((even >> 16) + half) << 16 | div((odd >> 16) + half) << 24;
     }
   }
 

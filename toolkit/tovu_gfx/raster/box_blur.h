@@ -47,6 +47,26 @@ class BoxBlur {
   std::vector<resample::Tap> taps_;
 };
 
+// Division of a box sum by the box width as one multiply: exact for every sum a box of 8-bit
+// values can reach (below 256 × the width) while the width is below 2^16; wider boxes divide.
+class BoxDivider {
+ public:
+  explicit BoxDivider(std::uint32_t divisor)
+      : divisor_(divisor),
+        multiplier_(divisor < kMaxDivisor ? ((std::uint64_t{1} << kShift) + divisor - 1) / divisor
+                                          : 0) {}
+  std::uint32_t operator()(std::uint32_t n) const {
+    if (multiplier_ == 0) return n / divisor_;
+    return static_cast<std::uint32_t>((std::uint64_t{n} * multiplier_) >> kShift);
+  }
+
+ private:
+  static constexpr int kShift = 40;
+  static constexpr std::uint32_t kMaxDivisor = 1u << 16;
+  std::uint32_t divisor_;
+  std::uint64_t multiplier_;
+};
+
 // The box widths of the three passes for a deviation, as the blur uses them; 1 means the
 // pass is skipped.
 struct BoxPasses {

@@ -46,9 +46,18 @@ std::uint32_t pack_premultiplied(float r, float g, float b, float a) {
 }
 
 std::optional<GradientRamp> GradientRamp::make(const Gradient& gradient, float opacity) {
+  return make(gradient, opacity, GradientRamp{});
+}
+
+std::optional<GradientRamp> GradientRamp::make(const Gradient& gradient, float opacity,
+                                               GradientRamp&& reuse) {
   auto given = gradient.stop_list();
   if (given.empty()) return std::nullopt;
   GradientRamp ramp;
+  ramp.stops = std::move(reuse.stops);
+  ramp.stops.clear();
+  ramp.table = std::move(reuse.table);
+  ramp.table.clear();
   float o = clamp01(opacity);
   for (const GradientStop& s : given) {
     float alpha = o * clamp01(s.color.a);

@@ -38,8 +38,11 @@ struct GradientRamp {
 
   static constexpr std::size_t TABLE_SIZE = 1025;
 
-  // Nothing when the gradient has no stops.
+  // Nothing when the gradient has no stops. `reuse` lends its lists' storage, so a ramp made
+  // again in the place of an earlier one allocates nothing once warm.
   static std::optional<GradientRamp> make(const Gradient& gradient, float opacity);
+  static std::optional<GradientRamp> make(const Gradient& gradient, float opacity,
+                                          GradientRamp&& reuse);
 
   StopPosition find(float t) const;
   // Whether t falls in the same place, without a search.

@@ -1,11 +1,16 @@
 #include "tovu_gfx/raster/paint_shader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovu_gfx::raster {
 
@@ -134,9 +139,71 @@ std::uint32_t cap_to_alpha(std::uint32_t p) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
-                 std::span<std::uint32_t> out) {
+// cap_to_alpha over a row; four pixels at a time where SSE2 is there (every x86-64 has it).
+void cap_row_to_alpha(const std::uint32_t* src, std::span<std::uint32_t> out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha_byte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= out.size(); i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i a = _mm_srli_epi32(p, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // alpha in the three colour bytes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
+                     _mm_min_epu8(p, _mm_or_si128(a, alpha_byte)));
+  }
+#endif
+  for (; i < out.size(); ++i) out[i] = cap_to_alpha(src[i]);
+}
+
+// Whole-pixel offsets small enough that pixel centres and their images stay exact in f32.
+constexpr float kExactOffset = 4194304.0f;  // 2^22
+
+// The offsets of an inverse map that only moves by whole pixels, or none.
+std::optional<std::array<std::int64_t, 2>> whole_pixel_offsets(const Transform& t) {
+  if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) return std::nullopt;
+  for (float v : {t.e, t.f}) {
+    if (!(std::fabs(v) <= kExactOffset) || std::trunc(v) != v) return std::nullopt;
+  }
+  return std::array<std::int64_t, 2>{static_cast<std::int64_t>(t.e),
+                                     static_cast<std::int64_t>(t.f)};
+}
+
+// Nearest samples under a whole-pixel translation: one source row, columns by offset; the
+// stored pixels are copied where they lie inside the image and wrapped only outside it.
+bool shade_translated(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                      std::span<std::uint32_t> out) {
+  const auto offsets = whole_pixel_offsets(s.inverse);
+  if (!offsets) return false;
+  const std::int64_t first = std::int64_t{x} + (*offsets)[0];
+  if (static_cast<float>(x) + static_cast<float>(out.size()) > kExactOffset ||
+      std::fabs(static_cast<float>(y)) > kExactOffset) {
+    return false;
+  }
   const ImageShader& img = s.image;
+  const std::uint32_t row = wrap_index(std::int64_t{y} + (*offsets)[1], img.height, s.spread);
+  const std::uint32_t* src = img.pixels + std::size_t{row} * img.width;
+  const std::int64_t n = static_cast<std::int64_t>(out.size());
+  const std::int64_t inside_from = std::clamp<std::int64_t>(-first, 0, n);
+  const std::int64_t inside_to = std::clamp<std::int64_t>(std::int64_t{img.width} - first, 0, n);
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (i == inside_from && inside_from < inside_to) {
+      cap_row_to_alpha(src + (first + i), out.subspan(std::size_t(i), std::size_t(inside_to - i)));
+      i = inside_to - 1;
+      continue;
+    }
+    out[std::size_t(i)] = cap_to_alpha(src[wrap_index(first + i, img.width, s.spread)]);
+  }
+  return true;
+}
+
+void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                 std::span<std::uint32_t> out, ImageRoute route) {
+  const ImageShader& img = s.image;
+  if (!s.smooth && s.opacity >= 1 && route == ImageRoute::Fast &&
+      shade_translated(s, x, y, out)) {
+    return;
+  }
   if (!s.smooth && s.opacity >= 1) {
     // Nearest samples at full opacity are the stored pixels themselves.
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -194,13 +261,22 @@ std::optional<Transform> invert(const Transform& t) {
 
 PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
                               const Rect& paint_box) {
+  GradientStorage fresh;
+  return make(paint, transform, paint_box, fresh);
+}
+
+PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
+                              const Rect& paint_box, GradientStorage& storage) {
   std::optional<Transform> inverse = invert(transform);
   if (!inverse) return {};
   if (const Color* c = std::get_if<Color>(&paint.source)) {
     return {shader::Solid{solid_color_pixel(*c, paint.opacity)}};
   }
   if (const Gradient* g = std::get_if<Gradient>(&paint.source)) {
-    std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity);
+    GradientRamp lists;
+    lists.stops = std::move(storage.stops);
+    lists.table = std::move(storage.table);
+    std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity, std::move(lists));
     if (!ramp) return {};
     Transform to_gradient = *inverse;
     if (g->relative) {
@@ -213,6 +289,10 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
     }
     shader::Gradient out;
     out.ramp = std::move(*ramp);
+    out.t_cache = std::move(storage.t_cache);
+    out.t_cache.clear();
+    out.row_cache = std::move(storage.row_cache);
+    out.row_cache.clear();
     out.geometry = gradient_geometry(g->kind);
     out.inverse = to_gradient;
     return {std::move(out)};
@@ -227,11 +307,26 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
                         pattern.spread, pattern.smooth}};
 }
 
+void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                     std::span<std::uint32_t> out, ImageRoute route) {
+  shade_image(s, x, y, out, route);
+}
+
+void PaintShader::give_back(GradientStorage& storage) {
+  auto* g = std::get_if<shader::Gradient>(&kind);
+  if (!g) return;
+  storage.stops = std::move(g->ramp.stops);
+  storage.table = std::move(g->ramp.table);
+  storage.t_cache = std::move(g->t_cache);
+  storage.row_cache = std::move(g->row_cache);
+  kind = shader::None{};
+}
+
 void PaintShader::shade_row(std::uint32_t x, std::int32_t y, std::span<std::uint32_t> out) {
   if (auto* g = std::get_if<shader::Gradient>(&kind)) {
     shade_gradient(*g, x, y, out);
   } else if (const auto* img = std::get_if<shader::Image>(&kind)) {
-    shade_image(*img, x, y, out);
+    shade_image(*img, x, y, out, ImageRoute::Fast);
   } else {
     std::fill(out.begin(), out.end(), solid_pixel().value_or(0));
   }

@@ -64,12 +64,31 @@ struct Image {
 
 }  // namespace shader
 
+// The image shader's routes: whole-pixel translations of nearest samples take the fast one
+// when it applies; tests force each and compare them.
+enum class ImageRoute { Fast, Plain };
+void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
+                     std::span<std::uint32_t> out, ImageRoute route);
+
+// The lists of a gradient shader, kept between commands.
+struct GradientStorage {
+  std::vector<RampStop> stops;
+  std::vector<std::uint32_t> table;
+  std::vector<float> t_cache;
+  std::vector<std::uint32_t> row_cache;
+};
+
 struct PaintShader {
   std::variant<shader::None, shader::Solid, shader::Gradient, shader::Image> kind;
 
   // `transform` maps user space to device pixels; `paint_box` is the bounds of the shape
   // drawn (the box of bounding-box gradients). None when nothing can be drawn.
   static PaintShader make(const Paint& paint, const Transform& transform, const Rect& paint_box);
+  // The same, building a gradient in the lists of `storage`; give_back returns them, so a
+  // renderer that lends the same storage every time allocates nothing once warm.
+  static PaintShader make(const Paint& paint, const Transform& transform, const Rect& paint_box,
+                          GradientStorage& storage);
+  void give_back(GradientStorage& storage);
 
   // Fills `out` with the source pixels of device pixels (x + i, y). Only the gradient caches
   // change, so rows may be asked for in any order.

@@ -34,6 +34,24 @@ std::uint32_t unit_byte(float v) {
   return static_cast<std::uint32_t>(std::round(v * 255.0f));
 }
 
+// A command's shader built in the renderer's gradient storage, which it returns when done.
+class LentShader {
+ public:
+  LentShader(const Paint& paint, const Transform& t, const Rect& box,
+             raster::GradientStorage& storage)
+      : shader_(PaintShader::make(paint, t, box, storage)), storage_(storage) {}
+  ~LentShader() { shader_.give_back(storage_); }
+  LentShader(const LentShader&) = delete;
+  LentShader& operator=(const LentShader&) = delete;
+
+  PaintShader& operator*() { return shader_; }
+  PaintShader* operator->() { return &shader_; }
+
+ private:
+  PaintShader shader_;
+  raster::GradientStorage& storage_;
+};
+
 // The larger singular value of the linear part.
 float max_scale(const Transform& t) {
   return std::hypot((t.a + t.d) / 2, (t.c - t.b) / 2) +
@@ -261,27 +279,27 @@ void CpuRenderer::clear(Replay& r, const Color& c) {
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
-  // Coverage first: a shape outside the clip needs no shader (a gradient's allocates).
+  // Coverage first: a shape outside the clip needs no shader (a gradient builds its table).
   const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
   if (coverage.rect().is_empty()) return;
-  PaintShader shader = PaintShader::make(f.paint, t, f.shape.bounds());
-  if (shader.draws_nothing()) return;
+  LentShader shader(f.paint, t, f.shape.bounds(), gradient_storage_);
+  if (shader->draws_nothing()) return;
   PixmapMut target = r.layers.surface();
-  compositor_.fill(target, coverage, clip, shader, f.paint.blend);
+  compositor_.fill(target, coverage, clip, *shader, f.paint.blend);
 }
 
 void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
-  PaintShader shader = PaintShader::make(s.paint, t, s.shape.bounds());
-  if (shader.draws_nothing()) return;
+  LentShader shader(s.paint, t, s.shape.bounds(), gradient_storage_);
+  if (shader->draws_nothing()) return;
   PixmapMut target = r.layers.surface();
   if (std::optional<AnalyticBorder> border = AnalyticBorder::make(s.shape, s.style, t)) {
     for (const std::optional<PixelRect>& band : border->bands(clip.bounds)) {
       if (!band) continue;
       const CoverageBuffer& coverage =
           rasterizer_.fill_rounded_rect_ring(border->outer, border->inner, border->overlaps, *band);
-      compositor_.fill(target, coverage, clip, shader, s.paint.blend);
+      compositor_.fill(target, coverage, clip, *shader, s.paint.blend);
     }
     return;
   }
@@ -296,7 +314,7 @@ void CpuRenderer::stroke(Replay& r, const cmd::Stroke& s) {
   // 0.02 device pixels, in user units.
   Path outline = stroke_outline(std::visit(to_path, s.shape.base()), s.style, 0.02f / sigma);
   const CoverageBuffer& coverage = rasterizer_.path_rasterizer().fill_path(outline, t, clip.bounds);
-  compositor_.fill(target, coverage, clip, shader, s.paint.blend);
+  compositor_.fill(target, coverage, clip, *shader, s.paint.blend);
 }
 
 void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
@@ -315,8 +333,8 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
                        {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)}};
     first = false;
   }
-  PaintShader shader = PaintShader::make(run.paint, t, box);
-  if (shader.draws_nothing()) return;
+  LentShader shader(run.paint, t, box, gradient_storage_);
+  if (shader->draws_nothing()) return;
   PixmapMut target = r.layers.surface();
   for (const Glyph& g : run.glyphs) {
     if (!g.mask.inner) continue;
@@ -335,7 +353,7 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
           bytes + std::size_t(y - y0) * std::size_t(mw) + std::size_t(area.x0 - x0);
       CoverageSpan span{
           {row, std::size_t(area.x1 - area.x0)}, std::uint32_t(y), std::uint32_t(area.x0)};
-      compositor_.fill_span(target, span, clip, shader, run.paint.blend);
+      compositor_.fill_span(target, span, clip, *shader, run.paint.blend);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "tovu_gfx/pixmap_mut.h"
 #include "tovu_gfx/raster/blur_cache.h"
 #include "tovu_gfx/raster/box_blur.h"
+#include "tovu_gfx/raster/paint_shader.h"
 #include "tovu_gfx/raster/clip_mask.h"
 #include "tovu_gfx/raster/composite.h"
 #include "tovu_gfx/raster/footprint_walk.h"
@@ -88,6 +89,7 @@ class CpuRenderer {
   ShadowCoverage shadows_;
   CoverageBuffer shadow_coverage_;
   Compositor compositor_;
+  raster::GradientStorage gradient_storage_;  // lent to each command's gradient shader
   BoxBlur box_blur_;
   BlurCache blur_cache_;
   LayerCache layer_cache_;

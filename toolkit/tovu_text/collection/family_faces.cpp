@@ -1,5 +1,8 @@
 #include "tovu_text/collection/family_faces.h"
 
+#include <array>
+#include <span>
+
 #include "tovu_core/unicode_case.h"
 #include "tovu_text/collection/font_matching.h"
 #include "tovu_text/opentype/utf8.h"
@@ -21,9 +24,19 @@ std::string lower_case_key(std::string_view name) {
 }
 
 const Face* FamilyFaces::best_face(const FontQuery& query) const {
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> candidates;
-  candidates.reserve(faces.size());
-  for (const Face& f : faces) candidates.emplace_back(f.weight, f.style);
+  // Font selection asks this for every text unit: families small enough stay on the stack.
+  using Candidate = std::pair<std::uint16_t, std::uint8_t>;
+  constexpr std::size_t kOnStack = 16;
+  std::array<Candidate, kOnStack> on_stack;
+  std::vector<Candidate> on_heap;
+  std::span<Candidate> candidates;
+  if (faces.size() <= kOnStack) {
+    candidates = std::span(on_stack).first(faces.size());
+  } else {
+    on_heap.resize(faces.size());
+    candidates = on_heap;
+  }
+  for (std::size_t k = 0; k < faces.size(); ++k) candidates[k] = {faces[k].weight, faces[k].style};
   auto i = best_match_index(candidates, query.weight, query.style);
   return i ? &faces[*i] : nullptr;
 }

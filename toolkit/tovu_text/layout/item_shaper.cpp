@@ -1,5 +1,7 @@
 #include "tovu_text/layout/item_shaper.h"
 
+#include <algorithm>
+
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/stop.h"
 
@@ -75,8 +77,12 @@ ScaledRun ItemShaper::piece(const ScaledRun& run, std::size_t start, std::size_t
                 .end = end,
                 .script = run.script,
                 .level = run.level};
+  auto inside = [&](const ScaledGlyph& g) { return g.cluster >= start && g.cluster < end; };
+  // One allocation per piece, not one per doubling.
+  out.glyphs.reserve(static_cast<std::size_t>(
+      std::count_if(run.glyphs.begin(), run.glyphs.end(), inside)));
   for (const ScaledGlyph& g : run.glyphs) {
-    if (g.cluster >= start && g.cluster < end) out.glyphs.push_back(g);
+    if (inside(g)) out.glyphs.push_back(g);
   }
   return out;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "tovu_core/geom/rect.h"
+#include "tovu_text/layout/caret.h"
 #include "tovu_text/layout/line.h"
 #include "tovu_text/layout/positioned_run.h"
 #include "tovu_text/layout/text_boundaries.h"
@@ -37,6 +39,23 @@ class TextLayout {
   std::size_t text_len() const { return data_->text_len; }
   bool rtl() const { return data_->rtl; }
   bool truncated() const { return data_->truncated; }
+
+  // Caret queries (caret_geometry.cpp). Offsets are bytes of the laid-out text; any offset is
+  // accepted, those past the text fall on the last line. Coordinates are the layout's own.
+
+  // Zero width, the height of the caret's line; all zero without lines.
+  tovu_core::geom::Rect caret_rect(std::size_t offset, Affinity affinity) const;
+  Caret move_caret(std::size_t offset, Affinity affinity, CaretMove move) const;
+  // One box per visually contiguous piece of [start, end), lines in order.
+  std::vector<tovu_core::geom::Rect> range_rects(std::size_t start, std::size_t end) const;
+  // The caret stop nearest to x on the line (clamped to the last line).
+  Caret hit_test_line(std::size_t line, float x) const;
+  PointHit hit_test_point(float x, float y) const;
+  TextRange word_range_at(std::size_t offset) const;
+  std::size_t line_for_caret(std::size_t offset, Affinity affinity) const;
+  // `line` must be below the number of lines.
+  float caret_x_on_line(std::size_t line, std::size_t offset, Affinity affinity) const;
+  Caret step_visually(std::size_t offset, Affinity affinity, std::size_t line, bool right) const;
 
  private:
   explicit TextLayout(std::shared_ptr<const LayoutData> data) : data_(std::move(data)) {}

@@ -16,7 +16,7 @@ using P = IndicPosition;
 void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
                               const IndicScriptConfig& config, const IndicMasks& masks,
                               GlyphBuffer& buffer, std::size_t start, std::size_t end,
-                              bool word_start) {
+                              bool word_start, ConsonantPositions* known) {
   end = std::min(end, buffer.size());
   if (start >= end) return;
   auto& info = buffer.infos;
@@ -31,6 +31,10 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
   if (auto virama = font.glyph_for_char(config.virama)) {
     for (std::size_t i = start; i < end; ++i) {
       if (!is_consonant_like(cat(i)) || pos(i) != P::BaseConsonant) continue;
+      if (auto p = known ? known->find(info[i].glyph) : std::nullopt) {
+        set_pos(i, *p);
+        continue;
+      }
       const std::array<GlyphId, 2> after = {info[i].glyph, *virama};
       const std::array<GlyphId, 2> before = {*virama, info[i].glyph};
       auto either = [&](Tag tag) { return substitutes(tag, after) || substitutes(tag, before); };
@@ -39,6 +43,7 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
       } else if (either(Tag("pstf")) || either(Tag("pref"))) {
         set_pos(i, P::PostConsonant);
       }
+      if (known) known->add(info[i].glyph, pos(i));
     }
   }
 
@@ -123,12 +128,22 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
     }
   }
 
-  std::stable_sort(info.begin() + static_cast<std::ptrdiff_t>(start),
-                   info.begin() + static_cast<std::ptrdiff_t>(end),
-                   [](const GlyphInfo& a, const GlyphInfo& b) {
-                     return std::min<int>(a.shaper_position, 15) <
-                            std::min<int>(b.shaper_position, 15);
-                   });
+  auto before = [](const GlyphInfo& a, const GlyphInfo& b) {
+    return std::min<int>(a.shaper_position, 15) < std::min<int>(b.shaper_position, 15);
+  };
+  // Syllables are short: an insertion sort is stable without the merge sort's heap buffer.
+  constexpr std::size_t kInsertionSortMax = 32;
+  if (end - start <= kInsertionSortMax) {
+    for (std::size_t i = start + 1; i < end; ++i) {
+      const GlyphInfo moving = info[i];
+      std::size_t j = i;
+      for (; j > start && before(moving, info[j - 1]); --j) info[j] = info[j - 1];
+      info[j] = moving;
+    }
+  } else {
+    std::stable_sort(info.begin() + static_cast<std::ptrdiff_t>(start),
+                     info.begin() + static_cast<std::ptrdiff_t>(end), before);
+  }
 
   base = end;
   for (std::size_t i = start; i < end; ++i) {

@@ -96,6 +96,7 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
 
   std::uint8_t serial = 0;
   std::size_t shift = 0;  // glyphs inserted so far
+  ConsonantPositions known;
   for (const IndicSyllable& s : find_indic_syllables(categories)) {
     if (s.kind == SyllableKind::NonIndic) continue;
     serial = serial == 255 ? 1 : serial + 1;
@@ -118,7 +119,7 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
       ++end;
     }
     const bool word_start = s.start == 0 || ends_word(characters[s.start - 1].character);
-    initial_reorder_syllable(plan, font, config, masks, buffer, start, end, word_start);
+    initial_reorder_syllable(plan, font, config, masks, buffer, start, end, word_start, &known);
   }
 }
 

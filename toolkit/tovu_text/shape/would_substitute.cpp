@@ -17,7 +17,10 @@ bool would_substitute(const ShapePlan& plan, const Font& font, Tag feature,
   if (!table) return false;
   auto record = table->feature(*f->gsub_index);
   if (!record) return false;
-  GlyphBuffer buffer;
+  // The Indic shaper probes every consonant of every syllable: a kept buffer per thread keeps
+  // shaping free of allocations once warm.
+  thread_local GlyphBuffer buffer;
+  buffer.clear();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     GlyphInfo info;
     info.cluster = i;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "tovu_ui/context.h"
+#include "tovu_ui/ui/ui.h"
 
 namespace tovu_ui {
 namespace {
@@ -11,39 +12,23 @@ namespace {
 using std::chrono::milliseconds;
 namespace input = tovu_core::input;
 
-// A scripted stand-in for the frame tree, layout, interaction and painting.
+// Scripted layout: every node gets the pass's rectangle for its index, or the whole viewport.
 struct Script : FramePieces {
   std::vector<std::vector<Rect>> layouts;  // one per pass, the last repeats
   int passes_laid_out = 0;
-  int events_seen = 0;
-  std::vector<Id> hit_chain;
-  std::set<std::uint64_t> present;
-  std::optional<Id> hover;
-  std::optional<std::uint8_t> cursor;
-  FocusSettled focus;
-  std::optional<PendingPress> press;
-  std::optional<Duration> tooltip_at;
 
-  int tooltip_closes = 0;
-  int tooltip_unhovers = 0;
-
-  void apply_event(ContextState&, const TimedEvent&) override { ++events_seen; }
-  void close_tooltip(ContextState&) override { ++tooltip_closes; }
-  void tooltip_unhovered(ContextState&, Duration, Vec2) override { ++tooltip_unhovers; }
-  std::vector<Id> press_at(ContextState&, Vec2) override { return hit_chain; }
-  std::vector<Rect> layout(ContextState&, PassFrame&) override {
-    if (layouts.empty()) return {};
-    std::size_t i =
-        std::min<std::size_t>(static_cast<std::size_t>(passes_laid_out), layouts.size() - 1);
+  frame::LaidOut layout(ContextState& s, const frame::FrameTree& tree) override {
+    frame::LaidOut laid_out;
+    frame::FrameRects& out = laid_out.rects;
+    out.rects.assign(tree.nodes.size(), s.frame_input.viewport);
+    out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
+    if (layouts.empty()) return laid_out;
+    const auto& pass = layouts[std::min<std::size_t>(static_cast<std::size_t>(passes_laid_out),
+                                                     layouts.size() - 1)];
     ++passes_laid_out;
-    return layouts[i];
+    for (std::size_t i = 0; i < pass.size() && i < out.rects.size(); ++i) out.rects[i] = pass[i];
+    return laid_out;
   }
-  bool retained_contains(Id id) const override { return present.contains(id.value); }
-  std::optional<Id> hovered() const override { return hover; }
-  std::optional<std::uint8_t> cursor_of(Id) const override { return cursor; }
-  FocusSettled end_focus(ContextState&) override { return focus; }
-  std::optional<PendingPress> pending_press() const override { return press; }
-  std::optional<Duration> tooltip_wake_at() const override { return tooltip_at; }
 };
 
 struct Fixture {
@@ -57,7 +42,7 @@ struct Fixture {
   // Runs `build` inside a pass at `ms`; returns end_pass's answer.
   template <class Build>
   std::optional<FrameOutput> pass(int ms, Build&& build) {
-    ctx.begin_pass(FrameInput{milliseconds(ms), Rect::from_xywh(0, 0, 800, 600), 1, {}});
+    (void)ctx.begin_pass(FrameInput{milliseconds(ms), Rect::from_xywh(0, 0, 800, 600), 1, {}});
     {
       auto state = ctx.shared().borrow_mut();
       build(*state);
@@ -70,8 +55,25 @@ struct Fixture {
   ContextState& state() { return *ctx.shared().borrow_mut(); }
 };
 
-frame::AnsweredRect read_size(float w, float h) {
-  return {Rect::from_xywh(0, 0, w, h), 1, {}, false};
+// Appends a node straight into the pass's tree.
+NodeIndex add(ContextState& s, std::uint64_t id, NodeIndex parent = 0, Senses senses = {}) {
+  frame::Node n;
+  n.id = Id{id};
+  n.parent = parent;
+  n.senses = senses;
+  n.focusable = senses.focus;
+  return s.frame->append(std::move(n), {});
+}
+
+// A node whose build read a 60 by 20 rectangle of the previous frame.
+void add_reader(ContextState& s) {
+  frame::Node n;
+  n.id = Id{77};
+  n.parent = 0;
+  frame::Append how;
+  how.read = Rect::from_xywh(0, 0, 60, 20);
+  how.wants_record = true;
+  s.frame->append(std::move(n), how);
 }
 
 TEST(PassCycle, InputGoesToTheFirstPassAndTheRepeatSeesItsFrame) {
@@ -83,7 +85,7 @@ TEST(PassCycle, InputGoesToTheFirstPassAndTheRepeatSeesItsFrame) {
     s.discard_requested = true;
   });
   EXPECT_FALSE(first);
-  EXPECT_EQ(f.script->events_seen, 1);
+  EXPECT_EQ(f.state().interaction.pointer, (Vec2{10, 20}));
 
   f.ctx.event(input::PointerMoved{{30, 40}}, milliseconds(101));  // for the next frame
   auto second = f.pass(250, [&](ContextState& s) {
@@ -94,10 +96,10 @@ TEST(PassCycle, InputGoesToTheFirstPassAndTheRepeatSeesItsFrame) {
   });
   ASSERT_TRUE(second);
   EXPECT_EQ(second->passes, 2);
-  EXPECT_EQ(f.script->events_seen, 1);
+  EXPECT_EQ(f.state().interaction.pointer, (Vec2{10, 20}));
 
   auto next = f.pass(300);
-  EXPECT_EQ(f.script->events_seen, 2);
+  EXPECT_EQ(f.state().interaction.pointer, (Vec2{30, 40}));
   EXPECT_EQ(f.state().frame_number, first_frame + 1);
   EXPECT_EQ(f.state().input.pointer->x, 30);
   ASSERT_TRUE(next);
@@ -123,7 +125,7 @@ TEST(PassCycle, AtMostOneRebuildPerFrame) {
     f.script->layouts = {{Rect::from_xywh(0, 0, 800, 600), Rect::from_xywh(0, 0, 50, 20)}};
     int pass_index = 0;
     auto build = [&](ContextState& s) {
-      if (c.read_changes_size) s.frame->answered.push_back(read_size(60, 20));
+      if (c.read_changes_size) add_reader(s);
       if (pass_index == 0 ? c.discard_first : c.discard_second) s.discard_requested = true;
     };
     std::optional<FrameOutput> out;
@@ -202,61 +204,81 @@ TEST(PassCycle, WakeAfter) {
   const Duration t = milliseconds(1400);
   struct Case {
     const char* what;
-    std::optional<PendingPress> press;
+    bool pressed;
+    bool dragging;
     std::optional<Vec2> pointer;
     std::optional<Duration> tooltip, redraw_at;
     std::optional<Duration> expected;
   };
-  const PendingPress held{milliseconds(1000), {50, 50}, false, false, false};
-  PendingPress dragging = held;
-  dragging.dragging = true;
   const Case cases[] = {
-      {"idle", std::nullopt, Vec2{1, 1}, std::nullopt, std::nullopt, std::nullopt},
-      {"press held 0.4 s", held, Vec2{50, 50}, std::nullopt, std::nullopt, milliseconds(100)},
-      {"6 px away still counts", held, Vec2{56, 50}, std::nullopt, std::nullopt, milliseconds(100)},
-      {"7 px away", held, Vec2{57, 50}, std::nullopt, std::nullopt, std::nullopt},
-      {"dragging", dragging, Vec2{50, 50}, std::nullopt, std::nullopt, std::nullopt},
-      {"pointer unknown", held, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-      {"past deadline", std::nullopt, std::nullopt, std::nullopt, milliseconds(900),
+      {"idle", false, false, Vec2{1, 1}, std::nullopt, std::nullopt, std::nullopt},
+      {"press held 0.4 s", true, false, Vec2{50, 50}, std::nullopt, std::nullopt,
+       milliseconds(100)},
+      {"6 px away still counts", true, false, Vec2{56, 50}, std::nullopt, std::nullopt,
+       milliseconds(100)},
+      {"7 px away", true, false, Vec2{57, 50}, std::nullopt, std::nullopt, std::nullopt},
+      {"dragging", true, true, Vec2{50, 50}, std::nullopt, std::nullopt, std::nullopt},
+      {"pointer unknown", true, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"past deadline", false, false, std::nullopt, std::nullopt, milliseconds(900),
        Duration::zero()},
-      {"earliest wins", held, Vec2{50, 50}, milliseconds(1450), milliseconds(1420),
+      {"earliest wins", true, false, Vec2{50, 50}, milliseconds(1450), milliseconds(1420),
        milliseconds(20)},
   };
+  interaction::Press held;
+  held.time = milliseconds(1000);
+  held.position = {50, 50};
   for (const Case& c : cases) {
-    const std::optional<Duration> deadlines[] = {long_press_deadline(c.press, c.pointer), c.tooltip,
-                                                 c.redraw_at};
+    interaction::InteractionState s;
+    if (c.pressed) s.press = held;
+    if (c.dragging) s.drag = interaction::Drag{Id{1}, {50, 50}, {50, 50}};
+    s.pointer = c.pointer;
+    const std::optional<Duration> deadlines[] = {long_press_deadline(s), c.tooltip, c.redraw_at};
     EXPECT_EQ(wake_after(deadlines, t), c.expected) << c.what;
   }
 
-  // Through a whole frame.
+  // Through whole frames: a press on a node held still, then moved 7 px away.
   Fixture f;
-  f.script->press = held;
-  f.ctx.event(input::PointerMoved{{50, 50}}, milliseconds(1390));
-  auto out = f.pass(1400);
+  Senses click;
+  click.click = true;
+  f.pass(900, [&](ContextState& s) { add(s, 5, 0, click); });
+  f.ctx.event(input::PointerPressed{input::PointerButton{}, {50, 50}}, milliseconds(1000));
+  auto out = f.pass(1400, [&](ContextState& s) { add(s, 5, 0, click); });
   ASSERT_TRUE(out);
   EXPECT_EQ(out->wake_after, milliseconds(100));
   f.ctx.event(input::PointerMoved{{57, 50}}, milliseconds(1410));
-  out = f.pass(1416);
+  out = f.pass(1416, [&](ContextState& s) { add(s, 5, 0, click); });
   EXPECT_EQ(out->wake_after, std::nullopt);
 }
 
 TEST(PassCycle, FocusChangesAskForRedrawAndReveal) {
+  using interaction::FocusRequest;
   struct Case {
     const char* what;
-    FocusSettled focus;
+    std::optional<FocusRequest> request;
+    bool visible;
     bool redraw;
     std::vector<ScrollRequest> scrolls;
   };
   const Case cases[] = {
-      {"keyboard focus moves", {Id{1}, Id{2}, true}, true, {{Id{2}, ScrollRequest::Kind::Reveal}}},
-      {"pointer focus moves", {Id{1}, Id{2}, false}, true, {}},
-      {"focus cleared", {Id{1}, std::nullopt, true}, true, {}},
-      {"focus stays", {Id{2}, Id{2}, true}, false, {}},
+      {"keyboard focus moves",
+       FocusRequest::focus(Id{2}),
+       true,
+       true,
+       {{Id{2}, ScrollRequest::Kind::Reveal}}},
+      {"pointer focus moves", FocusRequest::focus(Id{2}), false, true, {}},
+      {"focus cleared", FocusRequest::clear(), true, true, {}},
+      {"focus stays", std::nullopt, true, false, {}},
   };
+  Senses focus;
+  focus.focus = true;
   for (const Case& c : cases) {
     Fixture f;
-    f.script->focus = c.focus;
-    auto out = f.pass(100, [](ContextState& s) {
+    f.state().interaction.focus.focused = Id{1};
+    auto out = f.pass(100, [&](ContextState& s) {
+      add(s, 1, 0, focus);
+      add(s, 2, 0, focus);
+      s.interaction.focus.request = c.request;
+      s.interaction.focus_visible = c.visible;
       s.scroll_requests.push_back({Id{9}, ScrollRequest::Kind::Top});
     });
     ASSERT_TRUE(out);
@@ -268,30 +290,37 @@ TEST(PassCycle, FocusChangesAskForRedrawAndReveal) {
 TEST(PassCycle, PressRaisesItsFloatingRoot) {
   struct Case {
     const char* what;
-    std::vector<Id> chain;
+    std::optional<std::uint64_t> hit_parent;  // where the clickable node sits; none: no target
     std::vector<Id> order;
   };
   const Case cases[] = {
-      {"inside the second from top", {Id{50}, Id{2}, kRootId}, {Id{1}, Id{3}, Id{2}}},
-      {"inside no floating root", {Id{50}, kRootId}, {Id{1}, Id{2}, Id{3}}},
-      {"nothing hit", {}, {Id{1}, Id{2}, Id{3}}},
+      {"inside the second from top", 2, {Id{1}, Id{3}, Id{2}}},
+      {"inside no floating root", 0, {Id{1}, Id{2}, Id{3}}},
+      {"nothing hit", std::nullopt, {Id{1}, Id{2}, Id{3}}},
   };
+  Senses click;
+  click.click = true;
   for (const Case& c : cases) {
     Fixture f;
-    f.script->hit_chain = c.chain;
-    f.script->present = {1, 2, 3};
+    auto build = [&](ContextState& s) {
+      NodeIndex roots[] = {add(s, 1), add(s, 2), add(s, 3)};
+      if (c.hit_parent) add(s, 50, *c.hit_parent == 0 ? 0 : roots[*c.hit_parent - 1], click);
+    };
+    f.pass(50, build);
     f.state().floating_order.ids = {Id{1}, Id{2}, Id{3}};
     f.ctx.event(input::PointerPressed{input::PointerButton{}, {5, 5}}, milliseconds(90));
-    f.pass(100);
+    f.pass(100, build);
     EXPECT_EQ(f.state().floating_order.ids, c.order) << c.what;
   }
 }
 
 TEST(PassCycle, OverlaysLoseTheirAnchorAndRootsLeave) {
   Fixture f;
-  f.script->present = {1, 2, 10};
   f.state().floating_order.ids = {Id{1}, Id{2}, Id{4}};
   auto out = f.pass(100, [](ContextState& s) {
+    add(s, 1);
+    add(s, 2);
+    add(s, 10);
     s.overlays.records = {{Id{10}, std::nullopt, Id{20}, false, true, true},
                           {Id{11}, std::nullopt, Id{21}, false, true, true},
                           {Id{30}, Id{21}, Id{22}, false, true, true},
@@ -305,15 +334,18 @@ TEST(PassCycle, OverlaysLoseTheirAnchorAndRootsLeave) {
 TEST(PassCycle, CursorComesFromTheHoveredNode) {
   struct Case {
     std::optional<Id> hovered;
-    std::optional<std::uint8_t> cursor;
+    bool built;
     std::uint8_t expected;
   };
-  const Case cases[] = {{Id{3}, 2, 2}, {Id{3}, std::nullopt, 0}, {std::nullopt, 2, 0}};
+  const Case cases[] = {{Id{3}, true, 2}, {Id{3}, false, 0}, {std::nullopt, true, 0}};
   for (const Case& c : cases) {
     Fixture f;
-    f.script->hover = c.hovered;
-    f.script->cursor = c.cursor;
-    auto out = f.pass(100);
+    f.state().interaction.hovered = c.hovered;
+    auto out = f.pass(100, [&](ContextState& s) {
+      if (!c.built) return;
+      NodeIndex i = add(s, 3);
+      s.frame->nodes[i].style.cursor = static_cast<style::CursorShape>(2);
+    });
     ASSERT_TRUE(out);
     EXPECT_EQ(out->cursor, c.expected);
   }
@@ -331,9 +363,8 @@ TEST(PassCycle, MemoryIsCollectedOncePerFinishedFrame) {
 
 TEST(PassCycle, AccessActionsQueueRevealsAndAskForFrames) {
   Fixture f;
-  f.state().access_actions.push_back(
-      AccessRequest{Id{5}, AccessRequest::kScrollIntoView, {}, 0, 0});
-  f.state().access_actions.push_back(AccessRequest{Id{6}, 0, {}, 0, 0});
+  f.ctx.request_action(Id{5}, access::actions::ScrollIntoView{});
+  f.ctx.request_action(Id{6}, access::actions::Click{});
   std::vector<ScrollRequest> seen;
   auto out = f.pass(100, [&](ContextState& s) {
     seen = s.scroll_requests;
@@ -349,28 +380,35 @@ TEST(PassCycle, PressesAndKeyPressesCloseTheTooltip) {
   struct Case {
     const char* what;
     Event event;
-    int closes;
+    bool closes;
   };
   const Case cases[] = {
-      {"pointer press", input::PointerPressed{input::PointerButton{}, {1, 1}}, 1},
-      {"touch start", input::Touch{1, {1, 1}, input::TouchPhase::Started}, 1},
-      {"key press", input::KeyDown{{}, input::Key::from_char(U'a'), false, {}}, 1},
-      {"pointer move", input::PointerMoved{{1, 1}}, 0},
-      {"touch move", input::Touch{1, {1, 1}, input::TouchPhase::Moved}, 0},
-      {"key release", input::KeyUp{{}, input::Key::from_char(U'a'), {}}, 0},
+      {"pointer press", input::PointerPressed{input::PointerButton{}, {1, 1}}, true},
+      {"touch start", input::Touch{1, {1, 1}, input::TouchPhase::Started}, true},
+      {"key press", input::KeyDown{{}, input::Key::from_char(U'a'), false, {}}, true},
+      {"pointer move", input::PointerMoved{{1, 1}}, false},
+      {"touch move", input::Touch{1, {1, 1}, input::TouchPhase::Moved}, false},
+      {"key release", input::KeyUp{{}, input::Key::from_char(U'a'), {}}, false},
   };
   for (const Case& c : cases) {
     Fixture f;
+    // A warm window only a press ends; leaving a closed tooltip keeps it.
+    f.state().tooltip_intent.warm_until = milliseconds(5000);
     f.ctx.event(c.event, milliseconds(90));
     f.pass(100);
-    EXPECT_EQ(f.script->tooltip_closes, c.closes) << c.what;
+    EXPECT_EQ(!f.state().tooltip_intent.warm_until, c.closes) << c.what;
   }
 
   // The end of a pass tells the hover intent nothing is hovered, unless a tooltip drove it.
   Fixture f;
-  f.pass(100);
-  f.pass(116, [](ContextState& s) { s.tooltip_driven = true; });
-  EXPECT_EQ(f.script->tooltip_unhovers, 1);
+  const overlay::HoverIntent::Candidate resting{Id{4}, {1, 1}, milliseconds(90)};
+  f.pass(100, [&](ContextState& s) { s.tooltip_intent.candidate = resting; });
+  EXPECT_FALSE(f.state().tooltip_intent.candidate);
+  f.pass(116, [&](ContextState& s) {
+    s.tooltip_intent.candidate = resting;
+    s.tooltip_driven = true;
+  });
+  EXPECT_TRUE(f.state().tooltip_intent.candidate);
 }
 
 TEST(PassCycleDeathTest, EndPassTwice) {

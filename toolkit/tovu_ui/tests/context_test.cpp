@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tovu_ui/ui/ui.h"
+
 namespace tovu_ui {
 namespace {
 
@@ -46,7 +48,7 @@ TEST(SharedStateDeathTest, MisuseStopsWithTheLendersName) {
   EXPECT_DEATH(ctx.with_memory([&](Memory&) { ctx.event(tovu_core::input::PointerLeft{}, {}); }),
                "used inside the closure given to Context::with_memory, which holds the context");
   EXPECT_DEATH(ctx.shared().lend("Ui::with_input",
-                                 [&](const ContextState&) { ctx.begin_pass(FrameInput{}); }),
+                                 [&](const ContextState&) { (void)ctx.begin_pass(FrameInput{}); }),
                "inside the closure given to Ui::with_input");
   EXPECT_DEATH(
       {
@@ -81,19 +83,19 @@ TEST(Context, HandlesShareOneStateAndThemeIsACopy) {
 TEST(Context, WantsRedrawAfterRunningAnimationsOnly) {
   Context ctx = make();
   FrameInput in;
-  ctx.begin_pass(in);
+  (void)ctx.begin_pass(in);
   ctx.shared().borrow_mut()->animating.push_back(Id{7});
   ASSERT_TRUE(ctx.end_pass());
   EXPECT_TRUE(ctx.wants_redraw());
 
   in.time = milliseconds(16);
-  ctx.begin_pass(in);
+  (void)ctx.begin_pass(in);
   auto out = ctx.end_pass();
   ASSERT_TRUE(out);
   EXPECT_FALSE(out->redraw_now);
   EXPECT_FALSE(ctx.wants_redraw()) << "a quiet frame";
 
-  ctx.shared().borrow_mut()->access_actions.push_back(AccessRequest{Id{7}, 1, {}, 0, 0});
+  ctx.request_action(Id{7}, access::actions::Focus{});
   EXPECT_TRUE(ctx.wants_redraw()) << "a queued accessibility action";
 }
 

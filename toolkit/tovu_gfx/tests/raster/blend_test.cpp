@@ -257,6 +257,39 @@ TEST(Blend, RowsEqualPixelByPixelBlending) {
   }
 }
 
+// The vector routes' tails and unaligned starts: every row length to 67, from every offset
+// within four pixels.
+TEST(Blend, EveryLengthAndStartEqualsPixelByPixelBlending) {
+  std::mt19937 rng(9);
+  for (std::size_t n = 0; n <= 67; ++n) {
+    for (std::size_t at = 0; at < 4; ++at) {
+      std::vector<std::uint8_t> cov(at + n);
+      std::vector<std::uint32_t> dst(at + n), src(at + n);
+      const auto filled = random_coverage(rng, n);
+      std::copy(filled.begin(), filled.end(), cov.begin() + static_cast<std::ptrdiff_t>(at));
+      for (std::size_t i = 0; i < at + n; ++i) {
+        dst[i] = random_pixel(rng);
+        src[i] = random_pixel(rng);
+      }
+      const std::uint32_t solid = random_pixel(rng);
+      for (BlendMode mode : ALL_MODES) {
+        std::vector<std::uint32_t> row = dst, solid_row = dst;
+        blend_row(std::span(row).subspan(at), std::span(src).subspan(at),
+                  std::span(cov).subspan(at), mode);
+        blend_row_solid(std::span(solid_row).subspan(at), solid, std::span(cov).subspan(at), mode);
+        for (std::size_t i = at; i < at + n; ++i) {
+          ASSERT_EQ(row[i], blend_pixel(dst[i], src[i], cov[i], mode))
+              << "mode " << int(mode) << " length " << n << " start " << at;
+          ASSERT_EQ(solid_row[i], blend_pixel(dst[i], solid, cov[i], mode))
+              << "mode " << int(mode) << " length " << n << " start " << at;
+        }
+        ASSERT_TRUE(std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at),
+                               dst.begin()));
+      }
+    }
+  }
+}
+
 TEST(Blend, RunLength) {
   std::vector<std::uint8_t> c(100, 255);
   EXPECT_EQ(run_length(c, true), 100u);

@@ -176,10 +176,13 @@ TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
 TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
   BoxBlur blur;
   Pixmap pm(50, 40);
-  std::fill(pm.pixels.begin(), pm.pixels.end(), 0xFF3366CCu);
-  for (float r : {2.0f, 9.0f, 33.0f, 100.0f}) {
-    auto got = blur.blur_region(pm, {0, 0, 50, 40}, r);
-    for (std::uint32_t px : got) ASSERT_EQ(px, 0xFF3366CCu) << r;
+  // White fills every channel: the largest block sums the downscale can meet.
+  for (std::uint32_t colour : {0xFF3366CCu, 0xFFFFFFFFu}) {
+    std::fill(pm.pixels.begin(), pm.pixels.end(), colour);
+    for (float r : {2.0f, 9.0f, 33.0f, 100.0f}) {
+      auto got = blur.blur_region(pm, {0, 0, 50, 40}, r);
+      for (std::uint32_t px : got) ASSERT_EQ(px, colour) << r;
+    }
   }
   pm.pixels[0] = 0x80402010;
   auto one = blur.blur_region(pm, {0, 0, 1, 1}, 30.0f);
@@ -213,6 +216,33 @@ TEST(BlurCache, GetInsertAndRename) {
   EXPECT_EQ(cache.size(), 1u);  // 9 was named by no pair
   EXPECT_TRUE(cache.rename({}));
   EXPECT_EQ(cache.size(), 0u);
+  // A dropped entry's storage comes back under a new key with only the new pixels.
+  const std::vector<std::uint32_t> small(4, 9);
+  cache.insert(5, {0, 0, 2, 2}, 1.0f, small);
+  ASSERT_NE(cache.get(5, {0, 0, 2, 2}, 1.0f), nullptr);
+  EXPECT_EQ(*cache.get(5, {0, 0, 2, 2}, 1.0f), small);
+  EXPECT_EQ(cache.get(4, r, 5.0f), nullptr);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+// The multiply must give the quotient of every sum a box can hold: all of them for the narrow
+// boxes, and the top of the range, where the error is largest, for wide ones and past 2^16.
+TEST(BoxBlur, DividerIsExactForEveryBoxSum) {
+  for (std::uint32_t d = 1; d <= 255; ++d) {
+    const BoxDivider div(d);
+    for (std::uint32_t n = 0; n < 256 * d; ++n) {
+      ASSERT_EQ(div(n), n / d) << n << " / " << d;
+    }
+  }
+  std::mt19937 rng(11);
+  for (std::uint32_t d : {257u, 1023u, 4095u, 30001u, 65535u, 65536u, 65537u, 200001u}) {
+    const BoxDivider div(d);
+    for (std::uint32_t n = 256 * d - 2048; n < 256 * d; ++n) ASSERT_EQ(div(n), n / d) << d;
+    for (int i = 0; i < 2000; ++i) {
+      const std::uint32_t n = rng() % (256 * d);
+      ASSERT_EQ(div(n), n / d) << n << " / " << d;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace tovu_gfx::raster {
@@ -241,6 +242,44 @@ TEST(PaintShader, ImageSamplingAndOpacity) {
   ImagePattern singular{img, Transform::scale(1, 0), SpreadMode::Pad, true};
   EXPECT_TRUE(std::holds_alternative<shader::None>(
       PaintShader::make(Paint::image(singular), Transform::IDENTITY, BOX).kind));
+}
+
+// Whole-pixel translations of nearest samples take the fast route; it must give the plain
+// route's pixels for every spread, row length 0 to 67, start, offset into and out of the image,
+// and pixels with alpha 0 and 255 and colour bytes above their alpha (which both cap).
+TEST(PaintShader, TranslatedImageRoutesAgree) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::uint32_t w = 1 + rng() % 9, h = 1 + rng() % 5;
+    Pixmap pm(w, h);
+    for (auto& p : pm.pixels) {
+      const std::uint32_t alpha[] = {0, 255, static_cast<std::uint32_t>(rng() & 0xFF)};
+      p = alpha[rng() % 3] << 24 | static_cast<std::uint32_t>(rng() & 0xFFFFFF);
+    }
+    const SpreadMode spreads[] = {SpreadMode::Pad, SpreadMode::Repeat, SpreadMode::Reflect};
+    const SpreadMode spread = spreads[rng() % 3];
+    auto offset = [&] { return static_cast<float>(static_cast<int>(rng() % 41) - 20); };
+    ImagePattern pat{Image::from_pixmap(pm), Transform::translate(offset(), offset()), spread,
+                     false};
+    const Transform device = Transform::translate(offset(), offset());
+    PaintShader s = PaintShader::make(Paint::image(pat), device, BOX);
+    const auto& image = std::get<shader::Image>(s.kind);
+    for (std::size_t n = 0; n <= 67; ++n) {
+      const auto x = static_cast<std::uint32_t>(rng() % 30);
+      const auto y = static_cast<std::int32_t>(rng() % 30);
+      std::vector<std::uint32_t> fast(n, 1), plain(n, 2);
+      shade_image_row(image, x, y, fast, ImageRoute::Fast);
+      shade_image_row(image, x, y, plain, ImageRoute::Plain);
+      ASSERT_EQ(fast, plain) << "trial " << trial << " length " << n;
+    }
+  }
+  // Beyond exact f32 offsets the plain route is taken; both still agree.
+  ImagePattern far{four_by_one(), Transform::translate(-1e7f, 0), SpreadMode::Repeat, false};
+  PaintShader s = PaintShader::make(Paint::image(far), Transform::IDENTITY, BOX);
+  std::vector<std::uint32_t> fast(9), plain(9);
+  shade_image_row(std::get<shader::Image>(s.kind), 3, 0, fast, ImageRoute::Fast);
+  shade_image_row(std::get<shader::Image>(s.kind), 3, 0, plain, ImageRoute::Plain);
+  EXPECT_EQ(fast, plain);
 }
 
 }  // namespace

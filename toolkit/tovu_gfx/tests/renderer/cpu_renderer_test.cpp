@@ -483,5 +483,34 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
   EXPECT_GT(renderer.layer_pixels_repainted(), 0u);
 }
 
+// A full repaint drops every cached blur and blurs again; gradients build their ramps again.
+// Both reuse the storage of the frame before.
+TEST(CpuRenderer, AWarmFullRepaintWithGradientsAndABlurAllocatesNothing) {
+  Gradient linear = Gradient::angled(std::vector<Color>{{0.2f, 0.4f, 0.9f, 1}, {0.1f, 0.3f, 0.7f, 1}}, 180);
+  linear.relative = true;
+  Gradient steep = Gradient::angled(
+      std::vector<Color>{{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 1}, {1, 1, 1, 1}}, 90);
+  steep.relative = true;
+  std::vector<DrawCmd> c{cmd::Clear{{0.1f, 0.1f, 0.1f, 1}}};
+  c.push_back(cmd::Fill{Paint::gradient(linear), RoundedRect::make(rect(4, 4, 40, 20), 4)});
+  c.push_back(fill(rect(0, 22, 80, 30), {0.3f, 0.3f, 0.3f, 1}));
+  c.push_back(cmd::Fill{Paint::gradient(steep), rect(44, 4, 76, 20)});
+  c.push_back(cmd::Shadow{RoundedRect::make(rect(10, 30, 60, 45), 4),
+                          {{0, 2}, 6, 0, {0, 0, 0, 0.5f}, false}});
+  c.push_back(cmd::BackdropBlur{RoundedRect::make(rect(20, 10, 70, 40), 6), 4});
+  c.push_back(cmd::Fill{Paint::gradient(linear), rect(22, 12, 68, 38)});
+  const DisplayList list{c, 1};
+  Surface s(80, 50);
+  CpuRenderer renderer;
+  const DamageRegion all = DamageRegion::whole({0, 0, 80, 50});
+  renderer.render_damage(list, s.target(), all);
+  renderer.render_damage(list, s.target(), all);
+  test_support::AllocationCounter counter;
+  renderer.render_damage(list, s.target(), all);
+  EXPECT_EQ(counter.count(), 0u);
+  EXPECT_EQ(renderer.blur_cache().size(), 1u);
+  EXPECT_EQ(s.pixels, render_whole(list, 80, 50));
+}
+
 }  // namespace
 }  // namespace tovu_gfx::renderer

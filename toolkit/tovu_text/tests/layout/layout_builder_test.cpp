@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_text/layout/ellipsis.h"
 #include "tovu_text/layout/item_shaper.h"
 
@@ -236,6 +237,50 @@ TEST(LayoutBuilder, IllFormedTextIsLaidOut) {
       for (std::size_t i = 1; i < l.lines().size(); ++i) {
         EXPECT_EQ(l.lines()[i].range.start, l.lines()[i - 1].range.end);
       }
+    }
+  }
+}
+
+// Breaking and shaping a paragraph allocate per list, line and run, never per break candidate or
+// glyph: four times the words cost only the lists' growth and the extra lines' own allocations.
+TEST(LayoutBuilder, AllocationsDoNotGrowWithBreakCandidates) {
+  Fixture fx;
+  struct Words {
+    const char* name;
+    std::string_view short_word, long_word;
+  };
+  const Words scripts[] = {
+      {"Latin", "word ", "longer "},
+      {"Arabic", "\xD9\x83\xD9\x84\xD9\x85\xD8\xA9 ",
+       "\xD8\xA7\xD9\x84\xD8\xAE\xD8\xA7\xD8\xB5\xD8\xA9\xD8\x8C "},
+      {"Devanagari", "\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA4\xB0 ",
+       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0"
+       "\xE0\xA4\xBF\xE0\xA4\xAF "},
+  };
+  struct Counted {
+    std::size_t allocations, lines, runs;
+  };
+  auto count = [&](const std::string& text, std::optional<float> width) {
+    fx.layout(text, options(width));  // warm the plan cache and the fallback chains
+    test_support::AllocationCounter counter;
+    const TextLayout l = fx.layout(text, options(width));
+    return Counted{counter.count(), l.lines().size(), l.runs().size()};
+  };
+  for (const Words& w : scripts) {
+    auto words = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += i % 3 ? w.short_word : w.long_word;
+      return s;
+    };
+    for (std::optional<float> width : {std::optional<float>{}, std::optional<float>{400.0f}}) {
+      SCOPED_TRACE(std::string(w.name) + (width ? " wrapped" : " on one line"));
+      const Counted small = count(words(40), width);
+      const Counted large = count(words(160), width);
+      const std::size_t allowed = small.allocations + 10 * (large.lines - small.lines) +
+                                  3 * (large.runs - small.runs) + 40;
+      EXPECT_LE(large.allocations, allowed)
+          << small.allocations << " for 40 words on " << small.lines << " lines, "
+          << large.allocations << " for 160 on " << large.lines;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "tovu_text/segment/grapheme.h"
 #include "tovu_text/segment/line_break.h"
 #include "tovu_text/shape/script_shaper.h"
+#include "tovu_text/tests/layout/mixed_paragraphs.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
 
 namespace tovu_text::layout {
@@ -96,21 +97,12 @@ std::string describe(const ScaledRun& ours, const std::vector<shape::testing::Hb
 }
 
 TEST(MixedScriptsReference, ItemsShapeAsHarfBuzzShapesThemAlone) {
-  const std::string paragraphs[] = {
-      "Version 2.2 \u05d2\u05e8\u05e1\u05d4 \u05de\u05e1\u05e4\u05e8 2.206 (\u05e9\u05dc\u05d9) "
-      "and 15 mods.",
-      "\u0645\u0631\u062d\u0628\u0627 RobTop \u0648 Geode \u0641\u064a \u0627\u0644\u0644\u0639"
-      "\u0628\u0629 \u0662\u0660\u0662\u0664!",
-      "\u0916\u0947\u0932 \u0915\u093e \u0938\u0902\u0938\u094d\u0915\u0930\u0923 Geometry Dash "
-      "\u0915\u094d\u0937\u093f\u0924\u093f\u091c (update) \u0930\u094d\u0915.",
-      "\ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8, \"\ub808\ubca8\" (level) \u2014 \ud655\uc778!",
-      "caf\u00e9 e\u0301t\u00e9 \u05e9\u05c1\u05b8 q\u0301 1/2",
-  };
   collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
   shape::ShapePlanCache cache;
   std::map<const void*, std::unique_ptr<shape::testing::HbFont>> hb_fonts;
   std::size_t items_checked = 0, pending = 0, mark_order = 0;
-  for (const std::string& text : paragraphs) {
+  for (const std::string_view view : testing::kMixedParagraphs) {
+    const std::string text(view);
     SCOPED_TRACE(text);
     const auto breaks = segment::line_break_opportunities(text);
     const auto paragraph = split_paragraphs(text, breaks).front();

@@ -1,0 +1,163 @@
+#include "tovu_text/layout/layout_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tovu_text/collection/bundled.h"
+#include "tovu_text/layout/layout_builder.h"
+
+namespace tovu_text::layout {
+namespace {
+
+LayoutOptions options(std::optional<float> width = std::nullopt,
+                      TextAlign align = TextAlign::Start) {
+  return LayoutOptions{
+      width, align, WrapMode::Word, std::nullopt, TextOverflow::Clip, TextDirection::Auto};
+}
+
+// A layout of one empty line: 64 estimated bytes.
+TextLayout one_line_layout() {
+  return TextLayout::create({Line{}}, {}, TextBoundaries{}, 0, false, false);
+}
+
+// Lays out through the real builder and counts the builds.
+struct Real {
+  collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
+  shape::ShapePlanCache plans;
+  LayoutCache cache{fonts.generation()};
+  int builds = 0;
+
+  TextLayout get(std::string_view text, const LayoutOptions& o, const TextStyle& style = {},
+                 std::span<const TextSpan> spans = {}) {
+    return cache.get_or_build({text, style, spans, o}, fonts.generation(), [&] {
+      ++builds;
+      return build_layout(text, style, spans, o, fonts, plans);
+    });
+  }
+};
+
+TEST(LayoutCache, RepeatedRequestsShareOneLayout) {
+  Real fx;
+  const TextLayout a = fx.get("Geometry Dash", options());
+  const TextLayout b = fx.get("Geometry Dash", options());
+  EXPECT_EQ(&a.data(), &b.data());
+  EXPECT_EQ(fx.builds, 1);
+  EXPECT_EQ(fx.cache.bytes(), estimated_size(a));
+  // A different span style is a different request.
+  TextStyle bold;
+  bold.weight = 700;
+  const TextSpan spans[] = {{bold, {0, 8}}};
+  TextStyle red;
+  red.paint = tovu_gfx::Paint::solid(tovu_gfx::Color::from_rgba8(255, 0, 0));
+  const TextSpan red_spans[] = {{red, {0, 8}}};
+  fx.get("Geometry Dash", options(), TextStyle{}, spans);
+  fx.get("Geometry Dash", options(), TextStyle{}, red_spans);
+  EXPECT_EQ(fx.builds, 3);
+  EXPECT_EQ(fx.cache.size(), 3u);
+}
+
+TEST(LayoutCache, KeepsALayoutSixtyEndedFramesAndDropsItAtTheSixtyFirst) {
+  Real fx;
+  fx.get("old", options());
+  for (int i = 0; i < 60; ++i) {
+    fx.cache.end_frame();
+    if (i == 29) fx.get("kept busy", options());
+  }
+  EXPECT_EQ(fx.cache.size(), 2u);
+  fx.get("old", options());  // a hit refreshes it
+  EXPECT_EQ(fx.builds, 2);
+  for (int i = 0; i < 61; ++i) fx.cache.end_frame();
+  EXPECT_EQ(fx.cache.size(), 0u);
+  EXPECT_EQ(fx.cache.bytes(), 0u);
+}
+
+TEST(LayoutCache, OverBudgetDropsEntriesUpToTheQuarterTick) {
+  // Eight entries of 64 bytes fill the budget; the ninth (tick 9) crosses it, and the tick at
+  // index 9 / 4 = 2 is 3: ticks 1, 2 and 3 go.
+  LayoutCache cache(0, 8 * 64);
+  const TextStyle style;
+  const LayoutOptions o = options();
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 9; ++i) texts.push_back("text " + std::to_string(i));
+  for (const std::string& t : texts) {
+    cache.get_or_build({t, style, {}, o}, 0, one_line_layout);
+  }
+  EXPECT_EQ(cache.size(), 6u);
+  EXPECT_EQ(cache.bytes(), 6u * 64);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const LayoutRequest r{texts[i], style, {}, o};
+    EXPECT_EQ(cache.entry(r.hash_value()) != nullptr, i >= 3) << texts[i];
+  }
+}
+
+TEST(LayoutCache, WidthConstrainedRequestsReuseAFittingSingleLine) {
+  Real fx;
+  const std::string text = "Geometry Dash launcher";
+  const float w = fx.get(text, options()).lines()[0].width;
+  ASSERT_GT(w, 100);
+  ASSERT_LT(w, 200);
+  struct Case {
+    float width;
+    TextAlign align;
+    bool reused;
+  };
+  const Case cases[] = {
+      {200, TextAlign::Start, true},  {200, TextAlign::Left, true},    {w, TextAlign::Start, true},
+      {100, TextAlign::Start, false}, {200, TextAlign::Center, false}, {200, TextAlign::End, false},
+      {200, TextAlign::Right, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " align " + std::to_string(int(c.align)));
+    // The unconstrained layout of the same request, alignment and all.
+    const TextLayout plain = fx.get(text, options(std::nullopt, c.align));
+    ASSERT_EQ(plain.lines().size(), 1u);
+    const int before = fx.builds;
+    const TextLayout l = fx.get(text, options(c.width, c.align));
+    EXPECT_EQ(&l.data() == &plain.data(), c.reused);
+    EXPECT_EQ(fx.builds - before, c.reused ? 0 : 1);
+    // The constrained request now hits its own entry.
+    EXPECT_EQ(&fx.get(text, options(c.width, c.align)).data(), &l.data());
+    EXPECT_EQ(fx.builds - before, c.reused ? 0 : 1);
+  }
+}
+
+TEST(LayoutCache, UnusableWidthsHitTheRequestWithoutWidth) {
+  Real fx;
+  const TextLayout plain = fx.get("label", options());
+  for (const float w :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -5.0f}) {
+    EXPECT_EQ(&fx.get("label", options(w)).data(), &plain.data()) << w;
+  }
+  EXPECT_EQ(fx.builds, 1);
+  EXPECT_EQ(fx.cache.size(), 1u);
+}
+
+TEST(LayoutCache, ANewFontGenerationEmptiesTheCache) {
+  Real fx;
+  const TextLayout before = fx.get("label", options());
+  fx.get("other", options());
+  fx.fonts.add_font(collection::bundled_fonts().front());
+  const TextLayout after = fx.get("label", options());
+  EXPECT_NE(&after.data(), &before.data());
+  EXPECT_EQ(fx.builds, 3);
+  EXPECT_EQ(fx.cache.size(), 1u);
+  EXPECT_EQ(fx.cache.bytes(), estimated_size(after));
+}
+
+TEST(LayoutCache, AHashCollisionRebuildsInsteadOfAnsweringWrong) {
+  Real fx;
+  const TextStyle style;
+  const LayoutOptions o = options();
+  const TextLayout a = fx.get("first", o);
+  const LayoutRequest first{"first", style, {}, o};
+  const LayoutRequest second{"second", style, {}, o};
+  // Filed under the first's hash, the second request finds nothing.
+  EXPECT_FALSE(fx.cache.hit(first.hash_value(), second).has_value());
+  EXPECT_TRUE(fx.cache.hit(first.hash_value(), first).has_value());
+}
+
+}  // namespace
+}  // namespace tovu_text::layout

@@ -1,0 +1,308 @@
+#include "tovu_text/text_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "test_support/alloc_counter.h"
+#include "tovu_text/collection/bundled.h"
+
+namespace tovu_text {
+namespace {
+
+using layout::Line;
+using layout::PositionedRun;
+using layout::TextLayout;
+using tovu_core::geom::Rect;
+using tovu_core::geom::Transform;
+using tovu_gfx::Canvas;
+using tovu_gfx::DrawCmd;
+using tovu_gfx::Paint;
+namespace cmd = tovu_gfx::cmd;
+
+layout::LayoutOptions options() {
+  return {std::nullopt, layout::TextAlign::Start,   layout::WrapMode::Word,
+          std::nullopt, layout::TextOverflow::Clip, layout::TextDirection::Auto};
+}
+
+template <typename T>
+std::vector<const T*> all_of(const Canvas& canvas) {
+  std::vector<const T*> out;
+  for (const DrawCmd& c : canvas.commands()) {
+    if (const T* t = std::get_if<T>(&c)) out.push_back(t);
+  }
+  return out;
+}
+
+// A layout of hand-made runs on one line: decorations without the pipeline's metrics.
+TextLayout decorated(std::vector<std::pair<float, float>> runs, float size = 14) {
+  const Font font = collection::bundled_fonts().front();
+  std::vector<PositionedRun> out;
+  for (const auto& [x, width] : runs) {
+    out.push_back(PositionedRun{.glyphs = {},
+                                .metrics = {},
+                                .size = size,
+                                .paint = {},
+                                .font = font,
+                                .range = {0, 1},
+                                .x = x,
+                                .baseline = 20,
+                                .width = width,
+                                .underline = true,
+                                .strikethrough = false,
+                                .level = 0});
+  }
+  const Line line{.range = {0, 1}, .run_range = {0, out.size()}};
+  return TextLayout::create({line}, std::move(out), {}, 1, false, false);
+}
+
+TEST(TextContext, SizeKeysRoundHalfAwayFromZero) {
+  struct Case {
+    float size, scale;
+    std::uint32_t key;
+  };
+  const Case cases[] = {{14, 2, 1792},
+                        {14, 1, 896},
+                        {1.0f / 128, 1, 1},
+                        {1.0f / 256, 1, 0},
+                        {-3, 1, 0},
+                        {std::numeric_limits<float>::quiet_NaN(), 1, 0},
+                        {1e30f, 1, std::numeric_limits<std::uint32_t>::max()}};
+  for (const Case& c : cases) EXPECT_EQ(size_key(c.size, c.scale), c.key) << c.size;
+}
+
+TEST(TextContext, MasksAreKeyedBySizeAndQuarterPixelStep) {
+  TextContext ctx = TextContext::create();
+  const TextLayout l = ctx.layout("A", layout::TextStyle{}, options());
+  ASSERT_EQ(l.runs().size(), 1u);
+  const PositionedRun& run = l.runs()[0];
+  ASSERT_EQ(run.x, 0);
+  ASSERT_EQ(run.glyphs[0].x, 0);
+  // 14 px under a 2x scale at x 10.3: device x 20.6, q = 82, pixel 20, step 2.
+  Canvas canvas(2);
+  ctx.draw_layout(canvas, l, 10.3f, 5);
+  const auto glyphs = all_of<cmd::Glyphs>(canvas);
+  ASSERT_EQ(glyphs.size(), 1u);
+  const raster::GlyphKey key{run.font.id(), 1792, run.glyphs[0].glyph, 2};
+  const raster::CacheEntry* e = ctx.glyph_cache().find(key);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(glyphs[0]->run.glyphs.size(), 1u);
+  const tovu_gfx::Glyph& g = glyphs[0]->run.glyphs[0];
+  EXPECT_EQ(g.mask.id(), e->mask.id());
+  EXPECT_FLOAT_EQ(g.x * 2, 20 + e->x);
+  EXPECT_FLOAT_EQ(g.y * 2, std::round((5 + run.baseline) * 2) + e->y);
+  // The same glyph again is a hit: no new entry, the same mask.
+  Canvas again(2);
+  ctx.draw_layout(again, l, 10.3f, 40);
+  EXPECT_EQ(ctx.glyph_cache().size(), 1u);
+  EXPECT_EQ(all_of<cmd::Glyphs>(again)[0]->run.glyphs[0].mask.id(), e->mask.id());
+}
+
+TEST(TextContext, ASpaceCachesAnEmptyMaskAndDrawsNothing) {
+  TextContext ctx = TextContext::create();
+  const TextLayout l = ctx.layout(" ", layout::TextStyle{}, options());
+  Canvas canvas(1);
+  ctx.draw_layout(canvas, l, 0, 0);
+  ASSERT_EQ(ctx.glyph_cache().size(), 1u);
+  EXPECT_EQ(ctx.glyph_cache().bytes(), 0u);
+  const auto glyphs = all_of<cmd::Glyphs>(canvas);
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_TRUE(glyphs[0]->run.glyphs.empty());
+}
+
+TEST(TextContext, LargeOrTransformedTextIsDrawnAsOutlines) {
+  TextContext ctx = TextContext::create();
+  layout::TextStyle big;
+  big.size = 300;
+  const TextLayout large = ctx.layout("Ab c", big, options());
+  const TextLayout normal = ctx.layout("Ab c", layout::TextStyle{}, options());
+  struct Case {
+    const char* name;
+    const TextLayout* layout;
+    std::optional<Transform> transform;
+    float scale;
+    bool outlines;
+  };
+  const Case cases[] = {
+      {"300 px", &large, std::nullopt, 1, true},
+      {"14 px at scale 19", &normal, std::nullopt, 19, true},
+      {"14 px at scale 18", &normal, std::nullopt, 18, false},
+      {"rotated", &normal, Transform::rotate(std::numbers::pi_v<float> / 6), 1, true},
+      {"mirrored", &normal, Transform::scale(-1, 1), 1, true},
+      {"skewed", &normal, Transform{1, 0, 0.3f, 1, 0, 0}, 1, true},
+      {"uneven scale", &normal, Transform::scale(1, 2), 1, true},
+      {"moved and scaled", &normal, Transform{2, 0, 0, 2, 5, 7}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(c.scale);
+    if (c.transform) canvas.push_transform(*c.transform);
+    ctx.draw_layout(canvas, *c.layout, 0, 0);
+    const auto fills = all_of<cmd::Fill>(canvas);
+    EXPECT_EQ(all_of<cmd::Glyphs>(canvas).size(), c.outlines ? 0u : 1u);
+    // Three letters with outlines; the space has none.
+    EXPECT_EQ(fills.size(), c.outlines ? 3u : 0u);
+    for (const cmd::Fill* f : fills) {
+      EXPECT_TRUE(std::holds_alternative<tovu_gfx::Path>(f->shape.base()));
+    }
+  }
+  // The outline sits at the glyph's place, y down: the 300 px "A" stands on the baseline.
+  Canvas canvas(1);
+  ctx.draw_layout(canvas, large, 10, 0);
+  const Rect b = all_of<cmd::Fill>(canvas)[0]->shape.bounds();
+  const float baseline = large.runs()[0].baseline;
+  EXPECT_NEAR(b.max.y, baseline, 1);
+  EXPECT_LT(b.min.y, baseline - 150);
+  EXPECT_GE(b.min.x, 10 - 1);
+}
+
+TEST(TextContext, ThinUnderlinesAreAtLeastOnePixel) {
+  TextContext ctx = TextContext::create();
+  // No thickness in the run: size / 14 = 1 logical pixel.
+  const TextLayout l = decorated({{0, 30}});
+  for (const float scale : {1.0f, 2.0f}) {
+    Canvas canvas(scale);
+    ctx.draw_layout(canvas, l, 0, 0.3f);
+    const auto fills = all_of<cmd::Fill>(canvas);
+    ASSERT_EQ(fills.size(), 1u);
+    const Rect r = fills[0]->shape.bounds();
+    EXPECT_FLOAT_EQ((r.max.y - r.min.y) * scale, scale) << scale;
+    // Whole device rows: top at the rounded baseline plus the rounded offset (one thickness).
+    EXPECT_FLOAT_EQ(r.min.y * scale, std::round(20.3f * scale) + scale);
+  }
+}
+
+TEST(TextContext, UnderlinedRunsMeetingAtAFractionalXShareAPixelEdge) {
+  TextContext ctx = TextContext::create();
+  // The first run ends at 10.497 and the second starts at 10.505: alone they would round to
+  // 10 and 11 and leave a gap.
+  const TextLayout l = decorated({{0, 10.497f}, {10.505f, 5}, {20.5f, 4}});
+  Canvas canvas(1);
+  ctx.draw_layout(canvas, l, 0, 0);
+  const auto fills = all_of<cmd::Fill>(canvas);
+  ASSERT_EQ(fills.size(), 3u);
+  const Rect a = fills[0]->shape.bounds(), b = fills[1]->shape.bounds(),
+             c = fills[2]->shape.bounds();
+  EXPECT_EQ(a.min.x, 0);
+  EXPECT_EQ(a.max.x, 10);
+  EXPECT_EQ(b.min.x, a.max.x);
+  EXPECT_EQ(b.max.x, 16);
+  // A run further away starts on its own rounded edge.
+  EXPECT_EQ(c.min.x, 21);
+  // Outside a plain scale the rectangles are not snapped.
+  Canvas rotated(1);
+  rotated.push_transform(Transform::rotate(0.5f));
+  ctx.draw_layout(rotated, l, 0, 0);
+  EXPECT_FLOAT_EQ(all_of<cmd::Fill>(rotated)[1]->shape.bounds().min.x, 10.505f);
+}
+
+TEST(TextContext, DrawingInOnePaintUsesItForEverything) {
+  TextContext ctx = TextContext::create();
+  layout::TextStyle style;
+  style.underline = true;
+  style.strikethrough = true;
+  style.paint = Paint::solid(tovu_gfx::Color::from_rgba8(200, 30, 30));
+  const TextLayout l = ctx.layout("shadow \u05e9\u05dc\u05d5\u05dd", style, options());
+  const Paint shadow = Paint::solid(tovu_gfx::Color::from_rgba8(0, 0, 0, 128));
+  Canvas canvas(1);
+  ctx.draw_layout_in(canvas, l, 1, 2, shadow);
+  const auto glyphs = all_of<cmd::Glyphs>(canvas);
+  const auto fills = all_of<cmd::Fill>(canvas);
+  EXPECT_EQ(glyphs.size(), l.runs().size());
+  EXPECT_EQ(fills.size(), 2 * l.runs().size());
+  for (const auto* g : glyphs) EXPECT_EQ(g->run.paint, shadow);
+  for (const auto* f : fills) EXPECT_EQ(f->paint, shadow);
+  Canvas own(1);
+  ctx.draw_layout(own, l, 1, 2);
+  for (const auto* g : all_of<cmd::Glyphs>(own)) EXPECT_EQ(g->run.paint, style.paint);
+}
+
+TEST(GlyphCache, CrossingTheBudgetRemovesTheOldestQuarterButNeverTheNewEntry) {
+  const Font font = collection::bundled_fonts().front();
+  const std::vector<GlyphId> glyphs = {*font.glyph_for_char('A'), *font.glyph_for_char('B'),
+                                       *font.glyph_for_char('C'), *font.glyph_for_char('D'),
+                                       *font.glyph_for_char('E'), *font.glyph_for_char('F'),
+                                       *font.glyph_for_char('G'), *font.glyph_for_char('H')};
+  auto key = [&](std::size_t i) { return raster::GlyphKey{font.id(), 20 * 64, glyphs[i], 0}; };
+  std::size_t seven = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto e = raster::rasterize_glyph(font, glyphs[i], 20 * 64, 0);
+    seven += std::size_t{e.mask.width()} * e.mask.height();
+  }
+  raster::GlyphCache cache(seven);
+  for (std::size_t i = 0; i < 7; ++i) cache.get(key(i), font);
+  cache.get(key(0), font);  // A is used again: B and C are now the oldest
+  EXPECT_EQ(cache.size(), 7u);
+  EXPECT_EQ(cache.bytes(), seven);
+  const raster::CacheEntry& h = cache.get(key(7), font);
+  EXPECT_GT(h.mask.width(), 0u);
+  EXPECT_EQ(cache.size(), 6u);  // 8 / 4 = 2 gone
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(cache.find(key(i)) != nullptr, i != 1 && i != 2) << i;
+  }
+  // One entry alone over the budget stays.
+  raster::GlyphCache tiny(1);
+  tiny.get(key(0), font);
+  EXPECT_EQ(tiny.size(), 1u);
+  tiny.get(key(1), font);
+  EXPECT_EQ(tiny.size(), 1u);
+  EXPECT_NE(tiny.find(key(1)), nullptr);
+}
+
+// With every layout and mask cached, a frame's text work allocates nothing; drawing allocates
+// only what the canvas keeps (its commands and their glyph lists).
+TEST(TextContext, AWarmFrameAllocatesNothingInTheTextEngine) {
+  TextContext ctx = TextContext::create();
+  layout::TextStyle bold;
+  bold.weight = 700;
+  bold.underline = true;
+  const layout::TextSpan spans[] = {{bold, {0, 4}}};
+  const std::string labels[] = {"Play", "Geometry Dash 2.206", "\u05e9\u05dc\u05d5\u05dd mods",
+                                "\u0645\u0631\u062d\u0628\u0627 RobTop",
+                                "\u0916\u0947\u0932 \u0915\u093e"};
+  layout::LayoutOptions wrapped = options();
+  wrapped.width = 60;
+  auto frame = [&](Canvas& canvas) {
+    for (const std::string& text : labels) {
+      const TextLayout a = ctx.layout(text, layout::TextStyle{}, options());
+      const TextLayout b = ctx.layout_spans(text, layout::TextStyle{}, spans, wrapped);
+      ctx.draw_layout(canvas, a, 0, 0);
+      ctx.draw_layout(canvas, b, 0, 20);
+    }
+    ctx.end_frame();
+  };
+  Canvas cold(2);
+  frame(cold);
+  {
+    test_support::AllocationCounter counter;
+    for (const std::string& text : labels) {
+      ctx.layout(text, layout::TextStyle{}, options());
+      ctx.layout_spans(text, layout::TextStyle{}, spans, wrapped);
+    }
+    ctx.end_frame();
+    EXPECT_EQ(counter.count(), 0u);
+  }
+  const std::size_t masks = ctx.glyph_cache().size();
+  Canvas warm(2);
+  std::size_t drawing = 0;
+  {
+    test_support::AllocationCounter counter;
+    frame(warm);
+    drawing = counter.count();
+  }
+  EXPECT_EQ(ctx.glyph_cache().size(), masks);
+  // The same commands copied onto a fresh canvas cost what the canvas keeps.
+  Canvas copy(2);
+  std::size_t canvas_own = 0;
+  {
+    test_support::AllocationCounter counter;
+    for (const DrawCmd& c : warm.commands()) copy.record(c);
+    canvas_own = counter.count();
+  }
+  EXPECT_EQ(drawing, canvas_own);
+}
+
+}  // namespace
+}  // namespace tovu_text

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tovu_ui::access {
+
+// What a node is to assistive software. Codes not named here belong to the widget library.
+enum class AccessRole : std::uint8_t {
+  None = 0,
+  Button = 4,
+  TextField = 10,
+  Dialog = 22,
+  Tooltip = 23,
+  Separator = 27,
+  Cell = 34,
+  ProgressBar = 36,
+};
+
+namespace actions {
+struct Click {
+  friend bool operator==(Click, Click) = default;
+};
+struct Focus {
+  friend bool operator==(Focus, Focus) = default;
+};
+struct Toggle {
+  friend bool operator==(Toggle, Toggle) = default;
+};
+struct Increment {
+  friend bool operator==(Increment, Increment) = default;
+};
+struct Decrement {
+  friend bool operator==(Decrement, Decrement) = default;
+};
+struct SetNumber {
+  float value = 0;  // compared as f32: a NaN equals nothing
+  friend bool operator==(SetNumber, SetNumber) = default;
+};
+struct SetText {
+  std::string text;
+  friend bool operator==(const SetText&, const SetText&) = default;
+};
+struct SetSelection {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  friend bool operator==(SetSelection, SetSelection) = default;
+};
+struct Expand {
+  friend bool operator==(Expand, Expand) = default;
+};
+struct Collapse {
+  friend bool operator==(Collapse, Collapse) = default;
+};
+struct ScrollIntoView {
+  friend bool operator==(ScrollIntoView, ScrollIntoView) = default;
+};
+struct ShowContextMenu {
+  friend bool operator==(ShowContextMenu, ShowContextMenu) = default;
+};
+}  // namespace actions
+
+// An action a node accepts, or one asked of it from outside the pointer and keyboard. The
+// alternatives keep the order of their kind numbers (Click is 0, ShowContextMenu 11).
+using Action = std::variant<actions::Click, actions::Focus, actions::Toggle, actions::Increment,
+                            actions::Decrement, actions::SetNumber, actions::SetText,
+                            actions::SetSelection, actions::Expand, actions::Collapse,
+                            actions::ScrollIntoView, actions::ShowContextMenu>;
+
+// Whether the list holds an equal action: same kind and equal payload.
+bool slice_contains(const Action& action, std::span<const Action> list);
+// Appends the action unless an equal one is listed.
+void add_once(std::vector<Action>& list, Action action);
+
+namespace values {
+struct Number {
+  float value = 0;
+  float min = 0;
+  float max = 0;
+  float step = 0;
+};
+struct Text {
+  std::string text;
+};
+}  // namespace values
+using AccessValue = std::variant<std::monostate, values::Number, values::Text>;
+
+// A node's accessibility record. Copies are deep: names, texts and action payloads are owned.
+struct AccessNode {
+  // Numeric properties the widget library fills for its own widgets; carried along here.
+  std::array<std::optional<float>, 5> numbers{};
+  std::vector<Action> actions;
+  std::optional<std::string> name;
+  std::optional<std::string> description;  // a widget's tooltip text lands here
+  AccessValue value;
+  AccessRole role = AccessRole::None;
+  std::uint8_t role_detail = 0;  // carried along
+  bool disabled = false;
+  bool selected = false;  // also selects the node's selected style state
+  bool focused = false;   // has keyboard focus, shown or not
+  bool modal = false;
+  std::array<bool, 4> other_states{};                          // carried along
+  std::optional<bool> expanded;                                // none: the node cannot expand
+  std::array<std::optional<bool>, 3> other_optional_states{};  // carried along
+
+  AccessNode&& with_name(std::string_view text) && {
+    name.emplace(text);
+    return std::move(*this);
+  }
+  AccessNode& with_name(std::string_view text) & {
+    name.emplace(text);
+    return *this;
+  }
+};
+
+// Marks a node that opens and closes: its expanded state, plus Expand and Collapse once each.
+void mark_expandable(AccessNode& node, bool expanded);
+
+}  // namespace tovu_ui::access

@@ -1,0 +1,92 @@
+#include "tovu_ui/frame/frame_tree.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::frame {
+
+FrameTree FrameTree::with_root(Node root) {
+  FrameTree tree;
+  root.parent.reset();
+  tree.ids.register_id(root.id, 0, false);
+  tree.nodes.push_back(std::move(root));
+  tree.repeated.push_back(false);
+  return tree;
+}
+
+std::vector<std::reference_wrapper<const style::Style>> FrameTree::scoped_styles(
+    NodeIndex start) const {
+  std::vector<std::reference_wrapper<const style::Style>> out;
+  std::optional<NodeIndex> at = start;
+  while (at) {
+    const Node& n = nodes.at(*at);
+    for (auto it = n.scoped_styles.rbegin(); it != n.scoped_styles.rend(); ++it) {
+      out.push_back(std::cref(*it));
+    }
+    at = n.parent;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Vec2 FrameTree::answered_shift(NodeIndex parent, bool absolute,
+                               const ScrollOffsets* previous) const {
+  Vec2 shift{0, 0};
+  std::optional<NodeIndex> at = parent;
+  bool first = true;
+  while (at) {
+    const Node& n = nodes.at(*at);
+    // An absolute child sits against its parent's box, which does not scroll.
+    if (n.is_viewport() && !(first && absolute)) {
+      Vec2 before{0, 0};
+      if (previous) {
+        auto it = previous->find(n.id);
+        if (it != previous->end()) before = it->second;
+      }
+      shift = shift + (before - n.scroll_offset);
+    }
+    first = false;
+    at = n.parent;
+  }
+  return shift;
+}
+
+std::optional<NodeIndex> FrameTree::owner_of(NodeIndex node) const {
+  auto it = std::lower_bound(floating_roots.begin(), floating_roots.end(), node,
+                             [](const FloatingRoot& r, NodeIndex n) { return r.node < n; });
+  if (it == floating_roots.end() || it->node != node) return std::nullopt;
+  return it->owner;
+}
+
+std::optional<NodeIndex> FrameTree::find(Id id) const {
+  auto it = ids.nodes().find(id);
+  if (it == ids.nodes().end()) return std::nullopt;
+  return it->second;
+}
+
+NodeIndex FrameTree::append(Node node, const Append& how) {
+  if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
+  if (nodes.size() >= std::numeric_limits<NodeIndex>::max()) {
+    stop_program("a frame holds fewer than u32::MAX nodes");
+  }
+  const NodeIndex parent = *node.parent;
+  const auto index = static_cast<NodeIndex>(nodes.size());
+  const bool parent_repeated = repeated.at(parent);
+  const bool fresh = ids.register_id(node.id, index, !parent_repeated);
+  repeated.push_back(parent_repeated || !fresh);
+  nodes.at(parent).children.push_back(index);
+  nodes.push_back(std::move(node));
+  if (!how.floating_owner) {
+    last_committed = index;
+  } else if (parent == 0) {
+    floating_roots.push_back({index, *how.floating_owner});
+  }
+  if (fresh && how.wants_record) {
+    answered.push_back({how.read, index, how.shift, how.check_position});
+  }
+  return index;
+}
+
+}  // namespace tovu_ui::frame

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "tovu_ui/frame/answered_rect.h"
+#include "tovu_ui/frame/id_registry.h"
+#include "tovu_ui/frame/node.h"
+
+namespace tovu_ui::frame {
+
+// The scroll offset of every scroll viewport of a frame, by id.
+using ScrollOffsets = std::unordered_map<Id, Vec2, tovu_core::PassThroughHasher>;
+
+// A node committed at the root on behalf of another node (an overlay and what opened it).
+struct FloatingRoot {
+  NodeIndex node = 0;
+  NodeIndex owner = 0;
+  friend bool operator==(const FloatingRoot&, const FloatingRoot&) = default;
+};
+
+// What the appending step needs besides the node itself.
+struct Append {
+  std::optional<NodeIndex> floating_owner;    // set: committed through a Ui at the root
+  std::optional<tovu_core::geom::Rect> read;  // the previous rectangle handed to the widget
+  Vec2 shift;
+  bool wants_record = false;  // the build depends on the previous rectangle
+  bool check_position = false;
+};
+
+// The nodes one pass builds, flat and append-only; parents come before their children.
+struct FrameTree {
+  std::vector<Node> nodes;
+  IdRegistry ids;
+  std::vector<bool> repeated;
+  std::vector<AnsweredRect> answered;
+  std::vector<FloatingRoot> floating_roots;  // sorted by node
+  ImplicitIdCounters implicit_ids;
+  NodeIndex last_committed = 0;
+
+  // A tree holding just the root; the root's id is registered.
+  static FrameTree with_root(Node root);
+
+  // The scoped styles of `start` and its ancestors, outermost first; within a node in the
+  // order they were added.
+  std::vector<std::reference_wrapper<const style::Style>> scoped_styles(NodeIndex start) const;
+  // The call-site id counted among `parent`'s children in this pass.
+  Id count_implicit_id(NodeIndex parent, Id id) { return implicit_ids.count(parent, id); }
+  // How scrolling moved a new child of `parent` since the previous frame.
+  Vec2 answered_shift(NodeIndex parent, bool absolute, const ScrollOffsets* previous) const;
+  // The owner of a floating root; none for any other node.
+  std::optional<NodeIndex> owner_of(NodeIndex node) const;
+  // The first node with the id in this pass.
+  std::optional<NodeIndex> find(Id id) const;
+
+  // Appends the node under its parent and keeps the registry, repeats, floating roots and
+  // answered rectangles; the misuse stops of appending live here.
+  NodeIndex append(Node node, const Append& how);
+};
+
+}  // namespace tovu_ui::frame

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tovu_core/color/srgb.h"
+#include "tovu_gfx/display/display_list.h"
+#include "tovu_text/layout/caret.h"
+#include "tovu_text/layout/text_span.h"
+#include "tovu_ui/access/access_node.h"
+#include "tovu_ui/id_scope.h"
+#include "tovu_ui/layout/grid/grid_tracks.h"
+#include "tovu_ui/response.h"
+#include "tovu_ui/style/presence_motion.h"
+#include "tovu_ui/style/resolved_style.h"
+#include "tovu_ui/style/variant.h"
+#include "tovu_ui/widget/icon.h"
+
+namespace tovu_ui::frame {
+
+using tovu_core::geom::Vec2;
+
+// A byte range into an editor's text.
+struct ByteRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// What the text field shows: its text, spans, selection, composition and caret.
+struct EditorContent {
+  std::optional<ByteRange> selection;
+  std::optional<ByteRange> composition;
+  std::string text;
+  bool multiline = false;
+  std::vector<tovu_text::layout::TextSpan> spans;
+  std::optional<std::string> placeholder;
+  std::optional<tovu_text::layout::Caret> caret;
+  Vec2 scroll;
+  tovu_core::color::Color selection_color;
+  tovu_core::color::Color placeholder_color;
+  bool caret_visible = false;
+};
+
+namespace content {
+struct None {};
+struct Text {
+  std::string text;
+  bool wrap = true;
+};
+struct Editor {
+  EditorContent editor;
+};
+// Recorded at build time in node-local coordinates, (0, 0) at the node's top-left corner.
+struct Drawing {
+  tovu_gfx::DisplayList list;
+};
+struct Icon {
+  widget::Icon icon;
+};
+}  // namespace content
+
+using NodeContent =
+    std::variant<content::None, content::Text, content::Editor, content::Drawing, content::Icon>;
+
+// One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
+// and the expanded state of its access record are written afterwards.
+struct Node {
+  style::ResolvedStyle style;
+  access::AccessNode access;
+  NodeContent content;
+  std::vector<NodeIndex> children;
+  // Styles for every descendant built after them; nothing in the toolkit adds any.
+  std::vector<style::Style> scoped_styles;
+  std::optional<style::Variant> variant;
+  style::WidgetKind kind;
+  std::optional<NodeIndex> parent;
+  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
+  std::optional<style::presence_motion::EnterMotion> enter;
+  Id id;
+  std::unique_ptr<layout::GridTracks> grid_tracks;
+  Vec2 scroll_offset;
+  std::uint8_t scroll_axes = 0;    // 0 vertical only, 1 horizontal only, else both
+  std::uint8_t scroll_motion = 2;  // 0 viewport at rest, 1 viewport moving, 2 no viewport
+  style::StateFlags state;
+  Senses senses;
+  bool focusable = false;
+  bool traps_focus = false;
+  bool initial_focus = false;
+  bool takes_text_input = false;
+  std::uint8_t layer = kContentLayer;
+
+  static constexpr std::uint8_t kContentLayer = 1;
+  static constexpr std::uint8_t kNeverHitLayer = 6;
+  static constexpr std::uint8_t kNoViewport = 2;
+
+  bool is_viewport() const { return scroll_motion != kNoViewport; }
+};
+
+}  // namespace tovu_ui::frame

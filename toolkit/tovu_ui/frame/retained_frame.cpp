@@ -1,0 +1,231 @@
+#include "tovu_ui/frame/retained_frame.h"
+
+#include <cmath>
+#include <limits>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::frame {
+
+namespace {
+
+using interaction::HitClip;
+using interaction::HitClipKind;
+using interaction::HitTarget;
+using tovu_core::geom::RoundedRect;
+
+// The inverse when it exists and every entry is finite.
+std::optional<Transform> usable_inverse(const Transform& t) {
+  std::optional<Transform> inv = t.inverse();
+  if (!inv) return std::nullopt;
+  for (float v : {inv->a, inv->b, inv->c, inv->d, inv->e, inv->f}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  return inv;
+}
+
+Rect padding_box(const Rect& r, const style::ResolvedStyle& s) {
+  const auto& w = s.border.widths;  // top, right, bottom, left
+  return {{r.min.x + w[3], r.min.y + w[0]}, {r.max.x - w[1], r.max.y - w[2]}};
+}
+
+// Intersection with NaN coordinates ignored; the zero rectangle when nothing is left.
+Rect clip_intersect(const Rect& a, const std::optional<Rect>& b) {
+  Rect r = a;
+  if (b) {
+    r = {{std::fmax(a.min.x, b->min.x), std::fmax(a.min.y, b->min.y)},
+         {std::fmin(a.max.x, b->max.x), std::fmin(a.max.y, b->max.y)}};
+  }
+  if (!(r.min.x < r.max.x) || !(r.min.y < r.max.y)) return Rect{};
+  return r;
+}
+
+// What a node hands its same-layer children.
+struct Inherited {
+  std::vector<HitClip> clips;
+  std::optional<Rect> bound;
+  std::optional<Id> scroll;
+};
+
+}  // namespace
+
+RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
+  const std::size_t n = tree.nodes.size();
+  if (n >= std::numeric_limits<NodeIndex>::max()) {
+    stop_program("a frame holds fewer than u32::MAX nodes");
+  }
+  if (rects.rects.size() != n) stop_program("a frame's rectangles must match its nodes");
+  rects.content_sizes.resize(n);
+
+  RetainedFrame out;
+  out.transforms.resize(n);
+  out.id_map.reserve(n);
+  std::vector<Inherited> passed(n);
+  std::vector<std::optional<NodeIndex>> trap(n);
+  std::optional<NodeIndex> active_trap;
+  struct Focusable {
+    Id id;
+    std::optional<NodeIndex> trap;
+  };
+  std::vector<Focusable> focusables;
+  std::vector<HitTarget> targets;
+
+  for (NodeIndex i = 0; i < n; ++i) {
+    const Node& node = tree.nodes[i];
+    const Rect& r = rects.rects[i];
+    auto [slot, inserted] = out.id_map.try_emplace(node.id, i);
+    const bool first = slot->second == i;
+
+    std::optional<NodeIndex> same_layer;
+    if (node.parent && tree.nodes.at(*node.parent).layer == node.layer) same_layer = node.parent;
+
+    Inherited inherited;
+    if (same_layer) inherited = passed[*same_layer];
+    std::optional<Id> scroll_here =
+        node.senses.scroll ? std::optional<Id>(node.id) : inherited.scroll;
+
+    if (node.traps_focus) {
+      trap[i] = i;
+      active_trap = i;
+    } else if (node.parent) {
+      trap[i] = trap[*node.parent];
+    }
+
+    if (first && node.is_viewport()) out.scroll_offsets.emplace(node.id, node.scroll_offset);
+
+    // The style's transform turns about the rectangle's centre.
+    std::optional<Transform> parent_t = same_layer ? out.transforms[*same_layer] : std::nullopt;
+    if (node.style.transform) {
+      Vec2 c = r.center();
+      Transform local = Transform::translate(-c.x, -c.y)
+                            .then(*node.style.transform)
+                            .then(Transform::translate(c.x, c.y));
+      out.transforms[i] = parent_t ? local.then(*parent_t) : local;
+    } else {
+      out.transforms[i] = parent_t;
+    }
+    const std::optional<Transform>& t = out.transforms[i];
+
+    Inherited& mine = passed[i];
+    mine.clips = inherited.clips;
+    mine.bound = inherited.bound;
+    mine.scroll = scroll_here;
+    if (node.style.clip) {
+      Rect box = padding_box(r, node.style);
+      if (t) {
+        std::optional<Transform> inv = usable_inverse(*t);
+        mine.clips.push_back(HitClip{inv ? HitClipKind::Transformed : HitClipKind::Opaque,
+                                     inv.value_or(Transform::IDENTITY), box});
+      } else {
+        mine.bound = clip_intersect(box, inherited.bound);
+      }
+    }
+
+    if (node.focusable && first) focusables.push_back({node.id, trap[i]});
+    if (node.takes_text_input && first) out.text_input_ids.push_back(node.id);
+
+    if (node.senses.takes_pointer() && node.layer != Node::kNeverHitLayer) {
+      HitTarget target;
+      target.scroll_parent = inherited.scroll;
+      target.clips = std::move(inherited.clips);
+      target.clip_bound = inherited.bound;
+      target.id = node.id;
+      target.node = i;
+      target.senses = node.senses;
+      target.layer = node.layer;
+      const auto& cr = node.style.corner_radii;
+      target.shape = RoundedRect::make(r, {cr[0], cr[1], cr[2], cr[3]});
+      target.transform = t;
+      if (node.is_viewport()) {
+        Vec2 content = rects.content_sizes[i];
+        Vec2 room{std::fmax(content.x - r.width(), 0.0f), std::fmax(content.y - r.height(), 0.0f)};
+        if (node.scroll_axes == 0) room.x = 0;
+        if (node.scroll_axes == 1) room.y = 0;
+        target.offset = node.scroll_offset;
+        target.max_offset = room;
+        target.motion = static_cast<interaction::ScrollMotion>(node.scroll_motion);
+      }
+      targets.push_back(std::move(target));
+    }
+  }
+
+  out.focus_order.reserve(focusables.size());
+  for (const Focusable& f : focusables) {
+    if (!active_trap || f.trap == active_trap) out.focus_order.push_back(f.id);
+  }
+  out.hit_test = interaction::HitTestTree(std::move(targets));
+  out.tree = std::move(tree);
+  out.rects = std::move(rects);
+  return out;
+}
+
+RetainedFrame RetainedFrame::with_text_layouts(TextLayouts layouts) && {
+  text_layouts = std::move(layouts);
+  return std::move(*this);
+}
+
+std::optional<NodeIndex> RetainedFrame::index_of(Id id) const {
+  auto it = id_map.find(id);
+  if (it == id_map.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Rect> RetainedFrame::rect_of(Id id) const {
+  std::optional<NodeIndex> i = index_of(id);
+  if (!i) return std::nullopt;
+  return rects.rects.at(*i);
+}
+
+std::optional<PreviousLayout> RetainedFrame::previous_layout(Id id) const {
+  std::optional<NodeIndex> i = index_of(id);
+  if (!i) return std::nullopt;
+  return PreviousLayout{rects.rects.at(*i), drawn_bounds(*i), rects.content_sizes.at(*i)};
+}
+
+Rect RetainedFrame::drawn_bounds(NodeIndex node) const {
+  const Rect& r = rects.rects.at(node);
+  const std::optional<Transform>& t = transforms.at(node);
+  if (!t) return r;
+  const Vec2 corners[] = {t->apply(r.min), t->apply({r.max.x, r.min.y}), t->apply(r.max),
+                          t->apply({r.min.x, r.max.y})};
+  Rect out{corners[0], corners[0]};
+  for (const Vec2& p : corners) {
+    out.min = {std::fmin(out.min.x, p.x), std::fmin(out.min.y, p.y)};
+    out.max = {std::fmax(out.max.x, p.x), std::fmax(out.max.y, p.y)};
+  }
+  return out;
+}
+
+void RetainedFrame::fill_rects(Response& response) const {
+  std::optional<NodeIndex> i = index_of(response.id);
+  if (!i) {
+    response.rect.reset();
+    response.bounds.reset();
+    return;
+  }
+  response.rect = rects.rects.at(*i);
+  response.bounds = drawn_bounds(*i);
+}
+
+std::optional<PreviousText> RetainedFrame::previous_text(Id id) const {
+  std::optional<NodeIndex> i = index_of(id);
+  if (!i) return std::nullopt;
+  const style::ResolvedStyle& s = tree.nodes.at(*i).style;
+  const Rect& r = rects.rects.at(*i);
+  PreviousText out;
+  out.style = s.text_style();
+  for (int side = 0; side < 4; ++side) out.insets[side] = s.border.widths[side] + s.padding[side];
+  out.content_box = {{r.min.x + out.insets[3], r.min.y + out.insets[0]},
+                     {r.max.x - out.insets[1], r.max.y - out.insets[2]}};
+  out.align = s.text_align;
+  return out;
+}
+
+Vec2 RetainedFrame::to_layout_space(Id id, Vec2 point) const {
+  std::optional<NodeIndex> i = index_of(id);
+  if (!i || !transforms.at(*i)) return point;
+  std::optional<Transform> inv = usable_inverse(*transforms.at(*i));
+  return inv ? inv->apply(point) : point;
+}
+
+}  // namespace tovu_ui::frame

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "tovu_core/geom/transform.h"
+#include "tovu_text/layout/text_layout.h"
+#include "tovu_text/layout/text_style.h"
+#include "tovu_ui/frame/frame_rects.h"
+#include "tovu_ui/frame/frame_tree.h"
+#include "tovu_ui/interaction/hit_test.h"
+#include "tovu_ui/response.h"
+
+namespace tovu_ui::frame {
+
+using tovu_core::geom::Rect;
+using tovu_core::geom::Transform;
+
+// Per node, the finished text layout of a text or editor node.
+using TextLayouts = std::vector<std::optional<tovu_text::layout::TextLayout>>;
+// What layout hands back for a pass.
+struct LaidOut {
+  FrameRects rects;
+  TextLayouts text_layouts;
+};
+
+using IdMap = std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher>;
+
+struct PreviousLayout {
+  Rect rect;
+  Rect bounds;  // after transforms
+  Vec2 content_size;
+};
+
+// What a text field needs of its previous frame to place text before layout.
+struct PreviousText {
+  tovu_text::layout::TextStyle style;
+  Rect content_box;
+  std::array<float, 4> insets{};  // border plus padding: top, right, bottom, left
+  std::uint8_t align = 0;
+};
+
+// The laid-out previous pass: what every question about "where was it" reads, until the next
+// pass ends.
+struct RetainedFrame {
+  FrameTree tree;
+  FrameRects rects;
+  std::vector<std::optional<Transform>> transforms;  // layout space to window space
+  interaction::HitTestTree hit_test;
+  std::vector<Id> focus_order;  // the Tab order, inside the active focus trap
+  std::vector<Id> text_input_ids;
+  TextLayouts text_layouts;
+  IdMap id_map;  // the first node with each id
+  ScrollOffsets scroll_offsets;
+
+  // One walk over the nodes in index order. The tree and rectangles must have one entry per
+  // node.
+  static RetainedFrame make(FrameTree tree, FrameRects rects);
+  RetainedFrame with_text_layouts(TextLayouts layouts) &&;
+
+  std::optional<NodeIndex> index_of(Id id) const;
+  std::optional<Rect> rect_of(Id id) const;
+  std::optional<PreviousLayout> previous_layout(Id id) const;
+  // What the node covers on screen: its rectangle through its transform.
+  Rect drawn_bounds(NodeIndex node) const;
+  void fill_rects(Response& response) const;
+  std::optional<PreviousText> previous_text(Id id) const;
+  // A window point in the node's untransformed space; unchanged when the node is unknown or its
+  // transform cannot be undone.
+  Vec2 to_layout_space(Id id, Vec2 point) const;
+};
+
+}  // namespace tovu_ui::frame

@@ -1,0 +1,107 @@
+#include "tovu_ui/frame/frame_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "tovu_ui/style/theme.h"
+
+namespace tovu_ui::frame {
+namespace {
+
+Node node(std::uint64_t id, std::optional<NodeIndex> parent) {
+  Node n;
+  n.id = Id{id};
+  n.parent = parent;
+  return n;
+}
+
+FrameTree root_only() {
+  return FrameTree::with_root(node(kRootId.value, std::nullopt));
+}
+
+TEST(FrameTree, ScopedStylesRunFromTheOutermostAncestor) {
+  FrameTree t = root_only();
+  NodeIndex a = t.append(node(1, 0), {});
+  NodeIndex b = t.append(node(2, a), {});
+  NodeIndex c = t.append(node(3, b), {});
+  auto styled = [](float gap) {
+    style::Style s;
+    s.gap = gap;
+    return s;
+  };
+  t.nodes[0].scoped_styles = {styled(1), styled(2)};
+  t.nodes[a].scoped_styles = {styled(3)};
+  t.nodes[c].scoped_styles = {styled(4), styled(5)};
+  std::vector<float> order;
+  for (const style::Style& s : t.scoped_styles(c)) order.push_back(*s.gap);
+  EXPECT_EQ(order, (std::vector<float>{1, 2, 3, 4, 5}));
+  order.clear();
+  for (const style::Style& s : t.scoped_styles(0)) order.push_back(*s.gap);
+  EXPECT_EQ(order, (std::vector<float>{1, 2}));
+}
+
+TEST(FrameTree, RepeatsSpreadToEverythingBuiltUnderThem) {
+  FrameTree t = root_only();
+  NodeIndex first = t.append(node(7, 0), {});
+  NodeIndex again = t.append(node(7, 0), {});
+  NodeIndex inside = t.append(node(8, again), {});
+  EXPECT_EQ(t.repeated, (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(t.find(Id{7}), first);
+  EXPECT_EQ(t.find(Id{8}), inside);
+  EXPECT_EQ(t.ids.repeated(), std::vector<Id>{Id{7}});
+  EXPECT_EQ(t.nodes[0].children, (std::vector<NodeIndex>{first, again}));
+}
+
+TEST(FrameTree, FloatingRootsKeepTheirOwnerAndLeaveTheLastCommittedAlone) {
+  FrameTree t = root_only();
+  NodeIndex button = t.append(node(1, 0), {});
+  Append floating;
+  floating.floating_owner = button;
+  NodeIndex popup = t.append(node(2, 0), floating);
+  NodeIndex row = t.append(node(3, popup), floating);
+  EXPECT_EQ(t.last_committed, button);
+  EXPECT_EQ(t.floating_roots, (std::vector<FloatingRoot>{{popup, button}}));
+  EXPECT_EQ(t.owner_of(popup), button);
+  EXPECT_EQ(t.owner_of(row), std::nullopt);
+}
+
+TEST(FrameTree, AnsweredRectanglesOnlyForFreshIdsThatAskForOne) {
+  FrameTree t = root_only();
+  Append wants;
+  wants.read = tovu_core::geom::Rect::from_xywh(0, 0, 5, 5);
+  wants.wants_record = true;
+  t.append(node(1, 0), wants);
+  t.append(node(1, 0), wants);  // a repeat reads nothing of its own
+  t.append(node(2, 0), {});
+  ASSERT_EQ(t.answered.size(), 1u);
+  EXPECT_EQ(t.answered[0].node, 1u);
+}
+
+TEST(FrameTree, ShiftCountsScrollAncestorsButSparesAnAbsoluteChildItsOwnViewport) {
+  FrameTree t = root_only();
+  Node outer = node(10, 0);
+  outer.scroll_motion = 0;
+  outer.scroll_offset = {0, 30};
+  NodeIndex o = t.append(std::move(outer), {});
+  NodeIndex plain = t.append(node(11, o), {});
+  Node inner = node(12, plain);
+  inner.scroll_motion = 1;
+  inner.scroll_offset = {5, 0};
+  NodeIndex i = t.append(std::move(inner), {});
+  ScrollOffsets previous{{Id{10}, {0, 10}}, {Id{12}, {15, 0}}};
+  // (15 - 5, 0) from the inner viewport, (0, 10 - 30) from the outer one.
+  EXPECT_EQ(t.answered_shift(i, false, &previous), (Vec2{10, -20}));
+  EXPECT_EQ(t.answered_shift(i, true, &previous), (Vec2{0, -20}));
+  // Without a previous frame the old offsets count as 0.
+  EXPECT_EQ(t.answered_shift(i, false, nullptr), (Vec2{-5, -30}));
+  EXPECT_EQ(t.answered_shift(0, false, &previous), (Vec2{0, 0}));
+}
+
+using FrameTreeDeathTest = ::testing::Test;
+TEST_F(FrameTreeDeathTest, AppendingWithoutAParentStops) {
+  FrameTree t = root_only();
+  EXPECT_DEATH(t.append(node(1, std::nullopt), {}),
+               "every node but the root has a parent, build nodes through a Ui");
+}
+
+}  // namespace
+}  // namespace tovu_ui::frame

@@ -1,0 +1,158 @@
+#include "tovu_ui/ui/node_builder.h"
+
+#include <vector>
+
+#include "tovu_ui/stop.h"
+#include "tovu_ui/style/resolve.h"
+#include "tovu_ui/style/style_motion.h"
+
+namespace tovu_ui::ui {
+
+namespace {
+
+void clear_interaction(Response& r) {
+  r.drag_delta = {0, 0};
+  r.scroll_delta = {0, 0};
+  r.zoom = 1;
+  r.hovered = r.pressed = r.clicked = r.secondary_clicked = r.double_clicked = false;
+  r.long_pressed = r.drag_started = r.dragged = r.drag_ended = r.changed = false;
+  r.focused = r.gained_focus = r.lost_focus = r.enabled = false;
+}
+
+// A callback beats given content, and content beats text.
+frame::NodeContent content_of(std::optional<PaintCallback>& paint, std::optional<std::string>& text,
+                              bool wrap, std::optional<frame::NodeContent>& content,
+                              const Response& response, const Context& context,
+                              const style::ResolvedStyle& style, float scale) {
+  if (paint && *paint) {
+    UiCanvas canvas{style.text_style(), tovu_gfx::Canvas(scale), context};
+    Rect area{};
+    if (response.rect) area = Rect{{0, 0}, response.rect->size()};
+    (*paint)(canvas, area, response);
+    return frame::content::Drawing{std::move(canvas).finish()};
+  }
+  if (content) return std::move(*content);
+  if (text) return frame::content::Text{std::move(*text), wrap};
+  return frame::content::None{};
+}
+
+}  // namespace
+
+Response answered(const ContextState& state, Id id, const Senses& senses) {
+  Response r = state.interaction.response(id, senses);
+  if (state.retained) state.retained->fill_rects(r);
+  return r;
+}
+
+void access_presets::name_a_click_target(AccessNode& node, const Senses& senses) {
+  if (!senses.click || node.role != access::AccessRole::None || !node.name) return;
+  node.role = access::AccessRole::Button;
+  if (!access::slice_contains(access::actions::Toggle{}, node.actions)) {
+    access::add_once(node.actions, access::actions::Click{});
+  }
+}
+
+std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> paint) && {
+  paint_.reset();
+  frame::Node node;
+  Response response;
+  float scale = 1;
+  {
+    auto state = ui.context.shared().borrow();
+    if (!state->frame) {
+      stop_program(
+          "a node needs a pass in progress, build inside Context::run or between begin_pass and "
+          "end_pass");
+    }
+    const frame::FrameTree& tree = *state->frame;
+    const NodeIndex parent = ui.assert_open(tree);
+    const frame::Node& parent_node = tree.nodes.at(parent);
+
+    response = answered(*state, id, senses_);
+    if (disabled) clear_interaction(response);
+
+    style::StateFlags flags;
+    if (inherit_state) {
+      flags = parent_node.state;
+      flags.disabled = disabled || parent_node.state.disabled;
+    } else {
+      flags.hovered = response.hovered;
+      flags.active = response.pressed;
+      // A node focused by a pointer press does not show its focused look.
+      flags.focused = response.focused && state->interaction.focus_visible;
+      flags.disabled = disabled;
+    }
+    flags.selected = access_.selected;
+
+    std::vector<style::Style> scoped;
+    for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
+    node.style = style::resolve_style(state->theme, parent_node.style, kind_, variant_, scoped,
+                                      style_, flags);
+
+    access_.disabled = disabled;
+    access_.focused = response.focused;
+    access_presets::name_a_click_target(access_, senses_);
+
+    node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
+    node.focusable = (focusable || senses_.focus) && !disabled;
+    if (grid_tracks)
+      node.grid_tracks = std::make_unique<layout::GridTracks>(std::move(*grid_tracks));
+    node.access = std::move(access_);
+    node.variant = std::move(variant_);
+    node.kind = std::move(kind_);
+    node.parent = parent;
+    node.id = id;
+    node.scroll_offset = scroll_offset;
+    node.scroll_axes = scroll_axes;
+    node.scroll_motion = scroll_motion;
+    node.state = flags;
+    node.senses = senses_;
+    node.traps_focus = traps_focus;
+    node.initial_focus = initial_focus;
+    node.takes_text_input = takes_text_input;
+    scale = state->frame_input.scale;
+  }
+  // The callback runs without a borrow, so it may lay out text through the context.
+  node.content = content_of(paint, text_, wrap, content_, response, ui.context, node.style, scale);
+  NodeIndex index = push_moving(ui, std::move(node), response.rect);
+  return {response, index};
+}
+
+Response NodeBuilder::show() && {
+  std::optional<PaintCallback> paint = std::move(paint_);
+  return std::move(*this).commit(std::move(paint)).first;
+}
+
+std::pair<Response, Ui> NodeBuilder::begin() && {
+  std::optional<PaintCallback> paint = std::move(paint_);
+  Ui outer = ui;
+  Id node_id = id;
+  auto [response, index] = std::move(*this).commit(std::move(paint));
+  return {response, Ui(outer.context, node_id, node_id, index, outer.floating_owner)};
+}
+
+NodeIndex push_moving(const Ui& ui, frame::Node node, std::optional<Rect> answered_rect) {
+  auto state = ui.context.shared().borrow_mut();
+  ContextState& s = *state;
+  const Duration now = s.frame_input.time;
+  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
+    s.animating.push_back(node.id);
+  }
+  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
+                                               s.animating};
+  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
+  if (!s.frame) stop_program("the pass in progress cannot end while a node is being built");
+  if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
+
+  frame::Append how;
+  how.floating_owner = ui.floating_owner;
+  how.read = answered_rect;
+  how.check_position = node.senses.takes_pointer() || node.senses.focus;
+  how.wants_record =
+      how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
+  how.shift = s.frame->answered_shift(*node.parent, node.style.pin.has_value(),
+                                      s.retained ? &s.retained->scroll_offsets : nullptr);
+  return s.frame->append(std::move(node), how);
+}
+
+}  // namespace tovu_ui::ui

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tovu_gfx/display/canvas.h"
+#include "tovu_ui/ui/ui.h"
+
+namespace tovu_ui::ui {
+
+using AccessNode = tovu_ui::access::AccessNode;
+
+// What a paint callback draws into at build time: node-local coordinates, the node's text
+// style for any text it lays out, and the context for the text engine.
+struct UiCanvas {
+  tovu_text::layout::TextStyle text_style;
+  tovu_gfx::Canvas canvas;
+  Context context;
+
+  tovu_gfx::DisplayList finish() && { return std::move(canvas).finish(); }
+};
+
+using PaintCallback = std::move_only_function<void(UiCanvas&, Rect, const Response&)>;
+
+// Answers a node's response for this frame: the interaction facts and the previous rectangles.
+Response answered(const ContextState& state, Id id, const Senses& senses);
+
+namespace access_presets {
+// A named click target without a role becomes a button that accepts a click.
+void name_a_click_target(AccessNode& node, const Senses& senses);
+}  // namespace access_presets
+
+// One node on its way into the frame: the widget sets what it needs, then a finishing call
+// commits it. Dropped uncommitted, it adds nothing.
+class NodeBuilder {
+ public:
+  NodeBuilder(Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+
+  NodeBuilder&& kind(style::WidgetKind k) && {
+    kind_ = std::move(k);
+    return std::move(*this);
+  }
+  NodeBuilder&& variant(style::Variant v) && {
+    variant_ = std::move(v);
+    return std::move(*this);
+  }
+  NodeBuilder&& access(AccessNode a) && {
+    access_ = std::move(a);
+    return std::move(*this);
+  }
+  NodeBuilder&& text(std::string_view t) && {
+    text_.emplace(t);
+    return std::move(*this);
+  }
+  NodeBuilder&& paint(PaintCallback cb) && {
+    paint_ = std::move(cb);
+    return std::move(*this);
+  }
+  // The callback makes the new style from the current one.
+  template <class F>
+  NodeBuilder&& style(F&& make) && {
+    style_ = std::forward<F>(make)(std::move(style_));
+    return std::move(*this);
+  }
+  NodeBuilder&& content(frame::NodeContent c) && {
+    content_ = std::move(c);
+    return std::move(*this);
+  }
+  NodeBuilder&& senses(Senses s) && {
+    senses_ = s;
+    return std::move(*this);
+  }
+  NodeBuilder&& layer(std::uint8_t l) && {
+    layer_ = l;
+    return std::move(*this);
+  }
+
+  // Appends the node; the callback given is the one used and one still held is dropped.
+  std::pair<Response, NodeIndex> commit(std::optional<PaintCallback> paint) &&;
+  // A leaf.
+  Response show() &&;
+  // Commits and hands out the Ui for the node's children.
+  std::pair<Response, Ui> begin() &&;
+  // A leaf drawn by the closure at build time, at the size the node had in the previous frame.
+  template <class F>
+  Response show_painted(F&& draw) && {
+    PaintCallback cb(std::forward<F>(draw));
+    return std::move(*this).commit(std::move(cb)).first;
+  }
+  template <class F>
+  auto show_children(F&& build) && {
+    auto [response, inner] = std::move(*this).begin();
+    return std::make_pair(std::forward<F>(build)(inner), response);
+  }
+
+  style::Style style_;
+  AccessNode access_;
+  std::optional<frame::NodeContent> content_;
+  std::optional<std::string> text_;
+  std::optional<layout::GridTracks> grid_tracks;
+  std::optional<style::Variant> variant_;
+  style::WidgetKind kind_;
+  Ui ui;
+  Id id;
+  std::optional<PaintCallback> paint_;
+  Vec2 scroll_offset;
+  std::uint8_t scroll_axes = 0;
+  std::uint8_t scroll_motion = frame::Node::kNoViewport;
+  Senses senses_;
+  bool wrap = true;
+  bool focusable = false;
+  bool disabled = false;
+  // Hovered, active, focused and disabled come from the parent (a label inside a button).
+  bool inherit_state = false;
+  bool traps_focus = false;
+  bool initial_focus = false;
+  bool takes_text_input = false;
+  std::uint8_t layer_ = kParentLayer;
+
+  static constexpr std::uint8_t kParentLayer = 255;
+};
+
+// Appends a finished node: style motion, entrance, the answered rectangle and the tree's own
+// bookkeeping. The node's parent must be set.
+NodeIndex push_moving(const Ui& ui, frame::Node node, std::optional<Rect> answered_rect);
+
+}  // namespace tovu_ui::ui

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string_view>
+#include <utility>
+
+#include "tovu_ui/context.h"
+#include "tovu_ui/overlay/placement.h"
+#include "tovu_ui/style/transition.h"
+
+// [SECTION] records kept in memory
+// [SECTION] the Ui handle
+
+namespace tovu_ui::ui {
+
+class NodeBuilder;
+using frame::FrameTree;
+using tovu_core::input::NamedKey;
+
+// [SECTION] records kept in memory
+
+// Under the caller's id for once_per_frame.
+struct FrameMark {
+  bool marked = false;
+  std::uint64_t frame = 0;
+};
+
+// Under the caller's id for track_open.
+struct ShownMemory {
+  std::optional<std::uint64_t> changed_frame;
+  bool open = false;
+};
+
+struct OpenFlags {
+  bool open = false;
+  bool opened = false;              // open now, closed at the previous call
+  bool closed = false;              // closed now, open at the previous call
+  bool changed_this_frame = false;  // the last change happened in this frame
+};
+
+// [SECTION] the Ui handle
+
+// Where new nodes go and how their ids are made, during one pass. Cheap to copy; every
+// operation borrows the context state for its own duration only.
+class Ui {
+ public:
+  Ui(Context context, Id parent_id, Id scope, NodeIndex parent,
+     std::optional<NodeIndex> floating_owner = std::nullopt)
+      : floating_owner(floating_owner),
+        context(std::move(context)),
+        parent_id(parent_id),
+        scope(scope),
+        parent(parent) {}
+  // The root Ui of a pass.
+  static Ui root(Context context) { return Ui(std::move(context), kRootId, kRootId, 0); }
+
+  // Structure.
+  NodeBuilder node(std::source_location loc = std::source_location::current()) const;
+  Ui with_scope(Id seed) const;
+  // A Ui that adds nodes at the frame's root on behalf of the current parent (overlays).
+  Ui at_root() const;
+  Id implicit_id(Id id) const;
+  Id scope_child_id(std::source_location loc = std::source_location::current()) const;
+  // The call-site id, counted among the parent's children while a pass runs.
+  Id counted_id(std::source_location loc = std::source_location::current()) const;
+  // Stops when this Ui can no longer add nodes; otherwise its parent.
+  NodeIndex assert_open(const FrameTree& tree) const;
+
+  // Runs fn on the T kept under the id; the context is lent to fn while it runs.
+  template <class T, class Fn>
+  decltype(auto) memory(Id id, Fn&& fn) const {
+    return context.shared().lend_mut("Ui::memory", [&](ContextState& s) -> decltype(auto) {
+      return std::forward<Fn>(fn)(s.memory.get_or_default<T>(id));
+    });
+  }
+  // Runs fn on the input state; reads of the context stay possible inside.
+  template <class Fn>
+  decltype(auto) with_input(Fn&& fn) const {
+    return context.shared().lend("Ui::with_input", [&](const ContextState& s) -> decltype(auto) {
+      return std::forward<Fn>(fn)(s.input);
+    });
+  }
+
+  // Queries.
+  Duration time() const;
+  std::uint64_t frame_number() const;
+  std::optional<Vec2> pointer_position() const;
+  Rect viewport() const;
+  // The parent's rectangle in the previous frame; the viewport when it had none.
+  Rect available_rect() const;
+  std::optional<frame::PreviousLayout> previous_layout(Id id) const;
+  style::Theme theme() const;
+  WindowState window_state() const;
+
+  // Requests.
+  void request_redraw() const;
+  // A wake-up `delay` after the frame time, unless an earlier one is pending. A delay past the
+  // end of the clock saturates there.
+  void request_redraw_after(Duration delay) const;
+  void request_discard() const;
+  void request_focus(Id id) const;
+  // Focus into an overlay whose nodes start at `first`: its initial-focus node, else its first
+  // focusable node.
+  NodeIndex focus_into(NodeIndex first) const;
+  void quit() const;
+  void drag_window() const;
+  void set_minimized(bool minimized) const;
+  void toggle_maximized() const;
+
+  // Interaction.
+  bool is_clicked(Id id) const;
+  bool action_requested(Id id, const access::Action& action) const;
+  // True once per key and frame; a true answer claims the key.
+  bool shortcut(const interaction::Shortcut& shortcut) const;
+  bool key_pressed(NamedKey key) const;
+  bool key_pressed_or_repeated(NamedKey key) const;
+  bool once_per_frame(Id id) const;
+  OpenFlags track_open(Id id, bool open) const;
+  void mark_expandable(Id id, bool expanded) const;
+
+  // Animation: the value under the id moving towards `target`.
+  float animate(Id id, const style::Transition& transition, float target) const;
+
+  // Overlay support.
+  void register_overlay(const overlay::OverlayRecord& record) const;
+  bool take_overlay_dismissed(Id overlay) const;
+  // Closes the innermost registered overlay around this Ui's parent.
+  void close_overlay() const;
+  overlay::OverlayPlacement placement(overlay::Side side, overlay::Align align) const;
+  // The overlay's laid-out size in the previous frame; (0, 0) and a second pass when unknown.
+  Vec2 previous_overlay_size(Id overlay) const;
+  void describe_anchor(Id id, std::string_view text) const;
+  void mark_context_menu_target(Id id) const;
+  void remember_focus_before(Id overlay) const;
+  void restore_focus_after(Id overlay) const;
+
+  std::optional<NodeIndex> floating_owner;
+  Context context;
+  Id parent_id;
+  Id scope;
+  NodeIndex parent = 0;
+};
+
+}  // namespace tovu_ui::ui
