@@ -27,11 +27,13 @@ AppOptions::AppOptions()
 namespace {
 
 // Without a data folder DepotDownloader isn't looked for at all.
-DownloadTools find_download_tools(const InstanceLibrary& library, const AppOptions& options) {
-  DownloadTools tools;
+downloads::Downloads find_download_tools(const InstanceLibrary& library,
+                                         const AppOptions& options) {
+  downloads::Downloads tools;
+  tools.source = options.depot_source;
   if (!library.store) return tools;
   tools.tools_dir = library.store->data_dir() / "tools";
-  tools.depot = options.find_depot(*tools.tools_dir);
+  tools.tool = options.find_depot(*tools.tools_dir);
   return tools;
 }
 
@@ -165,6 +167,38 @@ void App::sync_settings(const Action& action) {
     forget(del->name);
   }
   if (changed) save_settings();
+}
+
+std::optional<Notice> App::start_download(const InstanceName& name,
+                                          std::optional<downloads::Credentials> credentials) {
+  if (downloads.current) return Notice::failure("A download is running");
+  if (!downloads.tool) {
+    return downloads.fetch_tool(name, std::move(credentials), waker, activity);
+  }
+  const Instance* instance = library.find(name);
+  if (!instance) return Notice::failure(fmt::format("There is no instance called \"{}\"", name));
+  const gd::GdVersion& version = instance->config.version;
+  gd::GdPlatform platform = instance->config.platform;
+  std::optional<gd::CatalogEntry> entry = catalog.find(version, platform);
+  if (!entry) {
+    return Notice::failure(fmt::format("No download for {} on {}", version,
+                                       platform == gd::GdPlatform::Windows ? "Windows" : "macOS"));
+  }
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+  if (credentials) {
+    user = std::move(credentials->username);
+    password = std::move(credentials->password);
+  } else if (settings.steam_username) {
+    user = *settings.steam_username;
+  }
+  std::vector<const Instance*> loaded;
+  for (const InstanceEntry& entry_or_error : library.instances) {
+    if (entry_or_error) loaded.push_back(&*entry_or_error);
+  }
+  const Instance* seed = downloads::seed_for(*instance, loaded);
+  return downloads.start(std::move(user), std::move(password), *instance, *entry, seed, waker,
+                         activity);
 }
 
 bool App::quit_requested() const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/activity.h"
+#include "app/downloads/downloads.h"
 #include "app/library.h"
 #include "app/messages.h"
 #include "app/play.h"
@@ -45,17 +46,12 @@ struct AppOptions {
   std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
   // DepotDownloader in the tools folder.
   FindDepot find_depot;
+  // Where a missing DepotDownloader is fetched from.
+  depot::DepotSource depot_source;
   // Where Wine's setup downloads from, and the process-list probes of the Wine routes.
   WineHooks wine = {};
 
   AppOptions();
-};
-
-// What start-up found for downloads: the tools folder and DepotDownloader in it. The
-// downloads controller grows from it.
-struct DownloadTools {
-  std::optional<std::filesystem::path> tools_dir;
-  std::optional<std::filesystem::path> depot;
 };
 
 // The mod manager's refresh clock: the mod state of the listed instances is read again when
@@ -69,7 +65,7 @@ struct App {
   gd::Catalog catalog;
   InstanceLibrary library;
   Activity activity;
-  DownloadTools downloads;
+  downloads::Downloads downloads;
   Settings settings;
   platform::Waker waker;
   PlaySession play;
@@ -103,6 +99,10 @@ struct App {
   void poll_mods();
   // Favourites and the default instance follow a rename or delete that went through.
   void sync_settings(const Action& action);
+  // Downloads the instance's release: fetches DepotDownloader first when it is missing. Signs
+  // in with the typed credentials, else the saved Steam user, else a QR code.
+  std::optional<Notice> start_download(const instances::InstanceName& name,
+                                       std::optional<downloads::Credentials> credentials);
   // True once the program should end at the end of the frame.
   bool quit_requested() const;
 

@@ -5,6 +5,7 @@
 #include "app/save_actions.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
+#include "platform/os_error.h"
 
 namespace orvik::app {
 
@@ -12,10 +13,64 @@ namespace fs = std::filesystem;
 using instances::Instance;
 using instances::InstanceName;
 
+namespace {
+
+// The end of a transfer, and a sign-in DepotDownloader remembered for another user.
+void take_download_update(App& app, const downloads::DownloadUpdate& update) {
+  if (update.remembered_user && update.remembered_user != app.settings.steam_username) {
+    app.settings.steam_username = update.remembered_user;
+    app.save_settings();
+  }
+  if (!update.outcome) return;
+  using downloads::Outcome;
+  std::visit(
+      common::Overloaded{
+          [&](const Outcome::Finished& finished) {
+            std::string size;
+            if (finished.size) size = fmt::format(" ({} MB)", *finished.size / 1'000'000);
+            const Instance* instance = app.library.find(update.name);
+            auto marked = instance ? instance->mark_download_finished()
+                                   : std::expected<void, std::error_code>();
+            if (marked) {
+              app.activity.notice(Notice{fmt::format("Downloaded \"{}\"{}", update.name, size)});
+            } else {
+              app.activity.notice(Notice::failure(
+                  fmt::format("Downloaded \"{}\" but couldn't mark it complete: {}", update.name,
+                              platform::os_error_text(marked.error()))));
+            }
+            app.library.refresh(app.activity);
+          },
+          [&](const Outcome::Failed& failed) {
+            app.activity.notice(Notice::failure(
+                fmt::format("Download of \"{}\" failed: {}", update.name, failed.reason)));
+            app.library.refresh(app.activity);
+          },
+          [&](const Outcome::QrInstead&) {
+            // A QR sign-in that was given up has nothing left to fall back on.
+            if (update.qr) return;
+            app.settings.steam_username.reset();
+            app.save_settings();
+            app.activity.push_log("Signing in with a QR code instead");
+            if (auto notice = app.start_download(update.name, std::nullopt)) {
+              app.activity.notice(std::move(*notice));
+            }
+          },
+      },
+      update.outcome->value);
+}
+
+}  // namespace
+
 void poll_controller(App& app) {
   // In this order, each collecting what its background work finished: the Echo release
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
   // download and its update; a started game that exited.
+  if (auto arrived = app.downloads.poll_tool(app.activity)) {
+    if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
+      app.activity.notice(std::move(*notice));
+    }
+  }
+  if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
   app.wine.poll(app.activity);
   // Mod installs.
   app.poll_mods();
@@ -94,14 +149,22 @@ std::optional<Notice> run(App& app, const Action& action) {
             }
             return app.open_folder(save);
           },
-          // The downloads controller carries out these five.
-          [&](const Action::StartDownload&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::StartDownloadSignedIn&) -> std::optional<Notice> {
+          [&](const Action::StartDownload& a) { return app.start_download(a.name, std::nullopt); },
+          [&](const Action::StartDownloadSignedIn& a) {
+            return app.start_download(a.name, a.credentials);
+          },
+          [&](const Action::AnswerPrompt& a) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->answer(a.text);
             return std::nullopt;
           },
-          [&](const Action::AnswerPrompt&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::UseQrInstead&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::CancelDownload&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::UseQrInstead&) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->use_qr_instead();
+            return std::nullopt;
+          },
+          [&](const Action::CancelDownload&) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->cancel();
+            return std::nullopt;
+          },
           // The self-update carries out these three.
           [&](const Action::InstallUpdate&) -> std::optional<Notice> { return std::nullopt; },
           [&](const Action::MoveToApplications&) -> std::optional<Notice> { return std::nullopt; },

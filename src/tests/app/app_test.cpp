@@ -59,7 +59,7 @@ TEST(AppStartTest, WithADataFolderReadsSettingsInstancesAndLooksForDepotDownload
   };
   App& app = h.app();
   EXPECT_EQ(looked_in, h.data() / "tools");
-  EXPECT_EQ(app.downloads.depot, h.data() / "tools" / "DepotDownloader");
+  EXPECT_EQ(app.downloads.tool, h.data() / "tools" / "DepotDownloader");
   EXPECT_EQ(app.settings.default_instance, name("Mine"));
   ASSERT_EQ(app.library.instances.size(), 1u);
   EXPECT_NE(app.library.find(name("Mine")), nullptr);
