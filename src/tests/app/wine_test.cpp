@@ -10,6 +10,7 @@
 #include "../platform/stand_in.h"
 #include "../steam/temp_tree.h"
 #include "../support/files.h"
+#include "../support/https_server.h"
 #include "launch/wine/steam_library.h"
 
 namespace orvik::app {
@@ -238,6 +239,34 @@ TEST(WineSupport, SetupRefusalsAndTheRealSetupsFailure) {
   wine.poll(w.activity);
   EXPECT_EQ(said(w.activity.notices),
             std::vector<std::string>{"failed: Couldn't find Wine: install the wine package"});
+}
+
+TEST(WineSupport, TheRealSetupLogsWhereSteamsInstallerCameFrom) {
+  WineWorld w;
+  orvik::testing::HttpsServer server;
+  server.http().Get("/SteamSetup.exe", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(2'500'000, 'S'), "application/octet-stream");
+  });
+  server.start();
+  orvik::testing::TrustServer trust(server.ca_file());
+  w.hooks.sources.steam_installer = server.url("/SteamSetup.exe");
+  orvik::testing::write_wine_stand_in(w.data /
+                                      "tools/wine-11.21/Wine Devel.app/Contents/Resources/wine");
+  WineSupport wine = w.support();
+  ASSERT_EQ(wine.start_setup(w.activity), std::nullopt);
+  // The job's end is the last wake-up; poll until it is taken.
+  for (int seen = 0, frame = 0; frame < 100 && wine.is_setting_up(); ++frame) {
+    w.wakes.wait_for(seen + 1);
+    seen = w.wakes.now();
+    wine.poll(w.activity);
+  }
+  ASSERT_FALSE(wine.is_setting_up());
+  EXPECT_EQ(said(w.activity.notices),
+            std::vector<std::string>{"Steam for Windows is starting, sign in then press Play"});
+  EXPECT_EQ(w.activity.log, (std::deque<std::string>{
+                                "Setting up Wine and Steam for Windows",
+                                "Steam's installer came from " + server.url("/SteamSetup.exe")}));
+  EXPECT_EQ(status_text(wine.status()), "ready");
 }
 
 TEST(WineSupport, SteamAndStatusFollowTheWineAndSteamsProgram) {
