@@ -16,6 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip libarchive-tools
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
+  desktop-file-utils
 )
 
 missing=()

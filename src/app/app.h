@@ -19,6 +19,7 @@
 #include "app/messages.h"
 #include "app/play.h"
 #include "app/play/running.h"
+#include "app/updates.h"
 #include "app/wine.h"
 #include "gd/catalog.h"
 #include "gd/version.h"
@@ -47,6 +48,8 @@ struct AppOptions {
   FindDepot find_depot;
   // Where Wine's setup downloads from, and the process-list probes of the Wine routes.
   WineHooks wine = {};
+  // The release feed, the program to replace and its relaunch.
+  UpdateOptions update;
 
   AppOptions();
 };
@@ -76,8 +79,8 @@ struct App {
   WineSupport wine;
   ModsRefresh mods;
   platform::FolderOpener opener;
-  // The self-update state's place: last.
   AppOptions options;
+  Updater updater;
 
   // Start-up. Never fails: every problem becomes a notice or a log line.
   explicit App(platform::Waker waker, AppOptions options = {});
