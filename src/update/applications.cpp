@@ -39,7 +39,11 @@ std::string desktop_entry(const stdfs::path& program) {
   // read as a field code.
   std::string quoted = "\"";
   for (char c : program.string()) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+    if (c == '\\') {
+      quoted += "\\\\\\\\";
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
     if (c == '%') quoted += '%';
     quoted += c;
   }

@@ -41,7 +41,8 @@ std::expected<Release, std::string> parse_release(const nlohmann::json& feed) {
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::uint64_t size = 0;
   if (const nlohmann::json* given = net::member(*entry, {"size"});
-      given != nullptr && given->is_number_unsigned()) {
+      given != nullptr && given->is_number_integer() &&
+      (given->is_number_unsigned() || given->get<std::int64_t>() >= 0)) {
     size = given->get<std::uint64_t>();
   }
   return Release{*version, std::move(*url), std::move(*digest), size};

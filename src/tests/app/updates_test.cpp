@@ -240,7 +240,8 @@ TEST(Updater, MoveToApplications) {
   auto moved = h.frame({Action{Action::MoveToApplications{}}});
   ASSERT_EQ(moved.toasts.size(), 1u);
   EXPECT_FALSE(moved.toasts[0].failed);
-  EXPECT_TRUE(moved.toasts[0].text.starts_with("Moved Orvik to ~/.local/bin/orvik. Open it from there ("))
+  EXPECT_TRUE(moved.toasts[0].text.starts_with(
+      fmt::format("Moved Orvik to {}. Open it from there (", (bin / "orvik").string())))
       << moved.toasts[0].text;
   EXPECT_FALSE(moved.quit);
   EXPECT_FALSE(stdfs::exists(exe));
