@@ -20,6 +20,8 @@ packages=(
   xvfb xdotool openbox xclip
   # the paragraph layout benchmark only
   libpango1.0-dev
+  # the self-update's desktop entry is checked with desktop-file-validate
+  desktop-file-utils
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "steam/library.h"
 #include "steam/locate.h"
 #include "steam/shortcuts.h"
+#include "update/apply.h"
 
 namespace orvik::app {
 
@@ -22,7 +23,11 @@ using instances::InstanceName;
 
 AppOptions::AppOptions()
     : game_dirs([] { return platform::host::game_dirs(); }),
-      find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {}
+      find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
+  update.relaunch = [](const fs::path& program) {
+    return update::relaunch(program, update::own_arguments());
+  };
+}
 
 namespace {
 
@@ -65,6 +70,8 @@ App::App(platform::Waker wake, AppOptions app_options)
       options(std::move(app_options)) {
   std::optional<DataDir> data = data_dir();
   // What an earlier self-update left behind is removed here, then the update check starts.
+  if (auto exe = executable_path(options.update)) update::clean_up_old_files(*exe);
+  if (options.update.check) updater = Updater::start(waker, options.update.site);
   if (data) {
     settings = Settings::load(data->path);
   } else {
@@ -203,7 +210,7 @@ std::optional<Notice> App::start_download(const InstanceName& name,
 
 bool App::quit_requested() const {
   // The self-update asks for the end once a newer copy has been started.
-  return false;
+  return updater.relaunched();
 }
 
 std::optional<fs::path> App::main_save_dir() const {

@@ -20,6 +20,7 @@
 #include "app/messages.h"
 #include "app/play.h"
 #include "app/play/running.h"
+#include "app/updates.h"
 #include "app/wine.h"
 #include "gd/catalog.h"
 #include "gd/version.h"
@@ -50,6 +51,8 @@ struct AppOptions {
   depot::DepotSource depot_source;
   // Where Wine's setup downloads from, and the process-list probes of the Wine routes.
   WineHooks wine = {};
+  // The release feed, the program to replace and its relaunch.
+  UpdateOptions update;
 
   AppOptions();
 };
@@ -72,8 +75,8 @@ struct App {
   WineSupport wine;
   ModsRefresh mods;
   platform::FolderOpener opener;
-  // The self-update state's place: last.
   AppOptions options;
+  Updater updater;
 
   // Start-up. Never fails: every problem becomes a notice or a log line.
   explicit App(platform::Waker waker, AppOptions options = {});

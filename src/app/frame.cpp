@@ -5,7 +5,9 @@
 #include "app/save_actions.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
+#include "format/format.h"
 #include "platform/os_error.h"
+#include "update/applications.h"
 
 namespace orvik::app {
 
@@ -75,6 +77,7 @@ void poll_controller(App& app) {
   // Mod installs.
   app.poll_mods();
   // The update check.
+  app.updater.poll(app.activity, app.options.update.relaunch);
 }
 
 namespace {
@@ -92,6 +95,41 @@ const InstanceName* guarded_name(const Action& action) {
 
 bool is_web_link(std::string_view text) {
   return text.starts_with("https://") || text.starts_with("http://");
+}
+
+// What stops the program from replacing itself now: a running game, download or mod install.
+std::optional<Notice> update_refusal(const App& app) {
+  if (app.play.game) return Notice::failure("Close Geometry Dash first");
+  if (app.downloads.current) return Notice::failure("Wait for the download to finish");
+  // The mod manager refuses here with "Wait for the mod install to finish".
+  return std::nullopt;
+}
+
+std::optional<Notice> move_to_applications(App& app) {
+  std::optional<fs::path> exe = executable_path(app.options.update);
+  std::optional<std::string> home = update::home_folder();
+  if (!exe || !home) return std::nullopt;
+  std::optional<fs::path> outside =
+      update::outside_applications(*exe, update::applications_folder(home));
+  if (!outside) return std::nullopt;
+  auto moved = update::move_to_applications(*outside, *update::applications_folder(home), *home);
+  if (!moved) {
+    return Notice::failure(
+        fmt::format("Couldn't move Orvik to Applications: {}", moved.error().message()));
+  }
+  if (moved->entry_failure) {
+    app.activity.push_log(fmt::format("Couldn't write the desktop entry: {}",
+                                      moved->entry_failure->message()));
+  }
+  const std::string place = format::path_text(moved->path);
+  app.activity.push_log(fmt::format("Moved Orvik to {}", place));
+  if (auto started = app.options.update.relaunch(moved->path); !started) {
+    return Notice{fmt::format("Moved Orvik to {}. Open it from there ({})", place,
+                              platform::os_error_text(started.error())),
+                  false};
+  }
+  app.updater.state = Updater::Relaunched{};
+  return std::nullopt;
 }
 
 // The row of the action itself: what it does and the one notice it may end in.
@@ -166,9 +204,22 @@ std::optional<Notice> run(App& app, const Action& action) {
             return std::nullopt;
           },
           // The self-update carries out these three.
-          [&](const Action::InstallUpdate&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::MoveToApplications&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::InstallUpdate&) -> std::optional<Notice> {
+            if (auto busy = update_refusal(app)) return busy;
+            if (auto exe = executable_path(app.options.update)) {
+              app.updater.start_install(app.waker, *exe, app.activity);
+            }
+            return std::nullopt;
+          },
+          [&](const Action::MoveToApplications&) -> std::optional<Notice> {
+            if (auto busy = update_refusal(app)) return busy;
+            // Both replace the executable: the move must not lose a newly installed one.
+            if (app.updater.installing()) return Notice::failure("Wait for the update to finish");
+            return move_to_applications(app);
+          },
           [&](const Action::StayOutsideApplications&) -> std::optional<Notice> {
+            app.settings.stay_outside_applications = true;
+            app.save_settings();
             return std::nullopt;
           },
           [&](const Action::SignOutOfSteam&) -> std::optional<Notice> {

@@ -1,12 +1,292 @@
 #include "update/apply.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <iterator>
+#include <memory>
+
+#include "fmt/format.h"
+#include "fs/files.h"
 #include "mods/geode_install.h"
+#include "net/request.h"
 #include "net/sha256.h"
+#include "platform/process.h"
 
 namespace orvik::update {
 
+namespace stdfs = std::filesystem;
+
+namespace {
+
+UpdateError broken(std::string text) {
+  return UpdateError{UpdateError::BrokenDownload{std::move(text)}};
+}
+
+UpdateError io(const fs::IoError& error) {
+  return UpdateError{UpdateError::Io{error.message()}};
+}
+
+struct ZipDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// The name as written, when it stays inside the staging folder.
+bool is_enclosed(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  // A drive or device prefix.
+  if (name.size() >= 2 && name[1] == ':') return false;
+  int level = 0;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (level == 0) return false;
+      --level;
+    } else if (!part.empty() && part != ".") {
+      ++level;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool is_safe_link_target(std::string_view target) {
+  if (target.empty() || target.front() == '/') return false;
+  for (const stdfs::path& part : stdfs::path(target)) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+std::optional<unsigned> unix_mode(zip_t* zip, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) {
+    return std::nullopt;
+  }
+  if (attributes == 0) return std::nullopt;
+  if (system == ZIP_OPSYS_UNIX) return attributes >> 16;
+  if (system == ZIP_OPSYS_DOS) {
+    unsigned mode = (attributes & 0x10) != 0 ? 040775 : 0100664;
+    if ((attributes & 0x01) != 0) mode &= 0555;
+    return mode;
+  }
+  return std::nullopt;
+}
+
+struct Link {
+  std::string name;
+  std::string target;
+};
+
+// True when a folder on the way to the entry is one of the archive's links, as written or
+// after "." and ".." are resolved.
+bool passes_through_link(const std::vector<Link>& links, std::string_view name) {
+  if (links.empty()) return false;
+  stdfs::path prefix;
+  const stdfs::path whole(name);
+  for (auto it = whole.begin(); it != whole.end(); ++it) {
+    if (std::next(it) == whole.end()) break;
+    prefix /= *it;
+    const stdfs::path at = prefix.lexically_normal();
+    for (const Link& link : links) {
+      if (stdfs::path(link.name).lexically_normal() == at) return true;
+    }
+  }
+  return false;
+}
+
+std::expected<std::string, UpdateError> read_entry(zip_t* zip, zip_uint64_t index) {
+  std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip, index, 0));
+  if (!file) return std::unexpected(broken(zip_strerror(zip)));
+  std::string bytes;
+  std::string buffer(1 << 16, '\0');
+  while (true) {
+    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      return std::unexpected(
+          io(fs::error_with_text(std::errc::io_error, zip_file_strerror(file.get()))));
+    }
+    if (n == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// Every entry into the staging folder in archive order, then the links, so that no entry is
+// ever written through a link the archive made.
+std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::path& staging) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  std::unique_ptr<zip_t, ZipDiscard> zip(
+      source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!zip) {
+    if (source != nullptr) zip_source_free(source);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return std::unexpected(broken(std::move(text)));
+  }
+  zip_error_fini(&error);
+
+  std::vector<Link> links;
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), index, ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0) {
+      return std::unexpected(broken(zip_strerror(zip.get())));
+    }
+    const std::string name = stat.name;
+    if (!is_enclosed(name)) return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
+    const stdfs::path target = staging / name;
+    if (passes_through_link(links, name)) {
+      return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
+    }
+    if (name.ends_with('/') || name.ends_with('\\')) {
+      if (auto made = fs::make_dirs(target); !made) return std::unexpected(io(made.error()));
+      continue;
+    }
+    if (auto made = fs::make_dirs(target.parent_path()); !made) {
+      return std::unexpected(io(made.error()));
+    }
+    auto bytes = read_entry(zip.get(), index);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::optional<unsigned> mode = unix_mode(zip.get(), index);
+    if (mode && (*mode & 0120000) == 0120000) {
+      if (!is_safe_link_target(*bytes)) {
+        return std::unexpected(broken(fmt::format("bad link in zip: {}", *bytes)));
+      }
+      links.push_back(Link{name, std::move(*bytes)});
+      continue;
+    }
+    if (auto written = fs::write_durable(target, *bytes); !written) {
+      return std::unexpected(io(written.error()));
+    }
+    if (mode) {
+      auto set = fs::set_mode(target, static_cast<stdfs::perms>(*mode & 07777));
+      if (!set) return std::unexpected(io(set.error()));
+    }
+  }
+  for (const Link& link : links) {
+    // A link never replaces what another entry made.
+    std::error_code ec;
+    if (stdfs::exists(stdfs::symlink_status(staging / link.name, ec))) {
+      return std::unexpected(broken(fmt::format("bad path in zip: {}", link.name)));
+    }
+    // The disk layer has no link operation; a link holds no data to flush.
+    stdfs::create_symlink(link.target, staging / link.name, ec);
+    if (ec) return std::unexpected(io_error(ec));
+  }
+  return {};
+}
+
+}  // namespace
+
 bool verify(std::string_view bytes, std::string_view expected) {
   return mods::hex(net::sha256(bytes)) == expected;
+}
+
+stdfs::path sibling(const stdfs::path& path, std::string_view tag) {
+  stdfs::path out = path;
+  out += ".";
+  out += std::string(tag);
+  return out;
+}
+
+std::expected<void, std::error_code> remove_dir(const stdfs::path& dir) {
+  auto removed = fs::remove_all(dir);
+  if (!removed) return std::unexpected(fs::error_code(removed.error()));
+  return {};
+}
+
+std::expected<stdfs::path, std::error_code> running_executable() {
+  std::error_code ec;
+  stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(ec);
+  return exe;
+}
+
+std::vector<std::string> own_arguments() {
+  auto text = fs::read_file("/proc/self/cmdline");
+  std::vector<std::string> args;
+  if (!text) return args;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\0', start);
+    if (end == std::string::npos) end = text->size();
+    args.emplace_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+void clean_up_old_files(const stdfs::path& executable) {
+  for (std::string_view tag : {"old", "new"}) {
+    std::error_code ec;
+    if (stdfs::is_regular_file(stdfs::symlink_status(sibling(executable, tag), ec))) {
+      (void)fs::remove(sibling(executable, tag));
+    }
+  }
+  (void)remove_dir(executable.parent_path() / kStagingName);
+}
+
+std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
+                                                        std::string_view archive,
+                                                        const stdfs::path& executable) {
+  if (!verify(archive, release.sha256) || (release.size != 0 && archive.size() != release.size)) {
+    return std::unexpected(UpdateError{UpdateError::ChecksumMismatch{}});
+  }
+  const stdfs::path staging = executable.parent_path() / kStagingName;
+  if (auto removed = remove_dir(staging); !removed) return std::unexpected(io_error(removed.error()));
+  if (auto made = fs::make_dirs(staging); !made) return std::unexpected(io(made.error()));
+  if (auto unpacked = unpack(archive, staging); !unpacked) return std::unexpected(unpacked.error());
+  const stdfs::path program = staging / kProgramName;
+  // Not through a link: the rename below would move the link itself into place.
+  std::error_code ec;
+  if (!stdfs::is_regular_file(stdfs::symlink_status(program, ec))) {
+    return std::unexpected(broken("it has no orvik"));
+  }
+  if (auto set = fs::set_mode(program, static_cast<stdfs::perms>(0755)); !set) {
+    return std::unexpected(io(set.error()));
+  }
+  if (auto renamed = fs::rename(program, executable); !renamed) {
+    return std::unexpected(io(renamed.error()));
+  }
+  (void)remove_dir(staging);
+  return executable;
+}
+
+std::expected<stdfs::path, UpdateError> install(const Release& release,
+                                                const stdfs::path& executable) {
+  auto answer = net::read_bytes(net::download_request(release.url));
+  if (!answer) {
+    return std::unexpected(
+        UpdateError{UpdateError::Unreachable{kSiteHost, std::move(answer.error().text)}});
+  }
+  return install_archive(release, answer->body, executable);
+}
+
+std::expected<void, std::error_code> relaunch(const stdfs::path& program,
+                                              const std::vector<std::string>& args) {
+  platform::Command command;
+  command.program = program;
+  command.args = args;
+  auto child = platform::spawn(command);
+  if (!child) return std::unexpected(child.error());
+  platform::reap_in_background(std::move(*child));
+  return {};
 }
 
 }  // namespace orvik::update

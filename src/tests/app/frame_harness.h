@@ -104,6 +104,9 @@ class FrameHarness {
     options.running_games_interval = std::chrono::milliseconds(5);
     // Opening is started and never waited for: a stand-in that does nothing.
     options.opener = "true";
+    // No release feed, and a program of its own to replace.
+    options.update.check = false;
+    options.update.executable = temp_ / "bin" / "orvik";
   }
 
   std::filesystem::path home() const { return temp_ / "home"; }

@@ -1,0 +1,90 @@
+#include "update/applications.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fs/files.h"
+#include "platform/process.h"
+#include "test_support/temp_dir.h"
+
+namespace orvik::update {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(Applications, FolderAndInsideByComponents) {
+  EXPECT_EQ(applications_folder(std::nullopt), std::nullopt);
+  EXPECT_EQ(applications_folder(""), std::nullopt);
+  const stdfs::path bin = *applications_folder("/home/p");
+  EXPECT_EQ(bin, "/home/p/.local/bin");
+  EXPECT_EQ(outside_applications("/home/p/.local/bin/orvik", bin), std::nullopt);
+  EXPECT_EQ(outside_applications("/home/p/.local/bin/tools/orvik", bin), std::nullopt);
+  EXPECT_EQ(outside_applications("/home/p/.local/binX/orvik", bin), "/home/p/.local/binX/orvik");
+  EXPECT_EQ(outside_applications("/home/p/Downloads/orvik", bin), "/home/p/Downloads/orvik");
+  EXPECT_EQ(outside_applications("/home/p/Downloads/orvik", std::nullopt), std::nullopt);
+}
+
+bool valid_entry(const stdfs::path& file, std::string& out) {
+  platform::Command command;
+  command.program = "desktop-file-validate";
+  command.args = {file.string()};
+  auto ran = platform::run_output(command);
+  if (!ran) return false;
+  out = ran->out + ran->err;
+  return ran->status.success() && out.empty();
+}
+
+TEST(Applications, MovesIntoPlaceWithAValidEntry) {
+  for (const char* home_name : {"home", "my home $1 \"q\" `x` \\ 100%"}) {
+    test_support::TempDir temp;
+    const stdfs::path home = temp.path() / home_name;
+    const stdfs::path downloads = home / "Downloads";
+    const stdfs::path bin = home / ".local" / "bin";
+    ASSERT_TRUE(fs::make_dirs(downloads));
+    ASSERT_TRUE(fs::make_dirs(bin));
+    ASSERT_TRUE(fs::write_durable(downloads / "orvik", "new", static_cast<stdfs::perms>(0755)));
+    ASSERT_TRUE(fs::write_durable(downloads / "keep", "x"));
+    ASSERT_TRUE(fs::write_durable(bin / "orvik", "older"));
+
+    auto moved = move_to_applications(downloads / "orvik", bin, home);
+    ASSERT_TRUE(moved.has_value()) << moved.error().message();
+    EXPECT_EQ(moved->path, bin / "orvik");
+    EXPECT_FALSE(moved->entry_failure.has_value());
+    EXPECT_EQ(*fs::read_file(bin / "orvik"), "new");
+    struct stat st {};
+    ::stat((bin / "orvik").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_FALSE(stdfs::exists(bin / ".orvik.old"));
+    EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
+    EXPECT_FALSE(stdfs::exists(downloads / "orvik"));
+    EXPECT_TRUE(stdfs::exists(downloads / "keep"));
+
+    const stdfs::path entry = home / ".local/share/applications/orvik.desktop";
+    std::string report;
+    EXPECT_TRUE(valid_entry(entry, report)) << home_name << ": " << report;
+  }
+}
+
+TEST(Applications, DesktopEntryQuotesExec) {
+  std::string text = desktop_entry("/a b/$x\"%/orvik");
+  EXPECT_NE(text.find("Exec=\"/a b/\\\\$x\\\\\"%%/orvik\"\n"), std::string::npos) << text;
+}
+
+TEST(Applications, FailedCopyLeavesTheTarget) {
+  test_support::TempDir temp;
+  const stdfs::path bin = temp.path() / "bin";
+  ASSERT_TRUE(fs::make_dirs(bin));
+  ASSERT_TRUE(fs::write_durable(bin / "orvik", "older"));
+  auto moved = move_to_applications(temp.path() / "missing", bin, temp.path());
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_FALSE(moved.error().message().empty());
+  EXPECT_EQ(*fs::read_file(bin / "orvik"), "older");
+  EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
+}
+
+}  // namespace
+}  // namespace orvik::update

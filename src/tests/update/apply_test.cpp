@@ -1,0 +1,176 @@
+#include "update/apply.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fs/files.h"
+#include "mods/geode_install.h"
+#include "net/sha256.h"
+#include "test_support/temp_dir.h"
+
+namespace orvik::update {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct Entry {
+  std::string name;
+  std::string bytes;
+  std::uint8_t system = ZIP_OPSYS_UNIX;
+  std::uint32_t attributes = 0100644u << 16;
+};
+
+Entry link(std::string name, std::string target) {
+  return Entry{std::move(name), std::move(target), ZIP_OPSYS_UNIX, 0120777u << 16};
+}
+
+std::string make_archive(const std::vector<Entry>& entries) {
+  test_support::TempDir dir;
+  const stdfs::path path = dir.path() / "a.zip";
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(zip, nullptr);
+  for (const Entry& e : entries) {
+    zip_int64_t index = 0;
+    if (e.name.ends_with('/')) {
+      index = zip_dir_add(zip, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
+      index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    }
+    EXPECT_GE(index, 0) << e.name;
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, e.system,
+                                     e.attributes);
+  }
+  EXPECT_EQ(zip_close(zip), 0);
+  return *fs::read_file(path);
+}
+
+Release release_of(std::string_view archive) {
+  return Release{{0, 1, 2}, "https://unused", mods::hex(net::sha256(archive)), archive.size()};
+}
+
+unsigned mode_of(const stdfs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  Install() {
+    stdfs::create_directories(dir());
+    EXPECT_TRUE(fs::write_durable(exe(), "old program", static_cast<stdfs::perms>(0755)));
+  }
+  stdfs::path dir() const { return temp_.path() / "bin"; }
+  stdfs::path exe() const { return dir() / "orvik"; }
+  std::expected<stdfs::path, UpdateError> run(const std::vector<Entry>& entries) {
+    std::string archive = make_archive(entries);
+    return install_archive(release_of(archive), archive, exe());
+  }
+  void expect_untouched() {
+    EXPECT_EQ(*fs::read_file(exe()), "old program");
+    EXPECT_FALSE(stdfs::exists(temp_.path() / "evil"));
+    EXPECT_FALSE(stdfs::exists(temp_.path() / "x"));
+    EXPECT_FALSE(stdfs::exists(dir() / "x"));
+  }
+  test_support::TempDir temp_;
+};
+
+TEST_F(Install, ReplacesTheExecutableAndKeepsModes) {
+  auto done = run({{"orvik", "new program", ZIP_OPSYS_UNIX, 0100700u << 16},
+                   {"a/../b", "b"},
+                   {"./c", "c", ZIP_OPSYS_DOS, 0x01},
+                   {"d", "d", ZIP_OPSYS_UNIX, 0100750u << 16},
+                   {"sub/", ""},
+                   link("sub/current", "d")});
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_EQ(*done, exe());
+  EXPECT_EQ(*fs::read_file(exe()), "new program");
+  EXPECT_EQ(mode_of(exe()), 0755u);
+  EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
+}
+
+TEST_F(Install, ModesAsUnpacked) {
+  // Staging is removed on success, so a missing "orvik" keeps it for inspection.
+  auto done = run({{"c", "c", ZIP_OPSYS_DOS, 0x01},
+                   {"d", "d", ZIP_OPSYS_UNIX, 0100750u << 16},
+                   link("e", "d")});
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().message(), "the download is broken: it has no orvik");
+  const stdfs::path s = dir() / ".orvik-update";
+  EXPECT_EQ(mode_of(s / "c"), 0444u);
+  EXPECT_EQ(mode_of(s / "d"), 0750u);
+  EXPECT_EQ(stdfs::read_symlink(s / "e"), "d");
+  expect_untouched();
+}
+
+TEST_F(Install, RefusesEscapes) {
+  struct Case {
+    std::vector<Entry> entries;
+    std::string want;
+  };
+  const std::string bad = "the download is broken: ";
+  const Case cases[] = {
+      {{{"../evil", "x"}}, bad + "bad path in zip: ../evil"},
+      {{{"/etc/x", "x"}}, bad + "bad path in zip: /etc/x"},
+      {{{"a/../../x", "x"}}, bad + "bad path in zip: a/../../x"},
+      {{link("l", "/usr/lib")}, bad + "bad link in zip: /usr/lib"},
+      {{link("l", "../x")}, bad + "bad link in zip: ../x"},
+      {{link("l", "a/../../x")}, bad + "bad link in zip: a/../../x"},
+      // A link to the staging folder itself must not let a later entry land beside it.
+      {{link("d", "."), {"d/../x", "x"}, {"orvik", "new"}}, bad + "bad path in zip: d/../x"},
+      {{link("d", "."), link("d/../x", "y"), {"orvik", "new"}}, bad + "bad path in zip: d/../x"},
+      {{{"d/../x", "x"}, link("d", "."), {"orvik", "new"}}, bad + "bad path in zip: d"},
+      {{{"orvik/", ""}}, bad + "it has no orvik"},
+      {{link("orvik", "real"), {"real", "new"}}, bad + "it has no orvik"},
+  };
+  for (const Case& c : cases) {
+    auto done = run(c.entries);
+    ASSERT_FALSE(done.has_value()) << c.want;
+    EXPECT_EQ(done.error().message(), c.want);
+    expect_untouched();
+  }
+}
+
+TEST_F(Install, ChecksumAndArchiveFailures) {
+  std::string archive = make_archive({{"orvik", "new"}});
+  Release wrong_size = release_of(archive);
+  wrong_size.size += 1;
+  EXPECT_EQ(install_archive(wrong_size, archive, exe()).error().message(),
+            "the download doesn't match its checksum");
+  Release any_size = release_of(archive);
+  any_size.size = 0;
+  EXPECT_TRUE(install_archive(any_size, archive, exe()).has_value());
+  ASSERT_TRUE(fs::write_durable(exe(), "old program"));
+
+  std::string garbage = "not a zip";
+  auto broken = install_archive(release_of(garbage), garbage, exe());
+  EXPECT_TRUE(broken.error().message().starts_with("the download is broken: "));
+  expect_untouched();
+}
+
+TEST(CleanUp, RemovesLeftoversOnly) {
+  test_support::TempDir temp;
+  const stdfs::path exe = temp.path() / "orvik";
+  for (const char* name : {"orvik", "orvik.old", "orvik.new", "orvik.keep"}) {
+    ASSERT_TRUE(fs::write_durable(temp.path() / name, "x"));
+  }
+  ASSERT_TRUE(fs::make_dirs(temp.path() / ".orvik-update" / "a"));
+  clean_up_old_files(exe);
+  EXPECT_TRUE(stdfs::exists(exe));
+  EXPECT_TRUE(stdfs::exists(temp.path() / "orvik.keep"));
+  EXPECT_FALSE(stdfs::exists(temp.path() / "orvik.old"));
+  EXPECT_FALSE(stdfs::exists(temp.path() / "orvik.new"));
+  EXPECT_FALSE(stdfs::exists(temp.path() / ".orvik-update"));
+  clean_up_old_files(exe);  // nothing left: no error
+}
+
+}  // namespace
+}  // namespace orvik::update

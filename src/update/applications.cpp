@@ -1,0 +1,111 @@
+#include "update/applications.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "fmt/format.h"
+
+namespace orvik::update {
+
+namespace stdfs = std::filesystem;
+
+std::optional<std::string> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  return std::string(home);
+}
+
+std::optional<stdfs::path> applications_folder(const std::optional<std::string>& home) {
+  if (!home || home->empty()) return std::nullopt;
+  return stdfs::path(*home) / ".local" / "bin";
+}
+
+std::optional<stdfs::path> outside_applications(const stdfs::path& executable,
+                                                const std::optional<stdfs::path>& folder) {
+  if (!folder) return std::nullopt;
+  const stdfs::path exe = executable.lexically_normal();
+  const stdfs::path inside = folder->lexically_normal();
+  auto e = exe.begin();
+  for (auto f = inside.begin(); f != inside.end(); ++f, ++e) {
+    // A trailing separator reads as an empty last component.
+    if (f->empty() && std::next(f) == inside.end()) break;
+    if (e == exe.end() || *e != *f) return executable;
+  }
+  return std::nullopt;
+}
+
+std::string desktop_entry(const stdfs::path& program) {
+  // Exec's argument quoting, then the key file's own escaping of backslashes; a "%" would
+  // read as a field code.
+  std::string quoted = "\"";
+  for (char c : program.string()) {
+    if (c == '\\') {
+      quoted += "\\\\\\\\";
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return fmt::format(
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Orvik\n"
+      "Comment=Launcher and instance manager for Geometry Dash\n"
+      "Exec={}\n"
+      "Terminal=false\n"
+      "Categories=Game;\n",
+      quoted);
+}
+
+namespace {
+
+std::expected<void, fs::IoError> put_in_place(const stdfs::path& moving, const stdfs::path& target,
+                                              const stdfs::path& aside) {
+  std::error_code ec;
+  if (!stdfs::exists(stdfs::symlink_status(target, ec))) {
+    if (auto renamed = fs::rename(moving, target); !renamed) {
+      (void)fs::remove(moving);
+      return renamed;
+    }
+    return {};
+  }
+  (void)fs::remove_all(aside);
+  if (auto set_aside = fs::rename(target, aside); !set_aside) return set_aside;
+  if (auto renamed = fs::rename(moving, target); !renamed) {
+    (void)fs::rename(aside, target);
+    (void)fs::remove(moving);
+    return renamed;
+  }
+  (void)fs::remove_all(aside);
+  return {};
+}
+
+}  // namespace
+
+std::expected<Moved, fs::IoError> move_to_applications(const stdfs::path& executable,
+                                                       const stdfs::path& folder,
+                                                       const stdfs::path& home) {
+  if (auto made = fs::make_dirs(folder); !made) return std::unexpected(made.error());
+  const stdfs::path target = folder / "orvik";
+  const stdfs::path moving = folder / ".orvik.moving";
+  (void)fs::remove_all(moving);
+  if (auto copied = fs::copy_durable(executable, moving); !copied) {
+    (void)fs::remove(moving);
+    return std::unexpected(copied.error());
+  }
+  if (auto placed = put_in_place(moving, target, folder / ".orvik.old"); !placed) {
+    return std::unexpected(placed.error());
+  }
+  Moved moved{target, std::nullopt};
+  const stdfs::path entries = home / ".local" / "share" / "applications";
+  auto entry = fs::make_dirs(entries);
+  if (entry) entry = fs::write_atomic(entries / "orvik.desktop", desktop_entry(target));
+  if (!entry) moved.entry_failure = entry.error();
+  // Only the file the program ran from goes; its folder may hold anything.
+  (void)fs::remove(executable);
+  return moved;
+}
+
+}  // namespace orvik::update
