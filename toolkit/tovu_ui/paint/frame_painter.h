@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tovu_gfx/display/canvas.h"
+#include "tovu_gfx/path/path_builder.h"
+#include "tovu_text/text_context.h"
+#include "tovu_ui/frame/retained_frame.h"
+#include "tovu_ui/paint/exit_ghosts.h"
+
+namespace tovu_ui::paint {
+
+using tovu_core::geom::RoundedRect;
+
+// Records one frame's nodes on a canvas, layer by layer, handing the drawings of nodes with
+// an exit motion to the ghosts.
+class FramePainter {
+ public:
+  FramePainter(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
+               tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale)
+      : frame_(frame), text_(text), canvas_(canvas), ghosts_(ghosts), scale_(scale) {}
+
+  void paint_subtree(NodeIndex node, std::uint8_t layer);
+
+ private:
+  std::vector<Id> id_stack_;
+  const frame::RetainedFrame& frame_;
+  tovu_text::TextContext& text_;
+  tovu_gfx::Canvas& canvas_;
+  ExitGhosts& ghosts_;
+  float scale_;
+};
+
+// The seven layers of a frame and their ghosts, roots in node order.
+void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
+                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale);
+
+void paint_backdrop_blur(tovu_gfx::Canvas& canvas, const Rect& rect,
+                         const style::ResolvedStyle& style);
+
+// The inner edge of a border ring of unequal widths (top, right, bottom, left) as one closed
+// sub-path; filled even-odd after the outer box it leaves the ring.
+tovu_gfx::PathBuilder& add_border_hole(tovu_gfx::PathBuilder& path, const RoundedRect& outer,
+                                       const std::array<float, 4>& widths);
+
+void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const frame::Node& node,
+                   const Rect& rect, const tovu_text::layout::TextLayout* layout, float scale);
+
+void paint_text_shadows(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text,
+                        std::span<const style::TextShadow> shadows,
+                        const tovu_text::layout::TextLayout& layout, float x, float y);
+
+}  // namespace tovu_ui::paint

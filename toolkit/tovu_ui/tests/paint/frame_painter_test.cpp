@@ -1,0 +1,343 @@
+#include "tovu_ui/paint/frame_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <variant>
+#include <vector>
+
+#include "tovu_ui/paint/debug_overlay.h"
+
+namespace tovu_ui::paint {
+namespace {
+
+using tovu_core::color::Color;
+using tovu_core::geom::Vec2;
+using tovu_gfx::Canvas;
+using tovu_gfx::DrawCmd;
+using tovu_gfx::Paint;
+namespace cmd = tovu_gfx::cmd;
+using namespace std::chrono_literals;
+
+tovu_text::TextContext& text_context() {
+  static tovu_text::TextContext ctx = tovu_text::TextContext::create();
+  return ctx;
+}
+
+const Paint kRed = Paint::solid({1, 0, 0, 1});
+
+style::Presence motion(Duration duration, float opacity, float scale = 1, float dx = 0) {
+  style::Presence m;
+  m.duration = duration;
+  m.opacity = opacity;
+  m.scale = scale;
+  m.offset_x = dx;
+  return m;
+}
+
+// A frame of nodes; node i's parent is parents[i] (none for the first).
+struct Frame {
+  frame::RetainedFrame f;
+
+  NodeIndex add(const Rect& r, style::ResolvedStyle s = {}, std::optional<NodeIndex> parent = {},
+                std::uint8_t layer = 1) {
+    frame::Node n;
+    n.style = std::move(s);
+    n.layer = layer;
+    n.parent = parent;
+    n.id = Id{0x1000 + f.tree.nodes.size()};
+    NodeIndex i = static_cast<NodeIndex>(f.tree.nodes.size());
+    if (parent) f.tree.nodes[*parent].children.push_back(i);
+    f.id_map[n.id] = i;
+    f.tree.nodes.push_back(std::move(n));
+    f.rects.rects.push_back(r);
+    return i;
+  }
+
+  std::vector<DrawCmd> paint(ExitGhosts& ghosts) const {
+    Canvas canvas(1);
+    paint_frame(f, text_context(), canvas, ghosts, 1);
+    return canvas.commands();
+  }
+  std::vector<DrawCmd> paint() const {
+    ExitGhosts ghosts;
+    return paint(ghosts);
+  }
+};
+
+template <class T>
+std::vector<T> all_of(const std::vector<DrawCmd>& list) {
+  std::vector<T> out;
+  for (const DrawCmd& c : list) {
+    if (const T* t = std::get_if<T>(&c)) out.push_back(*t);
+  }
+  return out;
+}
+
+template <class T>
+std::ptrdiff_t first(const std::vector<DrawCmd>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (std::holds_alternative<T>(list[i])) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+const Rect kBox{{0, 0}, {100, 40}};
+
+TEST(FramePainter, OpacityZeroDrawsAndCapturesNothing) {
+  Frame fr;
+  style::ResolvedStyle s;
+  s.opacity = 0;
+  s.background = kRed;
+  s.exit = motion(200ms, 0);
+  NodeIndex a = fr.add(kBox, s);
+  style::ResolvedStyle child;
+  child.background = kRed;
+  fr.add(kBox, child, a);
+  ExitGhosts ghosts;
+  EXPECT_TRUE(fr.paint(ghosts).empty());
+  EXPECT_TRUE(ghosts.previous.empty());
+}
+
+TEST(FramePainter, BackdropBlurOrderAroundTheOpacityLayer) {
+  style::ResolvedStyle s;
+  s.backdrop_blur = 10;
+  s.background = kRed;
+  s.box_shadows = {tovu_gfx::BoxShadow{}};
+  {
+    s.opacity = 0.5f;
+    Frame fr;
+    fr.add(kBox, s);
+    auto list = fr.paint();
+    auto blur = all_of<cmd::BackdropBlur>(list);
+    ASSERT_EQ(blur.size(), 1u);
+    EXPECT_FLOAT_EQ(blur[0].radius, 5);
+    EXPECT_LT(first<cmd::BackdropBlur>(list), first<cmd::PushLayer>(list));
+    EXPECT_LT(first<cmd::PushLayer>(list), first<cmd::Shadow>(list));
+    EXPECT_FLOAT_EQ(all_of<cmd::PushLayer>(list)[0].opacity, 0.5f);
+  }
+  {
+    s.opacity = 1;
+    Frame fr;
+    fr.add(kBox, s);
+    auto list = fr.paint();
+    EXPECT_EQ(first<cmd::PushLayer>(list), -1);
+    EXPECT_LT(first<cmd::Shadow>(list), first<cmd::BackdropBlur>(list));
+    EXPECT_LT(first<cmd::BackdropBlur>(list), first<cmd::Fill>(list));
+  }
+}
+
+TEST(FramePainter, BorderShapes) {
+  style::ResolvedStyle s;
+  s.border.paint = kRed;
+  s.corner_radii = {8, 8, 8, 8};
+  {
+    s.border.widths = {2, 2, 2, 2};
+    Frame fr;
+    fr.add(kBox, s);
+    auto strokes = all_of<cmd::Stroke>(fr.paint());
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0].style.width, 2);
+    EXPECT_EQ(strokes[0].shape, tovu_gfx::Shape(RoundedRect::make({{1, 1}, {99, 39}}, 7.0f)));
+  }
+  {
+    s.border.widths = {2, 0, 2, 0};
+    Frame fr;
+    fr.add(kBox, s);
+    auto fills = all_of<cmd::Fill>(fr.paint());
+    ASSERT_EQ(fills.size(), 1u);
+    const auto* path = std::get_if<tovu_gfx::Path>(&fills[0].shape);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->fill_rule, tovu_gfx::FillRule::EvenOdd);
+    // The hole stays inside the outer box and touches its left and right sides.
+    Rect b = fills[0].shape.bounds();
+    EXPECT_EQ(b, kBox);
+  }
+  {
+    s.border.widths = {25, 2, 25, 2};  // past half the height
+    Frame fr;
+    fr.add(kBox, s);
+    auto fills = all_of<cmd::Fill>(fr.paint());
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].shape, tovu_gfx::Shape(RoundedRect::make(kBox, 8.0f)));
+  }
+  for (Rect r : {kBox, Rect{{0, 0}, {0, 40}}}) {
+    s.border.widths = r == kBox ? std::array<float, 4>{0, 0, 0, 0} : std::array<float, 4>{2, 2, 2, 2};
+    Frame fr;
+    fr.add(r, s);
+    EXPECT_TRUE(fr.paint().empty());
+  }
+}
+
+TEST(FramePainter, BorderHoleFollowsTheOuterCircleOnZeroSides) {
+  tovu_gfx::PathBuilder b;
+  add_border_hole(b, RoundedRect::make(kBox, 8.0f), {2, 0, 2, 0});
+  // Every point of the hole lies inside the box and off the top and bottom bands.
+  for (Vec2 p : b.points()) {
+    EXPECT_GE(p.x, -0.01f);
+    EXPECT_LE(p.x, 100.01f);
+    EXPECT_GE(p.y, 2 - 0.01f);
+    EXPECT_LE(p.y, 38 + 0.01f);
+    // and never outside the outer corner circles
+    for (Vec2 c : {Vec2{8, 8}, Vec2{92, 8}, Vec2{8, 32}, Vec2{92, 32}}) {
+      bool in_corner = (p.x < 8 || p.x > 92) && (p.y < 8 || p.y > 32);
+      if (in_corner && std::abs(p.x - c.x) < 8 && std::abs(p.y - c.y) < 8) {
+        EXPECT_LE(std::hypot(p.x - c.x, p.y - c.y), 8.3f);  // cubic handles sit just outside
+      }
+    }
+  }
+}
+
+TEST(FramePainter, RadiiAndInsetShadows) {
+  style::ResolvedStyle s;
+  s.background = kRed;
+  s.corner_radii = {30, 30, 30, 30};
+  s.border.paint = kRed;
+  s.border.widths = {1, 1, 1, 1};
+  tovu_gfx::BoxShadow a;
+  a.inset = true;
+  a.blur = 1;
+  tovu_gfx::BoxShadow b = a;
+  b.blur = 2;
+  s.box_shadows = {a, b};
+  Frame fr;
+  fr.add({{0, 0}, {40, 40}}, s);
+  auto list = fr.paint();
+  auto fills = all_of<cmd::Fill>(list);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(std::get<RoundedRect>(fills[0].shape).radii[0], 20);
+  auto shadows = all_of<cmd::Shadow>(list);
+  ASSERT_EQ(shadows.size(), 2u);
+  EXPECT_EQ(shadows[0].shadow.blur, 2);  // the later one first
+  EXPECT_EQ(shadows[0].rect.rect, (Rect{{1, 1}, {39, 39}}));
+  EXPECT_GT(first<cmd::Shadow>(list), first<cmd::Stroke>(list));
+}
+
+TEST(FramePainter, ChildOfAnotherLayerWaitsForItsLayer) {
+  Frame fr;
+  style::ResolvedStyle parent;
+  parent.background = kRed;
+  NodeIndex p = fr.add(kBox, parent, {}, 1);
+  style::ResolvedStyle popup;
+  popup.background = Paint::solid({0, 0, 1, 1});
+  fr.add(kBox, popup, p, 4);
+  style::ResolvedStyle late;
+  late.background = Paint::solid({0, 1, 0, 1});
+  fr.add(kBox, late, p, 1);
+  auto fills = all_of<cmd::Fill>(fr.paint());
+  ASSERT_EQ(fills.size(), 3u);
+  EXPECT_EQ(fills[1].paint, late.background);
+  EXPECT_EQ(fills[2].paint, popup.background);
+}
+
+TEST(FramePainter, TextWithoutLayoutAndItsBlurredShadow) {
+  Frame fr;
+  style::ResolvedStyle s;
+  s.padding = {3, 4, 5, 6};
+  s.text_shadows = {style::TextShadow{.offset_x = 1, .offset_y = 1, .blur = 4,
+                                      .color = Color{0, 0, 0, 1}}};
+  NodeIndex i = fr.add({{10, 20}, {110, 60}}, s);
+  fr.f.tree.nodes[i].content = frame::content::Text{"Hello", false};
+  auto list = fr.paint();
+  ASSERT_GE(list.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<cmd::PushLayer>(list[0]));
+  auto blur = all_of<cmd::BackdropBlur>(list);
+  ASSERT_EQ(blur.size(), 1u);
+  EXPECT_FLOAT_EQ(blur[0].radius, 2);
+  // the shadow layout sits at the content box (16, 23) plus the offset, padded by 8
+  EXPECT_FLOAT_EQ(blur[0].rect.rect.min.x, 17 - 8);
+  EXPECT_FLOAT_EQ(blur[0].rect.rect.min.y, 24 - 8);
+  auto glyphs = all_of<cmd::Glyphs>(list);
+  ASSERT_GE(glyphs.size(), 2u);
+}
+
+TEST(FramePainter, FadingInNodeBlursOnceOutsideItsLayer) {
+  Frame fr;
+  style::ResolvedStyle s;
+  s.backdrop_blur = 10;
+  s.background = kRed;
+  NodeIndex i = fr.add(kBox, s);
+  fr.f.tree.nodes[i].enter =
+      style::presence_motion::EnterMotion{motion(100ms, 0), 0.5f};
+  auto list = fr.paint();
+  auto blur = all_of<cmd::BackdropBlur>(list);
+  ASSERT_EQ(blur.size(), 1u);
+  EXPECT_FLOAT_EQ(blur[0].radius, 5);
+  EXPECT_LT(first<cmd::BackdropBlur>(list), first<cmd::PushLayer>(list));
+  EXPECT_FLOAT_EQ(all_of<cmd::PushLayer>(list)[0].opacity, 0.5f);
+}
+
+// Random trees, styles and motions must paint balanced lists the renderer replays.
+TEST(FramePainter, EveryPushHasItsPop) {
+  std::mt19937 rng(7);
+  auto coin = [&] { return rng() % 2 == 0; };
+  ExitGhosts ghosts;
+  for (int round = 0; round < 40; ++round) {
+    Frame fr;
+    int count = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < count; ++k) {
+      style::ResolvedStyle s;
+      s.opacity = coin() ? 1.0f : static_cast<float>(rng() % 5) / 4;
+      s.isolate = coin();
+      s.clip = coin();
+      s.backdrop_blur = coin() ? 0.0f : 6.0f;
+      if (coin()) s.transform = tovu_core::geom::Transform::scale(1.5f);
+      if (coin()) s.background = kRed;
+      if (coin()) s.exit = motion(100ms, 0, 0.5f);
+      s.text_shadows = {style::TextShadow{.blur = 2, .color = Color{0, 0, 0, 1}}};
+      std::optional<NodeIndex> parent;
+      if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
+      NodeIndex i = fr.add(kBox, s, parent, static_cast<std::uint8_t>(rng() % 7));
+      if (coin()) {
+        fr.f.tree.nodes[i].enter = style::presence_motion::EnterMotion{
+            motion(100ms, 0, 1, 5), 0.5f};
+      }
+      if (coin()) fr.f.tree.nodes[i].content = frame::content::Text{"ab", true};
+    }
+    // Drop some ids so ghosts of the last round play in this one.
+    if (coin()) fr.f.id_map.clear();
+    ghosts.begin_frame(fr.f, std::chrono::milliseconds(round * 30), false);
+    auto list = fr.paint(ghosts);
+    int depth[3] = {0, 0, 0};
+    for (const DrawCmd& c : list) {
+      if (std::holds_alternative<cmd::PushTransform>(c)) depth[0]++;
+      if (std::holds_alternative<cmd::PopTransform>(c)) depth[0]--;
+      if (std::holds_alternative<cmd::PushClip>(c)) depth[1]++;
+      if (std::holds_alternative<cmd::PopClip>(c)) depth[1]--;
+      if (std::holds_alternative<cmd::PushLayer>(c)) depth[2]++;
+      if (std::holds_alternative<cmd::PopLayer>(c)) depth[2]--;
+      ASSERT_GE(depth[0], 0);
+      ASSERT_GE(depth[1], 0);
+      ASSERT_GE(depth[2], 0);
+    }
+    EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
+  }
+}
+
+TEST(DebugOverlay, OutlinesAndPaddingBand) {
+  Frame fr;
+  fr.add(kBox);
+  style::ResolvedStyle padded;
+  padded.padding = {4, 4, 4, 4};
+  fr.add(kBox, padded);
+  style::ResolvedStyle crushed;
+  crushed.padding = {30, 30, 30, 30};
+  fr.add(kBox, crushed);
+  fr.f.tree.nodes[0].senses.click = true;
+  DebugOverlay overlay{.show_boxes = true, .show_senses = true};
+  Canvas canvas(1);
+  overlay.paint(canvas, fr.f);
+  const auto& list = canvas.commands();
+  ASSERT_EQ(list.size(), 5u);  // outline, band + outline, outline, sensing outline
+  auto strokes = all_of<cmd::Stroke>(list);
+  EXPECT_EQ(strokes[0].shape, tovu_gfx::Shape(Rect{{0.5f, 0.5f}, {99.5f, 39.5f}}));
+  auto band = std::get<cmd::Fill>(list[1]);
+  EXPECT_EQ(band.shape.bounds(), kBox);
+  EXPECT_EQ(std::get<tovu_gfx::Path>(band.shape).fill_rule, tovu_gfx::FillRule::EvenOdd);
+  EXPECT_EQ(strokes.back().style.width, 2);
+  EXPECT_EQ(strokes.back().shape, tovu_gfx::Shape(Rect{{1, 1}, {99, 39}}));
+  EXPECT_EQ(strokes.back().paint, Paint::solid({1.0f, 0.6f, 0.0f, 0.95f}));
+}
+
+}  // namespace
+}  // namespace tovu_ui::paint
