@@ -45,7 +45,7 @@ orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
     raster/decoration_lines layout/layout_cache text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop id_scope memory frame_output access widget/icon layout scroll style/transition
-    style/easing_curves animation style overlay response interaction frame
+    style/easing_curves animation style overlay response interaction frame layout_bridge
     context_state shared_state context ui)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
