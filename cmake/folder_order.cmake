@@ -44,9 +44,13 @@ orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
     shape/itemize layout raster/glyph_key raster/glyph_cache raster/device_mapping
     raster/decoration_lines layout/layout_cache text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop id_scope memory frame_output access widget/icon layout scroll style/transition
+  ORDER stop text_edit id_scope memory frame_output access widget/icon layout scroll style/transition
     style/easing_curves animation style overlay response interaction frame layout_bridge
-    context_state shared_state context ui)
+    paint/editor_painter context_state shared_state context ui)
+orvik_folder_order(tovu_platform "${_tk}/tovu_platform" tovu_platform
+  ORDER error wake_handle config clipboard frame handler control window_backend)
+orvik_folder_order(tovu "${_tk}/tovu" tovu
+  ORDER error frame_render resize_border ui_handler app)
 # The launcher's core. The game's names (instances/name) sit below the data folder's paths,
 # which the rest of instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""

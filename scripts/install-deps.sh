@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git nodejs npm ccache
-  libsdl2-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev libfmt-dev
+  libsdl2-dev libx11-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev libfmt-dev
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
   # the DLL tests load the web-helper DLL under Wine (64-bit only: never wine32 or i386)
   wine wine64
@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip libarchive-tools
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
+  # the window shell runs in a real window: its own X server, a window manager, input and clipboard
+  xvfb xdotool openbox xclip
   # the paragraph layout benchmark only
   libpango1.0-dev
 )

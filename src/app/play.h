@@ -1,13 +1,17 @@
 #pragma once
 
-// Play: what start-up found for launching Windows builds, the blockers' texts and the Proton
-// request for an instance.
+// Play: what start-up found for launching Windows builds, the game the launcher started and
+// follows, the blockers' texts and the Proton request for an instance.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/play/running.h"
 #include "gd/version.h"
 #include "instances/instance.h"
 #include "launch/proton.h"
@@ -20,6 +24,23 @@ struct LaunchEnvironment {
   std::optional<std::filesystem::path> proton = std::nullopt;
   std::optional<std::filesystem::path> runtime = std::nullopt;
   std::vector<steam::SteamShortcut> shortcuts = {};
+};
+
+// The one game the launcher started and still follows.
+struct Game {
+  instances::InstanceName name;
+  std::filesystem::path game_folder;  // as resolved when it started
+  std::chrono::steady_clock::time_point started;
+  std::chrono::system_clock::time_point started_wall;
+  std::shared_ptr<const std::atomic<bool>> exited;  // set by the game's watcher thread
+  bool save_swapped = false;  // the instance's own save was swapped in for this run
+  bool wine = false;          // started through the launcher's Wine
+};
+
+struct PlaySession {
+  LaunchEnvironment environment;
+  std::optional<Game> game;
+  play::RunningGames running;  // last: dropping it stops the watcher
 };
 
 enum class LaunchBlocker { EncryptedMacBuild, NeedsMac, NoSteam, NoProton, SteamDrm };

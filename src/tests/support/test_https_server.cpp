@@ -124,6 +124,9 @@ const std::filesystem::path& stranger_ca_file() {
 HttpsServer::HttpsServer()
     : server_(std::make_unique<httplib::SSLServer>(pki().server.get(), pki().server_key.get())) {
   if (!server_->is_valid()) fail("invalid TLS set-up");
+  // Set before binding, so accepted sockets inherit it: otherwise the server's small TLS
+  // records wait out the client's delayed acknowledgement, about 40 ms per request.
+  server_->set_tcp_nodelay(true);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) fail("can't bind");
 }

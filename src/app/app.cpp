@@ -1,0 +1,243 @@
+#include "app/app.h"
+
+#include <utility>
+
+#include "depot/locate.h"
+#include "fmt/format.h"
+#include "format/format.h"
+#include "launch/proton.h"
+#include "launch/running_games.h"
+#include "platform/host/processes.h"
+#include "platform/os_error.h"
+#include "platform/paths.h"
+#include "steam/library.h"
+#include "steam/locate.h"
+#include "steam/shortcuts.h"
+
+namespace orvik::app {
+
+namespace fs = std::filesystem;
+using instances::Instance;
+using instances::InstanceName;
+
+AppOptions::AppOptions()
+    : game_dirs([] { return platform::host::game_dirs(); }),
+      find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {}
+
+namespace {
+
+// Without a data folder DepotDownloader isn't looked for at all.
+downloads::Downloads find_download_tools(const InstanceLibrary& library,
+                                         const AppOptions& options) {
+  downloads::Downloads tools;
+  tools.source = options.depot_source;
+  if (!library.store) return tools;
+  tools.tools_dir = library.store->data_dir() / "tools";
+  tools.tool = options.find_depot(*tools.tools_dir);
+  return tools;
+}
+
+LaunchEnvironment find_launch_environment() {
+  LaunchEnvironment environment;
+  environment.steam = steam::steam_folder();
+  if (environment.steam) {
+    environment.proton = launch::find_proton(*environment.steam);
+    environment.runtime = launch::find_runtime(*environment.steam);
+    environment.shortcuts = steam::steam_shortcuts(*environment.steam);
+  }
+  return environment;
+}
+
+}  // namespace
+
+App::App(platform::Waker wake, AppOptions app_options)
+    : catalog(gd::Catalog::bundled()),
+      library(platform::data_dir()),
+      downloads(find_download_tools(library, app_options)),
+      waker(std::move(wake)),
+      play{.environment = find_launch_environment(),
+           .game = std::nullopt,
+           .running = play::RunningGames::watch(waker, app_options.game_dirs,
+                                                app_options.running_games_interval)},
+      wine(library.store ? std::optional(library.store->data_dir()) : std::nullopt, waker,
+           app_options.wine),
+      opener(app_options.opener),
+      options(std::move(app_options)) {
+  std::optional<DataDir> data = data_dir();
+  // What an earlier self-update left behind is removed here, then the update check starts.
+  if (data) {
+    settings = Settings::load(data->path);
+  } else {
+    activity.notice(Notice::failure("Orvik can't find its data folder"));
+  }
+  // The Echo release fetch starts here.
+  library.refresh(activity);
+  library.adopt_steam_install(steam_install(), activity);
+  // Then a save swap left over from the last run is finished, and saves kept where older
+  // launchers kept them move into their instance folders.
+}
+
+std::optional<DataDir> App::data_dir() const {
+  if (!library.store) return std::nullopt;
+  return DataDir{library.store->data_dir()};
+}
+
+std::optional<fs::path> App::tools_dir() const {
+  if (!library.store) return std::nullopt;
+  return library.store->data_dir() / "tools";
+}
+
+void App::save_settings() {
+  std::optional<DataDir> data = data_dir();
+  if (!data) return;
+  if (auto saved = settings.save(data->path); !saved) {
+    activity.notice(Notice::failure(
+        fmt::format("Couldn't save settings: {}", platform::os_error_text(saved.error()))));
+  }
+}
+
+std::string App::short_path(const fs::path& path) const {
+  if (library.store && path.is_absolute()) {
+    fs::path rest = path.lexically_relative(library.store->data_dir());
+    bool below = !rest.empty() && *rest.begin() != ".." && rest != ".";
+    if (below) return format::path_text(rest);
+  }
+  return format::home_relative(path);
+}
+
+std::string App::short_folder(const Instance& instance) const {
+  return short_path(instance.config.game_folder ? *instance.config.game_folder : instance.folder);
+}
+
+std::optional<InstanceName> App::default_name(const gd::GdVersion& version) const {
+  if (!library.store) return std::nullopt;
+  return library.store->free_name(version_name(version));
+}
+
+std::optional<fs::path> App::steam_install() const {
+  if (!play.environment.steam) return std::nullopt;
+  const fs::path& steam = *play.environment.steam;
+  fs::path install = steam::steam_app_install(steam, steam::kGameAppId)
+                         .value_or(steam / "steamapps" / "common" / "Geometry Dash");
+  std::error_code ec;
+  if (!fs::is_directory(install, ec)) return std::nullopt;
+  return install;
+}
+
+std::optional<Notice> App::open_folder(const fs::path& path) {
+  auto opened = opener.open(path);
+  if (!opened) {
+    return Notice::failure(fmt::format("Couldn't open {}: {}", format::path_text(path),
+                                       platform::os_error_text(opened.error())));
+  }
+  if (!*opened) return std::nullopt;
+  return Notice{fmt::format("Opening {}", format::home_relative(path)), false};
+}
+
+void App::poll_mods() {
+  // The mod manager refreshes the mod state of the loaded instances from here, each with
+  // its save folder from gd_save_dir, at most every 2 seconds.
+}
+
+void App::sync_settings(const Action& action) {
+  bool changed = false;
+  auto forget = [&](const InstanceName& name) {
+    auto removed = std::erase(settings.favorites, name);
+    if (removed > 0) changed = true;
+    if (settings.default_instance == name) {
+      settings.default_instance.reset();
+      changed = true;
+    }
+  };
+  auto carry = [&](const InstanceName& from, const InstanceName& to) {
+    for (InstanceName& favorite : settings.favorites) {
+      if (favorite == from) {
+        favorite = to;
+        changed = true;
+      }
+    }
+    if (settings.default_instance == from) {
+      settings.default_instance = to;
+      changed = true;
+    }
+  };
+  if (const auto* rename = std::get_if<Action::RenameInstance>(&action.value)) {
+    carry(rename->from, rename->to);
+  } else if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) {
+    forget(del->name);
+  }
+  if (changed) save_settings();
+}
+
+std::optional<Notice> App::start_download(const InstanceName& name,
+                                          std::optional<downloads::Credentials> credentials) {
+  if (downloads.current) return Notice::failure("A download is running");
+  if (!downloads.tool) {
+    return downloads.fetch_tool(name, std::move(credentials), waker, activity);
+  }
+  const Instance* instance = library.find(name);
+  if (!instance) return Notice::failure(fmt::format("There is no instance called \"{}\"", name));
+  const gd::GdVersion& version = instance->config.version;
+  gd::GdPlatform platform = instance->config.platform;
+  std::optional<gd::CatalogEntry> entry = catalog.find(version, platform);
+  if (!entry) {
+    return Notice::failure(fmt::format("No download for {} on {}", version,
+                                       platform == gd::GdPlatform::Windows ? "Windows" : "macOS"));
+  }
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+  if (credentials) {
+    user = std::move(credentials->username);
+    password = std::move(credentials->password);
+  } else if (settings.steam_username) {
+    user = *settings.steam_username;
+  }
+  std::vector<const Instance*> loaded;
+  for (const InstanceEntry& entry_or_error : library.instances) {
+    if (entry_or_error) loaded.push_back(&*entry_or_error);
+  }
+  const Instance* seed = downloads::seed_for(*instance, loaded);
+  return downloads.start(std::move(user), std::move(password), *instance, *entry, seed, waker,
+                         activity);
+}
+
+bool App::quit_requested() const {
+  // The self-update asks for the end once a newer copy has been started.
+  return false;
+}
+
+std::optional<fs::path> App::main_save_dir() const {
+  if (!play.environment.steam) return std::nullopt;
+  return steam::main_save_dir(*play.environment.steam);
+}
+
+bool plays_on_main_save(const Instance& instance) {
+  return instance.config.platform == gd::GdPlatform::MacOs && instance.config.linked &&
+         !gd::is_before_2_2(instance.config.version);
+}
+
+fs::path App::gd_save_dir(const Instance& instance) const {
+  fs::path own = instance.folder / "save";
+  if (instance.config.platform == gd::GdPlatform::Windows) return own;
+  bool swapped_in = play.game && play.game->name == instance.name && play.game->save_swapped;
+  if (!plays_on_main_save(instance) && !swapped_in) return own;
+  return main_save_dir().value_or(fs::path());
+}
+
+std::optional<fs::path> App::backups_dir(const Instance& instance) const {
+  std::optional<DataDir> data = data_dir();
+  if (!data) return std::nullopt;
+  // By the save in use, not the linked flag: a linked Windows build or a linked macOS build
+  // before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
+  if (plays_on_main_save(instance)) return data->main_save_backups_dir();
+  return data->own_save_backups_dir(instance.name);
+}
+
+bool App::is_game_open(const Instance& instance) const {
+  if (play.game && play.game->name == instance.name) return true;
+  std::vector<fs::path> running = play.running.game_dirs();
+  if (running.empty()) return false;
+  return launch::is_running_in(running, instance.game_dir());
+}
+
+}  // namespace orvik::app

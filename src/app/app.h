@@ -1,0 +1,125 @@
+#pragma once
+
+// The launcher's application state: the release table, the instances, the activity log and
+// notices, downloads, settings, playing, Wine support, mods, folder opening and self-update.
+// The window owns exactly one; screens read it while they build a frame and change it only
+// through actions (app/frame.h). Main thread only.
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/activity.h"
+#include "app/downloads/downloads.h"
+#include "app/library.h"
+#include "app/messages.h"
+#include "app/play.h"
+#include "app/play/running.h"
+#include "app/wine.h"
+#include "gd/catalog.h"
+#include "gd/version.h"
+#include "instances/instance.h"
+#include "instances/name.h"
+#include "paths.h"
+#include "platform/open.h"
+#include "platform/waker.h"
+#include "settings.h"
+
+namespace orvik::app {
+
+// The outside programs and sources the controller uses, with the production ones as
+// defaults, so that tests point them at stand-ins.
+struct AppOptions {
+  using FindDepot =
+      std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+
+  // Opens folders and links for the user.
+  std::filesystem::path opener = platform::kOpener;
+  // The folders running games come from: watched in the background, and read at once where
+  // the save swap must know.
+  play::GameDirsSource game_dirs;
+  std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
+  // DepotDownloader in the tools folder.
+  FindDepot find_depot;
+  // Where a missing DepotDownloader is fetched from.
+  depot::DepotSource depot_source;
+  // Where Wine's setup downloads from, and the process-list probes of the Wine routes.
+  WineHooks wine = {};
+
+  AppOptions();
+};
+
+// The mod manager's refresh clock: the mod state of the listed instances is read again when
+// it is cleared.
+struct ModsRefresh {
+  std::optional<std::chrono::steady_clock::time_point> last_refresh;
+};
+
+struct App {
+  // Fields in the order they are dropped.
+  gd::Catalog catalog;
+  InstanceLibrary library;
+  Activity activity;
+  downloads::Downloads downloads;
+  Settings settings;
+  platform::Waker waker;
+  PlaySession play;
+  WineSupport wine;
+  ModsRefresh mods;
+  platform::FolderOpener opener;
+  // The self-update state's place: last.
+  AppOptions options;
+
+  // Start-up. Never fails: every problem becomes a notice or a log line.
+  explicit App(platform::Waker waker, AppOptions options = {});
+
+  // The data folder is the root of the instance store: none when it wasn't found.
+  std::optional<DataDir> data_dir() const;
+  std::optional<std::filesystem::path> tools_dir() const;
+
+  // Writes the settings; a failure queues "Couldn't save settings: {}". The new values stay
+  // in memory either way.
+  void save_settings();
+  // Below the data folder: the rest of the path; elsewhere as home_relative writes it.
+  std::string short_path(const std::filesystem::path& path) const;
+  // The outside game folder an instance links to, else its own folder.
+  std::string short_folder(const instances::Instance& instance) const;
+  // The first free name for a new instance of the version.
+  std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
+  // The game's folder in the Steam library, when it exists.
+  std::optional<std::filesystem::path> steam_install() const;
+  // "Opening {}", "Couldn't open {}: {}", or nothing for a quick repeat.
+  std::optional<Notice> open_folder(const std::filesystem::path& path);
+  // Every frame: the mod state of the loaded instances with their current save folders.
+  void poll_mods();
+  // Favourites and the default instance follow a rename or delete that went through.
+  void sync_settings(const Action& action);
+  // Downloads the instance's release: fetches DepotDownloader first when it is missing. Signs
+  // in with the typed credentials, else the saved Steam user, else a QR code.
+  std::optional<Notice> start_download(const instances::InstanceName& name,
+                                       std::optional<downloads::Credentials> credentials);
+  // True once the program should end at the end of the frame.
+  bool quit_requested() const;
+
+  // The game's shared save ("your main save"); none without Steam's copy of the game.
+  std::optional<std::filesystem::path> main_save_dir() const;
+  // The folder the game reads and writes the instance's save in right now; empty when that
+  // is the main save and there is none.
+  std::filesystem::path gd_save_dir(const instances::Instance& instance) const;
+  // The backups of the save the instance plays on: the main save's when it plays on the main
+  // save, else its own. None without a data folder.
+  std::optional<std::filesystem::path> backups_dir(const instances::Instance& instance) const;
+  // The instance's game runs: the game the launcher follows, or one started from its folder.
+  bool is_game_open(const instances::Instance& instance) const;
+};
+
+// Plays on the game's main save: a linked macOS build of 2.2 or later. Every other instance
+// keeps a save of its own.
+bool plays_on_main_save(const instances::Instance& instance);
+
+}  // namespace orvik::app

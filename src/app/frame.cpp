@@ -1,0 +1,254 @@
+#include "app/frame.h"
+
+#include <utility>
+
+#include "app/save_actions.h"
+#include "common/overloaded.h"
+#include "fmt/format.h"
+#include "platform/os_error.h"
+
+namespace orvik::app {
+
+namespace fs = std::filesystem;
+using instances::Instance;
+using instances::InstanceName;
+
+namespace {
+
+// The end of a transfer, and a sign-in DepotDownloader remembered for another user.
+void take_download_update(App& app, const downloads::DownloadUpdate& update) {
+  if (update.remembered_user && update.remembered_user != app.settings.steam_username) {
+    app.settings.steam_username = update.remembered_user;
+    app.save_settings();
+  }
+  if (!update.outcome) return;
+  using downloads::Outcome;
+  std::visit(
+      common::Overloaded{
+          [&](const Outcome::Finished& finished) {
+            std::string size;
+            if (finished.size) size = fmt::format(" ({} MB)", *finished.size / 1'000'000);
+            const Instance* instance = app.library.find(update.name);
+            auto marked = instance ? instance->mark_download_finished()
+                                   : std::expected<void, std::error_code>();
+            if (marked) {
+              app.activity.notice(Notice{fmt::format("Downloaded \"{}\"{}", update.name, size)});
+            } else {
+              app.activity.notice(Notice::failure(
+                  fmt::format("Downloaded \"{}\" but couldn't mark it complete: {}", update.name,
+                              platform::os_error_text(marked.error()))));
+            }
+            app.library.refresh(app.activity);
+          },
+          [&](const Outcome::Failed& failed) {
+            app.activity.notice(Notice::failure(
+                fmt::format("Download of \"{}\" failed: {}", update.name, failed.reason)));
+            app.library.refresh(app.activity);
+          },
+          [&](const Outcome::QrInstead&) {
+            // A QR sign-in that was given up has nothing left to fall back on.
+            if (update.qr) return;
+            app.settings.steam_username.reset();
+            app.save_settings();
+            app.activity.push_log("Signing in with a QR code instead");
+            if (auto notice = app.start_download(update.name, std::nullopt)) {
+              app.activity.notice(std::move(*notice));
+            }
+          },
+      },
+      update.outcome->value);
+}
+
+}  // namespace
+
+void poll_controller(App& app) {
+  // In this order, each collecting what its background work finished: the Echo release
+  // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
+  // download and its update; a started game that exited.
+  if (auto arrived = app.downloads.poll_tool(app.activity)) {
+    if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
+      app.activity.notice(std::move(*notice));
+    }
+  }
+  if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
+  app.wine.poll(app.activity);
+  // Mod installs.
+  app.poll_mods();
+  // The update check.
+}
+
+namespace {
+
+// The name an action carries that a running game of that instance must not see changed.
+const InstanceName* guarded_name(const Action& action) {
+  return std::visit(common::Overloaded{
+                        [](const Action::SetLinked& a) { return &a.name; },
+                        [](const Action::RenameInstance& a) { return &a.from; },
+                        [](const Action::DeleteInstance& a) { return &a.name; },
+                        [](const auto&) -> const InstanceName* { return nullptr; },
+                    },
+                    action.value);
+}
+
+bool is_web_link(std::string_view text) {
+  return text.starts_with("https://") || text.starts_with("http://");
+}
+
+// The row of the action itself: what it does and the one notice it may end in.
+std::optional<Notice> run(App& app, const Action& action) {
+  return std::visit(
+      common::Overloaded{
+          [&](const Action::CreateInstance& a) -> std::optional<Notice> {
+            // Only a macOS build of 2.2 or later can play on the main save.
+            bool main_save =
+                a.main_save && a.platform == gd::GdPlatform::MacOs && !gd::is_before_2_2(a.version);
+            gd::CatalogEntry release =
+                app.catalog.find(a.version, a.platform)
+                    .value_or(gd::CatalogEntry{a.version, gd::ManifestId{}, a.platform});
+            return app.library.create(a.name, release, main_save, app.activity);
+          },
+          [&](const Action::SetLinked& a) { return set_linked(app, a.name, a.linked); },
+          [&](const Action::SetNewInstanceSave& a) -> std::optional<Notice> {
+            app.settings.new_instance_save = a.choice;
+            app.save_settings();
+            return std::nullopt;
+          },
+          [&](const Action::CopyMainSave& a) { return copy_main_save(app, a.name); },
+          [&](const Action::RestoreBackup& a) { return restore_backup(app, a.name, a.backup); },
+          [&](const Action::RenameInstance& a) {
+            std::optional<Notice> notice = app.library.rename(a.from, a.to, app.activity);
+            if (notice && !notice->failed) app.sync_settings(action);
+            return notice;
+          },
+          [&](const Action::DeleteInstance& a) {
+            std::optional<Notice> notice = app.library.delete_instance(a.name, app.activity);
+            if (notice && !notice->failed) app.sync_settings(action);
+            return notice;
+          },
+          [&](const Action::OpenInstanceFolder& a) {
+            const Instance* instance = app.library.find(a.name);
+            if (instance && instance->config.game_folder) {
+              return app.open_folder(*instance->config.game_folder);
+            }
+            fs::path folder = app.data_dir()->path / "instances" / a.name.as_str();
+            return app.open_folder(folder);
+          },
+          [&](const Action::OpenLink& a) -> std::optional<Notice> {
+            if (!is_web_link(a.address)) {
+              return Notice::failure(fmt::format("{} isn't a web link", a.address));
+            }
+            return app.open_folder(a.address);
+          },
+          [&](const Action::OpenSaveFolder& a) -> std::optional<Notice> {
+            const Instance* instance = app.library.find(a.name);
+            if (!instance) return std::nullopt;
+            fs::path save = app.gd_save_dir(*instance);
+            std::error_code ec;
+            if (save.empty() || !fs::is_directory(save, ec)) {
+              return Notice::failure(fmt::format("\"{}\" has no save", a.name));
+            }
+            return app.open_folder(save);
+          },
+          [&](const Action::StartDownload& a) { return app.start_download(a.name, std::nullopt); },
+          [&](const Action::StartDownloadSignedIn& a) {
+            return app.start_download(a.name, a.credentials);
+          },
+          [&](const Action::AnswerPrompt& a) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->answer(a.text);
+            return std::nullopt;
+          },
+          [&](const Action::UseQrInstead&) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->use_qr_instead();
+            return std::nullopt;
+          },
+          [&](const Action::CancelDownload&) -> std::optional<Notice> {
+            if (app.downloads.current) app.downloads.current->cancel();
+            return std::nullopt;
+          },
+          // The self-update carries out these three.
+          [&](const Action::InstallUpdate&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::MoveToApplications&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::StayOutsideApplications&) -> std::optional<Notice> {
+            return std::nullopt;
+          },
+          [&](const Action::SignOutOfSteam&) -> std::optional<Notice> {
+            app.settings.steam_username.reset();
+            app.save_settings();
+            return Notice{"Signed out"};
+          },
+          [&](const Action::SetDefaultInstance& a) -> std::optional<Notice> {
+            app.settings.default_instance = a.name;
+            app.save_settings();
+            return std::nullopt;
+          },
+          [&](const Action::ToggleFavorite& a) -> std::optional<Notice> {
+            auto& favorites = app.settings.favorites;
+            if (auto it = std::find(favorites.begin(), favorites.end(), a.name);
+                it != favorites.end()) {
+              favorites.erase(it);
+            } else {
+              favorites.push_back(a.name);
+            }
+            app.save_settings();
+            return std::nullopt;
+          },
+          [&](const Action::Play&) -> std::optional<Notice> {
+            if (app.play.game) {
+              return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
+            }
+            // The play session starts the game from here.
+            return std::nullopt;
+          },
+          [&](const Action::AddExisting& a) {
+            std::optional<Notice> notice =
+                app.library.add_existing(a.folder, std::nullopt, app.activity);
+            app.library.refresh_found(app.steam_install());
+            return notice;
+          },
+          // The mod manager carries out these three.
+          [&](const Action::InstallGeode&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::RemoveLoader&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::ChangeMods&) -> std::optional<Notice> { return std::nullopt; },
+      },
+      action.value);
+}
+
+// One action with the checks before it; its notice, if any, is queued in the activity.
+void apply_action(App& app, const Action& action, std::optional<std::string>& selected) {
+  if (const auto* rename = std::get_if<Action::RenameInstance>(&action.value)) {
+    // The selection follows the request, also when the rename then fails.
+    if (selected == rename->from.as_str()) selected = rename->to.as_str();
+  }
+  app.mods.last_refresh.reset();
+  if (!app.data_dir()) return;
+  if (const InstanceName* name = guarded_name(action)) {
+    if (app.play.game && app.play.game->name == *name) {
+      app.activity.notice(Notice::failure(fmt::format("\"{}\" is open", *name)));
+      return;
+    }
+  }
+  if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) {
+    app.library.note_deleted(del->name, app.steam_install());
+  }
+  // Favourites and the default follow a rename or delete only once it went through (run).
+  if (std::optional<Notice> notice = run(app, action)) app.activity.notice(std::move(*notice));
+}
+
+}  // namespace
+
+Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::string>& selected,
+                      const std::function<bool()>& once_per_frame) {
+  std::vector<Action> actions = std::exchange(queued, {});
+  if (!actions.empty() && once_per_frame()) {
+    for (const Action& action : actions) apply_action(app, action, selected);
+  }
+  Applied applied;
+  applied.toasts = app.activity.take_notices();
+  if (!applied.toasts.empty()) {
+    app.mods.last_refresh.reset();
+    applied.redraw = true;
+  }
+  return applied;
+}
+
+}  // namespace orvik::app

@@ -1,0 +1,42 @@
+#pragma once
+
+// One launcher per data folder. Two copies would each swap saves in and out, write the swap
+// journal, back up, prune and restore, and the save swap is built for a single writer; so
+// start-up takes an exclusive lock on a file in the data folder before it reads or writes
+// anything there, and a second copy leaves at once without touching the disk.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fd.h"
+#include "platform/file_lock.h"
+
+namespace orvik::app {
+
+inline constexpr std::string_view kLockFileName = "orvik.lock";
+inline constexpr std::string_view kAlreadyRunning = "Orvik is already running";
+
+struct LauncherLock {
+  enum class State {
+    NoDataFolder,    // nothing to protect
+    Held,            // this process is the one launcher on the data folder
+    AlreadyRunning,  // another process holds it: leave without changing anything
+    Unlocked,        // the file system can't lock; the launcher runs as it did before locks
+  };
+  State state = State::NoDataFolder;
+  platform::FileDescriptor fd;  // holds the lock; kept open for the life of the process
+  std::string reason;           // why the lock couldn't be taken (Unlocked)
+
+  bool already_running() const { return state == State::AlreadyRunning; }
+};
+
+// Creates the data folder when needed and tries the lock without waiting. Writes
+// "Orvik is already running", or why the lock couldn't be taken, to `messages`.
+LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_dir,
+                               std::FILE* messages = stderr,
+                               platform::FlockFunction flock = nullptr);
+
+}  // namespace orvik::app

@@ -1,0 +1,125 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "../support/files.h"
+#include "frame_harness.h"
+
+namespace orvik::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameHarness;
+using test::name;
+
+TEST(AppStartTest, WithoutHomeOneNoticeDefaultSettingsAndEveryActionDropped) {
+  FrameHarness h(FrameHarness::Home::Unset);
+  int depot_lookups = 0;
+  h.options.find_depot = [&](const fs::path&) {
+    ++depot_lookups;
+    return std::optional<fs::path>();
+  };
+  test::FrameResult first = h.frame();
+  EXPECT_EQ(first.toasts, std::vector{Notice::failure("Orvik can't find its data folder")});
+  EXPECT_TRUE(first.redraw);
+  EXPECT_EQ(depot_lookups, 0);
+  EXPECT_FALSE(h.app().data_dir());
+  EXPECT_FALSE(h.app().tools_dir());
+  EXPECT_EQ(h.app().settings, Settings{});
+
+  test::FrameResult later = h.frame({
+      Action{Action::ToggleFavorite{name("2.2")}},
+      Action{Action::SignOutOfSteam{}},
+      Action{Action::OpenLink{"HTTP://x"}},
+      Action{Action::CreateInstance{gd::GdVersion::from_str("2.2").value(), gd::GdPlatform::Windows,
+                                    std::nullopt, false}},
+  });
+  EXPECT_TRUE(later.toasts.empty());
+  EXPECT_FALSE(later.redraw);
+  EXPECT_TRUE(h.app().settings.favorites.empty());
+  EXPECT_EQ(h.app().activity.log, std::deque<std::string>{"Orvik can't find its data folder"});
+
+  // The running-games watcher runs all the same.
+  h.set_running_games({"/games/GD"});
+  EXPECT_EQ(h.app().play.running.game_dirs(), std::vector<fs::path>{"/games/GD"});
+}
+
+TEST(AppStartTest, WithADataFolderReadsSettingsInstancesAndLooksForDepotDownloader) {
+  FrameHarness h;
+  testing::write_text(h.data() / "settings.txt", "default-instance Mine\n");
+  test::make_instance(h, "Mine", "2.2");
+  std::optional<fs::path> looked_in;
+  h.options.find_depot = [&](const fs::path& tools) {
+    looked_in = tools;
+    return std::optional<fs::path>(tools / "DepotDownloader");
+  };
+  App& app = h.app();
+  EXPECT_EQ(looked_in, h.data() / "tools");
+  EXPECT_EQ(app.downloads.tool, h.data() / "tools" / "DepotDownloader");
+  EXPECT_EQ(app.settings.default_instance, name("Mine"));
+  ASSERT_EQ(app.library.instances.size(), 1u);
+  EXPECT_NE(app.library.find(name("Mine")), nullptr);
+  EXPECT_TRUE(h.frame().toasts.empty());
+}
+
+TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
+  const std::string manifest = "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n";
+  struct Case {
+    std::string label;
+    std::vector<std::string> files;  // under the home folder; a trailing "/" makes a folder
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no Steam", {}, std::nullopt},
+      {"Steam without the game", {".local/share/Steam/steamapps/"}, std::nullopt},
+      {"listed, folder gone",
+       {".local/share/Steam/steamapps/appmanifest_322170.acf"},
+       std::nullopt},
+      {"default place",
+       {".local/share/Steam/steamapps/common/Geometry Dash/"},
+       ".local/share/Steam/steamapps/common/Geometry Dash"},
+      {"listed and there",
+       {".local/share/Steam/steamapps/appmanifest_322170.acf",
+        ".local/share/Steam/steamapps/common/Geometry Dash/"},
+       ".local/share/Steam/steamapps/common/Geometry Dash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FrameHarness h;
+    for (const std::string& file : c.files) {
+      if (file.ends_with('/')) {
+        fs::create_directories(h.home() / file);
+      } else {
+        testing::write_text(h.home() / file, manifest);
+      }
+    }
+    std::optional<fs::path> install = h.app().steam_install();
+    ASSERT_EQ(install.has_value(), c.expected.has_value());
+    if (install) {
+      EXPECT_TRUE(fs::equivalent(*install, h.home() / *c.expected));
+    }
+  }
+}
+
+TEST(AppStartTest, ShortPaths) {
+  FrameHarness h;
+  App& app = h.app();
+  struct Case {
+    fs::path path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {h.data() / "instances" / "2.2", "instances/2.2"},
+      {h.home() / "Games" / "GD", "~/Games/GD"},
+      {"/opt/games/GD", "/opt/games/GD"},
+      {h.data().parent_path() / "elsewhere", (h.data().parent_path() / "elsewhere").string()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app.short_path(c.path), c.expected) << c.path;
+}
+
+}  // namespace
+}  // namespace orvik::app

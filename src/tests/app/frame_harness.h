@@ -1,0 +1,191 @@
+#pragma once
+
+// Runs the controller frame by frame without a window: an App built on a temporary HOME with a
+// counting waker, the polls at the start of every pass, the actions a test queues in one or
+// two passes applied with the answer the toolkit's once-per-frame check would give, the
+// notice flush (captured as toasts) and the quit decision. Background work is waited for by
+// its wake-ups, never by a sleep.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "../support/files.h"
+#include "app/app.h"
+#include "app/frame.h"
+#include "app/messages.h"
+#include "instances/instance_store.h"
+#include "platform/waker.h"
+#include "test_support/temp_dir.h"
+
+namespace orvik::app {
+
+inline void PrintTo(const Notice& notice, std::ostream* out) {
+  *out << (notice.failed ? "failure \"" : "notice \"") << notice.text << '"';
+}
+
+}  // namespace orvik::app
+
+namespace orvik::app::test {
+
+inline instances::InstanceName name(std::string_view text) {
+  return *instances::InstanceName::from_str(text);
+}
+
+inline gd::GdVersion version(std::string_view text) {
+  return gd::GdVersion::from_str(text).value();
+}
+
+class CountingWaker {
+ public:
+  platform::Waker waker() const {
+    return [state = state_] {
+      std::lock_guard lock(state->mutex);
+      ++state->count;
+      state->changed.notify_all();
+    };
+  }
+  int count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->count;
+  }
+  // True once at least `count` wake-ups arrived; false when the limit passed first.
+  bool wait_for(int count, std::chrono::seconds limit = std::chrono::seconds(20)) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] { return state_->count >= count; });
+  }
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+struct FrameResult {
+  std::vector<Notice> toasts;
+  bool redraw = false;
+  bool quit = false;
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const Notice& n : toasts) out.push_back(n.text);
+    return out;
+  }
+};
+
+class FrameHarness {
+ public:
+  enum class Home { Set, Unset };
+
+  explicit FrameHarness(Home home = Home::Set)
+      : home_env_("HOME", home == Home::Set ? (temp_ / "home").c_str() : nullptr),
+        data_env_("XDG_DATA_HOME", home == Home::Set ? (temp_ / "xdg").c_str() : nullptr) {
+    if (home == Home::Set) std::filesystem::create_directories(temp_ / "home");
+    // No real process list: a test sets the running games it wants.
+    options.game_dirs = [running = running_] {
+      std::lock_guard lock(running->mutex);
+      return std::expected<std::vector<std::filesystem::path>, std::error_code>(running->dirs);
+    };
+    options.running_games_interval = std::chrono::milliseconds(5);
+    // Opening is started and never waited for: a stand-in that does nothing.
+    options.opener = "true";
+  }
+
+  std::filesystem::path home() const { return temp_ / "home"; }
+  std::filesystem::path data() const { return temp_ / "xdg" / "orvik"; }
+  std::filesystem::path scratch() const { return temp_ / "scratch"; }
+
+  // The App is built at first use, so a test lays out its files first.
+  App& app() {
+    if (!app_) app_ = std::make_unique<App>(wakes.waker(), options);
+    return *app_;
+  }
+
+  // One frame; passes[i] holds what the screens queue in pass i (at most two passes).
+  FrameResult frame(const std::vector<std::vector<Action>>& passes) {
+    App& controller = app();
+    FrameResult result;
+    bool asked = false;
+    auto once_per_frame = [&] { return !std::exchange(asked, true); };
+    for (const std::vector<Action>& pass : passes) {
+      poll_controller(controller);
+      std::vector<Action> queued = pass;
+      Applied applied = apply_actions(controller, queued, selected, once_per_frame);
+      for (Notice& n : applied.toasts) result.toasts.push_back(std::move(n));
+      result.redraw = result.redraw || applied.redraw;
+    }
+    result.quit = controller.quit_requested();
+    return result;
+  }
+  FrameResult frame(std::vector<Action> actions = {}) {
+    return frame(std::vector<std::vector<Action>>{std::move(actions)});
+  }
+
+  // Sets the folders running games come from and waits until the controller's watcher has
+  // seen them.
+  void set_running_games(std::vector<std::filesystem::path> dirs) {
+    App& controller = app();
+    {
+      std::lock_guard lock(running_->mutex);
+      running_->dirs = dirs;
+    }
+    for (;;) {
+      int seen = wakes.count();
+      if (controller.play.running.game_dirs() == dirs || !wakes.wait_for(seen + 1)) break;
+    }
+  }
+
+  AppOptions options;
+  std::optional<std::string> selected;
+  CountingWaker wakes;
+
+ private:
+  struct Running {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> dirs;
+  };
+  std::shared_ptr<Running> running_ = std::make_shared<Running>();
+  test_support::TempDir temp_;
+  orvik::testing::ScopedEnv home_env_;
+  orvik::testing::ScopedEnv data_env_;
+  std::unique_ptr<App> app_;
+};
+
+// An instance made by the store, as if an earlier run had created it.
+inline void make_instance(FrameHarness& h, std::string_view instance, std::string_view v,
+                          gd::GdPlatform platform = gd::GdPlatform::Windows, bool linked = false) {
+  auto made = instances::InstanceStore(h.data()).create(
+      name(instance), instances::InstanceConfig{.version = version(v),
+                                                .game_folder = std::nullopt,
+                                                .platform = platform,
+                                                .linked = linked});
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+}
+
+// A started game of the instance, recorded as the play session records it.
+inline void record_game(App& app, std::string_view instance, bool save_swapped = false) {
+  app.play.game = Game{.name = name(instance),
+                       .game_folder = "/nowhere",
+                       .started = {},
+                       .started_wall = {},
+                       .exited = std::make_shared<std::atomic<bool>>(false),
+                       .save_swapped = save_swapped,
+                       .wine = false};
+}
+
+}  // namespace orvik::app::test

@@ -1,0 +1,208 @@
+#include "app/launcher_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "../platform/stand_in.h"
+#include "../support/files.h"
+#include "platform/process.h"
+#include "test_support/temp_dir.h"
+
+namespace orvik::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Child;
+using platform::Command;
+using platform::Stdio;
+
+// Every file under a folder with its bytes; folders end in "/".
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      out[name + "/"] = "";
+    } else {
+      out[name] = testing::contents(entry.path());
+    }
+  }
+  return out;
+}
+
+class LauncherLockTest : public ::testing::Test {
+ protected:
+  fs::path data() const { return temp_ / "data" / "orvik"; }
+
+  Command probe(const std::vector<std::string>& args = {}) const {
+    Command command;
+    command.program = ORVIK_START_PROBE;
+    command.args = args;
+    command.env = {{"HOME", (temp_ / "home").string()},
+                   {"XDG_DATA_HOME", (temp_ / "data").string()}};
+    return command;
+  }
+
+  // Starts a copy that keeps running, once it has claimed the data folder; `ready` gets the
+  // line it printed then.
+  Child start_running(const std::vector<std::string>& args = {},
+                      std::string* ready = nullptr) const {
+    Command command = probe(args);
+    command.in = Stdio::Piped;
+    command.out = Stdio::Piped;
+    auto child = platform::spawn(command);
+    EXPECT_TRUE(child.has_value());
+    platform::FileDescriptor out = child->take_stdout();
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos) {
+      auto n = platform::read_some(out.get(), {&c, 1});
+      if (!n || *n == 0) break;
+      line += c;
+    }
+    EXPECT_TRUE(line.starts_with("ready")) << line;
+    if (ready) *ready = line;
+    return std::move(*child);
+  }
+
+  platform::Output run_second() const {
+    auto output = platform::run_output(probe());
+    EXPECT_TRUE(output.has_value());
+    return output ? *output : platform::Output{platform::ExitStatus::from_wait_status(-1), {}, {}};
+  }
+
+  test_support::TempDir temp_;
+};
+
+TEST_F(LauncherLockTest, SecondCopyLeavesAtOnceAndChangesNothing) {
+  testing::write_text(data() / "settings.txt", "default-instance 2.2\n");
+  testing::write_text(data() / "instances" / "2.2" / "instance.txt", "version 2.2\n");
+  testing::write_text(data() / "save-swap.lock", "journal\n");
+  Child first = start_running();
+  auto before = snapshot(data());
+
+  platform::Output second = run_second();
+  EXPECT_TRUE(second.status.success()) << second.status.to_string();
+  EXPECT_EQ(second.err, "Orvik is already running\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(snapshot(data()), before);
+
+  // The first goes on and ends normally once told to.
+  auto running = first.try_wait();
+  ASSERT_TRUE(running.has_value());
+  EXPECT_FALSE(running->has_value());
+  first.take_stdin().reset();
+  auto status = first.wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->success());
+}
+
+TEST_F(LauncherLockTest, KilledLauncherLeavesNoStaleLock) {
+  Child first = start_running();
+  ASSERT_FALSE(first.kill());
+  ASSERT_TRUE(first.wait().has_value());
+  Child next = start_running();
+  next.take_stdin().reset();
+  EXPECT_TRUE(next.wait().has_value());
+}
+
+TEST_F(LauncherLockTest, ProgramsStartedByTheLauncherDoNotInheritTheLock) {
+  // Stands in for a game that is still running after the launcher quit.
+  fs::path game = temp_ / "game.sh";
+  testing::write_script(game, "exec sleep 30\n");
+  std::string ready;
+  Child first = start_running({game.string()}, &ready);
+  ASSERT_TRUE(ready.starts_with("ready "));
+  pid_t game_pid = std::atoi(ready.c_str() + 6);
+  first.take_stdin().reset();
+  ASSERT_TRUE(first.wait().has_value());
+  EXPECT_EQ(::kill(game_pid, 0), 0) << "the stand-in game should still run";
+
+  Child next = start_running();
+  next.take_stdin().reset();
+  EXPECT_TRUE(next.wait().has_value());
+  ::kill(game_pid, SIGKILL);
+}
+
+// A stream for the launcher's messages, read back as text.
+class Messages {
+ public:
+  Messages() : file_(std::tmpfile()) {}
+  ~Messages() { std::fclose(file_); }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+  std::FILE* file() const { return file_; }
+  std::string text() const {
+    std::rewind(file_);
+    std::string out;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file_)) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+int fail_with(int error) {
+  errno = error;
+  return -1;
+}
+int no_locks(int, int) {
+  return fail_with(ENOLCK);
+}
+int bad_file_system(int, int) {
+  return fail_with(EINVAL);
+}
+int would_block(int, int) {
+  return fail_with(EWOULDBLOCK);
+}
+
+TEST_F(LauncherLockTest, WhatEachFlockAnswerMeans) {
+  struct Case {
+    platform::FlockFunction flock;
+    LauncherLock::State state;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {nullptr, LauncherLock::State::Held, ""},
+      {would_block, LauncherLock::State::AlreadyRunning, "Orvik is already running\n"},
+      {no_locks, LauncherLock::State::Unlocked, "Couldn't lock "},
+      {bad_file_system, LauncherLock::State::Unlocked, "Couldn't lock "},
+  };
+  for (const Case& c : cases) {
+    Messages messages;
+    LauncherLock lock = claim_data_folder(data(), messages.file(), c.flock);
+    EXPECT_EQ(lock.state, c.state);
+    EXPECT_EQ(lock.fd.valid(), c.state == LauncherLock::State::Held);
+    EXPECT_TRUE(messages.text().starts_with(c.message_start)) << messages.text();
+    if (c.state == LauncherLock::State::Unlocked) {
+      EXPECT_FALSE(lock.reason.empty());
+    }
+  }
+}
+
+TEST_F(LauncherLockTest, InProcessSecondClaimIsRefusedAndNoHomeTakesNoLock) {
+  Messages messages;
+  LauncherLock first = claim_data_folder(data(), messages.file());
+  ASSERT_EQ(first.state, LauncherLock::State::Held);
+  EXPECT_TRUE(fs::exists(data() / "orvik.lock"));
+  EXPECT_TRUE(claim_data_folder(data(), messages.file()).already_running());
+  first.fd.reset();
+  EXPECT_EQ(claim_data_folder(data(), messages.file()).state, LauncherLock::State::Held);
+
+  LauncherLock none = claim_data_folder(std::nullopt, messages.file());
+  EXPECT_EQ(none.state, LauncherLock::State::NoDataFolder);
+  EXPECT_FALSE(none.fd.valid());
+}
+
+}  // namespace
+}  // namespace orvik::app

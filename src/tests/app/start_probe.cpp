@@ -1,0 +1,34 @@
+// The launcher's start-up as a program of its own, so that tests can run two copies of it on
+// one data folder. It claims the data folder as the launcher does, builds the controller,
+// optionally starts a program that outlives it (standing in for a game), prints "ready" (with
+// that program's process id) and keeps running until its standard input closes.
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/launcher_lock.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  orvik::app::LauncherLock lock = orvik::app::claim_data_folder(orvik::platform::data_dir());
+  if (lock.already_running()) return 0;
+  orvik::app::App app{orvik::platform::Waker()};
+  if (argc > 1) {
+    orvik::platform::Command child;
+    child.program = argv[1];
+    child.in = child.out = child.err = orvik::platform::Stdio::Null;
+    auto started = orvik::platform::spawn(child);
+    if (!started) return 2;
+    std::printf("ready %d\n", static_cast<int>(started->id()));
+  } else {
+    std::puts("ready");
+  }
+  std::fflush(stdout);
+  char buffer[64];
+  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+  return 0;
+}

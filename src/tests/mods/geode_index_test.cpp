@@ -1,0 +1,152 @@
+#include "mods/geode_index.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include "fake_hosts.h"
+#include "mod_archives.h"
+#include "mods/geode_mod_install.h"
+
+namespace orvik::mods {
+namespace {
+
+using json = nlohmann::json;
+using testing::FakeHosts;
+
+constexpr auto v = testing::gd_version;
+
+TEST(SearchGeodeIndex, AsksForOnePageMostDownloadedFirst) {
+  FakeHosts hosts;
+  hosts.answer("/v1/mods", R"({"payload": {"data": [], "count": 0}})");
+  struct Case {
+    std::string_view version;
+    bool mac;
+    std::string_view query;
+    std::uint32_t page;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"2.2", false, "", 1, "/v1/mods?gd=2.200&platforms=win&page=1&per_page=20&sort=downloads"},
+      {"2.206", false, " \t\u3000 ", 0,
+       "/v1/mods?gd=2.206&platforms=win&page=0&per_page=20&sort=downloads"},
+      {"2.207", true, "  hello world\n", 4294967295,
+       fmt::format("/v1/mods?gd=2.207&platforms={}&page=4294967295&per_page=20&sort=downloads"
+                   "&query=hello%20world",
+                   api_platform(true))},
+      {"2.2", false, "a&b=c", 2,
+       "/v1/mods?gd=2.200&platforms=win&page=2&per_page=20&sort=downloads&query=a%26b%3Dc"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    auto page = search_geode_index(v(c.version), c.mac, c.query, c.page, hosts.server());
+    ASSERT_TRUE(page) << page.error().message();
+    expected.push_back(c.expected);
+  }
+  EXPECT_EQ(hosts.targets(), expected);
+}
+
+TEST(SearchGeodeIndex, ReadsThePage) {
+  FakeHosts hosts;
+  hosts.answer("/v1/mods", R"({"error": "", "payload": {"count": 57, "data": [
+      {"id": "a.one", "download_count": 1200,
+       "developers": [{"username": "u1", "display_name": "One"}, {"username": "u2"}, {"id": 3},
+                      {"display_name": 4, "username": "u4"}],
+       "versions": [{"name": "First", "version": "1.2.0", "description": "  spaced  "},
+                    {"name": "Old", "version": "1.0.0"}]},
+      {"id": "b.empty", "versions": []},
+      {"id": "c.bare", "versions": [{"version": "0.1"}]}
+  ]}})");
+  auto page = search_geode_index(v("2.2"), false, "", 1, hosts.server());
+  ASSERT_TRUE(page) << page.error().message();
+  EXPECT_EQ(page->total, 57u);
+  ASSERT_EQ(page->mods.size(), 2u);
+  EXPECT_EQ(page->mods[0],
+            (IndexMod{"a.one", "First", {"One", "u2", "u4"}, "  spaced  ", "1.2.0", 1200}));
+  EXPECT_EQ(page->mods[1], (IndexMod{"c.bare", "c.bare", {}, std::nullopt, "0.1", 0}));
+}
+
+TEST(SearchGeodeIndex, AnswersThatFail) {
+  struct Case {
+    std::string_view name;
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"not JSON", "<html>", "Geode's server: its answer isn't JSON: "},
+      {"an error text", R"({"error": "Rate limited", "payload": {"data": []}})",
+       "Geode's server: Rate limited"},
+      {"no data, only a count", R"({"payload": {"count": 3}})",
+       "Geode's server: its answer has no list of mods"},
+      {"data that isn't a list", R"({"payload": {"data": {"id": "x"}}})",
+       "Geode's server: its answer has no list of mods"},
+      {"no payload", R"({"error": ""})", "Geode's server: its answer has no list of mods"},
+  };
+  for (const Case& c : cases) {
+    FakeHosts hosts;
+    hosts.answer("/v1/mods", c.body);
+    auto page = search_geode_index(v("2.2"), false, "", 1, hosts.server());
+    ASSERT_FALSE(page) << c.name;
+    EXPECT_TRUE(page.error().message().starts_with(c.expected))
+        << c.name << ": " << page.error().message();
+  }
+}
+
+TEST(IndexMod, Rules) {
+  struct Case {
+    std::string_view name;
+    std::string element;
+    std::string expected;  // "none", or id|name|developers|description|version|count
+  };
+  const Case cases[] = {
+      {"empty versions", R"({"id": "a", "versions": []})", "none"},
+      {"versions not a list", R"({"id": "a", "versions": {"version": "1"}})", "none"},
+      {"no id", R"({"versions": [{"version": "1"}]})", "none"},
+      {"id not text", R"({"id": 1, "versions": [{"version": "1"}]})", "none"},
+      {"no version", R"({"id": "a", "versions": [{"name": "A"}]})", "none"},
+      {"only the first version counts",
+       R"({"id": "a", "versions": [{"name": 1}, {"name": "B", "version": "2"}]})", "none"},
+      {"blank description",
+       R"({"id": "a", "versions": [{"version": "1", "name": "N", "description": " \n\t "}]})",
+       "a|N||-|1|0"},
+      {"empty description", R"({"id": "a", "versions": [{"version": "1", "description": ""}]})",
+       "a|a||-|1|0"},
+      {"negative count", R"({"id": "a", "download_count": -5, "versions": [{"version": "1"}]})",
+       "a|a||-|1|0"},
+      {"fractional count", R"({"id": "a", "download_count": 2.5, "versions": [{"version": "1"}]})",
+       "a|a||-|1|0"},
+      {"text count", R"({"id": "a", "download_count": "12", "versions": [{"version": "1"}]})",
+       "a|a||-|1|0"},
+      {"huge count",
+       R"({"id": "a", "download_count": 18446744073709551615, "versions": [{"version": "1"}]})",
+       "a|a||-|1|18446744073709551615"},
+      {"developers not a list",
+       R"({"id": "a", "developers": {"username": "x"}, "versions": [{"version": "1"}]})",
+       "a|a||-|1|0"},
+  };
+  for (const Case& c : cases) {
+    auto mod = index_mod(json::parse(c.element));
+    std::string got = "none";
+    if (mod) {
+      got = fmt::format("{}|{}|{}|{}|{}|{}", mod->id, mod->name, fmt::join(mod->developers, ","),
+                        mod->description.value_or("-"), mod->version, mod->download_count);
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST(SearchGeodeIndex, TotalIsANonNegativeInteger) {
+  const std::pair<std::string_view, std::uint64_t> cases[] = {
+      {"12", 12}, {"-1", 0}, {"1.5", 0}, {"\"12\"", 0}, {"null", 0},
+  };
+  for (auto [count, expected] : cases) {
+    FakeHosts hosts;
+    hosts.answer("/v1/mods", fmt::format(R"({{"payload": {{"data": [], "count": {}}}}})", count));
+    auto page = search_geode_index(v("2.2"), false, "", 1, hosts.server());
+    ASSERT_TRUE(page) << count;
+    EXPECT_EQ(page->total, expected) << count;
+  }
+}
+
+}  // namespace
+}  // namespace orvik::mods

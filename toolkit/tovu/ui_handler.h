@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "tovu/frame_render.h"
+#include "tovu/resize_border.h"
+#include "tovu_platform/control.h"
+#include "tovu_ui/context.h"
+#include "tovu_ui/ui/ui.h"
+
+namespace tovu {
+
+using FrameCallback = std::function<void(tovu_ui::ui::Ui&)>;
+using MessageCallback = std::function<void(tovu_platform::Message)>;
+
+// The window handler over a UI context: input goes to the context, frames are built by the
+// program's callback and rendered by damage.
+class UiHandler final : public tovu_platform::WindowHandler {
+ public:
+  UiHandler(tovu_ui::Context context, FrameCallback callback,
+            std::optional<ResizeBorder> border);
+
+  std::uint8_t claim(const tovu_platform::Event& event) override;
+  void event(const tovu_platform::Event& event, tovu_platform::Duration time) override;
+  tovu_platform::FrameOutput frame(const tovu_platform::FrameParams& params,
+                                   tovu_platform::Frame& frame) override;
+  std::uint8_t cursor_override(const tovu_platform::FrameParams& params) override;
+  void message(tovu_platform::Message message, tovu_platform::Control& control) override;
+
+  tovu_ui::Context& context() { return context_; }
+  void set_message_callback(MessageCallback callback) { on_message_ = std::move(callback); }
+
+ private:
+  tovu_ui::Context context_;
+  FrameCallback callback_;
+  FrameRenderer renderer_;
+  std::optional<ResizeBorder> border_;
+  MessageCallback on_message_;
+};
+
+}  // namespace tovu

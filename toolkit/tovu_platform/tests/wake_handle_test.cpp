@@ -1,0 +1,63 @@
+#include "tovu_platform/wake_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tovu_platform {
+namespace {
+
+TEST(WakeHandle, WakesBeforeConnectAreDeliveredOnceConnected) {
+  WakeHandle h;
+  WakeHandle clone = h;
+  EXPECT_TRUE(clone.wake());
+  EXPECT_TRUE(h.wake());  // collapses into the same pending state
+  int calls = 0;
+  h.connect([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  auto taken = h.take();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(taken->empty());
+  EXPECT_FALSE(h.take().has_value());
+}
+
+TEST(WakeHandle, TakeWithoutWakeGivesNothing) {
+  WakeHandle h;
+  int calls = 0;
+  h.connect([&] { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(h.take().has_value());
+  EXPECT_TRUE(h.wake());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(WakeHandle, ClosedHandleRefusesAndCallsNothing) {
+  WakeHandle h;
+  int calls = 0;
+  h.connect([&] { ++calls; });
+  h.wake();
+  h.close();
+  EXPECT_FALSE(h.wake());
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(h.take().has_value());
+}
+
+TEST(WakeHandle, WakesFromManyThreadsAllReachTheWaker) {
+  WakeHandle h;
+  std::atomic<int> calls{0};
+  h.connect([&] { calls.fetch_add(1); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([h] {
+      for (int i = 0; i < 100; ++i) h.wake();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(calls.load(), 400);
+  EXPECT_TRUE(h.take().has_value());
+  EXPECT_FALSE(h.take().has_value());
+}
+
+}  // namespace
+}  // namespace tovu_platform

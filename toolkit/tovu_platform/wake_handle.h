@@ -1,0 +1,55 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tovu_platform {
+
+// Messages handed out with a wake; they may come from any thread.
+using Message = std::any;
+
+struct Mailbox {
+  std::vector<Message> messages;
+  std::function<void()> waker;  // installed by the event loop; callable from any thread
+  bool pending = false;
+  bool closed = false;
+
+  void notify() const {
+    if (waker) waker();
+  }
+};
+
+// The one way for another thread to reach the UI. Copies share one mailbox.
+class WakeHandle {
+ public:
+  WakeHandle() : box_(std::make_shared<Box>()) {}
+
+  // Any thread. False once the loop has ended.
+  bool wake() const;
+  // The messages of a pending wake (maybe none), or nothing when no wake is pending.
+  std::optional<std::vector<Message>> take() const;
+  // A wake that came before the loop connected is delivered at once.
+  void connect(std::function<void()> waker) const;
+  void close() const;
+
+  template <class Fn>
+  decltype(auto) lock(Fn&& fn) const {
+    std::lock_guard guard(box_->mutex);
+    return std::forward<Fn>(fn)(box_->mailbox);
+  }
+
+  bool shares_with(const WakeHandle& other) const { return box_ == other.box_; }
+
+ private:
+  struct Box {
+    std::mutex mutex;
+    Mailbox mailbox;
+  };
+  std::shared_ptr<Box> box_;
+};
+
+}  // namespace tovu_platform

@@ -1,0 +1,243 @@
+#include "tovu_platform/window_backend/application.h"
+
+#include <atomic>
+#include <chrono>
+#include <utility>
+
+#include "tovu_platform/window_backend/system_clipboard.h"
+
+namespace tovu_platform::window_backend {
+
+namespace input = tovu_core::input;
+
+Application::Application(WindowConfig config, WindowHandler& handler)
+    : handler_(handler), config_(std::move(config)), clipboard_(default_clipboard()) {}
+
+void Application::fail(PlatformError error) {
+  error_ = std::move(error);
+  exit_ = true;
+}
+
+void Application::resumed() {
+  if (surface_) return;
+  auto s = WindowSurface::create(config_);
+  if (!s) {
+    fail(std::move(s.error()));
+    return;
+  }
+  surface_.emplace(std::move(*s));
+  outputs_target_ = std::make_unique<SdlOutputTarget>(surface_->window());
+  // SDL starts with text input on; the UI turns it on when a field takes focus.
+  SDL_StopTextInput();
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(surface_->window(), &w, &h);
+  SDL_GetWindowSizeInPixels(surface_->window(), &pw, &ph);
+  double scale = w > 0 ? static_cast<double>(pw) / w : 1.0;
+  translator_.set_scale_factor(scale);
+  translator_.set_window_size({static_cast<float>(w), static_cast<float>(h)});
+  redraw_requested_ = true;
+}
+
+void Application::window_event(const SDL_Event& e) {
+  if (!surface_) return;
+  Uint32 id = 0;
+  switch (e.type) {
+    case SDL_WINDOWEVENT: id = e.window.windowID; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: id = e.key.windowID; break;
+    case SDL_TEXTINPUT: id = e.text.windowID; break;
+    case SDL_TEXTEDITING: id = e.edit.windowID; break;
+    case SDL_MOUSEMOTION: id = e.motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = e.button.windowID; break;
+    case SDL_MOUSEWHEEL: id = e.wheel.windowID; break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: id = e.tfinger.windowID; break;
+    case SDL_QUIT: id = surface_->window_id(); break;
+    default: return;
+  }
+  // Keyboard events may come with no window when the focus is elsewhere.
+  if (id != 0 && id != surface_->window_id()) return;
+  if (e.type == SDL_WINDOWEVENT) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_RESTORED:
+        surface_->reshaped();
+        redraw_requested_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (e.type == SDL_MOUSEBUTTONDOWN) pointer_down_ = true;
+  if (e.type == SDL_MOUSEBUTTONUP) pointer_down_ = false;
+  if (e.type == SDL_FINGERDOWN) pointer_down_ = true;
+  if (e.type == SDL_FINGERUP) pointer_down_ = false;
+  std::vector<Event> events = translator_.translate(e);
+  for (const Event& ev : events) control_.deliver(handler_, ev, clock_.elapsed(), *clipboard_);
+  if (!events.empty()) apply_control();
+}
+
+void Application::frame() {
+  redraw_requested_ = false;
+  control_.redraw = false;
+  control_.now = clock_.elapsed();
+  if (control_.redraw_at && *control_.redraw_at <= control_.now) control_.redraw_at.reset();
+  if (!surface_) return;
+  tovu_ui::WindowState state = window_state_of(surface_->window());
+  std::uint32_t width = 0, height = 0;
+  surface_->size_in_pixels(width, height);
+  if (width == 0 || height == 0) {
+    control_.flush_copied_text(*clipboard_);
+    return;
+  }
+  auto pixels = surface_->begin_frame(width, height);
+  if (!pixels) {
+    fail({PlatformError::Kind::Surface, SDL_GetError()});
+    return;
+  }
+  ++counters_.frames;
+  float scale = static_cast<float>(translator_.scale_factor());
+  if (!(scale > 0)) scale = 1;
+  FrameParams params{control_.now, width, height, scale, state};
+  // The surface may be smaller than the window for a moment while it is being resized.
+  params.width = static_cast<std::uint32_t>(pixels->size() ? pixels->size() / height : 0);
+  const PreviousFrame& prev = surface_->previous();
+  Frame frame{prev.mode_for(params.width, height), prev.pixels(), std::nullopt, *pixels,
+              params.width, height};
+  FrameOutput output = handler_.frame(params, frame);
+  pass_to_platform(std::move(output), control_);
+  if (std::uint8_t c = handler_.cursor_override(params); c != kNoDirection) control_.cursor = c;
+  auto rects = present_rects(frame.damage, params.width, height);
+  auto presented = surface_->present(rects);
+  counters_.present_bytes = surface_->last_present_bytes();
+  control_.flush_copied_text(*clipboard_);
+  if (!presented) {
+    fail(std::move(presented.error()));
+    return;
+  }
+  apply_control();
+}
+
+void Application::user_event() {
+  if (!config_.wake_handle) return;
+  auto messages = config_.wake_handle->take();
+  if (!messages) return;
+  control_.redraw = true;
+  control_.now = clock_.elapsed();
+  for (Message& m : *messages) handler_.message(std::move(m), control_);
+  control_.flush_copied_text(*clipboard_);
+  apply_control();
+}
+
+void Application::apply_control() {
+  if (control_.close) {
+    exit_ = true;
+    return;
+  }
+  auto requests = std::exchange(control_.requests, {});
+  while (surface_ && !requests.empty()) {
+    bool started = false;
+    for (const WindowRequest& r : requests) {
+      started = apply_window_request(surface_->window(), r, pointer_down_) || started;
+    }
+    if (!started) break;
+    // The window manager swallows the real release.
+    pointer_down_ = false;
+    control_.deliver(handler_,
+                     input::PointerReleased{input::PointerButton::primary(), translator_.pointer()},
+                     clock_.elapsed(), *clipboard_);
+    requests = std::exchange(control_.requests, {});
+  }
+  if (control_.close) {
+    exit_ = true;
+    return;
+  }
+  if (surface_) {
+    applied_outputs_.apply(*outputs_target_, control_);
+    if (control_.redraw) redraw_requested_ = true;
+  }
+}
+
+void Application::about_to_wait() {
+  if (control_.redraw_at && *control_.redraw_at <= clock_.elapsed()) {
+    control_.redraw_at.reset();
+    redraw_requested_ = true;
+  }
+}
+
+namespace {
+
+std::atomic<bool> g_ran{false};
+
+}  // namespace
+
+std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handler,
+                                       LoopCounters* counters) {
+  if (g_ran.exchange(true)) {
+    return std::unexpected(
+        PlatformError{PlatformError::Kind::EventLoop, "the event loop already ran in this process"});
+  }
+  // Only video: joysticks and sensors would make SDL poll instead of sleeping.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, SDL_GetError()});
+  }
+  Uint32 wake_type = SDL_RegisterEvents(1);
+  if (wake_type == static_cast<Uint32>(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, "no user event left"});
+  }
+  std::optional<WakeHandle> wake = config.wake_handle;
+  std::optional<PlatformError> error;
+  {
+    Application app(std::move(config), handler);
+    if (wake) {
+      wake->connect([wake_type] {
+        SDL_Event e{};
+        e.type = wake_type;
+        SDL_PushEvent(&e);
+      });
+    }
+    app.resumed();
+    auto handle = [&](const SDL_Event& e) {
+      if (e.type == wake_type) {
+        app.user_event();
+      } else {
+        app.window_event(e);
+      }
+    };
+    while (!app.exiting()) {
+      SDL_Event e;
+      int got = 0;
+      if (app.redraw_requested()) {
+        got = SDL_PollEvent(&e);
+      } else if (auto wait = app.wait_for()) {
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+        ++app.counters().wait_returns;
+      } else {
+        got = SDL_WaitEvent(&e);
+        ++app.counters().wait_returns;
+      }
+      if (got) {
+        handle(e);
+        while (!app.exiting() && SDL_PollEvent(&e)) handle(e);
+      }
+      if (app.exiting()) break;
+      app.about_to_wait();
+      if (app.redraw_requested()) app.frame();
+    }
+    if (counters) *counters = app.counters();
+    error = app.take_error();
+  }
+  if (wake) wake->close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (error) return std::unexpected(std::move(*error));
+  return {};
+}
+
+}  // namespace tovu_platform::window_backend

@@ -1,0 +1,97 @@
+#include "tovu_platform/window_backend/x11_window.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace tovu_platform::window_backend {
+
+namespace {
+
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+bool x11_of(SDL_Window* w, X11Window& out) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  out = {info.info.x11.display, info.info.x11.window};
+  return true;
+}
+
+// Whether the running window manager lists the atom among what it supports.
+bool manager_supports(Display* d, Atom wanted) {
+  Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 4096, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) != Success || !data) {
+    return false;
+  }
+  bool found = false;
+  if (type == XA_ATOM && format == 32) {
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  XFree(data);
+  return found;
+}
+
+// EWMH numbers the edges clockwise from the top-left corner; 8 is a move.
+long ewmh_direction(std::uint8_t direction) {
+  constexpr long kByDirection[] = {1, 5, 3, 7, 2, 0, 4, 6};
+  return direction < 8 ? kByDirection[direction] : 8;
+}
+
+}  // namespace
+
+void set_window_class(SDL_Window* window, const std::string& app_id) {
+  X11Window x;
+  if (!x11_of(window, x)) return;
+  XClassHint* hint = XAllocClassHint();
+  if (!hint) return;
+  std::vector<char> name(app_id.begin(), app_id.end());
+  name.push_back('\0');
+  hint->res_name = name.data();
+  hint->res_class = name.data();
+  XSetClassHint(x.display, x.window, hint);
+  XFree(hint);
+  XFlush(x.display);
+}
+
+bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
+  X11Window x;
+  if (!x11_of(window, x)) return false;
+  Atom moveresize = XInternAtom(x.display, "_NET_WM_MOVERESIZE", False);
+  if (!manager_supports(x.display, moveresize)) return false;
+  Window root_return = 0, child = 0;
+  int root_x = 0, root_y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(x.display, x.window, &root_return, &child, &root_x, &root_y, &wx, &wy, &mask);
+  // The manager can only take the pointer once nobody holds it.
+  SDL_CaptureMouse(SDL_FALSE);
+  XUngrabPointer(x.display, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = x.window;
+  ev.xclient.message_type = moveresize;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = root_x;
+  ev.xclient.data.l[1] = root_y;
+  ev.xclient.data.l[2] = ewmh_direction(direction);
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(x.display, DefaultRootWindow(x.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(x.display);
+  return true;
+}
+
+}  // namespace tovu_platform::window_backend
