@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "common/overloaded.h"
+#include "tovu_ui/layout_bridge.h"
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui {
@@ -53,13 +54,9 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 }  // namespace
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
-  frame::LaidOut laid_out;
-  frame::FrameRects& out = laid_out.rects;
-  const Rect& v = state.frame_input.viewport;
-  out.rects.assign(tree.nodes.size(), Rect{v.min, v.min});
-  out.content_sizes.assign(tree.nodes.size(), Vec2{0, 0});
-  if (!out.rects.empty()) out.rects[0] = v;
-  return laid_out;
+  return layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text,
+                                     state.layout_tree, state.layout_scratch,
+                                     state.frame_input.scale);
 }
 
 ContextState::ContextState(style::Theme t)

@@ -19,6 +19,8 @@
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/interaction/edit_events.h"
 #include "tovu_ui/interaction/interaction_state.h"
+#include "tovu_ui/layout/compute/pass.h"
+#include "tovu_ui/layout/tree.h"
 #include "tovu_ui/memory.h"
 #include "tovu_ui/overlay/floating_order.h"
 #include "tovu_ui/overlay/hover_intent.h"
@@ -76,8 +78,8 @@ struct ContextState;
 // [SECTION] the pieces a pass calls into
 
 // Layout, exit ghosts and painting plug into the pass cycle here; the cycle keeps the
-// order of the calls and every decision between them. The defaults lay out the root over the
-// viewport and nothing else, and paint nothing.
+// order of the calls and every decision between them. The default layout is the
+// layout bridge; the default paints nothing.
 class FramePieces {
  public:
   virtual ~FramePieces() = default;
@@ -119,6 +121,9 @@ struct ContextState {
   // frame
   std::optional<frame::FrameTree> frame;  // present exactly while a pass runs
   std::optional<frame::RetainedFrame> retained;
+  // Layout's working lists, kept so a re-layout reuses their storage.
+  layout::LayoutTree layout_tree;
+  layout::PassScratch layout_scratch;
   std::vector<Id> animating;
   bool reduced_motion = false;
   FrameInput frame_input;

@@ -1,0 +1,173 @@
+#include "tovu_ui/layout_bridge.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::layout_bridge {
+
+namespace tl = tovu_text::layout;
+
+namespace {
+
+tl::LayoutOptions text_options(const style::ResolvedStyle& style, const frame::content::Text& t,
+                               std::optional<float> width) {
+  tl::LayoutOptions o;
+  o.width = width;
+  o.align = static_cast<tl::TextAlign>(style.text_align);
+  o.wrap = t.wrap ? tl::WrapMode::Word : tl::WrapMode::NoWrap;
+  if (style.max_lines) o.max_lines = static_cast<std::size_t>(*style.max_lines);
+  o.overflow = style.ellipsis ? tl::TextOverflow::Ellipsis : tl::TextOverflow::Clip;
+  o.direction = tl::TextDirection::Auto;
+  return o;
+}
+
+Vec2 extent_of(const tl::TextLayout& l) {
+  float w = 0;
+  for (const auto& line : l.lines()) w = std::max(w, line.width);
+  return {w, l.height()};
+}
+
+// Counted as the passes count insets: only finite, positive sides.
+float side(float v) {
+  return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+}  // namespace
+
+tl::TextLayout layout_editor(tovu_text::TextContext& text, const style::ResolvedStyle& style,
+                             const frame::EditorContent& editor, std::optional<float> width) {
+  tl::LayoutOptions o;
+  o.width = editor.multiline ? width : std::nullopt;
+  o.align = static_cast<tl::TextAlign>(style.text_align);
+  o.wrap = editor.multiline ? tl::WrapMode::Word : tl::WrapMode::NoWrap;
+  o.overflow = tl::TextOverflow::Clip;
+  o.direction = tl::TextDirection::Auto;
+  return text.layout_spans(editor.text, style.text_style(), editor.spans, o);
+}
+
+Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, NodeIndex node,
+                  std::optional<float> width) {
+  if (node >= frame.nodes.size()) {
+    stop_program(fmt::format("frame node {} out of range for {} nodes", node, frame.nodes.size()));
+  }
+  const frame::Node& n = frame.nodes[node];
+  if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
+    return extent_of(text.layout(t->text, n.style.text_style(), text_options(n.style, *t, width)));
+  }
+  if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
+    return extent_of(layout_editor(text, n.style, e->editor, width));
+  }
+  if (std::holds_alternative<frame::content::Icon>(n.content)) {
+    return {n.style.font_size, n.style.font_size};
+  }
+  return {0, 0};
+}
+
+layout::NodeInputs node_inputs(const frame::Node& node,
+                               std::optional<layout::LayoutKind> parent_kind) {
+  const style::ResolvedStyle& s = node.style;
+  layout::NodeInputs in;
+  in.min_width = s.min_width;
+  in.max_width = s.max_width;
+  in.min_height = s.min_height;
+  in.max_height = s.max_height;
+  in.aspect_ratio = s.aspect_ratio;
+  in.width = s.width;
+  in.height = s.height;
+  in.grid_item = {s.grid_placement.column, s.grid_placement.row, s.grid_placement.column_span,
+                  s.grid_placement.row_span};
+  if (s.pin) {
+    in.absolute = true;
+    in.anchor = static_cast<layout::Anchor>(s.pin->anchor);
+    in.offset = {s.pin->offset_x, s.pin->offset_y};
+  }
+  // Sides run top, right, bottom, left.
+  in.inset = {s.padding[0] + s.border.widths[0], s.padding[1] + s.border.widths[1],
+              s.padding[2] + s.border.widths[2], s.padding[3] + s.border.widths[3]};
+  in.margin = {s.margin[0], s.margin[1], s.margin[2], s.margin[3]};
+  in.gap = s.gap;
+  in.line_gap = s.cross_gap.value_or(s.gap);
+  if (node.is_viewport()) {
+    in.scroll_offset = node.scroll_offset;
+    in.overflow = layout::Overflow::Scroll;
+  } else {
+    in.overflow = s.clip ? layout::Overflow::Clip : layout::Overflow::Visible;
+  }
+  in.grid_flow = s.grid_column_flow ? layout::GridFlow::Columns : layout::GridFlow::Rows;
+  in.wrap = s.wrap;
+  in.kind = static_cast<layout::LayoutKind>(s.direction);
+  in.align_items = static_cast<layout::Align>(s.align_items);
+  in.justify_items = static_cast<layout::Align>(s.justify_items);
+  in.justify_content = static_cast<layout::Distribute>(s.justify);
+  in.align_content = static_cast<layout::Distribute>(s.align_content);
+  if (s.justify_self) in.justify_self = static_cast<layout::Align>(*s.justify_self);
+  if (s.align_self) {
+    in.align_self = static_cast<layout::Align>(*s.align_self);
+  } else if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
+             node.kind.builtin() <= style::WidgetKind::Grid &&
+             (parent_kind == layout::LayoutKind::Column ||
+              parent_kind == layout::LayoutKind::Stack)) {
+    // Containers fill the width of the column or stack they sit in.
+    in.align_self = layout::Align::Stretch;
+  }
+  return in;
+}
+
+float snap(float v, float scale) {
+  if (!std::isfinite(scale) || scale <= 0) return v;
+  return std::round(v * scale) / scale;
+}
+
+frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
+                            tovu_text::TextContext& text, layout::LayoutTree& tree,
+                            layout::PassScratch& scratch, float scale) {
+  tree.clear();
+  if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
+
+  for (std::size_t i = 0; i < frame.nodes.size(); ++i) {
+    const frame::Node& n = frame.nodes[i];
+    std::optional<layout::LayoutKind> parent_kind;
+    layout::NodeId parent = layout::kNone;
+    if (n.parent) {
+      parent = *n.parent;
+      if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
+    }
+    const bool measured = n.parent && (std::holds_alternative<frame::content::Text>(n.content) ||
+                                       std::holds_alternative<frame::content::Editor>(n.content) ||
+                                       std::holds_alternative<frame::content::Icon>(n.content));
+    const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
+    if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+  }
+
+  auto measure = [&](layout::NodeId node, std::optional<float> width) {
+    return measure_text(frame, text, node, width);
+  };
+  layout::run(tree, 0, measure, viewport.width(), viewport.height(), scratch);
+
+  frame::LaidOut out;
+  const std::size_t count = frame.nodes.size();
+  out.rects.rects.resize(count);
+  out.rects.content_sizes.resize(count);
+  out.text_layouts.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const frame::Node& n = frame.nodes[i];
+    const layout::Node& l = tree.nodes[i];
+    const float inner = std::max(l.rect.width() - side(l.inset.left) - side(l.inset.right), 0.0f);
+    if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
+      out.text_layouts[i] =
+          text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+    } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
+      out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
+    }
+    const Vec2 o = viewport.min;
+    out.rects.rects[i] = Rect{{snap(l.rect.min.x + o.x, scale), snap(l.rect.min.y + o.y, scale)},
+                              {snap(l.rect.max.x + o.x, scale), snap(l.rect.max.y + o.y, scale)}};
+    out.rects.content_sizes[i] = l.content_size;
+  }
+  return out;
+}
+
+}  // namespace tovu_ui::layout_bridge

@@ -1,0 +1,216 @@
+#include "tovu_ui/layout_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tovu_ui::layout_bridge {
+namespace {
+
+using layout::Size;
+using style::WidgetKind;
+
+// A frame built by hand: a root filling the viewport and children appended under a parent.
+struct Frame {
+  frame::FrameTree tree;
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  layout::LayoutTree layout_tree;
+  layout::PassScratch scratch;
+
+  Frame() {
+    frame::Node root;
+    root.style.width = Size::fraction(1);
+    root.style.height = Size::fraction(1);
+    tree.nodes.push_back(std::move(root));
+  }
+  NodeIndex add(frame::Node n, std::optional<NodeIndex> parent = NodeIndex{0}) {
+    n.parent = parent;
+    tree.nodes.push_back(std::move(n));
+    const auto i = static_cast<NodeIndex>(tree.nodes.size() - 1);
+    if (parent) tree.nodes[*parent].children.push_back(i);
+    return i;
+  }
+  frame::LaidOut run(Rect viewport, float scale = 1) {
+    return layout_frame(tree, viewport, text, layout_tree, scratch, scale);
+  }
+};
+
+frame::Node boxed(float w, float h) {
+  frame::Node n;
+  n.style.width = Size::fixed(w);
+  n.style.height = Size::fixed(h);
+  return n;
+}
+
+TEST(LayoutBridge, SnapsOnlyAtAUsableScale) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float scale, expect;
+  } cases[] = {{2, 10.5f}, {1, 10}, {0, 10.3f}, {nan, 10.3f}, {inf, 10.3f}, {-1, 10.3f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(snap(10.3f, c.scale), c.expect) << c.scale;
+
+  // Through the whole bridge: a child offset by a 10.3 margin lands on the device grid.
+  Frame f;
+  frame::Node child = boxed(20, 20);
+  child.style.margin = {10.3f, 0, 0, 10.3f};
+  f.add(std::move(child));
+  const auto out = f.run(Rect::from_xywh(0, 0, 100, 100), 2);
+  EXPECT_FLOAT_EQ(out.rects.rects[1].min.x, 10.5f);
+  EXPECT_FLOAT_EQ(out.rects.rects[1].max.y, 30.5f);
+}
+
+TEST(LayoutBridge, ViewportCornerMovesRectanglesNotContentSizes) {
+  auto build = [](Frame& f) {
+    frame::Node column = boxed(50, 30);
+    const auto c = f.add(std::move(column));
+    f.add(boxed(80, 60), c);
+  };
+  Frame at_origin, moved;
+  build(at_origin);
+  build(moved);
+  const auto a = at_origin.run(Rect::from_xywh(0, 0, 300, 200));
+  const auto b = moved.run(Rect::from_xywh(0, 40, 300, 200));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(b.rects.rects[i].min.y, a.rects.rects[i].min.y + 40) << i;
+    EXPECT_EQ(b.rects.rects[i].min.x, a.rects.rects[i].min.x) << i;
+    EXPECT_EQ(b.rects.content_sizes[i].x, a.rects.content_sizes[i].x) << i;
+    EXPECT_EQ(b.rects.content_sizes[i].y, a.rects.content_sizes[i].y) << i;
+  }
+  EXPECT_EQ(a.rects.content_sizes[1].y, 60);  // the overflowing child, not the box
+}
+
+TEST(LayoutBridge, TextIsLaidOutInsideInsets) {
+  Frame f;
+  frame::Node n;
+  n.style.width = Size::fixed(200);
+  n.style.padding = {8, 8, 8, 8};
+  n.style.border.widths = {1, 1, 1, 1};
+  const std::string words =
+      "several words that wrap over more than one line when the box is narrow enough";
+  n.content = frame::content::Text{words, true};
+  f.add(std::move(n));
+  const auto out = f.run(Rect::from_xywh(0, 0, 400, 400), 0);  // unsnapped
+
+  ASSERT_TRUE(out.text_layouts[1].has_value());
+  const auto& got = *out.text_layouts[1];
+  tovu_text::layout::LayoutOptions o;
+  o.width = 182;
+  const auto want = f.text.layout(words, f.tree.nodes[1].style.text_style(), o);
+  EXPECT_EQ(got.lines().size(), want.lines().size());
+  EXPECT_EQ(got.height(), want.height());
+  for (const auto& line : got.lines()) EXPECT_LE(line.width, 182);
+  // The box wraps its text: its height is the text's plus the insets.
+  EXPECT_FLOAT_EQ(out.rects.rects[1].height(), want.height() + 18);
+  EXPECT_FALSE(out.text_layouts[0].has_value());
+}
+
+TEST(LayoutBridge, MeasuresIconsAndEditors) {
+  Frame f;
+  frame::Node icon;
+  icon.style.font_size = 13;
+  icon.content = frame::content::Icon{};
+  const auto i = f.add(std::move(icon));
+
+  frame::Node editor;
+  frame::EditorContent content;
+  content.text = "a single line editor that never wraps";
+  editor.content = frame::content::Editor{content};
+  const auto e = f.add(std::move(editor));
+
+  EXPECT_EQ(measure_text(f.tree, f.text, i, std::nullopt), (Vec2{13, 13}));
+  const Vec2 free = measure_text(f.tree, f.text, e, std::nullopt);
+  const Vec2 narrow = measure_text(f.tree, f.text, e, 10.0f);
+  EXPECT_GT(free.x, 10);
+  EXPECT_EQ(narrow.x, free.x);
+  EXPECT_EQ(narrow.y, free.y);
+
+  const auto out = f.run(Rect::from_xywh(0, 0, 400, 400));
+  EXPECT_FLOAT_EQ(out.rects.rects[i].width(), 13);
+  EXPECT_FLOAT_EQ(out.rects.rects[i].height(), 13);
+  EXPECT_TRUE(out.text_layouts[e].has_value());
+}
+
+TEST(LayoutBridge, ContainersStretchUnderColumnsAndStacks) {
+  using K = layout::LayoutKind;
+  struct Case {
+    WidgetKind::Builtin kind;
+    std::optional<style::Align> own;
+    std::optional<K> parent;
+    layout::Align expect;
+  } cases[] = {
+      {WidgetKind::Row, {}, K::Column, layout::Align::Stretch},
+      {WidgetKind::Grid, {}, K::Stack, layout::Align::Stretch},
+      {WidgetKind::Column, {}, K::Row, layout::Align::Unset},
+      {WidgetKind::Stack, {}, K::Grid, layout::Align::Unset},
+      {WidgetKind::Stack, {}, std::nullopt, layout::Align::Unset},
+      {WidgetKind::Plain, {}, K::Column, layout::Align::Unset},
+      {WidgetKind::Canvas, {}, K::Column, layout::Align::Unset},
+      {WidgetKind::Row, style::Align::Center, K::Column, layout::Align::Center},
+  };
+  for (const auto& c : cases) {
+    frame::Node n;
+    n.kind = c.kind;
+    n.style.align_self = c.own;
+    EXPECT_EQ(node_inputs(n, c.parent).align_self, c.expect) << int(c.kind);
+  }
+
+  // Stretched across a column: as wide as the column's content box.
+  Frame f;
+  frame::Node row;
+  row.kind = WidgetKind::Row;
+  row.style.direction = style::Direction::Row;
+  const auto r = f.add(std::move(row));
+  f.add(boxed(10, 10), r);
+  const auto out = f.run(Rect::from_xywh(0, 0, 300, 200));
+  EXPECT_FLOAT_EQ(out.rects.rects[r].width(), 300);
+}
+
+TEST(LayoutBridge, MapsStyleOntoLayoutInputs) {
+  frame::Node n;
+  n.style.padding = {1, 2, 3, 4};
+  n.style.border.widths = {10, 20, 30, 40};
+  n.style.gap = 5;
+  n.style.pin = style::Pin{style::Anchor::BottomRight, -8, 3};
+  n.style.clip = true;
+  auto in = node_inputs(n, std::nullopt);
+  EXPECT_EQ(in.inset.top, 11);
+  EXPECT_EQ(in.inset.right, 22);
+  EXPECT_EQ(in.inset.bottom, 33);
+  EXPECT_EQ(in.inset.left, 44);
+  EXPECT_EQ(in.line_gap, 5);  // no row gap of its own
+  EXPECT_TRUE(in.absolute);
+  EXPECT_EQ(in.anchor, layout::Anchor::BottomRight);
+  EXPECT_EQ(in.offset.x, -8);
+  EXPECT_EQ(in.overflow, layout::Overflow::Clip);
+
+  n.style.cross_gap = 7;
+  n.scroll_offset = {0, 30};
+  n.scroll_motion = 0;  // a viewport at rest
+  in = node_inputs(n, std::nullopt);
+  EXPECT_EQ(in.line_gap, 7);
+  EXPECT_EQ(in.overflow, layout::Overflow::Scroll);
+  EXPECT_EQ(in.scroll_offset.y, 30);
+}
+
+TEST(LayoutBridge, OrphanNodesSitAtTheViewportCorner) {
+  Frame f;
+  f.add(boxed(40, 40), std::nullopt);
+  const auto out = f.run(Rect::from_xywh(5, 7, 100, 100));
+  EXPECT_EQ(out.rects.rects[1].min, (Vec2{5, 7}));
+  EXPECT_EQ(out.rects.rects[1].max, (Vec2{5, 7}));
+  EXPECT_EQ(out.rects.rects[0], Rect::from_xywh(5, 7, 100, 100));
+}
+
+TEST(LayoutBridgeDeathTest, EmptyFrameTreeStops) {
+  frame::FrameTree empty;
+  auto text = tovu_text::TextContext::create();
+  layout::LayoutTree tree;
+  layout::PassScratch scratch;
+  EXPECT_DEATH(layout_frame(empty, Rect{}, text, tree, scratch, 1),
+               "a frame tree always holds its root node");
+}
+
+}  // namespace
+}  // namespace tovu_ui::layout_bridge
