@@ -284,8 +284,10 @@ esac
   ASSERT_TRUE(stage_is(Stage{Stage::EnterPassword{}}));
   ASSERT_TRUE(run_until(
       [](App& app) {
+        // The stand-in prints two codes; a frame may fall between them.
         return app.downloads.current && app.downloads.current->qr &&
-               app.downloads.current->qr_rows.size() == 1;
+               app.downloads.current->qr_rows ==
+                   std::vector<std::vector<bool>>{{true, false, true, false}};
       },
       {Action{Action::UseQrInstead{}}}));
   EXPECT_EQ(h.app().downloads.current->qr_rows,
