@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "net/request.h"
 
@@ -29,29 +30,12 @@ std::string zip_text(int code) {
   return text;
 }
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-
 // The one entry we install, looked up by its exact name at the archive's root. Nothing else
 // in the archive, and none of its paths, is ever used.
 std::expected<std::string, FetchError> read_entry(const std::string& archive) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
-  if (source == nullptr) {
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return std::unexpected(broken_zip(std::move(text)));
-  }
-  std::unique_ptr<zip_t, ZipDiscard> zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    zip_source_free(source);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return std::unexpected(broken_zip(std::move(text)));
-  }
-  zip_error_fini(&error);
+  auto opened = format::open_zip_buffer(archive);
+  if (!opened) return std::unexpected(broken_zip(std::move(opened.error())));
+  format::ZipArchive zip = std::move(*opened);
 
   const std::string name(kDepotEntry);
   const zip_int64_t index = zip_name_locate(zip.get(), name.c_str(), ZIP_FL_ENC_RAW);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/try.h"
+#include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "mods/geode_mac.h"
 #include "mods/geode_server.h"
@@ -45,12 +46,7 @@ bool is_regular(const stdfs::path& p) {
   return stdfs::is_regular_file(p, ec);
 }
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
+using format::ZipFile;
 
 GeodeError too_big(std::uint64_t cap) {
   return unpack_error(fmt::format("it unpacks to more than {} bytes", cap));
@@ -64,18 +60,9 @@ struct ZipEntry {
 // Every file entry of a flat zip, read whole before anything is written.
 std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes,
                                                                std::uint64_t cap) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  std::unique_ptr<zip_t, ZipDiscard> zip(
-      source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    if (source != nullptr) zip_source_free(source);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return std::unexpected(unpack_error(std::move(text)));
-  }
-  zip_error_fini(&error);
+  auto opened = format::open_zip_buffer(bytes);
+  if (!opened) return std::unexpected(unpack_error(std::move(opened.error())));
+  format::ZipArchive zip = std::move(*opened);
 
   std::vector<ZipEntry> entries;
   // Large reads: libzip moves its inflated bytes once per read.
@@ -102,7 +89,7 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
       return std::unexpected(too_big(cap));
     }
     if ((stat.valid & ZIP_STAT_SIZE) != 0) declared += stat.size;
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), index, 0));
+    ZipFile file(zip_fopen_index(zip.get(), index, 0));
     if (!file) return std::unexpected(unpack_error(zip_strerror(zip.get())));
     ZipEntry entry{std::string(name), {}};
     while (true) {

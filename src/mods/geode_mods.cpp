@@ -10,6 +10,7 @@
 
 #include "common/try.h"
 #include "format/text.h"
+#include "format/zip_buffer.h"
 #include "mods/geode_mod_install.h"
 
 namespace orvik::mods {
@@ -20,13 +21,8 @@ using json = nlohmann::json;
 
 constexpr std::string_view kSavedJson = "geode/mods/geode.loader/saved.json";
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using Zip = std::unique_ptr<zip_t, ZipDiscard>;
+using Zip = format::ZipArchive;
+using format::ZipFile;
 
 Zip open_zip(const stdfs::path& path) {
   int error = 0;
@@ -34,13 +30,8 @@ Zip open_zip(const stdfs::path& path) {
 }
 
 Zip open_zip(std::string_view bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  Zip zip(source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip && source != nullptr) zip_source_free(source);
-  zip_error_fini(&error);
-  return zip;
+  auto zip = format::open_zip_buffer(bytes);
+  return zip ? std::move(*zip) : Zip();
 }
 
 // The first `cap` bytes of the entry with exactly this name, when they are UTF-8.
@@ -55,8 +46,7 @@ std::optional<std::string> read_text_entry(zip_t* zip, const char* name, std::ui
       (stat.valid & ZIP_STAT_SIZE) != 0) {
     want = std::min<std::uint64_t>(stat.size, cap);
   }
-  std::unique_ptr<zip_file_t, ZipFileClose> file(
-      zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
+  ZipFile file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
   if (!file) return std::nullopt;
   std::string text(static_cast<std::size_t>(want), '\0');
   std::size_t filled = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fmt/format.h"
+#include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
 #include "net/request.h"
@@ -28,12 +29,7 @@ UpdateError io(const fs::IoError& error) {
   return UpdateError{UpdateError::Io{error.message()}};
 }
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
+using format::ZipFile;
 
 // The name as written, when it stays inside the staging folder.
 bool is_enclosed(std::string_view name) {
@@ -105,7 +101,7 @@ bool passes_through_link(const std::vector<Link>& links, std::string_view name) 
 }
 
 std::expected<std::string, UpdateError> read_entry(zip_t* zip, zip_uint64_t index) {
-  std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip, index, 0));
+  ZipFile file(zip_fopen_index(zip, index, 0));
   if (!file) return std::unexpected(broken(zip_strerror(zip)));
   std::string bytes;
   std::string buffer(1 << 16, '\0');
@@ -124,18 +120,9 @@ std::expected<std::string, UpdateError> read_entry(zip_t* zip, zip_uint64_t inde
 // Every entry into the staging folder in archive order, then the links, so that no entry is
 // ever written through a link the archive made.
 std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::path& staging) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
-  std::unique_ptr<zip_t, ZipDiscard> zip(
-      source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    if (source != nullptr) zip_source_free(source);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return std::unexpected(broken(std::move(text)));
-  }
-  zip_error_fini(&error);
+  auto opened = format::open_zip_buffer(archive);
+  if (!opened) return std::unexpected(broken(std::move(opened.error())));
+  format::ZipArchive zip = std::move(*opened);
 
   std::vector<Link> links;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -148,7 +135,8 @@ std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::p
       return std::unexpected(broken(zip_strerror(zip.get())));
     }
     const std::string name = stat.name;
-    if (!is_enclosed(name)) return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
+    if (!is_enclosed(name))
+      return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
     const stdfs::path target = staging / name;
     if (passes_through_link(links, name)) {
       return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
@@ -249,7 +237,8 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
     return std::unexpected(UpdateError{UpdateError::ChecksumMismatch{}});
   }
   const stdfs::path staging = executable.parent_path() / kStagingName;
-  if (auto removed = remove_dir(staging); !removed) return std::unexpected(io_error(removed.error()));
+  if (auto removed = remove_dir(staging); !removed)
+    return std::unexpected(io_error(removed.error()));
   if (auto made = fs::make_dirs(staging); !made) return std::unexpected(io(made.error()));
   if (auto unpacked = unpack(archive, staging); !unpacked) return std::unexpected(unpacked.error());
   const stdfs::path program = staging / kProgramName;
