@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -41,15 +42,26 @@ struct Prefix {
 
   fs::path fifo() const { return t / "started"; }
 
+  // Each start writes one line, and two starts can land in one open of the fifo, so this
+  // counts lines rather than opens.
   void wait_for_steam() const {
-    int fd = ::open(fifo().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    char buffer[16];
-    EXPECT_GT(::read(fd, buffer, sizeof buffer), 0);
-    ::close(fd);
+    ++starts_awaited_;
+    while (starts_seen_ < starts_awaited_) {
+      int fd = ::open(fifo().c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      char buffer[64];
+      ssize_t n = 0;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        starts_seen_ += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+      }
+      ::close(fd);
+    }
   }
 
  private:
+  mutable int starts_awaited_ = 0;
+  mutable int starts_seen_ = 0;
+
   static orvik::testing::WineStandIn stand_in_for(const TempTree& t, WineScript script,
                                                   bool signal_start) {
     if (signal_start) {
