@@ -126,6 +126,7 @@ struct ContextState {
   // Layout's working lists, kept so a re-layout reuses their storage.
   layout::LayoutTree layout_tree;
   layout::PassScratch layout_scratch;
+  frame::LaidOut spare_layout;  // the replaced frame's result lists, filled again
   std::vector<Id> animating;
   paint::ExitGhosts ghosts;
   paint::DebugOverlay debug_overlay;
