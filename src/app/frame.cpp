@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "app/save_actions.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
@@ -67,12 +68,14 @@ void poll_controller(App& app) {
   // In this order, each collecting what its background work finished: the Echo release
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
   // download and its update; a started game that exited.
+  app.play.readiness.begin_frame();
   if (auto arrived = app.downloads.poll_tool(app.activity)) {
     if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
       app.activity.notice(std::move(*notice));
     }
   }
   if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
+  play::poll_exited_game(app);
   app.wine.poll(app.activity);
   // Mod installs.
   app.poll_mods();
@@ -118,8 +121,8 @@ std::optional<Notice> move_to_applications(App& app) {
         fmt::format("Couldn't move Orvik to Applications: {}", moved.error().message()));
   }
   if (moved->entry_failure) {
-    app.activity.push_log(fmt::format("Couldn't write the desktop entry: {}",
-                                      moved->entry_failure->message()));
+    app.activity.push_log(
+        fmt::format("Couldn't write the desktop entry: {}", moved->entry_failure->message()));
   }
   const std::string place = format::path_text(moved->path);
   app.activity.push_log(fmt::format("Moved Orvik to {}", place));
@@ -243,12 +246,11 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.save_settings();
             return std::nullopt;
           },
-          [&](const Action::Play&) -> std::optional<Notice> {
+          [&](const Action::Play& a) -> std::optional<Notice> {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
-            // The play session starts the game from here.
-            return std::nullopt;
+            return app.start_game(a.name);
           },
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =
