@@ -83,8 +83,8 @@ App::App(platform::Waker wake, AppOptions app_options)
   }
   library.refresh(activity);
   library.adopt_steam_install(steam_install(), activity);
-  // Then a save swap left over from the last run is finished, and saves kept where older
-  // launchers kept them move into their instance folders.
+  finish_save_swap();
+  move_old_mac_saves();
 }
 
 std::optional<DataDir> App::data_dir() const {
@@ -234,7 +234,12 @@ bool plays_on_main_save(const Instance& instance) {
 
 fs::path App::gd_save_dir(const Instance& instance) const {
   fs::path own = instance.folder / "save";
-  if (instance.config.platform == gd::GdPlatform::Windows) return own;
+  if (instance.config.platform == gd::GdPlatform::Windows) {
+    // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
+    if (!play.environment.proton) return own;
+    std::optional<fs::path> compat_data = proton_compat_data(play.environment, instance, false);
+    return compat_data ? platform::prefix_save_dir(*compat_data) : own;
+  }
   bool swapped_in = play.game && play.game->name == instance.name && play.game->save_swapped;
   if (!plays_on_main_save(instance) && !swapped_in) return own;
   return main_save_dir().value_or(fs::path());

@@ -23,11 +23,13 @@
 #include "app/play.h"
 #include "app/play/running.h"
 #include "app/updates.h"
+#include "app/windows_steam.h"
 #include "app/wine.h"
 #include "gd/catalog.h"
 #include "gd/version.h"
 #include "instances/instance.h"
 #include "instances/name.h"
+#include "instances/save_backup.h"
 #include "paths.h"
 #include "platform/open.h"
 #include "platform/waker.h"
@@ -47,6 +49,10 @@ struct AppOptions {
   // the save swap must know.
   play::GameDirsSource game_dirs;
   std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
+  // A game's start and its end are measured with these.
+  PlayClock play_clock;
+  // Whether Steam for Linux runs (empty: the process list).
+  SteamRunning steam_running;
   // DepotDownloader in the tools folder.
   FindDepot find_depot;
   // Where a missing DepotDownloader is fetched from.
@@ -126,6 +132,25 @@ struct App {
   // One change to the mods of an instance (the ChangeMods action).
   std::optional<Notice> change_mods(const instances::InstanceName& name,
                                     const mods::ModChange& change);
+
+  // Saves (app/saves.cpp). The instance's save backups, newest first; empty when they can't
+  // be had.
+  std::vector<instances::save_backup::SaveBackup> save_backups(
+      const instances::InstanceName& name) const;
+  // Before a native start: puts back a swap left over, then swaps the instance's own save in
+  // unless it plays on the main save. True when a save was swapped in; else the text to show.
+  std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,
+                                                bool uses_main_save);
+  // Puts the usual save back when a swap is pending and no game runs; reports in the activity.
+  void finish_save_swap();
+  // Start-up: saves older launchers kept in an instance's own home move into its save folder.
+  void move_old_mac_saves();
+
+  // Play (app/play/coordinator.cpp). Asked every frame for the shown instances: within a
+  // frame the Wine install is looked at once (the frame starts in poll_controller).
+  LaunchReadiness launch_readiness(const instances::Instance& instance) const;
+  // The Play action: readiness, the save's backup, the route, the record of the started game.
+  std::optional<Notice> start_game(const instances::InstanceName& name);
 };
 
 // Plays on the game's main save: a linked macOS build of 2.2 or later. Every other instance

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "app/save_actions.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
@@ -67,6 +68,7 @@ void poll_controller(App& app) {
   // In this order, each collecting what its background work finished: the Echo release
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
   // download and its update; a started game that exited.
+  app.play.readiness.begin_frame();
   app.mods.poll_echo(app.activity);
   if (auto arrived = app.downloads.poll_tool(app.activity)) {
     if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
@@ -74,6 +76,7 @@ void poll_controller(App& app) {
     }
   }
   if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
+  play::poll_exited_game(app);
   app.wine.poll(app.activity);
   app.mods.poll_install(app.activity);
   app.poll_mods();
@@ -119,8 +122,8 @@ std::optional<Notice> move_to_applications(App& app) {
         fmt::format("Couldn't move Orvik to Applications: {}", moved.error().message()));
   }
   if (moved->entry_failure) {
-    app.activity.push_log(fmt::format("Couldn't write the desktop entry: {}",
-                                      moved->entry_failure->message()));
+    app.activity.push_log(
+        fmt::format("Couldn't write the desktop entry: {}", moved->entry_failure->message()));
   }
   const std::string place = format::path_text(moved->path);
   app.activity.push_log(fmt::format("Moved Orvik to {}", place));
@@ -244,12 +247,11 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.save_settings();
             return std::nullopt;
           },
-          [&](const Action::Play&) -> std::optional<Notice> {
+          [&](const Action::Play& a) -> std::optional<Notice> {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
-            // The play session starts the game from here.
-            return std::nullopt;
+            return app.start_game(a.name);
           },
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "../frame_harness.h"
+#include "app/play/coordinator.h"
 #include "mod_fixtures.h"
 #include "mod_sites.h"
 #include "mods/geode_install.h"
@@ -425,6 +426,31 @@ TEST(EnsureEchoLoads, InstallsTheOwnLoaderBeforeAPre22Start) {
     } else {
       EXPECT_EQ(h.app().activity.log.size(), lines);
     }
+  }
+}
+
+// The start of a ready instance asks first: a failure stops it before anything runs, a loader
+// that went in lets it go on (here to the missing Proton).
+TEST(EnsureEchoLoads, StopsOrLetsThePlayActionGoOn) {
+  for (bool loader_fits : {false, true}) {
+    SCOPED_TRACE(loader_fits);
+    FrameHarness h;
+    make_instance(h, "Old", "2.113");
+    const stdfs::path game = game_of(h, "Old");
+    test::game_exe(game);
+    write_text(game / ".echo" / "Echo v1.dll", "MZ");
+    if (!loader_fits) {
+      write_text(game / orvik::mods::kLoaderFile, "MZ foreign");
+      write_text(game / orvik::mods::kLoaderBackup, "MZ older foreign");
+    }
+    std::optional<Notice> notice =
+        play::start_ready(h.app(), loaded(h, "Old"), LaunchRoute::Proton);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text.starts_with("Didn't start, couldn't set up Orvik Loader for Echo: "),
+              !loader_fits)
+        << notice->text;
+    EXPECT_EQ(orvik::mods::has_orvik_loader(game), loader_fits);
+    EXPECT_FALSE(h.app().play.game);
   }
 }
 
