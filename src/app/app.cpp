@@ -66,6 +66,7 @@ App::App(platform::Waker wake, AppOptions app_options)
                                                 app_options.running_games_interval)},
       wine(library.store ? std::optional(library.store->data_dir()) : std::nullopt, waker,
            app_options.wine),
+      mods(app_options.mods),
       opener(app_options.opener),
       options(std::move(app_options)) {
   std::optional<DataDir> data = data_dir();
@@ -78,7 +79,9 @@ App::App(platform::Waker wake, AppOptions app_options)
   } else {
     activity.notice(Notice::failure("Orvik can't find its data folder"));
   }
-  // The Echo release fetch starts here.
+  if (options.mods.fetch_echo) {
+    mods.echo = mods::EchoFetch::start(waker, options.mods.sources.echo);
+  }
   library.refresh(activity);
   library.adopt_steam_install(steam_install(), activity);
   finish_save_swap();
@@ -143,8 +146,14 @@ std::optional<Notice> App::open_folder(const fs::path& path) {
 }
 
 void App::poll_mods() {
-  // The mod manager refreshes the mod state of the loaded instances from here, each with
-  // its save folder from gd_save_dir, at most every 2 seconds.
+  // Most frames end here: the list is only built when a refresh is due.
+  if (!mods.refresh_due()) return;
+  std::vector<mods::InstanceSave> listed;
+  listed.reserve(library.instances.size());
+  for (const InstanceEntry& entry : library.instances) {
+    if (entry) listed.push_back({&*entry, gd_save_dir(*entry)});
+  }
+  mods.refresh(listed);
 }
 
 void App::sync_settings(const Action& action) {

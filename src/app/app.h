@@ -18,6 +18,8 @@
 #include "app/downloads/downloads.h"
 #include "app/library.h"
 #include "app/messages.h"
+#include "app/mods/echo.h"
+#include "app/mods/manager.h"
 #include "app/play.h"
 #include "app/play/running.h"
 #include "app/updates.h"
@@ -59,14 +61,10 @@ struct AppOptions {
   WineHooks wine = {};
   // The release feed, the program to replace and its relaunch.
   UpdateOptions update;
+  // Geode's API, Echo's site and the mods refresh's clock.
+  mods::ModOptions mods;
 
   AppOptions();
-};
-
-// The mod manager's refresh clock: the mod state of the listed instances is read again when
-// it is cleared.
-struct ModsRefresh {
-  std::optional<std::chrono::steady_clock::time_point> last_refresh;
 };
 
 struct App {
@@ -79,7 +77,7 @@ struct App {
   platform::Waker waker;
   PlaySession play;
   WineSupport wine;
-  ModsRefresh mods;
+  mods::ModManager mods;
   platform::FolderOpener opener;
   AppOptions options;
   Updater updater;
@@ -125,6 +123,15 @@ struct App {
   std::optional<std::filesystem::path> backups_dir(const instances::Instance& instance) const;
   // The instance's game runs: the game the launcher follows, or one started from its folder.
   bool is_game_open(const instances::Instance& instance) const;
+
+  // The Echo build the details pane offers for the instance, once Echo's releases are known.
+  std::optional<mods::EchoOffer> echo_offer(const instances::Instance& instance) const;
+  // Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
+  // loader. A notice means the game must not start.
+  std::optional<Notice> ensure_echo_loads(const instances::Instance& instance);
+  // One change to the mods of an instance (the ChangeMods action).
+  std::optional<Notice> change_mods(const instances::InstanceName& name,
+                                    const mods::ModChange& change);
 
   // Saves (app/saves.cpp). The instance's save backups, newest first; empty when they can't
   // be had.

@@ -69,6 +69,7 @@ void poll_controller(App& app) {
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
   // download and its update; a started game that exited.
   app.play.readiness.begin_frame();
+  app.mods.poll_echo(app.activity);
   if (auto arrived = app.downloads.poll_tool(app.activity)) {
     if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
       app.activity.notice(std::move(*notice));
@@ -77,7 +78,7 @@ void poll_controller(App& app) {
   if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
   play::poll_exited_game(app);
   app.wine.poll(app.activity);
-  // Mod installs.
+  app.mods.poll_install(app.activity);
   app.poll_mods();
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);
@@ -104,7 +105,7 @@ bool is_web_link(std::string_view text) {
 std::optional<Notice> update_refusal(const App& app) {
   if (app.play.game) return Notice::failure("Close Geometry Dash first");
   if (app.downloads.current) return Notice::failure("Wait for the download to finish");
-  // The mod manager refuses here with "Wait for the mod install to finish".
+  if (app.mods.installing()) return Notice::failure("Wait for the mod install to finish");
   return std::nullopt;
 }
 
@@ -258,10 +259,19 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.library.refresh_found(app.steam_install());
             return notice;
           },
-          // The mod manager carries out these three.
-          [&](const Action::InstallGeode&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::RemoveLoader&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::ChangeMods&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::InstallGeode& a) -> std::optional<Notice> {
+            if (app.mods.installing()) return Notice::failure("Another install is running");
+            const Instance* instance = app.library.find(a.name);
+            if (!instance) return std::nullopt;
+            return app.mods.start_loader(*instance, app.waker, app.is_game_open(*instance),
+                                         app.activity);
+          },
+          [&](const Action::RemoveLoader& a) -> std::optional<Notice> {
+            const Instance* instance = app.library.find(a.name);
+            if (!instance) return std::nullopt;
+            return app.mods.remove_loader(*instance, app.is_game_open(*instance));
+          },
+          [&](const Action::ChangeMods& a) { return app.change_mods(a.name, a.change); },
       },
       action.value);
 }
@@ -272,7 +282,7 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
     // The selection follows the request, also when the rename then fails.
     if (selected == rename->from.as_str()) selected = rename->to.as_str();
   }
-  app.mods.last_refresh.reset();
+  app.mods.force_refresh();
   if (!app.data_dir()) return;
   if (const InstanceName* name = guarded_name(action)) {
     if (app.play.game && app.play.game->name == *name) {
@@ -298,7 +308,7 @@ Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::
   Applied applied;
   applied.toasts = app.activity.take_notices();
   if (!applied.toasts.empty()) {
-    app.mods.last_refresh.reset();
+    app.mods.force_refresh();
     applied.redraw = true;
   }
   return applied;

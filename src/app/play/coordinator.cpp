@@ -139,7 +139,7 @@ std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRout
           fmt::format("Backed up the save to {}", format::path_text(**backed_up)));
     }
   }
-  // The mod manager makes sure Echo loads here; its notice ends the action.
+  if (auto notice = app.ensure_echo_loads(instance)) return notice;
 
   auto outcome = start_route(app, instance, route);
   if (auto* notice = std::get_if<std::optional<Notice>>(&outcome)) return std::move(*notice);

@@ -85,6 +85,8 @@ class FrameHarness {
     // No release feed, and a program of its own to replace.
     options.update.check = false;
     options.update.executable = temp_ / "bin" / "orvik";
+    // No Echo site: a test that wants Echo's releases serves them and turns the fetch on.
+    options.mods.fetch_echo = false;
   }
 
   std::filesystem::path home() const { return temp_ / "home"; }
