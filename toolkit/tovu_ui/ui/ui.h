@@ -13,6 +13,12 @@
 // [SECTION] records kept in memory
 // [SECTION] the Ui handle
 
+namespace tovu_ui::widget {
+class ScrollArea;
+class Split;
+class VirtualList;
+}  // namespace tovu_ui::widget
+
 namespace tovu_ui::ui {
 
 class NodeBuilder;
@@ -141,6 +147,12 @@ class Ui {
   Id parent_id;
   Id scope;
   NodeIndex parent = 0;
+
+  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
+  widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(std::uint64_t rows,
+                                   std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
