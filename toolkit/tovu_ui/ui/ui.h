@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +20,7 @@ class Label;
 class Heading;
 class Button;
 class IconWidget;
+class TextInput;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -166,6 +168,10 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Text fields: a field bound to the caller's string, which it edits in place.
+  widget::TextInput text_input(std::string& text,
+                               std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
