@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +31,7 @@ class Grid;
 class ScrollArea;
 class Split;
 class VirtualList;
+class TextInput;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -198,6 +200,10 @@ class Ui {
   widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
   widget::VirtualList virtual_list(std::uint64_t rows,
                                    std::source_location loc = std::source_location::current()) const;
+
+  // Text fields: a field bound to the caller's string, which it edits in place.
+  widget::TextInput text_input(std::string& text,
+                               std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
