@@ -7,11 +7,13 @@
 
 #include "../support/files.h"
 #include "app/app.h"
+#include "app/play/coordinator.h"
 #include "app/save_swap.h"
 #include "frame_harness.h"
 #include "instances/instance_store.h"
 #include "instances/save_backup.h"
 #include "instances/save_swap.h"
+#include "launch/wine/distribution.h"
 
 namespace orvik::app {
 namespace {
@@ -260,6 +262,9 @@ TEST(MoveOldSaveTest, AtStartSavesMoveIntoTheirInstanceFoldersOrTheFailureIsShow
 // drop one save's backups for the other's and a restore would offer the wrong save.
 TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
   FrameHarness h;
+  // Only the launcher's own Wine, which this home lacks: Play backs up and starts nothing.
+  h.options.wine.sources.wine_archive =
+      launch::wine::WineArchive{"https://127.0.0.1:1/wine.tar.xz", std::string(64, '0')};
   make_main_save(h, "main");
   fs::path outside = h.scratch() / "GD";
   ASSERT_TRUE(instances::InstanceStore(h.data())
@@ -303,6 +308,13 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
     ASSERT_TRUE(main_listed.has_value());
     EXPECT_EQ(main_listed->size(), 1u);
   }
+  // Play backs the save up where the dialog lists it.
+  testing::write_text(h.data() / "instances/Imported/save/CCGameManager.dat", "played");
+  EXPECT_EQ(play::start_ready(h.app(), *h.app().library.find(name("Imported")), LaunchRoute::Wine),
+            std::nullopt);
+  EXPECT_EQ(h.app().save_backups(name("Imported")).size(), 3u);
+  EXPECT_EQ(save_backup::list_backups(main_backups)->size(), 1u);
+
   // The instance that does play on the main save lists the main save's backups.
   ASSERT_EQ(h.app().save_backups(name("Linked")).size(), 1u);
   EXPECT_EQ(h.app().save_backups(name("Linked"))[0].folder, **main_backup);
