@@ -22,6 +22,7 @@ class IconWidget;
 class ScrollArea;
 class Split;
 class VirtualList;
+class Table;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -170,11 +171,13 @@ class Ui {
     return widget.commit(*this);
   }
 
-  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  // Scrolling and tables: scroll areas, split panes, virtual lists and tables (widget/).
   widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
   widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
-  widget::VirtualList virtual_list(std::uint64_t rows,
-                                   std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(
+      std::uint64_t rows, std::source_location loc = std::source_location::current()) const;
+  widget::Table table(std::uint64_t rows,
+                      std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
