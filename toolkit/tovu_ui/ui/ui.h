@@ -31,6 +31,7 @@ class Grid;
 class ScrollArea;
 class Split;
 class VirtualList;
+class Table;
 class TextInput;
 }  // namespace tovu_ui::widget
 
@@ -195,11 +196,13 @@ class Ui {
     return widget.commit(*this);
   }
 
-  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  // Scrolling and tables: scroll areas, split panes, virtual lists and tables (widget/).
   widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
   widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
   widget::VirtualList virtual_list(std::uint64_t rows,
                                    std::source_location loc = std::source_location::current()) const;
+  widget::Table table(std::uint64_t rows,
+                      std::source_location loc = std::source_location::current()) const;
 
   // Text fields: a field bound to the caller's string, which it edits in place.
   widget::TextInput text_input(std::string& text,

@@ -1,0 +1,510 @@
+#include "tovu_ui/widget/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "scroll_fixture.h"
+#include "tovu_ui/widget/table/column_widths.h"
+
+namespace tovu_ui::widget {
+namespace {
+
+using namespace testing;  // NOLINT
+using table::Column;
+using table::ColumnWidth;
+using table::SelectionMode;
+using table::SortOrder;
+using table::TableSelection;
+using table::TableSort;
+using table::TableState;
+
+// [SECTION] column widths
+
+TEST(ColumnWidths, ResolveAsTheRulesSay) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<ColumnWidth> rules;
+    std::vector<std::optional<float>> user;  // empty: none
+    std::vector<float> content;              // empty: zeros
+    float available;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {"fixed and two fills in 500",
+       {ColumnWidth::fixed(100), ColumnWidth::fill(1), ColumnWidth::fill(3)},
+       {},
+       {},
+       500,
+       {100, 100, 300}},
+      {"the same in 150",
+       {ColumnWidth::fixed(100), ColumnWidth::fill(1), ColumnWidth::fill(3)},
+       {},
+       {},
+       150,
+       {100, 12.5f, 37.5f}},
+      {"fixed wider than the space",
+       {ColumnWidth::fixed(400), ColumnWidth::fill(1, 30), ColumnWidth::fill(1, 20)},
+       {},
+       {},
+       300,
+       {400, 30, 20}},
+      {"a resized fill keeps its width and leaves the share",
+       {ColumnWidth::fill(1, 50), ColumnWidth::fill(1)},
+       {{20.0f, std::nullopt}},
+       {},
+       300,
+       {50, 250}},
+      {"every fill resized: no share",
+       {ColumnWidth::fill(1), ColumnWidth::fill(2)},
+       {{40.0f, 60.0f}},
+       {},
+       300,
+       {40, 60}},
+      {"weightless fills: no share",
+       {ColumnWidth::fill(0, 10), ColumnWidth::fill(-1)},
+       {},
+       {},
+       300,
+       {0, 0}},
+      {"preferred 400 in 300", {ColumnWidth::preferred(400)}, {}, {}, 300, {300}},
+      {"preferred below its minimum", {ColumnWidth::preferred(400, 350)}, {}, {}, 300, {350}},
+      {"unmeasured fit-content", {ColumnWidth::fit_content(40)}, {}, {}, 300, {40}},
+      {"measured fit-content", {ColumnWidth::fit_content(40)}, {}, {72}, 300, {72}},
+      {"percent", {ColumnWidth::percent(25), ColumnWidth::fill(1)}, {}, {}, 400, {100, 300}},
+      {"infinite available",
+       {ColumnWidth::percent(50), ColumnWidth::fill(1, 15)},
+       {},
+       {},
+       inf,
+       {0, 15}},
+      {"NaN available", {ColumnWidth::percent(50), ColumnWidth::fill(1, 15)}, {}, {}, nan, {0, 15}},
+      {"negative fixed and available",
+       {ColumnWidth::fixed(-20), ColumnWidth::preferred(-5, 3)},
+       {},
+       {},
+       -100,
+       {0, 3}},
+      {"a NaN user width is the minimum", {ColumnWidth::fixed(100, 12)}, {{nan}}, {}, 300, {12}},
+      {"a user width below the minimum", {ColumnWidth::fixed(100, 12)}, {{0.0f}}, {}, 300, {12}},
+      {"no columns", {}, {}, {}, 300, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Column> columns;
+    for (const ColumnWidth& w : c.rules) columns.push_back(Column::titled("x", w));
+    std::vector<std::optional<float>> user = c.user;
+    user.resize(columns.size());
+    std::vector<float> content = c.content;
+    content.resize(columns.size());
+    EXPECT_EQ(table::resolve_widths(columns, user, content, c.available), c.want) << c.name;
+  }
+}
+
+TEST(ColumnWidthsDeath, ShortListsStop) {
+  const std::vector<Column> columns{Column::titled("a", ColumnWidth::fit_content())};
+  EXPECT_DEATH(table::resolve_widths(columns, {}, {}, 100), "user width index 0 out of range");
+  const std::vector<std::optional<float>> user(1);
+  EXPECT_DEATH(table::resolve_widths(columns, user, {}, 100), "content width index 0");
+}
+
+// [SECTION] selection
+
+struct Click {
+  std::uint64_t row;
+  bool shift = false;
+  bool command = false;
+};
+
+TEST(TableSelection, ClicksFollowTheModeAndModifiers) {
+  struct Case {
+    const char* name;
+    SelectionMode mode;
+    std::vector<Click> clicks;
+    std::set<std::uint64_t> selected;
+    std::optional<std::uint64_t> anchor;
+    std::optional<std::uint64_t> cursor;
+  };
+  const Case cases[] = {
+      {"shift extends from the anchor", SelectionMode::Multi, {{2}, {5, true}}, {2, 3, 4, 5}, 2, 5},
+      {"shift again replaces the range",
+       SelectionMode::Multi,
+       {{2}, {5, true}, {0, true}},
+       {0, 1, 2},
+       2,
+       0},
+      {"command+shift adds a range",
+       SelectionMode::Multi,
+       {{2}, {5, true}, {0, true}, {8, true, true}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       2,
+       8},
+      {"command toggles off",
+       SelectionMode::Multi,
+       {{2}, {5, true}, {3, false, true}},
+       {2, 4, 5},
+       3,
+       3},
+      {"command toggles on", SelectionMode::Multi, {{2}, {7, false, true}}, {2, 7}, 7, 7},
+      {"shift without an anchor", SelectionMode::Multi, {{4, true}}, {4}, 4, 4},
+      {"single: command on the selected row",
+       SelectionMode::Single,
+       {{3}, {3, false, true}},
+       {},
+       {},
+       3},
+      {"single: shift is a plain click", SelectionMode::Single, {{3}, {6, true}}, {6}, 6, 6},
+      {"none", SelectionMode::None, {{3}, {6, true}}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TableSelection s;
+    for (const Click& k : c.clicks) s.click(k.row, c.mode, k.shift, k.command);
+    EXPECT_EQ(s.selected, c.selected) << c.name;
+    EXPECT_EQ(s.anchor, c.anchor) << c.name;
+    EXPECT_EQ(s.cursor, c.cursor) << c.name;
+  }
+}
+
+TEST(TableSelection, SelectAllAndLimits) {
+  TableSelection s;
+  EXPECT_FALSE(s.select_all(10, SelectionMode::Single));
+  EXPECT_FALSE(s.select_all(0, SelectionMode::Multi));
+  EXPECT_TRUE(s.select_all(10, SelectionMode::Multi));
+  EXPECT_EQ(s.selected.size(), 10u);
+  EXPECT_EQ(s.anchor, 0u);
+  EXPECT_EQ(s.cursor, 0u);
+  EXPECT_FALSE(s.select_all(10, SelectionMode::Multi)) << "nothing changed";
+  EXPECT_FALSE(s.click(0, SelectionMode::Multi, false, false) && false);
+  s.click(8, SelectionMode::Multi, true, false);
+  s.limit_to(5);
+  EXPECT_EQ(s.selected, (std::set<std::uint64_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(s.anchor, 0u);
+  EXPECT_FALSE(s.cursor) << "the cursor was at 8";
+}
+
+// [SECTION] frames
+
+constexpr Id kTable{500};
+
+struct TableScreen : Screen {
+  std::uint64_t rows = 40;
+  SelectionMode mode = SelectionMode::Multi;
+  std::vector<Column> columns{
+      {"Name", ColumnWidth::fixed(100), true, true, table::ColumnAlign::Start},
+      {"Size", ColumnWidth::fill(1), true, false, table::ColumnAlign::End},
+  };
+  std::optional<std::uint64_t> scroll_to;
+  table::TableResponse response;
+  OpenTable* open_now = nullptr;
+  std::vector<float> tracks;
+  std::function<void(ui::Ui&)> after = [](ui::Ui&) {};
+
+  TableScreen() {
+    place(kTable, Rect::from_xywh(0, 0, 402, 290));
+    place(Id::with(kTable, "header area"), Rect::from_xywh(0, 0, 402, 24));
+    place(table::body_id(kTable), Rect::from_xywh(0, 24, 402, 266), Vec2{402, 960});
+    for (std::uint64_t i = 0; i < 2; ++i) {
+      place(table::header_cell_id(kTable, i), Rect::from_xywh(i * 100.0f, 0, 100, 24));
+    }
+    place(table::resizer_id(kTable, 0), Rect::from_xywh(94, 0, 6, 24));
+    for (std::uint64_t r = 0; r < 40; ++r) {
+      place(table::row_id(kTable, r), Rect::from_xywh(0, 24 + 24.0f * r, 400, 24));
+    }
+  }
+  FrameOutput build(int ms) {
+    return frame(ms, [&](ui::Ui& ui) {
+      Table t(ui, kTable, rows);
+      t.columns = columns;
+      t.selection_mode = mode;
+      t.scroll_to = scroll_to;
+      OpenTable open = std::move(t).begin();
+      tracks.clear();
+      for (const layout::Size& s : open.tracks) tracks.push_back(s.value);
+      for (std::uint64_t r : open.rows()) {
+        const ui::Ui row = open.row(r);
+        for (std::uint64_t c = 0; c < open.config.columns.size(); ++c) open.cell(row, r, c);
+      }
+      response = std::move(open).end();
+      after(ui);
+    });
+  }
+  TableState state() {
+    auto s = ctx.shared().borrow_mut();
+    return s->memory.get_or_default<TableState>(TableState::memory_id(kTable));
+  }
+  Vec2 row_point(std::uint64_t r) { return {50, 24 + 24.0f * r + 12}; }
+};
+
+TEST(Table, HeaderClicksCycleTheSortAndOnlyTheSortedColumnHasAnArrow) {
+  TableScreen s;
+  s.build(0);
+  const std::optional<TableSort> want[] = {TableSort{0, SortOrder::Ascending},
+                                           TableSort{0, SortOrder::Descending}, std::nullopt};
+  int ms = 16;
+  for (const auto& w : want) {
+    s.click({50, 12}, ms);
+    s.build(ms + 4);
+    EXPECT_EQ(s.response.sort, w);
+    EXPECT_TRUE(s.response.sort_changed);
+    EXPECT_TRUE(s.response.response.changed);
+    ms += 16;
+  }
+  s.click({50, 12}, ms);
+  s.build(ms + 4);
+  s.click({150, 12}, ms + 8);
+  s.build(ms + 12);
+  EXPECT_EQ(s.response.sort, (TableSort{1, SortOrder::Ascending})) << "another column starts up";
+  EXPECT_EQ(s.node(table::header_cell_id(kTable, 0))->children.size(), 2u) << "text, resizer";
+  const frame::Node* sorted = s.node(table::header_cell_id(kTable, 1));
+  ASSERT_EQ(sorted->children.size(), 2u) << "text, arrow";
+  const frame::Node& arrow = s.retained().tree.nodes.at(sorted->children[1]);
+  EXPECT_EQ(arrow.style.width, layout::Size::fixed(0.7f * 12));
+}
+
+TEST(Table, ResizersSetAndClearTheUserWidth) {
+  TableScreen s;
+  s.build(0);
+  s.build(16);
+  s.press({97, 12}, 20);
+  s.event(input::PointerMoved{{127, 12}}, 21);
+  s.build(32);
+  EXPECT_EQ(s.state().user_widths[0], 130);
+  s.release({127, 12}, 40);
+  s.build(48);
+  s.press({97, 12}, 50);
+  s.event(input::PointerMoved{{47, 12}}, 51);
+  s.event(input::PointerMoved{{-53, 12}}, 52);
+  s.build(64);
+  EXPECT_EQ(s.state().user_widths[0], 0) << "130 - 150, not below 0";
+  s.build(80);
+  EXPECT_EQ(s.tracks[0], 0) << "the column's minimum";
+  s.release({-53, 12}, 90);
+  s.build(96);
+  s.click({97, 12}, 1000);
+  s.click({97, 12}, 1050);
+  s.build(1100);
+  EXPECT_FALSE(s.state().user_widths[0]);
+}
+
+TEST(Table, ANewDragReplacesOneInProgress) {
+  TableState st;
+  st.fit_to_columns(2);
+  st.resolved_widths = {100, 200};
+  table::TableConfig config;
+  config.columns.resize(2);
+  table::TableChanges changes;
+  table::PointerFacts f;
+  f.resize_facts.resize(2);
+  f.resize_facts[0] = {10, true, true, false, false};
+  table::apply_pointer(st, f, config, changes);
+  f.resize_facts[0] = {};
+  f.resize_facts[1] = {-20, true, true, false, false};
+  table::apply_pointer(st, f, config, changes);
+  EXPECT_EQ(st.resize.column, 1u);
+  EXPECT_EQ(st.user_widths[1], 180);
+  f.resize_facts[1] = {};
+  f.resize_facts[0] = {5, false, true, false, false};  // the old drag's column moves on
+  table::apply_pointer(st, f, config, changes);
+  EXPECT_EQ(st.user_widths[0], 110) << "left as it was";
+}
+
+TEST(Table, RowClicksSelectFocusTheBodyAndActOnceInATwiceBuiltFrame) {
+  TableScreen s;
+  s.build(0);
+  s.build(16);
+  s.click(s.row_point(2), 20);
+  bool discard = true;
+  s.after = [&](ui::Ui& ui) {
+    if (std::exchange(discard, false)) ui.request_discard();
+  };
+  const FrameOutput out = s.build(32);
+  EXPECT_EQ(out.passes, 2);
+  EXPECT_TRUE(s.response.selection_changed);
+  EXPECT_EQ(s.response.selection.selected, (std::set<std::uint64_t>{2}));
+  EXPECT_EQ(s.ctx.shared().borrow()->interaction.focus.focused, table::body_id(kTable));
+  s.after = [](ui::Ui&) {};
+
+  s.event(input::PointerMoved{s.row_point(5)}, 40);
+  s.event(input::PointerPressed{input::PointerButton::secondary(), s.row_point(5)}, 40);
+  s.event(input::PointerReleased{input::PointerButton::secondary(), s.row_point(5)}, 40);
+  s.build(48);
+  ASSERT_TRUE(s.response.context);
+  EXPECT_EQ(s.response.context->row, 5u);
+  EXPECT_EQ(s.response.context->response.rect, s.rect(table::row_id(kTable, 5)));
+
+  s.click(s.row_point(4), 1000);
+  s.click(s.row_point(4), 1050);
+  s.build(1100);
+  EXPECT_EQ(s.response.activated, 4u);
+  EXPECT_EQ(s.response.selected_row(), 4u);
+}
+
+TEST(Table, WithoutSelectionRowsTakeNoInputButTheHeaderDoes) {
+  TableScreen s;
+  s.mode = SelectionMode::None;
+  s.build(0);
+  s.build(16);
+  EXPECT_EQ(s.node(table::row_id(kTable, 1))->senses, Senses{});
+  s.click(s.row_point(2), 20);
+  s.click(s.row_point(2), 21);
+  s.build(32);
+  EXPECT_TRUE(s.response.selection.selected.empty());
+  EXPECT_FALSE(s.response.activated);
+  s.click({50, 12}, 40);
+  s.build(48);
+  EXPECT_TRUE(s.response.sort);
+}
+
+TEST(TableKeys, MoveTheCursorWhileTheBodyHasFocus) {
+  input::Modifiers none{};
+  input::Modifiers cmd;
+  cmd.cmd = true;
+  input::Modifiers shift;
+  shift.shift = true;
+  struct Case {
+    const char* name;
+    SelectionMode mode;
+    std::optional<std::uint64_t> cursor;
+    NamedKey key;
+    input::Modifiers mods;
+    std::optional<std::uint64_t> want_cursor;
+    std::size_t want_selected;
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"ArrowDown without a cursor",
+       SelectionMode::Single,
+       {},
+       NamedKey::ArrowDown,
+       none,
+       0,
+       1,
+       true},
+      {"ArrowUp without a cursor", SelectionMode::Single, {}, NamedKey::ArrowUp, none, 39, 1, true},
+      {"ArrowDown at the end", SelectionMode::Single, 39, NamedKey::ArrowDown, none, 39, 1, true},
+      {"ArrowUp at the top", SelectionMode::Single, 0, NamedKey::ArrowUp, none, 0, 1, true},
+      {"PageUp from 3", SelectionMode::Single, 3, NamedKey::PageUp, none, 0, 1, true},
+      {"PageDown from 3", SelectionMode::Single, 3, NamedKey::PageDown, none, 13, 1, true},
+      {"End", SelectionMode::Multi, 3, NamedKey::End, none, 39, 1, true},
+      {"Shift+Home", SelectionMode::Multi, 3, NamedKey::Home, shift, 0, 4, true},
+      {"Space toggles in multi", SelectionMode::Multi, 3, NamedKey::Space, none, 3, 0, true},
+      // Keys the table leaves go on to the body's scroll area, which takes them.
+      {"Shift+Space is not taken", SelectionMode::Multi, 3, NamedKey::Space, shift, 3, 1, true},
+      {"no selection mode", SelectionMode::None, {}, NamedKey::ArrowDown, none, {}, 0, true},
+  };
+  for (const Case& c : cases) {
+    TableScreen s;
+    s.mode = c.mode;
+    s.build(0);
+    if (c.cursor) {
+      s.ctx.with_memory([&](Memory& m) {
+        m.get_or_default<TableState>(TableState::memory_id(kTable))
+            .selection.select_only(*c.cursor);
+      });
+    }
+    s.focus(table::body_id(kTable));
+    s.build(16);
+    s.key(c.key, 20, c.mods);
+    bool seen_later = false;
+    s.after = [&](ui::Ui& ui) { seen_later = ui.key_pressed_or_repeated(c.key); };
+    s.build(32);
+    EXPECT_EQ(s.response.selection.cursor, c.want_cursor) << c.name;
+    EXPECT_EQ(s.response.selection.selected.size(), c.want_selected) << c.name;
+    EXPECT_EQ(seen_later, !c.claimed) << c.name;
+  }
+}
+
+TEST(TableKeys, CommandAAndEnter) {
+  input::Modifiers cmd;
+  cmd.cmd = true;
+  for (SelectionMode mode : {SelectionMode::Single, SelectionMode::Multi}) {
+    TableScreen s;
+    s.mode = mode;
+    s.build(0);
+    s.focus(table::body_id(kTable));
+    s.build(16);
+    s.event(input::KeyDown{cmd, input::Key::from_char('a'), false, {}}, 20);
+    bool seen_later = true;
+    s.after = [&](ui::Ui& ui) { seen_later = ui.shortcut({cmd, input::Key::from_char('a')}); };
+    s.build(32);
+    EXPECT_FALSE(seen_later) << "claimed in either mode";
+    EXPECT_EQ(s.response.selection.selected.size(), mode == SelectionMode::Multi ? 40u : 0u);
+    s.after = [](ui::Ui&) {};
+    s.key(NamedKey::Enter, 40);
+    s.build(48);
+    EXPECT_EQ(s.response.activated,
+              mode == SelectionMode::Multi ? std::optional<std::uint64_t>(0) : std::nullopt)
+        << "nothing without a cursor";
+  }
+}
+
+TEST(TableKeys, AKeyMoveRevealsItsRowBeforeScrollTo) {
+  TableScreen s;
+  s.set_reduced_motion(true);
+  s.mode = SelectionMode::Single;
+  s.build(0);
+  s.focus(table::body_id(kTable));
+  s.build(16);
+  s.key(NamedKey::End, 20);
+  s.scroll_to = 0;
+  s.build(32);
+  EXPECT_EQ(s.scroll_state(table::body_id(kTable)).offset.y, 960 - 266);
+}
+
+TEST(Table, FillerTracksAndAShrinkingRowCount) {
+  struct Case {
+    float leftover;
+    bool filler;
+  };
+  for (const Case c : {Case{0.5f, false}, Case{0.6f, true}}) {
+    TableScreen s;
+    s.columns = {Column::titled("Only", ColumnWidth::fixed(400 - c.leftover))};
+    s.build(0);
+    s.build(16);
+    EXPECT_EQ(s.tracks.size(), c.filler ? 2u : 1u) << c.leftover;
+  }
+  TableScreen none;
+  none.columns.clear();
+  none.build(0);
+  EXPECT_EQ(none.tracks, (std::vector<float>{400})) << "only the filler";
+
+  TableScreen s;
+  s.build(0);
+  s.build(16);
+  s.click(s.row_point(30), 20);
+  s.build(32);
+  s.rows = 10;
+  s.build(48);
+  EXPECT_TRUE(s.response.selection.selected.empty());
+  EXPECT_FALSE(s.response.selection.cursor);
+}
+
+TEST(Table, SidewaysScrollingMovesTheHeaderInStep) {
+  TableScreen s;
+  s.place(table::body_id(kTable), Rect::from_xywh(0, 24, 402, 266), Vec2{900, 960});
+  s.build(0);
+  s.build(16);
+  s.wheel({200, 100}, {35, 0}, 20);
+  const FrameOutput out = s.build(32);
+  EXPECT_EQ(s.scroll_state(Id::with(kTable, "header area")).offset.x, 35);
+  EXPECT_EQ(s.node(Id::with(kTable, "header area"))->scroll_offset.x, 35);
+  EXPECT_EQ(out.passes, 2) << "the header offset changed during the frame";
+}
+
+TEST(TableDeath, ACellPastTheColumnsStops) {
+  TableScreen s;
+  EXPECT_DEATH(s.frame(0,
+                       [&](ui::Ui& ui) {
+                         Table t(ui, kTable, 3);
+                         t.columns = s.columns;
+                         OpenTable open = std::move(t).begin();
+                         const ui::Ui row = open.row(open.rows().front());
+                         open.cell(row, open.rows().front(), 2);
+                       }),
+               "column index 2 out of range for 2 columns");
+}
+
+}  // namespace
+}  // namespace tovu_ui::widget

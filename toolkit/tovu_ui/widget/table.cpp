@@ -1,0 +1,208 @@
+#include "tovu_ui/widget/table.h"
+
+#include <cmath>
+
+#include "tovu_ui/widget/access_slots.h"
+#include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/table/column_widths.h"
+#include "tovu_ui/widget/table/header.h"
+
+namespace tovu_ui::ui {
+
+widget::Table Ui::table(std::uint64_t rows, std::source_location loc) const {
+  return widget::Table(*this, counted_id(loc), rows);
+}
+
+}  // namespace tovu_ui::ui
+
+namespace tovu_ui::widget {
+
+namespace {
+
+using layout::Size;
+using table::TableState;
+
+constexpr float kFiller = 0.5f;  // left over width that still gets no filler track
+
+Id header_area_id(Id table) {
+  return Id::with(table, "header area");
+}
+
+// The header follows the body sideways; it never moves on its own.
+float follow_body(const ui::Ui& ui, Id table) {
+  const float x = ui.memory<scroll::ScrollState>(scroll_area::state_id(table::body_id(table)),
+                                                 [](scroll::ScrollState& s) { return s.offset.x; });
+  ui.memory<scroll::ScrollState>(scroll_area::state_id(header_area_id(table)),
+                                 [x](scroll::ScrollState& s) {
+                                   s.offset.x = x;
+                                   s.velocity = {0, 0};
+                                   s.target.reset();
+                                 });
+  return x;
+}
+
+style::Style cell_style(const table::Column& column, std::uint64_t index) {
+  style::Style s;
+  s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(index), 0, 1, 1};
+  s.justify = static_cast<style::Justify>(column.align);
+  if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
+    s.max_lines = 0;
+    s.ellipsis = false;
+  }
+  return s;
+}
+
+void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
+                  const std::vector<Size>& tracks, float row_width,
+                  const std::optional<table::TableSort>& sort, const style::ThemeTokens& tokens) {
+  ScrollArea area(table_ui, header_area_id(config.id));
+  area.role = access::AccessRole::None;
+  OpenScrollArea open =
+      std::move(area).focusable(false).axes(ScrollAxes::Horizontal).bars(BarStyle::Hidden).begin();
+  access::AccessNode row_access;
+  row_access.role = static_cast<access::AccessRole>(32);
+  ui::NodeBuilder row_node(open.content, Id::with(config.id, "header row"));
+  row_node.grid_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
+  auto [row_response, row] = std::move(row_node)
+                                 .kind(style::WidgetKind::TableRow)
+                                 .variant("header")
+                                 .access(std::move(row_access))
+                                 .style([&](style::Style s) {
+                                   s.width = Size::fixed(row_width);
+                                   return s;
+                                 })
+                                 .begin();
+  (void)row_response;
+  for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
+    const table::Column& c = config.columns[i];
+    const bool sorted = sort && sort->column == i;
+    access::AccessNode a;
+    a.role = static_cast<access::AccessRole>(33);
+    a.name = c.header_text;
+    if (sorted) a.numbers[kSortDirection] = static_cast<float>(sort->order);
+    if (c.sortable) a.actions.push_back(access::actions::Click{});
+    Senses senses;
+    senses.click = senses.hover = senses.focus = c.sortable;
+    auto [cell_response, cell] = ui::NodeBuilder(row, table::header_cell_id(config.id, i))
+                                     .kind(style::WidgetKind::TableCell)
+                                     .variant("header")
+                                     .access(std::move(a))
+                                     .senses(senses)
+                                     .style([&](style::Style) {
+                                       style::Style s = cell_style(c, i);
+                                       if (c.sortable) s.cursor = style::CursorShape::Pointer;
+                                       return s;
+                                     })
+                                     .begin();
+    (void)cell_response;
+    ui::NodeBuilder text = cell.node();
+    text.wrap = false;
+    std::move(text).kind(style::WidgetKind::Label).text(c.header_text).show();
+    if (sorted) {
+      const float side = 0.7f * tokens.space_lg;
+      const tovu_core::color::Color color = tokens.text;
+      const table::SortOrder order = sort->order;
+      cell.node()
+          .style([side](style::Style s) {
+            s.width = Size::fixed(side);
+            s.height = Size::fixed(side);
+            return s;
+          })
+          .paint([=](ui::UiCanvas& canvas, Rect r, const Response&) {
+            table::paint_arrow(canvas.canvas, r, order, color);
+          })
+          .show();
+    }
+    if (c.resizable) {
+      Senses drag;
+      drag.click = drag.drag = drag.hover = true;
+      ui::NodeBuilder(cell, table::resizer_id(config.id, i))
+          .kind(style::WidgetKind::ColumnResizer)
+          .senses(drag)
+          .style([](style::Style s) {
+            s.height = Size::percent(100);
+            s.pin = style::Pin{style::Anchor::TopRight, 0, 0};
+            return s;
+          })
+          .show();
+    }
+  }
+  std::move(open).end();
+}
+
+}  // namespace
+
+OpenTable Table::begin() && {
+  const style::Theme theme = ui.theme();
+  const style::ThemeTokens& tokens = theme.tokens;
+  const float height = row_height.value_or(tokens.control_height);
+  const Id memory = TableState::memory_id(id);
+  ui.memory<TableState>(memory, [&](TableState& s) {
+    if (s.sort_seeded) return;
+    s.sort_seeded = true;
+    s.sort = initial_sort;
+  });
+
+  table::TableConfig config{columns, id, row_count, height, selection_mode};
+  const table::TableChanges changes = decide_once_per_frame<table::TableChanges>(
+      ui, key_mix(id, "changes"), [&] { return table::apply_events(ui, config); });
+  const Id body = table::body_id(id);
+  if (std::optional<std::uint64_t> row = changes.reveal ? changes.reveal : scroll_to) {
+    virtual_list::request_row(ui, body, *row);
+  }
+
+  float available = 0;
+  if (std::optional<frame::PreviousLayout> laid = ui.previous_layout(body)) {
+    available = laid->rect.width() - 2 * tokens.border_width;
+  } else {
+    available = ui.available_rect().width() - 4 * tokens.border_width;
+  }
+  const BarLayout bars = BarLayout::of(ui, body, ScrollAxes::Both, bar_mode);
+  if (bar_mode == BarStyle::Classic && bars.vertical.shown) available -= bars.vertical.thickness;
+
+  std::vector<float> widths;
+  std::optional<table::TableSort> sort;
+  ui.memory<TableState>(memory, [&](TableState& s) {
+    widths = table::resolve_widths(columns, s.user_widths, s.content_widths, available);
+    s.resolved_widths = widths;
+    sort = s.sort;
+  });
+  float sum = -0.0f;
+  std::vector<Size> tracks;
+  for (float w : widths) {
+    sum += w;
+    tracks.push_back(Size::fixed(w));
+  }
+  const float leftover = std::fmax(available - sum, 0.0f);
+  float row_width = sum;
+  if (leftover > kFiller) {
+    tracks.push_back(Size::fixed(leftover));
+    row_width += leftover;
+  }
+
+  access::AccessNode a;
+  a.role = static_cast<access::AccessRole>(31);
+  a.name = name_;
+  auto [response, table_ui] =
+      ui::NodeBuilder(ui, id)
+          .kind(style::WidgetKind::Table)
+          .access(std::move(a))
+          .style([&](style::Style s) { return style::Style::merge(std::move(s), own_style); })
+          .begin();
+
+  const float header_offset = follow_body(ui, id);
+  build_header(table_ui, config, tracks, row_width, sort, tokens);
+
+  VirtualList list(table_ui, body, row_count);
+  list.area.role = access::AccessRole::None;
+  list.area = std::move(list.area).axes(ScrollAxes::Both).bars(bar_mode);
+  OpenVirtualList open = std::move(list).row_height(height).begin();
+
+  response.changed = changes.sort_changed || changes.selection_changed;
+  std::vector<std::uint64_t> rows = open.rows();
+  return OpenTable{changes,       std::move(open), std::move(config), std::move(tracks),
+                   row_width,     std::move(rows), table_ui,          response,
+                   header_offset, striped};
+}
+
+}  // namespace tovu_ui::widget

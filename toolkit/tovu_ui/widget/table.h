@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tovu_ui/widget/table/table_response.h"
+#include "tovu_ui/widget/virtual_list.h"
+
+namespace tovu_ui::widget {
+
+class OpenTable;
+
+// Rows of cells under a header of column titles. The caller fills the cells of the rows in
+// view; the table sizes the columns, remembers the sort (the caller orders its rows), resizes
+// columns and selects rows.
+class Table {
+ public:
+  Table(ui::Ui ui, Id id, std::uint64_t rows) : ui(std::move(ui)), id(id), row_count(rows) {}
+
+  Table&& name(std::string_view text) && {
+    name_.emplace(text);
+    return std::move(*this);
+  }
+  Table&& column_with(table::Column column) && {
+    columns.push_back(std::move(column));
+    return std::move(*this);
+  }
+
+  OpenTable begin() &&;
+  // begin; for every row in view its row and then fn(cell Ui, row, column) per column; end.
+  template <class F>
+  table::TableResponse show(F&& fn) &&;
+
+  std::optional<std::uint64_t> scroll_to;
+  style::Style own_style;
+  std::vector<table::Column> columns;
+  std::optional<std::string> name_;
+  ui::Ui ui;
+  std::optional<float> row_height;
+  std::optional<table::TableSort> initial_sort;
+  Id id;
+  std::uint64_t row_count = 0;
+  bool striped = true;
+  table::SelectionMode selection_mode = table::SelectionMode::None;
+  BarStyle bar_mode = BarStyle::Classic;
+};
+
+class OpenTable {
+ public:
+  const std::vector<std::uint64_t>& rows() const { return rows_; }
+  ui::Ui row(std::uint64_t r);
+  ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
+  table::TableResponse end() &&;
+
+  table::TableChanges changes;
+  OpenVirtualList body;
+  table::TableConfig config;
+  std::vector<layout::Size> tracks;
+  float row_width = 0;
+  std::vector<std::uint64_t> rows_;
+  ui::Ui table_ui;
+  Response response;
+  float header_offset = 0;
+  bool striped = true;
+};
+
+template <class F>
+table::TableResponse Table::show(F&& fn) && {
+  OpenTable open = std::move(*this).begin();
+  const std::vector<std::uint64_t> rows = open.rows();
+  const std::size_t columns = open.config.columns.size();
+  for (std::uint64_t r : rows) {
+    const ui::Ui row = open.row(r);
+    for (std::uint64_t c = 0; c < columns; ++c) fn(open.cell(row, r, c), r, c);
+  }
+  return std::move(open).end();
+}
+
+}  // namespace tovu_ui::widget

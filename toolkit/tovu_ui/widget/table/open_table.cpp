@@ -1,0 +1,145 @@
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "tovu_ui/stop.h"
+#include "tovu_ui/widget/access_slots.h"
+#include "tovu_ui/widget/table.h"
+
+namespace tovu_ui::widget {
+
+namespace {
+
+using layout::Size;
+using table::TableState;
+
+constexpr float kGrowth = 0.5f;      // a fit-content column widens past this
+constexpr float kHeaderLag = 0.01f;  // the header trails the body by more than this
+
+}  // namespace
+
+ui::Ui OpenTable::row(std::uint64_t r) {
+  const bool selectable = config.selection_mode != table::SelectionMode::None;
+  bool selected = false;
+  if (selectable) {
+    selected = table_ui.memory<TableState>(TableState::memory_id(config.id), [r](TableState& s) {
+      return s.selection.selected.contains(r);
+    });
+  }
+  access::AccessNode a;
+  a.role = static_cast<access::AccessRole>(32);
+  a.numbers[kPositionInSet] = static_cast<float>(r + 1);
+  a.numbers[kSetSize] = static_cast<float>(config.row_count);
+  a.selected = selected;
+  if (selectable) a.actions.push_back(access::actions::Click{});
+
+  ui::NodeBuilder node = body.row_node(r);
+  node.id = table::row_id(config.id, r);
+  node.grid_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
+  const float width = row_width;
+  node = std::move(node)
+             .kind(style::WidgetKind::TableRow)
+             .access(std::move(a))
+             .style([width](style::Style s) {
+               s.width = Size::fixed(width);
+               return s;
+             });
+  if (selectable) {
+    Senses s;
+    s.click = s.hover = true;
+    node = std::move(node).senses(s);
+  }
+  if (striped && r % 2 == 1) node = std::move(node).variant("odd");
+  return std::move(node).begin().second;
+}
+
+ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
+  if (c >= config.columns.size()) {
+    stop_program(fmt::format("table cell: column index {} out of range for {} columns", c,
+                             config.columns.size()));
+  }
+  const table::Column& column = config.columns[c];
+  access::AccessNode a;
+  a.role = access::AccessRole::Cell;
+  return ui::NodeBuilder(row, Id::with(table::row_id(config.id, r), "cell", c))
+      .kind(style::WidgetKind::TableCell)
+      .access(std::move(a))
+      .style([&](style::Style s) {
+        const std::uint16_t at = static_cast<std::uint16_t>(c);
+        if (s.grid_placement) {
+          s.grid_placement->column = at;
+          s.grid_placement->row = 0;
+        } else {
+          s.grid_placement = style::GridPlacement{at, 0, 1, 1};
+        }
+        s.justify = static_cast<style::Justify>(column.align);
+        if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
+          s.max_lines = 0;
+          s.ellipsis = false;
+        }
+        return s;
+      })
+      .begin()
+      .second;
+}
+
+table::TableResponse OpenTable::end() && {
+  const ui::Ui ui = table_ui;
+  std::move(body).end();
+  const scroll::RowRange built =
+      rows_.empty() ? scroll::RowRange{0, 0} : scroll::RowRange{rows_.front(), rows_.back() + 1};
+
+  // The widest content each fit-content column showed last frame, header included.
+  struct Widest {
+    std::uint64_t column;
+    float width;
+  };
+  std::vector<Widest> widest;
+  for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
+    if (config.columns[i].width.kind != table::ColumnWidth::Kind::FitContent) continue;
+    float w = 0;
+    if (auto h = ui.previous_layout(table::header_cell_id(config.id, i))) w = h->content_size.x;
+    for (std::uint64_t r : rows_) {
+      const auto cell = ui.previous_layout(Id::with(table::row_id(config.id, r), "cell", i));
+      if (cell && !std::isnan(cell->content_size.x)) w = std::fmax(w, cell->content_size.x);
+    }
+    widest.push_back({i, w});
+  }
+  bool grew = false;
+  table::TableResponse out;
+  ui.memory<TableState>(TableState::memory_id(config.id), [&](TableState& s) {
+    s.visible_rows = built;
+    for (const Widest& w : widest) {
+      float& known = s.content_widths.at(w.column);
+      if (w.width > known + kGrowth) {
+        known = w.width;
+        grew = true;
+      }
+    }
+    out.sort = s.sort;
+    out.selection = s.selection;
+  });
+
+  const float x = ui.memory<scroll::ScrollState>(scroll_area::state_id(table::body_id(config.id)),
+                                                 [](scroll::ScrollState& s) { return s.offset.x; });
+  ui.memory<scroll::ScrollState>(scroll_area::state_id(Id::with(config.id, "header area")),
+                                 [x](scroll::ScrollState& s) {
+                                   s.offset.x = x;
+                                   s.velocity = {0, 0};
+                                   s.target.reset();
+                                 });
+  if (grew) {
+    ui.request_discard();
+    ui.request_redraw();
+  } else if (std::abs(x - header_offset) > kHeaderLag) {
+    ui.request_discard();
+  }
+  out.activated = changes.activated;
+  out.context = changes.context;
+  out.sort_changed = changes.sort_changed;
+  out.selection_changed = changes.selection_changed;
+  out.response = response;
+  return out;
+}
+
+}  // namespace tovu_ui::widget
