@@ -25,6 +25,7 @@
 #include "tovu_ui/overlay/floating_order.h"
 #include "tovu_ui/overlay/hover_intent.h"
 #include "tovu_ui/overlay/overlay_state.h"
+#include "tovu_ui/overlay/toast_queue.h"
 #include "tovu_ui/style/theme.h"
 
 // [SECTION] frame input and requests
@@ -116,6 +117,7 @@ struct ContextState {
   // overlays
   overlay::OverlayState overlays;
   overlay::FloatingOrder floating_order;
+  overlay::ToastQueue toasts;
   // memory
   Memory memory;
   // frame

@@ -19,6 +19,21 @@ class Label;
 class Heading;
 class Button;
 class IconWidget;
+namespace popup {
+struct Popup;
+}
+namespace menu {
+struct Menu;
+}
+namespace menu_item {
+class MenuItem;
+}
+namespace context_menu {
+struct ContextMenu;
+}
+namespace modal {
+struct Modal;
+}
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -166,6 +181,18 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Floating widgets: popups, menus and their items, context menus, modal dialogs.
+  widget::popup::Popup popup(const Response& anchor,
+                             std::source_location loc = std::source_location::current()) const;
+  widget::menu::Menu menu(const Response& widget,
+                          std::source_location loc = std::source_location::current()) const;
+  widget::menu_item::MenuItem menu_item(
+      std::string_view label, std::source_location loc = std::source_location::current()) const;
+  widget::context_menu::ContextMenu context_menu(
+      const Response& target, std::source_location loc = std::source_location::current()) const;
+  widget::modal::Modal modal(bool& open,
+                             std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
