@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/shown.h"
 
 namespace tovu_ui::widget::modal {
 
@@ -46,29 +47,13 @@ struct Modal {
   }
 
   template <class R>
-  struct Shown {
-    Response response;  // changed when the dialog opened or closed during this frame
-    std::optional<R> value;
-  };
+  using Shown = widget::Shown<R>;
 
   template <class F>
-  auto show(F&& content) && {
-    using Raw = std::invoke_result_t<F&, Ui&>;
-    using R = std::conditional_t<std::is_void_v<Raw>, std::monostate, Raw>;
-    Shown<R> out;
+  Shown<ContentResult<F>> show(F&& content) && {
     std::optional<Opened> opened = begin_show();
-    if (!opened) {
-      out.response = closed_response_;
-      return out;
-    }
-    if constexpr (std::is_void_v<Raw>) {
-      content(opened->inner);
-      out.value.emplace();
-    } else {
-      out.value.emplace(content(opened->inner));
-    }
-    out.response = finish_show(*opened);
-    return out;
+    return run_content(opened, closed_response_, content,
+                       [this](Opened& o) { return finish_show(o); });
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/shown.h"
 
 // [SECTION] records kept in memory
 // [SECTION] the popup builder
@@ -94,29 +95,13 @@ struct Popup {
   // What show hands back: the content's result when the panel was built in this pass, and the
   // panel's response, changed when the popup opened or closed during this frame.
   template <class R>
-  struct Shown {
-    std::optional<R> value;
-    Response response;
-  };
+  using Shown = widget::Shown<R>;
 
   template <class F>
-  auto show(F&& content) && {
-    using Raw = std::invoke_result_t<F&, Ui&>;
-    using R = std::conditional_t<std::is_void_v<Raw>, std::monostate, Raw>;
-    Shown<R> out;
+  Shown<ContentResult<F>> show(F&& content) && {
     std::optional<Opened> opened = begin_show();
-    if (!opened) {
-      out.response = closed_response_;
-      return out;
-    }
-    if constexpr (std::is_void_v<Raw>) {
-      content(opened->inner);
-      out.value.emplace();
-    } else {
-      out.value.emplace(content(opened->inner));
-    }
-    out.response = finish_show(*opened);
-    return out;
+    return run_content(opened, closed_response_, content,
+                       [this](Opened& o) { return finish_show(o); });
   }
 
  private:
