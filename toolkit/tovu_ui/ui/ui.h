@@ -13,6 +13,14 @@
 // [SECTION] records kept in memory
 // [SECTION] the Ui handle
 
+namespace tovu_ui::widget {
+struct Icon;
+class Label;
+class Heading;
+class Button;
+class IconWidget;
+}  // namespace tovu_ui::widget
+
 namespace tovu_ui::ui {
 
 class NodeBuilder;
@@ -141,6 +149,23 @@ class Ui {
   Id parent_id;
   Id scope;
   NodeIndex parent = 0;
+
+  // Basic widgets: builders bound to this Ui with the call-site id of the caller.
+  widget::Label label(std::string_view text,
+                      std::source_location loc = std::source_location::current()) const;
+  widget::Heading heading(std::string_view text,
+                          std::source_location loc = std::source_location::current()) const;
+  widget::Button button(std::string_view caption,
+                        std::source_location loc = std::source_location::current()) const;
+  widget::IconWidget icon(widget::Icon icon,
+                          std::source_location loc = std::source_location::current()) const;
+  // Binds a builder here without a call-site id (its id comes from this Ui's scope and its key)
+  // and builds it.
+  template <class W>
+  Response add(W widget) const {
+    widget.attachment.attach(*this, std::nullopt);
+    return widget.commit(*this);
+  }
 };
 
 }  // namespace tovu_ui::ui
