@@ -5,6 +5,7 @@
 #include <source_location>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tovu_ui/context.h"
 #include "tovu_ui/overlay/placement.h"
@@ -19,6 +20,16 @@ class Label;
 class Heading;
 class Button;
 class IconWidget;
+}  // namespace tovu_ui::widget
+
+// The choice widgets.
+namespace tovu_ui::widget {
+class Tooltip;
+class Toggle;
+template <class T>
+class Segmented;
+template <class T>
+class Dropdown;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -166,6 +177,17 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Choice widgets: tooltips, toggles, segmented controls and dropdowns.
+  widget::Tooltip tooltip_for(const Response& anchor, std::string_view text) const;
+  widget::Toggle toggle(bool& value, std::string_view label,
+                        std::source_location loc = std::source_location::current()) const;
+  template <class T>
+  widget::Segmented<T> segmented(T& value, std::vector<T> choices,
+                                 std::source_location loc = std::source_location::current()) const;
+  template <class T>
+  widget::Dropdown<T> dropdown(T& value, std::vector<T> choices,
+                               std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui
