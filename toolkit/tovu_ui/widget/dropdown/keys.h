@@ -14,6 +14,8 @@ struct OpenKeys {
   std::size_t highlight = 0;  // a position among the visible options; meaningful when moved
   bool chosen = false;
   std::size_t chosen_option = 0;  // an option index
+
+  friend bool operator==(const OpenKeys&, const OpenKeys&) = default;
 };
 
 // What the keys of an open list act on.
