@@ -5,6 +5,7 @@
 
 #include "common/overloaded.h"
 #include "tovu_ui/layout_bridge.h"
+#include "tovu_ui/paint/frame_painter.h"
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui {
@@ -57,6 +58,15 @@ frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& 
   return layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text,
                                      state.layout_tree, state.layout_scratch,
                                      state.frame_input.scale);
+}
+
+void FramePieces::paint(ContextState& state, tovu_gfx::Canvas& canvas) {
+  const frame::RetainedFrame& done = *state.retained;
+  state.ghosts.begin_frame(done, state.frame_input.time, state.reduced_motion);
+  paint::paint_frame(done, state.text, canvas, state.ghosts, state.frame_input.scale);
+  if (state.debug_overlay.active() && !done.rects.rects.empty()) {
+    state.debug_overlay.paint(canvas, done);
+  }
 }
 
 ContextState::ContextState(style::Theme t)
@@ -198,7 +208,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   redraw_after.reset();
 
   out.redraw_now =
-      redraw_requested || !animating.empty() || pieces->ghosts_running() || !access_actions.empty();
+      redraw_requested || !animating.empty() || ghosts.running() || !access_actions.empty();
   out.window_requests = std::move(window_requests);
   window_requests.clear();
   out.copied_text = std::move(copied_text);
