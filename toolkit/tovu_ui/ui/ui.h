@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_gfx/display/image.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/overlay/placement.h"
 #include "tovu_ui/style/transition.h"
@@ -20,6 +21,13 @@ class Label;
 class Heading;
 class Button;
 class IconWidget;
+class ImageWidget;
+class CanvasWidget;
+class Spacer;
+class Separator;
+class Progress;
+class Container;
+class Grid;
 }  // namespace tovu_ui::widget
 
 // The choice widgets.
@@ -170,6 +178,21 @@ class Ui {
                         std::source_location loc = std::source_location::current()) const;
   widget::IconWidget icon(widget::Icon icon,
                           std::source_location loc = std::source_location::current()) const;
+  widget::ImageWidget image(tovu_gfx::Image image,
+                            std::source_location loc = std::source_location::current()) const;
+  // A flexible spacer of weight 1; `space` is a fixed one.
+  widget::Spacer spacer(std::source_location loc = std::source_location::current()) const;
+  widget::Spacer space(float pixels,
+                       std::source_location loc = std::source_location::current()) const;
+  widget::Separator separator(std::source_location loc = std::source_location::current()) const;
+  // Without a value the bar sweeps endlessly.
+  widget::Progress progress(std::optional<float> value,
+                            std::source_location loc = std::source_location::current()) const;
+  // Open builders: they carry this Ui and their counted call-site id, and build when opened.
+  widget::CanvasWidget canvas(std::source_location loc = std::source_location::current()) const;
+  widget::Container row(std::source_location loc = std::source_location::current()) const;
+  widget::Container column(std::source_location loc = std::source_location::current()) const;
+  widget::Grid grid(std::source_location loc = std::source_location::current()) const;
   // Binds a builder here without a call-site id (its id comes from this Ui's scope and its key)
   // and builds it.
   template <class W>
