@@ -28,6 +28,9 @@ class Separator;
 class Progress;
 class Container;
 class Grid;
+class ScrollArea;
+class Split;
+class VirtualList;
 }  // namespace tovu_ui::widget
 
 // The choice widgets.
@@ -200,6 +203,12 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
+  widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(std::uint64_t rows,
+                                   std::source_location loc = std::source_location::current()) const;
 
   // Choice widgets: tooltips, toggles, segmented controls and dropdowns.
   widget::Tooltip tooltip_for(const Response& anchor, std::string_view text) const;
