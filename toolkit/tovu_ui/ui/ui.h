@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ class Grid;
 class ScrollArea;
 class Split;
 class VirtualList;
+class TextInput;
 }  // namespace tovu_ui::widget
 
 // The choice widgets.
@@ -219,6 +221,10 @@ class Ui {
                                  std::source_location loc = std::source_location::current()) const;
   template <class T>
   widget::Dropdown<T> dropdown(T& value, std::vector<T> choices,
+                               std::source_location loc = std::source_location::current()) const;
+
+  // Text fields: a field bound to the caller's string, which it edits in place.
+  widget::TextInput text_input(std::string& text,
                                std::source_location loc = std::source_location::current()) const;
 };
 
