@@ -4,6 +4,11 @@
 
 namespace tovu_core {
 
+// Full, context-free upper-case mapping (ß gives "SS"): SpecialCasing's unconditional entries,
+// else UnicodeData's simple mapping, else the character itself. Writes one to three code
+// points and returns how many.
+int to_upper_full(char32_t c, char32_t out[3]);
+
 // Full, context-free lower-case mapping: SpecialCasing's unconditional entries, else
 // UnicodeData's simple mapping, else the character itself. Writes one to three code points
 // and returns how many.

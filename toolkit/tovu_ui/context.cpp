@@ -4,6 +4,11 @@
 
 #include "tovu_ui/stop.h"
 
+// The widget library's toast stack, above the context: every pass ends by building it.
+namespace tovu_ui::widget::toast_stack {
+void build_toast_stack(Context& context);
+}
+
 namespace tovu_ui {
 
 namespace {
@@ -14,9 +19,6 @@ void add_holder(std::size_t& count) {
   }
   count += 1;
 }
-
-// Queued toasts join every pass here once the widget library's toast stack exists.
-void build_toast_stack(Context&) {}
 
 }  // namespace
 
@@ -65,7 +67,7 @@ void Context::request_action(Id id, access::Action action) {
 }
 
 std::optional<FrameOutput> Context::end_pass() {
-  build_toast_stack(*this);
+  widget::toast_stack::build_toast_stack(*this);
   auto state = shared().borrow_mut();
   return state->end_pass();
 }

@@ -55,9 +55,10 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 }  // namespace
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
-  return layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text,
-                                     state.layout_tree, state.layout_scratch,
-                                     state.frame_input.scale);
+  frame::LaidOut out = std::move(state.spare_layout);
+  layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
+                              state.layout_scratch, state.frame_input.scale, out);
+  return out;
 }
 
 void FramePieces::paint(ContextState& state, tovu_gfx::Canvas& canvas) {
@@ -156,6 +157,11 @@ std::optional<FrameOutput> ContextState::end_pass() {
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
   frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
                                   .with_text_layouts(std::move(laid_out.text_layouts));
+  // The next layout writes into the lists of the frame being replaced.
+  if (retained) {
+    spare_layout.rects = std::move(retained->rects);
+    spare_layout.text_layouts = std::move(retained->text_layouts);
+  }
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {
     retained = std::move(next);

@@ -25,6 +25,7 @@
 #include "tovu_ui/overlay/floating_order.h"
 #include "tovu_ui/overlay/hover_intent.h"
 #include "tovu_ui/overlay/overlay_state.h"
+#include "tovu_ui/overlay/toast_queue.h"
 #include "tovu_ui/paint/debug_overlay.h"
 #include "tovu_ui/paint/exit_ghosts.h"
 #include "tovu_ui/style/theme.h"
@@ -118,6 +119,7 @@ struct ContextState {
   // overlays
   overlay::OverlayState overlays;
   overlay::FloatingOrder floating_order;
+  overlay::ToastQueue toasts;
   // memory
   Memory memory;
   // frame
@@ -126,6 +128,7 @@ struct ContextState {
   // Layout's working lists, kept so a re-layout reuses their storage.
   layout::LayoutTree layout_tree;
   layout::PassScratch layout_scratch;
+  frame::LaidOut spare_layout;  // the replaced frame's result lists, filled again
   std::vector<Id> animating;
   paint::ExitGhosts ghosts;
   paint::DebugOverlay debug_overlay;

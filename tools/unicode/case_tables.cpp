@@ -146,8 +146,13 @@ int to_lower_full(char32_t c, char32_t out[3]) {
     SourceWriter w({"\"tovu_core/unicode_case.h\"", "<cstdint>"});
     w.raw("namespace tovu_core {\nnamespace {\n\n");
     w.raw(kCaseLookup);
+    emit_case_map(w, "Upper", fc->upper);
     emit_case_map(w, "Lower", fc->lower);
     w.raw(R"(}  // namespace
+
+int to_upper_full(char32_t c, char32_t out[3]) {
+  return map_case(kUpperIndex, kUpperBlocks, kUpperMappings, c, out);
+}
 
 int to_lower_full(char32_t c, char32_t out[3]) {
   return map_case(kLowerIndex, kLowerBlocks, kLowerMappings, c, out);

@@ -34,6 +34,7 @@ struct ToastEntry {
 struct ToastQueue {
   std::vector<ToastEntry> entries;
   std::uint64_t next_sequence = 0;
+  std::uint8_t position = 7;  // where the stack sits: an anchor of the window, bottom-centre
 
   // Refuses a message already queued under the same key.
   bool push(ToastRequest request, std::uint64_t key);

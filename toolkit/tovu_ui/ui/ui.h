@@ -33,6 +33,21 @@ class ScrollArea;
 class Split;
 class VirtualList;
 class TextInput;
+namespace popup {
+struct Popup;
+}
+namespace menu {
+struct Menu;
+}
+namespace menu_item {
+class MenuItem;
+}
+namespace context_menu {
+struct ContextMenu;
+}
+namespace modal {
+struct Modal;
+}
 }  // namespace tovu_ui::widget
 
 // The choice widgets.
@@ -226,6 +241,18 @@ class Ui {
   // Text fields: a field bound to the caller's string, which it edits in place.
   widget::TextInput text_input(std::string& text,
                                std::source_location loc = std::source_location::current()) const;
+
+  // Floating widgets: popups, menus and their items, context menus, modal dialogs.
+  widget::popup::Popup popup(const Response& anchor,
+                             std::source_location loc = std::source_location::current()) const;
+  widget::menu::Menu menu(const Response& widget,
+                          std::source_location loc = std::source_location::current()) const;
+  widget::menu_item::MenuItem menu_item(
+      std::string_view label, std::source_location loc = std::source_location::current()) const;
+  widget::context_menu::ContextMenu context_menu(
+      const Response& target, std::source_location loc = std::source_location::current()) const;
+  widget::modal::Modal modal(bool& open,
+                             std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui

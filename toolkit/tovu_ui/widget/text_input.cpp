@@ -5,6 +5,7 @@
 
 #include "tovu_text/segment/grapheme.h"
 #include "tovu_ui/text_edit/display_text.h"
+#include "tovu_ui/widget/label_row.h"
 #include "tovu_ui/widget/selection_handle.h"
 #include "tovu_ui/widget/text_input/session.h"
 
@@ -160,19 +161,9 @@ Response TextInput::commit(ui::Ui under) {
   const std::optional<std::string>& key = label_ ? label_ : name_ ? name_ : placeholder_;
   const Id id = key ? attachment.resolve_id(under, *key, true)
                     : attachment.resolve_id(under, "text input", false);
-  if (!label_) return build(under, id);
-  // The caption row: the field inside keeps its own id.
-  ui::NodeBuilder row(under, key_mix(id, "text input row"));
-  row.kind_ = style::WidgetKind::Row;
-  row.style_.width = layout::Size::fraction(1);
-  row.style_.align_items = style::Align::Center;
-  auto [row_response, inside] = std::move(row).begin();
-  ui::NodeBuilder caption = inside.node();
-  caption.kind_ = style::WidgetKind::Label;
-  caption.text_ = *label_;
-  caption.wrap = false;
-  std::move(caption).show();
-  return build(inside, id);
+  // With a caption, the field is built inside the caption's row and keeps its own id.
+  return LabelRow::show(key_mix(id, "text input row"), 1, under, label_,
+                        [&](const ui::Ui& inside) { return build(inside, id); });
 }
 
 Response TextInput::build(const ui::Ui& under, Id id) {

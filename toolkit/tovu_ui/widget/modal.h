@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "tovu_ui/ui/node_builder.h"
+
+namespace tovu_ui::widget::modal {
+
+using tovu_core::geom::Rect;
+using ui::Ui;
+
+// The panel's style: limited to the viewport less the margins, pinned at a window anchor,
+// spanning the width when asked; the caller's own style wins.
+style::Style dialog_style(std::uint8_t anchor, bool full_width, const Rect& viewport, float margin,
+                          const style::Style& own);
+
+// A titled panel over a scrim, shown while the caller's boolean is true; closing writes false.
+struct Modal {
+  // The id is the call site, counted for repeats.
+  Modal(Ui ui, Id call_site, bool& open);
+
+  style::Style style;
+  std::optional<std::string> title;
+  std::optional<std::string> name;  // names the dialog instead of the title
+  Ui ui;
+  bool* open;
+  Id id;
+  bool full_width = false;
+  bool close_on_scrim_click = true;
+  bool close_on_escape = true;
+  std::uint8_t anchor = 4;  // the window's centre
+
+  Modal&& with_title(std::string_view text) && {
+    title.emplace(text);
+    return std::move(*this);
+  }
+  template <class F>
+  Modal&& with_style(F&& make) && {
+    style = std::forward<F>(make)(std::exchange(style, style::Style{}));
+    return std::move(*this);
+  }
+
+  template <class R>
+  struct Shown {
+    Response response;  // changed when the dialog opened or closed during this frame
+    std::optional<R> value;
+  };
+
+  template <class F>
+  auto show(F&& content) && {
+    using Raw = std::invoke_result_t<F&, Ui&>;
+    using R = std::conditional_t<std::is_void_v<Raw>, std::monostate, Raw>;
+    Shown<R> out;
+    std::optional<Opened> opened = begin_show();
+    if (!opened) {
+      out.response = closed_response_;
+      return out;
+    }
+    if constexpr (std::is_void_v<Raw>) {
+      content(opened->inner);
+      out.value.emplace();
+    } else {
+      out.value.emplace(content(opened->inner));
+    }
+    out.response = finish_show(*opened);
+    return out;
+  }
+
+ private:
+  struct Opened {
+    Ui inner;
+    Response response;
+    bool opened_now = false;
+    bool changed_this_frame = false;
+  };
+  std::optional<Opened> begin_show();
+  Response finish_show(Opened& opened);
+  Response closed_response_;
+};
+
+Id scrim_id(Id modal);
+
+}  // namespace tovu_ui::widget::modal
