@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tovu_gfx/display/image.h"
 #include "tovu_ui/context.h"
@@ -48,6 +49,16 @@ struct ContextMenu;
 namespace modal {
 struct Modal;
 }
+}  // namespace tovu_ui::widget
+
+// The choice widgets.
+namespace tovu_ui::widget {
+class Tooltip;
+class Toggle;
+template <class T>
+class Segmented;
+template <class T>
+class Dropdown;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -218,6 +229,17 @@ class Ui {
                                    std::source_location loc = std::source_location::current()) const;
   widget::Table table(std::uint64_t rows,
                       std::source_location loc = std::source_location::current()) const;
+
+  // Choice widgets: tooltips, toggles, segmented controls and dropdowns.
+  widget::Tooltip tooltip_for(const Response& anchor, std::string_view text) const;
+  widget::Toggle toggle(bool& value, std::string_view label,
+                        std::source_location loc = std::source_location::current()) const;
+  template <class T>
+  widget::Segmented<T> segmented(T& value, std::vector<T> choices,
+                                 std::source_location loc = std::source_location::current()) const;
+  template <class T>
+  widget::Dropdown<T> dropdown(T& value, std::vector<T> choices,
+                               std::source_location loc = std::source_location::current()) const;
 
   // Text fields: a field bound to the caller's string, which it edits in place.
   widget::TextInput text_input(std::string& text,

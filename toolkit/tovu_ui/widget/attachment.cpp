@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tovu_ui/stop.h"
+#include "tovu_ui/widget/tooltip.h"
 
 namespace tovu_ui::widget {
 
@@ -47,9 +48,7 @@ Id Attachment::resolve_id(const ui::Ui& under, std::string_view key, bool mix) c
 
 void Attachment::show_tooltip(const ui::Ui& under, const Response& response) {
   if (!tooltip) return;
-  std::string text = std::exchange(tooltip, std::nullopt).value();
-  // The anchor is described in every frame, whether or not the panel opens.
-  under.describe_anchor(response.id, text);
+  Tooltip(std::exchange(tooltip, std::nullopt).value(), under, response).handle();
 }
 
 }  // namespace tovu_ui::widget

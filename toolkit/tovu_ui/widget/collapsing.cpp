@@ -32,10 +32,10 @@ void paint_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_core::color:
   canvas.stroke(tovu_gfx::Paint::solid(color), tovu_gfx::Shape(pb.build()), stroke);
 }
 
-void show_chevron(const ui::Ui& ui, float amount, std::source_location loc) {
+void show_chevron(const ui::Ui& ui, float amount) {
   // The colour is captured now; the theme's chevron kind may still restyle the node by state.
   const tovu_core::color::Color color = ui.theme().tokens.text_muted;
-  ui::NodeBuilder node = ui.node(loc);
+  ui::NodeBuilder node = ui.node();
   node.inherit_state = true;
   std::move(node)
       .kind(style::WidgetKind::DisclosureChevron)

@@ -16,8 +16,8 @@ tovu_core::geom::Transform chevron_turn(float amount);
 void paint_chevron(tovu_gfx::Canvas& canvas, const tovu_core::geom::Rect& rect,
                    tovu_core::color::Color color);
 
-// Adds the chevron node of something that opens, turned by the opening amount.
-void show_chevron(const ui::Ui& ui, float amount,
-                  std::source_location loc = std::source_location::current());
+// Adds the chevron node of something that opens, turned by the opening amount. Its id is this
+// module's call site in the Ui's scope, counted for repeats.
+void show_chevron(const ui::Ui& ui, float amount);
 
 }  // namespace tovu_ui::widget

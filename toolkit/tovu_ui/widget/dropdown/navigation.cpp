@@ -30,9 +30,16 @@ std::string extended_type_ahead(std::string_view prefix, std::optional<Duration>
 
 std::optional<std::size_t> type_ahead_target(std::size_t visible, std::size_t highlight,
                                              std::string_view prefix, const PositionLabel& label) {
-  const std::string q = tovu_text::collection::lower_case_key(prefix);
+  std::string q = tovu_text::collection::lower_case_key(prefix);
   if (visible == 0 || q.empty()) return std::nullopt;
-  const bool single = utf8::decode(q, 0).length == q.size();
+  // One letter typed again and again cycles through the options starting with it.
+  const std::string_view first = std::string_view(q).substr(0, utf8::decode(q, 0).length);
+  bool repeated = q.size() % first.size() == 0;
+  for (std::size_t at = 0; repeated && at < q.size(); at += first.size()) {
+    repeated = std::string_view(q).substr(at, first.size()) == first;
+  }
+  if (repeated) q.resize(first.size());
+  const bool single = q.size() == first.size();
   const std::size_t start = (single ? highlight + 1 : highlight) % visible;
   for (std::size_t k = 0; k < visible; ++k) {
     const std::size_t p = (start + k) % visible;

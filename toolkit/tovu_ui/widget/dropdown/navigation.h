@@ -26,8 +26,9 @@ std::string extended_type_ahead(std::string_view prefix, std::optional<Duration>
                                 Duration now, std::string_view typed);
 
 // The first visible position whose label starts with the prefix, searching on from the
-// highlight and wrapping. A single character starts past the highlight, so repeating a letter
-// walks its options; a longer prefix keeps a highlight that already matches.
+// highlight and wrapping. A single character starts past the highlight, and so does one letter
+// repeated ("bb" looks for b), so repeating a letter walks its options; a longer prefix keeps a
+// highlight that already matches.
 std::optional<std::size_t> type_ahead_target(std::size_t visible, std::size_t highlight,
                                              std::string_view prefix, const PositionLabel& label);
 

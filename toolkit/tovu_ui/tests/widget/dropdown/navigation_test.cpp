@@ -43,10 +43,12 @@ TEST(TypeAhead, TargetWalksSingleLettersAndKeepsMatchingPrefixes) {
   const Case cases[] = {
       {0, "b", 1},       // first b after the highlight
       {1, "b", 2},       // the same letter again moves on
+      {1, "bb", 2},      // and so does that letter repeated within the prefix's second
+      {2, "bbb", 3},
+      {0, "bl", 2},
       {3, "b", 1},       // and wraps
       {3, "bo", 3},      // a longer prefix keeps a matching highlight
       {1, "BO", 3},      // case does not matter
-      {0, "bl", 2},
       {4, "c", 4},       // the only match, reached after a full turn
       {0, "x", std::nullopt},
       {0, "", std::nullopt},

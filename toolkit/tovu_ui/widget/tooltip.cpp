@@ -1,0 +1,80 @@
+#include "tovu_ui/widget/tooltip.h"
+
+#include <algorithm>
+
+#include "tovu_ui/widget/attachment.h"
+
+namespace tovu_ui::widget {
+
+namespace {
+
+// Whether the pointer is over the anchor. A disabled widget answers no hover, yet the context
+// still knows the node under the pointer, and a disabled control is exactly where a tooltip
+// explains itself.
+bool anchor_hovered(const ui::Ui& ui, const Response& anchor) {
+  if (anchor.hovered) return true;
+  auto state = ui.context.shared().borrow();
+  const interaction::InteractionState& in = state->interaction;
+  return !in.touch_mode && in.hovered == anchor.id;
+}
+
+bool intent_opens(const ui::Ui& ui, Id anchor) {
+  return ui.context.shared().lend_mut("Tooltip", [&](ContextState& s) {
+    s.tooltip_driven = true;
+    const Vec2 pointer = s.input.pointer.value_or(Vec2{0, 0});
+    return s.tooltip_intent.hover(true, anchor, s.frame_input.time, pointer) == anchor;
+  });
+}
+
+}  // namespace
+
+void Tooltip::handle() {
+  if (shown) return;
+  shown = true;
+  const std::string shown_text = std::move(text);
+  ui.describe_anchor(anchor.id, shown_text);
+  if (!anchor_hovered(ui, anchor)) return;
+  if (!intent_opens(ui, anchor.id)) return;
+  add(shown_text);
+}
+
+void Tooltip::add(std::string_view shown_text) const {
+  const Id panel = key_mix(anchor.id, "tooltip");
+  const Rect anchor_rect = anchor.rect.value_or(Rect{});
+  auto [response, inside] = tooltip_node(ui, panel, anchor_rect, shown_text).begin();
+  inside.node().kind(style::WidgetKind::Label).text(shown_text).show();
+}
+
+ui::NodeBuilder tooltip_node(const ui::Ui& ui, Id panel, const Rect& anchor,
+                             std::string_view text) {
+  const Vec2 size = ui.previous_overlay_size(panel);
+  const Rect viewport = ui.viewport();
+  const overlay::PlacedOverlay placed =
+      overlay::place(anchor, viewport, ui.placement(overlay::Side::Above, overlay::Align::Center),
+                     size);
+
+  access::AccessNode description;
+  description.role = access::AccessRole::Tooltip;
+  description.name.emplace(text);
+
+  ui::NodeBuilder node = ui.at_root().node();
+  node.id = panel;
+  const float max_width = std::min(placed.max_size.x, kTooltipMaxWidth);
+  const style::Pin at{style::Anchor::TopLeft, placed.position.x - viewport.min.x,
+                      placed.position.y - viewport.min.y};
+  return std::move(node)
+      .kind(style::WidgetKind::Tooltip)
+      .layer(kTooltipLayer)
+      .access(std::move(description))
+      .style([&](style::Style s) { return std::move(s.with_max_width(max_width).with_pin(at)); });
+}
+
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::ui {
+
+widget::Tooltip Ui::tooltip_for(const Response& anchor, std::string_view text) const {
+  return widget::Tooltip(std::string(text), *this, anchor);
+}
+
+}  // namespace tovu_ui::ui
