@@ -28,6 +28,9 @@ class Separator;
 class Progress;
 class Container;
 class Grid;
+class ScrollArea;
+class Split;
+class VirtualList;
 class TextInput;
 }  // namespace tovu_ui::widget
 
@@ -191,6 +194,12 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
+  widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(std::uint64_t rows,
+                                   std::source_location loc = std::source_location::current()) const;
 
   // Text fields: a field bound to the caller's string, which it edits in place.
   widget::TextInput text_input(std::string& text,

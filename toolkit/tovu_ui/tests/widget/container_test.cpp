@@ -34,17 +34,17 @@ TEST(Container, RowsColumnsAndGridsCarryTheirSettingsOntoTheNode) {
     for (int i = 0; i < 2; ++i) repeats.push_back(ui.row(here).begin().response.id);
   });
   const frame::Node& r = s.node(row.id.value);
-  EXPECT_EQ(r.kind, style::WidgetKind::Row);
+  EXPECT_EQ(r.kind.builtin(), style::WidgetKind::Row);
   EXPECT_EQ(r.access.name, "Toolbar");
   EXPECT_EQ(r.access.role, access::AccessRole::Button) << "a named click target";
   EXPECT_EQ(r.variant, style::Variant("card"));
   EXPECT_EQ(r.layer, 3);
   EXPECT_EQ(s.children(row.id).size(), 1u);
-  EXPECT_EQ(s.node(column.id.value).kind, style::WidgetKind::Column);
+  EXPECT_EQ(s.node(column.id.value).kind.builtin(), style::WidgetKind::Column);
   EXPECT_EQ(s.node(column.id.value).layer, frame::Node::kContentLayer) << "the parent's layer";
 
   const frame::Node& g = s.node(grid.id.value);
-  EXPECT_EQ(g.kind, style::WidgetKind::Grid);
+  EXPECT_EQ(g.kind.builtin(), style::WidgetKind::Grid);
   ASSERT_TRUE(g.grid_tracks);
   EXPECT_EQ(g.grid_tracks->columns,
             (std::vector<layout::Size>{layout::Size::fixed(40), layout::Size::fraction(1)}));

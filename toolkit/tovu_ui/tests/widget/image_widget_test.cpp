@@ -133,7 +133,7 @@ TEST(ImageWidget, SizedFromItsPixelsOrItsAspectRatio) {
       std::get<frame::content::Drawing>(s.node(empty.id.value).content).list.commands.empty());
 
   const frame::Node& n = s.node(named.id.value);
-  EXPECT_EQ(n.kind, style::WidgetKind::Image);
+  EXPECT_EQ(n.kind.builtin(), style::WidgetKind::Image);
   EXPECT_EQ(n.access.role, static_cast<access::AccessRole>(11));
   EXPECT_EQ(n.access.name, "Cover art");
   EXPECT_TRUE(n.senses.hover) << "a tooltip makes it sense hovering";
@@ -159,7 +159,7 @@ TEST(IconWidget, SizesNamesAndTheWorkedPaintNumbers) {
   });
   EXPECT_EQ(s.rect(sized.id)->size(), (Vec2{16, 16}));
   EXPECT_EQ(s.rect(overridden.id)->size(), (Vec2{30, 16}));
-  EXPECT_EQ(s.node(sized.id.value).kind, style::WidgetKind::Icon);
+  EXPECT_EQ(s.node(sized.id.value).kind.builtin(), style::WidgetKind::Icon);
   EXPECT_EQ(s.node(sized.id.value).access.role, access::AccessRole::None);
   EXPECT_EQ(s.node(named.id.value).access.role, static_cast<access::AccessRole>(11));
   EXPECT_TRUE(std::holds_alternative<frame::content::Icon>(s.node(named.id.value).content));
@@ -219,7 +219,7 @@ TEST(CanvasWidget, HandsOutItsNodeForTheCallerToPaint) {
   });
   EXPECT_EQ(r.id, site);
   const frame::Node& n = s.node(r.id.value);
-  EXPECT_EQ(n.kind, style::WidgetKind::Canvas);
+  EXPECT_EQ(n.kind.builtin(), style::WidgetKind::Canvas);
   EXPECT_EQ(n.access.role, static_cast<access::AccessRole>(12));
   EXPECT_EQ(n.access.name, "Sign-in code");
   EXPECT_TRUE(n.senses.click);

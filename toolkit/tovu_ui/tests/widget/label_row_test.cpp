@@ -24,17 +24,17 @@ TEST(LabelRow, ACaptionMakesARowAroundTheControl) {
   ASSERT_EQ(top.size(), 2u);
   // No caption, no row: the track stands in the parent.
   EXPECT_EQ(top[0]->id, bare.id);
-  EXPECT_EQ(top[0]->kind, style::WidgetKind::ProgressBar);
+  EXPECT_EQ(top[0]->kind.builtin(), style::WidgetKind::ProgressBar);
 
   const Id widget_id = Id::with(site, "Downloading the game files, please wait");
   const frame::Node& row = *top[1];
   EXPECT_EQ(row.id, widget_id) << "the row takes the owner's id";
-  EXPECT_EQ(row.kind, style::WidgetKind::Row);
+  EXPECT_EQ(row.kind.builtin(), style::WidgetKind::Row);
   EXPECT_EQ(row.style.width, layout::Size::fraction(1));
   EXPECT_EQ(row.style.align_items, style::Align::Center);
   std::vector<const frame::Node*> inside = s.children(row.id);
   ASSERT_EQ(inside.size(), 2u);
-  EXPECT_EQ(inside[0]->kind, style::WidgetKind::Label);
+  EXPECT_EQ(inside[0]->kind.builtin(), style::WidgetKind::Label);
   EXPECT_FALSE(std::get<frame::content::Text>(inside[0]->content).wrap) << "one line";
   EXPECT_EQ(inside[1]->id, Id::with(widget_id, "progress bar"));
   EXPECT_EQ(labelled.id, inside[1]->id) << "the control's response";

@@ -29,7 +29,7 @@ TEST(Progress, TheDoneFractionIsClampedAndNaNIsEmpty) {
     Response track;
     s.frame(0, [&](Ui& ui) { track = ui.progress(c.value).name("Download").commit(ui); });
     EXPECT_EQ(fill_of(s, track).style.width, layout::Size::percent(c.percent)) << c.value;
-    EXPECT_EQ(fill_of(s, track).kind, style::WidgetKind::ProgressFill);
+    EXPECT_EQ(fill_of(s, track).kind.builtin(), style::WidgetKind::ProgressFill);
     const frame::Node& t = s.node(track.id.value);
     EXPECT_EQ(t.access.role, access::AccessRole::ProgressBar);
     EXPECT_EQ(t.access.name, "Download");
