@@ -12,6 +12,8 @@ using tovu_core::geom::Vec2;
 
 // The layer of popups and dialogs: handles sit above the content they edit.
 constexpr std::uint8_t kHandleLayer = 3;
+// Named, not a temporary: assigning the temporary trips a false warning in the sanitizer build.
+const style::WidgetKind kHandleKind = style::WidgetKind::SelectionHandle;
 
 void show_one(const ui::Ui& root, Id id, Vec2 point, float half_width, const Rect& viewport) {
   ui::NodeBuilder b = root.node(std::source_location::current());
@@ -24,7 +26,7 @@ void show_one(const ui::Ui& root, Id id, Vec2 point, float half_width, const Rec
   pin.offset_x = point.x - viewport.min.x - half_width;
   pin.offset_y = point.y - viewport.min.y;
   std::move(b)
-      .kind(style::WidgetKind::SelectionHandle)
+      .kind(kHandleKind)
       .senses(senses)
       .layer(kHandleLayer)
       .access(access::AccessNode{})

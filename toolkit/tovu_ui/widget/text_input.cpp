@@ -227,7 +227,10 @@ Response TextInput::build(const ui::Ui& under, Id id) {
 
   const Shown shown{*this, text, state, memory, looks, focused, masked};
   ui::NodeBuilder b(under, id);
-  b.kind_ = style::WidgetKind::TextInput;
+  // Assigned from a named kind: assigning the temporary trips a false warning in the
+  // sanitizer build.
+  static const style::WidgetKind kFieldKind = style::WidgetKind::TextInput;
+  b.kind_ = kFieldKind;
   b.style_ = field_style(*this, basis, known, layout);
   b.senses_.hover = true;
   if (enabled_) {

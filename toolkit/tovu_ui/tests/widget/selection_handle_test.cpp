@@ -100,6 +100,9 @@ TEST(SelectionHandles, ALongPressShowsBothEndsAndTheEndHandleDragsOnlyItsEnd) {
   s.touch(carried, input::TouchPhase::Moved);
   s.frame();
   EXPECT_EQ(ends(s.selection()), sel(6, 15));
+  // The field kept its focus through the press on the handle, so both handles still show.
+  EXPECT_TRUE(s.response.focused);
+  EXPECT_TRUE(s.handle(kHandles.start) && s.handle(kHandles.end));
   const Vec2 back = grab + (s.point_at(8) - s.point_at(11));
   s.touch(back, input::TouchPhase::Moved);
   s.frame();

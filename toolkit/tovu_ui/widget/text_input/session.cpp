@@ -212,6 +212,9 @@ void Session::handle_press(const Facts& facts, const HandlePress& held) {
   if (!memory_.grab || memory_.last_press != held.press.time) {
     memory_.last_press = held.press.time;
     memory_.grab.reset();
+    // A press on a handle, which takes no focus, clears the focus: the field takes it back so
+    // its handles stay while they are dragged.
+    outcome_.refocus = true;
     const tl::TextRange r = state_.selection.range();
     const bool start = held.start;
     const std::size_t moving = start ? r.start : r.end;
