@@ -66,9 +66,10 @@ int main() {
   layout::LayoutTree layout_tree;
   layout::PassScratch scratch;
   std::size_t sink = 0;
+  frame::LaidOut laid_out;  // the pass cycle hands back the replaced frame's lists the same way
   auto warm = [&] {
-    sink += layout_bridge::layout_frame(tree, viewport, text, layout_tree, scratch, 1)
-                .rects.rects.size();
+    layout_bridge::layout_frame(tree, viewport, text, layout_tree, scratch, 1, laid_out);
+    sink += laid_out.rects.rects.size();
   };
   auto cold = [&] {
     auto fresh_text = tovu_text::TextContext::create();
@@ -87,7 +88,8 @@ int main() {
   const double reference = bench::seconds_per_call(cold) * 1e6;
   bench::report(fmt::format("layout_frame_{}_nodes_warm_vs_cold", tree.nodes.size()), ours,
                 reference, "us");
-  fmt::print("  layout_frame: {} heap allocations per warm re-layout (the result lists included)\n",
-             warm_allocations);
+  fmt::print(
+      "  layout_frame: {} heap allocations per warm re-layout (into the last frame's lists)\n",
+      warm_allocations);
   return sink > 0 ? 0 : 1;
 }

@@ -73,6 +73,7 @@ App::App(platform::Waker wake, AppOptions app_options)
   // What an earlier self-update left behind is removed here, then the update check starts.
   if (auto exe = executable_path(options.update)) update::clean_up_old_files(*exe);
   if (options.update.check) updater = Updater::start(waker, options.update.site);
+  updater.site = options.update.site;
   if (data) {
     settings = Settings::load(data->path);
   } else {

@@ -13,12 +13,12 @@ namespace stdfs = std::filesystem;
 
 Updater Updater::start(const platform::Waker& waker, std::string site) {
   using Result = std::expected<update::Release, std::string>;
-  auto job = platform::Job<Result>::spawn(waker, [site = std::move(site)]() -> Result {
+  auto job = platform::Job<Result>::spawn(waker, [site]() -> Result {
     auto release = update::fetch_latest(site);
     if (!release) return std::unexpected(release.error().message());
     return *release;
   });
-  return Updater{Checking{std::move(job)}};
+  return Updater{.state = Checking{std::move(job)}, .site = std::move(site)};
 }
 
 void Updater::poll(Activity& activity, const UpdateOptions::Relaunch& relaunch) {
@@ -60,14 +60,13 @@ bool Updater::start_install(const platform::Waker& waker, const stdfs::path& exe
   auto* offered = std::get_if<Offered>(&state);
   if (offered == nullptr) return false;
   update::Release release = offered->release;
-  // The launcher's own download host, never the archive address's.
   activity.push_log(
-      fmt::format("Downloading Orvik {} from {}", release.version.fmt(), update::kSiteHost));
+      fmt::format("Downloading Orvik {} from {}", release.version.fmt(), site));
   using Result = std::expected<stdfs::path, std::string>;
   const update::Version version = release.version;
   auto job = platform::Job<Result>::spawn(
-      waker, [release = std::move(release), executable]() -> Result {
-        auto installed = update::install(release, executable);
+      waker, [release = std::move(release), executable, site = site]() -> Result {
+        auto installed = update::install(release, executable, site);
         if (!installed) return std::unexpected(installed.error().message());
         return *installed;
       });

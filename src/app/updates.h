@@ -48,6 +48,8 @@ struct Updater {
   };
   struct Relaunched {};
   std::variant<Idle, Checking, Offered, Installing, Relaunched> state = Idle{};
+  // Named in the log and in failures, whatever host the archive itself is on.
+  std::string site = update::kSiteHost;
 
   static Updater start(const platform::Waker& waker, std::string site);
   // Collects a finished job's result: log lines, notices and the relaunch.

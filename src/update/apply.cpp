@@ -258,11 +258,12 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
 }
 
 std::expected<stdfs::path, UpdateError> install(const Release& release,
-                                                const stdfs::path& executable) {
+                                                const stdfs::path& executable,
+                                                std::string_view site) {
   auto answer = net::read_bytes(net::download_request(release.url));
   if (!answer) {
     return std::unexpected(
-        UpdateError{UpdateError::Unreachable{kSiteHost, std::move(answer.error().text)}});
+        UpdateError{UpdateError::Unreachable{std::string(site), std::move(answer.error().text)}});
   }
   return install_archive(release, answer->body, executable);
 }

@@ -41,9 +41,10 @@ void clean_up_old_files(const std::filesystem::path& executable);
 
 // Downloads and verifies the release's archive, then puts its "orvik" in the executable's
 // place. Returns the executable's path, which now holds the new version. The executable is
-// untouched by every failure.
+// untouched by every failure, which names `site` when the archive can't be fetched.
 std::expected<std::filesystem::path, UpdateError> install(const Release& release,
-                                                          const std::filesystem::path& executable);
+                                                          const std::filesystem::path& executable,
+                                                          std::string_view site = kSiteHost);
 
 // Installs the downloaded archive's bytes; the part of install after the download.
 std::expected<std::filesystem::path, UpdateError> install_archive(

@@ -72,7 +72,7 @@ std::optional<FrameOutput> Context::end_pass() {
 
 bool Context::wants_redraw() {
   auto state = shared().borrow();
-  return state->redraw_requested || !state->animating.empty() || state->pieces->ghosts_running() ||
+  return state->redraw_requested || !state->animating.empty() || state->ghosts.running() ||
          !state->access_actions.empty();
 }
 

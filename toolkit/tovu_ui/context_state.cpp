@@ -5,6 +5,7 @@
 
 #include "common/overloaded.h"
 #include "tovu_ui/layout_bridge.h"
+#include "tovu_ui/paint/frame_painter.h"
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui {
@@ -54,9 +55,19 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 }  // namespace
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
-  return layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text,
-                                     state.layout_tree, state.layout_scratch,
-                                     state.frame_input.scale);
+  frame::LaidOut out = std::move(state.spare_layout);
+  layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
+                              state.layout_scratch, state.frame_input.scale, out);
+  return out;
+}
+
+void FramePieces::paint(ContextState& state, tovu_gfx::Canvas& canvas) {
+  const frame::RetainedFrame& done = *state.retained;
+  state.ghosts.begin_frame(done, state.frame_input.time, state.reduced_motion);
+  paint::paint_frame(done, state.text, canvas, state.ghosts, state.frame_input.scale);
+  if (state.debug_overlay.active() && !done.rects.rects.empty()) {
+    state.debug_overlay.paint(canvas, done);
+  }
 }
 
 ContextState::ContextState(style::Theme t)
@@ -146,6 +157,11 @@ std::optional<FrameOutput> ContextState::end_pass() {
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
   frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
                                   .with_text_layouts(std::move(laid_out.text_layouts));
+  // The next layout writes into the lists of the frame being replaced.
+  if (retained) {
+    spare_layout.rects = std::move(retained->rects);
+    spare_layout.text_layouts = std::move(retained->text_layouts);
+  }
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {
     retained = std::move(next);
@@ -198,7 +214,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   redraw_after.reset();
 
   out.redraw_now =
-      redraw_requested || !animating.empty() || pieces->ghosts_running() || !access_actions.empty();
+      redraw_requested || !animating.empty() || ghosts.running() || !access_actions.empty();
   out.window_requests = std::move(window_requests);
   window_requests.clear();
   out.copied_text = std::move(copied_text);

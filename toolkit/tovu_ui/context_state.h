@@ -25,6 +25,8 @@
 #include "tovu_ui/overlay/floating_order.h"
 #include "tovu_ui/overlay/hover_intent.h"
 #include "tovu_ui/overlay/overlay_state.h"
+#include "tovu_ui/paint/debug_overlay.h"
+#include "tovu_ui/paint/exit_ghosts.h"
 #include "tovu_ui/style/theme.h"
 
 // [SECTION] frame input and requests
@@ -79,7 +81,8 @@ struct ContextState;
 
 // Layout, exit ghosts and painting plug into the pass cycle here; the cycle keeps the
 // order of the calls and every decision between them. The default layout is the
-// layout bridge; the default paints nothing.
+// layout bridge; the default paints the seven layers with the exit ghosts, then the debug
+// overlay.
 class FramePieces {
  public:
   virtual ~FramePieces() = default;
@@ -87,8 +90,7 @@ class FramePieces {
   // One rectangle and content size per node of the pass, and the text layouts made on the way.
   virtual frame::LaidOut layout(ContextState& state, const frame::FrameTree& tree);
   // Exit ghosts, the seven layers and the debug overlay.
-  virtual void paint(ContextState&, tovu_gfx::Canvas&) {}
-  virtual bool ghosts_running() const { return false; }
+  virtual void paint(ContextState& state, tovu_gfx::Canvas& canvas);
 };
 
 // [SECTION] the context state
@@ -124,7 +126,10 @@ struct ContextState {
   // Layout's working lists, kept so a re-layout reuses their storage.
   layout::LayoutTree layout_tree;
   layout::PassScratch layout_scratch;
+  frame::LaidOut spare_layout;  // the replaced frame's result lists, filled again
   std::vector<Id> animating;
+  paint::ExitGhosts ghosts;
+  paint::DebugOverlay debug_overlay;
   bool reduced_motion = false;
   FrameInput frame_input;
   // counters

@@ -124,6 +124,14 @@ float snap(float v, float scale) {
 frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
                             tovu_text::TextContext& text, layout::LayoutTree& tree,
                             layout::PassScratch& scratch, float scale) {
+  frame::LaidOut out;
+  layout_frame(frame, viewport, text, tree, scratch, scale, out);
+  return out;
+}
+
+void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
+                  layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
+                  frame::LaidOut& out) {
   tree.clear();
   if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
 
@@ -147,7 +155,6 @@ frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
   };
   layout::run(tree, 0, measure, viewport.width(), viewport.height(), scratch);
 
-  frame::LaidOut out;
   const std::size_t count = frame.nodes.size();
   out.rects.rects.resize(count);
   out.rects.content_sizes.resize(count);
@@ -161,13 +168,14 @@ frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
           text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
     } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
       out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
+    } else {
+      out.text_layouts[i].reset();
     }
     const Vec2 o = viewport.min;
     out.rects.rects[i] = Rect{{snap(l.rect.min.x + o.x, scale), snap(l.rect.min.y + o.y, scale)},
                               {snap(l.rect.max.x + o.x, scale), snap(l.rect.max.y + o.y, scale)}};
     out.rects.content_sizes[i] = l.content_size;
   }
-  return out;
 }
 
 }  // namespace tovu_ui::layout_bridge

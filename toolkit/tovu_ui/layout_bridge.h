@@ -22,6 +22,11 @@ using tovu_core::geom::Vec2;
 frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
                             tovu_text::TextContext& text, layout::LayoutTree& tree,
                             layout::PassScratch& scratch, float scale);
+// The same into `out`, whose lists (an earlier frame's, say) are overwritten in their storage:
+// with them a warm re-layout allocates nothing at all.
+void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
+                  layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
+                  frame::LaidOut& out);
 
 // The layout callback: the content's (width, height) without a width limit or at `width`.
 Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, NodeIndex node,

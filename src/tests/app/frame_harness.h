@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../support/counting_waker.h"
 #include "../support/files.h"
 #include "app/app.h"
 #include "app/frame.h"
@@ -48,33 +49,7 @@ inline gd::GdVersion version(std::string_view text) {
   return gd::GdVersion::from_str(text).value();
 }
 
-class CountingWaker {
- public:
-  platform::Waker waker() const {
-    return [state = state_] {
-      std::lock_guard lock(state->mutex);
-      ++state->count;
-      state->changed.notify_all();
-    };
-  }
-  int count() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->count;
-  }
-  // True once at least `count` wake-ups arrived; false when the limit passed first.
-  bool wait_for(int count, std::chrono::seconds limit = std::chrono::seconds(20)) const {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, [&] { return state_->count >= count; });
-  }
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using orvik::testing::CountingWaker;
 
 struct FrameResult {
   std::vector<Notice> toasts;

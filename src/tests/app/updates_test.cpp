@@ -178,6 +178,19 @@ TEST(Updater, InstallOutcomes) {
   EXPECT_TRUE(std::holds_alternative<Updater::Idle>(h.app().updater.state));
   EXPECT_EQ(*fs::read_file(exe), "old");
 
+  // An archive that can't be fetched names the configured site.
+  h.app().updater.site = "https://127.0.0.1:1";
+  Release gone = wrong;
+  gone.url = "https://127.0.0.1:1/orvik.zip";
+  h.app().updater.state = Updater::Offered{gone};
+  h.frame({Action{Action::InstallUpdate{}}});
+  EXPECT_TRUE(logged(h.app(), "Downloading Orvik 0.1.2 from https://127.0.0.1:1"));
+  toasts = run_install(h);
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_TRUE(toasts[0].text.starts_with("Couldn't update Orvik: couldn't reach https://127.0.0.1:1: "))
+      << toasts[0].text;
+  EXPECT_EQ(*fs::read_file(exe), "old");
+
   // Installed, but the new copy can't be started.
   relaunches->fail = std::errc::permission_denied;
   h.app().updater.state = Updater::Offered{feed.serve(orvik::testing::make_zip({{"orvik", "new"}}))};

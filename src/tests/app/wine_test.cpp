@@ -9,6 +9,7 @@
 
 #include "../platform/stand_in.h"
 #include "../steam/temp_tree.h"
+#include "../support/counting_waker.h"
 #include "../support/files.h"
 #include "../support/https_server.h"
 #include "launch/wine/steam_library.h"
@@ -23,27 +24,7 @@ using orvik::fixtures::TempTree;
 using orvik::testing::WineScript;
 
 // Counts wake-ups (or a game's ends) and lets a test wait for the next ones.
-struct Wakes {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int count = 0;
-
-  platform::Waker waker() {
-    return [this] {
-      std::lock_guard lock(mutex);
-      ++count;
-      changed.notify_all();
-    };
-  }
-  int now() {
-    std::lock_guard lock(mutex);
-    return count;
-  }
-  bool wait_for(int n) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, [&] { return count >= n; });
-  }
-};
+using Wakes = orvik::testing::CountingWaker;
 
 // A setup the test drives one callback at a time from its own thread.
 struct ScriptedSetup {
@@ -195,7 +176,7 @@ TEST(WineSupport, OneSetupAtATimeFollowedStepByStep) {
   };
   for (const Move& m : moves) {
     script.play(m.move);
-    EXPECT_EQ(w.wakes.now(), m.wakes);
+    EXPECT_EQ(w.wakes.count(), m.wakes);
     EXPECT_EQ(wine.progress()->describe(), m.text);
   }
 
@@ -257,7 +238,7 @@ TEST(WineSupport, TheRealSetupLogsWhereSteamsInstallerCameFrom) {
   // The job's end is the last wake-up; poll until it is taken.
   for (int seen = 0, frame = 0; frame < 100 && wine.is_setting_up(); ++frame) {
     w.wakes.wait_for(seen + 1);
-    seen = w.wakes.now();
+    seen = w.wakes.count();
     wine.poll(w.activity);
   }
   ASSERT_FALSE(wine.is_setting_up());

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "../platform/stand_in.h"
+#include "../support/counting_waker.h"
 #include "../steam/temp_tree.h"
 #include "app/play.h"
 
@@ -18,24 +17,7 @@ using orvik::fixtures::TempTree;
 using orvik::testing::read_text;
 using orvik::testing::write_script;
 
-// Counts notify calls and lets a test wait for the first one without sleeping blindly.
-struct Ends {
-  std::mutex m;
-  std::condition_variable cv;
-  int calls = 0;
-
-  Notify notify() {
-    return [this] {
-      std::lock_guard lock(m);
-      ++calls;
-      cv.notify_all();
-    };
-  }
-  void wait() {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return calls > 0; });
-  }
-};
+using Ends = orvik::testing::CountingWaker;
 
 // A script that records where it ran, its arguments and its environment, then ends with code.
 void recorder(const fs::path& path, const fs::path& log, std::string_view end = "exit 0") {
@@ -60,13 +42,12 @@ TEST(GameProcess, WatchSetsTheFlagOnceForEveryKindOfEnd) {
     Ends ends;
     platform::Command c;
     c.program = t / "game";
-    auto game = GameProcess::watch(c, ends.notify());
+    auto game = GameProcess::watch(c, ends.waker());
     ASSERT_TRUE(game) << game.error().message();
-    ends.wait();
+    ASSERT_TRUE(ends.wait_for(1));
     EXPECT_TRUE(game->has_exited());
     // The watcher is done with the callback once the flag is set and it was called.
-    std::lock_guard lock(ends.m);
-    EXPECT_EQ(ends.calls, 1);
+    EXPECT_EQ(ends.count(), 1);
   }
 }
 
@@ -74,11 +55,10 @@ TEST(GameProcess, ASpawnFailureStartsNothing) {
   Ends ends;
   platform::Command c;
   c.program = "/nonexistent/game";
-  auto game = GameProcess::watch(c, ends.notify());
+  auto game = GameProcess::watch(c, ends.waker());
   ASSERT_FALSE(game);
   EXPECT_EQ(game.error().message(), "No such file or directory (os error 2)");
-  std::lock_guard lock(ends.m);
-  EXPECT_EQ(ends.calls, 0);
+  EXPECT_EQ(ends.count(), 0);
 }
 
 TEST(GameProcess, SteamWaiterFollowsTheGameThroughTheProcessList) {
@@ -121,14 +101,14 @@ TEST(GameProcess, MacAppStartsFromItsFolderWithTheAppId) {
   // As downloaded: not runnable yet.
   fs::permissions(app, static_cast<fs::perms>(0644));
   Ends ends;
-  auto game = GameProcess::start_mac(t / "game", ends.notify());
+  auto game = GameProcess::start_mac(t / "game", ends.waker());
   ASSERT_TRUE(game) << game.error().message();
-  ends.wait();
+  ASSERT_TRUE(ends.wait_for(1));
   std::string log = read_text(t / "run.log");
   EXPECT_EQ(lines_with(log, "/"), std::vector<std::string>{(t / "game").native()});
   EXPECT_EQ(lines_with(log, "SteamAppId="), std::vector<std::string>{"SteamAppId=322170"});
 
-  auto missing = GameProcess::start_mac(t / "empty", ends.notify());
+  auto missing = GameProcess::start_mac(t / "empty", ends.waker());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
 }
@@ -152,9 +132,9 @@ struct ProtonSteam {
   }
   std::string run(const LaunchRequest& request, bool write_app_id) const {
     Ends ends;
-    auto started = GameProcess::start(request, write_app_id, ends.notify());
+    auto started = GameProcess::start(request, write_app_id, ends.waker());
     if (!started) return "failed: " + started.error().message();
-    ends.wait();
+    EXPECT_TRUE(ends.wait_for(1));
     return read_text(log);
   }
 };
@@ -219,11 +199,11 @@ TEST(Proton, NativeWindowsStartFailsAfterTheAppIdFile) {
   TempTree t;
   t.mkdir("game");
   Ends ends;
-  auto started = GameProcess::start_windows(t / "game", true, ends.notify());
+  auto started = GameProcess::start_windows(t / "game", true, ends.waker());
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message(), "this build can't run on this computer");
   EXPECT_EQ(read_text(t / "game/steam_appid.txt"), "322170\n");
-  EXPECT_FALSE(GameProcess::start_windows(t / "game2", false, ends.notify()));
+  EXPECT_FALSE(GameProcess::start_windows(t / "game2", false, ends.waker()));
   EXPECT_FALSE(fs::exists(t / "game2/steam_appid.txt"));
 }
 

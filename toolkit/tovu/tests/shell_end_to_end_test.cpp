@@ -39,6 +39,10 @@ struct Child {
       dup2(o[1], 1);
       if (pipe_in) dup2(i[0], 0);
       if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+      // SDL keeps a D-Bus connection and what hangs off it until the process dies, in code
+      // built without frame pointers, so no suppression can name it: the window program
+      // alone runs without the leak check; memory errors are still caught.
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
       for (int fd = 3; fd < 256; ++fd) {
         if (fd != pass_fd) close(fd);
       }
@@ -54,7 +58,7 @@ struct Child {
   }
 
   // The next line within the deadline, or none.
-  std::optional<std::string> line(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+  std::optional<std::string> line(std::chrono::milliseconds within = std::chrono::seconds(20)) {
     auto until = Clock::now() + within;
     for (;;) {
       if (auto nl = buffered.find('\n'); nl != std::string::npos) {
@@ -111,11 +115,6 @@ int run_tool(const std::vector<std::string>& argv, const std::string& display) {
 class ShellEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef __SANITIZE_ADDRESS__
-    // Under the sanitizers the window program's first frame takes seconds, and SDL's D-Bus
-    // connection is reported as a leak at exit: the window runs in the plain build only.
-    GTEST_SKIP() << "the window program runs in the plain build only";
-#endif
     if (!on_path("Xvfb") || !on_path("xdotool") || !on_path("xclip")) {
       GTEST_SKIP() << "Xvfb, xdotool and xclip are needed (scripts/install-deps.sh)";
     }
@@ -129,7 +128,8 @@ class ShellEndToEnd : public ::testing::Test {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char buf[32];
-    while (poll(&p, 1, 5000) > 0) {
+    // A loaded machine can take many seconds to bring the server up.
+    while (poll(&p, 1, 30000) > 0) {
       ssize_t n = read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
       number.append(buf, static_cast<std::size_t>(n));

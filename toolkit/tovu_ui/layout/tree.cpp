@@ -36,18 +36,33 @@ std::uint32_t LayoutTree::grid_record(NodeId node) {
   if (nodes[node].grid != kNone) return nodes[node].grid;
   if (grids.size() >= kNone) stop_program("a layout tree holds at most u32::MAX grids");
   const auto index = static_cast<std::uint32_t>(grids.size());
-  grids.emplace_back();
+  if (spare_grids.empty()) {
+    grids.emplace_back();
+  } else {
+    GridRecord& r = grids.emplace_back(std::move(spare_grids.back()));
+    spare_grids.pop_back();
+    r.tracks.columns.clear();
+    r.tracks.rows.clear();
+    r.tracks.implicit_row = Size::automatic();
+    r.tracks.implicit_column = Size::automatic();
+    r.first_item = r.first_track = r.column_count = r.row_count = 0;
+  }
   nodes[node].grid = index;
   return index;
 }
 
-void LayoutTree::set_tracks(NodeId node, GridTracks tracks) {
+void LayoutTree::set_tracks(NodeId node, GridTracks&& tracks) {
   grids[grid_record(node)].tracks = std::move(tracks);
+}
+
+void LayoutTree::set_tracks(NodeId node, const GridTracks& tracks) {
+  grids[grid_record(node)].tracks = tracks;
 }
 
 void LayoutTree::clear() {
   nodes.clear();
   lines.clear();
+  for (GridRecord& g : grids) spare_grids.push_back(std::move(g));
   grids.clear();
   areas.clear();
   track_sizes.clear();

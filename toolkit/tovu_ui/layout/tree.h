@@ -18,13 +18,17 @@ struct LayoutTree {
   std::vector<GridRecord> grids;
   std::vector<GridArea> areas;     // per grid, one per in-flow child, in child order
   std::vector<float> track_sizes;  // per grid, its column sizes then its row sizes
+  // Records of earlier layouts, emptied; their track lists keep their storage for the next.
+  std::vector<GridRecord> spare_grids;
 
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
   // The node's grid record, made on first use.
   std::uint32_t grid_record(NodeId node);
-  void set_tracks(NodeId node, GridTracks tracks);
-  // Empties every list, keeping their storage.
+  void set_tracks(NodeId node, GridTracks&& tracks);
+  // Copies into the record's own lists, so a warm re-layout allocates nothing.
+  void set_tracks(NodeId node, const GridTracks& tracks);
+  // Empties every list, keeping their storage (the grid records' track lists included).
   void clear();
 };
 

@@ -411,6 +411,68 @@ TEST(PassCycle, PressesAndKeyPressesCloseTheTooltip) {
   EXPECT_TRUE(f.state().tooltip_intent.candidate);
 }
 
+// A red node that fades out over 200 ms when it stops being built.
+void add_fading(ContextState& s) {
+  frame::Node n;
+  n.id = Id{5};
+  n.parent = 0;
+  n.style.background = tovu_gfx::Paint::solid({1, 0, 0, 1});
+  n.style.exit = style::Presence{};
+  n.style.exit->duration = milliseconds(200);
+  n.style.exit->opacity = 0;
+  s.frame->append(std::move(n), {});
+}
+
+std::size_t count_red(const tovu_gfx::DisplayList& list) {
+  return static_cast<std::size_t>(
+      std::count_if(list.commands.begin(), list.commands.end(), [](const tovu_gfx::DrawCmd& c) {
+        const auto* fill = std::get_if<tovu_gfx::cmd::Fill>(&c);
+        return fill && fill->paint == tovu_gfx::Paint::solid({1, 0, 0, 1});
+      }));
+}
+
+TEST(PassCycle, ARemovedNodePaintsOutAsAGhostAndKeepsFramesComing) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+    Fixture f;
+    f.state().reduced_motion = reduced;
+    std::optional<FrameOutput> live = f.pass(0, add_fading);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(count_red(live->display_list), 1u);
+    EXPECT_FALSE(live->redraw_now);
+
+    // The ghost starts with the first frame that misses the node.
+    for (const int ms : {100, 200}) {
+      std::optional<FrameOutput> fading = f.pass(ms);
+      ASSERT_TRUE(fading);
+      EXPECT_EQ(count_red(fading->display_list), reduced ? 0u : 1u) << ms;
+      EXPECT_EQ(fading->redraw_now, !reduced) << ms;
+      EXPECT_EQ(f.ctx.wants_redraw(), !reduced) << ms;
+    }
+
+    std::optional<FrameOutput> gone = f.pass(300);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(count_red(gone->display_list), 0u);
+    EXPECT_FALSE(gone->redraw_now);
+  }
+}
+
+TEST(PassCycle, TheDebugOverlayDrawsOverTheFrameOnlyWhenSwitchedOn) {
+  Fixture f;
+  auto strokes = [](const FrameOutput& out) {
+    return std::count_if(out.display_list.commands.begin(), out.display_list.commands.end(),
+                         [](const tovu_gfx::DrawCmd& c) {
+                           return std::holds_alternative<tovu_gfx::cmd::Stroke>(c);
+                         });
+  };
+  EXPECT_EQ(strokes(*f.pass(0, add_fading)), 0);
+  f.state().debug_overlay.show_boxes = true;
+  std::optional<FrameOutput> out = f.pass(16, add_fading);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(strokes(*out), 2);  // the root and the node
+  EXPECT_TRUE(std::holds_alternative<tovu_gfx::cmd::Stroke>(out->display_list.commands.back()));
+}
+
 TEST(PassCycleDeathTest, EndPassTwice) {
   Fixture f;
   f.pass(100);

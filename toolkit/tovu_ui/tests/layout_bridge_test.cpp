@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "test_support/alloc_counter.h"
+
 namespace tovu_ui::layout_bridge {
 namespace {
 
@@ -150,7 +152,7 @@ TEST(LayoutBridge, ContainersStretchUnderColumnsAndStacks) {
       {WidgetKind::Row, style::Align::Center, K::Column, layout::Align::Center},
   };
   for (const auto& c : cases) {
-    frame::Node n;
+    frame::Node n{};
     n.kind = c.kind;
     n.style.align_self = c.own;
     EXPECT_EQ(node_inputs(n, c.parent).align_self, c.expect) << int(c.kind);
@@ -201,6 +203,61 @@ TEST(LayoutBridge, OrphanNodesSitAtTheViewportCorner) {
   EXPECT_EQ(out.rects.rects[1].min, (Vec2{5, 7}));
   EXPECT_EQ(out.rects.rects[1].max, (Vec2{5, 7}));
   EXPECT_EQ(out.rects.rects[0], Rect::from_xywh(5, 7, 100, 100));
+}
+
+// Rows of a two-column grid holding text cells, and an editor.
+void fill_table(Frame& f, bool with_tracks) {
+  for (int r = 0; r < 3; ++r) {
+    frame::Node grid;
+    grid.style.direction = style::Direction::Grid;
+    if (with_tracks) {
+      grid.grid_tracks = std::make_unique<layout::GridTracks>();
+      grid.grid_tracks->columns = {Size::fixed(50), Size::fraction(1)};
+    }
+    const auto g = f.add(std::move(grid));
+    for (int c = 0; c < 2; ++c) {
+      frame::Node cell;
+      cell.content = frame::content::Text{"cell " + std::to_string(r * 2 + c), true};
+      f.add(std::move(cell), g);
+    }
+  }
+  frame::EditorContent field;
+  field.text = "name";
+  frame::Node editor;
+  editor.content = frame::content::Editor{std::move(field)};
+  f.add(std::move(editor));
+}
+
+void expect_same(const frame::LaidOut& got, const frame::LaidOut& want) {
+  EXPECT_EQ(got.rects.rects, want.rects.rects);
+  EXPECT_EQ(got.rects.content_sizes, want.rects.content_sizes);
+  ASSERT_EQ(got.text_layouts.size(), want.text_layouts.size());
+  for (std::size_t i = 0; i < got.text_layouts.size(); ++i) {
+    EXPECT_EQ(got.text_layouts[i].has_value(), want.text_layouts[i].has_value()) << i;
+  }
+}
+
+TEST(LayoutBridge, AWarmReLayoutReusesItsListsAndAllocatesNothing) {
+  Frame f;
+  fill_table(f, true);
+  const Rect viewport = Rect::from_xywh(0, 0, 300, 200);
+  frame::LaidOut out;
+  layout_frame(f.tree, viewport, f.text, f.layout_tree, f.scratch, 1, out);
+  const frame::LaidOut first = f.run(viewport);
+  {
+    test_support::AllocationCounter count;
+    layout_frame(f.tree, viewport, f.text, f.layout_tree, f.scratch, 1, out);
+    EXPECT_EQ(count.count(), 0u);
+  }
+  expect_same(out, first);
+
+  // The same storage laid out for another frame: grids without tracks and no text where text
+  // was; nothing of the earlier frame may show through.
+  Frame other;
+  other.add(boxed(20, 20));
+  fill_table(other, false);
+  layout_frame(other.tree, viewport, f.text, f.layout_tree, f.scratch, 1, out);
+  expect_same(out, other.run(viewport));
 }
 
 TEST(LayoutBridgeDeathTest, EmptyFrameTreeStops) {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "../../depot/depot_stand_in.h"
+#include "../../mods/package_writer.h"
+#include "../../support/https_server.h"
 #include "../frame_harness.h"
 #include "app/downloads/downloads.h"
+#include "depot/fetch.h"
 #include "instances/game_files.h"
 
 namespace orvik::app::test {
@@ -325,6 +328,56 @@ TEST_F(DownloadFrames, AFailedToolFetchSaysWhereToPutIt) {
                                        " yourself"))
       << toasts[0].text;
   EXPECT_FALSE(h.app().downloads.current);
+}
+
+TEST_F(DownloadFrames, AFetchedToolStartsTheWaitingDownloadWithItsCredentials) {
+  tool(R"SH(
+printf "Enter account password for 'alice': "
+read a; printf '%s\n' "$a" >> "$answers"
+echo "Total downloaded: 1000 bytes (1000 bytes uncompressed) from 1 depots"
+)SH");
+  // The stand-in goes into the archive; start-up found no tool.
+  const std::string program = orvik::testing::read_text(h.scratch() / "DepotDownloader");
+  orvik::testing::HttpsServer server;
+  orvik::testing::TrustServer trust(server.ca_file());
+  server.http().Get(depot::depot_download_path(*depot::depot_asset_name()),
+                    [&](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(orvik::testing::make_zip({{"DepotDownloader", program}}),
+                                      "application/zip");
+                    });
+  server.start();
+  h.options.find_depot = [](const fs::path&) { return std::optional<fs::path>(); };
+  h.options.depot_source.host = server.url("");
+  make_instance(h, "Mine", "2.2074");
+
+  ASSERT_TRUE(run_until_idle(
+      {Action{Action::StartDownloadSignedIn{name("Mine"), Credentials{"alice", "secret"}}}}))
+      << log();
+  const fs::path installed = h.data() / "tools" / "DepotDownloader";
+  EXPECT_TRUE(contains(log(), "Downloading DepotDownloader 3.4.0\n")) << log();
+  EXPECT_TRUE(contains(log(), "Got DepotDownloader (" + installed.string() + ")\n")) << log();
+  EXPECT_EQ(h.app().downloads.tool, installed);
+  EXPECT_EQ(toasts, std::vector<Notice>{Notice{"Downloaded \"Mine\" (0 MB)"}});
+  EXPECT_EQ(orvik::testing::read_text(answers()), "secret\n");
+  EXPECT_TRUE(contains(orvik::testing::read_text(args()), "alice"));
+}
+
+TEST_F(DownloadFrames, AnAnswerTheToolCannotTakeEndsTheDownload) {
+  // The tool stops reading before it prompts, so the typed answer has nowhere to go.
+  tool(R"SH(
+exec 0<&-
+printf "Enter account password for 'alice': "
+sleep 30
+)SH");
+  make_instance(h, "Mine", "2.2074");
+  h.app().settings.steam_username = "alice";
+  h.frame({Action{Action::StartDownload{name("Mine")}}});
+  ASSERT_TRUE(stage_is(Stage{Stage::EnterPassword{}}));
+  ASSERT_TRUE(run_until_idle({Action{Action::AnswerPrompt{"typed"}}}));
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0], Notice::failure("Download of \"Mine\" failed: couldn't answer "
+                                       "DepotDownloader: Broken pipe (os error 32)"));
+  EXPECT_TRUE(fs::exists(marker("Mine")));
 }
 
 TEST_F(DownloadFrames, SeedsFromTheNearestInstallThenDownloads) {

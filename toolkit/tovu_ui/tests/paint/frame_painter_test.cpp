@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/paint/debug_overlay.h"
 
 namespace tovu_ui::paint {
@@ -162,7 +164,8 @@ TEST(FramePainter, BorderShapes) {
     EXPECT_EQ(fills[0].shape, tovu_gfx::Shape(RoundedRect::make(kBox, 8.0f)));
   }
   for (Rect r : {kBox, Rect{{0, 0}, {0, 40}}}) {
-    s.border.widths = r == kBox ? std::array<float, 4>{0, 0, 0, 0} : std::array<float, 4>{2, 2, 2, 2};
+    s.border.widths =
+        r == kBox ? std::array<float, 4>{0, 0, 0, 0} : std::array<float, 4>{2, 2, 2, 2};
     Frame fr;
     fr.add(r, s);
     EXPECT_TRUE(fr.paint().empty());
@@ -234,8 +237,8 @@ TEST(FramePainter, TextWithoutLayoutAndItsBlurredShadow) {
   Frame fr;
   style::ResolvedStyle s;
   s.padding = {3, 4, 5, 6};
-  s.text_shadows = {style::TextShadow{.offset_x = 1, .offset_y = 1, .blur = 4,
-                                      .color = Color{0, 0, 0, 1}}};
+  s.text_shadows = {
+      style::TextShadow{.offset_x = 1, .offset_y = 1, .blur = 4, .color = Color{0, 0, 0, 1}}};
   NodeIndex i = fr.add({{10, 20}, {110, 60}}, s);
   fr.f.tree.nodes[i].content = frame::content::Text{"Hello", false};
   auto list = fr.paint();
@@ -257,8 +260,7 @@ TEST(FramePainter, FadingInNodeBlursOnceOutsideItsLayer) {
   s.backdrop_blur = 10;
   s.background = kRed;
   NodeIndex i = fr.add(kBox, s);
-  fr.f.tree.nodes[i].enter =
-      style::presence_motion::EnterMotion{motion(100ms, 0), 0.5f};
+  fr.f.tree.nodes[i].enter = style::presence_motion::EnterMotion{motion(100ms, 0), 0.5f};
   auto list = fr.paint();
   auto blur = all_of<cmd::BackdropBlur>(list);
   ASSERT_EQ(blur.size(), 1u);
@@ -289,8 +291,8 @@ TEST(FramePainter, EveryPushHasItsPop) {
       if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
       NodeIndex i = fr.add(kBox, s, parent, static_cast<std::uint8_t>(rng() % 7));
       if (coin()) {
-        fr.f.tree.nodes[i].enter = style::presence_motion::EnterMotion{
-            motion(100ms, 0, 1, 5), 0.5f};
+        fr.f.tree.nodes[i].enter =
+            style::presence_motion::EnterMotion{motion(100ms, 0, 1, 5), 0.5f};
       }
       if (coin()) fr.f.tree.nodes[i].content = frame::content::Text{"ab", true};
     }
@@ -311,6 +313,12 @@ TEST(FramePainter, EveryPushHasItsPop) {
       ASSERT_GE(depth[2], 0);
     }
     EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
+    // The renderer stops the program on an unbalanced list; it must take this one whole.
+    std::vector<std::uint32_t> pixels(100 * 40);
+    tovu_gfx::renderer::CpuRenderer renderer;
+    renderer.render_damage(tovu_gfx::DisplayList{list, 1},
+                           tovu_gfx::PixmapMut::make(100, 40, pixels),
+                           tovu_gfx::damage::DamageRegion::whole({0, 0, 100, 40}));
   }
 }
 

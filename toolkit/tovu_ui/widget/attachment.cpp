@@ -1,0 +1,55 @@
+#include "tovu_ui/widget/attachment.h"
+
+#include <fmt/format.h>
+
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::widget {
+
+Attachment::Attachment(Attachment&& other) noexcept
+    : call_site(other.call_site),
+      explicit_id(other.explicit_id),
+      tooltip(std::move(other.tooltip)),
+      ui(std::exchange(other.ui, std::nullopt)) {
+  other.tooltip.reset();
+}
+
+Attachment& Attachment::operator=(Attachment&& other) noexcept {
+  if (this != &other) {
+    call_site = other.call_site;
+    explicit_id = other.explicit_id;
+    tooltip = std::exchange(other.tooltip, std::nullopt);
+    ui = std::exchange(other.ui, std::nullopt);
+  }
+  return *this;
+}
+
+void Attachment::attach(ui::Ui bound, std::optional<Id> site) {
+  ui.reset();
+  ui.emplace(std::move(bound));
+  call_site = site;
+}
+
+ui::Ui Attachment::take_ui(std::string_view type_name, std::string_view method_name) {
+  if (!ui) {
+    stop_program(fmt::format("{}::show needs a Ui, use ui.{} or ui.add", type_name, method_name));
+  }
+  ui::Ui taken = std::move(*ui);
+  ui.reset();
+  return taken;
+}
+
+Id Attachment::resolve_id(const ui::Ui& under, std::string_view key, bool mix) const {
+  if (explicit_id) return *explicit_id;
+  Id base = call_site ? (mix ? key_mix(*call_site, key) : *call_site) : key_mix(under.scope, key);
+  return under.implicit_id(base);
+}
+
+void Attachment::show_tooltip(const ui::Ui& under, const Response& response) {
+  if (!tooltip) return;
+  std::string text = std::exchange(tooltip, std::nullopt).value();
+  // The anchor is described in every frame, whether or not the panel opens.
+  under.describe_anchor(response.id, text);
+}
+
+}  // namespace tovu_ui::widget

@@ -1,0 +1,31 @@
+#include "tovu_ui/widget/icon_widget.h"
+
+namespace tovu_ui::widget {
+
+Response IconWidget::commit(ui::Ui under) {
+  release_ui();
+  ui::NodeBuilder b(under, attachment.resolve_id(under, "icon", false));
+  style::Style base;
+  if (side) {
+    base.width = layout::Size::fixed(*side);
+    base.height = layout::Size::fixed(*side);
+  }
+  b.style_ = style::Style::merge(std::move(base), own_style);
+  if (access_name) {
+    b.access_.role = roles::kImage;
+    b.access_.name = std::move(access_name);
+  }
+  b.kind_ = style::WidgetKind::Icon;
+  b.content_ = frame::content::Icon{std::move(icon)};
+  return std::move(b).show();
+}
+
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::ui {
+
+widget::IconWidget Ui::icon(widget::Icon icon, std::source_location loc) const {
+  return widget::IconWidget(std::move(icon)).attach(*this, scope_child_id(loc));
+}
+
+}  // namespace tovu_ui::ui

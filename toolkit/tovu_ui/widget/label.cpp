@@ -1,0 +1,37 @@
+#include "tovu_ui/widget/label.h"
+
+namespace tovu_ui::widget {
+
+Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string text,
+                          style::Style own_style, std::optional<style::Variant> variant,
+                          const TextNode& node) {
+  ui::NodeBuilder b(under, attachment.resolve_id(under, text, true));
+  b.kind_ = node.kind;
+  b.access_.role = node.role;
+  b.access_.role_detail = node.level;
+  b.access_.name = text;
+  b.text_ = std::move(text);
+  b.wrap = node.wrap;
+  b.style_ = std::move(own_style);
+  b.variant_ = std::move(variant);
+  b.senses_.hover = attachment.tooltip.has_value();
+  Response response = std::move(b).show();
+  attachment.show_tooltip(under, response);
+  return response;
+}
+
+Response Label::commit(ui::Ui under) {
+  release_ui();
+  return commit_text_node(attachment, under, std::move(text), std::move(own_style),
+                          std::move(variant), {style::WidgetKind::Label, roles::kText, 0, wrap});
+}
+
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::ui {
+
+widget::Label Ui::label(std::string_view text, std::source_location loc) const {
+  return widget::Label(text).attach(*this, scope_child_id(loc));
+}
+
+}  // namespace tovu_ui::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tovu_ui/widget/attachment.h"
+
+namespace tovu_ui::widget {
+
+// A run of text, shown when the statement that made it ends.
+class Label : public BoundBuilder<Label> {
+ public:
+  // Unbound: builds nothing until bound (ui.add).
+  explicit Label(std::string_view text) : text(text) {}
+  Label(Label&&) noexcept = default;
+  Label& operator=(Label&&) noexcept = default;
+  ~Label() { build_if_bound(); }
+
+  Label&& attach(ui::Ui ui, std::optional<Id> site) && {
+    attachment.attach(std::move(ui), site);
+    return std::move(*this);
+  }
+  Label&& tooltip(std::string_view t) && {
+    attachment.tooltip.emplace(t);
+    return std::move(*this);
+  }
+  Label&& font_size(std::int32_t px) && {
+    own_style.font_size = static_cast<float>(px);
+    return std::move(*this);
+  }
+  Label&& muted() && {
+    variant.emplace("muted");
+    return std::move(*this);
+  }
+  // One line, cut with an ellipsis.
+  Label&& truncate() && {
+    wrap = false;
+    own_style.max_lines = 1;
+    own_style.ellipsis = true;
+    return std::move(*this);
+  }
+  // At most `count` lines, the last cut with an ellipsis; the wrap setting stays. A count of 0
+  // is the layout's "no limit": the whole text shows.
+  Label&& max_lines(std::uint64_t count) && {
+    own_style.max_lines = count;
+    own_style.ellipsis = true;
+    return std::move(*this);
+  }
+  template <class F>
+  Label&& style(F&& make) && {
+    own_style = std::forward<F>(make)(std::move(own_style));
+    return std::move(*this);
+  }
+
+  Response commit(ui::Ui under);
+
+  style::Style own_style;
+  std::string text;
+  std::optional<style::Variant> variant;
+  bool wrap = true;
+};
+
+// The one node of a label or heading: keyed by its text, named by it, hovering only for a
+// tooltip.
+struct TextNode {
+  style::WidgetKind kind;
+  access::AccessRole role;
+  std::uint8_t level = 0;
+  bool wrap = true;
+};
+Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string text,
+                          style::Style own_style, std::optional<style::Variant> variant,
+                          const TextNode& node);
+
+}  // namespace tovu_ui::widget
