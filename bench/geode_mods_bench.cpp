@@ -3,10 +3,7 @@
 // does; and cold (a fresh reader) beside libzip opening each archive and reading its mod.json
 // unparsed. Goals: warm ratio at least 0.4, cold at least 0.7.
 
-#include <dirent.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "folder_walk.h"
 #include "mods/geode_mod_install.h"
 #include "mods/geode_mods.h"
 
@@ -75,20 +73,6 @@ void write_archive(const fs::path& path, int i, std::mt19937_64& rng) {
   if (zip_close(zip) != 0) fail("can't write an archive");
 }
 
-// The floor: what any listing must do, names and metadata and nothing else.
-std::size_t walk(const fs::path& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) fail("can't open the mods folder");
-  std::size_t bytes = 0;
-  while (const dirent* e = ::readdir(d)) {
-    struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0)
-      bytes += static_cast<std::size_t>(st.st_size);
-  }
-  ::closedir(d);
-  return bytes;
-}
-
 // The cold reference: libzip opens every archive and reads its manifest, parsing nothing.
 std::size_t read_manifests(const fs::path& dir) {
   std::size_t bytes = 0;
@@ -111,24 +95,10 @@ std::size_t read_manifests(const fs::path& dir) {
   return bytes;
 }
 
-// A fresh folder for the run, removed at the end.
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "orvik-geode-mods-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail("can't make a folder");
-    path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 }  // namespace
 
 int main() {
-  Scratch dir;
+  bench::ScratchDir dir("orvik-geode-mods-bench");
   const fs::path game = dir.path / "game";
   const fs::path save = dir.path / "save";
   const fs::path mods = orvik::mods::geode_mods_dir(game);
@@ -155,7 +125,7 @@ int main() {
 
   std::size_t sink = 0;
   const double ours_warm = bench::seconds_per_call([&] { sink += warm.list(game, save)->size(); });
-  const double floor = bench::seconds_per_call([&] { sink += walk(mods); });
+  const double floor = bench::seconds_per_call([&] { sink += bench::list_and_stat(mods); });
   const double ours_cold = bench::seconds_per_call([&] {
     orvik::mods::GeodeModsReader cold;
     sink += cold.list(game, save)->size();

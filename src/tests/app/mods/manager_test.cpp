@@ -41,20 +41,25 @@ const instances::Instance& loaded(FrameHarness& h, std::string_view instance) {
   return *found;
 }
 
-// Frames until the running install is taken; the toasts of those frames.
-std::vector<Notice> finish_install(FrameHarness& h) {
+// Frames, each after a wake-up, until `done` holds; the toasts of those frames.
+std::vector<Notice> frames_until(FrameHarness& h, const std::function<bool()>& done) {
   std::vector<Notice> toasts;
-  while (h.app().mods.task) {
+  while (!done()) {
     int seen = h.wakes.count();
     FrameResult frame = h.frame();
     toasts.insert(toasts.end(), frame.toasts.begin(), frame.toasts.end());
-    if (!h.app().mods.task) break;
+    if (done()) break;
     if (!h.wakes.wait_for(seen + 1)) {
-      ADD_FAILURE() << "the install never finished";
+      ADD_FAILURE() << "the background work never finished";
       break;
     }
   }
   return toasts;
+}
+
+// Frames until the running install is taken.
+std::vector<Notice> finish_install(FrameHarness& h) {
+  return frames_until(h, [&] { return !h.app().mods.task; });
 }
 
 // An install that runs until the test lets it end.
@@ -331,12 +336,8 @@ TEST(EchoFetchInApp, AFailedFetchLogsOnceAndNeverOffers) {
                            return line.starts_with("Couldn't check 127.0.0.1 for Echo: ");
                          });
   };
-  while (std::holds_alternative<EchoFetch::Running>(h.app().mods.echo.state)) {
-    int seen = h.wakes.count();
-    h.frame();
-    if (!std::holds_alternative<EchoFetch::Running>(h.app().mods.echo.state)) break;
-    ASSERT_TRUE(h.wakes.wait_for(seen + 1));
-  }
+  frames_until(
+      h, [&] { return !std::holds_alternative<EchoFetch::Running>(h.app().mods.echo.state); });
   EXPECT_TRUE(std::holds_alternative<EchoFetch::Idle>(h.app().mods.echo.state));
   h.frame();
   h.frame();
@@ -354,12 +355,7 @@ TEST(EchoFetchInApp, TheDllBuildInstallsWithTheOwnLoader) {
   make_instance(h, "Old", "2.1130");
   test::game_exe(game_of(h, "Old"));
   h.app();
-  while (!h.app().mods.echo.releases()) {
-    int seen = h.wakes.count();
-    h.frame();
-    if (h.app().mods.echo.releases()) break;
-    ASSERT_TRUE(h.wakes.wait_for(seen + 1));
-  }
+  frames_until(h, [&] { return h.app().mods.echo.releases() != nullptr; });
   std::optional<EchoOffer> offer = h.app().echo_offer(loaded(h, "Old"));
   ASSERT_TRUE(offer);
   EXPECT_TRUE(offer->dll);
