@@ -66,6 +66,7 @@ App::App(platform::Waker wake, AppOptions app_options)
                                                 app_options.running_games_interval)},
       wine(library.store ? std::optional(library.store->data_dir()) : std::nullopt, waker,
            app_options.wine),
+      mods(app_options.mods),
       opener(app_options.opener),
       options(std::move(app_options)) {
   std::optional<DataDir> data = data_dir();
@@ -78,11 +79,13 @@ App::App(platform::Waker wake, AppOptions app_options)
   } else {
     activity.notice(Notice::failure("Orvik can't find its data folder"));
   }
-  // The Echo release fetch starts here.
+  if (options.mods.fetch_echo) {
+    mods.echo = mods::EchoFetch::start(waker, options.mods.sources.echo);
+  }
   library.refresh(activity);
   library.adopt_steam_install(steam_install(), activity);
-  // Then a save swap left over from the last run is finished, and saves kept where older
-  // launchers kept them move into their instance folders.
+  finish_save_swap();
+  move_old_mac_saves();
 }
 
 std::optional<DataDir> App::data_dir() const {
@@ -143,8 +146,14 @@ std::optional<Notice> App::open_folder(const fs::path& path) {
 }
 
 void App::poll_mods() {
-  // The mod manager refreshes the mod state of the loaded instances from here, each with
-  // its save folder from gd_save_dir, at most every 2 seconds.
+  // Most frames end here: the list is only built when a refresh is due.
+  if (!mods.refresh_due()) return;
+  std::vector<mods::InstanceSave> listed;
+  listed.reserve(library.instances.size());
+  for (const InstanceEntry& entry : library.instances) {
+    if (entry) listed.push_back({&*entry, gd_save_dir(*entry)});
+  }
+  mods.refresh(listed);
 }
 
 void App::sync_settings(const Action& action) {
@@ -226,7 +235,12 @@ bool plays_on_main_save(const Instance& instance) {
 
 fs::path App::gd_save_dir(const Instance& instance) const {
   fs::path own = instance.folder / "save";
-  if (instance.config.platform == gd::GdPlatform::Windows) return own;
+  if (instance.config.platform == gd::GdPlatform::Windows) {
+    // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
+    if (!play.environment.proton) return own;
+    std::optional<fs::path> compat_data = proton_compat_data(play.environment, instance, false);
+    return compat_data ? platform::prefix_save_dir(*compat_data) : own;
+  }
   bool swapped_in = play.game && play.game->name == instance.name && play.game->save_swapped;
   if (!plays_on_main_save(instance) && !swapped_in) return own;
   return main_save_dir().value_or(fs::path());

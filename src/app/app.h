@@ -18,14 +18,18 @@
 #include "app/downloads/downloads.h"
 #include "app/library.h"
 #include "app/messages.h"
+#include "app/mods/echo.h"
+#include "app/mods/manager.h"
 #include "app/play.h"
 #include "app/play/running.h"
 #include "app/updates.h"
+#include "app/windows_steam.h"
 #include "app/wine.h"
 #include "gd/catalog.h"
 #include "gd/version.h"
 #include "instances/instance.h"
 #include "instances/name.h"
+#include "instances/save_backup.h"
 #include "paths.h"
 #include "platform/open.h"
 #include "platform/waker.h"
@@ -45,6 +49,10 @@ struct AppOptions {
   // the save swap must know.
   play::GameDirsSource game_dirs;
   std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
+  // A game's start and its end are measured with these.
+  PlayClock play_clock;
+  // Whether Steam for Linux runs (empty: the process list).
+  SteamRunning steam_running;
   // DepotDownloader in the tools folder.
   FindDepot find_depot;
   // Where a missing DepotDownloader is fetched from.
@@ -53,14 +61,10 @@ struct AppOptions {
   WineHooks wine = {};
   // The release feed, the program to replace and its relaunch.
   UpdateOptions update;
+  // Geode's API, Echo's site and the mods refresh's clock.
+  mods::ModOptions mods;
 
   AppOptions();
-};
-
-// The mod manager's refresh clock: the mod state of the listed instances is read again when
-// it is cleared.
-struct ModsRefresh {
-  std::optional<std::chrono::steady_clock::time_point> last_refresh;
 };
 
 struct App {
@@ -73,7 +77,7 @@ struct App {
   platform::Waker waker;
   PlaySession play;
   WineSupport wine;
-  ModsRefresh mods;
+  mods::ModManager mods;
   platform::FolderOpener opener;
   AppOptions options;
   Updater updater;
@@ -119,6 +123,34 @@ struct App {
   std::optional<std::filesystem::path> backups_dir(const instances::Instance& instance) const;
   // The instance's game runs: the game the launcher follows, or one started from its folder.
   bool is_game_open(const instances::Instance& instance) const;
+
+  // The Echo build the details pane offers for the instance, once Echo's releases are known.
+  std::optional<mods::EchoOffer> echo_offer(const instances::Instance& instance) const;
+  // Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
+  // loader. A notice means the game must not start.
+  std::optional<Notice> ensure_echo_loads(const instances::Instance& instance);
+  // One change to the mods of an instance (the ChangeMods action).
+  std::optional<Notice> change_mods(const instances::InstanceName& name,
+                                    const mods::ModChange& change);
+
+  // Saves (app/saves.cpp). The instance's save backups, newest first; empty when they can't
+  // be had.
+  std::vector<instances::save_backup::SaveBackup> save_backups(
+      const instances::InstanceName& name) const;
+  // Before a native start: puts back a swap left over, then swaps the instance's own save in
+  // unless it plays on the main save. True when a save was swapped in; else the text to show.
+  std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,
+                                                bool uses_main_save);
+  // Puts the usual save back when a swap is pending and no game runs; reports in the activity.
+  void finish_save_swap();
+  // Start-up: saves older launchers kept in an instance's own home move into its save folder.
+  void move_old_mac_saves();
+
+  // Play (app/play/coordinator.cpp). Asked every frame for the shown instances: within a
+  // frame the Wine install is looked at once (the frame starts in poll_controller).
+  LaunchReadiness launch_readiness(const instances::Instance& instance) const;
+  // The Play action: readiness, the save's backup, the route, the record of the started game.
+  std::optional<Notice> start_game(const instances::InstanceName& name);
 };
 
 // Plays on the game's main save: a linked macOS build of 2.2 or later. Every other instance

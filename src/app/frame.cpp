@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "app/save_actions.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
@@ -67,14 +68,17 @@ void poll_controller(App& app) {
   // In this order, each collecting what its background work finished: the Echo release
   // fetch; the DepotDownloader fetch (starting the download that waited for it); the running
   // download and its update; a started game that exited.
+  app.play.readiness.begin_frame();
+  app.mods.poll_echo(app.activity);
   if (auto arrived = app.downloads.poll_tool(app.activity)) {
     if (auto notice = app.start_download(arrived->name, std::move(arrived->credentials))) {
       app.activity.notice(std::move(*notice));
     }
   }
   if (auto update = app.downloads.poll(app.activity)) take_download_update(app, *update);
+  play::poll_exited_game(app);
   app.wine.poll(app.activity);
-  // Mod installs.
+  app.mods.poll_install(app.activity);
   app.poll_mods();
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);
@@ -101,7 +105,7 @@ bool is_web_link(std::string_view text) {
 std::optional<Notice> update_refusal(const App& app) {
   if (app.play.game) return Notice::failure("Close Geometry Dash first");
   if (app.downloads.current) return Notice::failure("Wait for the download to finish");
-  // The mod manager refuses here with "Wait for the mod install to finish".
+  if (app.mods.installing()) return Notice::failure("Wait for the mod install to finish");
   return std::nullopt;
 }
 
@@ -118,8 +122,8 @@ std::optional<Notice> move_to_applications(App& app) {
         fmt::format("Couldn't move Orvik to Applications: {}", moved.error().message()));
   }
   if (moved->entry_failure) {
-    app.activity.push_log(fmt::format("Couldn't write the desktop entry: {}",
-                                      moved->entry_failure->message()));
+    app.activity.push_log(
+        fmt::format("Couldn't write the desktop entry: {}", moved->entry_failure->message()));
   }
   const std::string place = format::path_text(moved->path);
   app.activity.push_log(fmt::format("Moved Orvik to {}", place));
@@ -243,12 +247,11 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.save_settings();
             return std::nullopt;
           },
-          [&](const Action::Play&) -> std::optional<Notice> {
+          [&](const Action::Play& a) -> std::optional<Notice> {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
-            // The play session starts the game from here.
-            return std::nullopt;
+            return app.start_game(a.name);
           },
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =
@@ -256,10 +259,19 @@ std::optional<Notice> run(App& app, const Action& action) {
             app.library.refresh_found(app.steam_install());
             return notice;
           },
-          // The mod manager carries out these three.
-          [&](const Action::InstallGeode&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::RemoveLoader&) -> std::optional<Notice> { return std::nullopt; },
-          [&](const Action::ChangeMods&) -> std::optional<Notice> { return std::nullopt; },
+          [&](const Action::InstallGeode& a) -> std::optional<Notice> {
+            if (app.mods.installing()) return Notice::failure("Another install is running");
+            const Instance* instance = app.library.find(a.name);
+            if (!instance) return std::nullopt;
+            return app.mods.start_loader(*instance, app.waker, app.is_game_open(*instance),
+                                         app.activity);
+          },
+          [&](const Action::RemoveLoader& a) -> std::optional<Notice> {
+            const Instance* instance = app.library.find(a.name);
+            if (!instance) return std::nullopt;
+            return app.mods.remove_loader(*instance, app.is_game_open(*instance));
+          },
+          [&](const Action::ChangeMods& a) { return app.change_mods(a.name, a.change); },
       },
       action.value);
 }
@@ -270,7 +282,7 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
     // The selection follows the request, also when the rename then fails.
     if (selected == rename->from.as_str()) selected = rename->to.as_str();
   }
-  app.mods.last_refresh.reset();
+  app.mods.force_refresh();
   if (!app.data_dir()) return;
   if (const InstanceName* name = guarded_name(action)) {
     if (app.play.game && app.play.game->name == *name) {
@@ -296,7 +308,7 @@ Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::
   Applied applied;
   applied.toasts = app.activity.take_notices();
   if (!applied.toasts.empty()) {
-    app.mods.last_refresh.reset();
+    app.mods.force_refresh();
     applied.redraw = true;
   }
   return applied;

@@ -36,43 +36,56 @@ std::string launch_blocker_message(LaunchBlocker blocker, const gd::GdVersion& v
   return {};
 }
 
+std::optional<fs::path> proton_compat_data(const LaunchEnvironment& environment,
+                                           const instances::Instance& instance,
+                                           bool use_steam_data) {
+  if (!environment.steam) return std::nullopt;
+  const fs::path& steam = *environment.steam;
+  std::error_code ec;
+  fs::path own_data = steam / "steamapps" / "compatdata" / std::to_string(kAppId);
+  if (use_steam_data && fs::is_directory(own_data, ec)) return own_data;
+  if (instance.config.game_folder) {
+    if (auto shortcut = steam::shortcut_compat_dir(steam, environment.shortcuts,
+                                                   *instance.config.game_folder)) {
+      return shortcut;
+    }
+  }
+  return instance.folder / "proton";
+}
+
 std::optional<launch::LaunchRequest> proton_request(const LaunchEnvironment& environment,
                                                     const instances::Instance& instance,
                                                     bool use_steam_data) {
-  if (!environment.steam) return std::nullopt;
-  const fs::path& steam = *environment.steam;
-  std::optional<fs::path> steam_data;
-  std::error_code ec;
-  fs::path own_data = steam / "steamapps" / "compatdata" / std::to_string(kAppId);
-  if (use_steam_data && fs::is_directory(own_data, ec)) {
-    steam_data = own_data;
-  } else if (instance.config.game_folder) {
-    steam_data =
-        steam::shortcut_compat_dir(steam, environment.shortcuts, *instance.config.game_folder);
-  }
-
+  std::optional<fs::path> compat_data = proton_compat_data(environment, instance, use_steam_data);
+  if (!compat_data) return std::nullopt;
   std::optional<ProtonTool> tool;
   if (environment.proton) tool = ProtonTool{*environment.proton, environment.runtime};
-  fs::path compat_data;
-  if (steam_data) {
-    compat_data = *steam_data;
-    // The data folder is named after its app: Steam may map that app to another Proton.
-    std::uint64_t app_id = 0;
-    if (format::parse_u64(format::lossy_utf8(compat_data.filename().native()), app_id) &&
-        app_id <= UINT32_MAX) {
-      if (auto mapped = steam::steam_compat_tool(steam, static_cast<std::uint32_t>(app_id))) {
-        tool = ProtonTool{mapped->folder, mapped->runtime};
-      }
+  // A data folder named after its app: Steam may map that app to another Proton.
+  std::uint64_t app_id = 0;
+  if (format::parse_u64(format::lossy_utf8(compat_data->filename().native()), app_id) &&
+      app_id <= UINT32_MAX) {
+    if (auto mapped =
+            steam::steam_compat_tool(*environment.steam, static_cast<std::uint32_t>(app_id))) {
+      tool = ProtonTool{mapped->folder, mapped->runtime};
     }
-  } else {
-    compat_data = instance.folder / "proton";
   }
   if (!tool) return std::nullopt;
   return launch::LaunchRequest{.proton = tool->proton,
-                               .steam = steam,
+                               .steam = *environment.steam,
                                .game = instance.game_dir(),
-                               .compat_data = compat_data,
+                               .compat_data = std::move(*compat_data),
                                .runtime = tool->runtime};
+}
+
+void PlaySession::started(const instances::Instance& instance, const launch::GameProcess& process,
+                          bool save_swapped, bool wine, const PlayClock& clock) {
+  game = Game{.name = instance.name,
+              .game_folder = instance.game_dir(),
+              .started = clock.steady(),
+              .started_wall = clock.wall(),
+              .exited = process.exited(),
+              .save_swapped = save_swapped,
+              .wine = wine};
 }
 
 }  // namespace orvik::app

@@ -6,15 +6,20 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "app/play/readiness_cache.h"
 #include "app/play/running.h"
 #include "gd/version.h"
 #include "instances/instance.h"
+#include "launch/game_process.h"
 #include "launch/proton.h"
+#include "launch/wine/setup.h"
 #include "steam/shortcuts.h"
 
 namespace orvik::app {
@@ -37,18 +42,64 @@ struct Game {
   bool wine = false;          // started through the launcher's Wine
 };
 
+// The clocks a game's start and end are measured with; tests set their own.
+struct PlayClock {
+  std::function<std::chrono::steady_clock::time_point()> steady = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<std::chrono::system_clock::time_point()> wall = [] {
+    return std::chrono::system_clock::now();
+  };
+};
+
 struct PlaySession {
   LaunchEnvironment environment;
   std::optional<Game> game;
+  // Launch readiness is asked every frame for every shown instance.
+  mutable play::ReadinessCache readiness = {};
   play::RunningGames running;  // last: dropping it stops the watcher
+
+  // Records the started game, in place of any recorded before. The game folder is resolved
+  // now: a later change of the instance doesn't move where its crash logs are looked for.
+  void started(const instances::Instance& instance, const launch::GameProcess& process,
+               bool save_swapped, bool wine, const PlayClock& clock);
 };
+
+enum class LaunchRoute { Wine, WineThroughSteam, Native, Proton };
 
 enum class LaunchBlocker { EncryptedMacBuild, NeedsMac, NoSteam, NoProton, SteamDrm };
 
+// Whether and how an instance can be played.
+struct LaunchReadiness {
+  struct Ready {
+    LaunchRoute route;
+    bool operator==(const Ready&) const = default;
+  };
+  struct NeedsWine {
+    bool operator==(const NeedsWine&) const = default;
+  };
+  struct SettingUpWine {
+    launch::wine::SetupStep step;
+    bool operator==(const SettingUpWine&) const = default;
+  };
+  struct Blocked {
+    LaunchBlocker blocker;
+    bool operator==(const Blocked&) const = default;
+  };
+  std::variant<Ready, NeedsWine, SettingUpWine, Blocked> value;
+
+  bool operator==(const LaunchReadiness&) const = default;
+};
+
 std::string launch_blocker_message(LaunchBlocker blocker, const gd::GdVersion& version);
 
-// How Proton would start the instance, when Steam and a Proton are there. use_steam_data picks
-// Steam's own data folder of the game when it exists.
+// The Proton prefix's data folder the instance would run in (none without Steam).
+// use_steam_data picks Steam's own data folder of the game when it exists.
+std::optional<std::filesystem::path> proton_compat_data(const LaunchEnvironment& environment,
+                                                        const instances::Instance& instance,
+                                                        bool use_steam_data);
+
+// How Proton would start the instance, when Steam and a Proton are there.
 std::optional<launch::LaunchRequest> proton_request(const LaunchEnvironment& environment,
                                                     const instances::Instance& instance,
                                                     bool use_steam_data);

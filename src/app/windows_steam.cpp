@@ -4,9 +4,13 @@
 
 namespace orvik::app {
 
-std::optional<Notice> steam_needed_notice(const SteamRunning& steam_running,
+std::expected<bool, std::error_code> steam_running(const SteamRunning& probe) {
+  return probe ? probe() : platform::host::steam_running();
+}
+
+std::optional<Notice> steam_needed_notice(const SteamRunning& probe,
                                           const std::filesystem::path& opener) {
-  auto running = steam_running ? steam_running() : platform::host::steam_running();
+  auto running = steam_running(probe);
   if (!running || *running) return std::nullopt;
   if (!platform::open_detached("steam://open/main", opener)) {
     return Notice::failure("Steam isn't running");

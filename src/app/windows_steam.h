@@ -15,10 +15,13 @@ namespace orvik::app {
 
 using SteamRunning = std::function<std::expected<bool, std::error_code>()>;
 
+// Asks the probe, or the process list when there is none.
+std::expected<bool, std::error_code> steam_running(const SteamRunning& probe);
+
 // None when Steam runs, or when the process list can't be read. Otherwise asks the opener to
 // open Steam (not waited for) and says to press Play again; "Steam isn't running" when even
 // the opener can't start.
-std::optional<Notice> steam_needed_notice(const SteamRunning& steam_running = {},
+std::optional<Notice> steam_needed_notice(const SteamRunning& probe = {},
                                           const std::filesystem::path& opener = platform::kOpener);
 
 }  // namespace orvik::app

@@ -108,6 +108,8 @@ class WineSupport {
   WineLaunch start_game(const instances::Instance& instance, bool steam_drm,
                         launch::Notify on_exit);
 
+  // Whether Steam for Windows runs in the prefix, as the hooks tell.
+  bool steam_running() const { return hooks_.steam_running(); }
   const std::optional<std::filesystem::path>& data_dir() const { return data_dir_; }
   bool is_setting_up() const { return setup_.has_value(); }
 

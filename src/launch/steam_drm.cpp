@@ -48,12 +48,22 @@ bool has_steam_drm_header(std::span<const unsigned char> bytes) {
   if (h + 8 > n || h + 22 > n) return false;
   const auto sections = static_cast<std::uint16_t>(le(bytes, h + 6, 2));
   const std::uint64_t optional_header = le(bytes, h + 20, 2);
-  auto names = section_names(bytes, h + 24 + optional_header, sections);
-  return names && std::find(names->begin(), names->end(), kBind) != names->end();
+  // As section_names reads them, without making the list: asked every frame.
+  const std::uint64_t table = h + 24 + optional_header;
+  if (sections == 0 || table + kSectionEntry * (sections - 1u) + 8 > n) return false;
+  for (std::uint64_t i = 0; i < sections; ++i) {
+    auto at = static_cast<std::ptrdiff_t>(table + kSectionEntry * i);
+    if (std::equal(kBind.begin(), kBind.end(), bytes.begin() + at)) return true;
+  }
+  return false;
 }
 
 bool has_steam_drm(const std::filesystem::path& exe) {
-  int fd = ::open(exe.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return has_steam_drm(exe.c_str());
+}
+
+bool has_steam_drm(const char* exe) {
+  int fd = ::open(exe, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   std::array<unsigned char, kHeaderRead> buf{};
   ssize_t n;

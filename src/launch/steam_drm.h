@@ -14,6 +14,8 @@ namespace orvik::launch {
 // header that lies wholly within the file's first 4096 bytes. Never fails: anything that
 // cannot be read is "no".
 bool has_steam_drm(const std::filesystem::path& exe);
+// The same for a path given as text; allocates nothing.
+bool has_steam_drm(const char* exe);
 
 using SectionName = std::array<unsigned char, 8>;
 

@@ -45,8 +45,11 @@ std::filesystem::path native_save_dir(const std::filesystem::path& home) {
 }
 
 std::filesystem::path proton_save_dir(const std::filesystem::path& library) {
-  return library / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local" /
-         "GeometryDash";
+  return prefix_save_dir(library / "steamapps/compatdata/322170");
+}
+
+std::filesystem::path prefix_save_dir(const std::filesystem::path& compat_data) {
+  return compat_data / "pfx/drive_c/users/steamuser/AppData/Local/GeometryDash";
 }
 
 }  // namespace orvik::platform

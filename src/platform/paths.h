@@ -28,5 +28,7 @@ std::filesystem::path native_save_dir(const std::filesystem::path& home);
 
 // The game's save inside the Proton prefix of a Steam library.
 std::filesystem::path proton_save_dir(const std::filesystem::path& library);
+// The game's save inside a Proton data folder (what STEAM_COMPAT_DATA_PATH names).
+std::filesystem::path prefix_save_dir(const std::filesystem::path& compat_data);
 
 }  // namespace orvik::platform

@@ -72,9 +72,12 @@ class FrameHarness {
         data_env_("XDG_DATA_HOME", home == Home::Set ? (temp_ / "xdg").c_str() : nullptr) {
     if (home == Home::Set) std::filesystem::create_directories(temp_ / "home");
     // No real process list: a test sets the running games it wants.
-    options.game_dirs = [running = running_] {
+    options.game_dirs =
+        [running =
+             running_]() -> std::expected<std::vector<std::filesystem::path>, std::error_code> {
       std::lock_guard lock(running->mutex);
-      return std::expected<std::vector<std::filesystem::path>, std::error_code>(running->dirs);
+      if (running->error) return std::unexpected(*running->error);
+      return running->dirs;
     };
     options.running_games_interval = std::chrono::milliseconds(5);
     // Opening is started and never waited for: a stand-in that does nothing.
@@ -82,6 +85,8 @@ class FrameHarness {
     // No release feed, and a program of its own to replace.
     options.update.check = false;
     options.update.executable = temp_ / "bin" / "orvik";
+    // No Echo site: a test that wants Echo's releases serves them and turns the fetch on.
+    options.mods.fetch_echo = false;
   }
 
   std::filesystem::path home() const { return temp_ / "home"; }
@@ -128,6 +133,12 @@ class FrameHarness {
     }
   }
 
+  // From now on the process list can't be read (the watcher then sees no game).
+  void fail_game_dirs(std::error_code error) {
+    std::lock_guard lock(running_->mutex);
+    running_->error = error;
+  }
+
   AppOptions options;
   std::optional<std::string> selected;
   CountingWaker wakes;
@@ -136,6 +147,7 @@ class FrameHarness {
   struct Running {
     std::mutex mutex;
     std::vector<std::filesystem::path> dirs;
+    std::optional<std::error_code> error;
   };
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   test_support::TempDir temp_;
@@ -153,6 +165,20 @@ inline void make_instance(FrameHarness& h, std::string_view instance, std::strin
                                                 .platform = platform,
                                                 .linked = linked});
   ASSERT_TRUE(made.has_value()) << made.error().message();
+}
+
+// Steam's copy of the game with its Proton prefix, so the main save exists, holding one save
+// file with these bytes.
+inline std::filesystem::path make_main_save(FrameHarness& h, std::string_view bytes) {
+  std::filesystem::path steam = h.home() / ".local/share/Steam";
+  orvik::testing::write_text(steam / "steamapps/appmanifest_322170.acf",
+                             "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  std::filesystem::create_directories(steam / "steamapps/common/Geometry Dash");
+  std::filesystem::path save = steam /
+                               "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/"
+                               "Local/GeometryDash";
+  orvik::testing::write_text(save / "CCGameManager.dat", bytes);
+  return save;
 }
 
 // A started game of the instance, recorded as the play session records it.

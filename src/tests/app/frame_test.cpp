@@ -84,15 +84,15 @@ TEST(FrameTest, AQuietFrameNeitherRedrawsNorForcesTheModRefresh) {
   FrameHarness h;
   h.frame();
   auto refreshed = std::chrono::steady_clock::now();
-  h.app().mods.last_refresh = refreshed;
+  h.app().mods.cache.refreshed_at = refreshed;
   FrameResult quiet = h.frame();
   EXPECT_TRUE(quiet.toasts.empty());
   EXPECT_FALSE(quiet.redraw);
   EXPECT_FALSE(quiet.quit);
-  EXPECT_EQ(h.app().mods.last_refresh, refreshed);
+  EXPECT_EQ(h.app().mods.cache.refreshed_at, refreshed);
   // Any action forces the next refresh, even one without a notice.
   h.frame({Action{Action::SetDefaultInstance{name("x")}}});
-  EXPECT_FALSE(h.app().mods.last_refresh);
+  EXPECT_FALSE(h.app().mods.cache.refreshed_at);
 }
 
 TEST(FrameTest, RenamingTheSelectedInstanceKeepsItSelected) {

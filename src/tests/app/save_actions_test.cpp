@@ -22,6 +22,7 @@ namespace save_backup = instances::save_backup;
 using test::FrameHarness;
 using test::FrameResult;
 using test::make_instance;
+using test::make_main_save;
 using test::name;
 using test::record_game;
 using test::version;
@@ -29,54 +30,78 @@ using test::version;
 constexpr gd::GdPlatform kMac = gd::GdPlatform::MacOs;
 constexpr gd::GdPlatform kWindows = gd::GdPlatform::Windows;
 
-// Steam's copy of the game with its Proton prefix: the main save exists.
-fs::path make_main_save(FrameHarness& h, std::string_view bytes) {
-  fs::path steam = h.home() / ".local/share/Steam";
-  testing::write_text(steam / "steamapps/appmanifest_322170.acf",
-                      "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
-  fs::create_directories(steam / "steamapps/common/Geometry Dash");
-  fs::path save = steam /
-                  "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local/"
-                  "GeometryDash";
-  testing::write_text(save / "CCGameManager.dat", bytes);
-  return save;
-}
-
 std::string save_bytes(const fs::path& save) {
   return testing::contents(save / "CCGameManager.dat");
 }
 
+// Steam for Linux with a Proton: Windows builds take the Proton route.
+void make_proton(FrameHarness& h) {
+  testing::write_text(h.home() / ".local/share/Steam/steamapps/common/Proton - Experimental/proton",
+                      "");
+}
+
 TEST(SaveFoldersTest, SaveAndBackupsFolders) {
+  enum Save { Own, Main, Prefix, NoSave };
+  enum Backups { OwnBackups, MainBackups, NoBackups };
+  enum Setup {
+    Plain,
+    SwappedIn,     // the launcher's running game, with this instance's save swapped in
+    Imported,      // plays from an outside game folder
+    Proton,        // Steam for Linux has a Proton
+    NoDataFolder,  // nor a home folder
+  };
   struct Case {
     std::string label;
     std::string_view version;
     gd::GdPlatform platform;
     bool linked;
-    bool swapped_in;
-    bool main_save;     // gd_save_dir is the main save
-    bool main_backups;  // backups_dir is the main save's
+    Setup setup;
+    Save save;
+    Backups backups;
   };
+  // Backups follow the save in use: the main save's exactly when the instance plays on it.
   const Case cases[] = {
-      {"macOS linked", "2.2", kMac, true, false, true, true},
-      {"macOS own", "2.2", kMac, false, false, false, false},
-      {"macOS own, swapped in", "2.2", kMac, false, true, true, false},
-      {"macOS before 2.2, linked", "2.113", kMac, true, false, false, false},
-      {"Windows linked", "2.2", kWindows, true, false, false, false},
-      {"Windows own", "2.2", kWindows, false, false, false, false},
+      {"macOS linked", "2.2", kMac, true, Plain, Main, MainBackups},
+      {"macOS own", "2.2", kMac, false, Plain, Own, OwnBackups},
+      {"macOS own, swapped in", "2.2", kMac, false, SwappedIn, Main, OwnBackups},
+      {"macOS before 2.2, linked", "2.113", kMac, true, Plain, Own, OwnBackups},
+      {"Windows linked", "2.2", kWindows, true, Plain, Own, OwnBackups},
+      {"Windows imported, linked", "2.2", kWindows, true, Imported, Own, OwnBackups},
+      {"Windows own", "2.2", kWindows, false, Plain, Own, OwnBackups},
+      {"Windows on the Proton route", "2.2", kWindows, false, Proton, Prefix, OwnBackups},
+      {"macOS linked, Proton found", "2.2", kMac, true, Proton, Main, MainBackups},
+      {"no data folder, macOS linked", "2.2", kMac, true, NoDataFolder, NoSave, NoBackups},
+      {"no data folder, Windows", "2.2", kWindows, false, NoDataFolder, Own, NoBackups},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FrameHarness h;
-    fs::path main_save = make_main_save(h, "main");
-    make_instance(h, "I", c.version, c.platform, c.linked);
+    const bool data_folder = c.setup != NoDataFolder;
+    FrameHarness h(data_folder ? FrameHarness::Home::Set : FrameHarness::Home::Unset);
+    fs::path main_save;
+    if (data_folder) main_save = make_main_save(h, "main");
+    if (c.setup == Proton) make_proton(h);
+    instances::InstanceConfig config{.version = version(c.version),
+                                     .game_folder = std::nullopt,
+                                     .platform = c.platform,
+                                     .linked = c.linked};
+    if (c.setup == Imported) config.game_folder = h.scratch() / "GD";
+    // Without a data folder there is no store: the instance is made by hand.
+    instances::Instance instance =
+        instances::Instance::make(name("I"), config, h.data() / "instances" / "I");
+    if (data_folder) {
+      ASSERT_TRUE(instances::InstanceStore(h.data()).create(name("I"), config).has_value());
+    }
     App& app = h.app();
-    if (c.swapped_in) record_game(app, "I", true);
-    const instances::Instance& instance = *app.library.find(name("I"));
-    fs::path own = h.data() / "instances" / "I" / "save";
-    EXPECT_EQ(app.gd_save_dir(instance), c.main_save ? main_save : own);
-    EXPECT_EQ(app.backups_dir(instance), c.main_backups
-                                             ? h.data() / "save-backups/auto/main-save"
-                                             : h.data() / "save-backups/auto/instances/I");
+    if (c.setup == SwappedIn) record_game(app, "I", true);
+    fs::path own = instance.folder / "save";
+    fs::path prefix =
+        instance.folder / "proton/pfx/drive_c/users/steamuser/AppData/Local" / "GeometryDash";
+    const fs::path expected_save[] = {own, main_save, prefix, fs::path()};
+    EXPECT_EQ(app.gd_save_dir(instance), expected_save[c.save]);
+    const std::optional<fs::path> expected_backups[] = {h.data() / "save-backups/auto/instances/I",
+                                                        h.data() / "save-backups/auto/main-save",
+                                                        std::nullopt};
+    EXPECT_EQ(app.backups_dir(instance), expected_backups[c.backups]);
   }
 }
 

@@ -15,7 +15,9 @@
 int main(int argc, char** argv) {
   orvik::app::LauncherLock lock = orvik::app::claim_data_folder(orvik::platform::data_dir());
   if (lock.already_running()) return 0;
-  orvik::app::App app{orvik::platform::Waker()};
+  orvik::app::AppOptions options;
+  options.mods.fetch_echo = false;  // no Echo site in tests
+  orvik::app::App app{orvik::platform::Waker(), options};
   if (argc > 1) {
     orvik::platform::Command child;
     child.program = argv[1];

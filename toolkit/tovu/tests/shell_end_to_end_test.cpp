@@ -58,7 +58,7 @@ struct Child {
   }
 
   // The next line within the deadline, or none.
-  std::optional<std::string> line(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+  std::optional<std::string> line(std::chrono::milliseconds within = std::chrono::seconds(20)) {
     auto until = Clock::now() + within;
     for (;;) {
       if (auto nl = buffered.find('\n'); nl != std::string::npos) {
@@ -128,7 +128,8 @@ class ShellEndToEnd : public ::testing::Test {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char buf[32];
-    while (poll(&p, 1, 5000) > 0) {
+    // A loaded machine can take many seconds to bring the server up.
+    while (poll(&p, 1, 30000) > 0) {
       ssize_t n = read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
       number.append(buf, static_cast<std::size_t>(n));

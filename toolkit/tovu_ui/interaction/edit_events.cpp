@@ -23,6 +23,8 @@ void EditEvents::record_event(const input::Event& event) {
     events.emplace_back(edit_event::TypedText{t->text});
   } else if (const auto* p = std::get_if<input::ImePreedit>(&event)) {
     events.emplace_back(edit_event::CompositionUpdate{p->text, p->cursor});
+  } else if (const auto* v = std::get_if<input::Paste>(&event)) {
+    events.emplace_back(edit_event::Pasted{v->text});
   } else if (std::holds_alternative<input::ImeDisabled>(event)) {
     events.emplace_back(edit_event::CompositionEnd{});
   }

@@ -33,10 +33,16 @@ struct TypedText {
 struct CompositionEnd {
   friend bool operator==(const CompositionEnd&, const CompositionEnd&) = default;
 };
+// The clipboard's text, sent by the shell for the paste shortcut.
+struct Pasted {
+  std::string text;
+  friend bool operator==(const Pasted&, const Pasted&) = default;
+};
 }  // namespace edit_event
 
-using EditEvent = std::variant<edit_event::CompositionUpdate, edit_event::KeyPress,
-                               edit_event::TypedText, edit_event::CompositionEnd>;
+using EditEvent =
+    std::variant<edit_event::CompositionUpdate, edit_event::KeyPress, edit_event::TypedText,
+                 edit_event::CompositionEnd, edit_event::Pasted>;
 
 // The editing input of a frame, kept for the focused text field.
 struct EditEvents {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "tovu_gfx/display/image.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/overlay/placement.h"
 #include "tovu_ui/style/transition.h"
@@ -19,6 +21,17 @@ class Label;
 class Heading;
 class Button;
 class IconWidget;
+class ImageWidget;
+class CanvasWidget;
+class Spacer;
+class Separator;
+class Progress;
+class Container;
+class Grid;
+class ScrollArea;
+class Split;
+class VirtualList;
+class TextInput;
 }  // namespace tovu_ui::widget
 
 namespace tovu_ui::ui {
@@ -159,6 +172,21 @@ class Ui {
                         std::source_location loc = std::source_location::current()) const;
   widget::IconWidget icon(widget::Icon icon,
                           std::source_location loc = std::source_location::current()) const;
+  widget::ImageWidget image(tovu_gfx::Image image,
+                            std::source_location loc = std::source_location::current()) const;
+  // A flexible spacer of weight 1; `space` is a fixed one.
+  widget::Spacer spacer(std::source_location loc = std::source_location::current()) const;
+  widget::Spacer space(float pixels,
+                       std::source_location loc = std::source_location::current()) const;
+  widget::Separator separator(std::source_location loc = std::source_location::current()) const;
+  // Without a value the bar sweeps endlessly.
+  widget::Progress progress(std::optional<float> value,
+                            std::source_location loc = std::source_location::current()) const;
+  // Open builders: they carry this Ui and their counted call-site id, and build when opened.
+  widget::CanvasWidget canvas(std::source_location loc = std::source_location::current()) const;
+  widget::Container row(std::source_location loc = std::source_location::current()) const;
+  widget::Container column(std::source_location loc = std::source_location::current()) const;
+  widget::Grid grid(std::source_location loc = std::source_location::current()) const;
   // Binds a builder here without a call-site id (its id comes from this Ui's scope and its key)
   // and builds it.
   template <class W>
@@ -166,6 +194,16 @@ class Ui {
     widget.attachment.attach(*this, std::nullopt);
     return widget.commit(*this);
   }
+
+  // Scrolling: scroll areas, split panes and virtual lists (widget/).
+  widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
+  widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(std::uint64_t rows,
+                                   std::source_location loc = std::source_location::current()) const;
+
+  // Text fields: a field bound to the caller's string, which it edits in place.
+  widget::TextInput text_input(std::string& text,
+                               std::source_location loc = std::source_location::current()) const;
 };
 
 }  // namespace tovu_ui::ui

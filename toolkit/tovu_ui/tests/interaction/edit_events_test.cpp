@@ -18,7 +18,7 @@ TEST(EditEvents, RecordsEditingInputForATextField) {
       input::ImePreedit{"", std::nullopt},
       input::KeyUp{},
       input::ImeDisabled{},
-      input::Paste{"not typed"},
+      input::Paste{"pasted"},
   };
 
   EditEvents edits;
@@ -31,6 +31,7 @@ TEST(EditEvents, RecordsEditingInputForATextField) {
       edit_event::CompositionUpdate{"ka", std::pair<std::size_t, std::size_t>{0, 2}},
       edit_event::CompositionUpdate{"", std::nullopt},
       edit_event::CompositionEnd{},
+      edit_event::Pasted{"pasted"},
   };
   EXPECT_EQ(edits.events, expected);
 

@@ -117,7 +117,7 @@ TEST(Button, NodesNamesAndIds) {
   EXPECT_EQ(icon_only.style.min_width, 24);
   EXPECT_EQ(icon_only.style.padding, (style::Sides{2, 2, 2, 2}));
   ASSERT_EQ(icon_only.children.size(), 1u) << "the icon, no caption node";
-  EXPECT_EQ(s.children(r[0].id)[0]->kind, style::WidgetKind::Icon);
+  EXPECT_EQ(s.children(r[0].id)[0]->kind.builtin(), style::WidgetKind::Icon);
   EXPECT_EQ(s.node(r[1].id.value).style.min_width, 40) << "the own style wins";
   EXPECT_EQ(s.node(r[1].id.value).style.padding, (style::Sides{2, 2, 2, 2}));
 
@@ -135,7 +135,7 @@ TEST(Button, NodesNamesAndIds) {
   EXPECT_EQ(x.variant, style::Variant("danger"));
   EXPECT_TRUE(x.access.selected && x.state.selected);
   const frame::Node* caption = s.children(r[3].id)[0];
-  EXPECT_EQ(caption->kind, style::WidgetKind::Plain);
+  EXPECT_EQ(caption->kind.builtin(), style::WidgetKind::Plain);
   EXPECT_FALSE(std::get<frame::content::Text>(caption->content).wrap);
 
   const frame::Node* wrapped = s.children(r[4].id)[0];

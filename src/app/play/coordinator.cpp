@@ -1,0 +1,195 @@
+#include "app/play/coordinator.h"
+
+#include <chrono>
+#include <variant>
+
+#include "app/play/crash_log.h"
+#include "common/overloaded.h"
+#include "fmt/format.h"
+#include "format/format.h"
+#include "instances/save_backup.h"
+#include "launch/game_process.h"
+
+namespace orvik::app {
+
+namespace fs = std::filesystem;
+using instances::Instance;
+using instances::InstanceName;
+using launch::GameProcess;
+using launch::IoError;
+
+namespace {
+
+// A game that ends sooner than this most likely never got past Steam's check.
+constexpr std::chrono::seconds kQuickExit(8);
+
+// The Play action's words for a setup step: the Wine download without its version.
+std::string setup_notice_text(launch::wine::SetupStep step) {
+  if (step == launch::wine::SetupStep::DownloadingWine) return "Downloading Wine\u2026";
+  return setup_step_text(step) + "\u2026";
+}
+
+}  // namespace
+
+LaunchReadiness App::launch_readiness(const Instance& instance) const {
+  using R = LaunchReadiness;
+  if (instance.config.platform == gd::GdPlatform::MacOs) {
+    return R{R::Blocked{gd::is_before_2_2(instance.config.version)
+                            ? LaunchBlocker::EncryptedMacBuild
+                            : LaunchBlocker::NeedsMac}};
+  }
+  auto steam_drm = [&] { return play.readiness.game_has_steam_drm(instance); };
+  if (play.environment.proton) {
+    return steam_drm() ? R{R::Blocked{LaunchBlocker::SteamDrm}} : R{R::Ready{LaunchRoute::Proton}};
+  }
+  if (std::optional<WineProgress> setup = wine.progress()) return R{R::SettingUpWine{setup->step}};
+  bool installed = play.readiness.wine_installed([&] {
+    std::optional<launch::wine::WineSteam> steam = wine.steam();
+    return steam && steam->is_steam_installed();
+  });
+  if (!installed) return R{R::NeedsWine{}};
+  return R{R::Ready{steam_drm() ? LaunchRoute::WineThroughSteam : LaunchRoute::Wine}};
+}
+
+std::optional<Notice> App::start_game(const InstanceName& name) {
+  const Instance* found = library.find(name);
+  if (!found) return Notice::failure(fmt::format("There is no instance called \"{}\"", name));
+  const Instance instance = *found;
+  using R = LaunchReadiness;
+  return std::visit(
+      common::Overloaded{
+          [&](const R::NeedsWine&) { return wine.start_setup(activity); },
+          [&](const R::SettingUpWine& s) -> std::optional<Notice> {
+            return Notice{setup_notice_text(s.step), false};
+          },
+          [&](const R::Blocked& b) -> std::optional<Notice> {
+            return Notice::failure(launch_blocker_message(b.blocker, instance.config.version));
+          },
+          [&](const R::Ready& r) { return play::start_ready(*this, instance, r.route); },
+      },
+      launch_readiness(instance).value);
+}
+
+namespace play {
+
+namespace {
+
+struct Started {
+  std::expected<GameProcess, IoError> game;
+  std::string route;
+  bool save_swapped = false;
+};
+
+// The route itself: a started game (or the error of starting it), or the notice that ends
+// the action before anything started.
+std::variant<Started, std::optional<Notice>> start_route(App& app, const Instance& instance,
+                                                         LaunchRoute route) {
+  launch::Notify notify = [waker = app.waker] { waker.wake(); };
+  // An imported install is the user's own folder: nothing of ours is written into it.
+  const bool write_app_id = !instance.config.game_folder;
+  switch (route) {
+    case LaunchRoute::Wine:
+    case LaunchRoute::WineThroughSteam: {
+      WineLaunch launch =
+          app.wine.start_game(instance, route == LaunchRoute::WineThroughSteam, std::move(notify));
+      if (auto* started = std::get_if<WineLaunch::Started>(&launch.value)) {
+        return Started{std::move(started->game), std::move(started->route)};
+      }
+      return std::get<WineLaunch::NotStarted>(std::move(launch.value)).notice;
+    }
+    case LaunchRoute::Native: {
+      if (auto notice = steam_needed_notice(app.options.steam_running, app.options.opener)) {
+        return notice;
+      }
+      auto swapped = app.swap_save_in(instance, plays_on_main_save(instance));
+      if (!swapped) return Notice::failure(swapped.error());
+      const fs::path game = instance.game_dir();
+      auto started = instance.config.platform == gd::GdPlatform::MacOs
+                         ? GameProcess::start_mac(game, std::move(notify))
+                         : GameProcess::start_windows(game, write_app_id, std::move(notify));
+      return Started{std::move(started), "as a native app", *swapped};
+    }
+    case LaunchRoute::Proton: {
+      std::optional<launch::LaunchRequest> request =
+          proton_request(app.play.environment, instance, plays_on_main_save(instance));
+      if (!request) {
+        return Notice::failure(
+            launch_blocker_message(LaunchBlocker::NoProton, instance.config.version));
+      }
+      return Started{GameProcess::start(*request, write_app_id, std::move(notify)),
+                     fmt::format("with {}", launch::kProtonName)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRoute route) {
+  // The backup goes where that save's backups are listed and restored from.
+  if (std::optional<fs::path> backups = app.backups_dir(instance)) {
+    const fs::path save = app.gd_save_dir(instance);
+    auto backed_up = instances::save_backup::back_up_save(save, *backups, instance.config.version);
+    if (!backed_up) {
+      return Notice::failure(fmt::format("Didn't start, couldn't back up the save in {}: {}",
+                                         format::path_text(save), backed_up.error().message()));
+    }
+    if (*backed_up) {
+      app.activity.push_log(
+          fmt::format("Backed up the save to {}", format::path_text(**backed_up)));
+    }
+  }
+  if (auto notice = app.ensure_echo_loads(instance)) return notice;
+
+  auto outcome = start_route(app, instance, route);
+  if (auto* notice = std::get_if<std::optional<Notice>>(&outcome)) return std::move(*notice);
+  Started& started = std::get<Started>(outcome);
+  if (!started.game) {
+    // The usual save goes back before anyone is told.
+    if (started.save_swapped) app.finish_save_swap();
+    return Notice::failure(
+        fmt::format("Couldn't start the game: {}", started.game.error().message()));
+  }
+  app.activity.push_log(fmt::format("Starting \"{}\" (Geometry Dash {}) {}", instance.name,
+                                    instance.config.version, started.route));
+  const bool wine = route == LaunchRoute::Wine || route == LaunchRoute::WineThroughSteam;
+  app.play.started(instance, *started.game, started.save_swapped, wine, app.options.play_clock);
+  return std::nullopt;
+}
+
+void poll_exited_game(App& app) {
+  if (!app.play.game || !app.play.game->exited->load(std::memory_order_acquire)) return;
+  const Game game = std::move(*app.play.game);
+  app.play.game.reset();
+  const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
+      app.options.play_clock.steady() - game.started);
+  if (std::optional<fs::path> log = new_crash_log(game.game_folder, game.started_wall)) {
+    app.activity.notice(Notice::failure(
+        fmt::format("{} crashed. Its crash log is {}", game.name, format::home_relative(*log))));
+  } else {
+    std::optional<std::string_view> hint;
+    if (ran < kQuickExit) {
+      if (game.wine) {
+        hint = app.wine.steam_running() ? "Is Steam signed in?" : "Steam for Windows isn't running";
+      } else {
+        auto steam = steam_running(app.options.steam_running);
+        if (!steam) {
+          hint = "Is Steam running?";
+        } else if (!*steam) {
+          hint = "Steam isn't running";
+        }
+      }
+    }
+    if (hint) {
+      app.activity.notice(
+          Notice::failure(fmt::format("{} closed within seconds. {}", game.name, *hint)));
+    } else {
+      app.activity.push_log(fmt::format("\"{}\" closed", game.name));
+    }
+  }
+  if (game.save_swapped) app.finish_save_swap();
+}
+
+}  // namespace play
+
+}  // namespace orvik::app

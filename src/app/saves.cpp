@@ -1,0 +1,119 @@
+// The controller's side of save data: backups of an instance's save, the save swap around a
+// native start, and the start-up move of saves from older launchers' layout.
+
+#include "app/app.h"
+#include "app/save_swap.h"
+#include "fmt/format.h"
+#include "format/format.h"
+#include "instances/save_swap.h"
+#include "platform/os_error.h"
+#include "platform/paths.h"
+
+namespace orvik::app {
+
+namespace fs = std::filesystem;
+using instances::Instance;
+using instances::InstanceName;
+using instances::SaveSwap;
+
+namespace {
+
+// The swap needs both the data folder (its journal) and the game's save folder.
+std::optional<SaveSwap> save_swap_of(const App& app) {
+  std::optional<DataDir> data = app.data_dir();
+  std::optional<fs::path> main_save = app.main_save_dir();
+  if (!data || !main_save) return std::nullopt;
+  return SaveSwap(*data, *main_save);
+}
+
+}  // namespace
+
+std::vector<instances::save_backup::SaveBackup> App::save_backups(const InstanceName& name) const {
+  const Instance* instance = library.find(name);
+  if (!instance) return {};
+  std::optional<fs::path> backups = backups_dir(*instance);
+  if (!backups) return {};
+  return instances::save_backup::list_backups(*backups).value_or(
+      std::vector<instances::save_backup::SaveBackup>{});
+}
+
+std::expected<bool, std::string> App::swap_save_in(const Instance& instance, bool uses_main_save) {
+  std::optional<SaveSwap> swap = save_swap_of(*this);
+  if (uses_main_save) {
+    // Nothing pending: the main save is in place already, and no process list is needed.
+    if (!swap || !orvik::fs::exists(swap->lock_file)) return false;
+  } else if (!swap) {
+    return std::unexpected("Couldn't find your main save folder");
+  }
+  auto running = options.game_dirs();
+  if (!running) {
+    return std::unexpected(
+        fmt::format("Couldn't check if GD is open: {}", platform::os_error_text(running.error())));
+  }
+  if (!running->empty()) return std::unexpected("GD is open");
+  if (auto restored = swap->restore(); !restored) {
+    return std::unexpected(
+        fmt::format("Couldn't put your usual save back: {}", restored.error().message()));
+  }
+  if (uses_main_save) return false;
+  if (auto swapped = swap->swap_in(instance.name, instance.folder / "save"); !swapped) {
+    return std::unexpected(fmt::format("Couldn't swap the save in: {}", swapped.error().message()));
+  }
+  return true;
+}
+
+void App::finish_save_swap() {
+  std::optional<SaveSwap> swap = save_swap_of(*this);
+  if (!swap || !orvik::fs::exists(swap->lock_file)) return;
+  auto running = options.game_dirs();
+  if (!running) {
+    activity.notice(Notice::failure(fmt::format("Couldn't check if GD is open, restart Orvik: {}",
+                                                platform::os_error_text(running.error()))));
+    return;
+  }
+  if (!running->empty()) {
+    // The journal stays: the next start, or the next Play, tries again.
+    activity.notice(Notice::failure(
+        "GD is open with an instance's save swapped in. Close it and restart Orvik"));
+    return;
+  }
+  auto restored = swap->restore();
+  if (!restored) {
+    activity.notice(Notice::failure(
+        fmt::format("Couldn't put your usual save back: {}", restored.error().message())));
+    return;
+  }
+  if (*restored) activity.push_log(fmt::format("Swapped the save of \"{}\" back", **restored));
+}
+
+void App::move_old_mac_saves() {
+  std::vector<Instance> loaded;
+  for (const InstanceEntry& entry : library.instances) {
+    if (entry) loaded.push_back(*entry);
+  }
+  for (const Instance& instance : loaded) {
+    fs::path old_save = platform::native_save_dir(instance.folder / "home");
+    fs::path new_save = instance.folder / "save";
+    auto moved = save_swap::move_old_save(old_save, new_save);
+    if (!moved) {
+      activity.notice(
+          Notice::failure(fmt::format("Couldn't move \"{}\"'s save from {}: {}", instance.name,
+                                      format::path_text(old_save), moved.error().message())));
+      continue;
+    }
+    switch (*moved) {
+      case save_swap::OldSaveMove::NothingToMove:
+        break;
+      case save_swap::OldSaveMove::Moved:
+        activity.push_log(fmt::format("Moved \"{}\"'s save into its save folder", instance.name));
+        break;
+      case save_swap::OldSaveMove::BothKept:
+        activity.notice(Notice::failure(
+            fmt::format("\"{}\" has saves in {} and {}, Orvik left both", instance.name,
+                        format::path_text(old_save), format::path_text(new_save))));
+        break;
+    }
+  }
+}
+
+}  // namespace orvik::app

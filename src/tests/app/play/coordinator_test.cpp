@@ -1,0 +1,578 @@
+#include "app/play/coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../../platform/stand_in.h"
+#include "../../support/files.h"
+#include "../frame_harness.h"
+#include "fs/files.h"
+#include "instances/instance_store.h"
+#include "launch/wine/distribution.h"
+#include "test_support/alloc_counter.h"
+
+namespace orvik::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace disk = orvik::fs;
+using namespace std::chrono_literals;
+using launch::wine::SetupStep;
+using test::FrameHarness;
+using test::FrameResult;
+using test::make_instance;
+using test::make_main_save;
+using test::name;
+using test::version;
+using R = LaunchReadiness;
+
+constexpr gd::GdPlatform kMac = gd::GdPlatform::MacOs;
+constexpr gd::GdPlatform kWindows = gd::GdPlatform::Windows;
+
+// A Windows executable whose one section is named ".bind" (Steam's DRM wrapper) or ".text".
+std::string executable(bool steam_drm) {
+  std::string bytes(512, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[60] = 64;  // the PE header's offset
+  bytes.replace(64, 4, std::string("PE\0\0", 4));
+  bytes[70] = 1;  // one section, no optional header: the table starts at 88
+  bytes.replace(88, 5, steam_drm ? ".bind" : ".text");
+  return bytes;
+}
+
+// Replaced, not rewritten: a new file, as a download or an update leaves it.
+void write_executable(const fs::path& game, bool steam_drm) {
+  testing::write_text(game / "GeometryDash.exe.new", executable(steam_drm));
+  fs::rename(game / "GeometryDash.exe.new", game / "GeometryDash.exe");
+}
+
+// The clocks of the play session: the steady one moves only when a test moves it; the wall
+// clock runs a second behind, so a file written right after a start (whose time the system
+// takes from a coarser clock) never counts as older than the start.
+struct TestClock {
+  std::shared_ptr<std::atomic<std::int64_t>> ms = std::make_shared<std::atomic<std::int64_t>>(0);
+
+  PlayClock clock() const {
+    return PlayClock{
+        .steady =
+            [ms = ms] {
+              return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms->load()));
+            },
+        .wall = [] { return std::chrono::system_clock::now() - 1s; }};
+  }
+  void advance(std::chrono::milliseconds by) { *ms += by.count(); }
+};
+
+// A Wine setup that reports one step and then waits until the test lets it end.
+struct HeldSetup {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+
+  SetupWork work(SetupStep step) const {
+    return [state = state, step](const fs::path&, const fs::path&,
+                                 const launch::wine::StepCallback& on_step,
+                                 const launch::wine::BytesCallback&) -> SetupResult {
+      on_step(step);
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->released; });
+      return {};
+    };
+  }
+  void release() const {
+    std::lock_guard lock(state->mutex);
+    state->released = true;
+    state->changed.notify_all();
+  }
+  ~HeldSetup() { release(); }
+};
+
+// A home with whatever the routes need, built before the App starts.
+class PlayWorld {
+ public:
+  PlayWorld() {
+    // A Wine archive is configured, so only the launcher's own Wine counts: never the system's.
+    h.options.wine.sources.wine_archive =
+        launch::wine::WineArchive{"https://127.0.0.1:1/wine.tar.xz", std::string(64, '0')};
+    h.options.wine.steam_running = [running = wine_steam_running] { return running->load(); };
+    h.options.steam_running = [steam = steam] {
+      std::lock_guard lock(steam->mutex);
+      return steam->answer;
+    };
+    h.options.play_clock = clock.clock();
+  }
+
+  fs::path steam_folder() const { return h.home() / ".local/share/Steam"; }
+  fs::path proton() const { return steam_folder() / "steamapps/common/Proton - Experimental"; }
+  fs::path instance_folder(std::string_view instance) const {
+    return h.data() / "instances" / std::string(instance);
+  }
+  fs::path game(std::string_view instance) const { return instance_folder(instance) / "game"; }
+  fs::path prefix_save(std::string_view instance) const {
+    return instance_folder(instance) / "proton/pfx/drive_c/users/steamuser/AppData/Local" /
+           "GeometryDash";
+  }
+
+  // Steam for Linux with a Proton whose script stands in for the game: it notes how it was
+  // run and writes a crash log when the game folder holds a file "crash".
+  void add_proton() {
+    fs::create_directories(proton());
+    testing::write_script(proton() / "proton",
+                          "echo \"$1 $2 $STEAM_COMPAT_DATA_PATH\" > ran.txt\n"
+                          "if [ -f crash ]; then mkdir -p crashlogs && echo boom > "
+                          "crashlogs/crash.txt; fi\n");
+  }
+
+  // The launcher's Wine with Steam for Windows installed in its prefix and signed in.
+  testing::WineStandIn add_wine() {
+    fs::path prefix = h.data() / "wine";
+    testing::write_text(prefix / "drive_c/Program Files (x86)/Steam/steam.exe", "");
+    fs::create_directories(prefix / "drive_c/users/steamuser");
+    testing::WineScript script;
+    script.reg_query = "    ActiveUser    REG_DWORD    0x7\n";
+    fs::path wine = h.data() / "tools" / launch::wine::kWineFolder / launch::wine::kWineExecutable;
+    return testing::write_wine_stand_in(wine.parent_path().parent_path(), script);
+  }
+
+  void windows_instance(std::string_view instance, bool steam_drm = false) {
+    make_instance(h, instance, "2.206", kWindows);
+    write_executable(game(instance), steam_drm);
+  }
+
+  const instances::Instance& instance(std::string_view n) { return *h.app().library.find(name(n)); }
+  LaunchReadiness readiness(std::string_view n) { return h.app().launch_readiness(instance(n)); }
+
+  // Waits for the followed game's watcher to report its end.
+  void wait_for_exit() {
+    for (;;) {
+      int seen = h.wakes.count();
+      ASSERT_TRUE(h.app().play.game.has_value());
+      if (h.app().play.game->exited->load()) return;
+      ASSERT_TRUE(h.wakes.wait_for(seen + 1)) << "the game never ended";
+    }
+  }
+
+  void set_steam(std::expected<bool, std::error_code> answer) {
+    std::lock_guard lock(steam->mutex);
+    steam->answer = answer;
+  }
+
+  bool logged(std::string_view line) {
+    const auto& log = h.app().activity.log;
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  // Where a log line starting with `start` stands, counted from the oldest; -1 when none.
+  int log_index(std::string_view start) {
+    const auto& log = h.app().activity.log;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].starts_with(start)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  struct SteamAnswer {
+    std::mutex mutex;
+    std::expected<bool, std::error_code> answer = true;
+  };
+  FrameHarness h;
+  TestClock clock;
+  std::shared_ptr<std::atomic<bool>> wine_steam_running = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<SteamAnswer> steam = std::make_shared<SteamAnswer>();
+};
+
+// Waits until the held setup has reported its step.
+void wait_for_step(FrameHarness& h, SetupStep step) {
+  for (;;) {
+    int seen = h.wakes.count();
+    std::optional<WineProgress> progress = h.app().wine.progress();
+    ASSERT_TRUE(progress.has_value());
+    if (progress->step == step) return;
+    ASSERT_TRUE(h.wakes.wait_for(seen + 1));
+  }
+}
+
+Action play(std::string_view instance) {
+  return Action{Action::Play{name(instance)}};
+}
+
+// ---- Readiness ----
+
+TEST(LaunchReadinessTest, ByPlatformRouteAndExecutable) {
+  enum World { NoWine, SettingUp, WineReady, ProtonFound };
+  enum Exe { Missing, Plain, Drm };
+  struct Case {
+    std::string label;
+    gd::GdPlatform platform;
+    std::string_view version;
+    World world;
+    Exe exe;
+    LaunchReadiness expected;
+  };
+  const Case cases[] = {
+      {"macOS before 2.2", kMac, "2.113", WineReady, Missing,
+       R{R::Blocked{LaunchBlocker::EncryptedMacBuild}}},
+      {"macOS 2.2", kMac, "2.2", ProtonFound, Missing, R{R::Blocked{LaunchBlocker::NeedsMac}}},
+      {"Windows, no Wine", kWindows, "2.2", NoWine, Drm, R{R::NeedsWine{}}},
+      {"Windows, setting up", kWindows, "2.2", SettingUp, Plain,
+       R{R::SettingUpWine{SetupStep::DownloadingSteam}}},
+      {"Windows, Wine", kWindows, "2.2", WineReady, Plain, R{R::Ready{LaunchRoute::Wine}}},
+      {"Windows, Wine, DRM", kWindows, "2.2", WineReady, Drm,
+       R{R::Ready{LaunchRoute::WineThroughSteam}}},
+      {"Windows, Wine, no executable", kWindows, "2.2", WineReady, Missing,
+       R{R::Ready{LaunchRoute::Wine}}},
+      {"Windows, Proton", kWindows, "2.2", ProtonFound, Plain, R{R::Ready{LaunchRoute::Proton}}},
+      {"Windows, Proton, DRM", kWindows, "2.2", ProtonFound, Drm,
+       R{R::Blocked{LaunchBlocker::SteamDrm}}},
+      {"Windows, Proton, no executable", kWindows, "2.2", ProtonFound, Missing,
+       R{R::Ready{LaunchRoute::Proton}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PlayWorld w;
+    HeldSetup setup;
+    if (c.world == ProtonFound) w.add_proton();
+    if (c.world == WineReady || c.world == ProtonFound) w.add_wine();
+    if (c.world == SettingUp) w.h.options.wine.setup = setup.work(SetupStep::DownloadingSteam);
+    make_instance(w.h, "I", c.version, c.platform);
+    if (c.exe != Missing) write_executable(w.game("I"), c.exe == Drm);
+    if (c.world == SettingUp) {
+      ASSERT_EQ(w.h.app().wine.start_setup(w.h.app().activity), std::nullopt);
+      wait_for_step(w.h, SetupStep::DownloadingSteam);
+    }
+    EXPECT_EQ(w.readiness("I"), c.expected);
+  }
+}
+
+TEST(LaunchReadinessTest, BlockerTexts) {
+  EXPECT_EQ(launch_blocker_message(LaunchBlocker::EncryptedMacBuild, version("2.113")),
+            "Pre-2.2 mac builds are encrypted. Use a Windows instance of 2.113");
+  EXPECT_EQ(launch_blocker_message(LaunchBlocker::NeedsMac, version("2.2")),
+            "Mac builds need a Mac");
+  EXPECT_EQ(launch_blocker_message(LaunchBlocker::SteamDrm, version("2.206")),
+            "2.206 has Steam DRM, so it runs from Steam's install");
+}
+
+TEST(LaunchReadinessTest, AChangedExecutableOrWineInstallShowsInTheNextFrame) {
+  PlayWorld w;
+  w.windows_instance("I");
+  EXPECT_EQ(w.readiness("I"), R{R::NeedsWine{}});
+  w.add_wine();
+  w.h.frame();
+  EXPECT_EQ(w.readiness("I"), R{R::Ready{LaunchRoute::Wine}});
+  write_executable(w.game("I"), true);
+  EXPECT_EQ(w.readiness("I"), R{R::Ready{LaunchRoute::WineThroughSteam}});
+  // Rewritten in place, same size: the change time still moves.
+  testing::write_text(w.game("I") / "GeometryDash.exe", executable(false));
+  EXPECT_EQ(w.readiness("I"), R{R::Ready{LaunchRoute::Wine}});
+  fs::remove(w.game("I") / "GeometryDash.exe");
+  EXPECT_EQ(w.readiness("I"), R{R::Ready{LaunchRoute::Wine}});
+  fs::remove(w.h.data() / "wine/drive_c/Program Files (x86)/Steam/steam.exe");
+  w.h.frame();
+  EXPECT_EQ(w.readiness("I"), R{R::NeedsWine{}});
+}
+
+TEST(LaunchReadinessTest, AllocatesNothingOnceWarm) {
+  PlayWorld w;
+  // The count is the whole program's: the running-games watcher lists once and then waits.
+  w.h.options.running_games_interval = std::chrono::hours(1);
+  w.add_wine();
+  w.windows_instance("Plain");
+  w.windows_instance("Drm", true);
+  make_instance(w.h, "Mac", "2.2", kMac);
+  App& app = w.h.app();
+  std::vector<const instances::Instance*> shown;
+  for (std::string_view n : {"Plain", "Drm", "Mac"}) shown.push_back(&w.instance(n));
+  for (const instances::Instance* i : shown) app.launch_readiness(*i);
+  // The frame's first Windows instance looks at the Wine install; the rest of the frame
+  // allocates nothing, fresh executables (read again each time) included.
+  w.h.frame();
+  app.launch_readiness(*shown[0]);
+  test_support::AllocationCounter allocations;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const instances::Instance* i : shown) app.launch_readiness(*i);
+  }
+  EXPECT_EQ(allocations.count(), 0u);
+}
+
+// ---- The Play action ----
+
+TEST(PlayTest, ReadinessDecidesWhatPlayDoes) {
+  PlayWorld w;
+  HeldSetup setup;
+  w.h.options.wine.setup = setup.work(SetupStep::DownloadingSteam);
+  w.windows_instance("Win");
+  make_instance(w.h, "Old", "2.113", kMac);
+  make_instance(w.h, "New", "2.2", kMac);
+  FrameResult blocked = w.h.frame({play("Old"), play("New"), play("Nobody")});
+  EXPECT_EQ(blocked.toasts,
+            (std::vector{Notice::failure(
+                             "Pre-2.2 mac builds are encrypted. Use a Windows instance of 2.113"),
+                         Notice::failure("Mac builds need a Mac"),
+                         Notice::failure("There is no instance called \"Nobody\"")}));
+
+  // Without Wine, Play sets it up; pressed during the third step it says how far it is.
+  EXPECT_TRUE(w.h.frame({play("Win")}).toasts.empty());
+  EXPECT_TRUE(w.logged("Setting up Wine and Steam for Windows"));
+  wait_for_step(w.h, SetupStep::DownloadingSteam);
+  EXPECT_EQ(w.h.frame({play("Win")}).toasts, std::vector{Notice{"Downloading Steam for Windows…"}});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+}
+
+TEST(PlayTest, ThroughProtonBackedUpStartedAndFollowedToItsEnd) {
+  PlayWorld w;
+  w.add_proton();
+  w.windows_instance("I");
+  testing::write_text(w.prefix_save("I") / "CCGameManager.dat", "prefix save");
+
+  EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
+  int backed_up = w.log_index("Backed up the save to " +
+                              (w.h.data() / "save-backups/auto/instances/I/").string());
+  int starting = w.log_index("Starting \"I\" (Geometry Dash 2.206) with Proton - Experimental");
+  ASSERT_GE(backed_up, 0);
+  EXPECT_GT(starting, backed_up);
+  ASSERT_TRUE(w.h.app().play.game.has_value());
+  EXPECT_FALSE(w.h.app().play.game->wine);
+  EXPECT_FALSE(w.h.app().play.game->save_swapped);
+  // A second Play while it is followed names the game that runs.
+  EXPECT_EQ(w.h.frame({play("I")}).toasts, std::vector{Notice::failure("\"I\" is open")});
+
+  w.wait_for_exit();
+  EXPECT_EQ(testing::contents(w.game("I") / "ran.txt"),
+            "run ./GeometryDash.exe " + (w.instance_folder("I") / "proton").string() + "\n");
+  w.clock.advance(3s);
+  w.set_steam(false);
+  EXPECT_EQ(w.h.frame().toasts,
+            std::vector{Notice::failure("I closed within seconds. Steam isn't running")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+
+  // A crash log written during the run is what is reported.
+  testing::write_text(w.game("I") / "crash", "");
+  EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
+  w.wait_for_exit();
+  EXPECT_EQ(w.h.frame().toasts,
+            std::vector{Notice::failure("I crashed. Its crash log is " +
+                                        (w.game("I") / "crashlogs/crash.txt").string())});
+
+  // Long enough: the plain line.
+  // (The old log goes too: this clock runs a second behind.)
+  fs::remove(w.game("I") / "crash");
+  fs::remove_all(w.game("I") / "crashlogs");
+  EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
+  w.wait_for_exit();
+  w.clock.advance(8s);
+  EXPECT_TRUE(w.h.frame().toasts.empty());
+  EXPECT_EQ(w.h.app().activity.log.back(), "\"I\" closed");
+}
+
+TEST(PlayTest, WithWineTheHintIsAboutSteamForWindows) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("I");
+  EXPECT_EQ(w.readiness("I"), R{R::Ready{LaunchRoute::Wine}});
+  EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
+  EXPECT_TRUE(w.logged("Starting \"I\" (Geometry Dash 2.206) with Wine"));
+  ASSERT_TRUE(w.h.app().play.game.has_value());
+  EXPECT_TRUE(w.h.app().play.game->wine);
+  w.wait_for_exit();
+  EXPECT_EQ(w.h.frame().toasts,
+            std::vector{Notice::failure("I closed within seconds. Is Steam signed in?")});
+
+  EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
+  w.wait_for_exit();
+  *w.wine_steam_running = false;
+  EXPECT_EQ(
+      w.h.frame().toasts,
+      std::vector{Notice::failure("I closed within seconds. Steam for Windows isn't running")});
+}
+
+// The end of a followed game, reported by its run time, route and Steam's state.
+TEST(PlayTest, WhatAnEndedGameReports) {
+  enum Steam { Running, NotRunning, Unreadable };
+  struct Case {
+    std::string label;
+    bool wine;
+    bool wine_steam;
+    Steam steam;
+    std::chrono::milliseconds ran;
+    std::optional<std::string> notice;  // else the log line
+  };
+  const Case cases[] = {
+      {"Wine, Steam for Windows up", true, true, Running, 3s,
+       "I closed within seconds. Is Steam signed in?"},
+      {"Wine, Steam for Windows down", true, false, Running, 7999ms,
+       "I closed within seconds. Steam for Windows isn't running"},
+      {"Wine, long enough", true, false, NotRunning, 8s, std::nullopt},
+      {"Steam unreadable", false, true, Unreadable, 0s,
+       "I closed within seconds. Is Steam running?"},
+      {"Steam down", false, true, NotRunning, 5s, "I closed within seconds. Steam isn't running"},
+      {"Steam up", false, false, Running, 1s, std::nullopt},
+      {"Steam down, long enough", false, false, NotRunning, 60s, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PlayWorld w;
+    make_instance(w.h, "I", "2.2", kWindows);
+    *w.wine_steam_running = c.wine_steam;
+    if (c.steam == Unreadable) {
+      w.set_steam(std::unexpected(std::make_error_code(std::errc::permission_denied)));
+    } else {
+      w.set_steam(c.steam == Running);
+    }
+    App& app = w.h.app();
+    test::record_game(app, "I");
+    app.play.game->wine = c.wine;
+    app.play.game->game_folder = w.game("I");
+    app.play.game->started = w.clock.clock().steady();
+    app.play.game->started_wall = w.clock.clock().wall();
+    // An old crash log doesn't count.
+    testing::write_text(w.game("I") / "crashlogs/old.txt", "old");
+    fs::last_write_time(w.game("I") / "crashlogs/old.txt", fs::file_time_type::clock::now() - 1h);
+    w.clock.advance(c.ran);
+    std::const_pointer_cast<std::atomic<bool>>(app.play.game->exited)->store(true);
+    FrameResult frame = w.h.frame();
+    EXPECT_FALSE(app.play.game.has_value());
+    if (c.notice) {
+      EXPECT_EQ(frame.toasts, std::vector{Notice::failure(*c.notice)});
+    } else {
+      EXPECT_TRUE(frame.toasts.empty());
+      EXPECT_EQ(app.activity.log.back(), "\"I\" closed");
+    }
+  }
+}
+
+TEST(PlayTest, AFailedBackupStopsBeforeAnythingIsStarted) {
+  PlayWorld w;
+  w.add_proton();
+  w.windows_instance("I");
+  make_main_save(w.h, "usual");
+  make_instance(w.h, "Own", "2.2", kMac);
+  testing::write_text(w.prefix_save("I") / "CCGameManager.dat", "prefix save");
+  testing::write_text(w.instance_folder("Own") / "save/CCGameManager.dat", "own");
+  int steam_asked = 0;
+  w.h.options.steam_running = [&] {
+    ++steam_asked;
+    return std::expected<bool, std::error_code>(true);
+  };
+  App& app = w.h.app();
+  // Every change inside the backups folder fails, as on a full disk.
+  disk::ScopedFileHook full(disk::FileHook{
+      .before =
+          [folder = (w.h.data() / "save-backups").string() + "/"](disk::FileOp, const fs::path& p) {
+            return p.string().starts_with(folder)
+                       ? std::make_error_code(std::errc::no_space_on_device)
+                       : std::error_code();
+          },
+      .after = {}});
+
+  FrameResult frame = w.h.frame({play("I")});
+  ASSERT_EQ(frame.toasts.size(), 1u);
+  EXPECT_TRUE(frame.toasts[0].text.starts_with("Didn't start, couldn't back up the save in " +
+                                               w.prefix_save("I").string() + ": "))
+      << frame.toasts[0].text;
+  EXPECT_FALSE(fs::exists(w.game("I") / "ran.txt"));
+  EXPECT_FALSE(app.play.game.has_value());
+
+  // The native route: neither Steam nor the save swap is touched.
+  std::optional<Notice> native = play::start_ready(app, w.instance("Own"), LaunchRoute::Native);
+  ASSERT_TRUE(native.has_value());
+  EXPECT_TRUE(native->text.starts_with("Didn't start, couldn't back up the save in "))
+      << native->text;
+  EXPECT_EQ(steam_asked, 0);
+  EXPECT_FALSE(fs::exists(w.h.data() / "save-swap.lock"));
+  EXPECT_EQ(testing::contents(w.instance_folder("Own") / "save/CCGameManager.dat"), "own");
+}
+
+// The native route can't be reached through readiness here, but it runs as it would where it
+// can: the own save swapped in for the run and put back after it.
+class NativeRouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_save = make_main_save(w.h, "usual");
+    make_instance(w.h, "Own", "2.2", kMac);
+    testing::write_text(own_save() / "CCGameManager.dat", "own");
+  }
+  fs::path own_save() const { return w.instance_folder("Own") / "save"; }
+
+  PlayWorld w;
+  fs::path main_save;
+};
+
+TEST_F(NativeRouteTest, TheOwnSaveIsSwappedInForTheRunAndPutBackAfter) {
+  fs::path app_dir = w.game("Own") / "Geometry Dash.app/Contents/MacOS";
+  fs::create_directories(app_dir);
+  // The game notes which save it found.
+  testing::write_script(app_dir / "Geometry Dash",
+                        "cat '" + (main_save / "CCGameManager.dat").string() + "' > played.txt\n");
+  App& app = w.h.app();
+  EXPECT_EQ(play::start_ready(app, w.instance("Own"), LaunchRoute::Native), std::nullopt);
+  EXPECT_TRUE(w.logged("Starting \"Own\" (Geometry Dash 2.2) as a native app"));
+  ASSERT_TRUE(app.play.game.has_value());
+  EXPECT_TRUE(app.play.game->save_swapped);
+  EXPECT_EQ(app.gd_save_dir(w.instance("Own")), main_save);
+  w.wait_for_exit();
+  EXPECT_EQ(testing::contents(w.game("Own") / "played.txt"), "own");
+  w.clock.advance(10s);
+  EXPECT_TRUE(w.h.frame().toasts.empty());
+  EXPECT_TRUE(w.logged("Swapped the save of \"Own\" back"));
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "usual");
+  EXPECT_EQ(testing::contents(own_save() / "CCGameManager.dat"), "own");
+  EXPECT_FALSE(fs::exists(w.h.data() / "save-swap.lock"));
+}
+
+TEST_F(NativeRouteTest, AStartThatFailsAfterTheSwapPutsTheUsualSaveBackFirst) {
+  // No app in the game folder: the start fails once the save is in.
+  App& app = w.h.app();
+  std::optional<Notice> notice = play::start_ready(app, w.instance("Own"), LaunchRoute::Native);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_TRUE(notice->failed);
+  EXPECT_TRUE(notice->text.starts_with("Couldn't start the game: ")) << notice->text;
+  // Put back before the notice was given.
+  EXPECT_EQ(app.activity.log.back(), "Swapped the save of \"Own\" back");
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "usual");
+  EXPECT_EQ(testing::contents(own_save() / "CCGameManager.dat"), "own");
+  EXPECT_FALSE(app.play.game.has_value());
+
+  // Steam that isn't running is opened, and nothing else happens.
+  w.set_steam(false);
+  notice = play::start_ready(app, w.instance("Own"), LaunchRoute::Native);
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(*notice, Notice::failure("Starting Steam, press Play again once it's open"));
+  EXPECT_FALSE(fs::exists(w.h.data() / "save-swap.lock"));
+}
+
+// ---- Whether a game is open ----
+
+TEST(GameOpenTest, AnOutsideFolderReachedThroughALinkRunsFromItsTarget) {
+  PlayWorld w;
+  fs::path target = w.h.scratch() / "real GD";
+  fs::create_directories(target);
+  fs::path link = w.h.scratch() / "link to GD";
+  fs::create_directory_symlink(target, link);
+  ASSERT_TRUE(instances::InstanceStore(w.h.data())
+                  .create(name("Linked"), instances::InstanceConfig{.version = version("2.2"),
+                                                                    .game_folder = link,
+                                                                    .platform = kWindows,
+                                                                    .linked = true})
+                  .has_value());
+  w.windows_instance("Other");
+  EXPECT_FALSE(w.h.app().is_game_open(w.instance("Linked")));
+  w.h.set_running_games({target});
+  EXPECT_TRUE(w.h.app().is_game_open(w.instance("Linked")));
+  EXPECT_FALSE(w.h.app().is_game_open(w.instance("Other")));
+}
+
+}  // namespace
+}  // namespace orvik::app

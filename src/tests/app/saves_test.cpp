@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/files.h"
+#include "app/app.h"
+#include "app/save_swap.h"
+#include "frame_harness.h"
+#include "instances/instance_store.h"
+#include "instances/save_backup.h"
+#include "instances/save_swap.h"
+
+namespace orvik::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace save_backup = instances::save_backup;
+using save_swap::OldSaveMove;
+using test::FrameHarness;
+using test::FrameResult;
+using test::make_instance;
+using test::make_main_save;
+using test::name;
+using test::version;
+
+constexpr gd::GdPlatform kMac = gd::GdPlatform::MacOs;
+constexpr gd::GdPlatform kWindows = gd::GdPlatform::Windows;
+
+std::string game_manager(const fs::path& save) {
+  return testing::contents(save / "CCGameManager.dat");
+}
+
+bool log_has(const App& app, std::string_view line) {
+  return std::find(app.activity.log.begin(), app.activity.log.end(), line) !=
+         app.activity.log.end();
+}
+
+// ---- The save swap around a native start ----
+
+class SaveSwapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_save = make_main_save(h, "usual");
+    make_instance(h, "A", "2.2", kMac);
+    make_instance(h, "B", "2.2", kMac);
+    make_instance(h, "Linked", "2.2", kMac, true);
+    testing::write_text(own("A") / "CCGameManager.dat", "a");
+    testing::write_text(own("B") / "CCGameManager.dat", "b");
+  }
+  fs::path own(std::string_view instance) const {
+    return h.data() / "instances" / std::string(instance) / "save";
+  }
+  fs::path journal() const { return h.data() / "save-swap.lock"; }
+  const instances::Instance& instance(std::string_view n) { return *h.app().library.find(name(n)); }
+  // A's save swapped in by a launcher that then died: the journal is all that's left.
+  void leave_a_swapped_in() {
+    instances::SaveSwap swap(DataDir{h.data()}, main_save);
+    ASSERT_TRUE(swap.swap_in(name("A"), own("A")).has_value());
+    ASSERT_EQ(game_manager(main_save), "a");
+  }
+
+  FrameHarness h;
+  fs::path main_save;
+};
+
+TEST_F(SaveSwapTest, OnTheMainSaveWithNothingPendingNoProcessListIsAsked) {
+  // An unreadable process list would fail the swap, had it been asked.
+  h.fail_game_dirs(std::make_error_code(std::errc::permission_denied));
+  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true), false);
+  EXPECT_EQ(game_manager(main_save), "usual");
+}
+
+TEST_F(SaveSwapTest, SwapsTheOwnSaveInAndBackWhenTheGameHasClosed) {
+  EXPECT_EQ(h.app().swap_save_in(instance("A"), false), true);
+  EXPECT_EQ(game_manager(main_save), "a");
+  EXPECT_TRUE(fs::exists(journal()));
+  h.app().finish_save_swap();
+  EXPECT_EQ(game_manager(main_save), "usual");
+  EXPECT_EQ(game_manager(own("A")), "a");
+  EXPECT_FALSE(fs::exists(journal()));
+  EXPECT_TRUE(log_has(h.app(), "Swapped the save of \"A\" back"));
+  // Nothing pending: nothing to say.
+  h.app().finish_save_swap();
+  EXPECT_TRUE(h.frame().toasts.empty());
+}
+
+TEST_F(SaveSwapTest, ASwapLeftByACrashGoesBackBeforeAnotherSaveGoesIn) {
+  h.app();
+  leave_a_swapped_in();
+  EXPECT_EQ(h.app().swap_save_in(instance("B"), false), true);
+  EXPECT_EQ(game_manager(own("A")), "a");
+  EXPECT_EQ(game_manager(main_save), "b");
+  h.app().finish_save_swap();
+  EXPECT_EQ(game_manager(main_save), "usual");
+  EXPECT_EQ(game_manager(own("B")), "b");
+}
+
+TEST_F(SaveSwapTest, APendingSwapGoesBackBeforeAGameOnTheMainSave) {
+  h.app();
+  leave_a_swapped_in();
+  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true), false);
+  EXPECT_EQ(game_manager(main_save), "usual");
+  EXPECT_EQ(game_manager(own("A")), "a");
+  EXPECT_FALSE(fs::exists(journal()));
+}
+
+TEST_F(SaveSwapTest, WhileAGameRunsNothingMoves) {
+  h.set_running_games({"/games/GD"});
+  leave_a_swapped_in();
+  EXPECT_EQ(h.app().swap_save_in(instance("B"), false), std::unexpected(std::string("GD is open")));
+  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true),
+            std::unexpected(std::string("GD is open")));
+  h.app().finish_save_swap();
+  EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure(
+                                  "GD is open with an instance's save swapped in. Close it and "
+                                  "restart Orvik")});
+  EXPECT_EQ(game_manager(main_save), "a");
+  EXPECT_EQ(game_manager(own("B")), "b");
+  EXPECT_TRUE(fs::exists(journal()));
+
+  h.fail_game_dirs(std::make_error_code(std::errc::permission_denied));
+  auto refused = h.app().swap_save_in(instance("B"), false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("Couldn't check if GD is open: ")) << refused.error();
+  h.app().finish_save_swap();
+  FrameResult frame = h.frame();
+  ASSERT_EQ(frame.toasts.size(), 1u);
+  EXPECT_TRUE(frame.toasts[0].text.starts_with("Couldn't check if GD is open, restart Orvik: "))
+      << frame.toasts[0].text;
+  EXPECT_EQ(game_manager(main_save), "a");
+}
+
+TEST_F(SaveSwapTest, AStartFinishesASwapLeftByTheLastRun) {
+  leave_a_swapped_in();
+  EXPECT_TRUE(h.frame().toasts.empty());
+  EXPECT_EQ(game_manager(main_save), "usual");
+  EXPECT_EQ(game_manager(own("A")), "a");
+  EXPECT_TRUE(log_has(h.app(), "Swapped the save of \"A\" back"));
+}
+
+TEST(SaveSwapWithoutMainSaveTest, AnOwnSaveCantGoIn) {
+  FrameHarness h;
+  make_instance(h, "A", "2.2", kMac);
+  make_instance(h, "Linked", "2.2", kMac, true);
+  App& app = h.app();
+  EXPECT_EQ(app.swap_save_in(*app.library.find(name("A")), false),
+            std::unexpected(std::string("Couldn't find your main save folder")));
+  EXPECT_EQ(app.swap_save_in(*app.library.find(name("Linked")), true), false);
+}
+
+// ---- Saves of the older layout ----
+
+TEST(SaveFilesTest, AnyEntryNamedLikeASaveFile) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> entries;  // a trailing "/" makes a folder
+    bool expected;
+  };
+  const Case cases[] = {
+      {"missing folder", {}, false},
+      {"game manager", {"CCGameManager.dat"}, true},
+      {"folder named like one", {"CCLocalLevels.dat/"}, true},
+      {"bad UTF-8 in the middle", {"CC\xff.dat"}, true},
+      {"case matters", {"ccGameManager.dat", "CCGameManager.DAT"}, false},
+      {"other files", {"notes.txt", "CC.dat.bak"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::TempDir temp;
+    fs::path folder = temp / "save";
+    for (const std::string& entry : c.entries) {
+      if (entry.ends_with('/')) {
+        fs::create_directories(folder / entry);
+      } else {
+        testing::write_text(folder / entry, "x");
+      }
+    }
+    EXPECT_EQ(save_swap::has_save_files(folder), c.expected);
+  }
+}
+
+TEST(MoveOldSaveTest, MovesEveryEntryButNamesTheNewFolderHas) {
+  test_support::TempDir temp;
+  fs::path old_save = temp / "home/Library/Application Support/GeometryDash";
+  fs::path new_save = temp / "save";
+  testing::write_text(old_save / "CCGameManager.dat", "game");
+  testing::write_text(old_save / "notes.txt", "old notes");
+  testing::write_text(old_save / "geode/mods/x.geode", "mod");
+  testing::write_text(new_save / "notes.txt", "new notes");
+
+  EXPECT_EQ(save_swap::move_old_save(old_save, new_save), OldSaveMove::Moved);
+  EXPECT_EQ(game_manager(new_save), "game");
+  EXPECT_EQ(testing::contents(new_save / "geode/mods/x.geode"), "mod");
+  EXPECT_EQ(testing::contents(new_save / "notes.txt"), "new notes");
+  // The entry left behind keeps the old folder.
+  EXPECT_EQ(testing::contents(old_save / "notes.txt"), "old notes");
+  EXPECT_FALSE(fs::exists(old_save / "CCGameManager.dat"));
+
+  // Moved whole, the old folder goes.
+  fs::path other_old = temp / "other-old";
+  testing::write_text(other_old / "CCGameManager.dat", "game");
+  EXPECT_EQ(save_swap::move_old_save(other_old, temp / "a/b/c"), OldSaveMove::Moved);
+  EXPECT_FALSE(fs::exists(other_old));
+  EXPECT_EQ(game_manager(temp / "a/b/c"), "game");
+
+  EXPECT_EQ(save_swap::move_old_save(temp / "missing", new_save), OldSaveMove::NothingToMove);
+  EXPECT_EQ(save_swap::move_old_save(old_save, new_save), OldSaveMove::NothingToMove);
+}
+
+TEST(MoveOldSaveTest, ASaveInBothFoldersMovesNothingAndIsReportedAtEveryStart) {
+  FrameHarness h;
+  make_instance(h, "Old", "2.113", kMac);
+  fs::path instance = h.data() / "instances" / "Old";
+  fs::path old_save = instance / "home/Library/Application Support/GeometryDash";
+  testing::write_text(old_save / "CCGameManager.dat", "old");
+  testing::write_text(instance / "save/CCGameManager.dat", "new");
+  const Notice expected = Notice::failure("\"Old\" has saves in " + old_save.string() + " and " +
+                                          (instance / "save").string() + ", Orvik left both");
+  EXPECT_EQ(h.frame().toasts, std::vector{expected});
+  EXPECT_EQ(game_manager(old_save), "old");
+  EXPECT_EQ(game_manager(instance / "save"), "new");
+
+  // The next start of the same data folder says it again.
+  App next(h.wakes.waker(), h.options);
+  EXPECT_EQ(next.activity.take_notices(), std::vector{expected});
+}
+
+TEST(MoveOldSaveTest, AtStartSavesMoveIntoTheirInstanceFoldersOrTheFailureIsShown) {
+  FrameHarness h;
+  make_instance(h, "Moves", "2.2", kMac);
+  make_instance(h, "Stuck", "2.2", kMac);
+  fs::path moves = h.data() / "instances" / "Moves";
+  fs::path stuck = h.data() / "instances" / "Stuck";
+  testing::write_text(moves / "home/Library/Application Support/GeometryDash/CCGameManager.dat",
+                      "moves");
+  fs::path stuck_old = stuck / "home/Library/Application Support/GeometryDash";
+  testing::write_text(stuck_old / "CCGameManager.dat", "stuck");
+  // A file where the save folder should be: it can't be made.
+  fs::remove_all(stuck / "save");
+  testing::write_text(stuck / "save", "not a folder");
+
+  FrameResult frame = h.frame();
+  ASSERT_EQ(frame.toasts.size(), 1u);
+  EXPECT_TRUE(frame.toasts[0].failed);
+  EXPECT_TRUE(frame.toasts[0].text.starts_with("Couldn't move \"Stuck\"'s save from " +
+                                               stuck_old.string() + ": "))
+      << frame.toasts[0].text;
+  EXPECT_TRUE(log_has(h.app(), "Moved \"Moves\"'s save into its save folder"));
+  EXPECT_EQ(game_manager(moves / "save"), "moves");
+  EXPECT_EQ(game_manager(stuck_old), "stuck");
+}
+
+// ---- Backups by the save in use ----
+
+// A linked Windows build (as every imported one is) and a linked macOS build before 2.2 play
+// on saves of their own: their backups must not mix with the main save's, where pruning would
+// drop one save's backups for the other's and a restore would offer the wrong save.
+TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
+  FrameHarness h;
+  make_main_save(h, "main");
+  fs::path outside = h.scratch() / "GD";
+  ASSERT_TRUE(instances::InstanceStore(h.data())
+                  .create(name("Imported"), instances::InstanceConfig{.version = version("2.2"),
+                                                                      .game_folder = outside,
+                                                                      .platform = kWindows,
+                                                                      .linked = true})
+                  .has_value());
+  make_instance(h, "Old", "2.113", kMac, true);
+  make_instance(h, "Linked", "2.2", kMac, true);
+  fs::path main_backups = h.data() / "save-backups/auto/main-save";
+  fs::path scratch_save = h.scratch() / "save";
+  testing::write_text(scratch_save / "CCGameManager.dat", "main's");
+  auto main_backup = save_backup::back_up_save(scratch_save, main_backups, version("2.2"));
+  ASSERT_TRUE(main_backup.has_value() && main_backup->has_value());
+
+  for (std::string_view instance : {"Imported", "Old"}) {
+    SCOPED_TRACE(instance);
+    fs::path own_backups = h.data() / "save-backups/auto/instances" / std::string(instance);
+    fs::path save = h.data() / "instances" / std::string(instance) / "save";
+    testing::write_text(save / "CCGameManager.dat", "own");
+    testing::write_text(scratch_save / "CCGameManager.dat", std::string(instance) + "'s");
+    auto own_backup = save_backup::back_up_save(scratch_save, own_backups, version("2.2"));
+    ASSERT_TRUE(own_backup.has_value() && own_backup->has_value());
+
+    App& app = h.app();
+    std::vector<save_backup::SaveBackup> listed = app.save_backups(name(instance));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].folder, **own_backup);
+
+    // Only what the dialog lists can be restored.
+    FrameResult refused = h.frame({Action{Action::RestoreBackup{name(instance), **main_backup}}});
+    EXPECT_EQ(refused.toasts, std::vector{Notice::failure("That backup isn't this instance's")});
+    FrameResult restored = h.frame({Action{Action::RestoreBackup{name(instance), **own_backup}}});
+    EXPECT_EQ(restored.toasts,
+              std::vector{Notice{"Restored the save. Orvik backed up the one it replaced"}});
+    EXPECT_EQ(game_manager(save), std::string(instance) + "'s");
+    // The save it replaced went among its own backups; the main save's stay as they were.
+    EXPECT_EQ(app.save_backups(name(instance)).size(), 2u);
+    auto main_listed = save_backup::list_backups(main_backups);
+    ASSERT_TRUE(main_listed.has_value());
+    EXPECT_EQ(main_listed->size(), 1u);
+  }
+  // The instance that does play on the main save lists the main save's backups.
+  ASSERT_EQ(h.app().save_backups(name("Linked")).size(), 1u);
+  EXPECT_EQ(h.app().save_backups(name("Linked"))[0].folder, **main_backup);
+  EXPECT_TRUE(h.app().save_backups(name("Nobody")).empty());
+}
+
+TEST(SaveBackupsTest, NoneWithoutADataFolder) {
+  FrameHarness h(FrameHarness::Home::Unset);
+  EXPECT_TRUE(h.app().save_backups(name("2.2")).empty());
+}
+
+}  // namespace
+}  // namespace orvik::app

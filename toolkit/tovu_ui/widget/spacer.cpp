@@ -1,0 +1,39 @@
+#include "tovu_ui/widget/spacer.h"
+
+#include "common/overloaded.h"
+#include "tovu_ui/stop.h"
+
+namespace tovu_ui::widget {
+
+bool parent_stacks_vertically(const ui::Ui& under) {
+  auto state = under.context.shared().borrow();
+  if (!state->frame) stop_program("a widget needs a pass in progress, build inside Context::run");
+  return state->frame->nodes.at(under.parent).style.direction != style::Direction::Row;
+}
+
+Response Spacer::commit(ui::Ui under) {
+  release_ui();
+  ui::NodeBuilder b(under, attachment.resolve_id(under, "spacer", false));
+  const layout::Size size =
+      std::visit(common::Overloaded{[](Flexible f) { return layout::Size::fraction(f.weight); },
+                                    [](Fixed f) { return layout::Size::fixed(f.pixels); }},
+                 length);
+  style::Style base;
+  (parent_stacks_vertically(under) ? base.height : base.width) = size;
+  b.style_ = style::Style::merge(std::move(base), own_style);
+  return std::move(b).show();
+}
+
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::ui {
+
+widget::Spacer Ui::spacer(std::source_location loc) const {
+  return widget::Spacer(widget::Spacer::Flexible{1}).attach(*this, scope_child_id(loc));
+}
+
+widget::Spacer Ui::space(float pixels, std::source_location loc) const {
+  return widget::Spacer(widget::Spacer::Fixed{pixels}).attach(*this, scope_child_id(loc));
+}
+
+}  // namespace tovu_ui::ui

@@ -1,0 +1,280 @@
+#include "tovu_ui/widget/text_input.h"
+
+#include <chrono>
+#include <source_location>
+
+#include "tovu_text/segment/grapheme.h"
+#include "tovu_ui/text_edit/display_text.h"
+#include "tovu_ui/widget/label_row.h"
+#include "tovu_ui/widget/selection_handle.h"
+#include "tovu_ui/widget/text_input/session.h"
+
+// [SECTION] what the field reads before editing
+// [SECTION] what the field shows
+// [SECTION] commit
+
+namespace tovu_ui::widget {
+namespace {
+
+namespace tl = tovu_text::layout;
+using text_edit::DisplayText;
+using text_edit::EditState;
+using text_input::Basis;
+using text_input::FieldMemory;
+using tovu_core::geom::Rect;
+using tovu_core::geom::Vec2;
+
+constexpr Duration kBlinkPeriod = std::chrono::milliseconds(530);
+constexpr Duration kCaretHandleShown = std::chrono::seconds(3);
+// The access record's carried-along flags, as the access layer numbers them.
+constexpr std::size_t kMultiLineFlag = 0;
+constexpr std::size_t kReadOnlyFlag = 1;
+// The text input request's kinds.
+constexpr std::uint8_t kPlainText = 0;
+constexpr std::uint8_t kSecureText = 1;
+
+// [SECTION] what the field reads before editing
+
+// The theme's colours and base look, read without copying the theme.
+struct Looks {
+  tovu_core::color::Color selection;
+  tovu_core::color::Color muted;
+  Basis basis;  // the previous frame's, else the theme's base text
+};
+
+Looks read_looks(const ui::Ui& ui, Id id) {
+  return ui.context.shared().lend("TextInput::commit", [&](const ContextState& s) {
+    Looks l{s.theme.tokens.selection, s.theme.tokens.text_muted, {}};
+    std::optional<frame::PreviousText> prev;
+    if (s.retained) prev = s.retained->previous_text(id);
+    if (prev) {
+      l.basis = Basis{prev->style, prev->content_box, prev->insets, prev->align};
+    } else {
+      l.basis.style = s.theme.base.text_style();
+      l.basis.align = s.theme.base.text_align;
+    }
+    return l;
+  });
+}
+
+// Whether the caret shows now; asks for the frame that flips it.
+bool caret_blink(const ui::Ui& ui, const EditState& state, Duration now) {
+  const Duration since = state.last_change.value_or(Duration::zero());
+  const Duration elapsed = now > since ? now - since : Duration::zero();
+  const auto period = elapsed / kBlinkPeriod;
+  ui.request_redraw_after((period + 1) * kBlinkPeriod - elapsed);
+  return period % 2 == 0;
+}
+
+std::string bullets(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();
+       i = tovu_text::segment::next_grapheme_boundary(text, i)) {
+    out += DisplayText::kBullet;
+  }
+  return out;
+}
+
+// [SECTION] what the field shows
+
+struct Shown {
+  const TextInput& field;
+  const std::string& text;
+  const EditState& state;
+  const FieldMemory& memory;
+  const Looks& looks;
+  bool focused = false;
+  bool masked = false;
+};
+
+frame::EditorContent editor_content(const Shown& f, bool caret_visible) {
+  const DisplayText display = DisplayText::create(f.text, f.state);
+  frame::EditorContent e;
+  e.text = display.shown();
+  if (display.composition) {
+    const std::size_t start = display.composition->start;
+    tl::TextSpan span{f.looks.basis.style, {start, start + display.composition->text.size()}};
+    span.style.underline = true;
+    e.spans.push_back(std::move(span));
+    if (const std::optional<tl::TextRange>& c = display.composition->cursor) {
+      e.composition = frame::ByteRange{start + c->start, start + c->end};
+    }
+  }
+  const tl::TextRange sel = f.state.selection.range();
+  if (sel.start != sel.end) {
+    e.selection =
+        frame::ByteRange{display.display_offset(sel.start), display.display_offset(sel.end)};
+  }
+  if (f.focused && f.field.enabled_ && !f.field.read_only_ && !f.state.composition) {
+    e.caret =
+        tl::Caret{display.display_offset(f.state.selection.focus), f.state.selection.affinity};
+  }
+  e.caret_visible = caret_visible;
+  e.multiline = f.field.multiline_;
+  e.placeholder = f.field.placeholder_;
+  e.scroll = Vec2{f.state.scroll, f.memory.scroll_y};
+  e.selection_color = f.looks.selection;
+  e.placeholder_color = f.looks.muted;
+  return e;
+}
+
+access::AccessNode access_of(const Shown& f) {
+  access::AccessNode a;
+  a.role = access::AccessRole::TextField;
+  a.other_states[kMultiLineFlag] = f.field.multiline_;
+  a.other_states[kReadOnlyFlag] = f.field.read_only_;
+  const tl::TextRange sel = f.state.selection.range();
+  std::string value = f.masked ? bullets(f.text) : f.text;
+  a.actions.push_back(access::actions::Focus{});
+  a.actions.push_back(access::actions::SetSelection{static_cast<std::uint32_t>(sel.start),
+                                                    static_cast<std::uint32_t>(sel.end)});
+  if (!f.field.read_only_) a.actions.push_back(access::actions::SetText{value});
+  a.value = access::values::Text{std::move(value)};
+  if (f.field.name_) {
+    a.name = f.field.name_;
+  } else if (f.field.label_) {
+    a.name = f.field.label_;
+  } else if (f.field.placeholder_) {
+    a.name = f.field.placeholder_;
+  }
+  return a;
+}
+
+style::Style field_style(const TextInput& field, const Basis& basis, bool known,
+                         const tl::TextLayout& layout) {
+  style::Style base;
+  if (field.multiline_) base.width = layout::Size::fraction(1);
+  if (field.rows_ && known && !layout.lines().empty()) {
+    base.height =
+        layout::Size::fixed(layout.lines().front().height * static_cast<float>(*field.rows_) +
+                            basis.insets[0] + basis.insets[2]);
+  }
+  return style::Style::merge(std::move(base), field.own_style);
+}
+
+}  // namespace
+
+// [SECTION] commit
+
+Response TextInput::commit(ui::Ui under) {
+  release_ui();
+  const std::optional<std::string>& key = label_ ? label_ : name_ ? name_ : placeholder_;
+  const Id id = key ? attachment.resolve_id(under, *key, true)
+                    : attachment.resolve_id(under, "text input", false);
+  // With a caption, the field is built inside the caption's row and keeps its own id.
+  return LabelRow::show(key_mix(id, "text input row"), 1, under, label_,
+                        [&](const ui::Ui& inside) { return build(inside, id); });
+}
+
+Response TextInput::build(const ui::Ui& under, Id id) {
+  std::string& text = *text_;
+  const Looks looks = read_looks(under, id);
+  const Basis& basis = looks.basis;
+  const bool known = basis.content_box.has_value();
+  const SelectionHandles handles = SelectionHandles::for_field(id);
+  const bool masked = password_ && !reveal_;
+  const bool first = under.once_per_frame(key_mix(id, "text input frame"));
+  const text_input::Facts facts =
+      text_input::Facts::gather(under.context, id, handles.start, handles.end);
+
+  // Both records are swapped out of memory and back, so their storage stays put.
+  const Id state_id = key_mix(id, "edit state");
+  const Id memory_id = key_mix(id, "text input memory");
+  EditState state;
+  FieldMemory memory;
+  under.memory<EditState>(state_id, [&](EditState& kept) { std::swap(kept, state); });
+  under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });
+  state.masked = masked;
+  const bool focused = facts.response.focused;
+  state.repair(text, focused);
+
+  if (first && enabled_) {
+    text_input::SessionFlags flags{
+        max_length_, multiline_, read_only_, select_all_on_focus_, multiline_ && rows_.has_value(),
+        masked};
+    text_input::Session session(under.context, flags, basis, text, state, memory, facts.frame_time);
+    session.run(facts);
+  } else if (first) {
+    memory.outcome = {};
+  }
+
+  // Every pass replays the first pass's outcome.
+  const text_input::Outcome& outcome = memory.outcome;
+  under.context.shared().lend_mut("TextInput::commit", [&](ContextState& s) {
+    for (const tovu_core::input::Key& k : outcome.consumed_keys) {
+      if (!s.interaction.key_claimed(k)) s.interaction.claimed_keys.push_back(k);
+    }
+    if (outcome.copied) s.copied_text = outcome.copied;
+  });
+  if (outcome.refocus) under.request_focus(id);
+
+  const tl::TextLayout layout = text_input::lay_out(under.context, text, state, multiline_, basis);
+  const Vec2 origin = text_input::text_origin(basis, state, memory.scroll_y, multiline_, layout);
+  const bool live = focused && enabled_ && !read_only_;
+  const bool caret_visible =
+      live && !facts.reduced_motion ? caret_blink(under, state, facts.frame_time) : true;
+
+  const DisplayText display = DisplayText::create(text, state);
+  auto caret_at = [&](std::size_t offset, tl::Affinity affinity) {
+    return layout.caret_rect(display.display_offset(offset), affinity).translate(origin);
+  };
+  if (live && known) {
+    const Rect area = caret_at(state.selection.focus, state.selection.affinity);
+    under.context.shared().lend_mut("TextInput::commit", [&](ContextState& s) {
+      s.text_input = TextInputRequest{area, password_ ? kSecureText : kPlainText};
+    });
+  }
+
+  const Shown shown{*this, text, state, memory, looks, focused, masked};
+  ui::NodeBuilder b(under, id);
+  b.kind_ = style::WidgetKind::TextInput;
+  b.style_ = field_style(*this, basis, known, layout);
+  b.senses_.hover = true;
+  if (enabled_) {
+    b.senses_.click = b.senses_.drag = b.senses_.focus = true;
+    // Only a field that scrolls takes the wheel: the others leave it to the areas around them.
+    b.senses_.scroll = multiline_ && rows_.has_value();
+  }
+  b.focusable = true;
+  b.disabled = !enabled_;
+  b.takes_text_input = true;
+  b.variant_ = variant_;
+  b.access_ = access_of(shown);
+  b.content_ = frame::content::Editor{editor_content(shown, caret_visible)};
+  Response response = std::move(b).show();
+
+  if (focused && enabled_ && facts.touch && known) {
+    const tl::TextRange sel = state.selection.range();
+    if (sel.start != sel.end) {
+      const Rect a = caret_at(sel.start, tl::Affinity::Downstream);
+      const Rect z = caret_at(sel.end, tl::Affinity::Downstream);
+      handles.show(under, Rect{{a.min.x, a.max.y}, {z.min.x, z.max.y}}, 2, facts.viewport);
+    } else if (memory.touch_tap) {
+      const Duration since = facts.frame_time > *memory.touch_tap
+                                 ? facts.frame_time - *memory.touch_tap
+                                 : Duration::zero();
+      if (since < kCaretHandleShown) {
+        const Rect c = caret_at(sel.start, tl::Affinity::Downstream);
+        handles.show(under, Rect{{c.min.x, c.max.y}, {c.min.x, c.max.y}}, 1, facts.viewport);
+        under.request_redraw_after(kCaretHandleShown - since);
+      }
+    }
+  }
+
+  response.changed = outcome.changed;
+  response.submitted = outcome.submitted;
+  under.memory<EditState>(state_id, [&](EditState& kept) { std::swap(kept, state); });
+  under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });
+  attachment.show_tooltip(under, response);
+  return response;
+}
+
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::ui {
+
+widget::TextInput Ui::text_input(std::string& text, std::source_location loc) const {
+  return widget::TextInput(text).attach(*this, scope_child_id(loc));
+}
+
+}  // namespace tovu_ui::ui

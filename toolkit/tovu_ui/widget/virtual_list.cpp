@@ -1,0 +1,154 @@
+#include "tovu_ui/widget/virtual_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tovu_ui/scroll/scroll_physics.h"
+#include "tovu_ui/widget/virtual_list/focused_row.h"
+#include "tovu_ui/widget/virtual_list/measuring.h"
+
+namespace tovu_ui::ui {
+
+widget::VirtualList Ui::virtual_list(std::uint64_t rows, std::source_location loc) const {
+  return widget::VirtualList(*this, counted_id(loc), rows);
+}
+
+}  // namespace tovu_ui::ui
+
+namespace tovu_ui::widget {
+
+namespace {
+
+using virtual_list::list_state_id;
+using virtual_list::ListState;
+
+// The last show-row request for the list wins; the queue keeps it for other readers.
+std::optional<std::uint64_t> requested_row(const ui::Ui& ui, Id list) {
+  auto s = ui.context.shared().borrow();
+  const auto& queue = s->scroll_requests;
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
+    if (it->kind == ScrollRequest::Kind::Row && it->id == list) return it->row;
+  }
+  return std::nullopt;
+}
+
+// Brings the row into view with a margin; a row taller than the view shows its top.
+void reveal_row(const ui::Ui& ui, const virtual_list::RowSource& source, std::uint64_t pending,
+                float viewport) {
+  const std::uint64_t r = std::min(source.count - 1, pending);
+  struct Row {
+    float top;
+    float height;
+  };
+  const Row row = source.with(ui, [&](const scroll::RowOffsets& rows) {
+    return Row{rows.offset_of(r), rows.height_of(r)};
+  });
+  const float m = std::fmax(std::fmin(viewport * 0.5f, 8.0f), 0.0f);
+  Duration now{};
+  bool reduced = false;
+  {
+    auto s = ui.context.shared().borrow();
+    now = s->frame_input.time;
+    reduced = s->reduced_motion;
+  }
+  const bool moving = ui.memory<scroll::ScrollState>(
+      scroll_area::state_id(source.list), [&](scroll::ScrollState& s) {
+        const float d = scroll_bar::heading(s).y;
+        float y = d;
+        if (row.top < d + m) {
+          y = row.top - m;
+        } else if (row.top + row.height > d + viewport - m) {
+          y = d + std::fmin(row.top + row.height - (d + viewport - m), row.top - (d + m));
+        }
+        scroll_bar::aim_at(s, {scroll_bar::heading(s).x, y});
+        scroll::step(s, now, false, reduced);
+        return scroll_bar::still_moving(s);
+      });
+  if (moving) ui.request_redraw();
+}
+
+}  // namespace
+
+VirtualList::VirtualList(ui::Ui ui_in, Id id, std::uint64_t rows)
+    : area(ui_in, id), ui(std::move(ui_in)) {
+  area.role = kListRole;
+  source.list = id;
+  source.count = rows;
+}
+
+void virtual_list::request_row(const ui::Ui& ui, Id list, std::uint64_t row) {
+  const auto at = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(row, std::numeric_limits<std::uint32_t>::max()));
+  ui.context.shared().borrow_mut()->scroll_requests.push_back(
+      {list, ScrollRequest::Kind::Row, 0, at});
+}
+
+VirtualList&& VirtualList::scroll_to(std::uint64_t row) && {
+  virtual_list::request_row(ui, source.list, row);
+  return std::move(*this);
+}
+
+OpenVirtualList VirtualList::begin() && {
+  const Id list = source.list;
+  const std::uint64_t n = source.count;
+  if (ui.once_per_frame(Id::with(list, "virtual frame"))) virtual_list::begin_frame(ui, list);
+  if (source.measured()) {
+    virtual_list::learn_row_heights(ui, list, source);
+    virtual_list::keep_anchor_still(ui, list, source);
+  }
+  if (std::optional<std::uint64_t> row = requested_row(ui, list)) {
+    ui.memory<ListState>(list_state_id(list), [&](ListState& s) { s.pending_row = row; });
+  }
+
+  OpenScrollArea open = std::move(area).begin();
+
+  const std::optional<frame::PreviousLayout> laid = ui.previous_layout(list);
+  const float viewport = laid ? laid->rect.height() : ui.available_rect().height();
+  const std::optional<std::uint64_t> pending =
+      ui.memory<ListState>(list_state_id(list), [](ListState& s) { return s.pending_row; });
+  if (pending && n > 0 && laid) {
+    reveal_row(ui, source, *pending, viewport);
+    ui.memory<ListState>(list_state_id(list), [](ListState& s) { s.pending_row.reset(); });
+  }
+  const float offset = ui.memory<scroll::ScrollState>(
+      scroll_area::state_id(list), [](scroll::ScrollState& s) { return s.offset.y; });
+
+  const Id rows = virtual_list::rows_id(list);
+  const std::vector<scroll::RowRange> built =
+      ui.memory<ListState>(list_state_id(list), [](ListState& s) { return s.built_ranges; });
+  const std::optional<std::uint64_t> pinned = virtual_list::focused_row(ui, rows, built);
+  virtual_list::ListPlan planned = source.with(ui, [&](const scroll::RowOffsets& offsets) {
+    return virtual_list::plan_list(offsets, source.measured(), offset, viewport, pinned);
+  });
+  ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+    s.built_ranges.clear();
+    for (const scroll::PlannedRun& run : planned.plan.runs) s.built_ranges.push_back(run.rows);
+    s.anchor = planned.anchor;
+  });
+
+  const float gap = source.gap;
+  auto [column_response, column] = ui::NodeBuilder(open.content, rows)
+                                       .kind(style::WidgetKind::Column)
+                                       .style([&](style::Style s) {
+                                         s.gap = gap;
+                                         return s;
+                                       })
+                                       .begin();
+  (void)column_response;
+
+  OpenVirtualList out{planned.plan,
+                      planned.plan.built_rows(),
+                      std::move(open),
+                      column,
+                      source,
+                      list,
+                      0,
+                      0,
+                      viewport,
+                      offset,
+                      planned.unmeasured_above};
+  return out;
+}
+
+}  // namespace tovu_ui::widget

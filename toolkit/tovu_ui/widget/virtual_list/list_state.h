@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tovu_core/id.h"
+#include "tovu_ui/scroll/row_plan.h"
+
+namespace tovu_ui::widget::virtual_list {
+
+using tovu_core::Id;
+
+// The row at the viewport's top edge and where its top was in content coordinates.
+struct Anchor {
+  std::uint64_t row = 0;
+  float top = 0;
+  friend bool operator==(const Anchor&, const Anchor&) = default;
+};
+
+// Kept in memory under the list id mixed with "virtual list".
+struct ListState {
+  std::optional<std::uint64_t> pending_row;  // waits to be brought into view
+  std::optional<Anchor> anchor;              // chosen by the latest build
+  std::optional<Anchor> previous_anchor;     // the anchor when this frame began
+  std::vector<scroll::RowRange> built_ranges;
+  float applied_shift = 0;  // anchor correction already made in this frame
+};
+
+// The row node's id under the rows column: no end mark between or after the two words.
+constexpr Id row_id(Id rows, std::uint64_t row) {
+  tovu_core::IdHasher h;
+  h.write_int(rows.value);
+  h.write_int(row);
+  return Id{h.finish()};
+}
+
+inline Id list_state_id(Id list) {
+  return Id::with(list, "virtual list");
+}
+inline Id rows_id(Id list) {
+  return Id::with(list, "virtual rows");
+}
+inline Id heights_id(Id list) {
+  return Id::with(list, "row heights");
+}
+
+}  // namespace tovu_ui::widget::virtual_list
