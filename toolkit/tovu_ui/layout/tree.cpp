@@ -34,13 +34,12 @@ std::uint32_t LayoutTree::grid_record(NodeId node) {
     stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));
   }
   if (nodes[node].grid != kNone) return nodes[node].grid;
-  if (grids.size() >= kNone) stop_program("a layout tree holds at most u32::MAX grids");
-  const auto index = static_cast<std::uint32_t>(grids.size());
-  if (spare_grids.empty()) {
+  if (grid_count >= kNone) stop_program("a layout tree holds at most u32::MAX grids");
+  const std::uint32_t index = grid_count++;
+  if (index == grids.size()) {
     grids.emplace_back();
   } else {
-    GridRecord& r = grids.emplace_back(std::move(spare_grids.back()));
-    spare_grids.pop_back();
+    GridRecord& r = grids[index];
     r.tracks.columns.clear();
     r.tracks.rows.clear();
     r.tracks.implicit_row = Size::automatic();
@@ -62,8 +61,7 @@ void LayoutTree::set_tracks(NodeId node, const GridTracks& tracks) {
 void LayoutTree::clear() {
   nodes.clear();
   lines.clear();
-  for (GridRecord& g : grids) spare_grids.push_back(std::move(g));
-  grids.clear();
+  grid_count = 0;
   areas.clear();
   track_sizes.clear();
 }

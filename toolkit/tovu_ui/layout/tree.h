@@ -15,11 +15,12 @@ namespace tovu_ui::layout {
 struct LayoutTree {
   std::vector<Node> nodes;
   std::vector<Line> lines;
+  // This layout's records come first (`grid_count`); the rest are earlier layouts' records,
+  // kept so their track lists keep their storage.
   std::vector<GridRecord> grids;
+  std::uint32_t grid_count = 0;
   std::vector<GridArea> areas;     // per grid, one per in-flow child, in child order
   std::vector<float> track_sizes;  // per grid, its column sizes then its row sizes
-  // Records of earlier layouts, emptied; their track lists keep their storage for the next.
-  std::vector<GridRecord> spare_grids;
 
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);

@@ -51,6 +51,16 @@ TEST(LayoutTree, GridRecordIsMadeOnceAndTracksReplaceIt) {
   EXPECT_EQ(t.track(0, 2), Size::automatic());
   EXPECT_EQ(t.track(1, 0), Size::fraction(1));
   EXPECT_EQ(t.track(1, 5), Size::fixed(20));
+
+  // Emptied, the tree hands its records out again without what the last layout set.
+  tree.clear();
+  const NodeId again = tree.push({});
+  EXPECT_EQ(tree.grid_record(again), 0u);
+  EXPECT_EQ(tree.grid_count, 1u);
+  const GridRecord& r = tree.grids[0];
+  EXPECT_TRUE(r.tracks.columns.empty());
+  EXPECT_TRUE(r.tracks.rows.empty());
+  EXPECT_EQ(r.tracks.implicit_row, Size::automatic());
 }
 
 TEST(LayoutTree, ParentOutOfRangeStops) {

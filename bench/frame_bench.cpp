@@ -1,0 +1,360 @@
+// A whole launcher-like frame at 1,100 × 720 with the dark theme: title bar, a toolbar of
+// buttons, a table of 200 rows of text cells, 2,000 log lines in a scrolled view that builds only
+// its visible rows, and a status bar. Ours is built through Ui nodes, laid out, painted and (end
+// to end) rendered through the damage tracker; Dear ImGui builds the same content from NewFrame
+// to Render with Inter at the same size in its atlas (it has no rasteriser of its own).
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "alloc_count.h"
+#include "bench_report.h"
+#include "tovu_gfx/damage/damage_tracker.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
+#include "tovu_ui/scroll/row_plan.h"
+#include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/button.h"
+#include "tovu_ui/widget/label.h"
+
+namespace {
+
+using namespace tovu_ui;
+using layout::Size;
+using std::chrono::milliseconds;
+using tovu_core::Id;
+using tovu_core::geom::Rect;
+using tovu_core::geom::Vec2;
+
+constexpr float kWidth = 1100, kHeight = 720;
+constexpr int kRows = 200, kColumns = 8, kLogLines = 2000;
+constexpr float kLogLine = 16, kLogOffset = 8000;
+constexpr float kTableTop = 32 + 44;  // below the title bar and the toolbar
+const char* const kTools[] = {"Play", "New",   "Import", "Copy",   "Rename",   "Delete",
+                              "Mods", "Saves", "Backup", "Folder", "Settings", "Help"};
+const char* const kWords[] = {"Geometry",    "2.206",     "Vanilla", "modded",
+                              "Last played", "yesterday", "1.2 GB",  "Ready",
+                              "Update",      "instance",  "saves",   "backup"};
+
+struct Content {
+  std::vector<std::string> cells;  // row-major
+  std::vector<std::string> log;
+  Content() {
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        cells.push_back(std::string(kWords[(r * 7 + c * 13) % 12]) + " " + std::to_string(r));
+      }
+    }
+    for (int i = 0; i < kLogLines; ++i) {
+      log.push_back(fmt::format("[{:02}:{:02}:{:02}] instance {}: loaded {} mods, {} ms",
+                                i / 3600 % 24, i / 60 % 60, i % 60, i % 17, i % 40, 100 + i % 900));
+    }
+  }
+};
+
+style::Style fixed_row(float height) {
+  style::Style s;
+  s.direction = style::Direction::Row;
+  s.height = Size::fixed(height);
+  s.width = Size::fraction(1);
+  s.align_items = style::Align::Center;
+  s.gap = 6;
+  s.padding = style::Sides{4, 8, 4, 8};
+  return s;
+}
+
+void build(const ui::Ui& root, const Content& content, const scroll::FixedRows& log_rows,
+           layout::GridTracks& columns) {
+  auto [frame_response, frame] = root.node()
+                                     .style([](style::Style s) {
+                                       s.direction = style::Direction::Column;
+                                       s.width = Size::fraction(1);
+                                       s.height = Size::fraction(1);
+                                       return s;
+                                     })
+                                     .begin();
+  (void)frame_response;
+
+  // Title bar.
+  frame.node()
+      .style([](style::Style) { return fixed_row(32); })
+      .show_children([&](const ui::Ui& bar) {
+        bar.label("Orvik");
+        bar.node()
+            .style([](style::Style s) {
+              s.width = Size::fraction(1);
+              return s;
+            })
+            .show();
+        for (const char* b : {"_", "[]", "x"})
+          bar.with_scope(Id{static_cast<std::uint64_t>(b[0])}).button(b);
+        return 0;
+      });
+
+  // Toolbar.
+  frame.node()
+      .style([](style::Style) { return fixed_row(44); })
+      .show_children([&](const ui::Ui& bar) {
+        std::uint64_t k = 0;
+        for (const char* t : kTools) bar.with_scope(Id{++k}).button(t);
+        return 0;
+      });
+
+  frame.node()
+      .style([](style::Style s) {
+        s.direction = style::Direction::Row;
+        s.width = Size::fraction(1);
+        s.height = Size::fraction(1);
+        s.gap = 8;
+        return s;
+      })
+      .show_children([&](const ui::Ui& body) {
+        // The table: every row built, clipped to the body.
+        body.node()
+            .kind(style::WidgetKind::Table)
+            .style([](style::Style s) {
+              s.width = Size::fraction(3);
+              s.height = Size::fraction(1);
+              return s;
+            })
+            .show_children([&](const ui::Ui& table) {
+              for (int r = 0; r < kRows; ++r) {
+                const ui::Ui scoped = table.with_scope(Id{static_cast<std::uint64_t>(r + 1)});
+                ui::NodeBuilder row =
+                    scoped.node().kind(style::WidgetKind::TableRow).senses(Senses{.hover = true});
+                if (r % 2) row = std::move(row).variant(style::Variant("odd"));
+                row.grid_tracks = columns;
+                std::move(row).show_children([&](const ui::Ui& cells) {
+                  for (int c = 0; c < kColumns; ++c) {
+                    cells.with_scope(Id{static_cast<std::uint64_t>(c + 1)})
+                        .node()
+                        .kind(style::WidgetKind::TableCell)
+                        .content(frame::content::Text{
+                            content.cells[static_cast<std::size_t>(r * kColumns + c)], false})
+                        .show();
+                  }
+                  return 0;
+                });
+              }
+              return 0;
+            });
+
+        // The log: a scrolled view that builds only the rows it shows.
+        ui::NodeBuilder log = body.node();
+        log.scroll_motion = 0;
+        log.scroll_offset = {0, kLogOffset};
+        log = std::move(log).style([](style::Style s) {
+          s.width = Size::fraction(2);
+          s.height = Size::fraction(1);
+          s.clip = true;
+          s.direction = style::Direction::Column;
+          return s;
+        });
+        std::move(log).show_children([&](const ui::Ui& lines) {
+          const float view = kHeight - kTableTop - 24;
+          const scroll::RowRange visible{log_rows.row_at(kLogOffset),
+                                         log_rows.row_at(kLogOffset + view) + 1};
+          const scroll::RowPlan plan = scroll::plan_rows(log_rows, visible, std::nullopt);
+          auto spacer = [&](float h, std::uint64_t key) {
+            lines.with_scope(Id{key})
+                .node()
+                .style([h](style::Style s) {
+                  s.height = Size::fixed(h);
+                  return s;
+                })
+                .show();
+          };
+          for (const scroll::PlannedRun& run : plan.runs) {
+            if (run.spacer_before) spacer(*run.spacer_before, 1'000'000 + run.rows.start);
+            for (std::uint64_t i = run.rows.start; i < run.rows.end; ++i) {
+              lines.with_scope(Id{i + 1})
+                  .node()
+                  .style([](style::Style s) {
+                    s.height = Size::fixed(kLogLine);
+                    return s;
+                  })
+                  .content(frame::content::Text{content.log[i], false})
+                  .show();
+            }
+          }
+          spacer(plan.trailing, 2'000'000);
+          return 0;
+        });
+        return 0;
+      });
+
+  // Status bar.
+  frame.node()
+      .style([](style::Style) { return fixed_row(24); })
+      .show_children([&](const ui::Ui& bar) {
+        bar.label("200 instances");
+        bar.with_scope(Id{2}).label("Geometry Dash 2.206");
+        bar.with_scope(Id{3}).label("Ready");
+        return 0;
+      });
+}
+
+struct Ours {
+  Content content;
+  scroll::FixedRows log_rows{kLogLines, kLogLine, 0};
+  layout::GridTracks columns;
+  Context ctx = Context::with_theme(style::Theme::dark());
+  tovu_gfx::renderer::CpuRenderer renderer;
+  tovu_gfx::damage::DamageTracker tracker;
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t{1100} * 720);
+  int ms = 0;
+
+  Ours() {
+    columns.columns = {Size::fixed(160), Size::fraction(1), Size::fraction(1), Size::fixed(90),
+                       Size::fixed(90),  Size::fraction(1), Size::fixed(70),   Size::fixed(70)};
+  }
+
+  FrameOutput frame() {
+    ms += 16;
+    const FrameInput input{milliseconds(ms), Rect::from_xywh(0, 0, kWidth, kHeight), 1, {}};
+    for (;;) {
+      ui::Ui root = ctx.begin_pass(input);
+      build(root, content, log_rows, columns);
+      if (std::optional<FrameOutput> out = ctx.end_pass()) return std::move(*out);
+    }
+  }
+  const tovu_gfx::damage::DamageRegion& render(const FrameOutput& out) {
+    const tovu_gfx::damage::DamageRegion& region = tracker.update(out.display_list, 1100, 720);
+    renderer.render_damage(out.display_list, tovu_gfx::PixmapMut::make(1100, 720, pixels), region);
+    return region;
+  }
+};
+
+struct Reference {
+  const Content& content;
+  ImGuiContext* ctx;
+
+  explicit Reference(const Content& c) : content(c), ctx(ImGui::CreateContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {kWidth, kHeight};
+    io.IniFilename = nullptr;
+    std::string font = ORVIK_NODE_MODULES;
+    font += "/inter-font/ttf/Inter-Regular.ttf";
+    io.Fonts->AddFontFromFileTTF(font.c_str(), 14);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::StyleColorsDark();
+  }
+  ~Reference() { ImGui::DestroyContext(ctx); }
+
+  std::size_t frame() {
+    ImGui::GetIO().DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({kWidth, kHeight});
+    ImGui::Begin("Orvik", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted("Orvik");
+    for (const char* b : {"_", "[]", "x"}) {
+      ImGui::SameLine();
+      ImGui::Button(b);
+    }
+    for (const char* t : kTools) {
+      ImGui::Button(t);
+      ImGui::SameLine();
+    }
+    ImGui::NewLine();
+    if (ImGui::BeginTable("instances", kColumns, 0, {kWidth * 0.6f, kHeight - kTableTop - 24})) {
+      for (int r = 0; r < kRows; ++r) {
+        ImGui::TableNextRow();
+        for (int c = 0; c < kColumns; ++c) {
+          ImGui::TableSetColumnIndex(c);
+          ImGui::TextUnformatted(content.cells[static_cast<std::size_t>(r * kColumns + c)].c_str());
+        }
+      }
+      ImGui::EndTable();
+    }
+    ImGui::SameLine();
+    ImGui::BeginChild("log", {0, kHeight - kTableTop - 24});
+    ImGui::SetScrollY(kLogOffset);
+    ImGuiListClipper clipper;
+    clipper.Begin(kLogLines, kLogLine);
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        ImGui::TextUnformatted(content.log[static_cast<std::size_t>(i)].c_str());
+      }
+    }
+    ImGui::EndChild();
+    ImGui::TextUnformatted("200 instances");
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Geometry Dash 2.206");
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Ready");
+    ImGui::End();
+    ImGui::Render();
+    return static_cast<std::size_t>(ImGui::GetDrawData()->TotalVtxCount);
+  }
+};
+
+}  // namespace
+
+int main() {
+  Ours ours;
+  std::size_t sink = 0;
+
+  const auto cold_start = std::chrono::steady_clock::now();
+  ours.render(ours.frame());
+  const double cold_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold_start)
+          .count();
+  fmt::print("  whole frame: cold first frame {:.2f} ms (fonts, shaping, the first render)\n",
+             cold_ms);
+
+  // Warm: the same screen again, to the display list.
+  auto warm = [&] { sink += ours.frame().display_list.commands.size(); };
+  warm();
+  const long before = bench::heap_allocations.load();
+  warm();
+  const long warm_allocations = bench::heap_allocations.load() - before;
+
+  Reference reference(ours.content);
+  auto imgui = [&] { sink += reference.frame(); };
+  bench::report("whole_frame_warm_to_display_list_vs_imgui_new_frame_to_render",
+                bench::seconds_per_call(warm) * 1e6, bench::seconds_per_call(imgui) * 1e6, "us");
+
+  // Hover: the pointer one table row down, then back; each frame end to end with its damage.
+  // Half a second between moves lets the rows' hover transitions settle.
+  std::vector<Rect> rows;
+  {
+    const FrameOutput first = ours.frame();
+    ours.render(first);
+    const frame::RetainedFrame& f = *ours.ctx.shared().borrow()->retained;
+    for (std::size_t i = 0; i < f.tree.nodes.size(); ++i) {
+      if (f.tree.nodes[i].kind == style::WidgetKind::TableRow) rows.push_back(f.rects.rects[i]);
+    }
+  }
+  if (rows.size() < 7) return 1;
+  bool down = false;
+  std::string damaged;
+  long hover_allocations = 0;
+  auto hover = [&] {
+    down = !down;
+    ours.ms += 500;
+    ours.ctx.event(tovu_core::input::PointerMoved{(down ? rows[6] : rows[5]).center()},
+                   milliseconds(ours.ms));
+    const long start = bench::heap_allocations.load();
+    const FrameOutput out = ours.frame();
+    const tovu_gfx::damage::DamageRegion& region = ours.render(out);
+    hover_allocations = bench::heap_allocations.load() - start;
+    damaged.clear();
+    for (const tovu_gfx::PixelRect& r : region.rects) {
+      damaged += fmt::format(" ({},{})-({},{})", r.x0, r.y0, r.x1, r.y1);
+    }
+  };
+  const double hover_us = bench::seconds_per_call(hover) * 1e6;
+  fmt::print(
+      "  whole frame: hover frame end to end {:.1f} us; rows 5 and 6 at y {}-{} and {}-{}; "
+      "damage{}\n",
+      hover_us, rows[5].min.y, rows[5].max.y, rows[6].min.y, rows[6].max.y, damaged);
+  fmt::print("  whole frame: heap allocations per warm frame {}, per hover frame {} (goal 0)\n",
+             warm_allocations, hover_allocations);
+  return sink > 0 ? 0 : 1;
+}
