@@ -60,7 +60,7 @@ TEST(ModalTest, ScrimClickClosesInTheSamePass) {
   const frame::Node& panel = s.node(d.id.value);
   EXPECT_EQ(panel.access.name, "Settings");
   EXPECT_TRUE(panel.access.modal);
-  EXPECT_EQ(s.retained().tree.nodes[panel.children.at(0)].kind, style::WidgetKind::Heading);
+  EXPECT_EQ(s.retained().tree.nodes[panel.children.at(0)].kind.builtin(), style::WidgetKind::Heading);
   const int runs = d.content_runs;
   s.click_at(kCorner, 10);
   s.frame(10, std::ref(d));

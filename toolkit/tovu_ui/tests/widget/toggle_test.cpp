@@ -154,18 +154,18 @@ TEST(Toggle, NodesAndDescription) {
   s.on = true;
   s.start();
   const frame::Node& toggle = s.node(s.id().value);
-  EXPECT_EQ(toggle.kind, style::WidgetKind::Toggle);
+  EXPECT_EQ(toggle.kind.builtin(), style::WidgetKind::Toggle);
   EXPECT_EQ(toggle.access.role, choice_roles::kToggle);
   EXPECT_EQ(toggle.access.name, "Wi-Fi");
   EXPECT_EQ(toggle.access.actions, (std::vector<access::Action>{access::actions::Toggle{}}));
   EXPECT_EQ(toggle.access.other_optional_states[0], true);
   ASSERT_EQ(toggle.children.size(), 2u);
   const frame::Node& track = s.node(s.track().value);
-  EXPECT_EQ(track.kind, style::WidgetKind::ToggleTrack);
+  EXPECT_EQ(track.kind.builtin(), style::WidgetKind::ToggleTrack);
   EXPECT_TRUE(track.access.selected && track.state.selected);
-  EXPECT_EQ(s.child(s.track(), 1).kind, style::WidgetKind::ToggleThumb);
+  EXPECT_EQ(s.child(s.track(), 1).kind.builtin(), style::WidgetKind::ToggleThumb);
   EXPECT_TRUE(s.child(s.track(), 1).state.selected);
-  EXPECT_EQ(s.child(s.id(), 1).kind, style::WidgetKind::Label);
+  EXPECT_EQ(s.child(s.id(), 1).kind.builtin(), style::WidgetKind::Label);
 
   // An empty label adds no text node; the name falls back to the empty label.
   ToggleScreen quiet;

@@ -112,11 +112,11 @@ TEST(Tooltip, PanelSitsCentredAboveOrBelowAtTheTopOfTheWindow) {
     EXPECT_EQ(panel.style.pin->offset_x, c.at.x);
     EXPECT_EQ(panel.style.pin->offset_y, c.at.y);
     EXPECT_EQ(panel.layer, kTooltipLayer);
-    EXPECT_EQ(panel.kind, style::WidgetKind::Tooltip);
+    EXPECT_EQ(panel.kind.builtin(), style::WidgetKind::Tooltip);
     EXPECT_EQ(panel.access.role, access::AccessRole::Tooltip);
     EXPECT_EQ(panel.access.name, "Opens the instance folder");
     EXPECT_TRUE(panel.access.actions.empty());
-    EXPECT_EQ(s.child(panel.id, 0).kind, style::WidgetKind::Label);
+    EXPECT_EQ(s.child(panel.id, 0).kind.builtin(), style::WidgetKind::Label);
   }
 }
 

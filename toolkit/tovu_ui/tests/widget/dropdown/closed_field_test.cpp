@@ -139,12 +139,12 @@ TEST(DropdownField, ShowsTheLabelOrAMutedPlaceholderAndAChevronTurnedDown) {
   EXPECT_EQ(std::get<frame::content::Text>(text.content).text, "Pick a fruit");
   EXPECT_EQ(text.variant, style::Variant("muted"));
   const frame::Node& field = s.node(s.field.id.value);
-  EXPECT_EQ(field.kind, style::WidgetKind::Dropdown);
+  EXPECT_EQ(field.kind.builtin(), style::WidgetKind::Dropdown);
   EXPECT_EQ(field.access.role, choice_roles::kComboBox);
   EXPECT_EQ(field.access.name, "Pick a fruit");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(field.access.value));
   const frame::Node& chevron = s.child(s.field.id, 1);
-  EXPECT_EQ(chevron.kind, style::WidgetKind::DropdownChevron);
+  EXPECT_EQ(chevron.kind.builtin(), style::WidgetKind::DropdownChevron);
   EXPECT_EQ(chevron.style.transform->a, -4.371139e-8f);
   EXPECT_EQ(chevron.style.transform->b, 1.0f);
 
