@@ -1,0 +1,44 @@
+#pragma once
+
+// The launcher window: the one object the screens work on. It owns the controller and is
+// rebuilt from it every pass.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/messages.h"
+#include "tovu_gfx/display/image.h"
+#include "tovu_ui/ui/ui.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/mod_picker.h"
+#include "ui/play_button.h"
+
+namespace orvik::ui::window {
+
+struct Window {
+  app::App app;
+  std::string filter;
+  std::string answer;  // the Steam password or code being typed
+  std::vector<app::Action> actions;
+  ModPicker mod_picker;
+  std::optional<std::string> selected;
+  std::optional<dialogs::Dialog> dialog;
+  tovu_gfx::Image title_image;
+  std::uint64_t log_seen = 0;
+  bool show_log = false;
+  bool show_steam_user = false;
+  bool update_offered = false;
+
+  explicit Window(app::App app);
+
+  // One build pass; the toolkit calls it once or twice a frame.
+  void build(tovu_ui::ui::Ui& ui);
+  void click(play_button::Click click);
+  // Carries out the actions queued in the frame's first pass that brought any.
+  void apply(tovu_ui::ui::Ui& ui);
+};
+
+}  // namespace orvik::ui::window
