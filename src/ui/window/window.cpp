@@ -8,6 +8,7 @@
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/toast.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/steam_sign_in.h"
 
 namespace orvik::ui::window {
 
@@ -45,6 +46,8 @@ void Window::build(tovu_ui::ui::Ui& ui) {
   mod_picker.poll(actions);
   ui.column().show([](tovu_ui::ui::Ui&) {});
   dialogs::show(ui, *this);
+  dialogs::steam_sign_in::qr_dialog(ui, app, actions);
+  dialogs::steam_sign_in::prompt_dialog(ui, app, answer, actions);
   apply(ui);
   if (app.quit_requested()) ui.quit();
 }
