@@ -1,9 +1,11 @@
 // Xlib stays in this file, included last: its macros (None, Status, Success) clash with
 // names elsewhere.
+// clang-format off
+#include "launcher_desktop.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include "launcher_desktop.h"
+// clang-format on
 
 namespace orvik::ui::testing {
 
