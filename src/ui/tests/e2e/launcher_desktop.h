@@ -58,6 +58,23 @@ struct Screenshot {
 // The pixels of an X window (its id in decimal) as the server holds them (screenshot.cpp).
 std::optional<Screenshot> grab_window(const std::string& display, const std::string& window);
 
+// Counts the pixels drawn into an X window (its id in decimal) from its construction on, as
+// the server's damage reports give them (screenshot.cpp).
+class DamageCounter {
+ public:
+  DamageCounter(const std::string& display, const std::string& window);
+  ~DamageCounter();
+  DamageCounter(const DamageCounter&) = delete;
+  DamageCounter& operator=(const DamageCounter&) = delete;
+  bool ok() const;
+  // The pixels drawn since the last call.
+  std::uint64_t take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 inline std::optional<Screenshot> read_png(const std::filesystem::path& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -112,11 +129,7 @@ class LauncherEndToEnd : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
-    program_.stop();
-    wm_.stop();
-    xvfb_.reset();
-  }
+  void TearDown() override { program_.stop(); }
 
   std::filesystem::path home() const { return temp_.path() / "home"; }
   std::filesystem::path bin() const { return temp_.path() / "bin"; }
@@ -177,18 +190,15 @@ class LauncherEndToEnd : public ::testing::Test {
       std::filesystem::create_directories(data());
       ASSERT_TRUE(settings.save(data()).has_value());
     }
-    if (!xvfb_) {
+    if (!servers_started_) {
       site.start();
       echo.start();
-      xvfb_ = std::make_unique<test_support::Xvfb>("1280x800x24");
-      ASSERT_FALSE(xvfb_->display.empty()) << "Xvfb did not start";
-      display_ = xvfb_->display;
-      wm_ = test_support::Child::start({"openbox", "--sm-disable"}, display_);
-      ASSERT_TRUE(poll_until([&] {
-        return tool_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-               std::string::npos;
-      })) << "openbox did not come up";
+      servers_started_ = true;
     }
+    // One desktop serves every test of the program: bringing it up is the slow part.
+    Desktop& desk = desktop();
+    ASSERT_FALSE(desk.display.empty()) << "Xvfb or openbox did not come up";
+    display_ = desk.display;
     test_support::Spawn spawn;
     spawn.argv = {ORVIK_PROGRAM};
     spawn.display = display_;
@@ -331,6 +341,20 @@ class LauncherEndToEnd : public ::testing::Test {
     return out;
   }
 
+  // Waits until nothing was drawn for half a second; the pixels drawn until then.
+  static std::uint64_t wait_quiet(DamageCounter& damage) {
+    std::uint64_t drawn = 0;
+    auto quiet_since = Clock::now();
+    poll_until([&] {
+      if (std::uint64_t now = damage.take(); now > 0) {
+        drawn += now;
+        quiet_since = Clock::now();
+      }
+      return Clock::now() - quiet_since >= std::chrono::milliseconds(500);
+    });
+    return drawn;
+  }
+
   static bool matches(const Screenshot& a, const Screenshot& b) {
     return a.width == b.width && a.height == b.height && a.argb == b.argb;
   }
@@ -344,9 +368,34 @@ class LauncherEndToEnd : public ::testing::Test {
   std::string display_;
 
  private:
+  struct Desktop {
+    test_support::Xvfb xvfb{"1280x800x24"};
+    test_support::Child wm;
+    std::string display;
+
+    Desktop() {
+      if (xvfb.display.empty()) return;
+      wm = test_support::Child::start({"openbox", "--sm-disable"}, xvfb.display);
+      test_support::Child probe;
+      const bool up = poll_until([&] {
+        probe = test_support::Child::start({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                                           xvfb.display);
+        std::string said = probe.rest(kPatience);
+        probe.wait_exit();
+        probe.stop();
+        return said.find("window id") != std::string::npos;
+      });
+      if (up) display = xvfb.display;
+    }
+    ~Desktop() { wm.stop(); }
+  };
+  static Desktop& desktop() {
+    static Desktop desk;
+    return desk;
+  }
+
   test_support::TempDir temp_;
-  std::unique_ptr<test_support::Xvfb> xvfb_;
-  test_support::Child wm_;
+  bool servers_started_ = false;
 };
 
 }  // namespace orvik::ui::testing

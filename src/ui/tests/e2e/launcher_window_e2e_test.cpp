@@ -122,6 +122,24 @@ TEST_F(LauncherWindowEndToEnd, RememberedSteamUserIsShownOnAskingAndSignedOut) {
   EXPECT_EQ(Settings::load(data()).steam_username, std::nullopt);
 }
 
+// A hover redraws the button, not the window.
+TEST_F(LauncherWindowEndToEnd, HoveringAToolbarButtonPresentsLittle) {
+  start();
+  ASSERT_EQ(xdo({"mousemove", "--window", window_, "300", "400"}), 0);
+  DamageCounter damage(display_, window_);
+  ASSERT_TRUE(damage.ok()) << "no damage reports from the X server";
+  wait_quiet(damage);
+  move_to("Settings");
+  std::uint64_t drawn = 0;
+  ASSERT_TRUE(poll_until([&] {
+    drawn += damage.take();
+    return drawn > 0;
+  })) << "the hover drew nothing";
+  drawn += wait_quiet(damage);
+  const std::uint64_t window_pixels = 1100 * 720;
+  EXPECT_LT(drawn * 20, window_pixels) << drawn << " of " << window_pixels << " pixels";
+}
+
 TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
   test_support::Spawn spawn;
   spawn.argv = {ORVIK_PROGRAM};
