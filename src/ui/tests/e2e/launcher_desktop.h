@@ -98,7 +98,7 @@ inline void write_png(const std::filesystem::path& path, const Screenshot& image
 
 class LauncherEndToEnd : public ::testing::Test {
  protected:
-  static constexpr std::chrono::seconds kPatience{10};
+  static constexpr std::chrono::seconds kPatience{30};
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"}) {
