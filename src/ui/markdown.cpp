@@ -292,6 +292,14 @@ using tovu_ui::layout::Size;
 using tovu_ui::style::Style;
 namespace palette = theme::palette;
 
+Style code_style(Style s) {
+  static const Style code = Style{}
+                                .with_font_size(12)
+                                .with_font_family(tovu_text::collection::GenericFamily::Monospace)
+                                .color(palette::kText);
+  return Style::merge(std::move(s), code);
+}
+
 }  // namespace
 
 void show_block(const tovu_ui::ui::Ui& ui, const Block& block) {
@@ -341,11 +349,7 @@ void show_block(const tovu_ui::ui::Ui& ui, const Block& block) {
                              .with_clip(true);
                        })
                        .show([&](tovu_ui::ui::Ui& column) {
-                         tovu_ui::widget::Label code = column.label(c.text).style([](Style s) {
-                           return s.with_font_size(12)
-                               .with_font_family(tovu_text::collection::GenericFamily::Monospace)
-                               .color(palette::kText);
-                         });
+                         tovu_ui::widget::Label code = column.label(c.text).style(code_style);
                          code.wrap = false;
                        });
                  },
