@@ -23,6 +23,19 @@ using tovu_ui::style::Align;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
+namespace {
+
+// A row style: the gap, and items centred across.
+auto centered(float gap) {
+  return [gap](Style s) {
+    s.gap = gap;
+    s.align_items = Align::Center;
+    return s;
+  };
+}
+
+}  // namespace
+
 std::optional<fs::path> parse_folder(std::string_view text, const std::optional<fs::path>& home) {
   std::string_view trimmed = format::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
@@ -57,11 +70,7 @@ void show_found(const Ui& ui, std::size_t index, const instances::FoundInstall& 
                 std::vector<app::Action>& actions) {
   const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, static_cast<std::uint64_t>(index)));
   scoped.row()
-      .style([](Style s) {
-        s.gap = 12;
-        s.align_items = Align::Center;
-        return s;
-      })
+      .style(centered(12))
       .show([&](Ui& row) {
         row.column()
             .style([](Style s) {
@@ -93,11 +102,7 @@ void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
   form::show_form(ui, [&](Ui& grid) {
     form::field_label(grid, "Other folder");
     grid.row()
-        .style([](Style s) {
-          s.gap = 8;
-          s.align_items = Align::Center;
-          return s;
-        })
+        .style(centered(8))
         .show([&](Ui& row) {
           tovu_ui::Response field = row.text_input(dialog.folder)
                                         .name("Other folder")
@@ -120,11 +125,7 @@ void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
   Recognition recognition = recognize(folder);
   if (dialog.pick_error) recognition.status = *dialog.pick_error;
   ui.row()
-      .style([](Style s) {
-        s.gap = 8;
-        s.align_items = Align::Center;
-        return s;
-      })
+      .style(centered(8))
       .show([&](Ui& row) {
         row.label(recognition.status).muted().font_size(12).style([](Style s) {
           s.width = Size::fraction(1);
