@@ -21,6 +21,7 @@
 #include "tovu_ui/widget/virtual_list.h"
 #include "ui/icons.h"
 #include "ui/markdown.h"
+#include "ui/theme.h"
 
 // [SECTION] pure helpers
 // [SECTION] widgets of a card and the sheet
@@ -39,12 +40,12 @@ using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 using ModChange = app::mods::ModChange;
 
-constexpr Color kText = Color::from_rgba8(0xE4, 0xE4, 0xE7, 0xFF);
-constexpr Color kMutedText = Color::from_rgba8(0x95, 0x95, 0x9D, 0xFF);
-constexpr Color kSurface = Color::from_rgba8(0x14, 0x14, 0x16, 0xFF);
-constexpr Color kRaised = Color::from_rgba8(0x2A, 0x2A, 0x2E, 0xFF);
-constexpr Color kHover = Color::from_rgba8(0x33, 0x33, 0x38, 0xFF);
-constexpr Color kBorder = Color::from_rgba8(0x31, 0x31, 0x36, 0xFF);
+using theme::palette::kBorder;
+using theme::palette::kHover;
+using theme::palette::kSurface;
+using theme::palette::kText;
+constexpr Color kMutedText = theme::palette::kTextMuted;
+constexpr Color kRaised = theme::palette::kSurfaceRaised;
 
 constexpr std::uint64_t kMebibyte = 1'048'576;
 constexpr std::int64_t kDay = 86'400;
