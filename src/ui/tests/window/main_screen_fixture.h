@@ -35,14 +35,17 @@ struct InstanceSpec {
   GameFiles files = GameFiles::Present;
   GdPlatform platform = GdPlatform::Windows;
   bool linked = false;
-  std::optional<std::filesystem::path> game_folder = std::nullopt;
+  const char* game_folder = nullptr;  // outside the instance folder when set
 };
 
 // An instance as the library would list it; nothing is written to disk.
 inline Instance make_instance(const InstanceSpec& spec, const std::filesystem::path& store) {
   return Instance{.name = name(spec.name),
                   .config = instances::InstanceConfig{.version = version(spec.version),
-                                                      .game_folder = spec.game_folder,
+                                                      .game_folder = spec.game_folder
+                                                          ? std::optional<std::filesystem::path>(
+                                                                spec.game_folder)
+                                                          : std::nullopt,
                                                       .platform = spec.platform,
                                                       .linked = spec.linked},
                   .folder = store / std::string(spec.name),
