@@ -86,6 +86,11 @@ std::string save_location(std::string_view short_path) {
   return text;
 }
 
+std::string save_text(const App& app, const Instance& instance) {
+  return fmt::format("{}\n{}", save_location(app.short_path(app.gd_save_dir(instance))),
+                     app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save");
+}
+
 std::string files_text(const App& app, const Instance& instance) {
   if (app.downloads.current && app.downloads.current->name == instance.name) return "Downloading";
   switch (instance.files) {
@@ -236,9 +241,7 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
 
 void show_save(const Ui& ui, Window& window, const Instance& instance) {
   const App& app = window.app;
-  const std::string value =
-      fmt::format("{}\n{}", save_location(app.short_path(app.gd_save_dir(instance))),
-                  app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save");
+  const std::string value = save_text(app, instance);
   const std::string name = instance.name.as_str();
   std::vector<FieldButton> buttons;
   buttons.push_back({"Backups\u2026", "Orvik will back up the save before every launch",

@@ -22,6 +22,8 @@ std::string facts(const app::App& app, const instances::Instance& instance);
 // The game save's folder as the Save field shows it, shortened inside Proton prefixes and
 // Steam's library.
 std::string save_location(std::string_view short_path);
+// The Save field: where the game keeps the instance's save now, and which save that is.
+std::string save_text(const app::App& app, const instances::Instance& instance);
 // "Installed", "Downloading" …: the Files field.
 std::string files_text(const app::App& app, const instances::Instance& instance);
 

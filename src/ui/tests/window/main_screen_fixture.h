@@ -57,11 +57,14 @@ class MainScreenFixture {
   app::App& app() { return harness.app(); }
 
   Instance make(const InstanceSpec& spec) { return make_instance(spec, harness.data()); }
+  // The reference stays good while a test adds up to kRoom entries.
   const Instance& add(const InstanceSpec& spec) {
+    app().library.instances.reserve(kRoom);
     app().library.instances.emplace_back(make(spec));
     return *app().library.instances.back();
   }
   void add_broken(instances::InstanceError error) {
+    app().library.instances.reserve(kRoom);
     app().library.instances.emplace_back(std::unexpected(std::move(error)));
   }
 
@@ -83,6 +86,7 @@ class MainScreenFixture {
     return s;
   }
 
+  static constexpr std::size_t kRoom = 256;
   app::test::FrameHarness harness;
 };
 
