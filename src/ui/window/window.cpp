@@ -43,7 +43,7 @@ void Window::build(tovu_ui::ui::Ui& ui) {
     }
   }
   actions.clear();
-  mod_picker.poll(actions);
+  mod_picker.poll(ui, app.activity, actions);
   ui.column().show([](tovu_ui::ui::Ui&) {});
   dialogs::show(ui, *this);
   dialogs::steam_sign_in::qr_dialog(ui, app, actions);
