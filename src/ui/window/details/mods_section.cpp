@@ -58,8 +58,6 @@ void change(std::vector<Action>& actions, const Instance& instance, Change c) {
   actions.push_back(Action{Action::ChangeMods{instance.name, ModChange{std::move(c)}}});
 }
 
-bool picker_idle(const ModPicker&) { return true; }
-
 Style fill_width(Style s) { return std::move(s.with_width(Size::fraction(1))); }
 
 void note(const Ui& ui, std::string_view text) { std::move(ui.label(text)).muted(); }
@@ -141,7 +139,7 @@ bool show_header(const Ui& ui, Window& window, const Instance& instance) {
         if (loader != ModLoader::GeodeInstalled) return;
         browse = button(row, std::move(row.button("Browse mods\u2026")).height(kHeaderButtonHeight),
                         "Browse Geode mods");
-        const bool idle = picker_idle(window.mod_picker);
+        const bool idle = window.mod_picker.is_idle();
         if (button(row,
                    std::move(row.button("Add mod\u2026")).height(kHeaderButtonHeight).enabled(idle),
                    "Add a .geode file")) {
@@ -256,7 +254,7 @@ void show_dll_mods(const Ui& ui, const ModsState::Dll& dll, const ModsSnapshot* 
           change(actions, instance, ModChange::SetExtensionsEnabled{*on});
         }
         // Mega Hack loads nothing from a folder it has switched off.
-        const bool can_add = picker_idle(picker) && (dll.own || extensions_on);
+        const bool can_add = picker.is_idle() && (dll.own || extensions_on);
         if (std::move(row.button("Add mod\u2026")).enabled(can_add).clicked()) {
           picker.open(instance, waker);
         }
