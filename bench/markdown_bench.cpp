@@ -2,7 +2,6 @@
 // 50 KB description, each against only splitting that text into lines (the floor: no parser
 // can do less than look at every line); and `inline_` over a line of brackets that never close.
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -47,16 +46,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// The best of a few alternating rounds, so a busy machine slows both sides alike.
 template <class Ours, class Reference>
 void compare(std::string_view name, Ours&& ours, Reference&& reference) {
-  double best_ours = 1e9;
-  double best_reference = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    best_ours = std::min(best_ours, bench::seconds_per_call(ours, 0.05));
-    best_reference = std::min(best_reference, bench::seconds_per_call(reference, 0.05));
-  }
-  bench::report(name, best_ours * 1e6, best_reference * 1e6, "us");
+  const bench::BestTimes best = bench::best_of_rounds(ours, reference);
+  bench::report(name, best.ours * 1e6, best.reference * 1e6, "us");
 }
 
 }  // namespace
