@@ -19,19 +19,19 @@
 #include "tovu_ui/widget/spacer.h"
 #include "tovu_ui/widget/text_input.h"
 #include "ui/form.h"
+#include "ui/theme.h"
 
 namespace orvik::ui::dialogs::steam_sign_in {
 
 namespace {
 
-using tovu_core::color::Color;
 using tovu_core::geom::Rect;
 using tovu_ui::layout::Size;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 using Stage = app::downloads::Stage;
 
-constexpr Color kText = Color::from_rgba8(0xE4, 0xE4, 0xE7, 0xFF);
+using theme::palette::kText;
 constexpr char kTitle[] = "Sign in to Steam";
 constexpr float kQuietZone = 2;
 

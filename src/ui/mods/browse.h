@@ -31,6 +31,12 @@ struct Target {
 // A page, or the message of its failure, ready to show.
 using PageResult = std::expected<orvik::mods::IndexPage, std::string>;
 
+// What a result row's button offers.
+enum class InstallState : std::uint8_t { Install, Update, Installed, Installing, Busy, GameOpen };
+
+// The footer's one button, when it has one.
+enum class FooterButton : std::uint8_t { Loading, TryAgain, LoadMore };
+
 struct GeodeIndex {
   std::string query;
   std::string searched;  // the trimmed query the results belong to
@@ -47,10 +53,19 @@ struct GeodeIndex {
                          orvik::mods::GeodeServer server = {});
 
   void search(const platform::Waker& waker);
-  void load_page(std::uint32_t page, const platform::Waker& waker);
+  // Abandons a page still loading.
+  void load_page(std::uint32_t number, const platform::Waker& waker);
+  // Takes a page that arrived; true when one did.
+  bool collect();
+  std::optional<FooterButton> footer_button() const;
+  std::string footer_text() const;
+
   // One frame of the dialog; clears `open` once the instance is gone.
   void show(const tovu_ui::ui::Ui& ui, bool& open, const app::App& app,
             std::vector<app::Action>& actions);
 };
+
+// The version, the developers and the download count of an index mod, as far as it has them.
+std::string byline(const orvik::mods::IndexMod& mod);
 
 }  // namespace orvik::ui::mods
