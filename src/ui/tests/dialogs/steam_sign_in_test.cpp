@@ -202,6 +202,12 @@ TEST(SteamSignInDialog, AfterSignInThePasswordIsOnlyInTheAction) {
   h.frame();
   fill(h, "Steam username", "ana");
   fill(h, "Steam password", password);
+  // A masked field gives nothing to the clipboard.
+  h.key(U'a', testing::kCommand);
+  h.key(U'c', testing::kCommand);
+  h.frame();
+  EXPECT_FALSE(h.last().output.copied_text.value_or("").contains("only-typed"));
+  EXPECT_FALSE(h.find(password));
   ASSERT_TRUE(h.click("Sign in"));
   ASSERT_EQ(h.queued().size(), 1u);
   EXPECT_EQ(std::get<Action::StartDownloadSignedIn>(h.queued()[0].value).credentials.password,
@@ -211,7 +217,7 @@ TEST(SteamSignInDialog, AfterSignInThePasswordIsOnlyInTheAction) {
   h.frame();
   EXPECT_FALSE(mentions(h.app().activity.log, password));
   EXPECT_FALSE(mentions(h.toasts(), password));
-  EXPECT_FALSE(h.find(password));
+  EXPECT_FALSE(orvik::testing::read_text(h.env.data() / "settings.txt").contains(password));
 }
 
 // A download driven by a scripted DepotDownloader that asks what the scenario prints.
