@@ -308,6 +308,9 @@ TEST_F(EchoBrowser, EchoRowForSearchesNearItsNameAndInstallButtons) {
   EXPECT_EQ(mod.mod_id, "a.mod");
   EXPECT_EQ(mod.mod_name, "Mod a.mod");
 
+  // The queued install ran (the index has no such mod to download); another may start.
+  ASSERT_TRUE(h.frames_until([&] { return !h.app().mods.installing(); }));
+  h.frame();
   h.advance(std::chrono::milliseconds(600));
   h.click_at(button_beside("Echo", "Install"));
   ASSERT_EQ(h.queued().size(), 1u);
