@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -71,9 +72,10 @@ bool button(const Ui& ui, tovu_ui::widget::Button b, std::string_view tooltip) {
 
 // A switch whose flip is reported with its new value.
 std::optional<bool> toggle(const Ui& ui, std::string_view label, bool on,
-                           std::string_view tooltip = {}) {
+                           std::string_view tooltip = {},
+                           std::source_location loc = std::source_location::current()) {
   bool value = on;
-  const tovu_ui::Response r = std::move(ui.toggle(value, label)).style(fill_width).show();
+  const tovu_ui::Response r = std::move(ui.toggle(value, label, loc)).style(fill_width).show();
   if (!tooltip.empty()) ui.tooltip_for(r, tooltip);
   if (r.changed && value != on) return value;
   return std::nullopt;
