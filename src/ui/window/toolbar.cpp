@@ -43,10 +43,7 @@ void play(const Ui& ui, Window& window) {
   play_button::Offer offer = play_button::play(window.app, loaded(window.app, window.selected));
   tovu_ui::widget::Button button =
       ui.button(offer.label).primary().enabled(offer.click.has_value());
-  button = std::move(button).style([](Style s) {
-    s.width = Size::fixed(112);
-    return s;
-  });
+  button.own_style.width = Size::fixed(112);
   if (!offer.tooltip.empty()) button.attachment.tooltip = offer.tooltip;
   if (button.clicked() && offer.click) window.click(std::move(*offer.click));
 }
@@ -101,12 +98,7 @@ void show(const Ui& ui, Window& window) {
       .with_id(kFilterId);
   divider_node(ui);
   tovu_ui::widget::Button log = ui.button("Log").muted().name("App log");
-  if (window.show_log) {
-    log = std::move(log).style([](Style s) {
-      s.background = tovu_gfx::Paint::solid(kLogShownColor);
-      return s;
-    });
-  }
+  if (window.show_log) log.own_style.background = tovu_gfx::Paint::solid(kLogShownColor);
   // A frame built twice sees the click in both passes: it switches once.
   if (log.clicked() && ui.once_per_frame(tovu_ui::Id::with(ui.parent_id, "log switch"))) {
     window.show_log = !window.show_log;
