@@ -81,7 +81,7 @@ void Window::build(Ui& ui) {
     }
   }
   actions.clear();
-  mod_picker.poll(actions);
+  mod_picker.poll(ui, app.activity, actions);
   if (!dialog) shortcuts(ui);
   if (!update_offered && !dialog) {
     if (const auto* offered = std::get_if<app::Updater::Offered>(&app.updater.state)) {
