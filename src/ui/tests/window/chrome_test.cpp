@@ -151,10 +151,9 @@ TEST(Toolbar, ButtonsOpenTheirDialogsReplacingAnyOpen) {
   WindowHarness h;
   make_instance(h.env, "a", "2.2");
   h.frame();
-  h.window().dialog = dialogs::Dialog{dialogs::Rename{"a", "a b"}};
   h.frame();
-  // The buttons sit under the scrim of an open dialog: take the dialog away for the click
-  // but leave the rename in place as the one to be replaced.
+  // An open dialog's scrim takes the pointer: the rename opens in the frame of the click, so
+  // the click still reaches the button laid out without it.
   ASSERT_TRUE(h.find("New instance"));
   const Vec2 at = h.find("New instance")->rect.center();
   h.window().dialog = dialogs::Dialog{dialogs::Rename{"a", "a b"}};
@@ -163,8 +162,15 @@ TEST(Toolbar, ButtonsOpenTheirDialogsReplacingAnyOpen) {
   ASSERT_TRUE(shows<dialogs::NewInstance>(h));
   EXPECT_EQ(std::get<dialogs::NewInstance>(h.window().dialog->value).name, "");
 
+  auto close = [&] {
+    h.window().dialog.reset();
+    h.frame();
+    h.frame();
+  };
+  close();
   ASSERT_TRUE(h.click("Settings"));
   EXPECT_TRUE(shows<dialogs::Settings>(h));
+  close();
   ASSERT_TRUE(h.click("Add existing"));
   ASSERT_TRUE(shows<dialogs::AddExisting>(h));
   EXPECT_EQ(std::get<dialogs::AddExisting>(h.window().dialog->value).folder, "");
