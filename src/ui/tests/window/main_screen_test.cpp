@@ -22,6 +22,8 @@ class MainScreen : public WindowHarness {
  public:
   MainScreen() {
     env.options.mods.clock = [] { return std::chrono::steady_clock::time_point{}; };
+    // The index browser asks a server that isn't there.
+    env.options.mods.sources.geode.api = "https://127.0.0.1:9/v1";
   }
 
   // An instance in the store, with game files unless `present` is off.
@@ -397,8 +399,7 @@ orvik::mods::DllMod dll(const char* name, bool enabled = true) {
   return {name, std::string(name) + (enabled ? ".dll" : ".dll.disabled"), enabled};
 }
 
-// Waits for the toolkit's scroll area to keep its accessible name.
-TEST(MainScreenMods, DISABLED_GeodeInstanceWithModsHasNoScrollAreaOfItsOwn) {
+TEST(MainScreenMods, GeodeInstanceWithModsHasNoScrollAreaOfItsOwn) {
   MainScreen h;
   h.instance("Geode", "2.2");
   h.instance("Plain", "2.2");
@@ -434,11 +435,14 @@ TEST(MainScreenMods, HeaderByLoaderAndVersion) {
   h.select("Geode");
   EXPECT_TRUE(h.find("Geode Mods"));
   EXPECT_TRUE(h.find("No Geode mods."));
-  ASSERT_TRUE(h.click("Remove Geode"));
-  EXPECT_TRUE(holds(h.queued(), app::Action::RemoveLoader{app::test::name("Geode")}));
   ASSERT_TRUE(h.click("Browse mods\u2026"));
   ASSERT_TRUE(h.window().dialog);
   EXPECT_TRUE(std::holds_alternative<dialogs::GeodeBrowse>(h.window().dialog->value));
+  h.window().dialog.reset();
+  h.frame();
+  // Carried out at once: Geode goes from the game folder.
+  ASSERT_TRUE(h.click("Remove Geode"));
+  EXPECT_TRUE(holds(h.queued(), app::Action::RemoveLoader{app::test::name("Geode")}));
 }
 
 TEST(MainScreenMods, BodyByModState) {
