@@ -18,6 +18,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
   # the window shell runs in a real window: its own X server, a window manager, input and clipboard
   xvfb xdotool openbox xclip
+  # the QR sign-in end to end: a code made from a known text, read back from the screenshot
+  qrencode zbar-tools
   # the paragraph layout benchmark only
   libpango1.0-dev
   # the self-update's desktop entry is checked with desktop-file-validate
