@@ -20,6 +20,8 @@ packages=(
   xvfb xdotool openbox xclip x11-utils
   # the launcher's end-to-end tests count the bytes it presents through X's damage reports
   libxdamage-dev
+  # the QR sign-in end to end: a code made from a known text, read back from the screenshot
+  qrencode zbar-tools
   # the paragraph layout benchmark only
   libpango1.0-dev
   # the self-update's desktop entry is checked with desktop-file-validate
