@@ -41,6 +41,11 @@ class BoxBlur {
   void box_rows_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
   void box_columns_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                         std::size_t b);
+  // Rows in pairs and columns two pixels per AVX2 register; false when this build has no
+  // AVX2 route.
+  bool box_rows_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+  bool box_columns_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                        std::size_t b);
 
   std::vector<std::uint32_t> pixels_;
   std::vector<std::uint32_t> small_;

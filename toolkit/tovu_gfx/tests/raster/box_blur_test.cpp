@@ -202,6 +202,26 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
       ASSERT_EQ(results[1], results[0])
           << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
     }
+    // Whole regions at every scale: block means (whole and cut blocks at the edges) and the
+    // horizontal enlargement.
+    Pixmap pm(70, 45);
+    pm.pixels = random_pixels(rng, pm.pixels.size());
+    std::fill(pm.pixels.begin(), pm.pixels.begin() + 600, 0xFFFFFFFFu);
+    for (float radius : {8.0f, 20.0f, 40.0f, 70.0f}) {
+      for (std::int32_t x1 = 1; x1 <= 67; x1 += 3) {
+        const PixelRect region{x1 % 3, 1, x1 + 3, 2 + x1 % 43};
+        std::vector<std::uint32_t> results[2];
+        for (int r = 0; r < 2; ++r) {
+          set_vector_route(r == 0 ? VectorRoute::Plain : route);
+          BoxBlur blur;
+          auto got = blur.blur_region(pm, region, radius);
+          results[r].assign(got.begin(), got.end());
+        }
+        set_vector_route(chosen);
+        ASSERT_EQ(results[1], results[0])
+            << "route " << int(route) << " radius " << radius << " width " << region.width();
+      }
+    }
     // Enlarging rows: the vertical mix from every start within four pixels.
     for (std::size_t n = 0; n <= 67; ++n) {
       const std::size_t at = n % 4;
