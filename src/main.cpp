@@ -1,8 +1,46 @@
-#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "app/app.h"
 #include "app/launcher_lock.h"
+#include "net/request.h"
+#include "platform/fatal.h"
 #include "platform/paths.h"
+#include "tovu/app.h"
+#include "ui/theme.h"
+#include "ui/window/layout_dump.h"
+#include "ui/window/title_bar.h"
+#include "ui/window/window.h"
+#include "ui/window/window_icon.h"
 #include "update/apply.h"
+
+namespace {
+
+// Outside addresses and helpers can be pointed elsewhere for the end-to-end tests; each is
+// read once, here. Unset, the production values stay.
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+orvik::app::AppOptions options_from_env() {
+  orvik::app::AppOptions options;
+  if (auto v = env("ORVIK_TRUST_STORE")) orvik::net::set_trust_store(std::filesystem::path(*v));
+  if (auto v = env("ORVIK_RELEASE_SITE")) options.update.site = *v;
+  if (auto v = env("ORVIK_GEODE_API")) options.mods.sources.geode.api = *v;
+  if (auto v = env("ORVIK_GEODE_RELEASES")) options.mods.sources.geode.releases = *v;
+  if (auto v = env("ORVIK_ECHO_SITE")) options.mods.sources.echo.address = *v;
+  if (auto v = env("ORVIK_DEPOT_HOST")) options.depot_source.host = *v;
+  if (auto v = env("ORVIK_STEAM_INSTALLER")) options.wine.sources.steam_installer = *v;
+  if (auto v = env("ORVIK_OPENER")) options.opener = *v;
+  if (env("ORVIK_NO_UPDATE_CHECK")) options.update.check = false;
+  return options;
+}
+
+}  // namespace
 
 int main() {
   // What an earlier self-update left beside the program goes first.
@@ -10,6 +48,29 @@ int main() {
   // Before anything reads or writes the data folder: a second copy leaves it untouched.
   orvik::app::LauncherLock lock = orvik::app::claim_data_folder(orvik::platform::data_dir());
   if (lock.already_running()) return 0;
-  std::puts("orvik launcher | version 0.1.1");
+
+  tovu::App toolkit;
+  toolkit.config.title = orvik::ui::window::title_bar::kTitle;
+  toolkit.config = std::move(toolkit.config).with_app_id("orvik");
+  toolkit = std::move(toolkit).icon(orvik::ui::window::icon_pixels(), orvik::ui::window::kIconSide,
+                                    orvik::ui::window::kIconSide);
+  // Linux: no system frame; the launcher draws its own title bar, buttons and resize border.
+  toolkit.config.native_title_bar = false;
+  toolkit.config.keep_native_buttons = false;
+  toolkit.config.size = {1100, 720};
+  toolkit.resize_border = 6.0f;
+  toolkit = std::move(toolkit).with_theme(orvik::ui::theme::orvik_theme());
+
+  orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },
+                             options_from_env());
+  auto window = std::make_shared<orvik::ui::window::Window>(std::move(controller));
+  std::optional<orvik::ui::window::layout_dump::Writer> dump =
+      orvik::ui::window::layout_dump::Writer::from_env();
+
+  auto ran = std::move(toolkit).run_ui([window, dump](tovu_ui::ui::Ui& ui) mutable {
+    if (dump) dump->pass(ui);
+    window->build(ui);
+  });
+  if (!ran) orvik::platform::fatal("failed to open window: " + ran.error().debug());
   return 0;
 }

@@ -101,13 +101,16 @@ bool is_web_link(std::string_view text) {
   return text.starts_with("https://") || text.starts_with("http://");
 }
 
-// What stops the program from replacing itself now: a running game, download or mod install.
+}  // namespace
+
 std::optional<Notice> update_refusal(const App& app) {
   if (app.play.game) return Notice::failure("Close Geometry Dash first");
   if (app.downloads.current) return Notice::failure("Wait for the download to finish");
   if (app.mods.installing()) return Notice::failure("Wait for the mod install to finish");
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<Notice> move_to_applications(App& app) {
   std::optional<fs::path> exe = executable_path(app.options.update);

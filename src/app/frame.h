@@ -17,6 +17,10 @@ namespace orvik::app {
 // The start of every pass: collects what background work finished, in a fixed order.
 void poll_controller(App& app);
 
+// What stops the program from replacing itself now (a running game, download or mod install,
+// the first that applies); the update and move actions refuse with it.
+std::optional<Notice> update_refusal(const App& app);
+
 struct Applied {
   std::vector<Notice> toasts;  // the frame's notices, already copied into the log
   bool redraw = false;         // another frame is wanted

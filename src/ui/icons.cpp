@@ -1,11 +1,153 @@
 #include "ui/icons.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "tovu_gfx/path/path_builder.h"
+#include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "ui/theme.h"
+
 namespace orvik::ui::icons {
 
-void draw(Icon, tovu_gfx::Canvas&, tovu_core::color::Color, float, float, float) {}
+namespace {
 
-tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon, std::string_view) {
-  return tovu_ui::Response::blank(ui.parent_id);
+using tovu_core::geom::Rect;
+using tovu_core::geom::RoundedRect;
+using tovu_core::geom::Vec2;
+using tovu_gfx::Paint;
+using tovu_gfx::Path;
+using tovu_gfx::PathBuilder;
+using tovu_gfx::Shape;
+
+// Grid points of the 20-unit square every icon is drawn on.
+struct Point {
+  float x;
+  float y;
+};
+
+// Outer and inner points in turn around (10, 10.5), from the top, 36° apart clockwise.
+const std::array<Point, 10>& star_points() {
+  static const std::array<Point, 10> points = [] {
+    std::array<Point, 10> p{};
+    for (int k = 0; k < 10; ++k) {
+      const double r = k % 2 == 0 ? 7.5 : 3.2;
+      const double a = k * 36.0 * std::numbers::pi / 180.0;
+      p[k] = {static_cast<float>(10.0 + r * std::sin(a)),
+              static_cast<float>(10.5 - r * std::cos(a))};
+    }
+    return p;
+  }();
+  return points;
+}
+
+constexpr std::array<Point, 6> kPinHead{
+    {{7, 3.5f}, {13, 3.5f}, {12, 8.5f}, {14.5f, 11.5f}, {5.5f, 11.5f}, {8, 8.5f}}};
+constexpr std::array<Point, 5> kRestoreBack{{{7, 7}, {7, 5}, {15, 5}, {15, 13}, {13, 13}}};
+
+// Maps grid units onto the canvas and records one command per part.
+struct Pen {
+  tovu_gfx::Canvas& canvas;
+  Paint paint;
+  tovu_gfx::StrokeStyle stroke;
+  float x;
+  float y;
+  float unit;
+
+  Vec2 at(Point p) const { return {x + unit * p.x, y + unit * p.y}; }
+
+  template <std::size_t N>
+  Path polyline(const std::array<Point, N>& points, bool closed) const {
+    PathBuilder b;
+    b.move_to(at(points[0]).x, at(points[0]).y);
+    for (std::size_t i = 1; i < N; ++i) b.line_to(at(points[i]).x, at(points[i]).y);
+    if (closed) b.close();
+    return b.build();
+  }
+  Path line(Point from, Point to) const { return Path::line(at(from), at(to)); }
+  RoundedRect square(Point min, Point max) const {
+    return RoundedRect::make(Rect{at(min), at(max)}, unit);
+  }
+
+  void fill(Shape shape) const { canvas.fill(paint, std::move(shape)); }
+  void draw(Shape shape) const { canvas.stroke(paint, std::move(shape), stroke); }
+};
+
+}  // namespace
+
+void draw(Icon icon, tovu_gfx::Canvas& canvas, tovu_core::color::Color color, float x, float y,
+          float side) {
+  const float unit = side / 20;
+  tovu_gfx::StrokeStyle stroke;
+  stroke.width = 1.6f * std::max(1.0f, unit);
+  stroke.miter_limit = 4;
+  stroke.cap = tovu_gfx::LineCap::Round;
+  stroke.join = tovu_gfx::LineJoin::Round;
+  const Pen pen{canvas, Paint::solid(color), stroke, x, y, unit};
+  auto needle = [&] { pen.draw(pen.line({10, 11.5f}, {10, 17})); };
+
+  switch (icon) {
+    case Icon::Star:
+      pen.draw(pen.polyline(star_points(), true));
+      break;
+    case Icon::StarFilled:
+      pen.fill(pen.polyline(star_points(), true));
+      break;
+    case Icon::More:
+      for (float cx : {5.0f, 10.0f, 15.0f}) {
+        pen.fill(tovu_gfx::Ellipse{pen.at({cx, 10}), {1.5f * unit, 1.5f * unit}});
+      }
+      break;
+    case Icon::Pin:
+      pen.draw(pen.polyline(kPinHead, true));
+      needle();
+      break;
+    case Icon::PinFilled:
+      pen.fill(pen.polyline(kPinHead, true));
+      needle();
+      break;
+    case Icon::Minimize:
+      pen.draw(pen.line({5, 10}, {15, 10}));
+      break;
+    case Icon::Maximize:
+      pen.draw(pen.square({5, 5}, {15, 15}));
+      break;
+    case Icon::Restore:
+      pen.draw(pen.square({5, 7}, {13, 15}));
+      // The sheet behind shows only its top and right edges: an open line, never filled.
+      pen.draw(pen.polyline(kRestoreBack, false));
+      break;
+    case Icon::Close:
+      pen.draw(pen.line({5.5f, 5.5f}, {14.5f, 14.5f}));
+      pen.draw(pen.line({14.5f, 5.5f}, {5.5f, 14.5f}));
+      break;
+  }
+}
+
+tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_view name) {
+  constexpr float kSide = 36;
+  constexpr float kIcon = 18;
+  return ui.canvas()
+      .style([](tovu_ui::style::Style s) {
+        return s.with_width(tovu_ui::layout::Size::fixed(kSide))
+            .with_height(tovu_ui::layout::Size::fixed(kSide));
+      })
+      .senses(tovu_ui::Senses{.click = true, .hover = true, .focus = true})
+      .name(name)
+      .node()
+      .show_painted([icon](tovu_ui::ui::UiCanvas& c, Rect, const tovu_ui::Response& response) {
+        const float w = response.rect ? response.rect->width() : 0;
+        const float h = response.rect ? response.rect->height() : 0;
+        tovu_core::color::Color color = theme::palette::kTextMuted;
+        if (response.hovered) {
+          c.canvas.fill(Paint::solid(theme::palette::kHover),
+                        RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
+          color = theme::palette::kText;
+        }
+        draw(icon, c.canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
+      });
 }
 
 }  // namespace orvik::ui::icons

@@ -1,6 +1,24 @@
 #include "ui/dialogs/dialog.h"
 
+#include <algorithm>
+
 namespace orvik::ui::dialogs {
+
+std::optional<gd::GdVersion> newest(const gd::Catalog& catalog, gd::GdPlatform platform) {
+  for (const gd::CatalogEntry& entry : catalog) {
+    if (entry.platform == platform) return entry.version;
+  }
+  return std::nullopt;
+}
+
+Dialog Dialog::new_instance(const gd::Catalog& catalog) {
+  NewInstance start;
+  const bool any_mac = std::ranges::any_of(
+      catalog, [](const gd::CatalogEntry& e) { return e.platform == gd::GdPlatform::MacOs; });
+  start.platform = any_mac ? gd::GdPlatform::MacOs : gd::GdPlatform::Windows;
+  start.version = newest(catalog, start.platform);
+  return Dialog{std::move(start)};
+}
 
 Dialog Dialog::rename(const instances::Instance& instance) {
   std::string name(instance.name.as_str());

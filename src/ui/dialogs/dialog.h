@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "gd/catalog.h"
 #include "gd/platform.h"
 #include "gd/version.h"
 #include "instances/instance.h"
@@ -42,6 +43,8 @@ struct AddExisting {
   std::string folder;
   // The running folder pick; shared so the dialog stays movable while the pick runs.
   std::shared_ptr<platform::FilePicker> picker;
+  // Why the last pick showed no dialog; shown until the field changes.
+  std::optional<std::string> pick_error;
 };
 struct GeodeBrowse {
   mods::GeodeIndex index;
@@ -56,11 +59,16 @@ struct Update {
   update::Version version;
 };
 
+// The version of the platform's first catalogue release: its newest.
+std::optional<gd::GdVersion> newest(const gd::Catalog& catalog, gd::GdPlatform platform);
+
 struct Dialog {
   std::variant<NewInstance, Rename, Delete, WineSetup, Settings, SaveBackups, AddExisting,
                GeodeBrowse, MoveToApplications, SteamSignIn, Update>
       value;
 
+  // macOS when the catalogue has any macOS release, else Windows, with that platform's newest.
+  static Dialog new_instance(const gd::Catalog& catalog);
   static Dialog rename(const instances::Instance& instance);
   // `delete` is taken by the language.
   static Dialog delete_(const instances::Instance& instance);

@@ -1,9 +1,354 @@
 #include "ui/window/details.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/mods/cache.h"
+#include "tovu_ui/widget/button.h"
+#include "tovu_ui/widget/container.h"
+#include "tovu_ui/widget/label.h"
+#include "tovu_ui/widget/menu/menu.h"
+#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/scroll_area.h"
+#include "tovu_ui/widget/separator.h"
+#include "tovu_ui/widget/spacer.h"
+#include "tovu_ui/widget/tooltip.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/icons.h"
+#include "ui/window/details/mods_section.h"
 #include "ui/window/window.h"
+
+// [SECTION] texts
+// [SECTION] rows and fields
+// [SECTION] title block
+// [SECTION] fields
+// [SECTION] show
 
 namespace orvik::ui::window::details {
 
-void show(const tovu_ui::ui::Ui&, Window&) {}
+namespace {
+
+using app::Action;
+using app::App;
+using instances::GameFiles;
+using instances::Instance;
+using tovu_core::color::Color;
+using tovu_ui::layout::Size;
+using tovu_ui::style::Align;
+using tovu_ui::style::Style;
+using tovu_ui::ui::Ui;
+
+constexpr Color kText = Color::from_rgba8(228, 228, 231);
+constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr std::uint32_t kFieldButtonHeight = 24;
+
+bool is_default(const App& app, const Instance& instance) {
+  return app.settings.default_instance == instance.name;
+}
+
+// Renaming, deleting and the save buttons wait while the instance is downloaded or played.
+bool busy(const App& app, const Instance& instance) {
+  return (app.downloads.current && app.downloads.current->name == instance.name) ||
+         (app.play.game && app.play.game->name == instance.name);
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+// [SECTION] texts
+
+std::string facts(const App& app, const Instance& instance) {
+  std::string text =
+      fmt::format("- {}", instance.config.platform == gd::GdPlatform::MacOs ? "macOS" : "Windows");
+  if (is_default(app, instance)) text += " - Default";
+  return text;
+}
+
+std::string save_location(std::string_view short_path) {
+  std::string text(short_path);
+  replace_all(text, "/pfx/drive_c/users/steamuser/AppData/Local/", "/\u2026/");
+  for (std::string_view library : {"~/.local/share/Steam/steamapps/", "~/.steam/steam/steamapps/"}) {
+    if (text.starts_with(library)) {
+      text.replace(0, library.size(), "Steam/");
+      break;
+    }
+  }
+  return text;
+}
+
+std::string save_text(const App& app, const Instance& instance) {
+  return fmt::format("{}\n{}", save_location(app.short_path(app.gd_save_dir(instance))),
+                     app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save");
+}
+
+std::string files_text(const App& app, const Instance& instance) {
+  if (app.downloads.current && app.downloads.current->name == instance.name) return "Downloading";
+  switch (instance.files) {
+    case GameFiles::Missing:
+      return "Not downloaded";
+    case GameFiles::Unfinished:
+      return "Unfinished download";
+    case GameFiles::Present:
+      return instance.config.game_folder ? "Imported install" : "Installed";
+  }
+  return {};
+}
+
+// [SECTION] rows and fields
+
+namespace {
+
+struct FieldButton {
+  std::string label;
+  std::string tooltip;
+  bool enabled = true;
+  std::function<void()> clicked;
+};
+
+// One fact: its name, its value cut to one line with the whole value on hover, then buttons.
+void field(const Ui& ui, std::string_view name, std::string_view value, std::string_view tooltip,
+           std::vector<FieldButton> buttons) {
+  const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, name));
+  std::move(scoped.row())
+      .style([](Style s) {
+        return s.with_width(Size::fraction(1))
+            .with_min_height(28)
+            .with_gap(8)
+            .with_align_items(Align::Center);
+      })
+      .show([&](Ui& row) {
+        std::move(row.label(name)).style([](Style s) {
+          s.color(kMuted);
+          return s.with_width(Size::fixed(96));
+        });
+        std::move(row.label(value)).truncate().tooltip(tooltip).style([](Style s) {
+          s.color(kText);
+          return s.with_width(Size::fraction(1));
+        });
+        for (FieldButton& b : buttons) {
+          const tovu_ui::Response clicked =
+              std::move(row.button(b.label)).height(kFieldButtonHeight).enabled(b.enabled).show();
+          if (!b.tooltip.empty()) row.tooltip_for(clicked, b.tooltip);
+          if (clicked.clicked && b.clicked) b.clicked();
+        }
+      });
+}
+
+void field_with_tooltip(const Ui& ui, std::string_view name, std::string_view value,
+                        std::string_view tooltip, std::optional<FieldButton> button) {
+  std::vector<FieldButton> buttons;
+  if (button) buttons.push_back(std::move(*button));
+  field(ui, name, value, tooltip, std::move(buttons));
+}
+
+}  // namespace
+
+// [SECTION] title block
+
+namespace {
+
+void show_empty(const Ui& ui) {
+  std::move(ui.column())
+      .style([](Style s) {
+        return s.with_width(Size::fraction(1))
+            .with_height(Size::fraction(1))
+            .with_gap(6)
+            .with_align_items(Align::Center)
+            .with_justify(tovu_ui::style::Justify::Center);
+      })
+      .show([](Ui& column) {
+        std::move(column.label("No instances")).font_size(15).style([](Style s) {
+          s.color(kText);
+          return s.with_font_weight(600);
+        });
+        std::move(column.label("Make one with New\u2026 or add an existing GD folder.")).muted();
+      });
+}
+
+void more_menu(Ui& menu, Window& window, const Instance& instance) {
+  const App& app = window.app;
+  if (menu.menu_item("Set as default").enabled(!is_default(app, instance)).clicked()) {
+    window.actions.push_back(Action{Action::SetDefaultInstance{instance.name}});
+  }
+  if (menu.menu_item("Open folder").clicked()) {
+    window.actions.push_back(Action{Action::OpenInstanceFolder{instance.name}});
+  }
+  menu.separator();
+  const bool idle = !busy(app, instance);
+  if (menu.menu_item("Rename\u2026").enabled(idle).clicked()) {
+    window.dialog = dialogs::Dialog::rename(instance);
+  }
+  if (menu.menu_item("Delete\u2026").enabled(idle).clicked()) {
+    window.dialog = dialogs::Dialog::delete_(instance);
+  }
+}
+
+void show_title(const Ui& ui, Window& window, const Instance& instance) {
+  std::move(ui.row())
+      .style([](Style s) {
+        return s.with_width(Size::fraction(1)).with_gap(10).with_align_items(Align::Center);
+      })
+      .show([&](Ui& row) {
+        std::move(row.column())
+            .style([](Style s) { return s.with_width(Size::fraction(1)); })
+            .show([&](Ui& names) {
+              std::move(names.label(instance.name.as_str()))
+                  .font_size(15)
+                  .truncate()
+                  .style([](Style s) {
+                    s.color(kText);
+                    return s.with_font_weight(600);
+                  });
+              std::move(names.row())
+                  .style([](Style s) {
+                    return s.with_width(Size::fraction(1)).with_gap(4).with_align_items(
+                        Align::Center);
+                  })
+                  .show([&](Ui& line) {
+                    std::move(line.label(fmt::format("Geometry Dash {}", instance.config.version)))
+                        .style([](Style s) { return std::move(s.color(kMuted)); });
+                    std::move(line.label(facts(window.app, instance))).truncate().style([](Style s) {
+                      s.color(kMuted);
+                      return s.with_width(Size::fraction(1));
+                    });
+                  });
+            });
+
+        const bool favorite = std::ranges::find(window.app.settings.favorites, instance.name) !=
+                              window.app.settings.favorites.end();
+        const std::string_view star_text = favorite ? "Remove from favorites" : "Add to favorites";
+        const tovu_ui::Response star = icons::icon_button(
+            row, favorite ? icons::Icon::StarFilled : icons::Icon::Star, star_text);
+        row.tooltip_for(star, star_text);
+        if (star.clicked) window.actions.push_back(Action{Action::ToggleFavorite{instance.name}});
+
+        const tovu_ui::Response more = icons::icon_button(row, icons::Icon::More, "More");
+        row.menu(more).show([&](Ui& menu) { more_menu(menu, window, instance); });
+      });
+}
+
+// [SECTION] fields
+
+void show_save(const Ui& ui, Window& window, const Instance& instance) {
+  const App& app = window.app;
+  const std::string value = save_text(app, instance);
+  const std::string name = instance.name.as_str();
+  std::vector<FieldButton> buttons;
+  buttons.push_back({"Backups\u2026", "Orvik will back up the save before every launch",
+                     !app.save_backups(instance.name).empty(),
+                     [&window, name] { window.dialog = dialogs::Dialog{dialogs::SaveBackups{name}}; }});
+  buttons.push_back({"Open", "", true, [&window, &instance] {
+                       window.actions.push_back(Action{Action::OpenSaveFolder{instance.name}});
+                     }});
+  field(ui, "Save", value, value, std::move(buttons));
+}
+
+void show_link(const Ui& ui, Window& window, const Instance& instance) {
+  const bool old = gd::is_before_2_2(instance.config.version);
+  const bool linked = instance.config.linked;
+  const bool main_save = linked && !old;
+  const bool enabled = !busy(window.app, instance);
+  auto set_linked = [&window, &instance](bool on) {
+    return [&window, &instance, on] {
+      window.actions.push_back(Action{Action::SetLinked{instance.name, on}});
+    };
+  };
+
+  std::vector<FieldButton> buttons;
+  if (!main_save) {
+    std::string tooltip =
+        "Copies your main save over the per-instance save. Orvik will back up the per-instance "
+        "save first";
+    if (old) {
+      tooltip += ". 2.1 and older can crash on a 2.2 save or stop taking clicks, more so with "
+                 "Mega Hack";
+    }
+    buttons.push_back({"Copy main save", std::move(tooltip), enabled, [&window, &instance] {
+                         window.actions.push_back(Action{Action::CopyMainSave{instance.name}});
+                       }});
+  }
+  if (linked) {
+    buttons.push_back({"Unlink", "Will use a per-instance save", enabled, set_linked(false)});
+  } else if (!old) {
+    buttons.push_back({"Link", "Will use your main save. The per-instance save will stay in its folder",
+                       enabled, set_linked(true)});
+  }
+  field(ui, "Linked", main_save ? "Yes" : "No",
+        main_save ? "Uses your main save" : "Uses a per-instance save", std::move(buttons));
+}
+
+void show_fields(const Ui& ui, Window& window, const Instance& instance) {
+  const std::string files = files_text(window.app, instance);
+  field_with_tooltip(ui, "Files", files, files, std::nullopt);
+  const std::string folder = window.app.short_folder(instance);
+  field_with_tooltip(ui, "Folder", folder, folder,
+                     FieldButton{"Open", "", true, [&window, &instance] {
+                                   window.actions.push_back(
+                                       Action{Action::OpenInstanceFolder{instance.name}});
+                                 }});
+  show_save(ui, window, instance);
+  if (instance.config.platform == gd::GdPlatform::MacOs) show_link(ui, window, instance);
+
+  const bool browse = mods_section::show_header(ui, window, instance);
+  mods_section::show_body(ui, window.app, instance, window.mod_picker, window.actions);
+  if (browse) window.dialog = dialogs::Dialog{dialogs::GeodeBrowse{ui::mods::GeodeIndex{}}};
+}
+
+}  // namespace
+
+// [SECTION] show
+
+void show(const Ui& ui, Window& window) {
+  const Instance* found = nullptr;
+  if (window.selected) {
+    for (const app::InstanceEntry& entry : window.app.library.instances) {
+      if (entry && entry->name.as_str() == *window.selected) {
+        found = &*entry;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    show_empty(ui);
+    return;
+  }
+  // A copy: the pane's actions may not outlive the list they point into.
+  const Instance instance = *found;
+
+  auto content = [&](const Ui& pane) {
+    std::move(pane.column())
+        .style([](Style s) {
+          return s.with_width(Size::fraction(1)).with_gap(4).with_padding({10, 14, 14, 14});
+        })
+        .show([&](Ui& column) {
+          show_title(column, window, instance);
+          column.space(4);
+          show_fields(column, window, instance);
+        });
+  };
+
+  // The installed Geode mods scroll by themselves: no second scroll area around them.
+  const app::mods::ModsSnapshot* snapshot = window.app.mods.cache.snapshot(instance);
+  const auto* geode =
+      snapshot ? std::get_if<app::mods::ModsState::Geode>(&snapshot->state.value) : nullptr;
+  if (geode && geode->mods && !(*geode->mods)->empty()) {
+    content(ui);
+    return;
+  }
+  std::move(ui.scroll_area())
+      .name("Instance")
+      .style([](Style s) { return s.with_height(Size::fraction(1)); })
+      .show([&](Ui& area) { content(area); });
+}
 
 }  // namespace orvik::ui::window::details

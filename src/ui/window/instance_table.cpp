@@ -1,9 +1,401 @@
 #include "ui/window/instance_table.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/overloaded.h"
+#include "format/text.h"
+#include "tovu_gfx/display/paint.h"
+#include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/context_menu.h"
+#include "tovu_ui/widget/label.h"
+#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/separator.h"
+#include "tovu_ui/widget/table.h"
+#include "ui/icons.h"
+#include "ui/play_button.h"
+#include "ui/theme.h"
 #include "ui/window/window.h"
+
+// [SECTION] rows: filter, sort, build
+// [SECTION] column texts
+// [SECTION] cells and painters
+// [SECTION] the row menu
+// [SECTION] show
 
 namespace orvik::ui::window::instance_table {
 
-void show(const tovu_ui::ui::Ui&, Window&) {}
+namespace {
+
+using app::App;
+using instances::GameFiles;
+using instances::Instance;
+using tovu_core::color::Color;
+using tovu_ui::ui::Ui;
+using tovu_ui::widget::table::Column;
+using tovu_ui::widget::table::ColumnWidth;
+using tovu_ui::widget::table::SortOrder;
+using tovu_ui::widget::table::TableSort;
+
+constexpr Color kStar = Color::from_rgba8(245, 192, 74);
+constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr float kRowHeight = 26;
+constexpr float kStarSide = 12;
+constexpr float kSwatchSide = 8;
+constexpr std::uint64_t kVersionColumn = 1;
+
+bool is_favorite(const App& app, const instances::InstanceName& name) {
+  return std::ranges::find(app.settings.favorites, name) != app.settings.favorites.end();
+}
+
+bool holds(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
+
+}  // namespace
+
+// [SECTION] rows: filter, sort, build
+
+std::string needle(std::string_view filter) {
+  return format::to_lower(format::trim_white_space(filter));
+}
+
+bool passes_filter(const Instance& instance, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (holds(format::to_lower(instance.name.as_str()), needle)) return true;
+  return holds(instance.config.version.to_string(), needle);
+}
+
+namespace {
+
+struct Kept {
+  const Instance* instance;
+  bool favorite;
+};
+
+// Names in plain byte order, upper case before lower case.
+bool name_before(const Kept& a, const Kept& b) { return a.instance->name < b.instance->name; }
+
+bool version_before(const Kept& a, const Kept& b) {
+  const gd::GdVersion& va = a.instance->config.version;
+  const gd::GdVersion& vb = b.instance->config.version;
+  if (va != vb) return va < vb;
+  return name_before(a, b);
+}
+
+void order(std::vector<Kept>& kept, const std::optional<TableSort>& sort) {
+  if (!sort) {
+    std::ranges::stable_sort(kept, [](const Kept& a, const Kept& b) {
+      if (a.favorite != b.favorite) return a.favorite;
+      return name_before(a, b);
+    });
+    return;
+  }
+  auto before = sort->column == kVersionColumn ? version_before : name_before;
+  // Descending reverses the whole comparison, the name tie-break included.
+  if (sort->order == SortOrder::Descending) {
+    std::ranges::stable_sort(kept, [&](const Kept& a, const Kept& b) { return before(b, a); });
+  } else {
+    std::ranges::stable_sort(kept, before);
+  }
+}
+
+}  // namespace
+
+std::vector<Row> rows(const App& app, std::string_view filter,
+                      const std::optional<TableSort>& sort) {
+  const std::string wanted = needle(filter);
+  std::vector<Kept> kept;
+  std::size_t broken = 0;
+  for (const app::InstanceEntry& entry : app.library.instances) {
+    if (!entry) {
+      ++broken;
+      continue;
+    }
+    if (passes_filter(*entry, wanted)) kept.push_back({&*entry, is_favorite(app, entry->name)});
+  }
+  order(kept, sort);
+
+  std::vector<Row> out;
+  out.reserve(kept.size() + broken);
+  for (const Kept& k : kept) {
+    StateText state = state_text(app, *k.instance);
+    out.push_back(Row{.name = k.instance->name.as_str(),
+                      .mods = mods_text(app, *k.instance),
+                      .state = std::move(state.text),
+                      .instance = k.instance,
+                      .version = k.instance->config.version,
+                      .active = state.active,
+                      .favorite = k.favorite});
+  }
+  for (const app::InstanceEntry& entry : app.library.instances) {
+    if (entry) continue;
+    Row row;
+    row.name = broken_name(entry.error());
+    row.state = "Unreadable";
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// [SECTION] column texts
+
+StateText state_text(const App& app, const Instance& instance) {
+  if (app.play.game && app.play.game->name == instance.name) return {"Playing", true};
+  if (const auto& download = app.downloads.current; download && download->name == instance.name) {
+    if (!download->progress) return {"Downloading", true};
+    return {fmt::format("Downloading {:.0f}%", static_cast<double>(*download->progress) * 100.0),
+            true};
+  }
+  switch (instance.files) {
+    case GameFiles::Missing:
+      return {"Not downloaded", false};
+    case GameFiles::Unfinished:
+      return {"Unfinished download", false};
+    case GameFiles::Present:
+      return {instance.config.game_folder ? "Ready, imported" : "Ready", false};
+  }
+  return {};
+}
+
+std::string mods_text(const App& app, const Instance& instance) {
+  using State = app::mods::ModsState;
+  const app::mods::ModsSnapshot* snapshot = app.mods.cache.snapshot(instance);
+  // Not read yet: the cache's no-loader state, which names nothing.
+  if (!snapshot) return "\u2014";
+
+  std::string text;
+  auto add = [&](std::string_view part) {
+    if (!text.empty()) text += " + ";
+    text += part;
+  };
+  bool whole = false;
+  std::visit(common::Overloaded{
+                 [&](const State::Geode& geode) {
+                   whole = true;
+                   if (!geode.mods) {
+                     text = "Geode";
+                     return;
+                   }
+                   const auto on = std::ranges::count_if(
+                       **geode.mods, [](const orvik::mods::GeodeMod& m) { return m.enabled; });
+                   text = fmt::format("Geode, {} on", on);
+                 },
+                 [&](const State::Dll& dll) {
+                   add(dll.own ? "Orvik Loader" : "Mega Hack");
+                   if (!dll.mods) return;
+                   const auto on = std::ranges::count_if(
+                       *dll.mods, [](const orvik::mods::DllMod& m) { return m.enabled; });
+                   if (on > 0) add(fmt::format("{} DLL", on));
+                 },
+                 [](const State::NoGeode&) {},
+                 [](const State::NoLoader&) {},
+                 [](const State::MacTooOld&) {},
+             },
+             snapshot->state.value);
+  if (whole) return text;
+  if (snapshot->echo && snapshot->echo->mod.enabled) add("Echo");
+  return text.empty() ? std::string("\u2014") : text;
+}
+
+std::string broken_name(const instances::InstanceError& error) {
+  using E = instances::InstanceError;
+  if (const auto* not_instance = std::get_if<E::NotAnInstance>(&error.value)) {
+    return format::lossy_utf8(not_instance->folder.filename().native());
+  }
+  if (const auto* bad = std::get_if<E::BadConfig>(&error.value)) return bad->name.as_str();
+  return {};
+}
+
+// [SECTION] cells and painters
+
+namespace {
+
+// The favourite star before a name.
+void show_name_cell(const Ui& ui) {
+  std::move(ui.canvas())
+      .style([](tovu_ui::style::Style s) {
+        return s.with_width(tovu_ui::layout::Size::fixed(kStarSide))
+            .with_height(tovu_ui::layout::Size::fixed(kStarSide));
+      })
+      .node()
+      .show_painted([](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect, const tovu_ui::Response&) {
+        icons::draw(icons::Icon::StarFilled, c.canvas, kStar, 0, 0, kStarSide);
+      });
+}
+
+// A rounded square of the era's colour.
+void swatch(const Ui& ui, Color color) {
+  std::move(ui.canvas())
+      .style([](tovu_ui::style::Style s) {
+        return s.with_width(tovu_ui::layout::Size::fixed(kSwatchSide))
+            .with_height(tovu_ui::layout::Size::fixed(kSwatchSide));
+      })
+      .node()
+      .show_painted([color](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect area, const tovu_ui::Response&) {
+        const tovu_ui::Rect local = tovu_ui::Rect::from_xywh(0, 0, area.width(), area.height());
+        const float quarter = std::min(local.width(), local.height()) / 4;
+        const float radius = quarter >= 1 ? 2.0f : 2 * quarter;
+        c.canvas.fill(tovu_gfx::Paint::solid(color),
+                      tovu_core::geom::RoundedRect::make(local, radius));
+      });
+}
+
+void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
+  tovu_ui::widget::Label label = ui.label(text);
+  label.wrap = false;
+  if (color) label.own_style.color(*color);
+}
+
+}  // namespace
+
+void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
+  switch (column) {
+    case 0:
+      if (row.favorite) show_name_cell(ui);
+      line(ui, row.name, row.instance ? std::nullopt : std::optional(kMuted));
+      return;
+    case 1:
+      if (!row.version) return;
+      swatch(ui, theme::era_color(*row.version));
+      line(ui, row.version->to_string(), std::nullopt);
+      return;
+    case 2:
+      line(ui, row.mods, kMuted);
+      return;
+    case 3:
+      line(ui, row.state, row.active ? kStar : kMuted);
+      return;
+    default:
+      return;
+  }
+}
+
+// [SECTION] the row menu
+
+namespace {
+
+const Instance* selected_instance(const Window& window) {
+  if (!window.selected) return nullptr;
+  for (const app::InstanceEntry& entry : window.app.library.instances) {
+    if (entry && entry->name.as_str() == *window.selected) return &*entry;
+  }
+  return nullptr;
+}
+
+// Renaming or deleting waits while the instance is downloaded or played.
+bool busy(const App& app, const instances::InstanceName& name) {
+  return (app.downloads.current && app.downloads.current->name == name) ||
+         (app.play.game && app.play.game->name == name);
+}
+
+}  // namespace
+
+void row_menu(const Ui& ui, Window& window) {
+  const Instance* found = selected_instance(window);
+  if (!found) return;
+  const Instance instance = *found;
+  const instances::InstanceName& name = instance.name;
+  const App& app = window.app;
+  using app::Action;
+
+  const bool favorite = is_favorite(app, name);
+  if (ui.menu_item(favorite ? "Remove from favorites" : "Add to favorites").clicked()) {
+    window.actions.push_back(Action{Action::ToggleFavorite{name}});
+  }
+  const bool is_default = app.settings.default_instance == name;
+  if (ui.menu_item("Set as default").enabled(!is_default).clicked()) {
+    window.actions.push_back(Action{Action::SetDefaultInstance{name}});
+  }
+  if (ui.menu_item("Open folder").clicked()) {
+    window.actions.push_back(Action{Action::OpenInstanceFolder{name}});
+  }
+  ui.separator();
+  const bool idle = !busy(app, name);
+  if (ui.menu_item("Rename\u2026").enabled(idle).clicked()) {
+    window.dialog = dialogs::Dialog::rename(instance);
+  }
+  if (ui.menu_item("Delete\u2026").enabled(idle).clicked()) {
+    window.dialog = dialogs::Dialog::delete_(instance);
+  }
+}
+
+// [SECTION] show
+
+void show(const Ui& ui, Window& window) {
+  namespace table = tovu_ui::widget::table;
+  const tovu_ui::Id table_id = tovu_ui::Id::with(ui.parent_id, "instances");
+  const tovu_ui::Id state_id = table::TableState::memory_id(table_id);
+
+  // The sort remembered before this frame's input: a header click shows from the next frame.
+  const std::optional<TableSort> sort =
+      ui.memory<table::TableState>(state_id, [](const table::TableState& s) { return s.sort; });
+  const std::vector<Row> shown = rows(window.app, window.filter, sort);
+
+  // The window's selection is the truth; the table only reports the user's changes.
+  std::optional<std::uint64_t> selected_row;
+  if (window.selected) {
+    for (std::uint64_t r = 0; r < shown.size(); ++r) {
+      if (shown[r].instance && shown[r].instance->name.as_str() == *window.selected) {
+        selected_row = r;
+        break;
+      }
+    }
+  }
+  ui.memory<table::TableState>(state_id, [&](table::TableState& s) {
+    if (selected_row) {
+      s.selection.select_only(*selected_row);
+    } else {
+      s.selection.clear();
+    }
+  });
+
+  tovu_ui::widget::Table built(ui, table_id, shown.size());
+  built.row_height = kRowHeight;
+  built.selection_mode = table::SelectionMode::Single;
+  const table::TableResponse response =
+      std::move(built)
+          .name("Instance list")
+          .column_with(Column{"Name", ColumnWidth::fit_content(90), true, true})
+          .column_with(Column{"Version", ColumnWidth::fit_content(40), true, true})
+          .column_with(Column{"Mods", ColumnWidth::fill(1, 90), false, true})
+          .column_with(Column{"State", ColumnWidth::fill(1, 90), false, true})
+          .show([&](const Ui& cell, std::uint64_t r, std::uint64_t c) {
+            show_cell(cell, shown[r], c);
+          });
+
+  if (response.selection_changed) {
+    if (std::optional<std::uint64_t> r = response.selected_row();
+        r && *r < shown.size() && shown[*r].instance) {
+      window.selected = shown[*r].instance->name.as_str();
+    }
+  }
+
+  tovu_ui::Response target = response.response;
+  if (response.context) {
+    target = response.context->response;
+    if (response.context->row < shown.size()) {
+      if (const Instance* instance = shown[response.context->row].instance) {
+        window.selected = instance->name.as_str();
+      }
+    }
+  }
+  tovu_ui::widget::context_menu::ContextMenu{tovu_ui::style::Style{}, std::nullopt, ui, target,
+                                             tovu_ui::Id::with(table_id, "row menu")}
+      .show([&window](Ui& menu) { row_menu(menu, window); });
+
+  if (!response.activated || *response.activated >= shown.size()) return;
+  const Instance* activated = shown[*response.activated].instance;
+  if (!activated || activated->files != GameFiles::Present || window.app.play.game) return;
+  const app::LaunchReadiness readiness = window.app.launch_readiness(*activated);
+  const bool can_start = std::holds_alternative<app::LaunchReadiness::Ready>(readiness.value) ||
+                         std::holds_alternative<app::LaunchReadiness::NeedsWine>(readiness.value);
+  if (!can_start) return;
+  play_button::Offer offer = play_button::play(window.app, activated);
+  if (offer.click) window.click(std::move(*offer.click));
+}
 
 }  // namespace orvik::ui::window::instance_table

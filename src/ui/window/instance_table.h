@@ -2,7 +2,18 @@
 
 // The left pane: the instances as a sortable, filterable table.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "gd/version.h"
+#include "instances/instance.h"
+#include "instances/instance_error.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/table/column.h"
 
 namespace orvik::ui::window {
 struct Window;
@@ -10,6 +21,39 @@ struct Window;
 
 namespace orvik::ui::window::instance_table {
 
+// One row for one pass. The instance points into the controller's list, which nothing
+// changes while the frame is built.
+struct Row {
+  std::string name;
+  std::string mods;
+  std::string state;
+  const instances::Instance* instance = nullptr;  // none for an unreadable folder
+  std::optional<gd::GdVersion> version;
+  bool active = false;  // being played or downloaded
+  bool favorite = false;
+};
+
+struct StateText {
+  std::string text;
+  bool active = false;
+};
+
 void show(const tovu_ui::ui::Ui& ui, Window& window);
+
+// The filter's needle: trimmed at both ends, then lower-cased.
+std::string needle(std::string_view filter);
+// Whether the instance's lower-cased name or its version text holds the needle.
+bool passes_filter(const instances::Instance& instance, std::string_view needle);
+// Filtered and ordered instances first, then every unreadable folder in list order.
+std::vector<Row> rows(const app::App& app, std::string_view filter,
+                      const std::optional<tovu_ui::widget::table::TableSort>& sort);
+
+StateText state_text(const app::App& app, const instances::Instance& instance);
+std::string mods_text(const app::App& app, const instances::Instance& instance);
+// The best name an unreadable folder's error offers; empty when it offers none.
+std::string broken_name(const instances::InstanceError& error);
+
+void show_cell(const tovu_ui::ui::Ui& ui, const Row& row, std::uint64_t column);
+void row_menu(const tovu_ui::ui::Ui& ui, Window& window);
 
 }  // namespace orvik::ui::window::instance_table

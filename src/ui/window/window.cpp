@@ -5,35 +5,73 @@
 
 #include "app/frame.h"
 #include "common/overloaded.h"
+#include "tovu_ui/context_state.h"
 #include "tovu_ui/widget/container.h"
+#include "tovu_ui/widget/separator.h"
+#include "tovu_ui/widget/split.h"
 #include "tovu_ui/widget/toast.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/steam_sign_in.h"
+#include "ui/window/details.h"
+#include "ui/window/instance_table.h"
+#include "ui/window/log_tab.h"
+#include "ui/window/status_bar.h"
+#include "ui/window/title_bar.h"
+#include "ui/window/toolbar.h"
+#include "ui/window/window_icon.h"
+#include "update/applications.h"
 
 namespace orvik::ui::window {
 
 namespace {
 
-constexpr std::uint32_t kIconSide = 64;
+namespace input = tovu_core::input;
+using tovu_ui::layout::Size;
+using tovu_ui::style::Align;
+using tovu_ui::style::Style;
+using tovu_ui::ui::Ui;
 
-bool is_loaded(const app::App& app, const std::string& name) {
-  return std::ranges::any_of(app.library.instances, [&](const auto& entry) {
-    return entry.has_value() && entry->name.as_str() == name;
+// On Linux the window is borderless: the launcher draws the window buttons itself.
+constexpr bool kKeepNativeButtons = false;
+
+constexpr input::Modifiers kNoModifiers{};
+constexpr input::Modifiers kCommand{false, false, false, true};
+
+// Whether the keyboard is in a text field: there F2 and Delete edit the text.
+bool typing(const Ui& ui) {
+  return ui.context.shared().lend("typing", [](const tovu_ui::ContextState& s) {
+    const std::optional<tovu_ui::Id>& focused = s.interaction.focus.focused;
+    if (!focused || !s.retained) return false;
+    return std::ranges::find(s.retained->text_input_ids, *focused) !=
+           s.retained->text_input_ids.end();
   });
+}
+
+bool busy(const app::App& app, const instances::Instance& instance) {
+  if (app.downloads.current && app.downloads.current->name == instance.name) return true;
+  return app.play.game && app.play.game->name == instance.name;
 }
 
 }  // namespace
 
 Window::Window(app::App app_in)
     : app(std::move(app_in)),
-      title_image(tovu_gfx::Image::from_rgba8(
-          kIconSide, kIconSide, std::vector<std::uint8_t>(kIconSide * kIconSide * 4, 0))) {
+      title_image(tovu_gfx::Image::from_rgba8(kIconSide, kIconSide, icon_pixels())) {
+  if (!app.settings.stay_outside_applications) {
+    std::optional<std::filesystem::path> exe = app::executable_path(app.options.update);
+    std::optional<std::string> home = update::home_folder();
+    if (exe && home && update::outside_applications(*exe, update::applications_folder(home))) {
+      dialog = dialogs::Dialog{dialogs::MoveToApplications{}};
+    }
+  }
   if (app.settings.default_instance) selected = app.settings.default_instance->as_str();
 }
 
-void Window::build(tovu_ui::ui::Ui& ui) {
+void Window::build(Ui& ui) {
+  // The controller's background work: Echo, DepotDownloader, the download, an exited game,
+  // Wine, mod installs, the mod state and the update check.
   app::poll_controller(app);
-  if (!selected || !is_loaded(app, *selected)) {
+  if (!toolbar::loaded(app, selected)) {
     selected.reset();
     for (const auto& entry : app.library.instances) {
       if (entry.has_value()) {
@@ -43,13 +81,79 @@ void Window::build(tovu_ui::ui::Ui& ui) {
     }
   }
   actions.clear();
-  mod_picker.poll(actions);
-  ui.column().show([](tovu_ui::ui::Ui&) {});
+  mod_picker.poll(ui, app.activity, actions);
+  if (!dialog) shortcuts(ui);
+  if (!update_offered && !dialog) {
+    if (const auto* offered = std::get_if<app::Updater::Offered>(&app.updater.state)) {
+      update_offered = true;
+      dialog = dialogs::Dialog{dialogs::Update{offered->release.version}};
+    }
+  }
+  ui.column()
+      .style([](Style s) {
+        s.width = Size::fraction(1);
+        s.height = Size::fraction(1);
+        return s;
+      })
+      .show([&](Ui& column) { layout(column); });
   dialogs::show(ui, *this);
   dialogs::steam_sign_in::qr_dialog(ui, app, actions);
   dialogs::steam_sign_in::prompt_dialog(ui, app, answer, actions);
   apply(ui);
   if (app.quit_requested()) ui.quit();
+}
+
+void Window::shortcuts(const Ui& ui) {
+  if (ui.shortcut({kCommand, input::Key::from_char(U'f')})) ui.request_focus(toolbar::kFilterId);
+  if (ui.shortcut({kCommand, input::Key::from_char(U'n')})) {
+    dialog = toolbar::new_instance_dialog(app.catalog);
+  }
+  const instances::Instance* instance = toolbar::loaded(app, selected);
+  // F2 and Delete also edit text: in a text field they are the field's.
+  if (!instance || busy(app, *instance) || typing(ui)) return;
+  if (ui.shortcut({kNoModifiers, input::Key::from_named(input::NamedKey::F2)})) {
+    dialog = dialogs::Dialog::rename(*instance);
+  } else if (ui.shortcut({kNoModifiers, input::Key::from_named(input::NamedKey::Delete)})) {
+    dialog = dialogs::Dialog::delete_(*instance);
+  }
+}
+
+void Window::layout(const Ui& ui) {
+  title_bar::show(ui, *this, kKeepNativeButtons);
+  ui.row()
+      .style([](Style s) {
+        s.width = Size::fraction(1);
+        s.gap = 4;
+        s.padding = {6, 8, 6, 8};
+        s.align_items = Align::Center;
+        return s;
+      })
+      .show([&](Ui& row) { toolbar::show(row, *this); });
+  ui.separator();
+  if (!show_log) {
+    tovu_ui::widget::OpenSplit split = ui.split_remembered()
+                                           .initial(0.5f)
+                                           .min_sizes(300, 360)
+                                           .handle_name("Resize the table and details")
+                                           .begin();
+    instance_table::show(split.first, *this);
+    details::show(split.second(), *this);
+    std::move(split).end();
+  } else {
+    log_tab::show(ui, app, log_seen);
+    log_seen = app.activity.changes;
+  }
+  ui.separator();
+  ui.row()
+      .style([](Style s) {
+        s.width = Size::fraction(1);
+        s.min_height = 30;
+        s.gap = 8;
+        s.padding = {3, 10, 3, 10};
+        s.align_items = Align::Center;
+        return s;
+      })
+      .show([&](Ui& row) { status_bar::show(row, *this); });
 }
 
 void Window::click(play_button::Click click) {
@@ -65,11 +169,13 @@ void Window::click(play_button::Click click) {
              std::move(click));
 }
 
-void Window::apply(tovu_ui::ui::Ui& ui) {
-  const tovu_ui::Id key = tovu_ui::Id::with(ui.parent_id, "apply");
+void Window::apply(Ui& ui) {
+  if (probe.queued) probe.queued(actions);
+  const tovu_ui::Id key = tovu_ui::Id::with(ui.parent_id, "apply actions");
   app::Applied applied =
       app::apply_actions(app, actions, selected, [&] { return ui.once_per_frame(key); });
   for (const app::Notice& notice : applied.toasts) {
+    if (probe.toast) probe.toast(notice);
     tovu_ui::widget::toast::Toast toast(ui, notice.text);
     if (notice.failed) std::move(toast).danger();
   }

@@ -4,6 +4,7 @@
 // rebuilt from it every pass.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ struct Window {
   bool show_steam_user = false;
   bool update_offered = false;
 
+  // Tests only: each pass's queued actions just before apply takes them (a test may add to
+  // them as a screen would), and every toast shown. Unset in the program.
+  struct Probe {
+    std::function<void(std::vector<app::Action>&)> queued;
+    std::function<void(const app::Notice&)> toast;
+  };
+  Probe probe;
+
   explicit Window(app::App app);
 
   // One build pass; the toolkit calls it once or twice a frame.
@@ -39,6 +48,10 @@ struct Window {
   void click(play_button::Click click);
   // Carries out the actions queued in the frame's first pass that brought any.
   void apply(tovu_ui::ui::Ui& ui);
+
+ private:
+  void shortcuts(const tovu_ui::ui::Ui& ui);
+  void layout(const tovu_ui::ui::Ui& ui);
 };
 
 }  // namespace orvik::ui::window

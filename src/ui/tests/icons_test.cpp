@@ -1,0 +1,277 @@
+#include "ui/icons.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
+#include "tovu_ui/context.h"
+#include "tovu_ui/ui/ui.h"
+#include "ui/theme.h"
+
+namespace orvik::ui::icons {
+namespace {
+
+namespace fs = std::filesystem;
+using tovu_core::color::Color;
+using tovu_gfx::DrawCmd;
+using tovu_gfx::Vec2;
+
+constexpr Icon kAll[] = {Icon::Star,     Icon::StarFilled, Icon::More,
+                         Icon::Pin,      Icon::PinFilled,  Icon::Minimize,
+                         Icon::Maximize, Icon::Restore,    Icon::Close};
+
+// A number to four decimals without trailing zeros: "11.8809", "3.5", "10".
+std::string num(float v) {
+  std::string s = fmt::format("{:.4f}", v);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// One recorded command with its coordinates mapped back onto the 20-unit grid from an icon
+// drawn at (x, y) with the given side. The stroke width is left to the caller.
+struct Grid {
+  float x, y, unit;
+
+  std::string point(Vec2 p) const { return num((p.x - x) / unit) + "," + num((p.y - y) / unit); }
+
+  std::string shape(const tovu_gfx::Shape& s) const {
+    if (auto* e = std::get_if<tovu_gfx::Ellipse>(&s)) {
+      return "circle " + point(e->center) + " r" + num(e->radii.x / unit) + "," +
+             num(e->radii.y / unit);
+    }
+    if (auto* r = std::get_if<tovu_core::geom::RoundedRect>(&s)) {
+      return "rounded " + point(r->rect.min) + " " + point(r->rect.max) + " r" +
+             num(r->radii[0] / unit) + "," + num(r->radii[1] / unit) + "," +
+             num(r->radii[2] / unit) + "," + num(r->radii[3] / unit);
+    }
+    if (auto* p = std::get_if<tovu_gfx::Path>(&s)) {
+      std::string out;
+      std::size_t at = 0;
+      for (tovu_gfx::PathVerb v : p->verbs()) {
+        switch (v) {
+          case tovu_gfx::PathVerb::Move:
+            out += (out.empty() ? "M" : " M") + point(p->points()[at++]);
+            break;
+          case tovu_gfx::PathVerb::Line:
+            out += " " + point(p->points()[at++]);
+            break;
+          case tovu_gfx::PathVerb::Close:
+            out += " Z";
+            break;
+          default:
+            return "a curve";
+        }
+      }
+      return out;
+    }
+    return "a rectangle";
+  }
+
+  std::string command(const DrawCmd& c) const {
+    if (auto* f = std::get_if<tovu_gfx::cmd::Fill>(&c)) return "fill " + shape(f->shape);
+    if (auto* s = std::get_if<tovu_gfx::cmd::Stroke>(&c)) return "stroke " + shape(s->shape);
+    return "another command";
+  }
+};
+
+constexpr const char* kStar =
+    "M10,3 11.8809,7.9111 17.1329,8.1824 13.0434,11.4889 14.4084,16.5676 10,13.7 "
+    "5.5916,16.5676 6.9566,11.4889 2.8671,8.1824 8.1191,7.9111 Z";
+constexpr const char* kPinHead = "M7,3.5 13,3.5 12,8.5 14.5,11.5 5.5,11.5 8,8.5 Z";
+constexpr const char* kNeedle = "stroke M10,11.5 10,17";
+
+std::vector<std::string> expected_commands(Icon icon) {
+  switch (icon) {
+    case Icon::Star:
+      return {fmt::format("stroke {}", kStar)};
+    case Icon::StarFilled:
+      return {fmt::format("fill {}", kStar)};
+    case Icon::More:
+      return {"fill circle 5,10 r1.5,1.5", "fill circle 10,10 r1.5,1.5",
+              "fill circle 15,10 r1.5,1.5"};
+    case Icon::Pin:
+      return {fmt::format("stroke {}", kPinHead), kNeedle};
+    case Icon::PinFilled:
+      return {fmt::format("fill {}", kPinHead), kNeedle};
+    case Icon::Minimize:
+      return {"stroke M5,10 15,10"};
+    case Icon::Maximize:
+      return {"stroke rounded 5,5 15,15 r1,1,1,1"};
+    case Icon::Restore:
+      return {"stroke rounded 5,7 13,15 r1,1,1,1", "stroke M7,7 7,5 15,5 15,13 13,13"};
+    case Icon::Close:
+      return {"stroke M5.5,5.5 14.5,14.5", "stroke M14.5,5.5 5.5,14.5"};
+  }
+  return {};
+}
+
+TEST(IconDraw, RecordsEachPartOnTheGridAtAnySide) {
+  const Color colour{0.25f, 0.5f, 0.75f, 1};
+  struct Placement {
+    float side, x, y, width;
+  };
+  // The stroke never gets thinner than 1.6 pixels.
+  constexpr Placement kPlacements[] = {{20, 0, 0, 1.6f}, {10, 3, 7, 1.6f}, {40, -5, 12.5f, 3.2f}};
+  for (const Placement& at : kPlacements) {
+    for (Icon icon : kAll) {
+      SCOPED_TRACE(fmt::format("icon {} at side {}", static_cast<int>(icon), at.side));
+      tovu_gfx::Canvas canvas(1);
+      draw(icon, canvas, colour, at.x, at.y, at.side);
+      const Grid grid{at.x, at.y, at.side / 20};
+      std::vector<std::string> got;
+      for (const DrawCmd& c : canvas.commands()) {
+        got.push_back(grid.command(c));
+        if (auto* f = std::get_if<tovu_gfx::cmd::Fill>(&c)) {
+          EXPECT_EQ(f->paint, tovu_gfx::Paint::solid(colour));
+        } else if (auto* s = std::get_if<tovu_gfx::cmd::Stroke>(&c)) {
+          EXPECT_EQ(s->paint, tovu_gfx::Paint::solid(colour));
+          EXPECT_FLOAT_EQ(s->style.width, at.width);
+          EXPECT_EQ(s->style.miter_limit, 4);
+          EXPECT_EQ(s->style.cap, tovu_gfx::LineCap::Round);
+          EXPECT_EQ(s->style.join, tovu_gfx::LineJoin::Round);
+          EXPECT_FALSE(s->style.dash);
+        }
+      }
+      EXPECT_EQ(got, expected_commands(icon));
+    }
+  }
+}
+
+TEST(IconDraw, NoSideGivesSquareCorners) {
+  tovu_gfx::Canvas canvas(1);
+  draw(Icon::Maximize, canvas, Color{1, 1, 1, 1}, 4, 4, 0);
+  ASSERT_EQ(canvas.commands().size(), 1u);
+  const auto& stroke = std::get<tovu_gfx::cmd::Stroke>(canvas.commands()[0]);
+  const auto& square = std::get<tovu_core::geom::RoundedRect>(stroke.shape);
+  EXPECT_EQ(square.radii, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(stroke.style.width, 1.6f);
+}
+
+// [SECTION] the golden image of all nine
+
+struct Pixels {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> argb;  // as the renderer writes them
+};
+
+// The renderer's 0xAARRGGBB words are stored as the bytes B, G, R, A, so a file round-trips.
+std::optional<Pixels> read_png(const fs::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+  png.format = PNG_FORMAT_BGRA;
+  Pixels out{png.width, png.height,
+             std::vector<std::uint32_t>(std::size_t{png.width} * png.height)};
+  if (!png_image_finish_read(&png, nullptr, out.argb.data(), 0, nullptr)) return std::nullopt;
+  return out;
+}
+
+void write_png(const fs::path& path, const Pixels& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_BGRA;
+  png_image_write_to_file(&png, path.c_str(), 0, image.argb.data(), 0, nullptr);
+}
+
+TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
+  // One row per size, as the instance table, the title bar, icon buttons and a large view use.
+  constexpr float kSizes[] = {12, 14, 18, 40};
+  constexpr float kCell = 48;
+  const std::uint32_t width = 9 * kCell;
+  const std::uint32_t height = 4 * kCell;
+  tovu_gfx::Canvas canvas(1);
+  canvas.fill(tovu_gfx::Paint::solid(theme::palette::kBackground),
+              tovu_core::geom::Rect::from_xywh(0, 0, width, height));
+  for (int row = 0; row < 4; ++row) {
+    const float side = kSizes[row];
+    for (int col = 0; col < 9; ++col) {
+      // Off the pixel grid by a fraction, as centred icons usually are.
+      draw(kAll[col], canvas, theme::palette::kText, col * kCell + (kCell - side) / 2,
+           row * kCell + (kCell - side) / 2, side);
+    }
+  }
+  Pixels image{width, height, std::vector<std::uint32_t>(std::size_t{width} * height)};
+  tovu_gfx::renderer::CpuRenderer renderer;
+  renderer.render_damage(
+      std::move(canvas).finish(), tovu_gfx::PixmapMut::make(width, height, image.argb),
+      tovu_gfx::damage::DamageRegion::whole(
+          {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}));
+
+  const fs::path golden = fs::path(ORVIK_TEST_DATA) / "golden" / "icons.png";
+  std::optional<Pixels> expected = read_png(golden);
+  if (expected && expected->width == width && expected->height == height &&
+      expected->argb == image.argb) {
+    return;
+  }
+  std::error_code ec;
+  const fs::path out = fs::read_symlink("/proc/self/exe", ec).parent_path() / "golden-failures";
+  fs::create_directories(out, ec);
+  write_png(out / "icons.png", image);
+  ADD_FAILURE() << "the icons differ from " << golden << "; the new image is " << out / "icons.png";
+}
+
+// [SECTION] the icon button
+
+TEST(IconButton, HoverShowsARoundedSquareBehindABrightIcon) {
+  tovu_ui::Context ctx = tovu_ui::Context::with_theme(theme::orvik_theme());
+  tovu_ui::Response response;
+  auto frame = [&](int ms) {
+    const tovu_ui::FrameInput input{
+        std::chrono::milliseconds(ms), tovu_core::geom::Rect::from_xywh(0, 0, 200, 100), 1, {}};
+    for (;;) {
+      tovu_ui::ui::Ui root = ctx.begin_pass(input);
+      response = icon_button(root, Icon::Star, "Add to favorites");
+      if (std::optional<tovu_ui::FrameOutput> out = ctx.end_pass()) return std::move(*out);
+    }
+  };
+  // The painter gets the rectangle of the frame before.
+  frame(0);
+  tovu_ui::FrameOutput rest = frame(10);
+  ASSERT_TRUE(response.rect);
+  EXPECT_EQ(response.rect->width(), 36);
+  EXPECT_EQ(response.rect->height(), 36);
+
+  auto painted = [](const tovu_ui::FrameOutput& out) {
+    std::vector<DrawCmd> cmds;
+    for (const DrawCmd& c : out.display_list.commands) {
+      if (std::holds_alternative<tovu_gfx::cmd::Fill>(c) ||
+          std::holds_alternative<tovu_gfx::cmd::Stroke>(c)) {
+        cmds.push_back(c);
+      }
+    }
+    return cmds;
+  };
+  // At rest: the muted icon alone, centred.
+  std::vector<DrawCmd> quiet = painted(rest);
+  ASSERT_FALSE(quiet.empty());
+  const auto& star = std::get<tovu_gfx::cmd::Stroke>(quiet.back());
+  EXPECT_EQ(star.paint, tovu_gfx::Paint::solid(theme::palette::kTextMuted));
+  EXPECT_EQ(Grid({9, 9, 18.0f / 20}).command(quiet.back()), fmt::format("stroke {}", kStar));
+
+  const Vec2 inside = response.rect->center();
+  ctx.event(tovu_core::input::PointerMoved{inside}, std::chrono::milliseconds(20));
+  frame(20);
+  std::vector<DrawCmd> lit = painted(frame(30));
+  ASSERT_TRUE(response.hovered);
+  ASSERT_GE(lit.size(), 2u);
+  const auto& back = std::get<tovu_gfx::cmd::Fill>(lit[lit.size() - 2]);
+  EXPECT_EQ(back.paint, tovu_gfx::Paint::solid(theme::palette::kHover));
+  EXPECT_EQ(std::get<tovu_core::geom::RoundedRect>(back.shape),
+            tovu_core::geom::RoundedRect::make(tovu_core::geom::Rect::from_xywh(0, 0, 36, 36), 9));
+  const auto& bright = std::get<tovu_gfx::cmd::Stroke>(lit.back());
+  EXPECT_EQ(bright.paint, tovu_gfx::Paint::solid(theme::palette::kText));
+  EXPECT_EQ(Grid({9, 9, 18.0f / 20}).command(lit.back()), fmt::format("stroke {}", kStar));
+}
+
+}  // namespace
+}  // namespace orvik::ui::icons

@@ -1,0 +1,122 @@
+#include "ui/mods/geode.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace orvik::ui::mods {
+namespace {
+
+using orvik::mods::GeodeMod;
+using orvik::mods::ModTime;
+
+GeodeMod mod(std::string id, std::string name, std::vector<std::string> developers = {},
+             std::optional<std::int64_t> modified = std::nullopt, bool enabled = true,
+             bool pinned = false) {
+  GeodeMod m;
+  m.info.id = std::move(id);
+  m.info.name = std::move(name);
+  m.info.developers = std::move(developers);
+  if (modified) m.modified = ModTime{*modified, 0};
+  m.enabled = enabled;
+  m.pinned = pinned;
+  return m;
+}
+
+std::vector<std::string> ids(const std::vector<const GeodeMod*>& mods) {
+  std::vector<std::string> out;
+  for (const GeodeMod* m : mods) out.push_back(m->info.id);
+  return out;
+}
+
+// In the reader's order: by lower-cased name.
+const std::vector<GeodeMod> kMods = {
+    mod("cvolton.betterinfo", "BetterInfo", {"Cvolton"}, 300, true),
+    mod("geode.node-ids", "Node IDs", {"Geode Team", "HJfod"}, 100, true),
+    mod("zz.orphan", "orphan", {}, std::nullopt, false),
+    mod("alk.pinned", "Pinned One", {"Alk"}, 50, false, true),
+    mod("bb.same-time", "Same Time", {"bb"}, 300, false),
+};
+
+TEST(GeodeMods, OrderedFiltersAndSorts) {
+  struct Case {
+    const char* what;
+    std::string search;
+    Sort sort;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"by name, pinned first", "", Sort::Name,
+       {"alk.pinned", "cvolton.betterinfo", "geode.node-ids", "zz.orphan", "bb.same-time"}},
+      {"a query of spaces keeps everything", "   ", Sort::Name,
+       {"alk.pinned", "cvolton.betterinfo", "geode.node-ids", "zz.orphan", "bb.same-time"}},
+      {"enabled first, then by name", "", Sort::OnFirst,
+       {"alk.pinned", "cvolton.betterinfo", "geode.node-ids", "zz.orphan", "bb.same-time"}},
+      // Equal times keep the list's order; the pinned mod is oldest yet first; no time last.
+      {"newest first", "", Sort::RecentlyUpdated,
+       {"alk.pinned", "cvolton.betterinfo", "bb.same-time", "geode.node-ids", "zz.orphan"}},
+      {"no developer sorts first", "", Sort::Developer,
+       {"alk.pinned", "zz.orphan", "bb.same-time", "cvolton.betterinfo", "geode.node-ids"}},
+      {"name, case-folded", "  BETTER ", Sort::Name, {"cvolton.betterinfo"}},
+      {"any developer", "hjfod", Sort::Name, {"geode.node-ids"}},
+      {"the id as written", "node-ids", Sort::Name, {"geode.node-ids"}},
+      {"nothing matches", "nothing", Sort::Name, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids(ordered(kMods, c.search, c.sort)), c.expected) << c.what;
+  }
+}
+
+TEST(GeodeMods, IdMatchesWithoutCaseFolding) {
+  // The query is lower-cased but the id is not: only its lower-case parts can match.
+  const std::vector<GeodeMod> mods = {mod("Upper.case", "x")};
+  EXPECT_TRUE(ordered(mods, "upper", Sort::Name).empty());
+  EXPECT_EQ(ids(ordered(mods, "R.CASE", Sort::Name)), std::vector<std::string>{"Upper.case"});
+}
+
+TEST(GeodeMods, Sizes) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 KB"},          {1, "1 KB"},           {1024, "1 KB"},        {1025, "2 KB"},
+      {1'048'575, "1024 KB"}, {1'048'576, "1.0 MB"}, {5'347'738, "5.1 MB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
+}
+
+TEST(GeodeMods, Ago) {
+  using std::chrono::seconds;
+  const std::int64_t now = 1'700'000'000;
+  const std::chrono::system_clock::time_point clock{seconds(now)};
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {-5000, "Today"},
+      {0, "Today"},
+      {86'399, "Today"},
+      {86'400, "Yesterday"},
+      {172'799, "Yesterday"},
+      {172'800, "2 days ago"},
+      {59 * 86'400, "59 days ago"},
+      {60 * 86'400, "2 months ago"},
+      {89 * 86'400, "2 months ago"},
+      {90 * 86'400, "3 months ago"},
+  };
+  for (const auto& [since, text] : cases) {
+    EXPECT_EQ(ago(ModTime{now - since, 0}, clock), text) << since;
+  }
+}
+
+TEST(GeodeMods, BylineAndDescription) {
+  orvik::mods::GeodeModInfo info;
+  info.version = "v1.2.0";
+  EXPECT_EQ(mod_byline(info), "v1.2.0");
+  info.developers = {"Alk"};
+  EXPECT_EQ(mod_byline(info), "v1.2.0 - Alk");
+  info.developers = {"Alk", "Bea", "Cy"};
+  EXPECT_EQ(mod_byline(info), "v1.2.0 - Alk +2");
+
+  EXPECT_EQ(one_line("  Two\n\tlines   here \n"), "Two lines here");
+  EXPECT_EQ(one_line(" \n "), "");
+}
+
+}  // namespace
+}  // namespace orvik::ui::mods

@@ -1,0 +1,213 @@
+#include "ui/window/instance_table.h"
+
+#include <gtest/gtest.h>
+
+#include "main_screen_fixture.h"
+
+namespace orvik::ui::window::instance_table {
+namespace {
+
+using app::mods::ModsState;
+using testing::GameFiles;
+using testing::MainScreenFixture;
+using tovu_ui::widget::table::SortOrder;
+using tovu_ui::widget::table::TableSort;
+
+std::vector<std::string> names(const std::vector<Row>& shown) {
+  std::vector<std::string> out;
+  for (const Row& r : shown) out.push_back(r.name);
+  return out;
+}
+
+instances::InstanceError not_an_instance(std::filesystem::path folder) {
+  return {instances::InstanceError::NotAnInstance{std::move(folder), ParseError("no version")}};
+}
+
+// [ filter ]
+
+struct FilterCase {
+  const char* filter;
+  std::vector<std::string> shown;
+};
+
+TEST(InstanceTableFilter, NameLowerCasedOrRawVersionText) {
+  MainScreenFixture f;
+  f.add({.name = "Alpha", .version = "2.21"});
+  f.add({.name = "beta", .version = "1.22"});  // "1.22" holds no "2.2": a plain substring test
+  f.add({.name = "delta", .version = "12.2"});
+  f.add({.name = "Gamma", .version = "2.0"});
+  f.add({.name = "Copy of 2.2", .version = "1.9"});
+  f.add({.name = "Ünïcode", .version = "2.113"});
+  f.add_broken(not_an_instance("/data/Broken"));
+  const FilterCase cases[] = {
+      {"", {"Alpha", "Copy of 2.2", "Gamma", "beta", "delta", "Ünïcode", "Broken"}},
+      {" 2.2 ", {"Alpha", "Copy of 2.2", "delta", "Broken"}},
+      {"2.0", {"Gamma", "Broken"}},
+      {"ALPHA", {"Alpha", "Broken"}},
+      {"ÜNÏ", {"Ünïcode", "Broken"}},
+      {"\t113\n", {"Ünïcode", "Broken"}},
+      {"nothing like it", {"Broken"}},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(names(rows(f.app(), c.filter, std::nullopt)), c.shown) << '"' << c.filter << '"';
+  }
+}
+
+// [ sort ]
+
+struct SortCase {
+  const char* what;
+  std::optional<TableSort> sort;
+  std::vector<std::string> shown;
+};
+
+TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
+  MainScreenFixture f;
+  f.add({.name = "a", .version = "2.2"});
+  f.add({.name = "b", .version = "2.11"});
+  f.add_broken(not_an_instance("/data/zz broken"));
+  f.add({.name = "Z", .version = "2.2"});
+  f.add({.name = "C", .version = "1.9"});
+  f.app().settings.favorites = {testing::name("b"), testing::name("Z")};
+  const SortCase cases[] = {
+      {"no sort: favourites by byte order, then the rest", std::nullopt,
+       {"Z", "b", "C", "a", "zz broken"}},
+      {"name ascending", TableSort{0, SortOrder::Ascending}, {"C", "Z", "a", "b", "zz broken"}},
+      {"name descending", TableSort{0, SortOrder::Descending}, {"b", "a", "Z", "C", "zz broken"}},
+      {"version ascending, ties by name", TableSort{1, SortOrder::Ascending},
+       {"C", "b", "Z", "a", "zz broken"}},
+      {"version descending reverses the tie-break too", TableSort{1, SortOrder::Descending},
+       {"a", "Z", "b", "C", "zz broken"}},
+  };
+  for (const SortCase& c : cases) {
+    EXPECT_EQ(names(rows(f.app(), "", c.sort)), c.shown) << c.what;
+  }
+}
+
+TEST(InstanceTableRows, FavouriteAndUnreadableRows) {
+  MainScreenFixture f;
+  f.add_broken(not_an_instance("/data/Broken"));
+  const instances::Instance& kept = f.add({.name = "Kept", .version = "2.0"});
+  f.app().settings.favorites = {testing::name("Kept")};
+  const std::vector<Row> shown = rows(f.app(), "", std::nullopt);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].instance, &kept);
+  EXPECT_EQ(shown[0].version, testing::version("2.0"));
+  EXPECT_TRUE(shown[0].favorite);
+  EXPECT_EQ(shown[0].state, "Ready");
+  EXPECT_EQ(shown[1].name, "Broken");
+  EXPECT_EQ(shown[1].state, "Unreadable");
+  EXPECT_EQ(shown[1].mods, "");
+  EXPECT_EQ(shown[1].instance, nullptr);
+  EXPECT_FALSE(shown[1].version);
+  EXPECT_FALSE(shown[1].active || shown[1].favorite);
+}
+
+// [ state ]
+
+TEST(InstanceTableState, PlayingThenDownloadingThenTheGameFiles) {
+  struct Case {
+    const char* what;
+    testing::InstanceSpec spec;
+    std::function<void(MainScreenFixture&)> given;
+    StateText expected;
+  };
+  const Case cases[] = {
+      {"missing", {.name = "i", .files = GameFiles::Missing}, nullptr, {"Not downloaded", false}},
+      {"unfinished", {.name = "i", .files = GameFiles::Unfinished}, nullptr,
+       {"Unfinished download", false}},
+      {"own folder", {.name = "i"}, nullptr, {"Ready", false}},
+      {"outside folder", {.name = "i", .game_folder = "/games/GD"}, nullptr,
+       {"Ready, imported", false}},
+      {"played", {.name = "i"}, [](MainScreenFixture& f) { app::test::record_game(f.app(), "i"); },
+       {"Playing", true}},
+      {"another one played", {.name = "i"},
+       [](MainScreenFixture& f) { app::test::record_game(f.app(), "j"); }, {"Ready", false}},
+      {"downloading, no progress yet", {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i"); }, {"Downloading", true}},
+      {"downloading half", {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i", 0.5f); }, {"Downloading 50%", true}},
+      {"downloading almost all", {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i", 0.999f); }, {"Downloading 100%", true}},
+      {"another one downloading", {.name = "i", .files = GameFiles::Missing},
+       [](MainScreenFixture& f) { f.download("j", 0.5f); }, {"Not downloaded", false}},
+  };
+  for (const Case& c : cases) {
+    MainScreenFixture f;
+    const instances::Instance& instance = f.add(c.spec);
+    if (c.given) c.given(f);
+    const StateText got = state_text(f.app(), instance);
+    EXPECT_EQ(got.text, c.expected.text) << c.what;
+    EXPECT_EQ(got.active, c.expected.active) << c.what;
+  }
+}
+
+// [ mods ]
+
+orvik::mods::GeodeMod geode_mod(bool enabled) {
+  orvik::mods::GeodeMod mod;
+  mod.enabled = enabled;
+  return mod;
+}
+
+orvik::mods::DllMod dll(const char* name, bool enabled) {
+  return {name, std::string(name) + (enabled ? ".dll" : ".dll.disabled"), enabled};
+}
+
+orvik::mods::EchoDll echo(bool enabled) { return {dll("Echo v1.0", enabled), true}; }
+
+TEST(InstanceTableMods, SummaryByModState) {
+  using Dlls = std::vector<orvik::mods::DllMod>;
+  const app::mods::GeodeModList five = std::make_shared<const std::vector<orvik::mods::GeodeMod>>(
+      std::vector{geode_mod(true), geode_mod(false), geode_mod(true), geode_mod(false),
+                  geode_mod(false)});
+  struct Case {
+    const char* expected;
+    ModsState state;
+    std::optional<orvik::mods::EchoDll> echo;
+  };
+  const Case cases[] = {
+      {"Geode, 2 on", {ModsState::Geode{five}}, echo(true)},
+      {"Geode", {ModsState::Geode{std::unexpected("unreadable")}}, std::nullopt},
+      {"Mega Hack + 2 DLL + Echo",
+       {ModsState::Dll{Dlls{dll("a", true), dll("b", false), dll("c", true)}, false}}, echo(true)},
+      {"Orvik Loader + 1 DLL", {ModsState::Dll{Dlls{dll("a", true)}, true}}, std::nullopt},
+      {"Mega Hack", {ModsState::Dll{Dlls{dll("a", false)}, false}}, echo(false)},
+      {"Mega Hack + Echo", {ModsState::Dll{std::unexpected("unreadable"), false}}, echo(true)},
+      {"Echo", {ModsState::NoLoader{true}}, echo(true)},
+      {"\u2014", {ModsState::NoGeode{}}, std::nullopt},
+      {"\u2014", {ModsState::MacTooOld{}}, echo(false)},
+  };
+  for (const Case& c : cases) {
+    MainScreenFixture f;
+    const instances::Instance& instance = f.add({.name = "i"});
+    f.snapshot(instance, c.state).echo = c.echo;
+    EXPECT_EQ(mods_text(f.app(), instance), c.expected);
+  }
+}
+
+TEST(InstanceTableMods, UnreadFolderShowsADash) {
+  MainScreenFixture f;
+  EXPECT_EQ(mods_text(f.app(), f.add({.name = "i"})), "\u2014");
+}
+
+// [ unreadable folders ]
+
+TEST(InstanceTableBrokenName, BestNameTheErrorOffers) {
+  using E = instances::InstanceError;
+  struct Case {
+    E error;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {not_an_instance("/data/Some folder"), "Some folder"},
+      {not_an_instance("/data/Bad\xff"), "Bad\uFFFD"},
+      {not_an_instance("/"), ""},
+      {{E::BadConfig{testing::name("Named"), ParseError("line 1: bad")}}, "Named"},
+      {{E::NotFound{testing::name("Gone")}}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(broken_name(c.error), c.expected);
+}
+
+}  // namespace
+}  // namespace orvik::ui::window::instance_table

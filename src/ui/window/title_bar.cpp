@@ -1,0 +1,140 @@
+#include "ui/window/title_bar.h"
+
+#include <fmt/format.h>
+
+#include <variant>
+
+#include "tovu_gfx/display/paint.h"
+#include "tovu_gfx/display/shape.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/container.h"
+#include "tovu_ui/widget/image_widget.h"
+#include "tovu_ui/widget/label.h"
+#include "ui/window/window.h"
+
+namespace orvik::ui::window::title_bar {
+
+namespace {
+
+using tovu_core::color::Color;
+using tovu_ui::layout::Size;
+using tovu_ui::style::Align;
+using tovu_ui::style::Style;
+using tovu_ui::ui::Ui;
+
+constexpr Color kTitleText = Color::from_rgba8(149, 149, 157, 255);
+constexpr Color kButtonHover = Color::from_rgba8(51, 51, 56, 255);
+constexpr Color kButtonPressed = Color::from_rgba8(59, 59, 65, 255);
+constexpr Color kCloseRed = Color::from_rgba8(196, 43, 28, 255);
+constexpr Color kIconColor = Color::from_rgba8(228, 228, 231, 255);
+constexpr float kIconSide = 14;
+
+tovu_ui::Senses clicks_and_drags() {
+  tovu_ui::Senses s;
+  s.click = s.drag = s.hover = s.focus = true;
+  return s;
+}
+
+tovu_ui::Senses clicks_only() {
+  tovu_ui::Senses s;
+  s.click = s.hover = s.focus = true;
+  return s;
+}
+
+tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, Color hover,
+                              Color pressed) {
+  return ui.canvas()
+      .name(name)
+      .senses(clicks_only())
+      .style([](Style s) {
+        s.width = Size::fixed(46);
+        s.height = Size::fixed(34);
+        return s;
+      })
+      .node()
+      .show_painted([=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect,
+                        const tovu_ui::Response& response) {
+        window_button(c.canvas, icon, hover, pressed, rect, response);
+      });
+}
+
+}  // namespace
+
+void window_button(tovu_gfx::Canvas& canvas, icons::Icon icon, Color hover, Color pressed,
+                   tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
+  const float w = rect.width(), h = rect.height();
+  const tovu_core::geom::Rect whole = tovu_core::geom::Rect::from_xywh(0, 0, w, h);
+  if (response.pressed) {
+    canvas.fill(tovu_gfx::Paint::solid(pressed), tovu_gfx::Shape{whole});
+  } else if (response.hovered) {
+    canvas.fill(tovu_gfx::Paint::solid(hover), tovu_gfx::Shape{whole});
+  }
+  const bool white = icon == icons::Icon::Close && response.hovered;
+  icons::draw(icon, canvas, white ? Color::rgb(1, 1, 1) : kIconColor, (w - kIconSide) / 2,
+              (h - kIconSide) / 2, kIconSide);
+}
+
+void update_button(const Ui& ui, const app::App& app) {
+  if (const auto* installing = std::get_if<app::Updater::Installing>(&app.updater.state)) {
+    ui.label(fmt::format("Updating to {}\u2026", installing->version.fmt())).muted().font_size(12);
+  }
+}
+
+void window_buttons(const Ui& ui) {
+  ui.row()
+      .style([](Style s) {
+        s.gap = 0;
+        return s;
+      })
+      .show([](Ui& row) {
+        if (button_node(row, "Minimize", icons::Icon::Minimize, kButtonHover, kButtonPressed)
+                .clicked) {
+          row.set_minimized(true);
+        }
+        const bool maximized = row.window_state().maximized;
+        if (button_node(row, maximized ? "Restore" : "Maximize",
+                        maximized ? icons::Icon::Restore : icons::Icon::Maximize, kButtonHover,
+                        kButtonPressed)
+                .clicked) {
+          row.toggle_maximized();
+        }
+        if (button_node(row, "Close", icons::Icon::Close, kCloseRed, kCloseRed).clicked) {
+          row.quit();
+        }
+      });
+}
+
+void show(const Ui& ui, Window& window, bool keep_native_buttons) {
+  const tovu_ui::Response bar = ui.row()
+                                    .style([&](Style s) {
+                                      s.width = Size::fraction(1);
+                                      s.min_height = 34;
+                                      s.gap = 8;
+                                      s.padding = {0, keep_native_buttons ? 8.0f : 0.0f, 0,
+                                                   keep_native_buttons ? 80.0f : 10.0f};
+                                      s.align_items = Align::Center;
+                                      return s;
+                                    })
+                                    .senses(clicks_and_drags())
+                                    .show([&](Ui& row) {
+                                      row.image(window.title_image)
+                                          .name("Orvik")
+                                          .width(Size::fixed(16))
+                                          .height(Size::fixed(16));
+                                      row.label(kTitle).font_size(12).truncate().style([](Style s) {
+                                        s.text_paint = tovu_gfx::Paint::solid(kTitleText);
+                                        s.font_weight = 500;
+                                        s.width = Size::fraction(1);
+                                        return s;
+                                      });
+                                      update_button(row, window.app);
+                                      if (!keep_native_buttons) window_buttons(row);
+                                    });
+  if (bar.double_clicked) {
+    ui.toggle_maximized();
+  } else if (bar.drag_started) {
+    ui.drag_window();
+  }
+}
+
+}  // namespace orvik::ui::window::title_bar

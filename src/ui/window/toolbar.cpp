@@ -1,0 +1,108 @@
+#include "ui/window/toolbar.h"
+
+#include <cmath>
+
+#include "tovu_core/color/srgb.h"
+#include "tovu_gfx/display/paint.h"
+#include "tovu_gfx/display/shape.h"
+#include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/button.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/spacer.h"
+#include "tovu_ui/widget/text_input.h"
+#include "ui/play_button.h"
+#include "ui/window/window.h"
+
+namespace orvik::ui::window::toolbar {
+
+namespace {
+
+using tovu_core::color::Color;
+using tovu_ui::layout::Size;
+using tovu_ui::style::Style;
+using tovu_ui::ui::Ui;
+
+constexpr Color kDividerColor = Color::from_rgba8(49, 49, 54, 255);
+constexpr Color kLogShownColor = Color::from_rgba8(42, 42, 46, 255);
+
+void divider_node(const Ui& ui) {
+  ui.canvas()
+      .style([](Style s) {
+        s.width = Size::fixed(9);
+        s.height = Size::fixed(18);
+        return s;
+      })
+      .node()
+      .show_painted(
+          [](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response&) {
+            divider(c.canvas, rect.width(), rect.height());
+          });
+}
+
+void play(const Ui& ui, Window& window) {
+  play_button::Offer offer = play_button::play(window.app, loaded(window.app, window.selected));
+  tovu_ui::widget::Button button =
+      ui.button(offer.label).primary().enabled(offer.click.has_value());
+  button.own_style.width = Size::fixed(112);
+  if (!offer.tooltip.empty()) button.attachment.tooltip = offer.tooltip;
+  if (button.clicked() && offer.click) window.click(std::move(*offer.click));
+}
+
+}  // namespace
+
+const instances::Instance* loaded(const app::App& app, const std::optional<std::string>& name) {
+  if (!name) return nullptr;
+  for (const auto& entry : app.library.instances) {
+    if (entry.has_value() && entry->name.as_str() == *name) return &*entry;
+  }
+  return nullptr;
+}
+
+dialogs::Dialog new_instance_dialog(const gd::Catalog& catalog) {
+  dialogs::NewInstance start;
+  const bool any_mac = !catalog.for_platform(gd::GdPlatform::MacOs).empty();
+  start.platform = any_mac ? gd::GdPlatform::MacOs : gd::GdPlatform::Windows;
+  std::vector<gd::CatalogEntry> releases = catalog.for_platform(start.platform);
+  if (!releases.empty()) start.version = releases.front().version;
+  return dialogs::Dialog{std::move(start)};
+}
+
+void divider(tovu_gfx::Canvas& canvas, float width, float height) {
+  if (!(width > 0) || !(height > 0)) return;
+  const float x = std::floor(width / 2);
+  canvas.fill(tovu_gfx::Paint::solid(kDividerColor),
+              tovu_gfx::Shape{tovu_core::geom::Rect::from_xywh(x, 0, 1, height)});
+}
+
+void show(const Ui& ui, Window& window) {
+  play(ui, window);
+  divider_node(ui);
+  tovu_ui::widget::Button create = ui.button("New\u2026").muted().name("New instance");
+  create.attachment.tooltip = "New instance  Ctrl+N";
+  if (create.clicked()) window.dialog = new_instance_dialog(window.app.catalog);
+
+  tovu_ui::widget::Button existing = ui.button("Add existing\u2026").muted().name("Add existing");
+  existing.attachment.tooltip = "Add an existing GD folder";
+  if (existing.clicked()) {
+    window.app.library.refresh_found(window.app.steam_install());
+    window.dialog = dialogs::Dialog{dialogs::AddExisting{}};
+  }
+  if (ui.button("Settings\u2026").muted().name("Settings").clicked()) {
+    window.dialog = dialogs::Dialog{dialogs::Settings{}};
+  }
+  ui.spacer();
+  ui.text_input(window.filter)
+      .name("Search instances")
+      .placeholder("Filter  Ctrl+F")
+      .width(Size::fixed(220))
+      .with_id(kFilterId);
+  divider_node(ui);
+  tovu_ui::widget::Button log = ui.button("Log").muted().name("App log");
+  if (window.show_log) log.own_style.background = tovu_gfx::Paint::solid(kLogShownColor);
+  // A frame built twice sees the click in both passes: it switches once.
+  if (log.clicked() && ui.once_per_frame(tovu_ui::Id::with(ui.parent_id, "log switch"))) {
+    window.show_log = !window.show_log;
+  }
+}
+
+}  // namespace orvik::ui::window::toolbar
