@@ -40,6 +40,8 @@ void name_a_click_target(AccessNode& node, const Senses& senses);
 class NodeBuilder {
  public:
   NodeBuilder(Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+  NodeBuilder(const NodeBuilder&) = default;
+  NodeBuilder& operator=(const NodeBuilder&) = default;
   NodeBuilder(NodeBuilder&&) noexcept = default;
   NodeBuilder& operator=(NodeBuilder&& other) noexcept {
     return move_assign(*this, std::move(other));

@@ -20,6 +20,8 @@ class OpenScrollArea;
 class ScrollArea {
  public:
   ScrollArea(ui::Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+  ScrollArea(const ScrollArea&) = default;
+  ScrollArea& operator=(const ScrollArea&) = default;
   ScrollArea(ScrollArea&&) noexcept = default;
   ScrollArea& operator=(ScrollArea&& other) noexcept {
     return ui::move_assign(*this, std::move(other));

@@ -19,6 +19,8 @@ class OpenSplit;
 class Split {
  public:
   Split(ui::Ui ui, Id id, float* binding, bool fractional);
+  Split(const Split&) = default;
+  Split& operator=(const Split&) = default;
   Split(Split&&) noexcept = default;
   Split& operator=(Split&& other) noexcept { return ui::move_assign(*this, std::move(other)); }
 

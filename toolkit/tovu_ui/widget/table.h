@@ -21,6 +21,8 @@ class OpenTable;
 class Table {
  public:
   Table(ui::Ui ui, Id id, std::uint64_t rows) : ui(std::move(ui)), id(id), row_count(rows) {}
+  Table(const Table&) = default;
+  Table& operator=(const Table&) = default;
   Table(Table&&) noexcept = default;
   Table& operator=(Table&& other) noexcept { return ui::move_assign(*this, std::move(other)); }
 

@@ -14,6 +14,8 @@ namespace tovu_ui::widget {
 class VirtualList {
  public:
   VirtualList(ui::Ui ui, Id id, std::uint64_t rows);
+  VirtualList(const VirtualList&) = default;
+  VirtualList& operator=(const VirtualList&) = default;
   VirtualList(VirtualList&&) noexcept = default;
   VirtualList& operator=(VirtualList&& other) noexcept {
     return ui::move_assign(*this, std::move(other));
