@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 
@@ -26,6 +27,23 @@ double seconds_per_call(Fn&& fn, double min_seconds = 0.2) {
     elapsed = std::chrono::duration<double>(clock::now() - start).count();
   } while (elapsed < min_seconds);
   return elapsed / static_cast<double>(calls);
+}
+
+// Seconds per call of two sides measured in turns, each side's best round kept, so a busy
+// machine slows both alike.
+struct BestTimes {
+  double ours = 0;
+  double reference = 0;
+};
+template <class Ours, class Reference>
+BestTimes best_of_rounds(Ours&& ours, Reference&& reference, int rounds = 5,
+                         double min_seconds = 0.05) {
+  BestTimes best{1e9, 1e9};
+  for (int round = 0; round < rounds; ++round) {
+    best.ours = std::min(best.ours, seconds_per_call(ours, min_seconds));
+    best.reference = std::min(best.reference, seconds_per_call(reference, min_seconds));
+  }
+  return best;
 }
 
 }  // namespace bench

@@ -51,7 +51,7 @@ void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
         list.area.own_style.height = Size::fraction(1);
         std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
           row.label(activity.log[index]).font_size(12).style([](Style s) {
-            s.font_family = tovu_text::collection::GenericFamily::Monospace;
+            s.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
             return s;
           });
         });

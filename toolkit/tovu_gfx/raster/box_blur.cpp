@@ -1,15 +1,48 @@
 #include "tovu_gfx/raster/box_blur.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "tovu_gfx/raster/vector_route.h"
 #include "tovu_gfx/stop.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovu_gfx::raster {
 namespace {
 
 inline std::uint32_t channel(std::uint32_t px, int c) { return (px >> (8 * c)) & 0xFF; }
+
+#if defined(__SSE2__)
+// One pixel's channels as four 32-bit lanes, blue first.
+inline __m128i widen(std::uint32_t px) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px)), zero), zero);
+}
+
+// NarrowDivider in every lane, then the four quotients (each at most 255) packed into a pixel.
+struct LaneDivider {
+  __m128i multiplier;
+  __m128i shift;
+  __m128i bias;
+  LaneDivider(const NarrowDivider& d, std::uint32_t b)
+      : multiplier(_mm_set1_epi32(static_cast<int>(d.multiplier))),
+        shift(_mm_cvtsi32_si128(d.shift)),
+        bias(_mm_set1_epi32(static_cast<int>(b))) {}
+  std::uint32_t operator()(__m128i sum) const {
+    const __m128i n = _mm_add_epi32(sum, bias);
+    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(n, multiplier), shift);
+    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), multiplier), shift);
+    __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    q = _mm_packs_epi32(q, q);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+  }
+};
+#endif
 
 }  // namespace
 
@@ -90,6 +123,61 @@ void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::s
   }
 }
 
+#if defined(__SSE2__)
+void BoxBlur::box_rows_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                            std::size_t b) {
+  const LaneDivider div(NarrowDivider(static_cast<std::uint32_t>(2 * b + 1)),
+                        static_cast<std::uint32_t>(b));
+  // The row with its edge pixels repeated b times to the left and b + 1 to the right, so the
+  // window never needs clamping.
+  row_copy_.resize(w + 2 * b + 1);
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint32_t* row = img.data() + y * w;
+    std::fill(row_copy_.begin(), row_copy_.begin() + static_cast<std::ptrdiff_t>(b), row[0]);
+    std::copy(row, row + w, row_copy_.begin() + static_cast<std::ptrdiff_t>(b));
+    std::fill(row_copy_.begin() + static_cast<std::ptrdiff_t>(b + w), row_copy_.end(), row[w - 1]);
+    const std::uint32_t* padded = row_copy_.data();
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t j = 0; j <= 2 * b; ++j) sum = _mm_add_epi32(sum, widen(padded[j]));
+    for (std::size_t x = 0; x < w; ++x) {
+      row[x] = div(sum);
+      sum = _mm_sub_epi32(_mm_add_epi32(sum, widen(padded[x + 2 * b + 1])), widen(padded[x]));
+    }
+  }
+}
+
+void BoxBlur::box_columns_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                               std::size_t b) {
+  const auto last = static_cast<std::int64_t>(h) - 1;
+  const LaneDivider div(NarrowDivider(static_cast<std::uint32_t>(2 * b + 1)),
+                        static_cast<std::uint32_t>(b));
+  const auto ib = static_cast<std::int64_t>(b);
+  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  column_sums_.assign(4 * w, 0);
+  auto* sums = reinterpret_cast<__m128i*>(column_sums_.data());
+  auto row_at = [&](std::int64_t y) {
+    return copy_.data() + static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last)) * w;
+  };
+  for (std::int64_t j = -ib; j <= ib; ++j) {
+    const std::uint32_t* src = row_at(j);
+    for (std::size_t x = 0; x < w; ++x) {
+      _mm_storeu_si128(sums + x, _mm_add_epi32(_mm_loadu_si128(sums + x), widen(src[x])));
+    }
+  }
+  for (std::int64_t y = 0; y <= last; ++y) {
+    std::uint32_t* out = img.data() + static_cast<std::size_t>(y) * w;
+    const std::uint32_t* add = row_at(y + ib + 1);
+    const std::uint32_t* sub = row_at(y - ib);
+    for (std::size_t x = 0; x < w; ++x) {
+      __m128i sum = _mm_loadu_si128(sums + x);
+      out[x] = div(sum);
+      sum = _mm_sub_epi32(_mm_add_epi32(sum, widen(add[x])), widen(sub[x]));
+      _mm_storeu_si128(sums + x, sum);
+    }
+  }
+}
+#endif
+
 void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma) {
   if (width == 0 || height == 0) return;
   std::vector<std::uint32_t>& img = which == Buffer::Pixels ? pixels_ : small_;
@@ -97,6 +185,13 @@ void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which,
   for (std::size_t box : passes.widths) {
     std::size_t b = (box - 1) / 2;
     if (b == 0) continue;
+#if defined(__SSE2__)
+    if (vector_route() != VectorRoute::Plain && 2 * b + 1 < NarrowDivider::kMaxDivisor) {
+      box_rows_sse2(img, width, height, b);
+      box_columns_sse2(img, width, height, b);
+      continue;
+    }
+#endif
     box_rows(img, width, height, b);
     box_columns(img, width, height, b);
   }

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_gfx/raster/vector_route.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovu_gfx::raster::resample {
 namespace {
 
@@ -40,7 +46,28 @@ void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
 
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = lerp(lo[i], hi[i], weight);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes: hi·w + lo·(256 − w) + 128 stays below 2^16.
+  if (vector_route() != VectorRoute::Plain) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i iw = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i round = _mm_set1_epi16(128);
+    auto mix = [&](__m128i a, __m128i b) {
+      return _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b, w), _mm_mullo_epi16(a, iw)), round), 8);
+    };
+    for (; i + 4 <= out.size(); i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi.data() + i));
+      const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(low, high));
+    }
+  }
+#endif
+  for (; i < out.size(); ++i) out[i] = lerp(lo[i], hi[i], weight);
 }
 
 }  // namespace tovu_gfx::raster::resample
