@@ -4,9 +4,9 @@
 
 #include <variant>
 
+#include "../../../tests/instances/game_builds.h"
 #include "../../../tests/platform/stand_in.h"
 #include "../../../tests/support/files.h"
-#include "../../../tests/instances/game_builds.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "ui/dialogs/dialog.h"
@@ -38,8 +38,10 @@ std::vector<A> queued_of(const WindowHarness& h) {
   return out;
 }
 
-// Opens the dialog and lets the modal settle (focus moves in on the first frame it shows).
+// Opens the dialog afresh and lets the modal settle (focus moves in on the first frame it
+// shows).
 void open(WindowHarness& h, Dialog dialog) {
+  h.window().dialog.reset();
   h.frame();
   h.window().dialog = std::move(dialog);
   h.frame();
@@ -107,6 +109,23 @@ TEST(DialogDispatch, AFrameThatClosesOneAndOpensAnotherKeepsTheNewOne) {
   h.frame();
   EXPECT_NE(open_as<dialogs::Settings>(h), nullptr);
   EXPECT_FALSE(h.find("Move Orvik to Applications?"));
+}
+
+// A panel closed by its own button is gone the next frame without having been built closed.
+TEST(DialogDispatch, ADialogClosedByItsButtonTakesTheFocusAgainWhenReopened) {
+  WindowHarness h;
+  open(h, Dialog{dialogs::Rename{"Main", "Main"}});
+  h.type("First");
+  h.key(NamedKey::Enter);
+  h.frame();
+  EXPECT_FALSE(h.window().dialog);
+  h.window().dialog = Dialog{dialogs::Rename{"Main", "Main"}};
+  h.frame();
+  h.frame();
+  h.type("Second");
+  h.frame();
+  ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
+  EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Second");
 }
 
 TEST(DialogDispatch, TitlesAreExact) {
@@ -231,9 +250,9 @@ TEST(NewInstanceDialog, TheSettingDecidesTheSaveUnlessItAsks) {
     NewInstanceSave setting;
     GdPlatform platform;
     std::string version;
-    bool linked;      // the dialog's own choice
-    bool save_row;    // the Save row shows
-    bool main_save;   // what the create action asks
+    bool linked;     // the dialog's own choice
+    bool save_row;   // the Save row shows
+    bool main_save;  // what the create action asks
   };
   const Case cases[] = {
       {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", true, true, true},
@@ -243,9 +262,9 @@ TEST(NewInstanceDialog, TheSettingDecidesTheSaveUnlessItAsks) {
       {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", false, false, true},
       {NewInstanceSave::Own, GdPlatform::MacOs, "2.206", true, false, false},
   };
+  WindowHarness h;
   for (const Case& c : cases) {
-    WindowHarness h;
-    h.settings.new_instance_save = c.setting;
+    h.app().settings.new_instance_save = c.setting;
     open(h, Dialog{dialogs::NewInstance{"", v(c.version), c.platform, c.linked}});
     const std::string what = fmt::format("{} {} {}", to_string(c.setting), c.platform, c.version);
     EXPECT_EQ(h.find("Main GD save").has_value(), c.save_row) << what;
@@ -278,22 +297,21 @@ TEST(RenameDialog, OnlyAChangedValidNameRenames) {
     std::optional<std::string> to;
   };
   const Case cases[] = {
-      {"Main", std::nullopt},
-      {"  Main  ", std::nullopt},
-      {"", std::nullopt},
-      {"main", "main"},
-      {"Other", "Other"},
+      {"Main", std::nullopt}, {"  Main  ", std::nullopt}, {"", std::nullopt},
+      {"main", "main"},       {"Other", "Other"},
   };
+  // No instance of the name: only what the dialog queues counts here.
+  WindowHarness h;
   for (const Case& c : cases) {
-    WindowHarness h;
-    app::test::make_instance(h.env, "Main", "2.2");
-    open(h, Dialog::rename(instance(h, "Main")));
+    open(h, Dialog{dialogs::Rename{"Main", "Main"}});
     if (c.typed.empty()) {
       h.key(NamedKey::Backspace);
     } else {
       h.type(c.typed);
     }
     h.frame();
+    ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
+    EXPECT_EQ(open_as<dialogs::Rename>(h)->text, c.typed) << c.typed;
     ASSERT_TRUE(h.click("Rename instance")) << c.typed;
     auto renames = queued_of<Action::RenameInstance>(h);
     if (!c.to) {
@@ -419,8 +437,8 @@ TEST(MoveDialog, EachButtonQueuesItsAnswer) {
   };
   const Case cases[] = {
       {"Don't ask again", true, false}, {"Not now", false, false}, {"Move", false, true}};
+  WindowHarness h;
   for (const Case& c : cases) {
-    WindowHarness h;
     open(h, Dialog{dialogs::MoveToApplications{}});
     ASSERT_TRUE(h.click(c.button));
     EXPECT_EQ(queued_of<Action::StayOutsideApplications>(h).size(), c.stay ? 1u : 0u) << c.button;
@@ -453,8 +471,8 @@ TEST(SaveBackupsDialog, ListsAgesNewestFirst) {
 
   using std::chrono::seconds;
   const std::pair<seconds, std::string> ages[] = {
-      {seconds(59), "Just now - GD 2.2"},        {seconds(60), "1 minute ago - GD 2.2"},
-      {seconds(3600), "1 hour ago - GD 2.2"},    {seconds(86400), "1 day ago - GD 2.2"},
+      {seconds(59), "Just now - GD 2.2"},          {seconds(60), "1 minute ago - GD 2.2"},
+      {seconds(3600), "1 hour ago - GD 2.2"},      {seconds(86400), "1 day ago - GD 2.2"},
       {seconds(2 * 86400), "2 days ago - GD 2.2"},
   };
   for (const auto& [age, text] : ages) backup(h, "Main", age, text);
@@ -487,7 +505,8 @@ TEST(SaveBackupsDialog, RestoreIsOffWhileTheGameRuns) {
 
   h.app().play.game.reset();
   h.frame();
-  EXPECT_TRUE(tooltip_shows(h, "Restore", "Restores this save. Orvik will back up the current save first"));
+  EXPECT_TRUE(
+      tooltip_shows(h, "Restore", "Restores this save. Orvik will back up the current save first"));
   ASSERT_TRUE(h.click("Restore"));
   auto restores = queued_of<Action::RestoreBackup>(h);
   ASSERT_EQ(restores.size(), 1u);
@@ -558,9 +577,10 @@ TEST(AddExistingDialog, BrowseIsOffWhileAPickRuns) {
   const fs::path answer = bin / "answer";
   ::mkfifo(answer.c_str(), 0600);
   // Answers with what the test writes into the pipe, once it does.
-  orvik::testing::write_script(bin / "zenity", "read path < \"" + answer.string() +
-                                                   "\"\necho \"$path\"\n");
-  std::string path_env = bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  orvik::testing::write_script(bin / "zenity",
+                               "read path < \"" + answer.string() + "\"\necho \"$path\"\n");
+  std::string path_env =
+      bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
   orvik::testing::ScopedEnv path("PATH", path_env.c_str());
 
   open(h, Dialog{dialogs::AddExisting{}});
