@@ -58,15 +58,6 @@ const instances::Instance* loaded(const app::App& app, const std::optional<std::
   return nullptr;
 }
 
-dialogs::Dialog new_instance_dialog(const gd::Catalog& catalog) {
-  dialogs::NewInstance start;
-  const bool any_mac = !catalog.for_platform(gd::GdPlatform::MacOs).empty();
-  start.platform = any_mac ? gd::GdPlatform::MacOs : gd::GdPlatform::Windows;
-  std::vector<gd::CatalogEntry> releases = catalog.for_platform(start.platform);
-  if (!releases.empty()) start.version = releases.front().version;
-  return dialogs::Dialog{std::move(start)};
-}
-
 void divider(tovu_gfx::Canvas& canvas, float width, float height) {
   if (!(width > 0) || !(height > 0)) return;
   const float x = std::floor(width / 2);
@@ -79,7 +70,7 @@ void show(const Ui& ui, Window& window) {
   divider_node(ui);
   tovu_ui::widget::Button create = ui.button("New\u2026").muted().name("New instance");
   create.attachment.tooltip = "New instance  Ctrl+N";
-  if (create.clicked()) window.dialog = new_instance_dialog(window.app.catalog);
+  if (create.clicked()) window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
 
   tovu_ui::widget::Button existing = ui.button("Add existing\u2026").muted().name("Add existing");
   existing.attachment.tooltip = "Add an existing GD folder";
