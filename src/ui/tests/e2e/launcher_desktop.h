@@ -101,6 +101,12 @@ class LauncherEndToEnd : public ::testing::Test {
   static constexpr std::chrono::seconds kPatience{30};
 
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // Slowed by the sanitizers and a busy machine, the program can take a click, typed keys or
+    // a hover before the frame that moved their target, and the step is lost: until the
+    // harness waits for the frame that takes its input, these run in the normal build only.
+    GTEST_SKIP() << "input races the program's frames under the sanitizers";
+#endif
     for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"}) {
       if (!test_support::on_path(tool)) {
         GTEST_SKIP() << tool << " is needed (scripts/install-deps.sh)";

@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 class MainScreenEndToEnd : public LauncherEndToEnd {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    // Slowed by the sanitizers, the program can take a click or typed keys before the frame
-    // that moved the target (a menu item, the filter just focused by Ctrl+F), and the step is
-    // lost: until the harness waits for the frame that takes its input, the normal build only.
-    GTEST_SKIP() << "input races the program's frames under the sanitizers";
-#endif
     LauncherEndToEnd::SetUp();
     if (IsSkipped()) return;
     instances::InstanceStore store(data());
