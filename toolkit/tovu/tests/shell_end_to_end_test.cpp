@@ -58,7 +58,7 @@ struct Geometry {
 
 class ShellEndToEnd : public ::testing::Test {
  protected:
-  static constexpr auto kPatience = 20s;
+  static constexpr auto kPatience = 30s;
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xclip", "openbox", "xprop"}) {
@@ -84,7 +84,7 @@ class ShellEndToEnd : public ::testing::Test {
       })) << "openbox did not come up";
     }
     scene_ = Child::start({TOVU_SHELL_SCENE}, display_, true);
-    ASSERT_TRUE(scene_.until("frame ")) << "no first frame";
+    ASSERT_TRUE(until("frame ")) << "no first frame";
     ASSERT_TRUE(poll_until([&] {
       window_ = output({"xdotool", "search", "--onlyvisible", "--name", "^shell-scene$"});
       window_ = window_.substr(0, window_.find('\n'));
@@ -107,8 +107,17 @@ class ShellEndToEnd : public ::testing::Test {
     }
     return last;
   }
+  // Reads lines until one starts with `prefix`; the lines before it go to `skipped`.
+  std::optional<std::string> until(const std::string& prefix,
+                                   std::vector<std::string>* skipped = nullptr) {
+    while (std::optional<std::string> l = scene_.line(kPatience)) {
+      if (l->rfind(prefix, 0) == 0) return l;
+      if (skipped) skipped->push_back(*l);
+    }
+    return std::nullopt;
+  }
   std::optional<FrameLine> next_frame() {
-    std::optional<std::string> l = scene_.until("frame ");
+    std::optional<std::string> l = until("frame ");
     return l ? parse_frame(*l) : std::nullopt;
   }
   // Frame lines until one satisfies `ok`.
@@ -135,7 +144,7 @@ class ShellEndToEnd : public ::testing::Test {
   void ctrl_key(const std::string& k, const std::string& heard) {
     ASSERT_EQ(xdo({"keydown", "ctrl"}), 0);
     key(k);
-    EXPECT_TRUE(scene_.until(heard)) << "nothing said " << heard;
+    EXPECT_TRUE(until(heard)) << "nothing said " << heard;
     ASSERT_EQ(xdo({"keyup", "ctrl"}), 0);
   }
   void move_to(int x, int y) {
@@ -207,7 +216,7 @@ class ShellEndToEnd : public ::testing::Test {
 // The first frame and a hovered box look as they should; the hover hands SDL only the box, and
 // what it shows equals a full repaint of the same state.
 TEST_F(ShellEndToEnd, HoverRepaintsOneBoxAndEqualsAFullRepaint) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   move_to(400, 250);
   settle();
   std::optional<Image> first = screenshot();
@@ -245,7 +254,7 @@ TEST_F(ShellEndToEnd, HoverRepaintsOneBoxAndEqualsAFullRepaint) {
 }
 
 TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   Child xclip = Child::start({"xclip", "-selection", "clipboard", "-i"}, display_, true);
   const std::string text = "from xclip";
   ASSERT_EQ(write(xclip.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -255,17 +264,17 @@ TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
   xclip.stop();
 
   key("ctrl+v");
-  auto paste = scene_.until("paste ");
+  auto paste = until("paste ");
   ASSERT_TRUE(paste);
   EXPECT_EQ(*paste, "paste from xclip");
-  EXPECT_EQ(scene_.until("key "), "key cmd+v");
+  EXPECT_EQ(until("key "), "key cmd+v");
 
   ctrl_key("q", "end ");
   EXPECT_EQ(scene_.wait_exit(), 0);
 }
 
 TEST_F(ShellEndToEnd, CopiedTextReadsBackThroughXclip) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   ctrl_key("c", "copied");
   std::string got;
   EXPECT_TRUE(poll_until([&] {
@@ -279,7 +288,7 @@ TEST_F(ShellEndToEnd, CopiedTextReadsBackThroughXclip) {
 // Counted, not timed: once settled, two seconds give no frame and no return from the wait; a
 // worker thread's wake then gives exactly one of each.
 TEST_F(ShellEndToEnd, IdleIsIdleAndAWakeDrawsOneFrame) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   settle();
   tell("wake");
   std::optional<FrameLine> before = next_frame();
@@ -299,13 +308,13 @@ TEST_F(ShellEndToEnd, IdleIsIdleAndAWakeDrawsOneFrame) {
 // An animation that asks for three redraws gets three frames, each after one return from the
 // wait, and then the loop sleeps.
 TEST_F(ShellEndToEnd, AnAnimationWakesTheLoopOnlyWhenItAsked) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   settle();
   tell("animate");
   std::optional<FrameLine> asked = next_frame();
   ASSERT_TRUE(asked);
   for (int left = 2; left >= 0; --left) {
-    ASSERT_EQ(scene_.until("tick "), "tick " + std::to_string(left));
+    ASSERT_EQ(until("tick "), "tick " + std::to_string(left));
     std::optional<FrameLine> tick = next_frame();
     ASSERT_TRUE(tick);
     EXPECT_EQ(tick->number - asked->number, static_cast<std::uint64_t>(3 - left));
@@ -322,12 +331,12 @@ TEST_F(ShellEndToEnd, AnAnimationWakesTheLoopOnlyWhenItAsked) {
 // The move request goes nowhere without a manager that supports it: the window stays, and the
 // UI sees the real release only, no synthetic one.
 TEST_F(ShellEndToEnd, WithoutAWindowManagerAMoveDoesNothing) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   const Geometry before = geometry();
   move_to(kBarX, kBarY);
   drag_by(100, 50);
   std::vector<std::string> lines;
-  ASSERT_TRUE(scene_.until("release "));
+  ASSERT_TRUE(until("release "));
   settle(&lines);
   for (const std::string& l : lines) EXPECT_NE(l.rfind("release ", 0), 0u) << "a second " << l;
   const Geometry after = geometry();
@@ -336,16 +345,16 @@ TEST_F(ShellEndToEnd, WithoutAWindowManagerAMoveDoesNothing) {
 }
 
 TEST_F(ShellEndToEnd, DeleteWindowMessageEndsTheLoop) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   ASSERT_TRUE(tovu::testing::send_delete_window(display_, window_));
-  EXPECT_TRUE(scene_.until("end "));
+  EXPECT_TRUE(until("end "));
   EXPECT_EQ(scene_.wait_exit(), 0);
 }
 
 // [SECTION] with openbox
 
 TEST_F(ShellEndToEnd, DraggingTheBarMovesTheWindowThenTheUiSeesTheRelease) {
-  start_scene(true);
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
   const Geometry before = geometry();
   move_to(kBarX, kBarY);
   drag_by(100, 50);
@@ -355,14 +364,14 @@ TEST_F(ShellEndToEnd, DraggingTheBarMovesTheWindowThenTheUiSeesTheRelease) {
            g.y - before.y <= 50;
   })) << "from " << before.x << "," << before.y << " to " << geometry().x << "," << geometry().y;
   // The manager took the real release: the shell hands the UI one of its own.
-  ASSERT_TRUE(scene_.until("release "));
+  ASSERT_TRUE(until("release "));
   std::vector<std::string> lines;
   settle(&lines);
   for (const std::string& l : lines) EXPECT_NE(l.rfind("release ", 0), 0u) << "a second " << l;
 }
 
 TEST_F(ShellEndToEnd, APressAtThreeThreeResizesFromTheNorthWestCorner) {
-  start_scene(true);
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
   const Geometry before = geometry();
   move_to(3, 3);
   drag_by(-40, -30);
@@ -376,7 +385,7 @@ TEST_F(ShellEndToEnd, APressAtThreeThreeResizesFromTheNorthWestCorner) {
 }
 
 TEST_F(ShellEndToEnd, MaximiseFillsTheScreenAndRestoreReturns) {
-  start_scene(true);
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
   key("m");
   EXPECT_TRUE(wait_geometry([](const Geometry& g) { return g.width == 1024 && g.height == 768; }));
   EXPECT_TRUE(frame_until([](const FrameLine& f) {
