@@ -80,9 +80,9 @@ void run(float scale, WindowSurface::Route route) {
         flip = !flip;
         path.frame(flip ? recoloured : plain);
       });
-  bench::report(fmt::format("shell frame path {}: hover frame (ours) vs full frame (reference)",
-                            size),
-                t.ours * 1e3, t.reference * 1e3, "ms");
+  bench::report(
+      fmt::format("shell frame path {}: hover frame (ours) vs full frame (reference)", size),
+      t.ours * 1e3, t.reference * 1e3, "ms");
   fmt::print("  presented per frame {}: hover {} bytes, full {} bytes ({:.2f} %)\n", size,
              hover_bytes, full_bytes, 100.0 * double(hover_bytes) / double(full_bytes));
 }

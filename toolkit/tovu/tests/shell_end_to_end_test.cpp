@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,9 +51,7 @@ std::optional<FrameLine> parse_frame(const std::string& line) {
   return f;
 }
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = tovu::testing::WindowGeometry;
 
 class ShellEndToEnd : public ::testing::Test {
  protected:
@@ -163,19 +160,7 @@ class ShellEndToEnd : public ::testing::Test {
   // [SECTION] the window
 
   Geometry geometry() {
-    Geometry g;
-    std::istringstream out(output({"xdotool", "getwindowgeometry", "--shell", window_}));
-    for (std::string line; std::getline(out, line);) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string k = line.substr(0, eq);
-      const int v = std::atoi(line.c_str() + eq + 1);
-      if (k == "X") g.x = v;
-      if (k == "Y") g.y = v;
-      if (k == "WIDTH") g.width = v;
-      if (k == "HEIGHT") g.height = v;
-    }
-    return g;
+    return tovu::testing::window_geometry(display_, window_).value_or(Geometry{});
   }
   bool wait_geometry(const std::function<bool(const Geometry&)>& ok) {
     return poll_until([&] { return ok(geometry()); });
@@ -280,9 +265,10 @@ TEST_F(ShellEndToEnd, CopiedTextReadsBackThroughXclip) {
   EXPECT_TRUE(poll_until([&] {
     got = output({"xclip", "-selection", "clipboard", "-o"});
     return got == "from the scene";
-  })) << "xclip read \"" << got << "\"; targets: "
-     << output({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}) << "; the scene said "
-     << scene_.rest(1s);
+  })) << "xclip read \""
+      << got
+      << "\"; targets: " << output({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"})
+      << "; the scene said " << scene_.rest(1s);
 }
 
 // Counted, not timed: once settled, two seconds give no frame and no return from the wait; a
@@ -362,7 +348,8 @@ TEST_F(ShellEndToEnd, DraggingTheBarMovesTheWindowThenTheUiSeesTheRelease) {
   EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
     return g.x - before.x >= 75 && g.x - before.x <= 100 && g.y - before.y >= 35 &&
            g.y - before.y <= 50;
-  })) << "from " << before.x << "," << before.y << " to " << geometry().x << "," << geometry().y;
+  })) << "from "
+      << before.x << "," << before.y << " to " << geometry().x << "," << geometry().y;
   // The manager took the real release: the shell hands the UI one of its own.
   ASSERT_TRUE(until("release "));
   std::vector<std::string> lines;
@@ -379,8 +366,8 @@ TEST_F(ShellEndToEnd, APressAtThreeThreeResizesFromTheNorthWestCorner) {
     return std::abs(g.width - before.width - 40) <= 2 &&
            std::abs(g.height - before.height - 30) <= 2 && std::abs(before.x - g.x - 40) <= 2 &&
            std::abs(before.y - g.y - 30) <= 2;
-  })) << geometry().width << "x" << geometry().height << " at " << geometry().x << ","
-      << geometry().y;
+  })) << geometry().width
+      << "x" << geometry().height << " at " << geometry().x << "," << geometry().y;
   EXPECT_TRUE(frame_until([&](const FrameLine& f) { return f.width >= kWidth + 38; }));
 }
 
@@ -388,15 +375,13 @@ TEST_F(ShellEndToEnd, MaximiseFillsTheScreenAndRestoreReturns) {
   ASSERT_NO_FATAL_FAILURE(start_scene(true));
   key("m");
   EXPECT_TRUE(wait_geometry([](const Geometry& g) { return g.width == 1024 && g.height == 768; }));
-  EXPECT_TRUE(frame_until([](const FrameLine& f) {
-    return f.maximized && f.width == 1024 && f.height == 768;
-  }));
+  EXPECT_TRUE(frame_until(
+      [](const FrameLine& f) { return f.maximized && f.width == 1024 && f.height == 768; }));
   key("m");
   EXPECT_TRUE(
       wait_geometry([](const Geometry& g) { return g.width == kWidth && g.height == kHeight; }));
-  EXPECT_TRUE(frame_until([](const FrameLine& f) {
-    return !f.maximized && f.width == kWidth && f.height == kHeight;
-  }));
+  EXPECT_TRUE(frame_until(
+      [](const FrameLine& f) { return !f.maximized && f.width == kWidth && f.height == kHeight; }));
 }
 
 }  // namespace

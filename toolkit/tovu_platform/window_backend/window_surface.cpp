@@ -129,8 +129,12 @@ std::optional<Frame> WindowSurface::begin_frame(std::uint32_t width, std::uint32
     if (converted_.size() < count) converted_.resize(count);
     pixels = std::span(converted_.data(), count);
   }
-  return Frame{previous_.mode_for(width_, height_), previous_.pixels(), std::nullopt, pixels,
-               width_, height_};
+  return Frame{previous_.mode_for(width_, height_),
+               previous_.pixels(),
+               std::nullopt,
+               pixels,
+               width_,
+               height_};
 }
 
 std::expected<void, PlatformError> WindowSurface::copy_out(
@@ -163,8 +167,8 @@ std::expected<void, PlatformError> WindowSurface::copy_out(
                     std::size_t(r.w) * 4);
       }
     } else if (rc == 0) {
-      rc = SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from,
-                             static_cast<int>(width_ * 4), format, to, surface_->pitch);
+      rc = SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(width_ * 4),
+                             format, to, surface_->pitch);
     }
     last_present_bytes_ += std::uint64_t(r.w) * std::uint64_t(r.h) * 4;
   }
@@ -175,7 +179,8 @@ std::expected<void, PlatformError> WindowSurface::copy_out(
   } else if (!rects_.empty()) {
     rc = SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
-  if (rc != 0) return std::unexpected(error(PlatformError::Kind::Surface, "SDL_UpdateWindowSurface"));
+  if (rc != 0)
+    return std::unexpected(error(PlatformError::Kind::Surface, "SDL_UpdateWindowSurface"));
   return {};
 }
 

@@ -61,8 +61,8 @@ void build(Ui& root) {
   if (root.shortcut(key('q', true))) root.quit();
   if (root.shortcut(key('c', true))) {
     say("copied");
-    root.context.shared().lend_mut("scene copy",
-                                   [](tovu_ui::ContextState& s) { s.copied_text = "from the scene"; });
+    root.context.shared().lend_mut(
+        "scene copy", [](tovu_ui::ContextState& s) { s.copied_text = "from the scene"; });
   }
   if (root.shortcut(key('m'))) root.toggle_maximized();
   const tovu_ui::Id ticks_id = tovu_ui::Id::with(root.scope, "ticks");

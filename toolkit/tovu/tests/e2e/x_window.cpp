@@ -31,8 +31,7 @@ std::optional<tovu_gfx::testing::Image> grab_window(const std::string& display,
   if (!x.display) return std::nullopt;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(x.display, window_of(window), &attrs)) return std::nullopt;
-  XImage* image = XGetImage(x.display, window_of(window), 0, 0,
-                            static_cast<unsigned>(attrs.width),
+  XImage* image = XGetImage(x.display, window_of(window), 0, 0, static_cast<unsigned>(attrs.width),
                             static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
   tovu_gfx::testing::Image out;
@@ -43,12 +42,25 @@ std::optional<tovu_gfx::testing::Image> grab_window(const std::string& display,
   for (int y = 0; y < attrs.height; ++y) {
     for (int x0 = 0; x0 < attrs.width; ++x0) {
       // A 24-bit visual: the top byte is padding, not alpha.
-      out.pixels[i++] = 0xFF000000u | (static_cast<std::uint32_t>(XGetPixel(image, x0, y)) &
-                                       0x00FFFFFFu);
+      out.pixels[i++] =
+          0xFF000000u | (static_cast<std::uint32_t>(XGetPixel(image, x0, y)) & 0x00FFFFFFu);
     }
   }
   XDestroyImage(image);
   return out;
+}
+
+std::optional<WindowGeometry> window_geometry(const std::string& display,
+                                              const std::string& window) {
+  Connection x(display);
+  if (!x.display) return std::nullopt;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(x.display, window_of(window), &attrs)) return std::nullopt;
+  // Relative to the root: a window manager puts the window inside a frame of its own.
+  int root_x = 0, root_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x.display, window_of(window), attrs.root, 0, 0, &root_x, &root_y, &child);
+  return WindowGeometry{root_x, root_y, attrs.width, attrs.height};
 }
 
 bool send_delete_window(const std::string& display, const std::string& window) {

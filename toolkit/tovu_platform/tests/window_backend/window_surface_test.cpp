@@ -54,7 +54,8 @@ struct Shown {
       width = w;
       height = h;
     }
-    for (const PresentRect& r : rects && w == width ? *rects : all) {
+    const bool partial = rects.has_value() && w == width;
+    for (const PresentRect& r : partial ? *rects : all) {
       for (std::uint32_t y = r.y; y < r.y + r.height; ++y) {
         std::memcpy(&pixels[std::size_t{y} * w + r.x],
                     static_cast<const std::uint8_t*>(s->pixels) + std::size_t{y} * s->pitch +
@@ -96,7 +97,8 @@ TEST(WindowSurface, DamageOnlyRouteShowsWhatThePlainRouteShows) {
         damage.emplace();
         for (int i = 0, count = 1 + n % 3; i < count; ++i) {
           float x0 = coordinate(64), x1 = coordinate(64), y0 = coordinate(70), y1 = coordinate(70);
-          damage->push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+          damage->push_back(
+              {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
         }
       }
       const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(rng() & 0xFFFFFF);
@@ -109,7 +111,8 @@ TEST(WindowSurface, DamageOnlyRouteShowsWhatThePlainRouteShows) {
         std::span<std::uint32_t> px = f->pixels_mut();
         // Drawing touches only the damage, as the renderer does.
         auto drawn = present_rects(damage, f->width, f->height);
-        for (const PresentRect& d : drawn ? *drawn : std::vector<PresentRect>{{f->width, f->height, 0, 0}}) {
+        for (const PresentRect& d :
+             drawn ? *drawn : std::vector<PresentRect>{{f->width, f->height, 0, 0}}) {
           for (std::uint32_t y = d.y; y < d.y + d.height; ++y) {
             for (std::uint32_t x = d.x; x < d.x + d.width; ++x) {
               px[std::size_t{y} * f->width + x] = colour ^ (x * 7 + y * 13 + n);
