@@ -5,7 +5,7 @@
 // compared with a full frame, whose new clear colour damages everything; the goal is a hover at
 // 5 % of a full frame or less. Both routes of the window surface run: the plain one copies the
 // whole previous frame in and out, the damage-only one (the shell's) copies only what it presents.
-// Also prints the bytes each frame presents.
+// Also prints the bytes each frame presents and the heap allocations of a warm hover frame.
 #include <SDL.h>
 #include <fmt/core.h>
 #include <stdlib.h>
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "alloc_count.h"
 #include "bench_report.h"
 #include "launcher_scene.h"
 #include "tovu/frame_render.h"
@@ -83,8 +84,16 @@ void run(float scale, WindowSurface::Route route) {
   bench::report(
       fmt::format("shell frame path {}: hover frame (ours) vs full frame (reference)", size),
       t.ours * 1e3, t.reference * 1e3, "ms");
-  fmt::print("  presented per frame {}: hover {} bytes, full {} bytes ({:.2f} %)\n", size,
-             hover_bytes, full_bytes, 100.0 * double(hover_bytes) / double(full_bytes));
+  const long before = bench::heap_allocations.load();
+  for (int i = 0; i < 20; ++i) {
+    flip = !flip;
+    path.frame(flip ? hovered : plain);
+  }
+  const double allocations = double(bench::heap_allocations.load() - before) / 20;
+  fmt::print(
+      "  presented per frame {}: hover {} bytes, full {} bytes ({:.2f} %); heap allocations per "
+      "warm hover frame {:.1f}\n",
+      size, hover_bytes, full_bytes, 100.0 * double(hover_bytes) / double(full_bytes), allocations);
 }
 
 }  // namespace
