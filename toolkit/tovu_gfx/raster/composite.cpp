@@ -57,6 +57,25 @@ void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const Cl
   blend_row(dst, src, cov, mode);
 }
 
+void Compositor::fill_block(PixmapMut& target, const PixelRect& area, const std::uint8_t* coverage,
+                            std::size_t stride, const ClipMask& clip, PaintShader& shader,
+                            BlendMode mode) {
+  if (area.is_empty()) return;
+  const auto width = static_cast<std::size_t>(area.x1 - area.x0);
+  const std::optional<std::uint32_t> pixel = shader.solid_pixel();
+  if (pixel && std::holds_alternative<clip::Rect>(clip.shape)) {
+    for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
+      blend_row_solid({target.row(static_cast<std::uint32_t>(y)) + area.x0, width}, *pixel,
+                      {coverage, width}, mode);
+    }
+    return;
+  }
+  for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
+    fill_span(target, {{coverage, width}, std::uint32_t(y), std::uint32_t(area.x0)}, clip, shader,
+              mode);
+  }
+}
+
 void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel) {
   std::int64_t x0 = std::max<std::int64_t>(clip.bounds.x0, 0);
   std::int64_t x1 = std::min<std::int64_t>(clip.bounds.x1, target.width);
@@ -69,7 +88,7 @@ void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pi
     auto yi = static_cast<std::int32_t>(y);
     auto xi = static_cast<std::int32_t>(x0);
     if (clip_is_full(clip, yi, xi, length)) {
-      std::fill(dst.begin(), dst.end(), pixel);
+      fill_row(dst, pixel);
       continue;
     }
     coverage_.assign(length, 255);
