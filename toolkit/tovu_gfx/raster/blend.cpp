@@ -151,9 +151,16 @@ AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std
 
 AVX2_FN std::size_t fill(std::uint32_t* d, std::uint32_t pixel, std::size_t i, std::size_t end) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(pixel));
-  for (; i + 16 <= end; i += 16) {
-    store(d + i, v);
-    store(d + i + 8, v);
+  if (end - i < 8) return i;
+  // One unaligned store, then aligned ones: no store splits a cache line.
+  store(d + i, v);
+  const auto misalign = (reinterpret_cast<std::uintptr_t>(d + i) & 31) / 4;
+  i += misalign == 0 ? 8 : 8 - misalign;
+  for (; i + 32 <= end; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 8), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 16), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 24), v);
   }
   for (; i + 8 <= end; i += 8) store(d + i, v);
   return i;

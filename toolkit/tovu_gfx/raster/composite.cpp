@@ -30,6 +30,9 @@ void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const C
                       PaintShader& shader, BlendMode mode) {
   if (shader.draws_nothing()) return;
   const PixelRect& rect = coverage.rect();
+  // A solid paint under a whole-pixel clip goes straight to the row blender.
+  const std::optional<std::uint32_t> pixel = shader.solid_pixel();
+  const bool direct = pixel && std::holds_alternative<clip::Rect>(clip.shape);
   for (std::size_t r = 0; r < coverage.height(); ++r) {
     auto [start, end] = coverage.span(r);
     const std::uint8_t* row = coverage.row(r);
@@ -39,7 +42,12 @@ void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const C
     CoverageSpan span{std::span(row + start, end - start),
                       static_cast<std::uint32_t>(rect.y0 + static_cast<std::int64_t>(r)),
                       static_cast<std::uint32_t>(rect.x0 + static_cast<std::int64_t>(start))};
-    fill_span(target, span, clip, shader, mode);
+    if (direct) {
+      blend_row_solid({target.row(span.y) + span.x, span.coverage.size()}, *pixel, span.coverage,
+                      mode);
+    } else {
+      fill_span(target, span, clip, shader, mode);
+    }
   }
 }
 
