@@ -104,6 +104,19 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
     if (none(k + i)) continue;
     store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
   }
+  // The last one to seven pixels (a glyph row's usual tail) through masked loads and stores;
+  // lanes past the end have coverage 0 and are not written.
+  if (i < end) {
+    const std::size_t rest = end - i;
+    std::uint8_t tail[8] = {};
+    std::memcpy(tail, k + i, rest);
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* at = reinterpret_cast<int*>(d + i);
+    const __m256i dv = _mm256_maskload_epi32(at, lanes);
+    _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage(tail))));
+    i = end;
+  }
   return i;
 }
 AVX2_FN std::size_t solid_plus(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
