@@ -27,6 +27,9 @@ class Compositor {
   // Paints every non-zero span of the coverage.
   void fill(PixmapMut& target, const CoverageBuffer& coverage, const ClipMask& clip,
             PaintShader& shader, BlendMode mode);
+  // As fill, with coverage pixel (x, y) landing on (x + dx, y + dy), cut to the clip bounds.
+  void fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
+                  std::int32_t dy, const ClipMask& clip, PaintShader& shader, BlendMode mode);
   void fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
                  PaintShader& shader, BlendMode mode);
   // Paints a coverage block: `area` lies inside the target and the clip bounds, and its row r

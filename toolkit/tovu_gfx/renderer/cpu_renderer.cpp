@@ -364,11 +364,12 @@ void CpuRenderer::shadow(Replay& r, const cmd::Shadow& s) {
                    t.b * s.shadow.offset.x + t.d * s.shadow.offset.y};
   device.blur = s.shadow.blur * scale;
   device.spread = s.shadow.spread * scale;
-  shadows_.box_shadow(caster, device, clip.bounds, shadow_coverage_);
   PaintShader shader = PaintShader::make(Paint::solid(s.shadow.color), Transform::IDENTITY, Rect{});
   if (shader.draws_nothing()) return;
+  const raster::PlacedShadow placed = shadows_.place(caster, device, clip.bounds, shadow_coverage_);
   PixmapMut target = r.layers.surface();
-  compositor_.fill(target, shadow_coverage_, clip, shader, BlendMode::SrcOver);
+  compositor_.fill_moved(target, *placed.coverage, placed.dx, placed.dy, clip, shader,
+                         BlendMode::SrcOver);
 }
 
 void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size_t index) {
