@@ -2,6 +2,7 @@
 #include "tovu_gfx/raster/rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -76,12 +77,18 @@ Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out
     std::size_t run = c + 1;
     if (touched) {
       while (run < e) {
-        std::size_t block_end = (run / BLOCK + 1) * BLOCK;
-        if (unwritten(run / BLOCK)) {
-          run = block_end;
+        const std::size_t block = run / BLOCK;
+        if (unwritten(block)) {
+          // On to the next written block, 64 blocks a bitmap word.
+          const std::size_t last_word = ((e - 1) / BLOCK) >> 6;
+          std::size_t w = block >> 6;
+          std::uint64_t m = touched[w] & (~std::uint64_t{0} << (block & 63));
+          while (m == 0 && ++w <= last_word) m = touched[w];
+          run = m == 0 ? e : (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
           continue;
         }
-        std::size_t stop = std::min(block_end, e);
+        std::size_t stop = std::min((block + 1) * BLOCK, e);
+        while (run + 4 <= stop && all_zero<4>(cells + run)) run += 4;
         while (run < stop && cells[run] == 0) ++run;
         if (run < stop) break;
       }

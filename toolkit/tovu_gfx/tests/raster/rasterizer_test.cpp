@@ -216,6 +216,20 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     }
     ASSERT_EQ(check_invariants(a), "") << i;
   }
+  // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
+  // next written block crosses words.
+  for (int i = 0; i < 40; ++i) {
+    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 6), -50, 2600);
+    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    PixelRect clip{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
+    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+    ASSERT_EQ(a.rect(), b.rect());
+    for (std::size_t r = 0; r < a.height(); ++r) {
+      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+    }
+  }
 }
 
 TEST(Rasterizer, AllocatesNothingOnceWarm) {
