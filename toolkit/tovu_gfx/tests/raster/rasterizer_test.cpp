@@ -1,4 +1,5 @@
 #include "tovu_gfx/raster/rasterizer.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,35 @@ TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
     for (float v : acc.cells()) ASSERT_EQ(v, 0.0f) << w;
     for (std::uint8_t v : cov.data()) ASSERT_EQ(v, 0) << w;
   }
+}
+
+// The accumulator's AVX2 build against the plain one: the same cells, bit for bit, for lines
+// inside, across and outside the grid, on narrow and wide grids.
+TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    std::mt19937 rng(31);
+    for (std::uint32_t w : {0u, 1u, 7u, 30u, 67u, 300u}) {
+      std::uniform_real_distribution<float> coord(-20, float(w) + 20);
+      Accumulator acc[2];
+      for (int r = 0; r < 2; ++r) {
+        set_vector_route(r == 0 ? VectorRoute::Plain : route);
+        acc[r].reset(w, 40);
+      }
+      set_vector_route(chosen);
+      for (int i = 0; i < 200; ++i) {
+        const float x0 = coord(rng), y0 = coord(rng) * 0.5f, x1 = coord(rng), y1 = coord(rng) * 0.5f;
+        for (Accumulator& a : acc) a.add_line(x0, y0, x1, y1);
+      }
+      for (std::size_t row = 0; row < 40; ++row) {
+        ASSERT_EQ(acc[0].span(row), acc[1].span(row)) << int(route) << " width " << w;
+        ASSERT_EQ(0, std::memcmp(acc[0].row(row), acc[1].row(row), (w + 2) * sizeof(float)))
+            << int(route) << " width " << w << " row " << row;
+      }
+    }
+  }
+  EXPECT_EQ(vector_route(), chosen);
 }
 
 // Random polygons, lines crossing every edge of the target and each other.
