@@ -1,5 +1,6 @@
 #include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/rasterizer.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 #include <algorithm>
 #include <bit>
@@ -55,7 +56,10 @@ inline bool all_zero(const float* p) {
 }
 
 template <FillRule Rule>
-Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
+#if defined(__x86_64__)
+__attribute__((always_inline))
+#endif
+inline Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
                       const std::uint64_t* touched) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   auto unwritten = [touched](std::size_t block) {
@@ -104,13 +108,32 @@ Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out
   return finish_row(a, span, e, Rule, out);
 }
 
+Span convert_row_body(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
+                      const std::uint64_t* touched) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+}
+
+#if defined(__x86_64__)
+// The same conversion with rounding instructions for trunc: the same bytes.
+__attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span,
+                                                      FillRule rule, std::span<std::uint8_t> out,
+                                                      const std::uint64_t* touched) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+}
+#endif
+
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                  const std::uint64_t* touched) {
-  return rule == FillRule::NonZero
-             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2) return convert_row_avx2(cells, span, rule, out, touched);
+#endif
+  return convert_row_body(cells, span, rule, out, touched);
 }
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,

@@ -1,5 +1,4 @@
 #include "tovu_gfx/raster/rasterizer.h"
-#include "tovu_gfx/raster/vector_route.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +6,11 @@
 #include <limits>
 #include <random>
 
-#include "test_support/alloc_counter.h"
 #include "raster_test_util.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/coverage_byte.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -36,7 +36,8 @@ Path square(float x0, float y0, float x1, float y1, bool clockwise = true) {
 
 TEST(Rasterizer, WorkedCoverage) {
   Rasterizer r;
-  const CoverageBuffer& c = r.fill_path(square(0.25f, 0.25f, 1.25f, 1.25f), Transform::IDENTITY, CLIP);
+  const CoverageBuffer& c =
+      r.fill_path(square(0.25f, 0.25f, 1.25f, 1.25f), Transform::IDENTITY, CLIP);
   EXPECT_EQ(c.rect(), (PixelRect{0, 0, 2, 2}));
   EXPECT_EQ(bytes_in(c, c.rect()), (Bytes{143, 48, 48, 16}));
 
@@ -155,9 +156,12 @@ TEST(Rasterizer, HostileCoordinatesStayBounded) {
   EXPECT_EQ(c.rect(), (PixelRect{0, 0, 4, 4}));
   EXPECT_EQ(bytes_in(c, c.rect()), Bytes(16, 255));
   // Under an unbounded clip a huge target is refused rather than allocated.
-  EXPECT_EQ(r.fill_path(square(-1e9f, -1e9f, 1e9f, 1e9f), Transform::IDENTITY, PixelRect::unbounded()).rect(),
-            PixelRect{});
-  EXPECT_EQ(r.fill_path(square(0, 0, 1e30f, 1e30f), Transform::scale(1e10f), PixelRect::unbounded()).rect(),
+  EXPECT_EQ(
+      r.fill_path(square(-1e9f, -1e9f, 1e9f, 1e9f), Transform::IDENTITY, PixelRect::unbounded())
+          .rect(),
+      PixelRect{});
+  EXPECT_EQ(r.fill_path(square(0, 0, 1e30f, 1e30f), Transform::scale(1e10f), PixelRect::unbounded())
+                .rect(),
             PixelRect{});
   // A thin sliver far out still works under the unbounded clip.
   const CoverageBuffer& far =
@@ -204,7 +208,8 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
       }
       set_vector_route(chosen);
       for (int i = 0; i < 200; ++i) {
-        const float x0 = coord(rng), y0 = coord(rng) * 0.5f, x1 = coord(rng), y1 = coord(rng) * 0.5f;
+        const float x0 = coord(rng), y0 = coord(rng) * 0.5f, x1 = coord(rng),
+                    y1 = coord(rng) * 0.5f;
         for (Accumulator& a : acc) a.add_line(x0, y0, x1, y1);
       }
       for (std::size_t row = 0; row < 40; ++row) {
@@ -224,42 +229,51 @@ Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   b.move_to(coord(rng), coord(rng));
   for (int i = 1; i < points; ++i) b.line_to(coord(rng), coord(rng));
   b.close();
-  if (rng() % 3 == 0) b.move_to(coord(rng), coord(rng)).quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
+  if (rng() % 3 == 0)
+    b.move_to(coord(rng), coord(rng)).quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
   return b.build();
 }
 
+// Under every vector route (the row conversion and the accumulator have AVX2 builds).
 TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
-  std::mt19937 rng(2024);
-  Rasterizer fast;
-  Rasterizer plain;
-  plain.use_plain_rows(true);
-  for (int i = 0; i < 300; ++i) {
-    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 12), -20, 140);
-    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
-    PixelRect clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30), 70 + static_cast<int>(rng() % 60), 120};
-    const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
-    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
-    ASSERT_EQ(a.rect(), b.rect());
-    for (std::size_t r = 0; r < a.height(); ++r) {
-      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
-      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(2024);
+    Rasterizer fast;
+    Rasterizer plain;
+    plain.use_plain_rows(true);
+    for (int i = 0; i < 300; ++i) {
+      Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 12), -20, 140);
+      p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+      PixelRect clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                     70 + static_cast<int>(rng() % 60), 120};
+      const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
+      const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+      ASSERT_EQ(a.rect(), b.rect());
+      for (std::size_t r = 0; r < a.height(); ++r) {
+        ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+        ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+      }
+      ASSERT_EQ(check_invariants(a), "") << i;
     }
-    ASSERT_EQ(check_invariants(a), "") << i;
-  }
-  // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
-  // next written block crosses words.
-  for (int i = 0; i < 40; ++i) {
-    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 6), -50, 2600);
-    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
-    PixelRect clip{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
-    const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
-    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
-    ASSERT_EQ(a.rect(), b.rect());
-    for (std::size_t r = 0; r < a.height(); ++r) {
-      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
-      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+    // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
+    // next written block crosses words.
+    for (int i = 0; i < 40; ++i) {
+      Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 6), -50, 2600);
+      p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+      PixelRect clip{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+      const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
+      const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+      ASSERT_EQ(a.rect(), b.rect());
+      for (std::size_t r = 0; r < a.height(); ++r) {
+        ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+        ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+      }
     }
   }
+  set_vector_route(chosen);
 }
 
 TEST(Rasterizer, AllocatesNothingOnceWarm) {
