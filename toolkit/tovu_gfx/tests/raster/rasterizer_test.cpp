@@ -234,6 +234,28 @@ Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   return b.build();
 }
 
+// Random polygons over `trials` clips from `clip_of`, optimised rows against plain rows.
+template <class ClipOf>
+void expect_rows_equal_plain(std::mt19937& rng, int trials, int points, float lo, float hi,
+                             ClipOf&& clip_of) {
+  Rasterizer fast;
+  Rasterizer plain;
+  plain.use_plain_rows(true);
+  for (int i = 0; i < trials; ++i) {
+    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
+    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    const PixelRect clip = clip_of();
+    const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
+    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+    ASSERT_EQ(a.rect(), b.rect());
+    for (std::size_t r = 0; r < a.height(); ++r) {
+      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+    }
+    ASSERT_EQ(check_invariants(a), "") << i;
+  }
+}
+
 // Under every vector route (the row conversion and the accumulator have AVX2 builds).
 TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
   const VectorRoute chosen = vector_route();
@@ -241,37 +263,15 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     if (!vector_route_supported(route)) continue;
     set_vector_route(route);
     std::mt19937 rng(2024);
-    Rasterizer fast;
-    Rasterizer plain;
-    plain.use_plain_rows(true);
-    for (int i = 0; i < 300; ++i) {
-      Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 12), -20, 140);
-      p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
-      PixelRect clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
-                     70 + static_cast<int>(rng() % 60), 120};
-      const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
-      const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
-      ASSERT_EQ(a.rect(), b.rect());
-      for (std::size_t r = 0; r < a.height(); ++r) {
-        ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
-        ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
-      }
-      ASSERT_EQ(check_invariants(a), "") << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 300, 12, -20, 140, [&] {
+      return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                       70 + static_cast<int>(rng() % 60), 120};
+    })) << "route " << int(route);
     // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
     // next written block crosses words.
-    for (int i = 0; i < 40; ++i) {
-      Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 6), -50, 2600);
-      p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
-      PixelRect clip{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
-      const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
-      const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
-      ASSERT_EQ(a.rect(), b.rect());
-      for (std::size_t r = 0; r < a.height(); ++r) {
-        ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
-        ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 40, 6, -50, 2600, [&] {
+      return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    })) << "route " << int(route);
   }
   set_vector_route(chosen);
 }
