@@ -150,6 +150,23 @@ AVX2_FN std::size_t row_over(std::uint32_t* d, const std::uint32_t* s, const std
 AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* k,
                              bool full, std::size_t i, std::size_t end) {
   if (full) {
+    // Pixel by pixel up to the target's next 32-byte boundary, then aligned loads and stores.
+    if (i + 8 <= end) {
+      const std::size_t skew = (reinterpret_cast<std::uintptr_t>(d + i) & 31) / 4;
+      if (skew != 0) {
+        const std::size_t head = 8 - skew;
+        for (std::size_t j = i; j < i + head; ++j) {
+          d[j] = (s[j] >> 24) == 0 ? d[j] : saturating_add(d[j], s[j]);
+        }
+        i += head;
+      }
+    }
+    for (; i + 16 <= end; i += 16) {
+      __m256i* a = reinterpret_cast<__m256i*>(d + i);
+      _mm256_store_si256(a, _mm256_adds_epu8(_mm256_load_si256(a), drop_transparent(load(s + i))));
+      _mm256_store_si256(a + 1, _mm256_adds_epu8(_mm256_load_si256(a + 1),
+                                                 drop_transparent(load(s + i + 8))));
+    }
     for (; i + 8 <= end; i += 8) {
       store(d + i, _mm256_adds_epu8(load(d + i), drop_transparent(load(s + i))));
     }
