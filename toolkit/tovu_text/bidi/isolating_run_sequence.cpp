@@ -176,21 +176,21 @@ void IsolatingRunSequence::resolve(const std::vector<char32_t>& characters,
   scratch.characters.resize(n);
   const std::span<B> cls(scratch.classes.data(), n);
   const std::span<char32_t> chars(scratch.characters.data(), n);
-  for (std::size_t k = 0; k < n; ++k) {
-    cls[k] = all_classes[indices[k]];
+  scratch.before_w1.resize(n);
+  const std::span<B> before_w1(scratch.before_w1.data(), n);
+  for (std::size_t k = 0; k < n; ++k) {  // gathered with W1, which only looks back
+    B c = all_classes[indices[k]];
     chars[k] = characters[indices[k]];
-  }
-  scratch.before_w1.assign(cls.begin(), cls.end());
-  const std::span<const B> before_w1(scratch.before_w1.data(), n);
-
-  for (std::size_t k = 0; k < n; ++k) {  // W1
-    if (cls[k] != B::NSM) continue;
-    if (k == 0) {
-      cls[k] = sos;
-    } else {
-      const B prev = cls[k - 1];
-      cls[k] = is_isolate_initiator(prev) || prev == B::PDI ? B::ON : prev;
+    before_w1[k] = c;
+    if (c == B::NSM) {
+      if (k == 0) {
+        c = sos;
+      } else {
+        const B prev = cls[k - 1];
+        c = is_isolate_initiator(prev) || prev == B::PDI ? B::ON : prev;
+      }
     }
+    cls[k] = c;
   }
   B last_strong = sos;  // W2, W3
   for (B& c : cls) {
