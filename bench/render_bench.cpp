@@ -236,9 +236,9 @@ void run(float scale) {
   std::vector<std::uint32_t> pixels(std::size_t(w) * h);
   renderer::CpuRenderer renderer;
   const damage::DamageRegion all = damage::DamageRegion::whole({0, 0, w, h});
-  double full = bench::seconds_per_call([&] {
+  auto full_frame = [&] {
     renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels), all);
-  });
+  };
   damage::DamageTracker tracker;
   renderer.render_damage(plain, PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels),
                          tracker.update(plain, w, h));
@@ -275,7 +275,8 @@ void run(float scale) {
   cairo_t* cr = cairo_create(surface);
   CairoGlyphs cglyphs(glyphs);
   CairoEffects effects;
-  double cairo_full = bench::seconds_per_call([&] {
+  // Each side's best round, measured in turns, so a busy machine slows both alike.
+  const bench::BestTimes vs_cairo = bench::best_of_rounds(full_frame, [&] {
     draw_cairo(cr, surface, effects, cglyphs, scale, -1);
     cairo_surface_flush(surface);
   });
@@ -293,17 +294,17 @@ void run(float scale) {
 
   std::vector<std::uint32_t> target(std::size_t(w) * h);
   std::uint32_t seed = 0;
-  double fill = bench::seconds_per_call(
-      [&] { std::memset(target.data(), int(++seed & 0xFF), target.size() * 4); });
+  const bench::BestTimes vs_memset = bench::best_of_rounds(
+      full_frame, [&] { std::memset(target.data(), int(++seed & 0xFF), target.size() * 4); });
 
   bench::report(fmt::format("launcher full frame {} vs cairo (both draw the blurred backdrop and "
                             "the blurred shadows)",
                             size),
-                full * 1e3, cairo_full * 1e3, "ms");
+                vs_cairo.ours * 1e3, vs_cairo.reference * 1e3, "ms");
   bench::report(fmt::format("launcher hover frame {} vs cairo", size), hover * 1e3,
                 cairo_hover * 1e3, "ms");
-  bench::report(fmt::format("launcher full frame {} vs memset", size), full * 1e3, fill * 1e3,
-                "ms");
+  bench::report(fmt::format("launcher full frame {} vs memset", size), vs_memset.ours * 1e3,
+                vs_memset.reference * 1e3, "ms");
   fmt::print(
       "  launcher {} heap allocations per warm frame: full {:.1f}, hover {:.1f} (damage update "
       "alone {:.1f}), full repaint with a keyed layer {:.1f}\n",
