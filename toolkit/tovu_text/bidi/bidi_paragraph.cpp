@@ -19,11 +19,20 @@ struct Scratch {
   std::vector<std::uint8_t> resolved;
   IsolatingRunSequences sequences;
   ResolveScratch resolve;
+  std::vector<std::size_t> all_indices;  // 0, 1, 2, ... for the shortcut's single sequence
 };
 
-}  // namespace
+// Classes whose presence needs rules X1-X10 in full: embeddings, overrides, isolates and the
+// characters X9 removes.
+constexpr std::uint32_t kExplicitClasses =
+    1u << static_cast<unsigned>(BidiClass::BN) | 1u << static_cast<unsigned>(BidiClass::LRE) |
+    1u << static_cast<unsigned>(BidiClass::LRO) | 1u << static_cast<unsigned>(BidiClass::RLE) |
+    1u << static_cast<unsigned>(BidiClass::RLO) | 1u << static_cast<unsigned>(BidiClass::PDF) |
+    1u << static_cast<unsigned>(BidiClass::LRI) | 1u << static_cast<unsigned>(BidiClass::RLI) |
+    1u << static_cast<unsigned>(BidiClass::FSI) | 1u << static_cast<unsigned>(BidiClass::PDI);
 
-BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
+BidiParagraph create_paragraph(std::string_view text, TextDirection direction,
+                               bool allow_shortcut) {
   thread_local Scratch s;
   auto& characters = s.characters;
   auto& lengths = s.lengths;
@@ -32,40 +41,64 @@ BidiParagraph BidiParagraph::create(std::string_view text, TextDirection directi
   lengths.resize(text.size());
   classes.resize(text.size());
   std::size_t count = 0;
+  std::uint32_t seen = 0;  // one bit per class present
   for (std::size_t i = 0; i < text.size(); ++count) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    BidiClass c;
     if (byte < 0x80) {
       characters[count] = byte;
       lengths[count] = 1;
-      classes[count] = kDirectClasses[byte];
+      c = kDirectClasses[byte];
       ++i;
-      continue;
+    } else {
+      const auto d = unicode::utf8::decode(text, i);
+      characters[count] = d.c;
+      lengths[count] = static_cast<std::uint8_t>(d.length);
+      c = class_of(d.c);
+      i += d.length;
     }
-    const auto d = unicode::utf8::decode(text, i);
-    characters[count] = d.c;
-    lengths[count] = static_cast<std::uint8_t>(d.length);
-    classes[count] = class_of(d.c);
-    i += d.length;
+    classes[count] = c;
+    seen |= 1u << static_cast<unsigned>(c);
   }
   characters.resize(count);
   lengths.resize(count);
   classes.resize(count);
 
-  match_isolates(classes, s.matches, s.open_isolates);  // BD9
-  const std::vector<std::size_t>& matches = s.matches;
   BidiParagraph p;
-  p.level = direction == TextDirection::Rtl ? 1
-            : direction == TextDirection::Ltr
-                ? 0
-                : first_strong_level(classes, matches, 0, classes.size());  // P2, P3
-
-  ExplicitLevels& x = s.explicit_levels;
-  explicit_levels(classes, matches, p.level, x);  // X1-X8
   std::vector<std::uint8_t>& resolved = s.resolved;
-  resolved.assign(x.levels.begin(), x.levels.end());
-  find_isolating_run_sequences(x.levels, classes, matches, p.level, s.sequences);
-  for (const auto& seq : s.sequences.sequences)
-    seq.resolve(characters, x.classes, resolved, s.resolve);  // W, N, I rules
+  if (allow_shortcut && (seen & kExplicitClasses) == 0) {
+    // No isolates, embeddings or overrides: every character keeps the paragraph level, and the
+    // whole paragraph is one level run and one isolating run sequence.
+    s.matches.clear();  // P2 only consults it at isolate initiators, and there are none
+    p.level = direction == TextDirection::Rtl ? 1
+              : direction == TextDirection::Ltr
+                  ? 0
+                  : first_strong_level(classes, s.matches, 0, count);  // P2, P3
+    resolved.resize(count);
+    if (count > 0) {
+      auto& all = s.all_indices;
+      for (std::size_t i = all.size(); i < count; ++i) all.push_back(i);
+      IsolatingRunSequence seq;
+      seq.indices = std::span<const std::size_t>(all.data(), count);
+      seq.level = p.level;
+      seq.sos = seq.eos = p.level % 2 ? BidiClass::R : BidiClass::L;
+      seq.resolve(characters, classes, resolved, s.resolve);  // W, N, I rules
+    }
+  } else {
+    match_isolates(classes, s.matches, s.open_isolates);  // BD9
+    const std::vector<std::size_t>& matches = s.matches;
+    p.level = direction == TextDirection::Rtl ? 1
+              : direction == TextDirection::Ltr
+                  ? 0
+                  : first_strong_level(classes, matches, 0, classes.size());  // P2, P3
+
+    ExplicitLevels& x = s.explicit_levels;
+    explicit_levels(classes, matches, p.level, x);  // X1-X8
+    resolved.assign(x.levels.begin(), x.levels.end());
+    find_isolating_run_sequences(x.levels, classes, matches, p.level, s.sequences);
+    for (const auto& seq : s.sequences.sequences)
+      seq.resolve(characters, x.classes, resolved, s.resolve);  // W, N, I rules
+  }
 
   // Characters that X9 removed take the level of the character before them.
   p.levels.resize(text.size());
@@ -76,6 +109,16 @@ BidiParagraph BidiParagraph::create(std::string_view text, TextDirection directi
     for (std::uint8_t b = 0; b < lengths[i]; ++b) *out++ = carried;
   }
   return p;
+}
+
+}  // namespace
+
+BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
+  return create_paragraph(text, direction, true);
+}
+
+BidiParagraph BidiParagraph::create_general(std::string_view text, TextDirection direction) {
+  return create_paragraph(text, direction, false);
 }
 
 }  // namespace tovu_text::bidi

@@ -26,6 +26,9 @@ struct BidiParagraph {
   std::uint8_t level = 0;            // the paragraph embedding level, 0 or 1
 
   static BidiParagraph create(std::string_view text, TextDirection direction);
+  // Always by the general route, never the shortcut for text without explicit formatting
+  // characters; tests hold the two equal.
+  static BidiParagraph create_general(std::string_view text, TextDirection direction);
 
   // The runs of the line [line_start, line_end) in visual order, left to right.
   std::vector<VisualRun> visual_runs(std::string_view text, std::size_t line_start,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "tovu_text/bidi/explicit_levels.h"
@@ -301,6 +302,56 @@ TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
     EXPECT_EQ(fresh.paragraph.level, forward[i].paragraph.level) << i;
     EXPECT_EQ(fresh.runs, forward[i].runs) << i;
   }
+}
+
+// Text without explicit formatting characters takes a shortcut past rules X1-X10; it must give
+// what the general route gives, on text with and without those characters.
+TEST(BidiParagraphTest, ShortcutMatchesTheGeneralRoute) {
+  static const char* const kPieces[] = {"a",      "Zq",
+                                        " ",      "\t",
+                                        "\u2029", "1",
+                                        "23",     "+",
+                                        "-",      ",",
+                                        ".",      ":",
+                                        "$",      "%",
+                                        "#",      "(",
+                                        ")",      "[",
+                                        "]",      "{",
+                                        "}",      "\"",
+                                        "!",      "\u0301",
+                                        "\u05D0", "\u05D1\u05D2",
+                                        "\u0627", "\u0628",
+                                        "\u0661", "\u06F1",
+                                        "\u0660", "\u2329",
+                                        "\u232A", "\u3008",
+                                        "\u3009", "\uFF08",
+                                        "\uFF09", "\xC3",
+                                        "\u4E00", "\U0001F600",
+                                        "\u202A", "\u202B",
+                                        "\u202D", "\u202E",
+                                        "\u202C", "\u2066",
+                                        "\u2067", "\u2068",
+                                        "\u2069", "\u200D",
+                                        "\u00AD"};
+  constexpr std::size_t kPlainPieces = 40;  // the pieces before the formatting characters
+  std::mt19937 rng(55);
+  std::size_t shortcut_texts = 0;
+  for (int t = 0; t < 3000; ++t) {
+    const bool plain = t % 2 == 0;
+    std::uniform_int_distribution<std::size_t> piece(
+        0, (plain ? kPlainPieces : std::size(kPieces)) - 1);
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(0, 40)(rng); n > 0; --n)
+      text += kPieces[piece(rng)];
+    shortcut_texts += plain;
+    for (TextDirection dir : {TextDirection::Auto, TextDirection::Ltr, TextDirection::Rtl}) {
+      const BidiParagraph fast = BidiParagraph::create(text, dir);
+      const BidiParagraph general = BidiParagraph::create_general(text, dir);
+      ASSERT_EQ(fast.level, general.level) << text;
+      ASSERT_EQ(fast.levels, general.levels) << text;
+    }
+  }
+  EXPECT_GT(shortcut_texts, 0u);
 }
 
 }  // namespace
