@@ -56,8 +56,12 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
   frame::LaidOut out = std::move(state.spare_layout);
+  // The memo describes the retained frame only when this layout made it.
+  const bool memo_current = state.retained && state.memo_layout == state.layouts_made;
   layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
-                              state.layout_scratch, state.frame_input.scale, out);
+                              state.layout_scratch, state.frame_input.scale, out,
+                              state.text_memo, memo_current ? &*state.retained : nullptr);
+  state.memo_layout = state.layouts_made + 1;
   return out;
 }
 
@@ -154,6 +158,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame.reset();
 
   frame::LaidOut laid_out = pieces->layout(*this, tree);
+  layouts_made += 1;
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
   frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
                                   .with_text_layouts(std::move(laid_out.text_layouts));
