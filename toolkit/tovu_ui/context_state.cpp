@@ -60,7 +60,7 @@ frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& 
   const bool memo_current = state.retained && state.memo_layout == state.layouts_made;
   layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
                               state.layout_scratch, state.frame_input.scale, out,
-                              state.text_memo, memo_current ? &*state.retained : nullptr);
+                              &state.text_memo, memo_current ? &*state.retained : nullptr);
   state.memo_layout = state.layouts_made + 1;
   return out;
 }

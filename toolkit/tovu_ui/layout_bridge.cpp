@@ -132,8 +132,7 @@ frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out) {
-  TextMemo memo;
-  layout_frame(frame, viewport, text, tree, scratch, scale, out, memo, nullptr);
+  layout_frame(frame, viewport, text, tree, scratch, scale, out, nullptr, nullptr);
 }
 
 namespace {
@@ -174,7 +173,9 @@ std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
 
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
-                  frame::LaidOut& out, TextMemo& memo, const frame::RetainedFrame* previous) {
+                  frame::LaidOut& out, TextMemo* memo_in, const frame::RetainedFrame* previous) {
+  TextMemo unused;
+  TextMemo& memo = memo_in ? *memo_in : unused;
   tree.clear();
   if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
 
@@ -187,7 +188,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     previous = nullptr;
   }
   memo.generation = generation;
-  memo.slots.resize(count);
+  if (memo_in) memo.slots.resize(count);
 
   for (std::size_t i = 0; i < count; ++i) {
     const frame::Node& n = frame.nodes[i];
@@ -202,6 +203,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                                        std::holds_alternative<frame::content::Icon>(n.content));
     const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
     if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+    if (!memo_in) continue;
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
@@ -210,7 +212,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   }
 
   auto measure = [&](layout::NodeId node, std::optional<float> width) {
-    if (node >= count || !std::holds_alternative<frame::content::Text>(frame.nodes[node].content)) {
+    if (!memo_in || node >= count ||
+        !std::holds_alternative<frame::content::Text>(frame.nodes[node].content)) {
       return measure_text(frame, text, node, width);
     }
     TextMemo::Slot& slot = memo.slots[node];
@@ -230,7 +233,10 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const frame::Node& n = frame.nodes[i];
     const layout::Node& l = tree.nodes[i];
     const float inner = std::max(l.rect.width() - side(l.inset.left) - side(l.inset.right), 0.0f);
-    if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
+    if (const auto* t = std::get_if<frame::content::Text>(&n.content); t && !memo_in) {
+      out.text_layouts[i] =
+          text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+    } else if (t) {
       TextMemo::Slot& slot = memo.slots[i];
       const TextMemo::Slot* before =
           slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;

@@ -51,11 +51,11 @@ struct TextMemo {
   std::uint64_t generation = 0;  // of the fonts the slots were measured with
 };
 
-// The same, measuring through `memo`. `previous` must be the frame the memo's last layout made
+// The same, measuring through `memo` when given. `previous` must be the frame the memo's last layout made
 // (its tree and text layouts); without it nothing carries over.
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
-                  frame::LaidOut& out, TextMemo& memo, const frame::RetainedFrame* previous);
+                  frame::LaidOut& out, TextMemo* memo, const frame::RetainedFrame* previous);
 
 // The layout callback: the content's (width, height) without a width limit or at `width`.
 Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, NodeIndex node,
