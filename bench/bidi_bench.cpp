@@ -117,6 +117,9 @@ int main() {
 
   bench::report("bidi paragraph vs FriBidi", ours * 1e6, fribidi * 1e6, "us");
   bench::report("bidi paragraph vs ICU ubidi", ours * 1e6, icu * 1e6, "us");
-  fmt::print("  paragraphs per second: ours {:.0f}, FriBidi {:.0f}, ICU {:.0f} ({})\n", 1 / ours,
-             1 / fribidi, 1 / icu, sink > 0 ? "checked" : "");
+  const char* checked = sink > 0 ? "" : " (nothing checked)";
+  bench::report_rate(fmt::format("bidi paragraphs per second vs FriBidi{}", checked), 1 / ours,
+                     1 / fribidi, "/s");
+  bench::report_rate(fmt::format("bidi paragraphs per second vs ICU ubidi{}", checked), 1 / ours,
+                     1 / icu, "/s");
 }

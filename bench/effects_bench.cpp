@@ -51,8 +51,8 @@ void separable_blur(std::vector<float>& img, std::vector<float>& tmp, int w, int
 
 void report_case(const char* name, double ours, double reference) {
   bench::report(name, ours * 1e3, reference * 1e3, "ms");
-  fmt::print("  {}: ours {:.1f}% of a 60 Hz frame, reference {:.1f}%\n", name, 100 * ours / FRAME,
-             100 * reference / FRAME);
+  bench::report(fmt::format("{} share of a 60 Hz frame", name), 100 * ours / FRAME,
+                100 * reference / FRAME, "%");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Compositing throughput over a 1,024 × 1,024 target against pixman's composite of the same
-// operation, in megapixels per second; the ratio is ours ÷ pixman's, so above 1 means ours is
-// faster.
+// operation, in megapixels per second, each side's best of rounds taken in turns; the ratio is
+// ours ÷ pixman's, so above 1 means ours is faster.
 #include <pixman.h>
 
 #include <cstdint>
@@ -60,12 +60,12 @@ void paint_cases(std::mt19937& rng) {
   ClipMask clip = ClipMask::rect({0, 0, N, N});
   Compositor comp;
   auto compare = [&](const char* name, PaintShader& shader, pixman_image_t* src) {
-    double a =
-        bench::seconds_per_call([&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); });
-    double b = bench::seconds_per_call([&] {
-      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N, N);
-    });
-    report(name, a, b);
+    const bench::BestTimes t = bench::best_of_rounds(
+        [&] { comp.fill(target, cov, clip, shader, BlendMode::SrcOver); },
+        [&] {
+          pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N, N);
+        });
+    report(name, t.ours, t.reference);
   };
 
   {
@@ -127,16 +127,17 @@ void blend_mode_cases(std::mt19937& rng) {
   for (const Mode& m : modes) {
     std::vector<std::uint32_t> ours = start, theirs = start;
     Pixman dst(bits(theirs));
-    double a = bench::seconds_per_call([&] {
-      for (int y = 0; y < N; ++y) {
-        blend_row(std::span(ours.data() + y * N, N), std::span(src.data() + y * N, N), full,
-                  m.mode);
-      }
-    });
-    double b = bench::seconds_per_call([&] {
-      pixman_image_composite32(m.op, source.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N, N);
-    });
-    report(std::string("blend row ") + m.name + " 1024x1024", a, b);
+    const bench::BestTimes t = bench::best_of_rounds(
+        [&] {
+          for (int y = 0; y < N; ++y) {
+            blend_row(std::span(ours.data() + y * N, N), std::span(src.data() + y * N, N), full,
+                      m.mode);
+          }
+        },
+        [&] {
+          pixman_image_composite32(m.op, source.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, N, N);
+        });
+    report(std::string("blend row ") + m.name + " 1024x1024", t.ours, t.reference);
   }
 }
 

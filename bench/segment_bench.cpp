@@ -110,8 +110,9 @@ int main() {
       const double bytes = static_cast<double>(text.size());
       std::string name = fmt::format("{} {}", kinds[int(kind)], sample.name);
       bench::report(name, t_ours * 1e9 / bytes, t_icu * 1e9 / bytes, "ns/B");
-      fmt::print("  {}: ours {:.0f} MB/s, reference {:.0f} MB/s ({} boundaries)\n", name,
-                 bytes / t_ours / 1e6, bytes / t_icu / 1e6, sink > 0 ? icu_breaks.size() : 0);
+      bench::report_rate(
+          fmt::format("{} throughput, {} boundaries", name, sink > 0 ? icu_breaks.size() : 0),
+          bytes / t_ours / 1e6, bytes / t_icu / 1e6, "MB/s");
     }
     utext_close(utext);
   }

@@ -17,7 +17,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpng-dev openssl unzip zip libarchive-tools
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
   # the window shell runs in a real window: its own X server, a window manager, input and clipboard
-  xvfb xdotool openbox xclip
+  xvfb xdotool openbox xclip x11-utils
+  # the launcher's end-to-end tests count the bytes it presents through X's damage reports
+  libxdamage-dev
+  # the QR sign-in end to end: a code made from a known text, read back from the screenshot
+  qrencode zbar-tools
   # the paragraph layout benchmark only
   libpango1.0-dev
   # the self-update's desktop entry is checked with desktop-file-validate

@@ -35,8 +35,6 @@ orvik::app::AppOptions options_from_env() {
   if (auto v = env("ORVIK_ECHO_SITE")) options.mods.sources.echo.address = *v;
   if (auto v = env("ORVIK_DEPOT_HOST")) options.depot_source.host = *v;
   if (auto v = env("ORVIK_STEAM_INSTALLER")) options.wine.sources.steam_installer = *v;
-  if (auto v = env("ORVIK_OPENER")) options.opener = *v;
-  if (env("ORVIK_NO_UPDATE_CHECK")) options.update.check = false;
   return options;
 }
 

@@ -12,7 +12,7 @@
 #include "tovu_ui/widget/modal.h"
 #include "tovu_ui/widget/separator.h"
 #include "tovu_ui/widget/text_input.h"
-#include "ui/dialogs/modal_style.h"
+#include "ui/dialogs/dialog_modal.h"
 #include "ui/form.h"
 
 namespace orvik::ui::dialogs::add_existing {
@@ -69,30 +69,29 @@ void take_pick(AddExisting& dialog) {
 void show_found(const Ui& ui, std::size_t index, const instances::FoundInstall& found,
                 std::vector<app::Action>& actions) {
   const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, static_cast<std::uint64_t>(index)));
-  scoped.row()
-      .style(centered(12))
-      .show([&](Ui& row) {
-        row.column()
-            .style([](Style s) {
-              s.gap = 2;
-              s.width = Size::fraction(1);
-              return s;
-            })
-            .show([&](Ui& text) {
-              text.label(fmt::format("Geometry Dash {}", found.config.version));
-              // One line, cut at the column's edge rather than wrapped.
-              tovu_ui::widget::Label folder =
-                  text.label(format::home_relative(found.folder)).muted().font_size(12).style(
-                      [](Style s) {
-                        s.clip = true;
-                        return s;
-                      });
-              folder.wrap = false;
-            });
-        if (row.button("Add").clicked()) {
-          actions.push_back(app::Action{app::Action::AddExisting{found.folder}});
-        }
-      });
+  scoped.row().style(centered(12)).show([&](Ui& row) {
+    row.column()
+        .style([](Style s) {
+          s.gap = 2;
+          s.width = Size::fraction(1);
+          return s;
+        })
+        .show([&](Ui& text) {
+          text.label(fmt::format("Geometry Dash {}", found.config.version));
+          // One line, cut at the column's edge rather than wrapped.
+          tovu_ui::widget::Label folder = text.label(format::home_relative(found.folder))
+                                              .muted()
+                                              .font_size(12)
+                                              .style([](Style s) {
+                                                s.clip = true;
+                                                return s;
+                                              });
+          folder.wrap = false;
+        });
+    if (row.button("Add").clicked()) {
+      actions.push_back(app::Action{app::Action::AddExisting{found.folder}});
+    }
+  });
 }
 
 void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
@@ -101,50 +100,45 @@ void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
   bool enter = false;
   form::show_form(ui, [&](Ui& grid) {
     form::field_label(grid, "Other folder");
-    grid.row()
-        .style(centered(8))
-        .show([&](Ui& row) {
-          tovu_ui::Response field = row.text_input(dialog.folder)
-                                        .name("Other folder")
-                                        .placeholder("~/Games/GD-2.113")
-                                        .width(Size::fraction(1))
-                                        .show();
-          enter = field.submitted;
-          if (field.changed) dialog.pick_error.reset();
-          if (row.button("Browse…").enabled(!dialog.picker).clicked()) {
-            const std::optional<fs::path> typed = parse_folder(dialog.folder, home);
-            dialog.pick_error.reset();
-            dialog.picker = std::make_shared<platform::FilePicker>();
-            dialog.picker->open_for(platform::PickKind::GameFolder, typed.value_or(fs::path()),
-                                    app.waker);
-          }
-        });
+    grid.row().style(centered(8)).show([&](Ui& row) {
+      tovu_ui::Response field = row.text_input(dialog.folder)
+                                    .name("Other folder")
+                                    .placeholder("~/Games/GD-2.113")
+                                    .width(Size::fraction(1))
+                                    .show();
+      enter = field.submitted;
+      if (field.changed) dialog.pick_error.reset();
+      if (row.button("Browse…").enabled(!dialog.picker).clicked()) {
+        const std::optional<fs::path> typed = parse_folder(dialog.folder, home);
+        dialog.pick_error.reset();
+        dialog.picker = std::make_shared<platform::FilePicker>();
+        dialog.picker->open_for(platform::PickKind::GameFolder, typed.value_or(fs::path()),
+                                app.waker);
+      }
+    });
   });
 
   const std::optional<fs::path> folder = parse_folder(dialog.folder, home);
   Recognition recognition = recognize(folder);
   if (dialog.pick_error) recognition.status = *dialog.pick_error;
-  ui.row()
-      .style(centered(8))
-      .show([&](Ui& row) {
-        row.label(recognition.status).muted().font_size(12).style([](Style s) {
-          s.width = Size::fraction(1);
-          return s;
-        });
-        const bool add =
-            row.button("Add folder").enabled(recognition.recognized).clicked() || enter;
-        if (add && recognition.recognized && folder) {
-          actions.push_back(app::Action{app::Action::AddExisting{*folder}});
-          dialog.folder.clear();
-        }
-        if (row.button("Done").clicked()) row.close_overlay();
-      });
+  ui.row().style(centered(8)).show([&](Ui& row) {
+    row.label(recognition.status).muted().font_size(12).style([](Style s) {
+      s.width = Size::fraction(1);
+      return s;
+    });
+    const bool add = row.button("Add folder").enabled(recognition.recognized).clicked() || enter;
+    if (add && recognition.recognized && folder) {
+      actions.push_back(app::Action{app::Action::AddExisting{*folder}});
+      dialog.folder.clear();
+    }
+    if (row.button("Done").clicked()) row.close_overlay();
+  });
 }
 
 void show(const Ui& ui, bool& open, AddExisting& dialog, const app::App& app,
           std::vector<app::Action>& actions) {
   take_pick(dialog);
-  ui.modal(open)
+  dialog_modal<AddExisting>(ui, open)
       .with_title("Add existing install")
       .with_style(fixed_width(kAddExistingWidth))
       .show([&](Ui& inner) {

@@ -20,8 +20,8 @@ namespace orvik::ui::dialogs::add_existing {
 
 // The typed folder: trimmed; "~" and what follows it (leading slashes dropped) under the home
 // folder when one is known; none for an empty text.
-std::optional<std::filesystem::path> parse_folder(
-    std::string_view text, const std::optional<std::filesystem::path>& home);
+std::optional<std::filesystem::path> parse_folder(std::string_view text,
+                                                  const std::optional<std::filesystem::path>& home);
 
 struct Recognition {
   std::string status;
@@ -33,8 +33,8 @@ Recognition recognize(const std::optional<std::filesystem::path>& folder);
 // Collects a finished folder pick into the field ("~/" for folders under the home folder).
 void take_pick(AddExisting& dialog);
 
-void show_found(const tovu_ui::ui::Ui& ui, std::size_t index,
-                const instances::FoundInstall& found, std::vector<app::Action>& actions);
+void show_found(const tovu_ui::ui::Ui& ui, std::size_t index, const instances::FoundInstall& found,
+                std::vector<app::Action>& actions);
 void show_other_folder(const tovu_ui::ui::Ui& ui, AddExisting& dialog, const app::App& app,
                        std::vector<app::Action>& actions);
 // The whole modal.

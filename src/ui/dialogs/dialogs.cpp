@@ -5,9 +5,9 @@
 #include "common/overloaded.h"
 #include "tovu_ui/widget/modal.h"
 #include "ui/dialogs/add_existing.h"
+#include "ui/dialogs/dialog_modal.h"
 #include "ui/dialogs/instance_dialogs.h"
 #include "ui/dialogs/launcher_dialogs.h"
-#include "ui/dialogs/modal_style.h"
 #include "ui/dialogs/saves.h"
 #include "ui/dialogs/steam_sign_in.h"
 #include "ui/window/window.h"
@@ -18,36 +18,37 @@ using tovu_ui::ui::Ui;
 
 void show(Ui& ui, window::Window& window) {
   std::optional<Dialog> dialog = std::exchange(window.dialog, std::nullopt);
-  if (!dialog) return;
+  if (!dialog) {
+    settle_closed(ui, static_cast<const decltype(Dialog::value)*>(nullptr));
+    return;
+  }
   // The modal's open flag for this frame: Escape, the scrim and the close buttons clear it.
   bool open = true;
   const app::App& app = window.app;
   std::vector<app::Action>& actions = window.actions;
-  std::visit(common::Overloaded{
-                 [&](NewInstance& d) {
-                   show_new_instance(ui, open, d, app, actions, window.selected);
-                 },
-                 [&](Rename& d) { show_rename(ui, open, d, actions); },
-                 [&](const Delete& d) { show_delete(ui, open, d, actions); },
-                 [&](const WineSetup& d) { show_wine_setup(ui, open, d, actions); },
-                 [&](const Settings&) { show_settings(ui, open, app, actions); },
-                 [&](const SaveBackups& d) {
-                   saves::show_backups(ui, app, open, d.name, actions);
-                 },
-                 [&](AddExisting& d) { add_existing::show(ui, open, d, app, actions); },
-                 [&](GeodeBrowse& d) { d.index.show(ui, open, app, actions); },
-                 [&](const MoveToApplications&) { show_move(ui, open, actions); },
-                 [&](SteamSignIn& d) {
-                   ui.modal(open)
-                       .with_title("Sign in to Steam")
-                       .with_style(fixed_width(kFormWidth))
-                       .show([&](Ui& inner) {
-                         steam_sign_in::show_sign_in(inner, d.name, d.user, d.password, actions);
-                       });
-                 },
-                 [&](const Update& d) { show_update(ui, open, d, app, actions); },
-             },
-             dialog->value);
+  std::visit(
+      common::Overloaded{
+          [&](NewInstance& d) { show_new_instance(ui, open, d, app, actions, window.selected); },
+          [&](Rename& d) { show_rename(ui, open, d, actions); },
+          [&](const Delete& d) { show_delete(ui, open, d, actions); },
+          [&](const WineSetup& d) { show_wine_setup(ui, open, d, actions); },
+          [&](const Settings&) { show_settings(ui, open, app, actions); },
+          [&](const SaveBackups& d) { saves::show_backups(ui, app, open, d.name, actions); },
+          [&](AddExisting& d) { add_existing::show(ui, open, d, app, actions); },
+          [&](GeodeBrowse& d) { d.index.show(ui, open, app, actions); },
+          [&](const MoveToApplications&) { show_move(ui, open, actions); },
+          [&](SteamSignIn& d) {
+            dialog_modal<SteamSignIn>(ui, open)
+                .with_title("Sign in to Steam")
+                .with_style(fixed_width(kFormWidth))
+                .show([&](Ui& inner) {
+                  steam_sign_in::show_sign_in(inner, d.name, d.user, d.password, actions);
+                });
+          },
+          [&](const Update& d) { show_update(ui, open, d, app, actions); },
+      },
+      dialog->value);
+  settle_closed(ui, &dialog->value);
   // Closed, or replaced by a dialog opened during this frame: the newer one wins.
   if (open && !window.dialog) window.dialog = std::move(dialog);
 }

@@ -12,7 +12,7 @@
 #include "tovu_ui/widget/segmented.h"
 #include "tovu_ui/widget/text_input.h"
 #include "tovu_ui/widget/tooltip.h"
-#include "ui/dialogs/modal_style.h"
+#include "ui/dialogs/dialog_modal.h"
 #include "ui/dialogs/option_text.h"
 #include "ui/form.h"
 
@@ -123,72 +123,75 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
   if (dialog.version) {
     if (auto name = app.default_name(*dialog.version)) placeholder = name->as_str();
   }
-  ui.modal(open).with_title("New instance").with_style(fixed_width(kFormWidth)).show([&](Ui& inner) {
-    bool enter = false;
-    NameState state;
-    form::show_form(inner, [&](Ui& grid) {
-      form::field_label(grid, "Name");
-      enter = grid.text_input(dialog.name)
-                  .name("Name")
-                  .placeholder(placeholder)
-                  .width(Size::fraction(1))
-                  .submitted();
-      state = name_state(dialog.name);
-      form::hint_row(grid, name_error(state));
+  dialog_modal<NewInstance>(ui, open)
+      .with_title("New instance")
+      .with_style(fixed_width(kFormWidth))
+      .show([&](Ui& inner) {
+        bool enter = false;
+        NameState state;
+        form::show_form(inner, [&](Ui& grid) {
+          form::field_label(grid, "Name");
+          enter = grid.text_input(dialog.name)
+                      .name("Name")
+                      .placeholder(placeholder)
+                      .width(Size::fraction(1))
+                      .submitted();
+          state = name_state(dialog.name);
+          form::hint_row(grid, name_error(state));
 
-      form::field_label(grid, "Platform");
-      const GdPlatform before = dialog.platform;
-      grid.segmented(dialog.platform, {GdPlatform::Windows, GdPlatform::MacOs})
-          .labels({"Windows", "macOS"})
-          .name("Platform")
-          .show();
-      // Each platform starts at its newest release, whatever was chosen on the other.
-      if (dialog.platform != before) dialog.version = newest(app.catalog, dialog.platform);
+          form::field_label(grid, "Platform");
+          const GdPlatform before = dialog.platform;
+          grid.segmented(dialog.platform, {GdPlatform::Windows, GdPlatform::MacOs})
+              .labels({"Windows", "macOS"})
+              .name("Platform")
+              .show();
+          // Each platform starts at its newest release, whatever was chosen on the other.
+          if (dialog.platform != before) dialog.version = newest(app.catalog, dialog.platform);
 
-      show_release(grid, dialog, app.catalog);
-      const bool mac = dialog.platform == GdPlatform::MacOs;
-      show_mac_hint(grid, mac, dialog.version);
-      show_save_choice(grid, app, mac, dialog.version, dialog.linked);
-    });
+          show_release(grid, dialog, app.catalog);
+          const bool mac = dialog.platform == GdPlatform::MacOs;
+          show_mac_hint(grid, mac, dialog.version);
+          show_save_choice(grid, app, mac, dialog.version, dialog.linked);
+        });
 
-    const Releases found = releases(app.catalog, dialog);
-    const bool name_ok = !is_invalid(state);
-    std::optional<gd::CatalogEntry> chosen;
-    form::button_row(inner, [&](Ui& row) {
-      if (row.button("Cancel").clicked()) row.close_overlay();
-      if (found.wine_entry) {
-        tovu_ui::Response mac =
-            row.button("Use the macOS build").enabled(found.entry && name_ok).show();
-        row.tooltip_for(mac, "It won't open");
-        if (mac.clicked) chosen = found.entry;
-        if (row.button("Run through Wine").primary().enabled(name_ok).clicked() || enter) {
-          chosen = found.wine_entry;
+        const Releases found = releases(app.catalog, dialog);
+        const bool name_ok = !is_invalid(state);
+        std::optional<gd::CatalogEntry> chosen;
+        form::button_row(inner, [&](Ui& row) {
+          if (row.button("Cancel").clicked()) row.close_overlay();
+          if (found.wine_entry) {
+            tovu_ui::Response mac =
+                row.button("Use the macOS build").enabled(found.entry && name_ok).show();
+            row.tooltip_for(mac, "It won't open");
+            if (mac.clicked) chosen = found.entry;
+            if (row.button("Run through Wine").primary().enabled(name_ok).clicked() || enter) {
+              chosen = found.wine_entry;
+            }
+          } else if (row.button("Create").primary().enabled(found.entry && name_ok).clicked() ||
+                     enter) {
+            chosen = found.entry;
+          }
+        });
+        if (!chosen || !name_ok) return;
+
+        inner.close_overlay();
+        std::optional<instances::InstanceName> typed;
+        if (state) typed = **state;
+        if (typed) {
+          selected = typed->as_str();
+        } else if (auto name = app.default_name(chosen->version)) {
+          selected = name->as_str();
+        } else {
+          selected.reset();
         }
-      } else if (row.button("Create").primary().enabled(found.entry && name_ok).clicked() ||
-                 enter) {
-        chosen = found.entry;
-      }
-    });
-    if (!chosen || !name_ok) return;
-
-    inner.close_overlay();
-    std::optional<instances::InstanceName> typed;
-    if (state) typed = **state;
-    if (typed) {
-      selected = typed->as_str();
-    } else if (auto name = app.default_name(chosen->version)) {
-      selected = name->as_str();
-    } else {
-      selected.reset();
-    }
-    actions.push_back(app::Action{app::Action::CreateInstance{
-        chosen->version, chosen->platform, std::move(typed),
-        linked_for(app.settings.new_instance_save, dialog.linked)}});
-  });
+        actions.push_back(app::Action{app::Action::CreateInstance{
+            chosen->version, chosen->platform, std::move(typed),
+            linked_for(app.settings.new_instance_save, dialog.linked)}});
+      });
 }
 
 void show_rename(const Ui& ui, bool& open, Rename& dialog, std::vector<app::Action>& actions) {
-  ui.modal(open)
+  dialog_modal<Rename>(ui, open)
       .with_title(rename_title(dialog.name))
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
@@ -219,7 +222,7 @@ void show_rename(const Ui& ui, bool& open, Rename& dialog, std::vector<app::Acti
 
 void show_delete(const Ui& ui, bool& open, const Delete& dialog,
                  std::vector<app::Action>& actions) {
-  ui.modal(open).with_title(delete_title(dialog.name)).show([&](Ui& inner) {
+  dialog_modal<Delete>(ui, open).with_title(delete_title(dialog.name)).show([&](Ui& inner) {
     inner.label(delete_text(dialog));
     // No Enter path: only the button deletes.
     form::button_row(inner, [&](Ui& row) {

@@ -9,7 +9,7 @@
 #include "tovu_ui/widget/modal.h"
 #include "tovu_ui/widget/segmented.h"
 #include "tovu_ui/widget/tooltip.h"
-#include "ui/dialogs/modal_style.h"
+#include "ui/dialogs/dialog_modal.h"
 #include "ui/dialogs/option_text.h"
 #include "ui/form.h"
 
@@ -28,30 +28,34 @@ std::optional<std::string> update_blocker(const app::App& app) {
 
 void show_settings(const Ui& ui, bool& open, const app::App& app,
                    std::vector<app::Action>& actions) {
-  ui.modal(open).with_title("Settings").with_style(fixed_width(kFormWidth)).show([&](Ui& inner) {
-    // The controller's setting changes only when the action runs, after the frame.
-    NewInstanceSave choice = app.settings.new_instance_save;
-    form::show_form(inner, [&](Ui& grid) {
-      form::field_label(grid, "New instances");
-      grid.segmented(choice, {NewInstanceSave::Link, NewInstanceSave::Own, NewInstanceSave::Ask})
-          .labels({"Main save", "Per-instance", "Ask"})
-          .name("New instances")
-          .show();
-      grid.label("");
-      grid.label("A linked instance plays with your main GD save").muted();
-    });
-    if (choice != app.settings.new_instance_save) {
-      actions.push_back(app::Action{app::Action::SetNewInstanceSave{choice}});
-    }
-    form::button_row(inner, [&](Ui& row) {
-      if (row.button("Done").primary().clicked()) row.close_overlay();
-    });
-  });
+  dialog_modal<Settings>(ui, open)
+      .with_title("Settings")
+      .with_style(fixed_width(kFormWidth))
+      .show([&](Ui& inner) {
+        // The controller's setting changes only when the action runs, after the frame.
+        NewInstanceSave choice = app.settings.new_instance_save;
+        form::show_form(inner, [&](Ui& grid) {
+          form::field_label(grid, "New instances");
+          grid.segmented(choice,
+                         {NewInstanceSave::Link, NewInstanceSave::Own, NewInstanceSave::Ask})
+              .labels({"Main save", "Per-instance", "Ask"})
+              .name("New instances")
+              .show();
+          grid.label("");
+          grid.label("A linked instance plays with your main GD save").muted();
+        });
+        if (choice != app.settings.new_instance_save) {
+          actions.push_back(app::Action{app::Action::SetNewInstanceSave{choice}});
+        }
+        form::button_row(inner, [&](Ui& row) {
+          if (row.button("Done").primary().clicked()) row.close_overlay();
+        });
+      });
 }
 
 void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog,
                      std::vector<app::Action>& actions) {
-  ui.modal(open)
+  dialog_modal<WineSetup>(ui, open)
       .with_title("Set up old versions")
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
@@ -72,7 +76,7 @@ void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog,
 }
 
 void show_move(const Ui& ui, bool& open, std::vector<app::Action>& actions) {
-  ui.modal(open)
+  dialog_modal<MoveToApplications>(ui, open)
       .with_title("Move Orvik to Applications?")
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
@@ -95,7 +99,7 @@ void show_move(const Ui& ui, bool& open, std::vector<app::Action>& actions) {
 void show_update(const Ui& ui, bool& open, const Update& dialog, const app::App& app,
                  std::vector<app::Action>& actions) {
   const std::optional<std::string> blocker = update_blocker(app);
-  ui.modal(open)
+  dialog_modal<Update>(ui, open)
       .with_title(update_title(dialog.version))
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {

@@ -25,7 +25,7 @@ void show_settings(const tovu_ui::ui::Ui& ui, bool& open, const app::App& app,
 void show_wine_setup(const tovu_ui::ui::Ui& ui, bool& open, const WineSetup& dialog,
                      std::vector<app::Action>& actions);
 void show_move(const tovu_ui::ui::Ui& ui, bool& open, std::vector<app::Action>& actions);
-void show_update(const tovu_ui::ui::Ui& ui, bool& open, const Update& dialog,
-                 const app::App& app, std::vector<app::Action>& actions);
+void show_update(const tovu_ui::ui::Ui& ui, bool& open, const Update& dialog, const app::App& app,
+                 std::vector<app::Action>& actions);
 
 }  // namespace orvik::ui::dialogs

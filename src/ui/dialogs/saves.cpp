@@ -8,7 +8,8 @@
 #include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/modal.h"
 #include "tovu_ui/widget/tooltip.h"
-#include "ui/dialogs/modal_style.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/dialog_modal.h"
 #include "ui/form.h"
 
 namespace orvik::ui::dialogs::saves {
@@ -40,9 +41,9 @@ void show_row(const Ui& ui, const SaveBackup& backup, bool game_running, bool& r
               return s;
             });
         tovu_ui::Response button = row.button("Restore").height(24).enabled(!game_running).show();
-        row.tooltip_for(button, game_running
-                                    ? "Close Geometry Dash first"
-                                    : "Restores this save. Orvik will back up the current save first");
+        row.tooltip_for(
+            button, game_running ? "Close Geometry Dash first"
+                                 : "Restores this save. Orvik will back up the current save first");
         restore = button.clicked;
       });
 }
@@ -55,11 +56,12 @@ void show_backups(const Ui& ui, const app::App& app, bool& open, const std::stri
   const std::vector<SaveBackup> backups =
       instance ? app.save_backups(*instance) : std::vector<SaveBackup>{};
   const bool game_running = app.play.game.has_value();
-  ui.modal(open)
+  dialog_modal<SaveBackups>(ui, open)
       .with_title(backups_title(name))
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
-        if (backups.empty()) inner.label("No backups. Orvik makes one each time the game opens.").muted();
+        if (backups.empty())
+          inner.label("No backups. Orvik makes one each time the game opens.").muted();
         for (const SaveBackup& backup : backups) {
           bool restore = false;
           show_row(inner, backup, game_running, restore);

@@ -159,25 +159,19 @@ std::string prompt_text(const Prompt& prompt) {
 QrRows trimmed(const QrRows& rows) {
   std::optional<std::size_t> left;
   std::size_t right = 0;
-  std::size_t top = 0;
-  std::size_t bottom = 0;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const auto& row = rows[r];
+  for (const auto& row : rows) {
     auto first = std::find(row.begin(), row.end(), true);
     if (first == row.end()) continue;
     auto last = std::find(row.rbegin(), row.rend(), true);
     const auto lo = static_cast<std::size_t>(first - row.begin());
     const auto hi = row.size() - 1 - static_cast<std::size_t>(last - row.rbegin());
-    if (!left) top = r;
-    bottom = r;
     left = std::min(left.value_or(lo), lo);
     right = std::max(right, hi);
   }
   QrRows out;
   if (!left) return out;
-  // Only the border goes: a blank row inside the code is part of it.
-  for (std::size_t r = top; r <= bottom; ++r) {
-    const auto& row = rows[r];
+  for (const auto& row : rows) {
+    if (std::find(row.begin(), row.end(), true) == row.end()) continue;
     std::vector<bool>& kept = out.emplace_back(right - *left + 1, false);
     for (std::size_t c = *left; c <= right && c < row.size(); ++c) kept[c - *left] = row[c];
   }

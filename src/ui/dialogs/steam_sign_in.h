@@ -46,7 +46,7 @@ std::string prompt_text(const Prompt& prompt);
 // DepotDownloader's QR code: rows of modules, true for dark. Rows may differ in length.
 using QrRows = std::vector<std::vector<bool>>;
 
-// Without blank border rows and columns; cells past the end of a short row are light.
+// Without blank rows and blank border columns; cells past the end of a short row are light.
 QrRows trimmed(const QrRows& rows);
 // The side of the drawn code in modules: the trimmed code's larger extent (at least 1) and a
 // quiet zone of two modules all round.

@@ -53,16 +53,8 @@ std::string download_count(std::uint64_t count) {
   return fmt::format("{:.1f}M", static_cast<double>(count) / 1'000'000);
 }
 
-// What the instance has and does, for the rows' states.
-struct Situation {
-  std::vector<std::string> installed;
-  std::optional<std::string> installing;  // the mod id going into this instance
-  bool game_open = false;
-  bool busy = false;  // any mod install runs
-};
-
-Situation situation_of(const app::App& app, const instances::Instance& instance) {
-  Situation s;
+RowFacts facts_of(const app::App& app, const instances::Instance& instance) {
+  RowFacts s;
   const app::mods::ModsState state = app.mods.cache.mods_state(instance);
   if (const auto* geode = std::get_if<app::mods::ModsState::Geode>(&state.value)) {
     if (geode->mods && *geode->mods) {
@@ -123,31 +115,21 @@ bool show_mod(const Ui& ui, const IndexMod& mod, InstallState state) {
   return pressed;
 }
 
+// The Echo build on offer for a search near Echo's name, shown as an index mod.
 std::optional<IndexMod> echo_row(const app::App& app, const instances::Instance& instance,
-                                 const std::string& searched, const std::string& echo_id,
-                                 InstallState& state, const Situation& situation) {
+                                 const std::string& searched, const RowFacts& facts,
+                                 InstallState& state) {
   const std::string lowered = format::to_lower(searched);
   if (lowered.empty()) return std::nullopt;
-  if (lowered.find("echo") == std::string::npos && std::string_view("echo").find(lowered) ==
-                                                       std::string_view::npos) {
+  if (lowered.find("echo") == std::string::npos &&
+      std::string_view("echo").find(lowered) == std::string_view::npos) {
     return std::nullopt;
   }
   const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
   if (!offer) return std::nullopt;
-  if (situation.installing == echo_id) {
-    state = InstallState::Installing;
-  } else if (offer->installed == app::mods::EchoInstalled::This) {
-    state = InstallState::Installed;
-  } else if (situation.game_open) {
-    state = InstallState::GameOpen;
-  } else if (situation.busy) {
-    state = InstallState::Busy;
-  } else if (offer->installed == app::mods::EchoInstalled::Other) {
-    state = InstallState::Update;
-  } else {
-    state = InstallState::Install;
-  }
-  return IndexMod{echo_id, "Echo", {app::mods::echo_host(app.mods.sources.echo)},
+  const std::string& id = app.mods.sources.echo_mod_id;
+  state = echo_state(facts, offer->installed, id);
+  return IndexMod{id, "Echo", {app::mods::echo_host(app.mods.sources.echo)},
                   offer->release.description, offer->release.version, 0};
 }
 
@@ -159,6 +141,26 @@ const instances::Instance* find_instance(const app::App& app, const std::string&
 }
 
 }  // namespace
+
+InstallState row_state(const RowFacts& facts, const std::string& id) {
+  if (facts.installing == id) return InstallState::Installing;
+  if (std::ranges::find(facts.installed, id) != facts.installed.end()) {
+    return InstallState::Installed;
+  }
+  if (facts.game_open) return InstallState::GameOpen;
+  if (facts.busy) return InstallState::Busy;
+  return InstallState::Install;
+}
+
+InstallState echo_state(const RowFacts& facts, app::mods::EchoInstalled installed,
+                        const std::string& echo_id) {
+  if (facts.installing == echo_id) return InstallState::Installing;
+  if (installed == app::mods::EchoInstalled::This) return InstallState::Installed;
+  if (facts.game_open) return InstallState::GameOpen;
+  if (facts.busy) return InstallState::Busy;
+  if (installed == app::mods::EchoInstalled::Other) return InstallState::Update;
+  return InstallState::Install;
+}
 
 std::string byline(const IndexMod& mod) {
   std::vector<std::string> parts;
@@ -251,7 +253,7 @@ void GeodeIndex::show(const Ui& ui, bool& open, const app::App& app,
     open = false;
     return;
   }
-  const Situation situation = situation_of(app, *instance);
+  const RowFacts facts = facts_of(app, *instance);
   const std::string& echo_id = app.mods.sources.echo_mod_id;
   bool search_asked = false;
   bool next_asked = false;
@@ -307,29 +309,17 @@ void GeodeIndex::show(const Ui& ui, bool& open, const app::App& app,
                       }
                       list.label(status).muted();
                     }
-                    InstallState echo_state = InstallState::Install;
-                    if (auto echo = echo_row(app, *instance, searched, echo_id, echo_state,
-                                             situation)) {
+                    InstallState echo = InstallState::Install;
+                    if (auto offered = echo_row(app, *instance, searched, facts, echo)) {
                       const Ui scoped = list.with_scope(Id::with(list.scope, "index mod", echo_id));
-                      if (show_mod(scoped, *echo, echo_state)) {
+                      if (show_mod(scoped, *offered, echo)) {
                         install = ModChange{ModChange::InstallEcho{}};
                       }
                     }
                     for (const IndexMod& mod : mods) {
                       if (mod.id == echo_id) continue;
-                      InstallState state = InstallState::Install;
-                      if (situation.installing == mod.id) {
-                        state = InstallState::Installing;
-                      } else if (std::ranges::find(situation.installed, mod.id) !=
-                                 situation.installed.end()) {
-                        state = InstallState::Installed;
-                      } else if (situation.game_open) {
-                        state = InstallState::GameOpen;
-                      } else if (situation.busy) {
-                        state = InstallState::Busy;
-                      }
                       const Ui scoped = list.with_scope(Id::with(list.scope, "index mod", mod.id));
-                      if (show_mod(scoped, mod, state)) {
+                      if (show_mod(scoped, mod, row_state(facts, mod.id))) {
                         install = ModChange{ModChange::InstallIndexMod{mod.id, mod.name}};
                       }
                     }

@@ -68,4 +68,15 @@ struct GeodeIndex {
 // The version, the developers and the download count of an index mod, as far as it has them.
 std::string byline(const orvik::mods::IndexMod& mod);
 
+// What the instance has and does, as the rows' buttons see it.
+struct RowFacts {
+  std::vector<std::string> installed;     // ids of its readable Geode mods
+  std::optional<std::string> installing;  // the mod going into this instance now
+  bool game_open = false;
+  bool busy = false;  // any mod install runs
+};
+InstallState row_state(const RowFacts& facts, const std::string& id);
+InstallState echo_state(const RowFacts& facts, app::mods::EchoInstalled installed,
+                        const std::string& echo_id);
+
 }  // namespace orvik::ui::mods

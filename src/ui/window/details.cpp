@@ -19,6 +19,7 @@
 #include "tovu_ui/widget/tooltip.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/icons.h"
+#include "ui/mods/browse.h"
 #include "ui/window/details/mods_section.h"
 #include "ui/window/window.h"
 
@@ -301,7 +302,10 @@ void show_fields(const Ui& ui, Window& window, const Instance& instance) {
 
   const bool browse = mods_section::show_header(ui, window, instance);
   mods_section::show_body(ui, window.app, instance, window.mod_picker, window.actions);
-  if (browse) window.dialog = dialogs::Dialog{dialogs::GeodeBrowse{ui::mods::GeodeIndex{}}};
+  if (browse) {
+    window.dialog = dialogs::Dialog{dialogs::GeodeBrowse{ui::mods::GeodeIndex::new_(
+        instance, window.app.waker, window.app.mods.sources.geode)}};
+  }
 }
 
 }  // namespace

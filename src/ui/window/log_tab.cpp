@@ -39,20 +39,19 @@ void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
         }
         // Keyed by the column, so the scroll position outlives visits of the tab.
         const tovu_ui::Id list_id = tovu_ui::Id::with(column.parent_id, "log");
-        tovu_ui::widget::VirtualList list =
-            column.virtual_list(activity.log.size()).id(list_id).row_height(kRowHeight);
-        if (activity.changes != seen) list = std::move(list).scroll_to(activity.log.size() - 1);
-        list.area = std::move(list.area)
-                        .name("App log")
-                        .axes(tovu_ui::widget::ScrollAxes::Both)
-                        .style([](Style s) {
-                          s.width = Size::fraction(1);
-                          s.height = Size::fraction(1);
-                          return s;
-                        });
+        tovu_ui::widget::VirtualList list = column.virtual_list(activity.log.size())
+                                                .id(list_id)
+                                                .row_height(kRowHeight)
+                                                .name("App log");
+        if (activity.changes != seen) {
+          tovu_ui::widget::virtual_list::request_row(column, list_id, activity.log.size() - 1);
+        }
+        list.area.axes_ = tovu_ui::widget::ScrollAxes::Both;
+        list.area.own_style.width = Size::fraction(1);
+        list.area.own_style.height = Size::fraction(1);
         std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
           row.label(activity.log[index]).font_size(12).style([](Style s) {
-            s.font_family = tovu_text::collection::GenericFamily::Monospace;
+            s.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
             return s;
           });
         });

@@ -43,10 +43,7 @@ void play(const Ui& ui, Window& window) {
   play_button::Offer offer = play_button::play(window.app, loaded(window.app, window.selected));
   tovu_ui::widget::Button button =
       ui.button(offer.label).primary().enabled(offer.click.has_value());
-  button = std::move(button).style([](Style s) {
-    s.width = Size::fixed(112);
-    return s;
-  });
+  button.own_style.width = Size::fixed(112);
   if (!offer.tooltip.empty()) button.attachment.tooltip = offer.tooltip;
   if (button.clicked() && offer.click) window.click(std::move(*offer.click));
 }
@@ -61,15 +58,6 @@ const instances::Instance* loaded(const app::App& app, const std::optional<std::
   return nullptr;
 }
 
-dialogs::Dialog new_instance_dialog(const gd::Catalog& catalog) {
-  dialogs::NewInstance start;
-  const bool any_mac = !catalog.for_platform(gd::GdPlatform::MacOs).empty();
-  start.platform = any_mac ? gd::GdPlatform::MacOs : gd::GdPlatform::Windows;
-  std::vector<gd::CatalogEntry> releases = catalog.for_platform(start.platform);
-  if (!releases.empty()) start.version = releases.front().version;
-  return dialogs::Dialog{std::move(start)};
-}
-
 void divider(tovu_gfx::Canvas& canvas, float width, float height) {
   if (!(width > 0) || !(height > 0)) return;
   const float x = std::floor(width / 2);
@@ -82,7 +70,7 @@ void show(const Ui& ui, Window& window) {
   divider_node(ui);
   tovu_ui::widget::Button create = ui.button("New\u2026").muted().name("New instance");
   create.attachment.tooltip = "New instance  Ctrl+N";
-  if (create.clicked()) window.dialog = new_instance_dialog(window.app.catalog);
+  if (create.clicked()) window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
 
   tovu_ui::widget::Button existing = ui.button("Add existing\u2026").muted().name("Add existing");
   existing.attachment.tooltip = "Add an existing GD folder";
@@ -101,12 +89,7 @@ void show(const Ui& ui, Window& window) {
       .with_id(kFilterId);
   divider_node(ui);
   tovu_ui::widget::Button log = ui.button("Log").muted().name("App log");
-  if (window.show_log) {
-    log = std::move(log).style([](Style s) {
-      s.background = tovu_gfx::Paint::solid(kLogShownColor);
-      return s;
-    });
-  }
+  if (window.show_log) log.own_style.background = tovu_gfx::Paint::solid(kLogShownColor);
   // A frame built twice sees the click in both passes: it switches once.
   if (log.clicked() && ui.once_per_frame(tovu_ui::Id::with(ui.parent_id, "log switch"))) {
     window.show_log = !window.show_log;

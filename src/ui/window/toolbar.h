@@ -26,9 +26,6 @@ inline constexpr tovu_ui::Id kFilterId{0x6f72'7669'6b66'6c74ULL};
 void show(const tovu_ui::ui::Ui& ui, Window& window);
 // A one-pixel vertical line through the middle of a node of that size.
 void divider(tovu_gfx::Canvas& canvas, float width, float height);
-// The New instance dialog as it opens: macOS when the table has macOS releases, with the
-// newest release of that platform preselected.
-dialogs::Dialog new_instance_dialog(const gd::Catalog& catalog);
 // The loaded instance of that name, or null.
 const instances::Instance* loaded(const app::App& app, const std::optional<std::string>& name);
 

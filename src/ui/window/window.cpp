@@ -106,7 +106,7 @@ void Window::build(Ui& ui) {
 void Window::shortcuts(const Ui& ui) {
   if (ui.shortcut({kCommand, input::Key::from_char(U'f')})) ui.request_focus(toolbar::kFilterId);
   if (ui.shortcut({kCommand, input::Key::from_char(U'n')})) {
-    dialog = toolbar::new_instance_dialog(app.catalog);
+    dialog = dialogs::Dialog::new_instance(app.catalog);
   }
   const instances::Instance* instance = toolbar::loaded(app, selected);
   // F2 and Delete also edit text: in a text field they are the field's.

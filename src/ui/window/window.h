@@ -33,10 +33,10 @@ struct Window {
   bool show_steam_user = false;
   bool update_offered = false;
 
-  // Tests only: each pass's queued actions just before apply takes them, and every toast
-  // shown. Unset in the program.
+  // Tests only: each pass's queued actions just before apply takes them (a test may add to
+  // them as a screen would), and every toast shown. Unset in the program.
   struct Probe {
-    std::function<void(const std::vector<app::Action>&)> queued;
+    std::function<void(std::vector<app::Action>&)> queued;
     std::function<void(const app::Notice&)> toast;
   };
   Probe probe;

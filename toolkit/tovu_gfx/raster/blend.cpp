@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "tovu_gfx/raster/blend_mode_math.h"
+#include "tovu_gfx/raster/pixel_quad.h"
+#include "tovu_gfx/raster/vector_route.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TOVU_AVX2 1
 #endif
 
 namespace tovu_gfx::raster {
@@ -43,47 +46,111 @@ std::uint32_t replace_pixel(std::uint32_t d, std::uint32_t s, std::uint32_t k) {
   return saturating_add(scale_pixel(s, k), scale_pixel(d, 255 - k));
 }
 
-#if defined(__SSE2__)
-// Four pixels at a time, channels widened to 16 bits; the same rounded division by 255.
-struct Quad {
-  static __m128i load(const std::uint32_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#if defined(TOVU_AVX2)
+// Eight pixels at a time; the same arithmetic as Quad, lane for lane. Each loop takes the
+// index it starts from and returns where it stopped, leaving the tail to the narrower routes.
+#define AVX2_FN __attribute__((target("avx2"))) inline
+namespace oct {
+
+AVX2_FN __m256i load(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+AVX2_FN void store(std::uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+AVX2_FN __m256i coverage(const std::uint8_t* k) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k)));
+}
+AVX2_FN __m256i div255(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+AVX2_FN __m256i scale(__m256i px, __m256i factor) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i f = _mm256_or_si256(factor, _mm256_slli_epi32(factor, 16));
+  __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero), _mm256_unpacklo_epi32(f, f));
+  __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), _mm256_unpackhi_epi32(f, f));
+  return _mm256_packus_epi16(div255(lo), div255(hi));
+}
+AVX2_FN __m256i alpha(__m256i px) {
+  return _mm256_srli_epi32(px, 24);
+}
+AVX2_FN __m256i over(__m256i d, __m256i s) {
+  return _mm256_adds_epu8(s, scale(d, _mm256_sub_epi32(_mm256_set1_epi32(255), alpha(s))));
+}
+// Lanes whose source alpha byte is 0 draw nothing: the source becomes 0 there.
+AVX2_FN __m256i drop_transparent(__m256i s) {
+  return _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha(s), _mm256_setzero_si256()), s);
+}
+
+// SrcOver of one translucent pixel over fully covered pixels.
+AVX2_FN std::size_t solid_over_full(std::uint32_t* d, std::uint32_t src, std::uint32_t inverse,
+                                    std::size_t i, std::size_t end) {
+  const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
+  const __m256i inv8 = _mm256_set1_epi32(static_cast<int>(inverse));
+  for (; i + 8 <= end; i += 8) store(d + i, _mm256_adds_epu8(s8, scale(load(d + i), inv8)));
+  return i;
+}
+AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
+                                       std::size_t i, std::size_t end) {
+  const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
+  for (; i + 8 <= end; i += 8) store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
+  return i;
+}
+AVX2_FN std::size_t solid_plus(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
+                               bool full, std::size_t i, std::size_t end) {
+  const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
+  if (full) {
+    for (; i + 8 <= end; i += 8) store(d + i, _mm256_adds_epu8(load(d + i), s8));
+  } else {
+    for (; i + 8 <= end; i += 8) {
+      store(d + i, _mm256_adds_epu8(load(d + i), scale(s8, coverage(k + i))));
+    }
   }
-  static void store(std::uint32_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  return i;
+}
+AVX2_FN std::size_t row_over(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* k,
+                             bool full, std::size_t i, std::size_t end) {
+  if (full) {
+    for (; i + 8 <= end; i += 8) {
+      __m256i sv = drop_transparent(load(s + i));
+      store(d + i, over(load(d + i), sv));
+    }
+  } else {
+    for (; i + 8 <= end; i += 8) {
+      __m256i sv = drop_transparent(load(s + i));
+      store(d + i, over(load(d + i), scale(sv, coverage(k + i))));
+    }
   }
-  // Four coverage bytes as one 32-bit lane each.
-  static __m128i coverage(const std::uint8_t* k) {
-    std::uint32_t word;
-    std::memcpy(&word, k, 4);
-    __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero),
-                              zero);
+  return i;
+}
+AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* k,
+                             bool full, std::size_t i, std::size_t end) {
+  if (full) {
+    for (; i + 8 <= end; i += 8) {
+      store(d + i, _mm256_adds_epu8(load(d + i), drop_transparent(load(s + i))));
+    }
+  } else {
+    for (; i + 8 <= end; i += 8) {
+      __m256i sv = scale(drop_transparent(load(s + i)), coverage(k + i));
+      store(d + i, _mm256_adds_epu8(load(d + i), sv));
+    }
   }
-  static __m128i div255(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  }
-  // Every byte of pixel i scaled by factor lane i (0..255).
-  static __m128i scale(__m128i px, __m128i factor) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i f = _mm_or_si128(factor, _mm_slli_epi32(factor, 16));
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(f, f));
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(f, f));
-    return _mm_packus_epi16(div255(lo), div255(hi));
-  }
-  static __m128i alpha(__m128i px) { return _mm_srli_epi32(px, 24); }
-  static __m128i over(__m128i d, __m128i s) {
-    return _mm_adds_epu8(s, scale(d, _mm_sub_epi32(_mm_set1_epi32(255), alpha(s))));
-  }
-  // Lanes where the source draws nothing (alpha 0 or coverage 0) keep the target.
-  static __m128i keep_where(__m128i d, __m128i r, __m128i s, __m128i k) {
-    __m128i zero = _mm_setzero_si128();
-    __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(alpha(s), zero), _mm_cmpeq_epi32(k, zero));
-    return _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, r));
-  }
-};
+  return i;
+}
+
+}  // namespace oct
+#undef AVX2_FN
 #endif
+
+bool use_avx2(VectorRoute route) {
+#if defined(TOVU_AVX2)
+  return route == VectorRoute::Avx2;
+#else
+  (void)route;
+  return false;
+#endif
+}
 
 }  // namespace
 
@@ -92,11 +159,24 @@ std::size_t run_length(std::span<const std::uint8_t> coverage, bool full) {
   std::size_t n = coverage.size();
   std::size_t i = 0;
   // 32 bytes per step: a block continues the run when every byte agrees with `full`.
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  const int agree = full ? 0xFFFF : 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, ones)) != agree ||
+        _mm_movemask_epi8(_mm_cmpeq_epi8(b, ones)) != agree) {
+      break;
+    }
+  }
+#else
   for (; i + 32 <= n; i += 32) {
     unsigned agree = 0;
     for (std::size_t j = 0; j < 32; ++j) agree += (p[i + j] == 255) == full;
     if (agree != 32) break;
   }
+#endif
   while (i < n && (p[i] == 255) == full) ++i;
   return i;
 }
@@ -120,6 +200,9 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   if (alpha(src) == 0) return;
   std::uint32_t* d = dst.data();
   const std::uint8_t* k = coverage.data();
+  [[maybe_unused]] const VectorRoute route = vector_route();
+  [[maybe_unused]] const bool avx2 = use_avx2(route);
+  [[maybe_unused]] const bool sse2 = route != VectorRoute::Plain;
   if (mode == BlendMode::SrcOver) {
     const std::uint32_t inverse = 255 - alpha(src);
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
@@ -127,19 +210,25 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
         std::fill(d + start, d + end, src);
       } else if (full) {
         std::size_t i = start;
+#if defined(TOVU_AVX2)
+        if (avx2) i = oct::solid_over_full(d, src, inverse, i, end);
+#endif
 #if defined(__SSE2__)
         const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
         const __m128i inv4 = _mm_set1_epi32(static_cast<int>(inverse));
-        for (; i + 4 <= end; i += 4) {
+        for (; sse2 && i + 4 <= end; i += 4) {
           Quad::store(d + i, _mm_adds_epu8(s4, Quad::scale(Quad::load(d + i), inv4)));
         }
 #endif
         for (; i < end; ++i) d[i] = saturating_add(src, scale_pixel(d[i], inverse));
       } else {
         std::size_t i = start;
+#if defined(TOVU_AVX2)
+        if (avx2) i = oct::solid_over_partial(d, src, k, i, end);
+#endif
 #if defined(__SSE2__)
         const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
-        for (; i + 4 <= end; i += 4) {
+        for (; sse2 && i + 4 <= end; i += 4) {
           __m128i s = Quad::scale(s4, Quad::coverage(k + i));
           Quad::store(d + i, Quad::over(Quad::load(d + i), s));
         }
@@ -155,9 +244,12 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   if (mode == BlendMode::Plus) {
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       std::size_t i = start;
+#if defined(TOVU_AVX2)
+      if (avx2) i = oct::solid_plus(d, src, k, full, i, end);
+#endif
 #if defined(__SSE2__)
       const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
-      for (; i + 4 <= end; i += 4) {
+      for (; sse2 && i + 4 <= end; i += 4) {
         __m128i s = full ? s4 : Quad::scale(s4, Quad::coverage(k + i));
         Quad::store(d + i, _mm_adds_epu8(Quad::load(d + i), s));
       }
@@ -175,6 +267,9 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   std::uint32_t* d = dst.data();
   const std::uint32_t* s = src.data();
   const std::uint8_t* k = coverage.data();
+  [[maybe_unused]] const VectorRoute route = vector_route();
+  [[maybe_unused]] const bool avx2 = use_avx2(route);
+  [[maybe_unused]] const bool sse2 = route != VectorRoute::Plain;
   if (mode == BlendMode::SrcOver) {
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full) {
@@ -187,15 +282,18 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
         }
       }
       std::size_t i = start;
+#if defined(TOVU_AVX2)
+      if (avx2) i = oct::row_over(d, s, k, full, i, end);
+#endif
 #if defined(__SSE2__)
       if (full) {
         const __m128i any = _mm_set1_epi32(1);
-        for (; i + 4 <= end; i += 4) {
+        for (; sse2 && i + 4 <= end; i += 4) {
           __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
           Quad::store(d + i, Quad::keep_where(dv, Quad::over(dv, sv), sv, any));
         }
       } else {
-        for (; i + 4 <= end; i += 4) {
+        for (; sse2 && i + 4 <= end; i += 4) {
           __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
           __m128i r = Quad::over(dv, Quad::scale(sv, kv));
           Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
@@ -214,9 +312,12 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
     // Fully covered runs add the source as it is: no scaling by 255.
     for_each_run(coverage.first(n), [&](std::size_t start, std::size_t end, bool full) {
       std::size_t i = start;
+#if defined(TOVU_AVX2)
+      if (avx2) i = oct::row_plus(d, s, k, full, i, end);
+#endif
 #if defined(__SSE2__)
       const __m128i any = _mm_set1_epi32(1);
-      for (; i + 4 <= end; i += 4) {
+      for (; sse2 && i + 4 <= end; i += 4) {
         __m128i dv = Quad::load(d + i), sv = Quad::load(s + i);
         __m128i r = _mm_adds_epu8(dv, full ? sv : Quad::scale(sv, Quad::coverage(k + i)));
         Quad::store(d + i, Quad::keep_where(dv, r, sv, any));

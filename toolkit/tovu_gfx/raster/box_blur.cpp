@@ -1,15 +1,73 @@
 #include "tovu_gfx/raster/box_blur.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "tovu_gfx/raster/vector_route.h"
 #include "tovu_gfx/stop.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TOVU_AVX2 1
+#endif
 
 namespace tovu_gfx::raster {
 namespace {
 
 inline std::uint32_t channel(std::uint32_t px, int c) { return (px >> (8 * c)) & 0xFF; }
+
+#if defined(__SSE2__)
+// One pixel's channels as four 32-bit lanes, blue first.
+inline __m128i widen_one(std::uint32_t px) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px)), zero), zero);
+}
+
+// NarrowDivider in every lane, then the four quotients (each at most 255) packed into a pixel.
+struct LaneDivider {
+  __m128i multiplier;
+  __m128i shift;
+  __m128i bias;
+  LaneDivider(const NarrowDivider& d, std::uint32_t b)
+      : multiplier(_mm_set1_epi32(static_cast<int>(d.multiplier))),
+        shift(_mm_cvtsi32_si128(d.shift)),
+        bias(_mm_set1_epi32(static_cast<int>(b))) {}
+  std::uint32_t operator()(__m128i sum) const {
+    const __m128i n = _mm_add_epi32(sum, bias);
+    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(n, multiplier), shift);
+    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), multiplier), shift);
+    __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    q = _mm_packs_epi32(q, q);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+  }
+};
+
+// The rounded mean of a whole k × k block, k even and k² a power of two up to 256: sums in
+// 16-bit lanes two pixels side by side (at most 128 × 255 each, 256 × 255 + 128 joined), then
+// the division as a shift.
+inline std::uint32_t block_mean_sse2(const std::uint32_t* top, std::size_t stride, std::size_t k,
+                                     int log2_count) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (std::size_t y = 0; y < k; ++y) {
+    const std::uint32_t* row = top + y * stride;
+    for (std::size_t x = 0; x < k; x += 2) {
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+      acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(two, zero));
+    }
+  }
+  __m128i sum = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+  sum = _mm_add_epi16(sum, _mm_set1_epi16(static_cast<short>(1 << (log2_count - 1))));
+  sum = _mm_srl_epi16(sum, _mm_cvtsi32_si128(log2_count));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+#endif
 
 }  // namespace
 
@@ -90,6 +148,218 @@ void BoxBlur::box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::s
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The row with its edge pixels repeated b times to the left and b + 1 to the right, so the
+// window never needs clamping.
+void pad_row(const std::uint32_t* row, std::size_t w, std::size_t b, std::uint32_t* padded) {
+  std::fill(padded, padded + b, row[0]);
+  std::copy(row, row + w, padded + b);
+  std::fill(padded + b + w, padded + w + 2 * b + 1, row[w - 1]);
+}
+
+void box_row_sse2(std::uint32_t* row, const std::uint32_t* padded, std::size_t w, std::size_t b,
+                  const LaneDivider& div) {
+  __m128i sum = _mm_setzero_si128();
+  for (std::size_t j = 0; j <= 2 * b; ++j) sum = _mm_add_epi32(sum, widen_one(padded[j]));
+  for (std::size_t x = 0; x < w; ++x) {
+    row[x] = div(sum);
+    sum = _mm_sub_epi32(_mm_add_epi32(sum, widen_one(padded[x + 2 * b + 1])), widen_one(padded[x]));
+  }
+}
+
+}  // namespace
+
+void BoxBlur::box_rows_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                            std::size_t b) {
+  const LaneDivider div(NarrowDivider(static_cast<std::uint32_t>(2 * b + 1)),
+                        static_cast<std::uint32_t>(b));
+  row_copy_.resize(w + 2 * b + 1);
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint32_t* row = img.data() + y * w;
+    pad_row(row, w, b, row_copy_.data());
+    box_row_sse2(row, row_copy_.data(), w, b, div);
+  }
+}
+
+void BoxBlur::box_columns_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                               std::size_t b) {
+  const auto last = static_cast<std::int64_t>(h) - 1;
+  const LaneDivider div(NarrowDivider(static_cast<std::uint32_t>(2 * b + 1)),
+                        static_cast<std::uint32_t>(b));
+  const auto ib = static_cast<std::int64_t>(b);
+  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  column_sums_.assign(4 * w, 0);
+  auto* sums = reinterpret_cast<__m128i*>(column_sums_.data());
+  auto row_at = [&](std::int64_t y) {
+    return copy_.data() + static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last)) * w;
+  };
+  for (std::int64_t j = -ib; j <= ib; ++j) {
+    const std::uint32_t* src = row_at(j);
+    for (std::size_t x = 0; x < w; ++x) {
+      _mm_storeu_si128(sums + x, _mm_add_epi32(_mm_loadu_si128(sums + x), widen_one(src[x])));
+    }
+  }
+  for (std::int64_t y = 0; y <= last; ++y) {
+    std::uint32_t* out = img.data() + static_cast<std::size_t>(y) * w;
+    const std::uint32_t* add = row_at(y + ib + 1);
+    const std::uint32_t* sub = row_at(y - ib);
+    for (std::size_t x = 0; x < w; ++x) {
+      __m128i sum = _mm_loadu_si128(sums + x);
+      out[x] = div(sum);
+      sum = _mm_sub_epi32(_mm_add_epi32(sum, widen_one(add[x])), widen_one(sub[x]));
+      _mm_storeu_si128(sums + x, sum);
+    }
+  }
+}
+#endif
+
+#if defined(TOVU_AVX2)
+namespace {
+
+// Two neighbouring pixels' channels as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i widen_two(const std::uint32_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// NarrowDivider over two pixels' channels at once; each pixel is written where it belongs.
+struct PairDivider {
+  __m256i multiplier;
+  __m128i shift;
+  __m256i bias;
+
+  __attribute__((target("avx2"))) explicit PairDivider(std::size_t b) {
+    const NarrowDivider narrow(static_cast<std::uint32_t>(2 * b + 1));
+    multiplier = _mm256_set1_epi32(static_cast<int>(narrow.multiplier));
+    shift = _mm_cvtsi32_si128(narrow.shift);
+    bias = _mm256_set1_epi32(static_cast<int>(b));
+  }
+  __attribute__((target("avx2"))) void operator()(__m256i sum, std::uint32_t* first,
+                                                  std::uint32_t* second) const {
+    const __m256i n = _mm256_add_epi32(sum, bias);
+    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, multiplier), shift);
+    const __m256i odd =
+        _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), multiplier), shift);
+    __m256i q = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    // Packing stays within each half: each pixel's bytes land at the start of its half.
+    q = _mm256_packus_epi16(_mm256_packs_epi32(q, q), _mm256_setzero_si256());
+    *first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(q)));
+    *second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(q, 1)));
+  }
+};
+
+// The column pass of box_columns_sse2 with two neighbouring pixels per register.
+__attribute__((target("avx2"))) void columns_avx2(std::uint32_t* img, const std::uint32_t* copy,
+                                                  std::uint32_t* column_sums, std::size_t w,
+                                                  std::size_t h, std::size_t b) {
+  const NarrowDivider narrow(static_cast<std::uint32_t>(2 * b + 1));
+  const PairDivider div(b);
+  auto* sums = reinterpret_cast<__m256i*>(column_sums);
+  const auto last = static_cast<std::int64_t>(h) - 1;
+  const auto ib = static_cast<std::int64_t>(b);
+  auto row_at = [&](std::int64_t y) {
+    return copy + static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last)) * w;
+  };
+  const std::size_t pairs = w / 2;
+  for (std::int64_t j = -ib; j <= ib; ++j) {
+    const std::uint32_t* src = row_at(j);
+    for (std::size_t x = 0; x < pairs; ++x) {
+      _mm256_storeu_si256(sums + x,
+                          _mm256_add_epi32(_mm256_loadu_si256(sums + x), widen_two(src + 2 * x)));
+    }
+  }
+  // An odd last column, one pixel per 128-bit register as in the SSE2 pass.
+  const bool odd_column = w % 2 == 1;
+  const LaneDivider lane_div(narrow, static_cast<std::uint32_t>(b));
+  auto* last_sum = reinterpret_cast<__m128i*>(column_sums + 4 * (w - 1));
+  if (odd_column) {
+    for (std::int64_t j = -ib; j <= ib; ++j) {
+      _mm_storeu_si128(last_sum,
+                       _mm_add_epi32(_mm_loadu_si128(last_sum), widen_one(row_at(j)[w - 1])));
+    }
+  }
+  for (std::int64_t y = 0; y <= last; ++y) {
+    std::uint32_t* out = img + static_cast<std::size_t>(y) * w;
+    const std::uint32_t* add = row_at(y + ib + 1);
+    const std::uint32_t* sub = row_at(y - ib);
+    for (std::size_t x = 0; x < pairs; ++x) {
+      __m256i sum = _mm256_loadu_si256(sums + x);
+      div(sum, out + 2 * x, out + 2 * x + 1);
+      sum = _mm256_sub_epi32(_mm256_add_epi32(sum, widen_two(add + 2 * x)), widen_two(sub + 2 * x));
+      _mm256_storeu_si256(sums + x, sum);
+    }
+    if (odd_column) {
+      __m128i sum = _mm_loadu_si128(last_sum);
+      out[w - 1] = lane_div(sum);
+      sum = _mm_sub_epi32(_mm_add_epi32(sum, widen_one(add[w - 1])), widen_one(sub[w - 1]));
+      _mm_storeu_si128(last_sum, sum);
+    }
+  }
+}
+
+// Two rows at once, one per half of the register: the running sums stay serial along a row,
+// so pairing rows is what doubles the work per instruction.
+__attribute__((target("avx2"))) void row_pair_avx2(std::uint32_t* top, std::uint32_t* bottom,
+                                                   const std::uint32_t* pad_top,
+                                                   const std::uint32_t* pad_bottom, std::size_t w,
+                                                   std::size_t b) {
+  const PairDivider div(b);
+  auto at = [&](std::size_t i) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pad_top[i])),
+                              _mm_cvtsi32_si128(static_cast<int>(pad_bottom[i])));
+  };
+  __m256i sum = _mm256_setzero_si256();
+  for (std::size_t j = 0; j <= 2 * b; ++j) sum = _mm256_add_epi32(sum, _mm256_cvtepu8_epi32(at(j)));
+  for (std::size_t x = 0; x < w; ++x) {
+    div(sum, top + x, bottom + x);
+    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, _mm256_cvtepu8_epi32(at(x + 2 * b + 1))),
+                           _mm256_cvtepu8_epi32(at(x)));
+  }
+}
+
+}  // namespace
+#endif
+
+bool BoxBlur::box_rows_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                            std::size_t b) {
+#if defined(TOVU_AVX2)
+  const std::size_t padded = w + 2 * b + 1;
+  row_copy_.resize(2 * padded);
+  std::size_t y = 0;
+  for (; y + 2 <= h; y += 2) {
+    std::uint32_t* top = img.data() + y * w;
+    pad_row(top, w, b, row_copy_.data());
+    pad_row(top + w, w, b, row_copy_.data() + padded);
+    row_pair_avx2(top, top + w, row_copy_.data(), row_copy_.data() + padded, w, b);
+  }
+  if (y < h) {
+    const LaneDivider div(NarrowDivider(static_cast<std::uint32_t>(2 * b + 1)),
+                          static_cast<std::uint32_t>(b));
+    pad_row(img.data() + y * w, w, b, row_copy_.data());
+    box_row_sse2(img.data() + y * w, row_copy_.data(), w, b, div);
+  }
+  return true;
+#else
+  (void)img, (void)w, (void)h, (void)b;
+  return false;
+#endif
+}
+
+bool BoxBlur::box_columns_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                               std::size_t b) {
+#if defined(TOVU_AVX2)
+  // An odd last column goes through the SSE2 pass afterwards from the same copy.
+  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  column_sums_.assign(4 * w, 0);
+  columns_avx2(img.data(), copy_.data(), column_sums_.data(), w, h, b);
+  return true;
+#else
+  (void)img, (void)w, (void)h, (void)b;
+  return false;
+#endif
+}
+
 void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma) {
   if (width == 0 || height == 0) return;
   std::vector<std::uint32_t>& img = which == Buffer::Pixels ? pixels_ : small_;
@@ -97,6 +367,17 @@ void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which,
   for (std::size_t box : passes.widths) {
     std::size_t b = (box - 1) / 2;
     if (b == 0) continue;
+#if defined(__SSE2__)
+    const VectorRoute route = vector_route();
+    if (route != VectorRoute::Plain && 2 * b + 1 < NarrowDivider::kMaxDivisor) {
+      const bool avx2 = route == VectorRoute::Avx2;
+      if (!avx2 || !box_rows_avx2(img, width, height, b)) box_rows_sse2(img, width, height, b);
+      if (!avx2 || !box_columns_avx2(img, width, height, b)) {
+        box_columns_sse2(img, width, height, b);
+      }
+      continue;
+    }
+#endif
     box_rows(img, width, height, b);
     box_columns(img, width, height, b);
   }
@@ -144,9 +425,20 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   // Block means. Channels 0 and 2 share one word and 1 and 3 the other: a block holds at most
   // 16 × 16 pixels, and 256 × 255 fits the 16-bit lanes, so the sums never carry across.
   const BoxDivider whole_block(static_cast<std::uint32_t>(k * k));
+  [[maybe_unused]] const bool vector = vector_route() != VectorRoute::Plain;
+  [[maybe_unused]] const int log2_count = 2 * std::countr_zero(k);
   for (std::size_t by = 0; by < sh; ++by) {
     std::size_t y_end = std::min(h, (by + 1) * k);
-    for (std::size_t bx = 0; bx < sw; ++bx) {
+    std::size_t bx = 0;
+#if defined(__SSE2__)
+    if (vector && y_end - by * k == k) {
+      for (; (bx + 1) * k <= w; ++bx) {
+        small_[by * sw + bx] =
+            block_mean_sse2(pixels_.data() + by * k * w + bx * k, w, k, log2_count);
+      }
+    }
+#endif
+    for (; bx < sw; ++bx) {
       std::size_t x_end = std::min(w, (bx + 1) * k);
       std::uint32_t even = 0, odd = 0;
       for (std::size_t y = by * k; y < y_end; ++y) {
@@ -169,10 +461,10 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   blur_in_place(sw, sh, Buffer::Small, std::sqrt(std::max(rest, 0.0f)) / kf);
 
   resample::taps(0, w, k, sw - 1, taps_);
-  wide_.clear();
-  wide_.reserve(w * sh);
+  wide_.resize(w * sh);  // every pixel is written below
   for (std::size_t y = 0; y < sh; ++y) {
-    resample::grow(std::span<const std::uint32_t>(small_.data() + y * sw, sw), taps_, wide_);
+    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw), taps_,
+                        std::span<std::uint32_t>(wide_.data() + y * w, w));
   }
   resample::taps(0, h, k, sh - 1, taps_);
   for (std::size_t y = 0; y < h; ++y) {

@@ -37,6 +37,15 @@ class BoxBlur {
  private:
   void box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
   void box_columns(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+  // The same passes with one pixel's four channels in one vector register.
+  void box_rows_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+  void box_columns_sse2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                        std::size_t b);
+  // Rows in pairs and columns two pixels per AVX2 register; false when this build has no
+  // AVX2 route.
+  bool box_rows_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
+  bool box_columns_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                        std::size_t b);
 
   std::vector<std::uint32_t> pixels_;
   std::vector<std::uint32_t> small_;
@@ -65,6 +74,22 @@ class BoxDivider {
   static constexpr std::uint32_t kMaxDivisor = 1u << 16;
   std::uint32_t divisor_;
   std::uint64_t multiplier_;
+};
+
+// The same quotients with a 32-bit multiplier, as the vector passes compute them lane by lane:
+// 2^shift ≥ 256 × divisor², so every box sum divides exactly. For divisors below 2^16.
+struct NarrowDivider {
+  std::uint32_t multiplier = 0;
+  int shift = 0;
+
+  static constexpr std::uint32_t kMaxDivisor = 1u << 16;
+  explicit NarrowDivider(std::uint32_t divisor) {
+    while ((std::uint64_t{1} << shift) < std::uint64_t{256} * divisor * divisor) ++shift;
+    multiplier = static_cast<std::uint32_t>(((std::uint64_t{1} << shift) + divisor - 1) / divisor);
+  }
+  std::uint32_t operator()(std::uint32_t n) const {
+    return static_cast<std::uint32_t>((std::uint64_t{n} * multiplier) >> shift);
+  }
 };
 
 // The box widths of the three passes for a deviation, as the blur uses them; 1 means the

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_gfx/raster/vector_route.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovu_gfx::raster::resample {
 namespace {
 
@@ -35,12 +41,73 @@ void taps(std::size_t start, std::size_t end, std::size_t factor, std::size_t la
 
 void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
           std::vector<std::uint32_t>& out) {
-  for (const Tap& t : taps) out.push_back(lerp(src[t.lo], src[t.hi], t.weight));
+  const std::size_t base = out.size();
+  out.resize(base + taps.size());
+  grow_into(src, taps, std::span<std::uint32_t>(out.data() + base, taps.size()));
+}
+
+void grow_into(std::span<const std::uint32_t> src, std::span<const Tap> taps,
+               std::span<std::uint32_t> out) {
+  std::uint32_t* o = out.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four taps at a time: their pixels gathered, each weight spread over its pixel's channels.
+  if (vector_route() != VectorRoute::Plain) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i round = _mm_set1_epi16(128);
+    auto mix = [&](__m128i a, __m128i b, __m128i w) {
+      const __m128i iw = _mm_sub_epi16(full, w);
+      return _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b, w), _mm_mullo_epi16(a, iw)), round), 8);
+    };
+    auto weights = [](const Tap& p, const Tap& q) {
+      const auto wp = static_cast<short>(p.weight), wq = static_cast<short>(q.weight);
+      return _mm_setr_epi16(wp, wp, wp, wp, wq, wq, wq, wq);
+    };
+    for (; i + 4 <= taps.size(); i += 4) {
+      const Tap* t = taps.data() + i;
+      const __m128i a =
+          _mm_setr_epi32(static_cast<int>(src[t[0].lo]), static_cast<int>(src[t[1].lo]),
+                         static_cast<int>(src[t[2].lo]), static_cast<int>(src[t[3].lo]));
+      const __m128i b =
+          _mm_setr_epi32(static_cast<int>(src[t[0].hi]), static_cast<int>(src[t[1].hi]),
+                         static_cast<int>(src[t[2].hi]), static_cast<int>(src[t[3].hi]));
+      const __m128i low =
+          mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights(t[0], t[1]));
+      const __m128i high =
+          mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights(t[2], t[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(low, high));
+    }
+  }
+#endif
+  for (; i < taps.size(); ++i) o[i] = lerp(src[taps[i].lo], src[taps[i].hi], taps[i].weight);
 }
 
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = lerp(lo[i], hi[i], weight);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes: hi·w + lo·(256 − w) + 128 stays below 2^16.
+  if (vector_route() != VectorRoute::Plain) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i iw = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i round = _mm_set1_epi16(128);
+    auto mix = [&](__m128i a, __m128i b) {
+      return _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b, w), _mm_mullo_epi16(a, iw)), round), 8);
+    };
+    for (; i + 4 <= out.size(); i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi.data() + i));
+      const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(low, high));
+    }
+  }
+#endif
+  for (; i < out.size(); ++i) out[i] = lerp(lo[i], hi[i], weight);
 }
 
 }  // namespace tovu_gfx::raster::resample

@@ -25,6 +25,10 @@ void taps(std::size_t start, std::size_t end, std::size_t factor, std::size_t la
 void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
           std::vector<std::uint32_t>& out);
 
+// The same into a row of exactly one pixel per tap.
+void grow_into(std::span<const std::uint32_t> src, std::span<const Tap> taps,
+               std::span<std::uint32_t> out);
+
 // Interpolates two whole rows with one weight (the vertical pass of an enlargement).
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tovu_platform/window_backend/system_clipboard.h"
+#include "tovu_platform/window_backend/x11_window.h"
 
 namespace tovu_platform::window_backend {
 
@@ -182,6 +183,11 @@ std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handl
     return std::unexpected(
         PlatformError{PlatformError::Kind::EventLoop, "the event loop already ran in this process"});
   }
+  // The window surface is our own pixels, presented by damaged rectangles: SDL's texture
+  // framebuffer would upload the whole window for every one of them.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Before SDL takes its own X connections, so SDL's handler hands errors on to ours.
+  tolerate_late_wakeups();
   // Only video: joysticks and sensors would make SDL poll instead of sleeping.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, SDL_GetError()});

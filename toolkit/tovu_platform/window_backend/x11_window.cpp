@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include <vector>
@@ -50,6 +51,13 @@ long ewmh_direction(std::uint8_t direction) {
   return direction < 8 ? kByDirection[direction] : 8;
 }
 
+XErrorHandler g_previous_handler = nullptr;
+
+int late_wakeup_filter(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return g_previous_handler ? g_previous_handler(d, e) : 0;
+}
+
 }  // namespace
 
 void set_window_class(SDL_Window* window, const std::string& app_id) {
@@ -92,6 +100,14 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
              SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   XFlush(x.display);
   return true;
+}
+
+void tolerate_late_wakeups() {
+  static const bool installed = [] {
+    g_previous_handler = XSetErrorHandler(late_wakeup_filter);
+    return true;
+  }();
+  (void)installed;
 }
 
 }  // namespace tovu_platform::window_backend

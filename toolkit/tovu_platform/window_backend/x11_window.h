@@ -14,4 +14,10 @@ void set_window_class(SDL_Window* window, const std::string& app_id);
 // from an edge (0 north … 7 south-west). False when there is no manager that supports it.
 bool start_move_resize(SDL_Window* window, std::uint8_t direction);
 
+// SDL wakes its own wait by sending an event to the window over a second connection, so a
+// wake sent just before the window closes can reach the server after it is gone. Xlib's
+// default handler ends the process on that error; this lets the late wake go and hands any
+// other error on. Installed once, before the window opens.
+void tolerate_late_wakeups();
+
 }  // namespace tovu_platform::window_backend

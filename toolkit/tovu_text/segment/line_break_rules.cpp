@@ -1,5 +1,7 @@
 #include "tovu_text/segment/line_break_rules.h"
 
+#include <array>
+
 #include "tovu_text/unicode/properties.h"
 #include "tovu_text/unicode/utf8.h"
 
@@ -51,37 +53,52 @@ C resolve(C c, char32_t cp) {
   }
 }
 
+// Resolved classes of ASCII, the bulk of most texts, looked up without leaving the loop.
+const std::array<C, 128>& ascii_classes() {
+  static const std::array<C, 128> table = [] {
+    std::array<C, 128> t{};
+    for (char32_t c = 0; c < 128; ++c) t[c] = resolve(unicode::line_break_class_of(c), c);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 void RuleContext::build(std::string_view text) {
   chars.clear();
+  last_non_space.clear();
+  in_number.clear();
+  ri_run.clear();
+  // An entry's class never changes once added (LB9 only sets its joiner), so the context
+  // lists grow with it in the same pass.
+  auto add = [&](const ClassifiedChar& e) __attribute__((always_inline)) {
+    const bool first = chars.empty();
+    const C c = e.cls;
+    last_non_space.push_back(c != C::SP ? chars.size() : first ? kNoIndex : last_non_space.back());
+    in_number.push_back(c == C::NU || ((c == C::SY || c == C::IS) && !first && in_number.back()));
+    ri_run.push_back(c == C::RI ? (first ? 0 : ri_run.back()) + 1 : 0);
+    chars.push_back(e);
+  };
+  const std::array<C, 128>& ascii = ascii_classes();
   for (std::size_t i = 0; i < text.size();) {
-    const auto d = unicode::utf8::decode(text, i);
-    const C c = resolve(unicode::line_break_class_of(d.c), d.c);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto d = byte < 128 ? unicode::utf8::Decoded{byte, 1} : unicode::utf8::decode(text, i);
+    const C c = d.c < 128 ? ascii[d.c] : resolve(unicode::line_break_class_of(d.c), d.c);
     if (c == C::CM || c == C::ZWJ) {
       if (!chars.empty() && !in(chars.back().cls, set(C::BK, C::CR, C::LF, C::NL, C::ZW, C::SP))) {
         chars.back().joiner = c == C::ZWJ;  // LB9
       } else {
-        chars.push_back({i, d.c, c == C::ZWJ, C::AL});  // LB10
+        add({i, d.c, c == C::ZWJ, C::AL});  // LB10
       }
     } else {
-      chars.push_back({i, d.c, false, c});
+      add({i, d.c, false, c});
     }
     i += d.length;
   }
-  const std::size_t n = chars.size();
-  last_non_space.assign(n, kNoIndex);
-  in_number.assign(n, false);
-  ri_run.assign(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const C c = chars[i].cls;
-    last_non_space[i] = c != C::SP ? i : i > 0 ? last_non_space[i - 1] : kNoIndex;
-    in_number[i] = c == C::NU || ((c == C::SY || c == C::IS) && i > 0 && in_number[i - 1]);
-    ri_run[i] = c == C::RI ? (i > 0 ? ri_run[i - 1] : 0) + 1 : 0;
-  }
 }
 
-PairBreak decide_pair(const RuleContext& x, std::size_t i) {
+PairBreak decide_pair_by_rules(const RuleContext& x, std::size_t i) {
   constexpr auto kNo = PairBreak::Prohibited, kYes = PairBreak::Allowed;
   const ClassifiedChar& eb = x.chars[i - 1];
   const ClassifiedChar& ea = x.chars[i];
@@ -180,6 +197,112 @@ PairBreak decide_pair(const RuleContext& x, std::size_t i) {
       unicode::general_category_of(eb.code_point) == GeneralCategory::Cn)
     return kNo;
   return kYes;  // LB31
+}
+
+namespace {
+
+// What the two classes alone say about a pair whose earlier entry carries no joiner:
+// a decision, or that the rules must look further (spaces before b, the characters around the
+// pair, code points, numbers in progress). It walks the rules of decide_pair_by_rules in the
+// same order; a rule that could apply in some context makes the pair a context pair.
+// AfterSpace: b is a space and a meets none of the rules that look at a after spaces, so
+// only P decides (LB8, LB14, LB15a), and any P other than ZW, OP and QU allows the break.
+enum class PairRule : std::uint8_t { Prohibited, Allowed, Mandatory, Context, AfterSpace };
+
+constexpr std::size_t kClasses = static_cast<std::size_t>(C::XX) + 1;
+
+PairRule rule_for_classes(C b, C a, C hyphen, C circle) {
+  using R = PairRule;
+  if (in(b, set(C::BK, C::LF, C::NL)) || (b == C::CR && a != C::LF)) return R::Mandatory;
+  if (b == C::CR && a == C::LF) return R::Prohibited;
+  if (in(a, set(C::BK, C::CR, C::LF, C::NL))) return R::Prohibited;
+  if (a == C::ZW || a == C::SP) return R::Prohibited;
+  // From here on P, the last class before the spaces, is b itself unless b is a space.
+  if (b == C::SP) {
+    const bool a_after_space_rule = in(a, set(C::WJ, C::CL, C::CP, C::EX, C::SY, C::QU, C::IS,
+                                              C::NS, C::B2));  // LB11, LB13, LB15b-d, LB16, LB17
+    return a_after_space_rule ? R::Context : R::AfterSpace;
+  }
+  if (b == C::ZW) return R::Allowed;                                        // LB8
+  if (a == C::WJ) return R::Prohibited;                                     // LB11
+  if (b == C::WJ || b == C::GL) return R::Prohibited;                       // LB11, LB12
+  if (in(a, set(C::CL, C::CP, C::EX, C::SY))) return R::Prohibited;         // LB13
+  if (a == C::GL && !in(b, set(C::BA, C::HY))) return R::Prohibited;        // LB12a
+  if (b == C::OP) return R::Prohibited;                                     // LB14
+  if (b == C::QU || a == C::QU) return R::Context;                          // LB15a, LB15b, LB19
+  if (a == C::IS) return R::Prohibited;                                     // LB15d
+  if (a == C::NS && (b == C::CL || b == C::CP)) return R::Prohibited;       // LB16
+  if (a == C::B2 && b == C::B2) return R::Prohibited;                       // LB17
+  if (b == C::CB || a == C::CB) return R::Allowed;                          // LB20
+  if (b == C::HY || b == hyphen) return R::Context;                         // LB20a, LB21a
+  if (in(a, set(C::BA, C::HY, C::NS)) || b == C::BB) return R::Prohibited;  // LB21
+  if (a == C::IN || (b == C::SY && a == C::HL)) return R::Prohibited;       // LB22, LB21b
+  if (in(b, set(C::OP, C::IS)) && a == C::NU) return R::Prohibited;         // LB23...
+  if (b == C::NU && (a == C::AL || a == C::HL)) return R::Prohibited;
+  if (b == C::PO && in(a, set(C::NU, C::AL, C::HL))) return R::Prohibited;
+  if (b == C::PR && in(a, set(C::NU, C::AL, C::EB, C::EM, C::HL, C::ID))) return R::Prohibited;
+  if ((b == C::PO || b == C::PR) && a == C::OP) return R::Context;
+  if ((b == C::AL || b == C::HL) && in(a, set(C::NU, C::PO, C::PR))) return R::Prohibited;
+  if (in(b, set(C::EB, C::EM, C::ID)) && a == C::PO) return R::Prohibited;
+  // LB25's numbers in progress: always one after NU, only sometimes after SY or IS.
+  if (in(a, set(C::CL, C::CP, C::IS, C::NU, C::SY, C::PO, C::PR))) {
+    if (b == C::NU) return R::Prohibited;
+    if (b == C::SY || b == C::IS) return R::Context;
+  }
+  if ((b == C::CL || b == C::CP) && (a == C::PO || a == C::PR)) return R::Context;
+  if (b == C::JL && in(a, set(C::JL, C::JV, C::H2, C::H3, C::PO))) return R::Prohibited;
+  if ((b == C::JV || b == C::H2) && in(a, set(C::JV, C::JT, C::PO))) return R::Prohibited;
+  if ((b == C::JT || b == C::H3) && (a == C::JT || a == C::PO)) return R::Prohibited;
+  if (b == C::PR && in(a, set(C::JL, C::JV, C::JT, C::H2, C::H3))) return R::Prohibited;
+  if ((b == C::AL || b == C::HL) && (a == C::AL || a == C::HL)) return R::Prohibited;  // LB28
+  // LB28a reads code points (the dotted circle) and neighbours: any pair it might touch.
+  auto maybe_aksara = [circle](C c) { return c == C::AK || c == C::AS || c == circle; };
+  if (b == C::AP && maybe_aksara(a)) return R::Context;
+  if (maybe_aksara(b) && (a == C::VF || a == C::VI)) return R::Context;
+  if (b == C::VI && (a == C::AK || a == circle)) return R::Context;
+  if (maybe_aksara(b) && maybe_aksara(a)) return R::Context;
+  if (b == C::IS && (a == C::AL || a == C::HL)) return R::Prohibited;    // LB29
+  if (in(b, set(C::NU, C::AL, C::HL)) && a == C::OP) return R::Context;  // LB30
+  if (b == C::CP && in(a, set(C::NU, C::AL, C::HL))) return R::Context;
+  if (b == C::RI && a == C::RI) return R::Context;     // LB30a
+  if (b == C::EB && a == C::EM) return R::Prohibited;  // LB30b
+  if (a == C::EM) return R::Context;
+  return R::Allowed;  // LB31
+}
+
+using PairTable = std::array<std::array<PairRule, kClasses>, kClasses>;
+
+const PairTable& pair_table() {
+  static const PairTable table = [] {
+    // The classes the characters of LB20a's hyphen and LB28a's dotted circle resolve to.
+    const C hyphen = resolve(unicode::line_break_class_of(kHyphen), kHyphen);
+    const C circle = resolve(unicode::line_break_class_of(kDottedCircle), kDottedCircle);
+    PairTable t{};
+    for (std::size_t b = 0; b < kClasses; ++b) {
+      for (std::size_t a = 0; a < kClasses; ++a) {
+        t[b][a] = rule_for_classes(static_cast<C>(b), static_cast<C>(a), hyphen, circle);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+PairBreak decide_pair(const RuleContext& x, std::size_t i) {
+  const ClassifiedChar& eb = x.chars[i - 1];
+  if (!eb.joiner) {
+    const PairRule r =
+        pair_table()[static_cast<std::size_t>(eb.cls)][static_cast<std::size_t>(x.chars[i].cls)];
+    if (r == PairRule::AfterSpace) {
+      const std::size_t p = x.last_non_space[i - 1];
+      if (p == kNoIndex || !in(x.chars[p].cls, set(C::ZW, C::OP, C::QU))) return PairBreak::Allowed;
+    } else if (r != PairRule::Context) {
+      return static_cast<PairBreak>(r);
+    }
+  }
+  return decide_pair_by_rules(x, i);
 }
 
 }  // namespace tovu_text::segment

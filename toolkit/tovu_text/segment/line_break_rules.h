@@ -34,7 +34,10 @@ struct RuleContext {
 
 enum class PairBreak : std::uint8_t { Prohibited, Allowed, Mandatory };
 
-// The decision between entries i - 1 and i (1 <= i < chars.size()).
+// The decision between entries i - 1 and i (1 <= i < chars.size()). Pairs whose outcome the
+// two classes alone settle are looked up in a table; the rest walk the rules.
 PairBreak decide_pair(const RuleContext& context, std::size_t i);
+// The same by walking every rule in order: the reference the table must agree with.
+PairBreak decide_pair_by_rules(const RuleContext& context, std::size_t i);
 
 }  // namespace tovu_text::segment

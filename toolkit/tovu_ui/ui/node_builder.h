@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/ui/ui.h"
 
 namespace tovu_ui::ui {
@@ -39,6 +40,12 @@ void name_a_click_target(AccessNode& node, const Senses& senses);
 class NodeBuilder {
  public:
   NodeBuilder(Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+  NodeBuilder(const NodeBuilder&) = default;
+  NodeBuilder& operator=(const NodeBuilder&) = default;
+  NodeBuilder(NodeBuilder&&) noexcept = default;
+  NodeBuilder& operator=(NodeBuilder&& other) noexcept {
+    return move_assign(*this, std::move(other));
+  }
 
   NodeBuilder&& kind(style::WidgetKind k) && {
     kind_ = std::move(k);

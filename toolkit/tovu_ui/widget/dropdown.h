@@ -49,7 +49,15 @@ class Dropdown : public BoundBuilder<Dropdown<T>> {
  public:
   Dropdown(T& value, std::vector<T> choices) : choices(std::move(choices)), value(&value) {}
   Dropdown(Dropdown&&) noexcept = default;
-  Dropdown& operator=(Dropdown&&) noexcept = default;
+  // `d = std::move(d).name(n)` assigns the dropdown to itself: keep it whole.
+  Dropdown& operator=(Dropdown&& other) noexcept {
+    if (this == &other) return *this;
+    BoundBuilder<Dropdown<T>>::operator=(std::move(other));
+    settings = std::move(other.settings);
+    choices = std::move(other.choices);
+    value = other.value;
+    return *this;
+  }
   ~Dropdown() { this->build_if_bound(); }
 
   Dropdown&& attach(ui::Ui ui, std::optional<Id> site) && {
@@ -101,13 +109,13 @@ class Dropdown : public BoundBuilder<Dropdown<T>> {
     for (std::size_t i = 0; i < choices.size() && !found; ++i) {
       if (choices[i] == *value) found = i;
     }
-    const std::vector<std::string> given = std::move(settings.labels).value_or(
-        std::vector<std::string>{});
+    const std::vector<std::string> given =
+        std::move(settings.labels).value_or(std::vector<std::string>{});
     const dropdown::LabelSource label = [&](std::size_t i) {
       return i < given.size() ? given[i] : debug_label(choices[i]);
     };
-    DropdownOutcome out = commit_dropdown(under, this->attachment, std::move(settings),
-                                          choices.size(), found, label);
+    DropdownOutcome out =
+        commit_dropdown(under, this->attachment, std::move(settings), choices.size(), found, label);
     if (out.write) *value = choices[*out.write];
     return out.response;
   }
@@ -128,8 +136,7 @@ class Dropdown : public BoundBuilder<Dropdown<T>> {
 namespace tovu_ui::ui {
 
 template <class T>
-widget::Dropdown<T> Ui::dropdown(T& value, std::vector<T> choices,
-                                 std::source_location loc) const {
+widget::Dropdown<T> Ui::dropdown(T& value, std::vector<T> choices, std::source_location loc) const {
   return widget::Dropdown<T>(value, std::move(choices)).attach(*this, scope_child_id(loc));
 }
 

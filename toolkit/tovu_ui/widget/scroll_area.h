@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tovu_ui/style/style.h"
+#include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/widget/scroll_area/facts.h"
 #include "tovu_ui/widget/scroll_bar.h"
 
@@ -19,6 +20,12 @@ class OpenScrollArea;
 class ScrollArea {
  public:
   ScrollArea(ui::Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+  ScrollArea(const ScrollArea&) = default;
+  ScrollArea& operator=(const ScrollArea&) = default;
+  ScrollArea(ScrollArea&&) noexcept = default;
+  ScrollArea& operator=(ScrollArea&& other) noexcept {
+    return ui::move_assign(*this, std::move(other));
+  }
 
   ScrollArea&& name(std::string_view text) && {
     name_.emplace(text);

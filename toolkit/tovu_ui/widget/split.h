@@ -7,6 +7,7 @@
 
 #include "tovu_ui/layout/size.h"
 #include "tovu_ui/style/style.h"
+#include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/widget/split/splitter.h"
 
 namespace tovu_ui::widget {
@@ -18,6 +19,10 @@ class OpenSplit;
 class Split {
  public:
   Split(ui::Ui ui, Id id, float* binding, bool fractional);
+  Split(const Split&) = default;
+  Split& operator=(const Split&) = default;
+  Split(Split&&) noexcept = default;
+  Split& operator=(Split&& other) noexcept { return ui::move_assign(*this, std::move(other)); }
 
   template <class F>
   Split&& style(F&& edit) && {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/widget/table/table_response.h"
 #include "tovu_ui/widget/virtual_list.h"
 
@@ -20,6 +21,10 @@ class OpenTable;
 class Table {
  public:
   Table(ui::Ui ui, Id id, std::uint64_t rows) : ui(std::move(ui)), id(id), row_count(rows) {}
+  Table(const Table&) = default;
+  Table& operator=(const Table&) = default;
+  Table(Table&&) noexcept = default;
+  Table& operator=(Table&& other) noexcept { return ui::move_assign(*this, std::move(other)); }
 
   Table&& name(std::string_view text) && {
     name_.emplace(text);

@@ -34,8 +34,9 @@ std::optional<std::uint64_t> requested_row(const ui::Ui& ui, Id list) {
 }
 
 // Brings the row into view with a margin; a row taller than the view shows its top.
+// A list that has only now got a view jumps: there is nothing on screen to move from.
 void reveal_row(const ui::Ui& ui, const virtual_list::RowSource& source, std::uint64_t pending,
-                float viewport) {
+                float viewport, bool jump) {
   const std::uint64_t r = std::min(source.count - 1, pending);
   struct Row {
     float top;
@@ -62,7 +63,7 @@ void reveal_row(const ui::Ui& ui, const virtual_list::RowSource& source, std::ui
           y = d + std::fmin(row.top + row.height - (d + viewport - m), row.top - (d + m));
         }
         scroll_bar::aim_at(s, {scroll_bar::heading(s).x, y});
-        scroll::step(s, now, false, reduced);
+        scroll::step(s, now, false, reduced || jump);
         return scroll_bar::still_moving(s);
       });
   if (moving) ui.request_redraw();
@@ -97,19 +98,35 @@ OpenVirtualList VirtualList::begin() && {
     virtual_list::learn_row_heights(ui, list, source);
     virtual_list::keep_anchor_still(ui, list, source);
   }
+  const std::optional<frame::PreviousLayout> laid = ui.previous_layout(list);
+  // Not laid out, or laid out with no height yet (a popup's first placement): a show-row
+  // request waits for a real view.
+  const bool has_view = laid && laid->rect.height() > 0;
   if (std::optional<std::uint64_t> row = requested_row(ui, list)) {
-    ui.memory<ListState>(list_state_id(list), [&](ListState& s) { s.pending_row = row; });
+    ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+      s.pending_row = row;
+      if (!has_view) s.reveal_jumps = true;
+    });
   }
 
   OpenScrollArea open = std::move(area).begin();
 
-  const std::optional<frame::PreviousLayout> laid = ui.previous_layout(list);
   const float viewport = laid ? laid->rect.height() : ui.available_rect().height();
-  const std::optional<std::uint64_t> pending =
-      ui.memory<ListState>(list_state_id(list), [](ListState& s) { return s.pending_row; });
-  if (pending && n > 0 && laid) {
-    reveal_row(ui, source, *pending, viewport);
-    ui.memory<ListState>(list_state_id(list), [](ListState& s) { s.pending_row.reset(); });
+  struct Waiting {
+    std::optional<std::uint64_t> pending_row;
+    bool reveal_jumps = false;
+  };
+  const Waiting waiting = ui.memory<ListState>(list_state_id(list), [](ListState& s) {
+    return Waiting{s.pending_row, s.reveal_jumps};
+  });
+  if (waiting.pending_row && n > 0 && has_view) {
+    reveal_row(ui, source, *waiting.pending_row, viewport, waiting.reveal_jumps);
+    ui.memory<ListState>(list_state_id(list), [](ListState& s) {
+      s.pending_row.reset();
+      s.reveal_jumps = false;
+    });
+    // The view was built at the old offset.
+    if (waiting.reveal_jumps) ui.request_discard();
   }
   const float offset = ui.memory<scroll::ScrollState>(
       scroll_area::state_id(list), [](scroll::ScrollState& s) { return s.offset.y; });

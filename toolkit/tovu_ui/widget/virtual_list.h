@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/widget/virtual_list/open_virtual_list.h"
 
 namespace tovu_ui::widget {
@@ -13,6 +14,12 @@ namespace tovu_ui::widget {
 class VirtualList {
  public:
   VirtualList(ui::Ui ui, Id id, std::uint64_t rows);
+  VirtualList(const VirtualList&) = default;
+  VirtualList& operator=(const VirtualList&) = default;
+  VirtualList(VirtualList&&) noexcept = default;
+  VirtualList& operator=(VirtualList&& other) noexcept {
+    return ui::move_assign(*this, std::move(other));
+  }
 
   VirtualList&& name(std::string_view text) && {
     area = std::move(area).name(text);

@@ -104,8 +104,8 @@ TEST(RenameNewName, NeedsAChangedValidName) {
     std::optional<std::string> to;
   };
   const Case cases[] = {
-      {"Main", std::nullopt},    {"  Main ", std::nullopt}, {"", std::nullopt},
-      {"   ", std::nullopt},     {"Ma/in", std::nullopt},   {"main", "main"},
+      {"Main", std::nullopt}, {"  Main ", std::nullopt}, {"", std::nullopt},
+      {"   ", std::nullopt},  {"Ma/in", std::nullopt},   {"main", "main"},
       {" Other ", "Other"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,15 @@
 #include "ui/mods/geode.h"
 
+#include "format/text.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "../../../tests/app/mods/mod_fixtures.h"
+#include "../support/window_harness.h"
 
 namespace orvik::ui::mods {
 namespace {
@@ -116,6 +121,88 @@ TEST(GeodeMods, BylineAndDescription) {
 
   EXPECT_EQ(one_line("  Two\n\tlines   here \n"), "Two lines here");
   EXPECT_EQ(one_line(" \n "), "");
+}
+
+// [SECTION] the screen in the window
+
+using testing::WindowHarness;
+namespace fs = std::filesystem;
+
+class GeodeScreen : public ::testing::Test {
+ protected:
+  GeodeScreen() {
+    app::test::make_instance(h.env, "Mine", "2.2074");
+    app::mods::test::game_exe(game());
+    app::mods::test::geode_loader(game());
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) add(name);
+  }
+  fs::path game() const { return h.env.data() / "instances" / "Mine" / "game"; }
+  void add(std::string name) {
+    app::mods::test::geode_mod(game(), "e2e." + format::to_lower(name), "1.0.0", name);
+  }
+  // Reads the mods again at the next frame.
+  void reread() {
+    h.app().mods.force_refresh();
+    h.frame();
+    h.frame();
+  }
+  tovu_core::geom::Rect card(std::string_view name) {
+    std::optional<testing::NamedRect> r = h.find(name);
+    EXPECT_TRUE(r) << name;
+    return r ? r->rect : tovu_core::geom::Rect{};
+  }
+
+  WindowHarness h;
+};
+
+TEST_F(GeodeScreen, ThreeModsMakeTwoRowsWithAnEmptyHalf) {
+  ASSERT_TRUE(h.frames_until([&] { return h.find("Load Gamma").has_value(); }));
+  EXPECT_TRUE(h.find("3 of 3 on"));
+  const auto alpha = card("Alpha");
+  const auto beta = card("Beta");
+  const auto gamma = card("Gamma");
+  EXPECT_EQ(alpha.min.y, beta.min.y);
+  EXPECT_LT(alpha.max.x, beta.min.x);
+  EXPECT_GT(gamma.min.y, alpha.max.y);
+  EXPECT_EQ(gamma.min.x, alpha.min.x);
+  EXPECT_EQ(gamma.width(), alpha.width()) << "the last card keeps half the width";
+}
+
+TEST_F(GeodeScreen, AnOpenGameLocksSwitchesAndPins) {
+  ASSERT_TRUE(h.frames_until([&] { return h.find("Load Alpha").has_value(); }));
+  ASSERT_TRUE(h.click("Load Alpha"));
+  ASSERT_EQ(h.actions().size(), 1u) << "the switch works while the game is closed";
+
+  h.env.set_running_games({game()});
+  ASSERT_TRUE(h.frames_until([&] {
+    return std::ranges::any_of(h.rects(), [](const testing::NamedRect& r) {
+      return r.name.ends_with(" on. Close the game to change them");
+    });
+  }));
+  ASSERT_TRUE(h.click("Load Alpha"));
+  EXPECT_TRUE(h.queued().empty());
+  ASSERT_TRUE(h.click("Pin to the top"));
+  EXPECT_TRUE(h.queued().empty());
+}
+
+TEST_F(GeodeScreen, TheSheetGoesAndComesBackWithItsMod) {
+  ASSERT_TRUE(h.frames_until([&] { return h.find("Beta").has_value(); }));
+  ASSERT_TRUE(h.click("Beta"));
+  h.frame();
+  ASSERT_TRUE(h.find("Mod details"));
+  EXPECT_TRUE(h.find("e2e.beta"));
+
+  fs::remove(game() / "geode/mods/e2e.beta.geode");
+  reread();
+  EXPECT_FALSE(h.find("Mod details"));
+  add("Beta");
+  reread();
+  EXPECT_TRUE(h.find("Mod details")) << "the open sheet is remembered for its id";
+
+  h.key(testing::NamedKey::Escape);
+  h.frame();
+  h.frame();
+  EXPECT_FALSE(h.find("Mod details"));
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ struct FrameRecord {
 
 class WindowHarness {
  public:
+  WindowHarness(const WindowHarness&) = delete;
+  WindowHarness& operator=(const WindowHarness&) = delete;
   WindowHarness() {
     // Start-up asks nothing of the user unless a test wants the move question.
     settings.stay_outside_applications = true;
@@ -82,15 +84,25 @@ class WindowHarness {
     window::Window& w = window();
     time_ += std::chrono::milliseconds(16);
     last_ = FrameRecord{};
-    for (;;) {
+    for (bool first = true;; first = false) {
       tovu_ui::ui::Ui root = ctx_.begin_pass(tovu_ui::FrameInput{
           time_, tovu_core::geom::Rect::from_xywh(0, 0, 1100, 720), 1, window_state});
+      if (first && !inject_.empty()) root.request_discard();
       w.build(root);
       if (std::optional<tovu_ui::FrameOutput> out = ctx_.end_pass()) {
         last_.output = std::move(*out);
         return last_;
       }
     }
+  }
+  // One frame built in two passes, as when the first pass's layout moved something the
+  // screens read; passes[i] is added to what the screens queue in pass i.
+  const FrameRecord& frame_twice(std::vector<std::vector<app::Action>> passes) {
+    passes.resize(2);
+    inject_ = std::move(passes);
+    frame();
+    inject_.clear();
+    return last_;
   }
   // Frames until `done` holds, waiting on the controller's wake-ups in between; false when
   // the limit passed first.
@@ -191,7 +203,10 @@ class WindowHarness {
       ASSERT_TRUE(saved.has_value()) << "settings.txt";
     }
     window_ = std::make_unique<window::Window>(app::App(env.wakes.waker(), env.options));
-    window_->probe.queued = [this](const std::vector<app::Action>& queued) {
+    window_->probe.queued = [this](std::vector<app::Action>& queued) {
+      const std::size_t pass = last_.queued.size();
+      if (pass < inject_.size())
+        queued.insert(queued.end(), inject_[pass].begin(), inject_[pass].end());
       last_.queued.push_back(queued);
     };
     window_->probe.toast = [this](const app::Notice& n) { last_.toasts.push_back(n); };
@@ -205,6 +220,7 @@ class WindowHarness {
   }();
   std::unique_ptr<window::Window> window_;
   FrameRecord last_;
+  std::vector<std::vector<app::Action>> inject_;
   tovu_ui::Duration time_{std::chrono::seconds(1)};
 };
 

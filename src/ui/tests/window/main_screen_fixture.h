@@ -52,6 +52,18 @@ inline Instance make_instance(const InstanceSpec& spec, const std::filesystem::p
                   .files = spec.files};
 }
 
+// A download of the instance that stays where a test puts it: nothing runs behind it.
+inline void hold_download(app::App& app, std::string_view instance,
+                          std::optional<float> progress = std::nullopt) {
+  app::downloads::DepotStart start{"depot", {}, app.waker};
+  app::downloads::Seeding seeding{version("2.2"), std::make_shared<app::downloads::Shared>()};
+  auto& current = app.downloads.current.emplace(
+      name(instance), version("2.2"), app::downloads::SignIn{app::downloads::SignIn::Qr{}},
+      app::downloads::Download::Phase{
+          app::downloads::SeedingPhase{std::move(seeding), std::move(start)}});
+  current.progress = progress;
+}
+
 class MainScreenFixture {
  public:
   app::App& app() { return harness.app(); }
@@ -68,15 +80,8 @@ class MainScreenFixture {
     app().library.instances.emplace_back(std::unexpected(std::move(error)));
   }
 
-  // A download of the instance that stays where a test puts it: nothing runs behind it.
   void download(std::string_view instance, std::optional<float> progress = std::nullopt) {
-    app::downloads::DepotStart start{"depot", {}, app().waker};
-    app::downloads::Seeding seeding{version("2.2"), std::make_shared<app::downloads::Shared>()};
-    auto& current = app().downloads.current.emplace(
-        name(instance), version("2.2"), app::downloads::SignIn{app::downloads::SignIn::Qr{}},
-        app::downloads::Download::Phase{
-            app::downloads::SeedingPhase{std::move(seeding), std::move(start)}});
-    current.progress = progress;
+    hold_download(app(), instance, progress);
   }
 
   // The mod cache's reading of the instance's game folder.

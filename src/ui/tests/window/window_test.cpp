@@ -1,11 +1,35 @@
 // The window's own steps, headless: shortcuts, selection repair, the update offer, the
-// once-per-frame rules.
+// once-per-frame rules and quitting.
 #include <variant>
 
 #include "../support/window_harness.h"
+#include "common/overloaded.h"
 
 namespace orvik::ui::testing {
 namespace {
+
+using app::Action;
+using app::test::make_instance;
+using app::test::name;
+
+template <class D>
+bool shows(WindowHarness& h) {
+  return h.window().dialog && std::holds_alternative<D>(h.window().dialog->value);
+}
+
+// What a shortcut left open: a short tag per dialog kind.
+std::string open_dialog(WindowHarness& h) {
+  if (!h.window().dialog) return "none";
+  return std::visit(
+      common::Overloaded{
+          [](const dialogs::NewInstance&) { return "new"; },
+          [](const dialogs::Rename& r) { return r.name == "a" ? "rename a" : "rename"; },
+          [](const dialogs::Delete& d) { return d.name == "a" ? "delete a" : "delete"; },
+          [](const dialogs::Settings&) { return "settings"; },
+          [](const auto&) { return "other"; },
+      },
+      h.window().dialog->value);
+}
 
 TEST(WindowHarness, FindsTheEmptyWindowsTextsAndClicksByName) {
   WindowHarness h;
@@ -16,13 +40,187 @@ TEST(WindowHarness, FindsTheEmptyWindowsTextsAndClicksByName) {
   std::optional<NamedRect> title = h.find("orvik launcher | version 0.1.1");
   ASSERT_TRUE(title);
   EXPECT_LT(title->rect.max.y, 40);
-  std::optional<NamedRect> status = h.find("0 instances");
-  EXPECT_GT(status->rect.min.y, 680);
+  EXPECT_GT(h.find("0 instances")->rect.min.y, 680);
 
   EXPECT_FALSE(h.window().show_log);
   ASSERT_TRUE(h.click("App log"));
   EXPECT_TRUE(h.window().show_log);
   EXPECT_FALSE(h.window().dialog);
+}
+
+struct ShortcutCase {
+  const char* what;
+  std::variant<NamedKey, char32_t> key;
+  Modifiers mods;
+  const char* before;  // "settings": that dialog is open; "playing": a's game runs
+  const char* expect;
+};
+
+TEST(WindowShortcuts, NeedExactModifiersAndAFreeWindow) {
+  const ShortcutCase cases[] = {
+      {"Command+N", U'n', kCommand, "", "new"},
+      {"Control+N is not the shortcut", U'n', Modifiers{false, true, false, false}, "", "none"},
+      {"Command+Shift+N", U'n', kCommandShift, "", "none"},
+      {"F2", NamedKey::F2, {}, "", "rename a"},
+      {"Shift+F2", NamedKey::F2, Modifiers{true, false, false, false}, "", "none"},
+      {"Delete", NamedKey::Delete, {}, "", "delete a"},
+      {"a dialog is open: Command+N", U'n', kCommand, "settings", "settings"},
+      {"a dialog is open: F2", NamedKey::F2, {}, "settings", "settings"},
+      {"a dialog is open: Delete", NamedKey::Delete, {}, "settings", "settings"},
+      {"the game of a runs: F2", NamedKey::F2, {}, "playing", "none"},
+      {"the game of a runs: Delete", NamedKey::Delete, {}, "playing", "none"},
+  };
+  for (const ShortcutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHarness h;
+    make_instance(h.env, "a", "2.2");
+    h.frame();
+    ASSERT_EQ(h.window().selected, "a");
+    if (std::string_view(c.before) == "settings")
+      h.window().dialog = dialogs::Dialog{dialogs::Settings{}};
+    if (std::string_view(c.before) == "playing") app::test::record_game(h.app(), "a");
+    std::visit([&](auto k) { h.key(k, c.mods); }, c.key);
+    h.frame();
+    EXPECT_EQ(open_dialog(h), c.expect);
+  }
+}
+
+TEST(WindowShortcuts, NewInstanceStartsOnTheNewestMacRelease) {
+  WindowHarness h;
+  h.frame();
+  h.key(U'n', kCommand);
+  h.frame();
+  ASSERT_TRUE(shows<dialogs::NewInstance>(h));
+  const auto& start = std::get<dialogs::NewInstance>(h.window().dialog->value);
+  const auto macs = h.app().catalog.for_platform(gd::GdPlatform::MacOs);
+  ASSERT_FALSE(macs.empty());
+  EXPECT_EQ(start.platform, gd::GdPlatform::MacOs);
+  EXPECT_EQ(start.version, macs.front().version);
+  EXPECT_EQ(start.name, "");
+  EXPECT_FALSE(start.linked);
+}
+
+TEST(WindowShortcuts, CommandFFocusesTheFilterOnlyWithExactModifiers) {
+  WindowHarness h;
+  h.frame();
+  h.key(U'f', kCommandShift);
+  h.frame();
+  h.type("x");
+  h.frame();
+  EXPECT_EQ(h.window().filter, "");
+
+  h.key(U'f', kCommand);
+  h.frame();
+  h.type("x");
+  h.frame();
+  EXPECT_EQ(h.window().filter, "x");
+}
+
+// F2 and Delete are also editing keys: while the filter has the keyboard, Delete erases and
+// opens nothing.
+TEST(WindowShortcuts, DeleteAndF2InTheFilterFieldEditText) {
+  WindowHarness h;
+  make_instance(h.env, "a", "2.2");
+  h.frame();
+  ASSERT_TRUE(h.click("Search instances"));
+  h.type("ab");
+  h.frame();
+  h.key(NamedKey::Home);
+  h.frame();
+  h.key(NamedKey::Delete);
+  h.frame();
+  h.key(NamedKey::F2);
+  h.frame();
+  EXPECT_EQ(open_dialog(h), "none");
+  EXPECT_EQ(h.window().filter, "b");
+}
+
+TEST(WindowSelection, FollowsTheDefaultAndIsRepairedAfterADelete) {
+  WindowHarness h;
+  make_instance(h.env, "a", "2.2");
+  make_instance(h.env, "b", "2.1");
+  h.settings.default_instance = name("b");
+  h.frame();
+  EXPECT_EQ(h.window().selected, "b");
+
+  h.frame_twice({{Action{Action::DeleteInstance{name("b")}}}, {}});
+  h.frame();
+  EXPECT_EQ(h.window().selected, "a");
+
+  h.frame_twice({{Action{Action::DeleteInstance{name("a")}}}, {}});
+  h.frame();
+  EXPECT_EQ(h.window().selected, std::nullopt);
+}
+
+TEST(WindowSelection, ABrokenInstanceIsNeverSelected) {
+  WindowHarness h;
+  // Listed first, but its instance file can't be read.
+  orvik::testing::write_text(h.env.data() / "instances" / "0 broken" / "instance.txt", "nonsense");
+  make_instance(h.env, "b", "2.1");
+  h.frame();
+  ASSERT_EQ(h.app().library.instances.size(), 2u);
+  EXPECT_EQ(h.window().selected, "b");
+}
+
+TEST(WindowUpdate, OfferedOnceOnTheFirstFrameWithoutADialog) {
+  WindowHarness h;
+  h.frame();
+  update::Release release;
+  release.version = update::Version{0, 2, 0};
+  h.app().updater.state = app::Updater::Offered{release};
+  h.window().dialog = dialogs::Dialog{dialogs::Settings{}};
+  h.frame();
+  EXPECT_TRUE(shows<dialogs::Settings>(h));
+
+  h.window().dialog.reset();
+  h.frame();
+  ASSERT_TRUE(shows<dialogs::Update>(h));
+  EXPECT_EQ(std::get<dialogs::Update>(h.window().dialog->value).version, release.version);
+
+  // Closed, it stays closed though the release is still on offer.
+  h.window().dialog.reset();
+  h.frame();
+  h.frame();
+  EXPECT_FALSE(h.window().dialog);
+}
+
+// Toggling a favourite twice cancels out: carrying a frame's actions out twice would show.
+TEST(WindowApply, AFramesActionsAreCarriedOutOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Action>> passes;
+  };
+  const Action toggle{Action::ToggleFavorite{name("a")}};
+  const Case cases[] = {
+      {"both passes queue: the first pass's", {{toggle}, {toggle}}},
+      {"only the second pass queues: its actions", {{}, {toggle}}},
+      {"only the first pass queues", {{toggle}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHarness h;
+    make_instance(h.env, "a", "2.2");
+    h.frame();
+    const FrameRecord& f = h.frame_twice(c.passes);
+    ASSERT_EQ(f.queued.size(), 2u) << "the frame was built once";
+    EXPECT_EQ(h.app().settings.favorites, std::vector{name("a")});
+  }
+}
+
+TEST(WindowApply, NoticesBecomeToastsAndLogLines) {
+  WindowHarness h;
+  h.settings.steam_username = "ana";
+  h.frame();
+  h.frame_twice({{Action{Action::SignOutOfSteam{}}}, {}});
+  EXPECT_EQ(h.toasts(), std::vector<std::string>{"Signed out"});
+  EXPECT_EQ(h.app().activity.log.back(), "Signed out");
+}
+
+TEST(WindowQuit, OnlyOnceAnUpdateIsInstalled) {
+  WindowHarness h;
+  EXPECT_FALSE(h.frame().output.quit);
+  h.app().updater.state = app::Updater::Relaunched{};
+  EXPECT_TRUE(h.frame().output.quit);
 }
 
 }  // namespace

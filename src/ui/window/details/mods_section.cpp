@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -71,9 +72,10 @@ bool button(const Ui& ui, tovu_ui::widget::Button b, std::string_view tooltip) {
 
 // A switch whose flip is reported with its new value.
 std::optional<bool> toggle(const Ui& ui, std::string_view label, bool on,
-                           std::string_view tooltip = {}) {
+                           std::string_view tooltip = {},
+                           std::source_location loc = std::source_location::current()) {
   bool value = on;
-  const tovu_ui::Response r = std::move(ui.toggle(value, label)).style(fill_width).show();
+  const tovu_ui::Response r = std::move(ui.toggle(value, label, loc)).style(fill_width).show();
   if (!tooltip.empty()) ui.tooltip_for(r, tooltip);
   if (r.changed && value != on) return value;
   return std::nullopt;
@@ -151,6 +153,28 @@ bool show_header(const Ui& ui, Window& window, const Instance& instance) {
 
 // [SECTION] Echo
 
+std::optional<EchoButton> echo_button(const App& app, const Instance& instance) {
+  const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
+  // The Geode-mod build is offered by the index browser.
+  if (!offer || !offer->dll || offer->installed == app::mods::EchoInstalled::This) {
+    return std::nullopt;
+  }
+  const std::optional<app::mods::GeodeTask>& task = app.mods.task;
+  const bool installing_here = task && task->instance == instance.name && task->mod &&
+                               task->mod->id == app.mods.sources.echo_mod_id;
+  EchoButton out;
+  out.label = installing_here                                         ? "Installing Echo\u2026"
+              : offer->installed == app::mods::EchoInstalled::Other ? "Update Echo"
+                                                                    : "Get Echo";
+  const bool open = app.is_game_open(instance);
+  out.tooltip = open   ? std::string("Close the game first")
+                : task ? std::string("Another install is running")
+                       : fmt::format("Downloads Echo v{} from {}", offer->release.version,
+                                     app::mods::echo_host(app.mods.sources.echo));
+  out.enabled = !installing_here && !open && !task;
+  return out;
+}
+
 namespace {
 
 void show_echo(const Ui& ui, const ModsSnapshot* snapshot, const Instance& instance,
@@ -168,25 +192,12 @@ void show_echo(const Ui& ui, const ModsSnapshot* snapshot, const Instance& insta
 
 void show_echo_offer(const Ui& ui, const App& app, const Instance& instance,
                      std::vector<Action>& actions) {
-  const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
-  // The Geode-mod build is offered by the index browser.
-  if (!offer || !offer->dll || offer->installed == app::mods::EchoInstalled::This) return;
-  const std::optional<app::mods::GeodeTask>& task = app.mods.task;
-  const bool installing_here = task && task->instance == instance.name && task->mod &&
-                               task->mod->id == app.mods.sources.echo_mod_id;
-  const std::string_view label = installing_here ? "Installing Echo\u2026"
-                                 : offer->installed == app::mods::EchoInstalled::Other
-                                     ? "Update Echo"
-                                     : "Get Echo";
-  const bool open = app.is_game_open(instance);
-  const std::string tooltip =
-      open    ? std::string("Close the game first")
-      : task  ? std::string("Another install is running")
-              : fmt::format("Downloads Echo v{} from {}", offer->release.version,
-                            app::mods::echo_host(app.mods.sources.echo));
-  const bool enabled = !installing_here && !open && !task;
-  if (button(ui, std::move(ui.button(label)).muted().height(kEchoButtonHeight).enabled(enabled),
-             tooltip)) {
+  const std::optional<EchoButton> offer = echo_button(app, instance);
+  if (!offer) return;
+  if (button(ui,
+             std::move(ui.button(offer->label)).muted().height(kEchoButtonHeight).enabled(
+                 offer->enabled),
+             offer->tooltip)) {
     change(actions, instance, ModChange::InstallEcho{});
   }
 }

@@ -3,6 +3,8 @@
 // The details pane's last block: which mod loader the instance runs and every control that
 // changes its mods. It only queues actions or opens the mod picker.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -20,6 +22,14 @@ namespace orvik::ui::window::details::mods_section {
 // The title, the loader's state and button, and for Geode the browse and add buttons.
 // Returns whether "Browse mods…" was clicked.
 bool show_header(const tovu_ui::ui::Ui& ui, Window& window, const instances::Instance& instance);
+
+// The button that offers Echo's DLL build, when there is an offer to show.
+struct EchoButton {
+  std::string label;
+  std::string tooltip;
+  bool enabled = false;
+};
+std::optional<EchoButton> echo_button(const app::App& app, const instances::Instance& instance);
 
 // Echo, then the mods by the kind of setup the game folder has.
 void show_body(const tovu_ui::ui::Ui& ui, const app::App& app, const instances::Instance& instance,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovu_gfx/raster/blend_mode_math.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -290,6 +291,53 @@ TEST(Blend, EveryLengthAndStartEqualsPixelByPixelBlending) {
   }
 }
 
+// Each vector route against the plain one, mode by mode, over every row length to 67 from
+// every start within eight pixels; sources and targets mix transparent, opaque and invalid
+// (colour above alpha) pixels.
+TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    std::mt19937 rng(17);
+    for (std::size_t n = 0; n <= 67; ++n) {
+      for (std::size_t at = 0; at < 8; at += 3) {
+        const bool invalid = n % 3 == 0;
+        auto pixel = [&] {
+          std::uint32_t p =
+              invalid && rng() % 2 ? static_cast<std::uint32_t>(rng()) : random_pixel(rng);
+          if (rng() % 6 == 0) p &= 0x00FFFFFFu;  // alpha 0, colour possibly not
+          return p;
+        };
+        std::vector<std::uint8_t> cov(at + n);
+        std::vector<std::uint32_t> dst(at + n), src(at + n);
+        const auto filled = random_coverage(rng, n);
+        std::copy(filled.begin(), filled.end(), cov.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t i = 0; i < at + n; ++i) {
+          dst[i] = pixel();
+          src[i] = pixel();
+        }
+        const std::uint32_t solid = n % 2 ? pixel() : pixel() | 0xFF000000u;
+        for (BlendMode mode : ALL_MODES) {
+          std::vector<std::uint32_t> rows[2] = {dst, dst}, solid_rows[2] = {dst, dst};
+          for (int r = 0; r < 2; ++r) {
+            set_vector_route(r == 0 ? VectorRoute::Plain : route);
+            blend_row(std::span(rows[r]).subspan(at), std::span(src).subspan(at),
+                      std::span(cov).subspan(at), mode);
+            blend_row_solid(std::span(solid_rows[r]).subspan(at), solid, std::span(cov).subspan(at),
+                            mode);
+          }
+          set_vector_route(chosen);
+          ASSERT_EQ(rows[1], rows[0]) << "route " << int(route) << " mode " << int(mode)
+                                      << " length " << n << " start " << at;
+          ASSERT_EQ(solid_rows[1], solid_rows[0]) << "route " << int(route) << " mode " << int(mode)
+                                                  << " length " << n << " start " << at;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(vector_route(), chosen);
+}
+
 TEST(Blend, RunLength) {
   std::vector<std::uint8_t> c(100, 255);
   EXPECT_EQ(run_length(c, true), 100u);
@@ -298,6 +346,16 @@ TEST(Blend, RunLength) {
   EXPECT_EQ(run_length(c, true), 70u);
   EXPECT_EQ(run_length(std::span(c).subspan(70), false), 1u);
   EXPECT_EQ(run_length({}, true), 0u);
+  // Runs ending anywhere in or after a 32-byte block, from unaligned starts.
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const bool full = trial % 2 == 0;
+    std::vector<std::uint8_t> row(1 + rng() % 100, full ? 255 : std::uint8_t(rng() % 255));
+    const std::size_t stop = rng() % (row.size() + 1);
+    if (stop < row.size()) row[stop] = full ? std::uint8_t(rng() % 255) : 255;
+    const std::size_t from = rng() % (stop + 1);
+    EXPECT_EQ(run_length(std::span(row).subspan(from), full), stop - from) << trial;
+  }
 }
 
 TEST(Blend, ReplaceWeighsByCoverage) {

@@ -7,6 +7,7 @@
 
 #include "tovu_gfx/raster/blur_cache.h"
 #include "tovu_gfx/raster/resample.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -173,6 +174,76 @@ TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
   }
 }
 
+// Each vector route against the plain one: every width to 67 (the vector tails), wide boxes,
+// and images of all-255 channels, whose sums are the largest a box can hold.
+TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
+  const VectorRoute chosen = vector_route();
+  std::mt19937 rng(21);
+  for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    for (std::size_t w = 0; w <= 67; ++w) {
+      const std::size_t h = 1 + rng() % 9;
+      std::vector<std::uint32_t> img = random_pixels(rng, w * h);
+      if (w % 5 == 0) std::fill(img.begin(), img.end(), 0xFFFFFFFFu);
+      if (w % 7 == 0) {
+        for (auto& p : img) p = rng() % 2 ? 0u : 0xFF000000u | (rng() & 0xFFFFFF);
+      }
+      const float sigma = w % 3 == 0 ? std::uniform_real_distribution<float>(0.2f, 40.0f)(rng)
+                                     : std::uniform_real_distribution<float>(0.2f, 6.0f)(rng);
+      std::vector<std::uint32_t> results[2];
+      for (int r = 0; r < 2; ++r) {
+        set_vector_route(r == 0 ? VectorRoute::Plain : route);
+        BoxBlur blur;
+        blur.pixels() = img;
+        blur.blur_in_place(w, h, BoxBlur::Buffer::Pixels, sigma);
+        results[r] = blur.pixels();
+      }
+      set_vector_route(chosen);
+      ASSERT_EQ(results[1], results[0])
+          << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
+    }
+    // Whole regions at every scale: block means (whole and cut blocks at the edges) and the
+    // horizontal enlargement.
+    Pixmap pm(70, 45);
+    pm.pixels = random_pixels(rng, pm.pixels.size());
+    std::fill(pm.pixels.begin(), pm.pixels.begin() + 600, 0xFFFFFFFFu);
+    for (float radius : {8.0f, 20.0f, 40.0f, 70.0f}) {
+      for (std::int32_t x1 = 1; x1 <= 67; x1 += 3) {
+        const PixelRect region{x1 % 3, 1, x1 + 3, 2 + x1 % 43};
+        std::vector<std::uint32_t> results[2];
+        for (int r = 0; r < 2; ++r) {
+          set_vector_route(r == 0 ? VectorRoute::Plain : route);
+          BoxBlur blur;
+          auto got = blur.blur_region(pm, region, radius);
+          results[r].assign(got.begin(), got.end());
+        }
+        set_vector_route(chosen);
+        ASSERT_EQ(results[1], results[0])
+            << "route " << int(route) << " radius " << radius << " width " << region.width();
+      }
+    }
+    // Enlarging rows: the vertical mix from every start within four pixels.
+    for (std::size_t n = 0; n <= 67; ++n) {
+      const std::size_t at = n % 4;
+      std::vector<std::uint32_t> lo = random_pixels(rng, at + n), hi = random_pixels(rng, at + n);
+      if (n % 5 == 0) std::fill(hi.begin(), hi.end(), 0xFFFFFFFFu);
+      for (std::uint32_t weight : {0u, 1u, 128u, 255u, 256u}) {
+        std::vector<std::uint32_t> out[2] = {std::vector<std::uint32_t>(at + n),
+                                             std::vector<std::uint32_t>(at + n)};
+        for (int r = 0; r < 2; ++r) {
+          set_vector_route(r == 0 ? VectorRoute::Plain : route);
+          resample::mix_rows(std::span(lo).subspan(at), std::span(hi).subspan(at), weight,
+                             std::span(out[r]).subspan(at));
+        }
+        set_vector_route(chosen);
+        ASSERT_EQ(out[1], out[0]) << "route " << int(route) << " length " << n << " weight "
+                                  << weight;
+      }
+    }
+  }
+  EXPECT_EQ(vector_route(), chosen);
+}
+
 TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
   BoxBlur blur;
   Pixmap pm(50, 40);
@@ -230,8 +301,19 @@ TEST(BlurCache, GetInsertAndRename) {
 TEST(BoxBlur, DividerIsExactForEveryBoxSum) {
   for (std::uint32_t d = 1; d <= 255; ++d) {
     const BoxDivider div(d);
+    const NarrowDivider narrow(d);
     for (std::uint32_t n = 0; n < 256 * d; ++n) {
       ASSERT_EQ(div(n), n / d) << n << " / " << d;
+      ASSERT_EQ(narrow(n), n / d) << n << " / " << d;
+    }
+  }
+  std::mt19937 narrow_rng(3);
+  for (std::uint32_t d : {257u, 1023u, 4095u, 30001u, 65535u}) {
+    const NarrowDivider narrow(d);
+    for (std::uint32_t n = 256 * d - 2048; n < 256 * d; ++n) ASSERT_EQ(narrow(n), n / d) << d;
+    for (int i = 0; i < 2000; ++i) {
+      const std::uint32_t n = narrow_rng() % (256 * d);
+      ASSERT_EQ(narrow(n), n / d) << n << " / " << d;
     }
   }
   std::mt19937 rng(11);

@@ -1,7 +1,9 @@
 #include "tovu_text/segment/line_break.h"
 
 #include <algorithm>
+#include <random>
 
+#include "tovu_text/opentype/utf8.h"
 #include "tovu_text/tests/segment/conformance.h"
 #include "tovu_text/unicode/utf8.h"
 
@@ -47,6 +49,39 @@ TEST(LineBreakTest, Opportunities) {
   for (const Case& c : cases) {
     auto got = line_break_opportunities(c.text);
     EXPECT_EQ(got, c.breaks) << c.text;
+  }
+}
+
+// The class-pair table must decide every pair as the rules do. Texts mix characters of every
+// class with those the rules single out: quotes by category, East Asian brackets, the hyphen
+// U+2010, the dotted circle, joiners, regional indicators, emoji bases and modifiers, digits.
+TEST(LineBreakTest, PairTableAgreesWithTheRules) {
+  std::vector<char32_t> pool = {0x2010, 0x25CC,  0xAB,   0xBB,   0x2018,  0x2019,  0x201C, 0x201D,
+                                0x300C, 0x300D,  0xFF08, 0xFF09, 0x1FC00, 0x1F3FB, 0x261D, 0x200D,
+                                0x0301, 0x1F1E6, '0',    '9',    '.',     ',',     '$',    '%',
+                                '-',    '(',     ')',    ' ',    '\n',    '\r',    '"',    '\'',
+                                0xA0,   0x2060,  0x200B, 0x3000, 0x1F468, 0xAD,    '\t',   'a'};
+  std::vector<int> seen(static_cast<std::size_t>(unicode::LineBreakClass::XX) + 1, 0);
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    int& n = seen[static_cast<std::size_t>(unicode::line_break_class_of(c))];
+    if (n < 4 && (c < 0xD800 || c > 0xDFFF)) {
+      ++n;
+      pool.push_back(c);
+    }
+  }
+  std::mt19937 rng(23);
+  RuleContext context;
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::string text;
+    const std::size_t n = rng() % 24;
+    for (std::size_t k = 0; k < n; ++k) {
+      opentype::append_utf8(text, pool[rng() % (k % 2 ? 40 : pool.size())]);
+    }
+    context.build(text);
+    for (std::size_t i = 1; i < context.chars.size(); ++i) {
+      ASSERT_EQ(decide_pair(context, i), decide_pair_by_rules(context, i))
+          << "pair " << i << " of trial " << trial;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../golden_frame.h"
 #include "scroll_fixture.h"
 #include "tovu_ui/widget/table/column_widths.h"
 
@@ -491,6 +492,89 @@ TEST(Table, SidewaysScrollingMovesTheHeaderInStep) {
   EXPECT_EQ(s.scroll_state(Id::with(kTable, "header area")).offset.x, 35);
   EXPECT_EQ(s.node(Id::with(kTable, "header area"))->scroll_offset.x, 35);
   EXPECT_EQ(out.passes, 2) << "the header offset changed during the frame";
+}
+
+// [SECTION] real layout
+
+struct LaidOutTable {
+  Context ctx = Context::with_theme(style::Theme::dark());
+  std::string version = "1.0";
+  int ms = 0;
+
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      tovu_ui::testing::draw_frame(
+          ctx, {400, 200}, 1,
+          [&](ui::Ui& ui) {
+            // Chained the way callers write it: each setter hands the table back to itself.
+            Table t(ui, kTable, 3);
+            t = std::move(t)
+                    .column_with(Column::titled("Name", ColumnWidth::fixed(120)))
+                    .column_with(Column::titled("Ver", ColumnWidth::fit_content(20)));
+            std::move(t).show([&](const ui::Ui& cell, std::uint64_t, std::uint64_t c) {
+              ui::NodeBuilder b = cell.node();
+              b.wrap = false;
+              std::move(b)
+                  .kind(style::WidgetKind::Label)
+                  .text(c == 0 ? "Instance" : version)
+                  .show();
+            });
+          },
+          std::chrono::milliseconds(ms += 16));
+    }
+  }
+  frame::PreviousLayout laid(Id id) {
+    std::optional<frame::PreviousLayout> l = ctx.shared().borrow()->retained->previous_layout(id);
+    if (!l) ADD_FAILURE() << "not laid out";
+    return l.value_or(frame::PreviousLayout{});
+  }
+  Id cell(std::uint64_t r, std::uint64_t c) {
+    return Id::with(table::row_id(kTable, r), "cell", c);
+  }
+  float width(std::uint64_t c) {
+    return ctx.with_memory([&](Memory& m) {
+      return m.get_or_default<TableState>(TableState::memory_id(kTable)).resolved_widths.at(c);
+    });
+  }
+};
+
+TEST(TableLayout, CellsLineUpUnderTheirHeadersAndShowTheirText) {
+  LaidOutTable t;
+  t.frames(3);
+  for (std::uint64_t c = 0; c < 2; ++c) {
+    const Rect header = t.laid(table::header_cell_id(kTable, c)).rect;
+    for (std::uint64_t r = 0; r < 3; ++r) {
+      const Rect cell = t.laid(t.cell(r, c)).rect;
+      EXPECT_EQ(cell.min.x, header.min.x) << r << ", " << c;
+      EXPECT_EQ(cell.width(), header.width()) << r << ", " << c;
+    }
+  }
+  const frame::FrameTree& tree = t.ctx.shared().borrow()->retained->tree;
+  const frame::Node& cell =
+      tree.nodes.at(*t.ctx.shared().borrow()->retained->index_of(t.cell(1, 0)));
+  ASSERT_EQ(cell.children.size(), 1u);
+  const NodeIndex label = cell.children[0];
+  EXPECT_GT(t.ctx.shared().borrow()->retained->rects.rects.at(label).width(), 20) << "the text";
+  EXPECT_EQ(tree.nodes.at(label).kind, style::WidgetKind::Label);
+}
+
+TEST(TableLayout, AFitContentColumnWidensToItsWidestCellAndNeverNarrows) {
+  LaidOutTable t;
+  t.frames(3);
+  const float header = t.laid(table::header_cell_id(kTable, 1)).content_size.x;
+  EXPECT_GT(header, 20) << "the header is wider than the minimum";
+  EXPECT_FLOAT_EQ(t.width(1), std::fmax(header, t.laid(t.cell(0, 1)).content_size.x));
+
+  t.version = "2.2074 (a much longer build name)";
+  t.frames(3);
+  const float wide = t.laid(t.cell(0, 1)).content_size.x;
+  EXPECT_GT(wide, header + 100);
+  EXPECT_FLOAT_EQ(t.width(1), wide) << "widened to the measured cell";
+  EXPECT_NEAR(t.laid(t.cell(2, 1)).rect.width(), wide, 1) << "laid out at that width, snapped";
+
+  t.version = "1";
+  t.frames(3);
+  EXPECT_FLOAT_EQ(t.width(1), wide) << "never narrows";
 }
 
 TEST(TableDeath, ACellPastTheColumnsStops) {

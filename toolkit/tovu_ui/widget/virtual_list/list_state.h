@@ -24,7 +24,8 @@ struct ListState {
   std::optional<Anchor> anchor;              // chosen by the latest build
   std::optional<Anchor> previous_anchor;     // the anchor when this frame began
   std::vector<scroll::RowRange> built_ranges;
-  float applied_shift = 0;  // anchor correction already made in this frame
+  float applied_shift = 0;    // anchor correction already made in this frame
+  bool reveal_jumps = false;  // the pending row was asked for before the list had a view
 };
 
 // The row node's id under the rows column: no end mark between or after the two words.

@@ -67,6 +67,9 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
   return b;
 }
 
+// g++ 12 at -O1 with the sanitizers warns falsely on the kind's variant temporary here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 ui::Ui OpenVirtualList::row(std::uint64_t index) {
   ui::NodeBuilder b = row_node(index);
   if (!source.plain_rows) {
@@ -78,6 +81,7 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
   }
   return std::move(b).kind(style::WidgetKind::Row).begin().second;
 }
+#pragma GCC diagnostic pop
 
 void OpenVirtualList::add_spacer(float height) {
   const Id id = Id::with(column.scope, "spacer", spacers);

@@ -72,7 +72,7 @@ struct ListScreen : ChoiceScreen {
   bool is_open() { return rect(ids().choices).has_value(); }
 };
 
-TEST(DropdownList, DISABLED_OpensOnTheValueHighlightedAndScrolledIntoView) {
+TEST(DropdownList, OpensOnTheValueHighlightedAndScrolledIntoView) {
   ListScreen s;
   s.open();
   ASSERT_TRUE(s.is_open());
@@ -112,20 +112,23 @@ TEST(DropdownList, KeysMoveAndEnterChoosesAndChoosingTheValueChangesNothing) {
   EXPECT_EQ(t.value, "Option 40");
 }
 
-TEST(DropdownList, DISABLED_AClickOnAnOptionChoosesItAndARestingPointerKeepsTheKeysHighlight) {
+TEST(DropdownList, AClickOnAnOptionChoosesItAndARestingPointerKeepsTheKeysHighlight) {
   ListScreen s;
   s.open();
-  const Rect row = *s.rect(s.ids().option(41));
+  // Option 40 was brought up from below, so it is the last row in view; 39 sits above it.
+  ASSERT_TRUE(s.rect(s.ids().option(39)));
+  const Rect row = *s.rect(s.ids().option(39));
+  ASSERT_TRUE(s.rect(s.ids().option_list)->contains(row.center()));
   s.move(row.center(), s.now + 16);
   s.at(s.now + 16);
-  EXPECT_EQ(s.memory().highlight, 41u) << "a moving pointer highlights";
+  EXPECT_EQ(s.memory().highlight, 39u) << "a moving pointer highlights";
   s.key(NamedKey::ArrowDown, s.now + 16);
   s.at(s.now + 16);
   s.at(s.now + 16);
-  EXPECT_EQ(s.memory().highlight, 42u) << "the pointer rests, the keys' highlight stays";
+  EXPECT_EQ(s.memory().highlight, 40u) << "the pointer rests, the keys' highlight stays";
   s.click_at(row.center(), s.now + 16);
   s.at(s.now + 16);
-  EXPECT_EQ(s.value, "Option 41");
+  EXPECT_EQ(s.value, "Option 39");
   s.settle();
   EXPECT_FALSE(s.is_open());
 }

@@ -1,0 +1,275 @@
+// One frame of the launcher's main screen, headless, as the shell builds it: 200 instances
+// narrowed by a typed filter and sorted by version, and the log tab with 2,000 lines; beside
+// Dear ImGui building an equal 200-row, four-column table with a filter and a sort and a
+// clipped 2,000-line list in the same run. Goal: at most 3 times ImGui's time. Prints the
+// heap allocations of a warm frame.
+#include <fmt/core.h>
+#include <imgui.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "alloc_count.h"
+#include "app/app.h"
+#include "bench_report.h"
+#include "instances/instance_store.h"
+#include "tovu_ui/context.h"
+#include "tovu_ui/context_state.h"
+#include "ui/theme.h"
+#include "ui/window/layout_dump.h"
+#include "ui/window/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvik::ui::window::Window;
+
+constexpr int kInstances = 200;
+constexpr int kLogLines = 2000;
+constexpr float kWidth = 1100;
+constexpr float kHeight = 720;
+constexpr const char* kFilter = "2.1";
+
+// "2.113", "2.2" …: a spread of versions so the filter keeps some and the sort has work.
+std::string version_of(int i) {
+  static const char* versions[] = {"2.2", "2.113", "2.11", "2.1", "2.0", "1.9", "2.2081", "2.102"};
+  return versions[i % 8];
+}
+
+// A scratch HOME and data folder with the instances in the store.
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    char pattern[] = "/tmp/orvik-main-screen-XXXXXX";
+    root = ::mkdtemp(pattern);
+    fs::create_directories(root / "home");
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    orvik::instances::InstanceStore store(root / "xdg" / "orvik");
+    for (int i = 0; i < kInstances; ++i) {
+      auto name = *orvik::instances::InstanceName::from_str(fmt::format("Instance {:03}", i));
+      auto version = *orvik::gd::GdVersion::from_str(version_of(i));
+      (void)store.create(name, orvik::instances::InstanceConfig{.version = version,
+                                                                .game_folder = std::nullopt,
+                                                                .platform = {},
+                                                                .linked = false});
+    }
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+orvik::app::AppOptions quiet_options() {
+  orvik::app::AppOptions options;
+  options.game_dirs = [] {
+    return std::expected<std::vector<fs::path>, std::error_code>(std::vector<fs::path>{});
+  };
+  options.opener = "true";
+  options.update.check = false;
+  options.mods.fetch_echo = false;
+  // The mod cache is read at the first frame only: frames measure the screen, not the disk.
+  options.mods.clock = [] { return std::chrono::steady_clock::time_point{}; };
+  return options;
+}
+
+struct Ours {
+  tovu_ui::Context ctx = tovu_ui::Context::with_theme(orvik::ui::theme::orvik_theme());
+  Window window;
+  int frame = 0;
+
+  Ours() : window(orvik::app::App(orvik::platform::Waker(), quiet_options())) {
+    ctx.shared().lend_mut("bench", [](tovu_ui::ContextState& s) { s.reduced_motion = true; });
+  }
+
+  void run() {
+    ++frame;
+    for (;;) {
+      tovu_ui::ui::Ui root = ctx.begin_pass(tovu_ui::FrameInput{
+          std::chrono::milliseconds(16 * frame), tovu_core::geom::Rect::from_xywh(0, 0, kWidth, kHeight),
+          1, {}});
+      window.build(root);
+      if (ctx.end_pass()) return;
+    }
+  }
+
+  // A primary click on the first node of that name, taken by the next frame.
+  void click(std::string_view name) {
+    const auto rects = ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
+      return orvik::ui::window::layout_dump::named_rects(*s.retained);
+    });
+    for (const auto& r : rects) {
+      if (r.name != name) continue;
+      const tovu_core::geom::Vec2 p = r.rect.center();
+      const auto at = std::chrono::milliseconds(16 * frame + 8);
+      namespace input = tovu_core::input;
+      ctx.event(input::PointerMoved{p}, at);
+      ctx.event(input::PointerPressed{input::PointerButton::primary(), p}, at);
+      ctx.event(input::PointerReleased{input::PointerButton::primary(), p}, at);
+      return;
+    }
+    fmt::print("  (nothing named \"{}\" to click)\n", name);
+  }
+};
+
+struct Row {
+  std::string name;
+  std::string version;
+  std::string mods;
+  std::string state;
+  orvik::gd::GdVersion sort_version;
+};
+
+struct Reference {
+  ImGuiContext* ctx;
+  std::vector<Row> rows;
+  std::vector<std::string> lines;
+  std::vector<int> shown;
+  ImGuiTextFilter filter;
+  bool log = false;
+
+  Reference() : ctx(ImGui::CreateContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(kWidth, kHeight);
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    for (int i = 0; i < kInstances; ++i) {
+      rows.push_back({fmt::format("Instance {:03}", i), version_of(i), "\u2014", "Not downloaded",
+                      *orvik::gd::GdVersion::from_str(version_of(i))});
+    }
+    for (int i = 0; i < kLogLines; ++i) lines.push_back(fmt::format("Log line number {}", i));
+    std::snprintf(filter.InputBuf, sizeof filter.InputBuf, "%s", kFilter);
+    filter.Build();
+  }
+  ~Reference() { ImGui::DestroyContext(ctx); }
+
+  void table() {
+    // Filtered and sorted every frame, as ours does.
+    shown.clear();
+    for (int i = 0; i < kInstances; ++i) {
+      if (filter.PassFilter(rows[i].name.c_str()) || filter.PassFilter(rows[i].version.c_str())) {
+        shown.push_back(i);
+      }
+    }
+    const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
+                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable;
+    if (!ImGui::BeginTable("instances", 4, flags, ImVec2(550, 600))) return;
+    ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed |
+                                           ImGuiTableColumnFlags_DefaultSort);
+    ImGui::TableSetupColumn("Mods", ImGuiTableColumnFlags_WidthStretch |
+                                        ImGuiTableColumnFlags_NoSort);
+    ImGui::TableSetupColumn("State", ImGuiTableColumnFlags_WidthStretch |
+                                         ImGuiTableColumnFlags_NoSort);
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableHeadersRow();
+    if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs(); specs && specs->SpecsCount > 0) {
+      const bool descending = specs->Specs[0].SortDirection == ImGuiSortDirection_Descending;
+      std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+        const Row& x = rows[a];
+        const Row& y = rows[b];
+        const bool before = x.sort_version != y.sort_version ? x.sort_version < y.sort_version
+                                                             : x.name < y.name;
+        const bool after = y.sort_version != x.sort_version ? y.sort_version < x.sort_version
+                                                            : y.name < x.name;
+        return descending ? after : before;
+      });
+    }
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()), 26);
+    while (clipper.Step()) {
+      for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+        const Row& row = rows[shown[r]];
+        ImGui::TableNextRow(0, 26);
+        ImGui::TableSetColumnIndex(0);
+        ImGui::Selectable(row.name.c_str(), r == 0, ImGuiSelectableFlags_SpanAllColumns);
+        ImGui::TableSetColumnIndex(1);
+        ImGui::TextUnformatted(row.version.c_str());
+        ImGui::TableSetColumnIndex(2);
+        ImGui::TextUnformatted(row.mods.c_str());
+        ImGui::TableSetColumnIndex(3);
+        ImGui::TextUnformatted(row.state.c_str());
+      }
+    }
+    ImGui::EndTable();
+  }
+
+  void log_list() {
+    ImGui::BeginChild("log", ImVec2(0, 600));
+    ImGuiListClipper clipper;
+    clipper.Begin(kLogLines);
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        ImGui::TextUnformatted(lines[static_cast<std::size_t>(i)].c_str());
+      }
+    }
+    ImGui::EndChild();
+  }
+
+  void run() {
+    ImGui::SetCurrentContext(ctx);
+    ImGui::GetIO().DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
+    ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (log) {
+      log_list();
+    } else {
+      table();
+    }
+    ImGui::End();
+    ImGui::Render();
+    (void)ImGui::GetDrawData();
+  }
+};
+
+long allocations_per_frame(Ours& ours) {
+  ours.run();
+  const long before = bench::heap_allocations.load();
+  ours.run();
+  return bench::heap_allocations.load() - before;
+}
+
+}  // namespace
+
+int main() {
+  Scratch scratch;
+  Ours ours;
+  ours.run();
+  ours.run();
+  ours.window.filter = kFilter;
+  ours.run();
+  ours.click("Version");
+  ours.run();
+  ours.run();
+  Reference reference;
+  reference.run();
+
+  const bench::BestTimes table =
+      bench::best_of_rounds([&] { ours.run(); }, [&] { reference.run(); });
+  bench::report("main screen frame, 200 instances filtered and sorted by version",
+                table.ours * 1e6, table.reference * 1e6, "us");
+  fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", table.ours / table.reference);
+  fmt::print("  heap allocations per warm frame: {}\n", allocations_per_frame(ours));
+
+  for (int i = 0; i < kLogLines; ++i) {
+    ours.window.app.activity.push_log(fmt::format("Log line number {}", i));
+  }
+  ours.window.show_log = true;
+  ours.run();
+  ours.run();
+  reference.log = true;
+  reference.run();
+  const bench::BestTimes log = bench::best_of_rounds([&] { ours.run(); }, [&] { reference.run(); });
+  bench::report("log tab frame, 2000 lines", log.ours * 1e6, log.reference * 1e6, "us");
+  fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", log.ours / log.reference);
+  fmt::print("  heap allocations per warm frame: {}\n", allocations_per_frame(ours));
+  return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The modal panel each dialog kind is drawn in: its width, and one id per kind wherever the
+// panel is built, so that a kind's panel can be told it is closed once its dialog is gone.
+
+#include <string_view>
+#include <typeinfo>
+#include <variant>
+
+#include "tovu_ui/style/style.h"
+#include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/modal.h"
+
+namespace orvik::ui::dialogs {
+
+inline constexpr float kFormWidth = 420;
+inline constexpr float kAddExistingWidth = 560;
+
+// A modal style callback that fixes the panel's width.
+inline auto fixed_width(float px) {
+  return [px](tovu_ui::style::Style s) {
+    s.width = tovu_ui::layout::Size::fixed(px);
+    return s;
+  };
+}
+
+// The panel of the dialog kind `Kind`, bound to the open flag.
+template <class Kind>
+tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
+  const std::string_view kind = typeid(Kind).name();
+  return ui.with_scope(tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind)).modal(open);
+}
+
+// A panel learns that it closed only when it is built with a cleared flag. A dialog that a
+// button closed, or that another replaced, is built no more: tell the panels of the kinds not
+// shown in this pass, so the next one of a kind opens afresh (focus moves into it).
+template <class... Kinds>
+void settle_closed(const tovu_ui::ui::Ui& ui, const std::variant<Kinds...>* shown) {
+  auto settle = [&]<class Kind>(Kind*) {
+    if (shown && std::holds_alternative<Kind>(*shown)) return;
+    bool closed = false;
+    dialog_modal<Kind>(ui, closed).show([](tovu_ui::ui::Ui&) {});
+  };
+  (settle(static_cast<Kinds*>(nullptr)), ...);
+}
+
+}  // namespace orvik::ui::dialogs

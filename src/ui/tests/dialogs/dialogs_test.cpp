@@ -1,0 +1,604 @@
+// The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
+// path queues.
+#include "ui/dialogs/dialogs.h"
+
+#include <variant>
+
+#include "../../../tests/instances/game_builds.h"
+#include "../../../tests/platform/stand_in.h"
+#include "../../../tests/support/files.h"
+#include "../support/window_harness.h"
+#include "app/frame.h"
+#include "ui/dialogs/dialog.h"
+
+namespace orvik::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using app::Action;
+using dialogs::Dialog;
+using gd::GdPlatform;
+
+gd::GdVersion v(std::string_view text) {
+  return gd::GdVersion::from_str(text).value();
+}
+
+template <class D>
+D* open_as(WindowHarness& h) {
+  if (!h.window().dialog) return nullptr;
+  return std::get_if<D>(&h.window().dialog->value);
+}
+
+template <class A>
+std::vector<A> queued_of(const WindowHarness& h) {
+  std::vector<A> out;
+  for (const Action& a : h.queued()) {
+    if (const A* x = std::get_if<A>(&a.value)) out.push_back(*x);
+  }
+  return out;
+}
+
+// Opens the dialog afresh and lets the modal settle (focus moves in on the first frame it
+// shows).
+void open(WindowHarness& h, Dialog dialog) {
+  h.window().dialog.reset();
+  h.frame();
+  h.window().dialog = std::move(dialog);
+  h.frame();
+  h.frame();
+}
+
+const instances::Instance& instance(WindowHarness& h, std::string_view name) {
+  const instances::Instance* found = h.app().library.find(app::test::name(name));
+  if (!found) ADD_FAILURE() << "no instance " << name;
+  return *found;
+}
+
+// Hovers the node until its tooltip shows; true when a node with the text appeared.
+bool tooltip_shows(WindowHarness& h, std::string_view anchor, std::string_view text) {
+  std::optional<NamedRect> target = h.find(anchor);
+  if (!target) return false;
+  h.move(target->rect.center());
+  h.frame();
+  for (int i = 0; i < 4 && !h.find(text); ++i) {
+    h.advance(std::chrono::milliseconds(700));
+    h.frame();
+  }
+  return h.find(text).has_value();
+}
+
+// [SECTION] dispatch
+
+TEST(DialogDispatch, EditsSurviveFramesAndEscapeDropsThem) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  open(h, Dialog::rename(instance(h, "Main")));
+  h.type("Mine");
+  h.frame();
+  h.frame();
+  h.frame();
+  ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
+  EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Mine");
+
+  h.key(NamedKey::Escape);
+  h.frame();
+  EXPECT_FALSE(h.window().dialog);
+  EXPECT_TRUE(h.queued().empty());
+  h.frame();
+  EXPECT_FALSE(h.find("Rename \"Main\""));
+
+  open(h, Dialog::rename(instance(h, "Main")));
+  EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Main");
+}
+
+TEST(DialogDispatch, AFrameThatClosesOneAndOpensAnotherKeepsTheNewOne) {
+  WindowHarness h;
+  open(h, Dialog{dialogs::Settings{}});
+  // Escape goes to the panel on screen while the window opens another before the dialogs run.
+  h.key(NamedKey::Escape);
+  h.window().dialog = Dialog{dialogs::MoveToApplications{}};
+  h.frame();
+  h.frame();
+  EXPECT_NE(open_as<dialogs::MoveToApplications>(h), nullptr);
+  EXPECT_TRUE(h.find("Move Orvik to Applications?"));
+  EXPECT_FALSE(h.find("New instances"));
+
+  // Opening over an open dialog replaces it.
+  h.window().dialog = Dialog{dialogs::Settings{}};
+  h.frame();
+  h.frame();
+  EXPECT_NE(open_as<dialogs::Settings>(h), nullptr);
+  EXPECT_FALSE(h.find("Move Orvik to Applications?"));
+}
+
+// A panel closed by its own button is gone the next frame without having been built closed.
+TEST(DialogDispatch, ADialogClosedByItsButtonTakesTheFocusAgainWhenReopened) {
+  WindowHarness h;
+  open(h, Dialog{dialogs::Rename{"Main", "Main"}});
+  h.type("First");
+  h.key(NamedKey::Enter);
+  h.frame();
+  EXPECT_FALSE(h.window().dialog);
+  h.window().dialog = Dialog{dialogs::Rename{"Main", "Main"}};
+  h.frame();
+  h.frame();
+  h.type("Second");
+  h.frame();
+  ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
+  EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Second");
+}
+
+TEST(DialogDispatch, TitlesAreExact) {
+  struct Case {
+    Dialog dialog;
+    std::string title;
+  };
+  const Case cases[] = {
+      {Dialog{dialogs::NewInstance{}}, "New instance"},
+      {Dialog{dialogs::Rename{"Main", "Main"}}, "Rename \"Main\""},
+      {Dialog{dialogs::Delete{"Main", std::nullopt}}, "Delete \"Main\"?"},
+      {Dialog{dialogs::WineSetup{"Main"}}, "Set up old versions"},
+      {Dialog{dialogs::Settings{}}, "Settings"},
+      {Dialog{dialogs::SaveBackups{"Main"}}, "Save backups of \"Main\""},
+      {Dialog{dialogs::AddExisting{}}, "Add existing install"},
+      {Dialog{dialogs::MoveToApplications{}}, "Move Orvik to Applications?"},
+      {Dialog{dialogs::SteamSignIn{"Main", "", ""}}, "Sign in to Steam"},
+      {Dialog{dialogs::Update{update::Version{0, 2, 0}}}, "Orvik update (0.1.1 -> 0.2.0)"},
+  };
+  WindowHarness h;
+  for (const Case& c : cases) {
+    h.window().dialog = c.dialog;
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.find(c.title)) << c.title;
+    h.key(NamedKey::Escape);
+    h.frame();
+    EXPECT_FALSE(h.window().dialog) << c.title;
+    EXPECT_TRUE(h.queued().empty()) << c.title;
+  }
+}
+
+TEST(DialogDispatch, AHintKeepsTheFormsHeight) {
+  WindowHarness h;
+  open(h, Dialog::new_instance(h.app().catalog));
+  std::optional<NamedRect> platform = h.find("Platform");
+  ASSERT_TRUE(platform);
+  EXPECT_FALSE(h.find("Can't contain /"));
+  h.type("a/");
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("Can't contain /"));
+  std::optional<NamedRect> moved = h.find("Platform");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->rect.min.y, platform->rect.min.y);
+}
+
+// [SECTION] New instance
+
+TEST(NewInstanceDialog, StartsOnMacOsAndCreatesUnderTheFreeDefaultName) {
+  WindowHarness h;
+  const gd::GdVersion newest = *dialogs::newest(gd::Catalog::bundled(), GdPlatform::MacOs);
+  app::test::make_instance(h.env, newest.to_string(), newest.to_string(), GdPlatform::MacOs);
+  open(h, Dialog::new_instance(h.app().catalog));
+  const auto* d = open_as<dialogs::NewInstance>(h);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->platform, GdPlatform::MacOs);
+  EXPECT_EQ(d->version, newest);
+
+  ASSERT_TRUE(h.click("Create"));
+  const std::string expected = newest.to_string() + " (2)";
+  auto creates = queued_of<Action::CreateInstance>(h);
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].version, newest);
+  EXPECT_EQ(creates[0].platform, GdPlatform::MacOs);
+  EXPECT_FALSE(creates[0].name);
+  EXPECT_EQ(h.window().selected, expected);
+  EXPECT_FALSE(h.window().dialog);
+  h.frame();
+  EXPECT_TRUE(fs::is_directory(h.env.data() / "instances" / expected));
+  EXPECT_EQ(h.window().selected, expected);
+}
+
+TEST(NewInstanceDialog, EachPlatformStartsAtItsNewestRelease) {
+  WindowHarness h;
+  open(h, Dialog::new_instance(h.app().catalog));
+  auto* d = open_as<dialogs::NewInstance>(h);
+  ASSERT_NE(d, nullptr);
+  d->version = v("2.206");
+  h.frame();
+  ASSERT_TRUE(h.click("Windows"));
+  h.frame();
+  d = open_as<dialogs::NewInstance>(h);
+  EXPECT_EQ(d->platform, GdPlatform::Windows);
+  EXPECT_EQ(d->version, dialogs::newest(h.app().catalog, GdPlatform::Windows));
+  ASSERT_TRUE(h.click("macOS"));
+  h.frame();
+  d = open_as<dialogs::NewInstance>(h);
+  EXPECT_EQ(d->platform, GdPlatform::MacOs);
+  EXPECT_EQ(d->version, dialogs::newest(h.app().catalog, GdPlatform::MacOs));
+}
+
+TEST(NewInstanceDialog, AnOldMacReleaseOffersWineAndEnterTakesTheWindowsBuild) {
+  WindowHarness h;
+  open(h, Dialog{dialogs::NewInstance{"", v("2.113"), GdPlatform::MacOs, false}});
+  EXPECT_TRUE(h.find("The macOS build before 2.2 is encrypted and won't open on a Mac"));
+  EXPECT_TRUE(h.find("Use the macOS build"));
+  EXPECT_TRUE(h.find("Run through Wine"));
+  EXPECT_FALSE(h.find("Create"));
+  EXPECT_TRUE(tooltip_shows(h, "Use the macOS build", "It won't open"));
+
+  h.type("Old");
+  h.key(NamedKey::Enter);
+  h.frame();
+  auto creates = queued_of<Action::CreateInstance>(h);
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].platform, GdPlatform::Windows);
+  EXPECT_EQ(creates[0].version, v("2.113"));
+  ASSERT_TRUE(creates[0].name);
+  EXPECT_EQ(creates[0].name->as_str(), "Old");
+  EXPECT_EQ(h.window().selected, "Old");
+  EXPECT_FALSE(h.window().dialog);
+
+  // On Windows the same version only says how it plays.
+  open(h, Dialog{dialogs::NewInstance{"", v("2.113"), GdPlatform::Windows, false}});
+  EXPECT_TRUE(h.find("Pre-2.2 plays the Windows build through Wine"));
+  EXPECT_TRUE(h.find("Create"));
+}
+
+TEST(NewInstanceDialog, TheSettingDecidesTheSaveUnlessItAsks) {
+  struct Case {
+    NewInstanceSave setting;
+    GdPlatform platform;
+    std::string version;
+    bool linked;     // the dialog's own choice
+    bool save_row;   // the Save row shows
+    bool main_save;  // what the create action asks
+  };
+  const Case cases[] = {
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", true, true, true},
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", false, true, false},
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", false, true, false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", true, false, true},
+      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", false, false, true},
+      {NewInstanceSave::Own, GdPlatform::MacOs, "2.206", true, false, false},
+  };
+  WindowHarness h;
+  for (const Case& c : cases) {
+    h.app().settings.new_instance_save = c.setting;
+    open(h, Dialog{dialogs::NewInstance{"", v(c.version), c.platform, c.linked}});
+    const std::string what = fmt::format("{} {} {}", to_string(c.setting), c.platform, c.version);
+    EXPECT_EQ(h.find("Main GD save").has_value(), c.save_row) << what;
+    ASSERT_TRUE(h.click("Create")) << what;
+    auto creates = queued_of<Action::CreateInstance>(h);
+    ASSERT_EQ(creates.size(), 1u) << what;
+    EXPECT_EQ(creates[0].main_save, c.main_save) << what;
+  }
+}
+
+TEST(NewInstanceDialog, AnInvalidNameBlocksCreating) {
+  WindowHarness h;
+  open(h, Dialog::new_instance(h.app().catalog));
+  h.type(" a. ");
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("Can't start or end with a space or dot"));
+  ASSERT_TRUE(h.click("Create"));
+  h.key(NamedKey::Enter);
+  h.frame();
+  EXPECT_TRUE(queued_of<Action::CreateInstance>(h).empty());
+  EXPECT_NE(open_as<dialogs::NewInstance>(h), nullptr);
+}
+
+// [SECTION] Rename and Delete
+
+TEST(RenameDialog, OnlyAChangedValidNameRenames) {
+  struct Case {
+    std::string typed;  // replaces the whole name, which is selected when the field takes focus
+    std::optional<std::string> to;
+  };
+  const Case cases[] = {
+      {"Main", std::nullopt}, {"  Main  ", std::nullopt}, {"", std::nullopt},
+      {"main", "main"},       {"Other", "Other"},
+  };
+  // No instance of the name: only what the dialog queues counts here.
+  WindowHarness h;
+  for (const Case& c : cases) {
+    open(h, Dialog{dialogs::Rename{"Main", "Main"}});
+    if (c.typed.empty()) {
+      h.key(NamedKey::Backspace);
+    } else {
+      h.type(c.typed);
+    }
+    h.frame();
+    ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
+    EXPECT_EQ(open_as<dialogs::Rename>(h)->text, c.typed) << c.typed;
+    ASSERT_TRUE(h.click("Rename instance")) << c.typed;
+    auto renames = queued_of<Action::RenameInstance>(h);
+    if (!c.to) {
+      EXPECT_TRUE(renames.empty()) << '"' << c.typed << '"';
+      EXPECT_NE(open_as<dialogs::Rename>(h), nullptr) << c.typed;
+      continue;
+    }
+    ASSERT_EQ(renames.size(), 1u) << c.typed;
+    EXPECT_EQ(renames[0].from.as_str(), "Main");
+    EXPECT_EQ(renames[0].to.as_str(), *c.to);
+    EXPECT_FALSE(h.window().dialog);
+  }
+}
+
+TEST(RenameDialog, EnterRenamesAndTheSelectionFollows) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  open(h, Dialog::rename(instance(h, "Main")));
+  EXPECT_EQ(h.window().selected, "Main");
+  h.type("Renamed");
+  h.key(NamedKey::Enter);
+  h.frame();
+  EXPECT_EQ(queued_of<Action::RenameInstance>(h).size(), 1u);
+  EXPECT_FALSE(h.window().dialog);
+  h.frame();
+  EXPECT_TRUE(fs::is_directory(h.env.data() / "instances" / "Renamed"));
+  EXPECT_EQ(h.window().selected, "Renamed");
+}
+
+TEST(DeleteDialog, SaysWhatGoesAndOnlyTheButtonDeletes) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Own", "2.2");
+  open(h, Dialog::delete_(instance(h, "Own")));
+  EXPECT_TRUE(h.find("Delete \"Own\"?"));
+  EXPECT_TRUE(h.find("Deletes the game files, mods and save."));
+  // Enter reaches the focused Cancel at most.
+  h.key(NamedKey::Enter);
+  h.frame();
+  EXPECT_TRUE(h.queued().empty());
+  h.frame();
+  EXPECT_TRUE(fs::is_directory(h.env.data() / "instances" / "Own"));
+
+  open(h, Dialog::delete_(instance(h, "Own")));
+  ASSERT_TRUE(h.click("Delete instance"));
+  auto deletes = queued_of<Action::DeleteInstance>(h);
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].name.as_str(), "Own");
+  EXPECT_FALSE(h.window().dialog);
+  h.frame();
+  EXPECT_FALSE(fs::exists(h.env.data() / "instances" / "Own"));
+
+  open(h, Dialog{dialogs::Delete{"Imported", h.env.home() / "Games" / "GD"}});
+  EXPECT_TRUE(h.find("Orvik keeps the files in ~/Games/GD."));
+}
+
+// [SECTION] Settings, Wine setup, Update
+
+TEST(SettingsDialog, QueuesOneActionForAChangeAndNoneForTheStoredChoice) {
+  WindowHarness h;
+  h.settings.new_instance_save = NewInstanceSave::Own;
+  open(h, Dialog{dialogs::Settings{}});
+  ASSERT_TRUE(h.click("Per-instance"));
+  EXPECT_TRUE(h.queued().empty());
+
+  ASSERT_TRUE(h.click("Ask"));
+  auto sets = queued_of<Action::SetNewInstanceSave>(h);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].choice, NewInstanceSave::Ask);
+  EXPECT_EQ(h.actions().size(), 1u);
+  EXPECT_EQ(h.app().settings.new_instance_save, NewInstanceSave::Ask);
+  h.frame();
+  EXPECT_TRUE(h.queued().empty());
+  ASSERT_TRUE(h.click("Ask"));
+  EXPECT_TRUE(h.queued().empty());
+
+  ASSERT_TRUE(h.click("Done"));
+  EXPECT_FALSE(h.window().dialog);
+}
+
+TEST(WineSetupDialog, SetUpPlaysAndEscapeAsksNothing) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Old", "2.113");
+  open(h, Dialog{dialogs::WineSetup{"Old"}});
+  EXPECT_TRUE(h.find("1. Downloading Wine 11.21 (215 MB)"));
+  h.key(NamedKey::Escape);
+  h.frame();
+  EXPECT_TRUE(h.queued().empty());
+  EXPECT_FALSE(h.window().dialog);
+
+  open(h, Dialog{dialogs::WineSetup{"Old"}});
+  ASSERT_TRUE(h.click("Set up"));
+  auto plays = queued_of<Action::Play>(h);
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].name.as_str(), "Old");
+  EXPECT_FALSE(h.window().dialog);
+}
+
+TEST(UpdateDialog, ARunningGameBlocksUpdating) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  open(h, Dialog{dialogs::Update{update::Version{0, 2, 0}}});
+  EXPECT_TRUE(tooltip_shows(h, "Update", "Download and install the update"));
+
+  app::test::record_game(h.app(), "Main");
+  h.frame();
+  EXPECT_TRUE(tooltip_shows(h, "Update", "Close Geometry Dash first"));
+  ASSERT_TRUE(h.click("Update"));
+  EXPECT_TRUE(h.queued().empty());
+  EXPECT_NE(open_as<dialogs::Update>(h), nullptr);
+
+  h.app().play.game.reset();
+  h.frame();
+  ASSERT_TRUE(h.click("Update"));
+  EXPECT_EQ(queued_of<Action::InstallUpdate>(h).size(), 1u);
+  EXPECT_FALSE(h.window().dialog);
+}
+
+TEST(MoveDialog, EachButtonQueuesItsAnswer) {
+  struct Case {
+    std::string button;
+    bool stay;
+    bool move;
+  };
+  const Case cases[] = {
+      {"Don't ask again", true, false}, {"Not now", false, false}, {"Move", false, true}};
+  WindowHarness h;
+  for (const Case& c : cases) {
+    open(h, Dialog{dialogs::MoveToApplications{}});
+    ASSERT_TRUE(h.click(c.button));
+    EXPECT_EQ(queued_of<Action::StayOutsideApplications>(h).size(), c.stay ? 1u : 0u) << c.button;
+    EXPECT_EQ(queued_of<Action::MoveToApplications>(h).size(), c.move ? 1u : 0u) << c.button;
+    EXPECT_FALSE(h.window().dialog) << c.button;
+  }
+}
+
+// [SECTION] Save backups
+
+// A backup folder of the instance's own save, made `age` before now.
+fs::path backup(WindowHarness& h, std::string_view name, std::chrono::seconds age,
+                std::string_view bytes) {
+  const auto dir = h.app().backups_dir(instance(h, name));
+  if (!dir) ADD_FAILURE() << "no backups folder";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch() - age)
+                      .count();
+  fs::path folder = *dir / fmt::format("{:013}-2.2", ms);
+  orvik::testing::write_text(folder / "CCGameManager.dat", bytes);
+  return folder;
+}
+
+TEST(SaveBackupsDialog, ListsAgesNewestFirst) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  h.frame();
+  open(h, Dialog{dialogs::SaveBackups{"Main"}});
+  EXPECT_TRUE(h.find("No backups. Orvik makes one each time the game opens."));
+
+  using std::chrono::seconds;
+  const std::pair<seconds, std::string> ages[] = {
+      {seconds(59), "Just now - GD 2.2"},          {seconds(60), "1 minute ago - GD 2.2"},
+      {seconds(3600), "1 hour ago - GD 2.2"},      {seconds(86400), "1 day ago - GD 2.2"},
+      {seconds(2 * 86400), "2 days ago - GD 2.2"},
+  };
+  for (const auto& [age, text] : ages) backup(h, "Main", age, text);
+  h.frame();
+  h.frame();
+  float last_y = -1;
+  for (const auto& [age, text] : ages) {
+    std::optional<NamedRect> row = h.find(text);
+    ASSERT_TRUE(row) << text;
+    EXPECT_GT(row->rect.min.y, last_y) << text;
+    last_y = row->rect.min.y;
+  }
+}
+
+TEST(SaveBackupsDialog, RestoreIsOffWhileTheGameRuns) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  h.frame();
+  backup(h, "Main", std::chrono::seconds(7200), "older");
+  const fs::path newer = backup(h, "Main", std::chrono::seconds(60), "newer");
+  app::test::record_game(h.app(), "Main");
+  open(h, Dialog{dialogs::SaveBackups{"Main"}});
+  for (const NamedRect& r : h.find_all("Restore")) {
+    h.advance(std::chrono::milliseconds(600));
+    h.click_at(r.rect.center());
+    EXPECT_TRUE(h.queued().empty());
+  }
+  EXPECT_TRUE(tooltip_shows(h, "Restore", "Close Geometry Dash first"));
+  EXPECT_NE(open_as<dialogs::SaveBackups>(h), nullptr);
+
+  h.app().play.game.reset();
+  h.frame();
+  EXPECT_TRUE(
+      tooltip_shows(h, "Restore", "Restores this save. Orvik will back up the current save first"));
+  ASSERT_TRUE(h.click("Restore"));
+  auto restores = queued_of<Action::RestoreBackup>(h);
+  ASSERT_EQ(restores.size(), 1u);
+  EXPECT_EQ(restores[0].name.as_str(), "Main");
+  EXPECT_EQ(restores[0].backup, newer);
+  EXPECT_FALSE(h.window().dialog);
+}
+
+// [SECTION] Add existing
+
+// GeometryDash.exe of 2.2074, a build the table lists.
+constexpr std::uint32_t kStamp2_2074 = 1731376950;
+
+TEST(AddExistingDialog, AddsATypedFolderAndStaysOpen) {
+  WindowHarness h;
+  const fs::path gd = h.env.home() / "Games" / "GD";
+  orvik::testing::write_bytes(gd / "GeometryDash.exe", orvik::testing::pe_file(kStamp2_2074));
+  open(h, Dialog{dialogs::AddExisting{}});
+  EXPECT_TRUE(h.find("No other installs found."));
+  EXPECT_TRUE(h.find("GD folder"));
+  ASSERT_TRUE(h.click("Add folder"));
+  EXPECT_TRUE(h.queued().empty());
+
+  // The field, not its label.
+  std::vector<NamedRect> field = h.find_all("Other folder");
+  ASSERT_EQ(field.size(), 2u);
+  h.advance(std::chrono::milliseconds(600));
+  h.click_at(field.back().rect.center());
+  h.type("~//Games/GD");
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("Geometry Dash 2.2074"));
+  h.key(NamedKey::Enter);
+  h.frame();
+  auto adds = queued_of<Action::AddExisting>(h);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].folder, gd);
+  auto* d = open_as<dialogs::AddExisting>(h);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->folder, "");
+  h.frame();
+  EXPECT_EQ(h.app().library.instances.size(), 1u);
+}
+
+TEST(AddExistingDialog, FoundInstallsHaveTheirOwnAdd) {
+  WindowHarness h;
+  const fs::path gd = h.env.home() / "Games" / "GD";
+  orvik::testing::write_bytes(gd / "GeometryDash.exe", orvik::testing::pe_file(kStamp2_2074));
+  h.frame();
+  h.app().library.refresh_found(std::nullopt);
+  open(h, Dialog{dialogs::AddExisting{"typed", nullptr, std::nullopt}});
+  EXPECT_TRUE(h.find("Found"));
+  EXPECT_TRUE(h.find("~/Games/GD"));
+  ASSERT_TRUE(h.click("Add"));
+  auto adds = queued_of<Action::AddExisting>(h);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].folder, gd);
+  ASSERT_NE(open_as<dialogs::AddExisting>(h), nullptr);
+  EXPECT_EQ(open_as<dialogs::AddExisting>(h)->folder, "typed");
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("No other installs found."));
+}
+
+TEST(AddExistingDialog, BrowseIsOffWhileAPickRuns) {
+  WindowHarness h;
+  test_support::TempDir bin;
+  const fs::path answer = bin / "answer";
+  ::mkfifo(answer.c_str(), 0600);
+  // Answers with what the test writes into the pipe, once it does.
+  orvik::testing::write_script(bin / "zenity",
+                               "read path < \"" + answer.string() + "\"\necho \"$path\"\n");
+  std::string path_env =
+      bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  orvik::testing::ScopedEnv path("PATH", path_env.c_str());
+
+  open(h, Dialog{dialogs::AddExisting{}});
+  ASSERT_TRUE(h.click("Browse…"));
+  auto* d = open_as<dialogs::AddExisting>(h);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->picker);
+  const platform::FilePicker* running = d->picker.get();
+  ASSERT_TRUE(h.click("Browse…"));
+  EXPECT_EQ(open_as<dialogs::AddExisting>(h)->picker.get(), running);
+
+  orvik::testing::write_text(answer, (h.env.home() / "Games" / "Picked").string() + "\n");
+  ASSERT_TRUE(h.frames_until([&] {
+    auto* now = open_as<dialogs::AddExisting>(h);
+    return now && !now->picker;
+  }));
+  EXPECT_EQ(open_as<dialogs::AddExisting>(h)->folder, "~/Games/Picked");
+}
+
+}  // namespace
+}  // namespace orvik::ui::testing

@@ -1,0 +1,407 @@
+#pragma once
+
+// The real program on a desktop of its own: an Xvfb server with openbox, a scratch HOME,
+// scripted stand-ins for every outside program first on PATH, and loopback HTTPS servers
+// (one test CA) for every outside address. Input goes through xdotool, clicks to rectangles
+// the program itself reports by accessible name (ORVIK_LAYOUT_DUMP), never guessed pixels.
+//
+//   class MyAreaEndToEnd : public LauncherEndToEnd {};
+//   TEST_F(MyAreaEndToEnd, Something) {
+//     settings.steam_username = "ana";              // settings.txt before start
+//     stand_in("zenity", "echo /picked/folder");     // a script body for a stand-in
+//     site.http().Get("/x", ...);                    // before start(): the servers start there
+//     start();                                       // window up, first layout reported
+//     click("Settings");
+//     ASSERT_TRUE(wait_for("Close"));
+//     key("Escape");
+//     expect_golden("settings");                     // tests/data/golden/e2e/settings.png
+//     EXPECT_EQ(quit(), 0);
+//   }
+//
+// Stand-ins record each call's arguments, one line per argument and a blank line after, in
+// calls/<name> under the scratch folder (see calls()).
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../../../tests/support/files.h"
+#include "../../../tests/support/https_server.h"
+#include "settings.h"
+#include "test_support/temp_dir.h"
+#include "test_support/x_session.h"
+#include "ui/window/layout_dump.h"
+
+namespace orvik::ui::testing {
+
+using Clock = std::chrono::steady_clock;
+using tovu_core::geom::Rect;
+
+// Pixels as 0xAARRGGBB, rows top to bottom.
+struct Screenshot {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+// The pixels of an X window (its id in decimal) as the server holds them (screenshot.cpp).
+std::optional<Screenshot> grab_window(const std::string& display, const std::string& window);
+
+// Counts the pixels drawn into an X window (its id in decimal) from its construction on, as
+// the server's damage reports give them (screenshot.cpp).
+class DamageCounter {
+ public:
+  DamageCounter(const std::string& display, const std::string& window);
+  ~DamageCounter();
+  DamageCounter(const DamageCounter&) = delete;
+  DamageCounter& operator=(const DamageCounter&) = delete;
+  bool ok() const;
+  // The pixels drawn since the last call.
+  std::uint64_t take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+inline std::optional<Screenshot> read_png(const std::filesystem::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+  png.format = PNG_FORMAT_BGRA;
+  Screenshot out{png.width, png.height,
+                 std::vector<std::uint32_t>(std::size_t{png.width} * png.height)};
+  if (!png_image_finish_read(&png, nullptr, out.argb.data(), 0, nullptr)) return std::nullopt;
+  return out;
+}
+
+inline void write_png(const std::filesystem::path& path, const Screenshot& image) {
+  std::filesystem::create_directories(path.parent_path());
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_BGRA;
+  png_image_write_to_file(&png, path.c_str(), 0, image.argb.data(), 0, nullptr);
+}
+
+class LauncherEndToEnd : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::seconds kPatience{30};
+
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // Slowed by the sanitizers and a busy machine, the program can take a click, typed keys or
+    // a hover before the frame that moved their target, and the step is lost: until the
+    // harness waits for the frame that takes its input, these run in the normal build only.
+    GTEST_SKIP() << "input races the program's frames under the sanitizers";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"}) {
+      if (!test_support::on_path(tool)) {
+        GTEST_SKIP() << tool << " is needed (scripts/install-deps.sh)";
+      }
+    }
+    std::filesystem::create_directories(home());
+    std::filesystem::create_directories(bin());
+    std::filesystem::create_directories(scratch() / "calls");
+    // Start-up asks nothing unless a test wants the move question.
+    settings.stay_outside_applications = true;
+    for (const char* name : {"DepotDownloader", "wine", "wineserver", "steam", "zenity"}) {
+      stand_in(name, "exit 0");
+    }
+    stand_in("xdg-open", "exit 0");
+    // The launcher's own release feed says this is the newest; Echo has no builds.
+    site.http().Get("/download/latest.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"files":{"orvik-linux-x86_64.zip":{"version":"0.1.1","sha256":")" +
+                          std::string(64, '0') + R"(","url":"https://127.0.0.1/none"}}})",
+                      "application/json");
+    });
+    echo.http().Get("/download/latest.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{}", "application/json");
+    });
+    echo.http().Get("/echo21/latest.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{}", "application/json");
+    });
+  }
+
+  void TearDown() override { program_.stop(); }
+
+  std::filesystem::path home() const { return temp_.path() / "home"; }
+  std::filesystem::path bin() const { return temp_.path() / "bin"; }
+  std::filesystem::path scratch() const { return temp_.path() / "scratch"; }
+  std::filesystem::path data() const { return home() / ".local/share/orvik"; }
+  std::filesystem::path dump_file() const { return scratch() / "layout.txt"; }
+
+  // A stand-in program: a shell script that records its arguments, then runs `body`.
+  void stand_in(const std::string& name, const std::string& body) {
+    const std::filesystem::path path = bin() / name;
+    orvik::testing::write_text(path,
+                               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
+                                   (scratch() / "calls" / name).string() + "\"\necho >> \"" +
+                                   (scratch() / "calls" / name).string() + "\"\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  // The calls of a stand-in so far, each its list of arguments.
+  std::vector<std::vector<std::string>> calls(const std::string& name) const {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream in(scratch() / "calls" / name);
+    std::vector<std::string> call;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) {
+        out.push_back(std::move(call));
+        call.clear();
+      } else {
+        call.push_back(line);
+      }
+    }
+    return out;
+  }
+
+  // The environment the program starts with, beyond the scratch HOME and PATH.
+  std::vector<std::pair<std::string, std::optional<std::string>>> program_env() {
+    return {
+        {"HOME", home().string()},
+        {"XDG_DATA_HOME", std::nullopt},
+        {"XDG_CONFIG_HOME", std::nullopt},
+        {"PATH",
+         bin().string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")},
+        {"QVN_DEPOTDOWNLOADER", (bin() / "DepotDownloader").string()},
+        {"ORVIK_TRUST_STORE", site.ca_file().string()},
+        {"ORVIK_RELEASE_SITE", "127.0.0.1:" + std::to_string(site.port())},
+        {"ORVIK_ECHO_SITE", echo.url("")},
+        {"ORVIK_GEODE_API", site.url("/v1")},
+        {"ORVIK_GEODE_RELEASES", site.url("")},
+        {"ORVIK_DEPOT_HOST", site.url("")},
+        {"ORVIK_STEAM_INSTALLER", site.url("/SteamSetup.exe")},
+        {"ORVIK_LAYOUT_DUMP", dump_file().string()},
+        {"TOVU_REDUCED_MOTION", "1"},
+    };
+  }
+
+  // Brings the desktop up (once) and starts the program; returns when its window is shown
+  // and has reported its first layout.
+  void start() {
+    if (write_settings) {
+      std::filesystem::create_directories(data());
+      ASSERT_TRUE(settings.save(data()).has_value());
+    }
+    if (!servers_started_) {
+      site.start();
+      echo.start();
+      servers_started_ = true;
+    }
+    // One desktop serves every test of the program: bringing it up is the slow part.
+    Desktop& desk = desktop();
+    ASSERT_FALSE(desk.display.empty()) << "Xvfb or openbox did not come up";
+    display_ = desk.display;
+    test_support::Spawn spawn;
+    spawn.argv = {ORVIK_PROGRAM};
+    spawn.display = display_;
+    spawn.env = program_env();
+    spawn.stderr_too = true;
+    program_ = test_support::Child::start(spawn);
+    ASSERT_TRUE(poll_until([&] {
+      window_ = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^orvik launcher"});
+      if (auto nl = window_.find('\n'); nl != std::string::npos) window_.resize(nl);
+      return !window_.empty();
+    })) << "no window; the program said: "
+        << program_.rest(std::chrono::milliseconds(500));
+    ASSERT_TRUE(poll_until([&] { return !rects().empty(); })) << "no layout reported";
+    xdo({"windowactivate", "--sync", window_});
+  }
+
+  // [SECTION] what the program shows
+
+  std::vector<window::layout_dump::NamedRect> rects() const {
+    std::ifstream in(dump_file());
+    std::stringstream text;
+    text << in.rdbuf();
+    return window::layout_dump::from_text(text.str());
+  }
+  std::optional<Rect> find(std::string_view name) const {
+    for (const auto& r : rects()) {
+      if (r.name == name) return r.rect;
+    }
+    return std::nullopt;
+  }
+  // True once a node of that name is reported; false when the wait ran out.
+  bool wait_for(std::string_view name) {
+    return poll_until([&] { return find(name).has_value(); });
+  }
+  bool wait_gone(std::string_view name) {
+    return poll_until([&] { return !find(name).has_value(); });
+  }
+
+  // [SECTION] input
+
+  // xdotool with the given arguments against the test's display; its exit status.
+  int xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return test_support::run_tool(args, display_);
+  }
+  void move_to(std::string_view name) {
+    std::optional<Rect> r = find(name);
+    ASSERT_TRUE(r) << "nothing named \"" << name << "\"";
+    const auto c = r->center();
+    ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(static_cast<int>(c.x)),
+                   std::to_string(static_cast<int>(c.y))}),
+              0);
+  }
+  void click(std::string_view name) {
+    move_to(name);
+    ASSERT_EQ(xdo({"click", "1"}), 0);
+  }
+  void key(const std::string& keys) { ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0); }
+  void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "20", text}), 0); }
+
+  // [SECTION] the window
+
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Geometry geometry() {
+    Geometry g;
+    std::istringstream out(tool_output({"xdotool", "getwindowgeometry", "--shell", window_}));
+    for (std::string line; std::getline(out, line);) {
+      auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string k = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (k == "X") g.x = v;
+      if (k == "Y") g.y = v;
+      if (k == "WIDTH") g.width = v;
+      if (k == "HEIGHT") g.height = v;
+    }
+    return g;
+  }
+  bool wait_geometry(const std::function<bool(const Geometry&)>& ok) {
+    return poll_until([&] { return ok(geometry()); });
+  }
+
+  std::optional<Screenshot> screenshot() { return grab_window(display_, window_); }
+
+  // Compares the window with tests/data/golden/e2e/<name>.png once what it shows has
+  // settled. A mismatch writes the new picture and a difference picture beside the test
+  // program, in golden-failures/.
+  void expect_golden(const std::string& name) {
+    const std::filesystem::path golden =
+        std::filesystem::path(ORVIK_TEST_DATA) / "golden" / "e2e" / (name + ".png");
+    std::optional<Screenshot> expected = read_png(golden);
+    std::optional<Screenshot> got;
+    // The picture may still be on its way: the same bytes twice in a row is a settled one.
+    poll_until([&] {
+      std::optional<Screenshot> now = screenshot();
+      bool same = now && got && now->argb == got->argb;
+      got = std::move(now);
+      return same && (!expected || matches(*got, *expected));
+    });
+    ASSERT_TRUE(got) << "no screenshot";
+    if (expected && matches(*got, *expected)) return;
+    std::error_code ec;
+    const std::filesystem::path out =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "golden-failures";
+    write_png(out / (name + ".png"), *got);
+    if (expected && expected->width == got->width && expected->height == got->height) {
+      Screenshot diff = *got;
+      for (std::size_t i = 0; i < diff.argb.size(); ++i) {
+        diff.argb[i] = got->argb[i] == expected->argb[i] ? 0xFF000000u : 0xFFFF0000u;
+      }
+      write_png(out / (name + "-diff.png"), diff);
+    }
+    ADD_FAILURE() << "the window differs from " << golden << "; see " << out;
+  }
+
+  // Asks the window to close with its own button; the exit status.
+  int quit() {
+    click("Close");
+    std::optional<int> status = program_.wait_exit_for(kPatience);
+    return status.value_or(-2);
+  }
+
+  // Runs `done` until it holds or the patience ran out, looking again every 20 ms.
+  static bool poll_until(const std::function<bool()>& done) {
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      if (done()) return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  std::string tool_output(const std::vector<std::string>& argv) {
+    test_support::Child c = test_support::Child::start(argv, display_);
+    std::string out = c.rest(kPatience);
+    c.wait_exit();
+    c.stop();
+    return out;
+  }
+
+  // Waits until nothing was drawn for half a second; the pixels drawn until then.
+  static std::uint64_t wait_quiet(DamageCounter& damage) {
+    std::uint64_t drawn = 0;
+    auto quiet_since = Clock::now();
+    poll_until([&] {
+      if (std::uint64_t now = damage.take(); now > 0) {
+        drawn += now;
+        quiet_since = Clock::now();
+      }
+      return Clock::now() - quiet_since >= std::chrono::milliseconds(500);
+    });
+    return drawn;
+  }
+
+  static bool matches(const Screenshot& a, const Screenshot& b) {
+    return a.width == b.width && a.height == b.height && a.argb == b.argb;
+  }
+
+  Settings settings;
+  bool write_settings = true;
+  orvik::testing::HttpsServer site;  // the launcher's site, Geode, the code host, Steam
+  orvik::testing::HttpsServer echo;  // Echo's site
+  test_support::Child program_;
+  std::string window_;
+  std::string display_;
+
+ private:
+  struct Desktop {
+    test_support::Xvfb xvfb{"1280x800x24"};
+    test_support::Child wm;
+    std::string display;
+
+    Desktop() {
+      if (xvfb.display.empty()) return;
+      wm = test_support::Child::start({"openbox", "--sm-disable"}, xvfb.display);
+      test_support::Child probe;
+      const bool up = poll_until([&] {
+        probe = test_support::Child::start({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                                           xvfb.display);
+        std::string said = probe.rest(kPatience);
+        probe.wait_exit();
+        probe.stop();
+        return said.find("window id") != std::string::npos;
+      });
+      if (up) display = xvfb.display;
+    }
+    ~Desktop() { wm.stop(); }
+  };
+  static Desktop& desktop() {
+    static Desktop desk;
+    return desk;
+  }
+
+  test_support::TempDir temp_;
+  bool servers_started_ = false;
+};
+
+}  // namespace orvik::ui::testing

@@ -1,0 +1,298 @@
+// The title bar, toolbar, status bar and log tab, headless.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "../support/window_harness.h"
+#include "tovu_gfx/display/canvas.h"
+#include "ui/window/status_bar.h"
+#include "ui/window/title_bar.h"
+#include "ui/window/toolbar.h"
+
+namespace orvik::ui::testing {
+namespace {
+
+using app::test::make_instance;
+using tovu_gfx::DrawCmd;
+using tovu_ui::WindowRequest;
+
+template <class D>
+bool shows(WindowHarness& h) {
+  return h.window().dialog && std::holds_alternative<D>(h.window().dialog->value);
+}
+
+bool asked(const FrameRecord& f, WindowRequest::Kind kind, std::uint8_t value) {
+  return std::ranges::find(f.output.window_requests, WindowRequest{kind, value}) !=
+         f.output.window_requests.end();
+}
+
+// [SECTION] title bar
+
+TEST(TitleBar, DrawsItsOwnButtonsAtTheRightEnd) {
+  WindowHarness h;
+  h.frame();
+  h.frame();
+  for (const char* name : {"Minimize", "Maximize", "Close"}) {
+    std::optional<NamedRect> button = h.find(name);
+    ASSERT_TRUE(button) << name;
+    EXPECT_EQ(button->rect.width(), 46) << name;
+    EXPECT_EQ(button->rect.height(), 34) << name;
+    EXPECT_EQ(button->rect.min.y, 0) << name;
+  }
+  EXPECT_EQ(h.find("Close")->rect.max.x, 1100);
+  EXPECT_EQ(h.find("Maximize")->rect.max.x, h.find("Close")->rect.min.x);
+  EXPECT_EQ(h.find("Orvik")->rect.min.x, 10);
+  EXPECT_FALSE(h.find("Restore"));
+
+  h.window_state.maximized = true;
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("Restore"));
+  EXPECT_FALSE(h.find("Maximize"));
+}
+
+TEST(TitleBar, ButtonsMinimiseMaximiseAndQuit) {
+  WindowHarness h;
+  h.frame();
+  ASSERT_TRUE(h.click("Minimize"));
+  EXPECT_TRUE(asked(h.last(), WindowRequest::Kind::SetMinimized, 1));
+  EXPECT_FALSE(h.last().output.quit);
+  ASSERT_TRUE(h.click("Maximize"));
+  EXPECT_TRUE(asked(h.last(), WindowRequest::Kind::SetMaximized, 1));
+  h.window_state.maximized = true;
+  h.frame();
+  ASSERT_TRUE(h.click("Restore"));
+  EXPECT_TRUE(asked(h.last(), WindowRequest::Kind::SetMaximized, 0));
+  ASSERT_TRUE(h.click("Close"));
+  EXPECT_TRUE(h.last().output.quit);
+}
+
+TEST(TitleBar, DoubleClickTogglesMaximisedAndADragMovesTheWindow) {
+  WindowHarness h;
+  h.window_state.maximized = true;
+  h.frame();
+  h.frame();
+  const Vec2 at = h.find("orvik launcher | version 0.1.1")->rect.center();
+  h.advance(std::chrono::milliseconds(600));
+  h.click_at(at);
+  h.click_at(at);
+  EXPECT_TRUE(asked(h.last(), WindowRequest::Kind::SetMaximized, 0));
+
+  h.advance(std::chrono::milliseconds(600));
+  h.move(at);
+  h.press(at);
+  h.frame();
+  h.move({at.x + 40, at.y + 5});
+  h.frame();
+  EXPECT_TRUE(std::ranges::any_of(h.last().output.window_requests, [](const WindowRequest& r) {
+    return r.kind == WindowRequest::Kind::StartDrag;
+  }));
+}
+
+TEST(TitleBar, CloseButtonIsRedWithAWhiteCrossOnlyWhileHovered) {
+  struct Case {
+    const char* what;
+    bool hovered, pressed;
+    std::optional<tovu_core::color::Color> background;
+    tovu_core::color::Color cross;
+  };
+  const auto red = tovu_core::color::Color::from_rgba8(196, 43, 28, 255);
+  const auto light = tovu_core::color::Color::from_rgba8(228, 228, 231, 255);
+  const auto white = tovu_core::color::Color::rgb(1, 1, 1);
+  const Case cases[] = {
+      {"at rest", false, false, std::nullopt, light},
+      {"hovered", true, false, red, white},
+      {"pressed and hovered", true, true, red, white},
+      {"pressed, pointer gone", false, true, red, light},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tovu_gfx::Canvas canvas(1);
+    tovu_ui::Response response;
+    response.hovered = c.hovered;
+    response.pressed = c.pressed;
+    window::title_bar::window_button(canvas, icons::Icon::Close, red, red,
+                                     tovu_core::geom::Rect::from_xywh(0, 0, 46, 34), response);
+    std::vector<DrawCmd> cmds = canvas.commands();
+    ASSERT_FALSE(cmds.empty());
+    std::size_t icon_from = 0;
+    if (c.background) {
+      const auto& fill = std::get<tovu_gfx::cmd::Fill>(cmds.front());
+      EXPECT_EQ(fill.paint, tovu_gfx::Paint::solid(*c.background));
+      EXPECT_EQ(fill.shape, tovu_gfx::Shape{tovu_core::geom::Rect::from_xywh(0, 0, 46, 34)});
+      icon_from = 1;
+    }
+    ASSERT_GT(cmds.size(), icon_from);
+    for (std::size_t i = icon_from; i < cmds.size(); ++i) {
+      const auto& stroke = std::get<tovu_gfx::cmd::Stroke>(cmds[i]);
+      EXPECT_EQ(stroke.paint, tovu_gfx::Paint::solid(c.cross));
+    }
+  }
+}
+
+// [SECTION] toolbar
+
+TEST(Toolbar, DividerIsOnePixelThroughTheMiddle) {
+  tovu_gfx::Canvas canvas(1);
+  window::toolbar::divider(canvas, 9, 18);
+  ASSERT_EQ(canvas.commands().size(), 1u);
+  const auto& fill = std::get<tovu_gfx::cmd::Fill>(canvas.commands()[0]);
+  EXPECT_EQ(fill.shape, tovu_gfx::Shape{tovu_core::geom::Rect::from_xywh(4, 0, 1, 18)});
+  EXPECT_EQ(fill.paint,
+            tovu_gfx::Paint::solid(tovu_core::color::Color::from_rgba8(49, 49, 54, 255)));
+
+  tovu_gfx::Canvas unknown(1);
+  window::toolbar::divider(unknown, 0, 0);
+  EXPECT_TRUE(unknown.commands().empty());
+}
+
+TEST(Toolbar, ButtonsOpenTheirDialogsReplacingAnyOpen) {
+  WindowHarness h;
+  make_instance(h.env, "a", "2.2");
+  h.frame();
+  h.frame();
+  // An open dialog's scrim takes the pointer: the rename opens in the frame of the click, so
+  // the click still reaches the button laid out without it.
+  ASSERT_TRUE(h.find("New instance"));
+  const Vec2 at = h.find("New instance")->rect.center();
+  h.window().dialog = dialogs::Dialog{dialogs::Rename{"a", "a b"}};
+  h.advance(std::chrono::milliseconds(600));
+  h.click_at(at);
+  ASSERT_TRUE(shows<dialogs::NewInstance>(h));
+  EXPECT_EQ(std::get<dialogs::NewInstance>(h.window().dialog->value).name, "");
+
+  auto close = [&] {
+    h.window().dialog.reset();
+    h.frame();
+    h.frame();
+  };
+  close();
+  ASSERT_TRUE(h.click("Settings"));
+  EXPECT_TRUE(shows<dialogs::Settings>(h));
+  close();
+  ASSERT_TRUE(h.click("Add existing"));
+  ASSERT_TRUE(shows<dialogs::AddExisting>(h));
+  EXPECT_EQ(std::get<dialogs::AddExisting>(h.window().dialog->value).folder, "");
+}
+
+TEST(Toolbar, LogSwitchFlipsOncePerClickThoughTheFrameBuildsTwice) {
+  WindowHarness h;
+  h.frame();
+  h.frame();
+  for (bool expect : {true, false, true}) {
+    const Vec2 at = h.find("App log")->rect.center();
+    h.advance(std::chrono::milliseconds(600));
+    h.move(at);
+    h.press(at);
+    h.release(at);
+    ASSERT_EQ(h.frame_twice({}).queued.size(), 2u);
+    EXPECT_EQ(h.window().show_log, expect);
+    h.frame();
+  }
+}
+
+// [SECTION] status bar
+
+TEST(StatusBar, SummaryCountsLoadedInstancesAndTheGamePlayed) {
+  struct Case {
+    std::vector<std::string> instances;
+    bool broken;
+    const char* playing;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {{}, false, nullptr, "0 instances"},
+      {{"a"}, false, nullptr, "1 instance"},
+      {{"a", "b"}, true, nullptr, "2 instances"},
+      {{"a", "b"}, false, "b", "2 instances - Playing b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    WindowHarness h;
+    for (const std::string& n : c.instances) make_instance(h.env, n, "2.2");
+    if (c.broken) {
+      orvik::testing::write_text(h.env.data() / "instances" / "c" / "instance.txt", "nonsense");
+    }
+    h.frame();
+    if (c.playing) app::test::record_game(h.app(), c.playing);
+    h.frame();
+    h.frame();
+    EXPECT_EQ(window::status_bar::summary(h.app()), c.expect);
+    EXPECT_TRUE(h.find(c.expect));
+  }
+}
+
+TEST(StatusBar, RevealsTheSteamUserAndSignsOut) {
+  WindowHarness h;
+  h.settings.steam_username = "ana";
+  h.frame();
+  h.frame();
+  EXPECT_FALSE(h.find("Steam: not signed in"));
+  ASSERT_TRUE(h.click("Steam: signed in"));
+  h.frame();
+  ASSERT_TRUE(h.click("Steam: ana"));
+  h.frame();
+  ASSERT_TRUE(h.find("Steam: signed in"));
+
+  ASSERT_TRUE(h.click("Sign out"));
+  EXPECT_EQ(h.actions().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::Action::SignOutOfSteam>(h.actions().at(0).value));
+  EXPECT_EQ(h.toasts(), std::vector<std::string>{"Signed out"});
+  EXPECT_EQ(Settings::load(h.env.data()).steam_username, std::nullopt);
+  h.frame();
+  EXPECT_TRUE(h.find("Steam: not signed in"));
+  EXPECT_FALSE(h.find("Sign out"));
+}
+
+// [SECTION] log tab
+
+bool visible(WindowHarness& h, const std::string& line) {
+  std::optional<NamedRect> r = h.find(line);
+  return r && r->rect.min.y >= 80 && r->rect.max.y <= 700;
+}
+
+TEST(LogTab, EmptyLogSaysSo) {
+  WindowHarness h;
+  h.frame();
+  h.app().activity.log.clear();
+  h.window().show_log = true;
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(h.find("Empty."));
+}
+
+TEST(LogTab, ScrollsToNewLinesAndKeepsTheUsersPlaceOtherwise) {
+  WindowHarness h;
+  h.frame();
+  for (int i = 0; i < 200; ++i) h.app().activity.push_log(fmt::format("line {}", i));
+  ASSERT_TRUE(h.click("App log"));
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(visible(h, "line 199"));
+  EXPECT_FALSE(visible(h, "line 0"));
+
+  // The user scrolls to the top.
+  const Vec2 middle{550, 400};
+  h.move(middle);
+  h.event(tovu_core::input::Scroll{tovu_core::input::ScrollUnit::Pixels, {0, 100000}, middle});
+  h.frame();
+  h.frame();
+  ASSERT_TRUE(visible(h, "line 0"));
+
+  // Away and back with nothing new: still at the top.
+  ASSERT_TRUE(h.click("App log"));
+  ASSERT_TRUE(h.click("App log"));
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(visible(h, "line 0"));
+
+  // A new line while the tab is open brings it into view.
+  h.app().activity.push_log("the newest");
+  h.frame();
+  h.frame();
+  EXPECT_TRUE(visible(h, "the newest"));
+}
+
+}  // namespace
+}  // namespace orvik::ui::testing

@@ -1,0 +1,209 @@
+#pragma once
+
+// Programs under a display of their own, for end-to-end tests: child processes with their
+// output on a pipe, tools run to their end, and an Xvfb server that says when it is ready.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+inline bool on_path(const char* tool) {
+  std::string cmd = "command -v ";
+  cmd += tool;
+  cmd += " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+struct Spawn {
+  std::vector<std::string> argv;
+  std::string display;  // empty: inherited
+  // Variables set (a value) or removed (none) in the child only.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  bool pipe_in = false;
+  bool stderr_too = false;  // standard error on the same pipe as standard output
+  int pass_fd = -1;         // kept open in the child
+};
+
+// A child process with its stdout (and optionally stdin) on pipes.
+struct Child {
+  using Clock = std::chrono::steady_clock;
+
+  pid_t pid = -1;
+  int out = -1;
+  int in = -1;
+  std::string buffered;
+
+  static Child start(const Spawn& s) {
+    int o[2], i[2] = {-1, -1};
+    if (pipe(o) != 0) return {};
+    if (s.pipe_in && pipe(i) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(o[1], 1);
+      if (s.stderr_too) dup2(o[1], 2);
+      if (s.pipe_in) dup2(i[0], 0);
+      if (!s.display.empty()) setenv("DISPLAY", s.display.c_str(), 1);
+      for (const auto& [name, value] : s.env) {
+        if (value) {
+          setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
+      // SDL keeps a D-Bus connection and what hangs off it until the process dies, in code
+      // built without frame pointers, so no suppression can name it: window programs run
+      // without the leak check; memory errors are still caught.
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      for (int fd = 3; fd < 256; ++fd) {
+        if (fd != s.pass_fd) close(fd);
+      }
+      std::vector<char*> args;
+      for (const auto& a : s.argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(o[1]);
+    if (s.pipe_in) close(i[0]);
+    return {pid, o[0], s.pipe_in ? i[1] : -1, {}};
+  }
+  static Child start(const std::vector<std::string>& argv, const std::string& display,
+                     bool pipe_in = false, int pass_fd = -1) {
+    return start(Spawn{argv, display, {}, pipe_in, false, pass_fd});
+  }
+
+  // The next line within the deadline, or none.
+  std::optional<std::string> line(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    auto until = Clock::now() + within;
+    for (;;) {
+      if (auto nl = buffered.find('\n'); nl != std::string::npos) {
+        std::string l = buffered.substr(0, nl);
+        buffered.erase(0, nl + 1);
+        return l;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      if (!fill(left)) return std::nullopt;
+    }
+  }
+
+  // Reads lines until one starts with `prefix`; the lines before it are returned in `skipped`.
+  std::optional<std::string> until(const std::string& prefix,
+                                   std::vector<std::string>* skipped = nullptr) {
+    while (auto l = line()) {
+      if (l->rfind(prefix, 0) == 0) return l;
+      if (skipped) skipped->push_back(*l);
+    }
+    return std::nullopt;
+  }
+
+  // Everything the child writes until it closes its output or the deadline passes.
+  std::string rest(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    auto until = Clock::now() + within;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (left.count() <= 0 || !fill(left)) break;
+    }
+    return std::exchange(buffered, {});
+  }
+
+  // The exit status; -1 when a signal ended it (`signal` then names it).
+  int wait_exit(int* signal = nullptr) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Waits up to `within` for the child to end; its status, or none while it still runs.
+  std::optional<int> wait_exit_for(std::chrono::milliseconds within) {
+    auto until = Clock::now() + within;
+    for (;;) {
+      int status = 0;
+      pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (Clock::now() >= until) return std::nullopt;
+      // The child's output pipe closes when it ends: wait on that rather than a timer.
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (!fill(std::min(left, std::chrono::milliseconds(50)))) poll(nullptr, 0, 10);
+    }
+  }
+
+  void stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    if (out >= 0) close(out);
+    if (in >= 0) close(in);
+    out = in = -1;
+  }
+
+ private:
+  // Reads what is there within `left`; false on a timeout or the end of the output.
+  bool fill(std::chrono::milliseconds left) {
+    if (out < 0) return false;
+    pollfd p{out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buf[512];
+    ssize_t n = read(out, buf, sizeof buf);
+    if (n <= 0) return false;
+    buffered.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+};
+
+inline int run_tool(const std::vector<std::string>& argv, const std::string& display) {
+  Child c = Child::start(argv, display);
+  int rc = c.wait_exit();
+  c.stop();
+  return rc;
+}
+
+// An Xvfb server of its own; `display` is empty when it did not come up.
+struct Xvfb {
+  Child server;
+  std::string display;
+
+  explicit Xvfb(const std::string& screen = "1024x768x24") {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server = Child::start(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        "", false, fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[32];
+    // A loaded machine can take many seconds to bring the server up.
+    while (poll(&p, 1, 30000) > 0) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number.substr(0, number.find('\n'));
+  }
+  ~Xvfb() { server.stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+};
+
+}  // namespace test_support
