@@ -146,7 +146,8 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   tooltip_driven = false;
   discard_requested = false;
   // Anything left of an unfinished pass goes; the root is the first node of the new one.
-  frame = frame::FrameTree::with_root(root_node());
+  if (!frame) frame = std::move(spare_tree);
+  frame->restart(root_node());
 }
 
 std::optional<FrameOutput> ContextState::end_pass() {
@@ -160,12 +161,18 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame::LaidOut laid_out = pieces->layout(*this, tree);
   layouts_made += 1;
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
-  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
-                                  .with_text_layouts(std::move(laid_out.text_layouts));
-  // The next layout writes into the lists of the frame being replaced.
+  frame::RetainedFrame reuse;
+  if (spare_frame) reuse = std::move(*spare_frame);
+  spare_frame.reset();
+  frame::RetainedFrame next =
+      frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects), std::move(reuse))
+          .with_text_layouts(std::move(laid_out.text_layouts));
+  // The next pass and layout write into the lists of the frame being replaced.
   if (retained) {
     spare_layout.rects = std::move(retained->rects);
     spare_layout.text_layouts = std::move(retained->text_layouts);
+    spare_tree = std::move(retained->tree);
+    spare_frame = std::move(*retained);
   }
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {

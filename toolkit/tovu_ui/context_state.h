@@ -130,6 +130,9 @@ struct ContextState {
   layout::LayoutTree layout_tree;
   layout::PassScratch layout_scratch;
   frame::LaidOut spare_layout;  // the replaced frame's result lists, filled again
+  // The frame before the retained one, emptied: the next pass builds into its lists and tables.
+  frame::FrameTree spare_tree;
+  std::optional<frame::RetainedFrame> spare_frame;
   // Text measurements of the layout that made `memo_layout`; layouts count up per end_pass.
   layout_bridge::TextMemo text_memo;
   std::uint64_t layouts_made = 0;
