@@ -56,8 +56,12 @@ constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
   frame::LaidOut out = std::move(state.spare_layout);
+  // The memo describes the retained frame only when this layout made it.
+  const bool memo_current = state.retained && state.memo_layout == state.layouts_made;
   layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
-                              state.layout_scratch, state.frame_input.scale, out);
+                              state.layout_scratch, state.frame_input.scale, out,
+                              &state.text_memo, memo_current ? &*state.retained : nullptr);
+  state.memo_layout = state.layouts_made + 1;
   return out;
 }
 
@@ -142,7 +146,8 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   tooltip_driven = false;
   discard_requested = false;
   // Anything left of an unfinished pass goes; the root is the first node of the new one.
-  frame = frame::FrameTree::with_root(root_node());
+  if (!frame) frame = std::move(spare_tree);
+  frame->restart(root_node());
 }
 
 std::optional<FrameOutput> ContextState::end_pass() {
@@ -154,13 +159,20 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame.reset();
 
   frame::LaidOut laid_out = pieces->layout(*this, tree);
+  layouts_made += 1;
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
-  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects))
-                                  .with_text_layouts(std::move(laid_out.text_layouts));
-  // The next layout writes into the lists of the frame being replaced.
+  frame::RetainedFrame reuse;
+  if (spare_frame) reuse = std::move(*spare_frame);
+  spare_frame.reset();
+  frame::RetainedFrame next =
+      frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects), std::move(reuse))
+          .with_text_layouts(std::move(laid_out.text_layouts));
+  // The next pass and layout write into the lists of the frame being replaced.
   if (retained) {
     spare_layout.rects = std::move(retained->rects);
     spare_layout.text_layouts = std::move(retained->text_layouts);
+    spare_tree = std::move(retained->tree);
+    spare_frame = std::move(*retained);
   }
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
   if ((stale || discard_requested) && passes < 2) {

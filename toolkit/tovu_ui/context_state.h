@@ -19,6 +19,7 @@
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/interaction/edit_events.h"
 #include "tovu_ui/interaction/interaction_state.h"
+#include "tovu_ui/layout_bridge.h"
 #include "tovu_ui/layout/compute/pass.h"
 #include "tovu_ui/layout/tree.h"
 #include "tovu_ui/memory.h"
@@ -129,6 +130,13 @@ struct ContextState {
   layout::LayoutTree layout_tree;
   layout::PassScratch layout_scratch;
   frame::LaidOut spare_layout;  // the replaced frame's result lists, filled again
+  // The frame before the retained one, emptied: the next pass builds into its lists and tables.
+  frame::FrameTree spare_tree;
+  std::optional<frame::RetainedFrame> spare_frame;
+  // Text measurements of the layout that made `memo_layout`; layouts count up per end_pass.
+  layout_bridge::TextMemo text_memo;
+  std::uint64_t layouts_made = 0;
+  std::optional<std::uint64_t> memo_layout;
   std::vector<Id> animating;
   paint::ExitGhosts ghosts;
   paint::DebugOverlay debug_overlay;

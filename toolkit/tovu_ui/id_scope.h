@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "tovu_core/id.h"
 
@@ -45,6 +47,79 @@ struct IdScope {
 // Index of a node in the frame being built.
 using NodeIndex = std::uint32_t;
 
+// Open addressing over keys that are already hashes. Clearing only moves a generation on, so a
+// table refilled every pass keeps its slots and allocates nothing once it has grown.
+template <class K, class V, class Hash>
+class FlatTable {
+ public:
+  // The value under the key, inserted as `value` when absent; whether it was inserted.
+  std::pair<V*, bool> try_emplace(const K& key, V value) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    Slot* s = probe(key);
+    if (s->generation == generation_) return {&s->value, false};
+    *s = Slot{key, std::move(value), generation_};
+    ++size_;
+    return {&s->value, true};
+  }
+  V& operator[](const K& key) { return *try_emplace(key, V{}).first; }
+  const V* find(const K& key) const {
+    if (size_ == 0) return nullptr;
+    const Slot* s = const_cast<FlatTable*>(this)->probe(key);
+    return s->generation == generation_ ? &s->value : nullptr;
+  }
+  V* find(const K& key) { return const_cast<V*>(std::as_const(*this).find(key)); }
+  bool contains(const K& key) const { return find(key) != nullptr; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void reserve(std::size_t n) {
+    while (n * 2 > slots_.size()) grow();
+  }
+  void clear() {
+    size_ = 0;
+    if (++generation_ != 0) return;
+    // After 2^32 clears old stamps could read as current again.
+    for (Slot& s : slots_) s.generation = 0;
+    generation_ = 1;
+  }
+
+ private:
+  struct Slot {
+    K key{};
+    V value{};
+    std::uint32_t generation = 0;  // in use when equal to the table's
+  };
+
+  // The key's slot, or the free slot where it would go; the table is never full.
+  Slot* probe(const K& key) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((Hash{}(key) * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    for (;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.generation != generation_ || s.key == key) return &s;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::uint32_t old_generation = generation_;
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    generation_ = 1;
+    size_ = 0;
+    for (Slot& s : old) {
+      if (s.generation == old_generation) try_emplace(s.key, std::move(s.value));
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  std::uint32_t generation_ = 1;
+};
+
+struct IdKeyHash {
+  std::uint64_t operator()(Id id) const { return id.value; }
+};
+template <class V>
+using IdTable = FlatTable<Id, V, IdKeyHash>;
+
 // Per parent, how often a call-site id was asked for in this pass, so one call site in a loop
 // still gives distinct ids. Starts empty with every pass.
 class ImplicitIdCounters {
@@ -55,17 +130,16 @@ class ImplicitIdCounters {
 
  private:
   struct Key {
-    NodeIndex parent;
+    NodeIndex parent = 0;
     Id id;
     friend bool operator==(const Key&, const Key&) = default;
   };
   struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return static_cast<std::size_t>(k.id.value ^
-                                      (std::uint64_t{k.parent} * 0x9e3779b97f4a7c15ULL));
+    std::uint64_t operator()(const Key& k) const {
+      return k.id.value ^ (std::uint64_t{k.parent} * 0xff51afd7ed558ccdULL);
     }
   };
-  std::unordered_map<Key, std::uint32_t, KeyHash> counts_;
+  FlatTable<Key, std::uint32_t, KeyHash> counts_;
 };
 
 // The n-th repeat of an id (n >= 1).

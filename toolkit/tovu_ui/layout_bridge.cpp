@@ -132,10 +132,65 @@ frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out) {
+  layout_frame(frame, viewport, text, tree, scratch, scale, out, nullptr, nullptr);
+}
+
+namespace {
+
+bool same_width(std::optional<float> a, std::optional<float> b) {
+  return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+const Vec2* find_measured(const TextMemo::Slot& slot, std::optional<float> width) {
+  for (std::uint8_t k = 0; k < slot.count; ++k) {
+    if (same_width(slot.measured[k].width, width)) return &slot.measured[k].extent;
+  }
+  return nullptr;
+}
+
+// The node of the previous frame that shows the same text in the same text style.
+std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
+                                          const frame::RetainedFrame& previous) {
+  const auto* t = std::get_if<frame::content::Text>(&n.content);
+  if (!t) return std::nullopt;
+  std::optional<NodeIndex> j;
+  const std::vector<frame::Node>& before = previous.tree.nodes;
+  if (i < before.size() && before[i].id == n.id) {
+    j = i;
+  } else {
+    j = previous.index_of(n.id);
+  }
+  if (!j || *j >= before.size()) return std::nullopt;
+  const frame::Node& p = before[*j];
+  const auto* pt = std::get_if<frame::content::Text>(&p.content);
+  if (!pt || pt->wrap != t->wrap || pt->text != t->text || !p.style.same_text_layout(n.style)) {
+    return std::nullopt;
+  }
+  return j;
+}
+
+}  // namespace
+
+void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
+                  layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
+                  frame::LaidOut& out, TextMemo* memo_in, const frame::RetainedFrame* previous) {
+  TextMemo unused;
+  TextMemo& memo = memo_in ? *memo_in : unused;
   tree.clear();
   if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
 
-  for (std::size_t i = 0; i < frame.nodes.size(); ++i) {
+  const std::size_t count = frame.nodes.size();
+  std::swap(memo.slots, memo.previous_slots);
+  const std::uint64_t generation = text.fonts().generation();
+  if (memo.generation != generation || !previous ||
+      memo.previous_slots.size() != previous->tree.nodes.size() ||
+      previous->text_layouts.size() != previous->tree.nodes.size()) {
+    previous = nullptr;
+  }
+  memo.generation = generation;
+  if (memo_in) memo.slots.resize(count);
+
+  for (std::size_t i = 0; i < count; ++i) {
     const frame::Node& n = frame.nodes[i];
     std::optional<layout::LayoutKind> parent_kind;
     layout::NodeId parent = layout::kNone;
@@ -148,14 +203,29 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                                        std::holds_alternative<frame::content::Icon>(n.content));
     const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
     if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+    if (!memo_in) continue;
+    TextMemo::Slot& slot = memo.slots[i];
+    slot.count = 0;
+    slot.laid_out = false;
+    slot.previous.reset();
+    if (previous) slot.previous = same_text_before(n, static_cast<NodeIndex>(i), *previous);
   }
 
   auto measure = [&](layout::NodeId node, std::optional<float> width) {
-    return measure_text(frame, text, node, width);
+    if (!memo_in || node >= count ||
+        !std::holds_alternative<frame::content::Text>(frame.nodes[node].content)) {
+      return measure_text(frame, text, node, width);
+    }
+    TextMemo::Slot& slot = memo.slots[node];
+    if (const Vec2* known = find_measured(slot, width)) return *known;
+    const Vec2* before = slot.previous ? find_measured(memo.previous_slots[*slot.previous], width)
+                                       : nullptr;
+    const Vec2 extent = before ? *before : measure_text(frame, text, node, width);
+    if (slot.count < slot.measured.size()) slot.measured[slot.count++] = {width, extent};
+    return extent;
   };
   layout::run(tree, 0, measure, viewport.width(), viewport.height(), scratch);
 
-  const std::size_t count = frame.nodes.size();
   out.rects.rects.resize(count);
   out.rects.content_sizes.resize(count);
   out.text_layouts.resize(count);
@@ -163,9 +233,22 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const frame::Node& n = frame.nodes[i];
     const layout::Node& l = tree.nodes[i];
     const float inner = std::max(l.rect.width() - side(l.inset.left) - side(l.inset.right), 0.0f);
-    if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
+    if (const auto* t = std::get_if<frame::content::Text>(&n.content); t && !memo_in) {
       out.text_layouts[i] =
           text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+    } else if (t) {
+      TextMemo::Slot& slot = memo.slots[i];
+      const TextMemo::Slot* before =
+          slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
+      if (before && before->laid_out && before->laid_out_width == inner &&
+          previous->text_layouts[*slot.previous]) {
+        out.text_layouts[i] = previous->text_layouts[*slot.previous];
+      } else {
+        out.text_layouts[i] =
+            text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+      }
+      slot.laid_out = true;
+      slot.laid_out_width = inner;
     } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
       out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
     } else {

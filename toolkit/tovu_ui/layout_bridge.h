@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tovu_core/geom/rect.h"
 #include "tovu_text/text_context.h"
@@ -27,6 +30,32 @@ frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out);
+
+// What each text node measured in one layout. A node of the next layout showing the same text in
+// the same text style takes its measurements and final layout from here: the layout cache would
+// hash the whole text and style again for each of them.
+struct TextMemo {
+  struct Measured {
+    std::optional<float> width;
+    Vec2 extent;
+  };
+  struct Slot {
+    std::array<Measured, 4> measured;
+    std::uint8_t count = 0;
+    bool laid_out = false;
+    float laid_out_width = 0;
+    std::optional<NodeIndex> previous;  // the same text in the previous layout
+  };
+  std::vector<Slot> slots;
+  std::vector<Slot> previous_slots;
+  std::uint64_t generation = 0;  // of the fonts the slots were measured with
+};
+
+// The same, measuring through `memo` when given. `previous` must be the frame the memo's last layout made
+// (its tree and text layouts); without it nothing carries over.
+void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
+                  layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
+                  frame::LaidOut& out, TextMemo* memo, const frame::RetainedFrame* previous);
 
 // The layout callback: the content's (width, height) without a width limit or at `width`.
 Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, NodeIndex node,

@@ -78,8 +78,15 @@ void LayoutCache::evict(std::uint64_t keep) {
 
 void LayoutCache::end_frame() {
   ++frame_;
+  // Uses only move entries forward, so until the oldest one found by the last sweep ages out
+  // there is nothing to remove; a warm frame skips the walk over every entry.
+  if (frame_ - oldest_use_ < kMaxAge) return;
+  oldest_use_ = frame_;
   std::erase_if(entries_, [&](const auto& kv) {
-    if (frame_ - kv.second.last_used_frame < kMaxAge) return false;
+    if (frame_ - kv.second.last_used_frame < kMaxAge) {
+      oldest_use_ = std::min(oldest_use_, kv.second.last_used_frame);
+      return false;
+    }
     bytes_ -= kv.second.size;
     return true;
   });

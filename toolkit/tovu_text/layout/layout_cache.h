@@ -71,6 +71,8 @@ class LayoutCache {
 
   std::unordered_map<std::uint64_t, CacheEntry, IdentityHash> entries_;
   std::uint64_t frame_ = 0;
+  // No entry was last used before this frame, so no sweep can remove one until it ages out.
+  std::uint64_t oldest_use_ = 0;
   std::uint64_t tick_ = 0;
   std::size_t bytes_ = 0;
   std::size_t budget_;

@@ -9,11 +9,22 @@ namespace tovu_ui::frame {
 
 FrameTree FrameTree::with_root(Node root) {
   FrameTree tree;
-  root.parent.reset();
-  tree.ids.register_id(root.id, 0, false);
-  tree.nodes.push_back(std::move(root));
-  tree.repeated.push_back(false);
+  tree.restart(std::move(root));
   return tree;
+}
+
+void FrameTree::restart(Node root) {
+  nodes.clear();
+  ids.clear();
+  repeated.clear();
+  answered.clear();
+  floating_roots.clear();
+  implicit_ids.clear();
+  last_committed = 0;
+  root.parent.reset();
+  ids.register_id(root.id, 0, false);
+  nodes.push_back(std::move(root));
+  repeated.push_back(false);
 }
 
 std::vector<std::reference_wrapper<const style::Style>> FrameTree::scoped_styles(
@@ -61,12 +72,12 @@ std::optional<NodeIndex> FrameTree::owner_of(NodeIndex node) const {
 }
 
 std::optional<NodeIndex> FrameTree::find(Id id) const {
-  auto it = ids.nodes().find(id);
-  if (it == ids.nodes().end()) return std::nullopt;
-  return it->second;
+  const NodeIndex* i = ids.nodes().find(id);
+  if (!i) return std::nullopt;
+  return *i;
 }
 
-NodeIndex FrameTree::append(Node node, const Append& how) {
+NodeIndex FrameTree::append(Node&& node, const Append& how) {
   if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
   if (nodes.size() >= std::numeric_limits<NodeIndex>::max()) {
     stop_program("a frame holds fewer than u32::MAX nodes");

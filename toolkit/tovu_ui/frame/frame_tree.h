@@ -42,6 +42,8 @@ struct FrameTree {
 
   // A tree holding just the root; the root's id is registered.
   static FrameTree with_root(Node root);
+  // The same in place: the lists and tables keep what they have grown to.
+  void restart(Node root);
 
   // The scoped styles of `start` and its ancestors, outermost first; within a node in the
   // order they were added.
@@ -57,7 +59,7 @@ struct FrameTree {
 
   // Appends the node under its parent and keeps the registry, repeats, floating roots and
   // answered rectangles; the misuse stops of appending live here.
-  NodeIndex append(Node node, const Append& how);
+  NodeIndex append(Node&& node, const Append& how);
 };
 
 }  // namespace tovu_ui::frame

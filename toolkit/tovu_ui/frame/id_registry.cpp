@@ -5,8 +5,7 @@
 namespace tovu_ui::frame {
 
 bool IdRegistry::register_id(Id id, NodeIndex node, bool record_repeat) {
-  auto [it, inserted] = nodes_.try_emplace(id, node);
-  if (inserted) return true;
+  if (nodes_.try_emplace(id, node).second) return true;
   if (record_repeat && std::find(repeated_.begin(), repeated_.end(), id) == repeated_.end()) {
     repeated_.push_back(id);
   }

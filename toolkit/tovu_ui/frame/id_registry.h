@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "tovu_ui/id_scope.h"
@@ -15,9 +14,7 @@ class IdRegistry {
   bool register_id(Id id, NodeIndex node, bool record_repeat);
 
   const std::vector<Id>& repeated() const { return repeated_; }
-  const std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher>& nodes() const {
-    return nodes_;
-  }
+  const IdTable<NodeIndex>& nodes() const { return nodes_; }
   void clear() {
     repeated_.clear();
     nodes_.clear();
@@ -25,7 +22,7 @@ class IdRegistry {
 
  private:
   std::vector<Id> repeated_;
-  std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher> nodes_;
+  IdTable<NodeIndex> nodes_;
 };
 
 }  // namespace tovu_ui::frame

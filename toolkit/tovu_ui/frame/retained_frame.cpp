@@ -50,6 +50,10 @@ struct Inherited {
 }  // namespace
 
 RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
+  return make(std::move(tree), std::move(rects), RetainedFrame{});
+}
+
+RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFrame reuse) {
   const std::size_t n = tree.nodes.size();
   if (n >= std::numeric_limits<NodeIndex>::max()) {
     stop_program("a frame holds fewer than u32::MAX nodes");
@@ -57,8 +61,13 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
   if (rects.rects.size() != n) stop_program("a frame's rectangles must match its nodes");
   rects.content_sizes.resize(n);
 
-  RetainedFrame out;
-  out.transforms.resize(n);
+  RetainedFrame out = std::move(reuse);
+  out.transforms.assign(n, std::nullopt);
+  out.id_map.clear();
+  out.focus_order.clear();
+  out.text_input_ids.clear();
+  out.text_layouts.clear();
+  out.scroll_offsets.clear();
   out.id_map.reserve(n);
   std::vector<Inherited> passed(n);
   std::vector<std::optional<NodeIndex>> trap(n);
@@ -73,8 +82,7 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
   for (NodeIndex i = 0; i < n; ++i) {
     const Node& node = tree.nodes[i];
     const Rect& r = rects.rects[i];
-    auto [slot, inserted] = out.id_map.try_emplace(node.id, i);
-    const bool first = slot->second == i;
+    const bool first = *out.id_map.try_emplace(node.id, i).first == i;
 
     std::optional<NodeIndex> same_layer;
     if (node.parent && tree.nodes.at(*node.parent).layer == node.layer) same_layer = node.parent;
@@ -165,9 +173,9 @@ RetainedFrame RetainedFrame::with_text_layouts(TextLayouts layouts) && {
 }
 
 std::optional<NodeIndex> RetainedFrame::index_of(Id id) const {
-  auto it = id_map.find(id);
-  if (it == id_map.end()) return std::nullopt;
-  return it->second;
+  const NodeIndex* i = id_map.find(id);
+  if (!i) return std::nullopt;
+  return *i;
 }
 
 std::optional<Rect> RetainedFrame::rect_of(Id id) const {

@@ -27,7 +27,7 @@ struct LaidOut {
   TextLayouts text_layouts;
 };
 
-using IdMap = std::unordered_map<Id, NodeIndex, tovu_core::PassThroughHasher>;
+using IdMap = IdTable<NodeIndex>;
 
 struct PreviousLayout {
   Rect rect;
@@ -59,6 +59,8 @@ struct RetainedFrame {
   // One walk over the nodes in index order. The tree and rectangles must have one entry per
   // node.
   static RetainedFrame make(FrameTree tree, FrameRects rects);
+  // The same, filling the lists and tables of a frame that is no longer needed.
+  static RetainedFrame make(FrameTree tree, FrameRects rects, RetainedFrame reuse);
   RetainedFrame with_text_layouts(TextLayouts layouts) &&;
 
   std::optional<NodeIndex> index_of(Id id) const;

@@ -113,6 +113,86 @@ void hole_corner(tovu_gfx::PathBuilder& path, bool first, Vec2 corner, float sx,
   path.arc(c.x, c.y, radius, from, sweep_of(from, to));
 }
 
+Rect inflate(const Rect& r, float d) {
+  return {{r.min.x - d, r.min.y - d}, {r.max.x + d, r.max.y + d}};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  return {{std::fmin(a.min.x, b.min.x), std::fmin(a.min.y, b.min.y)},
+          {std::fmax(a.max.x, b.max.x), std::fmax(a.max.y, b.max.y)}};
+}
+
+bool finite(const Rect& r) {
+  return std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) &&
+         std::isfinite(r.max.y);
+}
+
+// Clearly apart: NaN or touching never counts as apart.
+bool apart(const Rect& a, const Rect& b) {
+  return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y;
+}
+
+Rect padding_box_of(const Rect& r, const style::ResolvedStyle& s) {
+  const auto& w = s.border.widths;
+  return {{r.min.x + w[3], r.min.y + w[0]}, {r.max.x - w[1], r.max.y - w[2]}};
+}
+
+// The node's own drawing, its children aside; none when it cannot be bounded here.
+std::optional<Rect> own_ink(const frame::Node& n, const Rect& given,
+                            const tl::TextLayout* layout) {
+  const style::ResolvedStyle& s = n.style;
+  if (n.enter || s.transform || s.exit ||
+      std::holds_alternative<frame::content::Drawing>(n.content) ||
+      std::holds_alternative<frame::content::Editor>(n.content) || !finite(given)) {
+    return std::nullopt;
+  }
+  const Rect r{{std::fmin(given.min.x, given.max.x), std::fmin(given.min.y, given.max.y)},
+               {std::fmax(given.min.x, given.max.x), std::fmax(given.min.y, given.max.y)}};
+  // A border is stroked inside the box, but a box too small for it may be drawn past its edge.
+  const auto& bw = s.border.widths;
+  Rect ink = inflate(r, 1 + std::fmax(std::fmax(std::fabs(bw[0]), std::fabs(bw[1])),
+                                      std::fmax(std::fabs(bw[2]), std::fabs(bw[3]))));
+  for (const tovu_gfx::BoxShadow& b : s.box_shadows) {
+    if (b.inset) continue;
+    const Rect moved{{r.min.x + b.offset.x, r.min.y + b.offset.y},
+                     {r.max.x + b.offset.x, r.max.y + b.offset.y}};
+    ink = unite(ink, inflate(moved, 3 * std::fabs(b.blur) + std::fabs(b.spread) + 1));
+  }
+  std::optional<Rect> content;
+  if (std::holds_alternative<frame::content::Text>(n.content)) {
+    if (!layout) return std::nullopt;
+    // Lines run down from the content box's top; aligned or right-to-left lines may start left
+    // of it, and glyphs reach past their line boxes.
+    const Rect box = content_box(given, s);
+    const float w = std::fabs(layout->width());
+    const float h = std::fmax(std::fabs(layout->height()), std::fabs(box.max.y - box.min.y));
+    const float left = std::fmin(box.min.x, box.max.x) - w;
+    const float right = std::fmax(box.min.x, box.max.x) + w;
+    Rect text = inflate({{left, box.min.y - h}, {right, box.min.y + h}}, 2 * s.font_size + 2);
+    Rect with_shadows = text;
+    for (const style::TextShadow& t : s.text_shadows) {
+      const Rect moved{{text.min.x + t.offset_x, text.min.y + t.offset_y},
+                       {text.max.x + t.offset_x, text.max.y + t.offset_y}};
+      with_shadows = unite(with_shadows, inflate(moved, 3 * std::fabs(t.blur) + 2));
+    }
+    content = with_shadows;
+  } else if (std::holds_alternative<frame::content::Icon>(n.content)) {
+    const Rect box = content_box(given, s);
+    content = inflate({{std::fmin(box.min.x, box.max.x), std::fmin(box.min.y, box.max.y)},
+                       {std::fmax(box.min.x, box.max.x), std::fmax(box.min.y, box.max.y)}},
+                      1);
+  }
+  if (content && s.clip) {
+    const Rect clip = inflate(padding_box_of(given, s), 1);
+    if (clip.min.x < clip.max.x && clip.min.y < clip.max.y) content = content->intersect(clip);
+  }
+  if (content && content->min.x < content->max.x && content->min.y < content->max.y) {
+    ink = unite(ink, *content);
+  }
+  if (!finite(ink)) return std::nullopt;
+  return ink;
+}
+
 tl::LayoutOptions text_options(const style::ResolvedStyle& s, bool wrap, float width) {
   return {.width = std::max(0.0f, width),
           .align = static_cast<tl::TextAlign>(std::min<std::uint8_t>(s.text_align, 4)),
@@ -199,10 +279,66 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
              node.content);
 }
 
+void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out) {
+  const auto& nodes = frame.tree.nodes;
+  const std::size_t n = nodes.size();
+  out.assign(n, std::nullopt);
+  if (frame.rects.rects.size() != n) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const tl::TextLayout* layout = nullptr;
+    if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
+    out[i] = own_ink(nodes[i], frame.rects.rects[i], layout);
+  }
+  // Children come after their parents: from the last node back, each hands its parent its ink,
+  // cut to the parent's clip. A subtree with an exit motion is never skipped.
+  std::vector<bool> keep(n, false);
+  for (std::size_t i = n; i-- > 1;) {
+    if (nodes[i].style.exit) keep[i] = true;
+    const std::optional<NodeIndex> parent = nodes[i].parent;
+    if (!parent || *parent >= i) continue;
+    const NodeIndex p = *parent;
+    if (keep[i]) {
+      keep[p] = true;
+      out[p].reset();
+    }
+    if (!out[p]) continue;
+    std::optional<Rect> child = out[i];
+    const style::ResolvedStyle& ps = nodes[p].style;
+    bool cut = false;
+    if (ps.clip && !ps.transform) {
+      const Rect clip = inflate(padding_box_of(frame.rects.rects[p], ps), 1);
+      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
+        child = child ? child->intersect(clip) : clip;
+        cut = true;
+      }
+    }
+    if (!child) {
+      out[p].reset();
+    } else if (!cut || (child->min.x < child->max.x && child->min.y < child->max.y)) {
+      // What the clip cuts away entirely adds nothing.
+      out[p] = unite(*out[p], *child);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (keep[i]) out[i].reset();
+  }
+}
+
 void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const frame::Node& n = frame_.tree.nodes.at(index);
   const Rect r = frame_.rects.rects.at(index);
   if (!(n.style.opacity > 0)) return;
+  if (index < ink_.size() && ink_[index]) {
+    if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
+      const Rect& ink = *ink_[index];
+      const Transform t = canvas_.current_transform();
+      const Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}), t.apply(ink.max),
+                              t.apply({ink.min.x, ink.max.y})};
+      Rect bounds{corners[0], corners[0]};
+      for (const Vec2& c : corners) bounds = unite(bounds, Rect{c, c});
+      if (apart(bounds, *clip) || clip->is_empty()) return;
+    }
+  }
 
   const Transform outer_transform = canvas_.current_transform();
   const std::optional<Rect> outer_clip = canvas_.clip_bounds();
@@ -296,6 +432,9 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
                  tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale) {
   FramePainter painter(frame, text, canvas, ghosts, scale);
+  std::vector<std::optional<Rect>> ink;
+  ink_bounds(frame, ink);
+  painter.cull_with(ink);
   const auto& nodes = frame.tree.nodes;
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {
     for (NodeIndex i = 0; i < nodes.size(); ++i) {

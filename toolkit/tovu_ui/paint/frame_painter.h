@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,15 +25,24 @@ class FramePainter {
       : frame_(frame), text_(text), canvas_(canvas), ghosts_(ghosts), scale_(scale) {}
 
   void paint_subtree(NodeIndex node, std::uint8_t layer);
+  // Per node, where its subtree can leave ink in layout space (none: anywhere). A subtree whose
+  // ink falls outside the open clips is skipped; without these nothing is.
+  void cull_with(std::span<const std::optional<Rect>> ink) { ink_ = ink; }
 
  private:
   std::vector<Id> id_stack_;
+  std::span<const std::optional<Rect>> ink_;
   const frame::RetainedFrame& frame_;
   tovu_text::TextContext& text_;
   tovu_gfx::Canvas& canvas_;
   ExitGhosts& ghosts_;
   float scale_;
 };
+
+// Where each node's subtree can leave ink, as FramePainter::cull_with takes it. Unknown (none)
+// for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
+// whose drawing its ghost must keep.
+void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
 
 // The seven layers of a frame and their ghosts, roots in node order.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,

@@ -99,4 +99,11 @@ tovu_text::layout::TextStyle ResolvedStyle::text_style() const {
   return t;
 }
 
+bool ResolvedStyle::same_text_layout(const ResolvedStyle& o) const {
+  return font_family == o.font_family && font_size == o.font_size &&
+         font_weight == o.font_weight && font_style == o.font_style &&
+         text_paint == o.text_paint && line_height == o.line_height && max_lines == o.max_lines &&
+         ellipsis == o.ellipsis && text_align == o.text_align;
+}
+
 }  // namespace tovu_ui::style

@@ -74,6 +74,9 @@ struct ResolvedStyle {
   // Takes the parent's text properties (and only those).
   void inherit_text_from(const ResolvedStyle& parent);
   tovu_text::layout::TextStyle text_style() const;
+  // Whether text laid out in either style would come out the same: the fields text_style()
+  // reads and the layout options a style sets.
+  bool same_text_layout(const ResolvedStyle& other) const;
 };
 
 }  // namespace tovu_ui::style

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unordered_map>
+
 #include "tovu_ui/frame/id_registry.h"
 
 namespace tovu_ui {
@@ -24,6 +27,32 @@ TEST(IdScope, WorkedValuesAndImplicitRepeats) {
 
   ImplicitIdCounters next_pass;
   EXPECT_EQ(next_pass.count(0, site), site);
+}
+
+// Random ids, some sharing slots, across growth and many clears: the table answers as a map does.
+TEST(FlatTable, AgreesWithAMapAcrossGrowthAndClears) {
+  IdTable<std::uint32_t> table;
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    std::unordered_map<std::uint64_t, std::uint32_t> reference;
+    table.clear();
+    const int count = round % 2 ? 1000 : 30;
+    for (int k = 0; k < count; ++k) {
+      // Small values collide in the low bits; every fourth key repeats an earlier one.
+      const std::uint64_t key = k % 4 == 3 ? rng() % 64 : (round % 3 ? rng() : rng() % 4096) << 20;
+      const auto value = static_cast<std::uint32_t>(k);
+      const bool fresh = reference.try_emplace(key, value).second;
+      auto [slot, inserted] = table.try_emplace(Id{key}, value);
+      ASSERT_EQ(inserted, fresh);
+      ASSERT_EQ(*slot, reference.at(key));
+    }
+    ASSERT_EQ(table.size(), reference.size());
+    for (const auto& [key, value] : reference) ASSERT_EQ(*table.find(Id{key}), value);
+    EXPECT_FALSE(table.contains(Id{0xdead'beef'0000'0001ULL}));
+  }
+  table.clear();
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(table.find(Id{0}), nullptr) << "a cleared slot is free again";
 }
 
 TEST(IdScope, EveryPartOfTheCallSiteCounts) {
@@ -50,7 +79,7 @@ TEST(IdRegistry, RepeatsAreListedOnceAndOnlyTopMost) {
   EXPECT_FALSE(reg.register_id(Id{5}, 3, true));
   EXPECT_FALSE(reg.register_id(Id{5}, 4, true));
   EXPECT_EQ(reg.repeated(), std::vector<Id>{Id{5}});
-  EXPECT_EQ(reg.nodes().at(Id{5}), 1u) << "the first node keeps the id";
+  EXPECT_EQ(*reg.nodes().find(Id{5}), 1u) << "the first node keeps the id";
 
   // A repeated container's child repeats too, but the builder passes record_repeat only when
   // the parent is not itself a repeat.

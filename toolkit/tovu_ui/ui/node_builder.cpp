@@ -131,7 +131,7 @@ std::pair<Response, Ui> NodeBuilder::begin() && {
   return {response, Ui(outer.context, node_id, node_id, index, outer.floating_owner)};
 }
 
-NodeIndex push_moving(const Ui& ui, frame::Node node, std::optional<Rect> answered_rect) {
+NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect) {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
   const Duration now = s.frame_input.time;

@@ -133,6 +133,6 @@ class NodeBuilder {
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own
 // bookkeeping. The node's parent must be set.
-NodeIndex push_moving(const Ui& ui, frame::Node node, std::optional<Rect> answered_rect);
+NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect);
 
 }  // namespace tovu_ui::ui

@@ -322,6 +322,117 @@ TEST(FramePainter, EveryPushHasItsPop) {
   }
 }
 
+// Rows of a clipped list: those outside the clip record nothing, unless a shadow reaches in or
+// an exit motion must keep its drawing.
+TEST(FramePainter, SubtreesOutsideTheClipAreSkipped) {
+  Frame fr;
+  style::ResolvedStyle list;
+  list.clip = true;
+  NodeIndex root = fr.add(kBox, list);
+  style::ResolvedStyle row;
+  row.background = kRed;
+  fr.add({{0, 0}, {100, 20}}, row, root);         // inside
+  NodeIndex below = fr.add({{0, 60}, {100, 80}}, row, root);
+  fr.add({{0, 60}, {50, 80}}, row, below);        // its child goes with it
+  style::ResolvedStyle shadowed = row;
+  tovu_gfx::BoxShadow up;
+  up.offset = {0, -25};
+  up.color = {0, 0, 0, 1};
+  shadowed.box_shadows = {up};
+  fr.add({{0, 50}, {100, 60}}, shadowed, root);    // its shadow reaches y 25..35
+  style::ResolvedStyle leaving = row;
+  leaving.exit = motion(100ms, 0);
+  fr.add({{0, 90}, {100, 99}}, leaving, root);
+  ExitGhosts ghosts;
+  const auto cmds = fr.paint(ghosts);
+  EXPECT_EQ(all_of<cmd::Fill>(cmds).size(), 3u)
+      << "the inside row, the shadowed row, the leaving one";
+  EXPECT_EQ(all_of<cmd::Shadow>(cmds).size(), 1u);
+  EXPECT_EQ(ghosts.previous.size(), 1u);
+}
+
+// Random clipped trees of text, shadows and motions render the same pixels with and without
+// skipping what the clips hide.
+TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
+  std::mt19937 rng(11);
+  auto coin = [&] { return rng() % 2 == 0; };
+  auto coord = [&](float span) { return static_cast<float>(rng() % 1000) / 1000 * span - 20; };
+  std::size_t skipped = 0;
+  for (int round = 0; round < 30; ++round) {
+    Frame fr;
+    const int count = 2 + static_cast<int>(rng() % 14);
+    for (int k = 0; k < count; ++k) {
+      style::ResolvedStyle s;
+      s.clip = coin();
+      if (coin()) s.background = Paint::solid({0.1f * static_cast<float>(k % 10), 0.5f, 0.2f, 1});
+      if (rng() % 4 == 0) {
+        tovu_gfx::BoxShadow shadow;
+        shadow.offset = {coord(40), coord(40)};
+        shadow.blur = 4;
+        shadow.spread = 2;
+        shadow.color = {0, 0, 0, 0.8f};
+        s.box_shadows = {shadow};
+      }
+      if (rng() % 5 == 0) s.transform = tovu_core::geom::Transform::scale(1.5f);
+      if (rng() % 4 == 0) {
+        s.text_shadows = {
+            style::TextShadow{.offset_x = 3, .offset_y = 6, .blur = 2, .color = {0, 0, 1, 1}}};
+      }
+      s.padding = {2, 2, 2, 2};
+      std::optional<NodeIndex> parent;
+      if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
+      const float x = coord(140), y = coord(80);
+      NodeIndex i = fr.add({{x, y}, {x + 10 + coord(60), y + 8 + coord(30)}}, s, parent,
+                           rng() % 6 == 0 ? 3 : 1);
+      if (rng() % 6 == 0) {
+        fr.f.tree.nodes[i].enter =
+            style::presence_motion::EnterMotion{motion(100ms, 0, 1, 30), 0.5f};
+      }
+      if (coin()) {
+        frame::content::Text t{coin() ? "Wide text Wj" : "\u05e9\u05dc\u05d5\u05dd ab", false};
+        style::ResolvedStyle& ns = fr.f.tree.nodes[i].style;
+        ns.text_align = static_cast<std::uint8_t>(rng() % 3);
+        fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+        tovu_text::layout::LayoutOptions options;
+        options.width = 30;
+        options.align = static_cast<tovu_text::layout::TextAlign>(ns.text_align);
+        fr.f.text_layouts[i] = text_context().layout(t.text, ns.text_style(), options);
+        fr.f.tree.nodes[i].content = std::move(t);
+      }
+    }
+    fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+    fr.f.transforms.resize(fr.f.tree.nodes.size());
+    auto render = [&](bool cull) {
+      Canvas canvas(1);
+      ExitGhosts ghosts;
+      std::vector<std::optional<Rect>> ink;
+      if (cull) ink_bounds(fr.f, ink);
+      FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+      painter.cull_with(ink);
+      const auto& nodes = fr.f.tree.nodes;
+      for (std::uint8_t layer = 0; layer < 7; ++layer) {
+        for (NodeIndex i = 0; i < nodes.size(); ++i) {
+          if (nodes[i].layer != layer) continue;
+          if (nodes[i].parent && nodes[*nodes[i].parent].layer == layer) continue;
+          painter.paint_subtree(i, layer);
+        }
+      }
+      std::vector<std::uint32_t> pixels(160 * 120);
+      tovu_gfx::renderer::CpuRenderer renderer;
+      const std::size_t size = canvas.len();
+      renderer.render_damage(tovu_gfx::DisplayList{canvas.commands(), 1},
+                             tovu_gfx::PixmapMut::make(160, 120, pixels),
+                             tovu_gfx::damage::DamageRegion::whole({0, 0, 160, 120}));
+      return std::pair{pixels, size};
+    };
+    const auto [all, all_size] = render(false);
+    const auto [culled, culled_size] = render(true);
+    ASSERT_EQ(all, culled) << "round " << round;
+    skipped += all_size - culled_size;
+  }
+  EXPECT_GT(skipped, 0u) << "the trees must hide something";
+}
+
 TEST(DebugOverlay, OutlinesAndPaddingBand) {
   Frame fr;
   fr.add(kBox);
