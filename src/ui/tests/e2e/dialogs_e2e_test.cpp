@@ -74,10 +74,14 @@ class DialogsEndToEnd : public LauncherEndToEnd {
   }
   static bool wait_file(const std::function<bool()>& done) { return poll_until(done); }
 
-  // The program copied to `place`, as a user's download would lie.
+  // The program at `place`, as a user's download would lie: a hard link where it can be, as
+  // the build's program is large and the move and the update replace the name, never the file.
   fs::path copy_program(const fs::path& place) {
     fs::create_directories(place.parent_path());
-    fs::copy_file(ORVIK_PROGRAM, place, fs::copy_options::overwrite_existing);
+    fs::remove(place);
+    std::error_code linked;
+    fs::create_hard_link(ORVIK_PROGRAM, place, linked);
+    if (linked) fs::copy_file(ORVIK_PROGRAM, place);
     return place;
   }
   // Runs `program` in place of the build's own one, on the desktop start() brought up.
