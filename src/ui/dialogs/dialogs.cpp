@@ -35,7 +35,9 @@ void show(Ui& ui, window::Window& window) {
           [&](const Settings&) { show_settings(ui, open, app, actions); },
           [&](const SaveBackups& d) { saves::show_backups(ui, app, open, d.name, actions); },
           [&](AddExisting& d) { add_existing::show(ui, open, d, app, actions); },
-          [&](GeodeBrowse& d) { d.index.show(ui, open, app, actions); },
+          [&](GeodeBrowse& d) {
+            d.index.show(dialog_modal<GeodeBrowse>(ui, open), app, actions);
+          },
           [&](const MoveToApplications&) { show_move(ui, open, actions); },
           [&](SteamSignIn& d) {
             dialog_modal<SteamSignIn>(ui, open)

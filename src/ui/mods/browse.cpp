@@ -245,12 +245,12 @@ std::string GeodeIndex::footer_text() const {
   return {};
 }
 
-void GeodeIndex::show(const Ui& ui, bool& open, const app::App& app,
+void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
                       std::vector<app::Action>& actions) {
   collect();
   const instances::Instance* instance = target ? find_instance(app, target->name) : nullptr;
   if (!instance) {
-    open = false;
+    *panel.open = false;
     return;
   }
   const RowFacts facts = facts_of(app, *instance);
@@ -259,7 +259,7 @@ void GeodeIndex::show(const Ui& ui, bool& open, const app::App& app,
   bool next_asked = false;
   std::optional<ModChange> install;
 
-  ui.modal(open)
+  std::move(panel)
       .with_title(fmt::format("Geode mods for GD {}", target->version))
       .with_style([](Style s) {
         s.width = Size::fixed(640);

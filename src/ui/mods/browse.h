@@ -18,6 +18,7 @@
 #include "platform/job.h"
 #include "platform/waker.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/modal.h"
 
 namespace orvik::ui::mods {
 
@@ -60,8 +61,10 @@ struct GeodeIndex {
   std::optional<FooterButton> footer_button() const;
   std::string footer_text() const;
 
-  // One frame of the dialog; clears `open` once the instance is gone.
-  void show(const tovu_ui::ui::Ui& ui, bool& open, const app::App& app,
+  // One frame of the dialog in `panel`, the modal the dispatch keeps for the browser (so a
+  // browser replaced by another dialog opens afresh next time); clears the panel's open flag
+  // once the instance is gone.
+  void show(tovu_ui::widget::modal::Modal panel, const app::App& app,
             std::vector<app::Action>& actions);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "fs/files.h"
@@ -32,13 +33,30 @@ std::vector<NamedRect> named_rects(const tovu_ui::frame::RetainedFrame& frame) {
   return out;
 }
 
-std::string to_text(const std::vector<NamedRect>& rects) {
+namespace {
+
+std::string state_line(const FrameState& state) {
+  std::string out = fmt::format("# frame {} presses {} releases {} keys {} pointer ", state.frame,
+                                state.presses, state.releases, state.keys);
+  out += state.pointer ? fmt::format("{} {}", state.pointer->first, state.pointer->second)
+                       : std::string("none");
+  out += fmt::format(" settled {}\n", state.settled ? 1 : 0);
+  return out;
+}
+
+std::string rect_lines(const std::vector<NamedRect>& rects) {
   std::string out;
   for (const NamedRect& r : rects) {
     out += fmt::format("{} {} {} {} {}\n", std::lround(r.rect.min.x), std::lround(r.rect.min.y),
                        std::lround(r.rect.width()), std::lround(r.rect.height()), r.name);
   }
   return out;
+}
+
+}  // namespace
+
+std::string to_text(const FrameState& state, const std::vector<NamedRect>& rects) {
+  return state_line(state) + rect_lines(rects);
 }
 
 std::vector<NamedRect> from_text(std::string_view text) {
@@ -56,6 +74,116 @@ std::vector<NamedRect> from_text(std::string_view text) {
   return out;
 }
 
+std::optional<FrameState> state_from_text(std::string_view text) {
+  std::istringstream fields{std::string(text.substr(0, text.find('\n')))};
+  FrameState s;
+  std::string hash, f, p, r, k, at, x, st;
+  int settled = 0;
+  if (!(fields >> hash >> f >> s.frame >> p >> s.presses >> r >> s.releases >> k >> s.keys >> at >>
+        x)) {
+    return std::nullopt;
+  }
+  if (hash != "#" || f != "frame" || at != "pointer") return std::nullopt;
+  if (x != "none") {
+    int y = 0;
+    if (!(fields >> y)) return std::nullopt;
+    s.pointer = std::pair{std::atoi(x.c_str()), y};
+  }
+  if (!(fields >> st >> settled) || st != "settled") return std::nullopt;
+  s.settled = settled != 0;
+  return s;
+}
+
+bool next_frame_follows(const tovu_ui::ContextState& state) {
+  bool focus_moves = false;
+  if (state.retained) {
+    tovu_ui::interaction::FocusState focus = state.interaction.focus;
+    const std::optional<tovu_ui::Id> before = focus.focused;
+    focus.end_frame(state.retained->focus_order);
+    focus_moves = focus.focused != before;
+  }
+  return state.redraw_requested || !state.animating.empty() || state.ghosts.running() ||
+         !state.access_actions.empty() || focus_moves;
+}
+
+namespace {
+
+bool is_modifier(const tovu_core::input::Key& key) {
+  using tovu_core::input::NamedKey;
+  if (key.kind != tovu_core::input::KeyKind::Named) return false;
+  switch (key.named) {
+    case NamedKey::Shift:
+    case NamedKey::Control:
+    case NamedKey::Alt:
+    case NamedKey::Super:
+    case NamedKey::CapsLock:
+    case NamedKey::NumLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+struct Writer::Shared {
+  std::filesystem::path path;
+  bool painter_installed = false;
+  FrameState taken;  // the input counted so far; frame and pointer filled in when drawn
+  std::optional<FrameState> written_state;
+  std::string written_rects;
+
+  // Once the frame is drawn: it is the one the next input is aimed at.
+  void drawn(const tovu_ui::ContextState& state) {
+    FrameState now = taken;
+    now.frame = state.frame_number;
+    if (state.input.pointer) {
+      now.pointer = std::pair{static_cast<int>(std::lround(state.input.pointer->x)),
+                              static_cast<int>(std::lround(state.input.pointer->y))};
+    }
+    now.settled = !next_frame_follows(state);
+    std::string rects = rect_lines(named_rects(*state.retained));
+    FrameState unnumbered = now;
+    if (written_state) unnumbered.frame = written_state->frame;
+    // While more frames follow, each is written: a test waiting for the frames after its input
+    // sees them go by.
+    if (now.settled && written_state && unnumbered == *written_state && rects == written_rects) {
+      return;
+    }
+    if (!fs::write_atomic(path, state_line(now) + rects)) return;
+    written_state = now;
+    written_rects = std::move(rects);
+  }
+};
+
+namespace {
+
+// The toolkit's own layout and painting, then the dump of the frame just drawn.
+class DumpingPieces final : public tovu_ui::FramePieces {
+ public:
+  DumpingPieces(std::unique_ptr<tovu_ui::FramePieces> inner, std::shared_ptr<Writer::Shared> to)
+      : inner_(std::move(inner)), to_(std::move(to)) {}
+
+  tovu_ui::frame::LaidOut layout(tovu_ui::ContextState& state,
+                                 const tovu_ui::frame::FrameTree& tree) override {
+    return inner_->layout(state, tree);
+  }
+  void paint(tovu_ui::ContextState& state, tovu_gfx::Canvas& canvas) override {
+    inner_->paint(state, canvas);
+    to_->drawn(state);
+  }
+
+ private:
+  std::unique_ptr<tovu_ui::FramePieces> inner_;
+  std::shared_ptr<Writer::Shared> to_;
+};
+
+}  // namespace
+
+Writer::Writer(std::filesystem::path path) : shared_(std::make_shared<Shared>()) {
+  shared_->path = std::move(path);
+}
+
 std::optional<Writer> Writer::from_env() {
   const char* path = std::getenv("ORVIK_LAYOUT_DUMP");
   if (!path || !*path) return std::nullopt;
@@ -63,13 +191,21 @@ std::optional<Writer> Writer::from_env() {
 }
 
 void Writer::pass(const tovu_ui::ui::Ui& ui) {
-  std::string text = ui.context.shared().lend("layout dump", [](const tovu_ui::ContextState& s) {
-    return s.retained ? to_text(named_rects(*s.retained)) : std::string();
+  ui.context.shared().lend_mut("layout dump", [&](tovu_ui::ContextState& s) {
+    if (!shared_->painter_installed) {
+      s.pieces = std::make_unique<DumpingPieces>(std::move(s.pieces), shared_);
+      shared_->painter_installed = true;
+    }
+    // A repeated pass of a frame takes no input.
+    if (s.frame_number == shared_->taken.frame) return;
+    FrameState& taken = shared_->taken;
+    taken.frame = s.frame_number;
+    taken.presses += s.input.buttons_pressed.size();
+    taken.releases += s.input.buttons_released.size();
+    for (const auto& key : s.input.keys_pressed) {
+      if (!is_modifier(key)) ++taken.keys;
+    }
   });
-  if (text.empty() || text == written_) return;
-  if (fs::write_atomic(path_, text)) written_ = std::move(text);
-  // The frame being built now lays out later: look again then.
-  ui.request_redraw();
 }
 
 }  // namespace orvik::ui::window::layout_dump

@@ -1,4 +1,3 @@
-// Switched off until their golden pictures are looked at and stored (tests/data/golden/e2e).
 // The dialogs as the user meets them: the real program on its own desktop, typed and clicked,
 // with what each confirming path leaves on disk.
 #include <signal.h>
@@ -60,12 +59,29 @@ class DialogsEndToEnd : public LauncherEndToEnd {
               0);
     ASSERT_EQ(xdo({"click", "1"}), 0);
   }
+  // Ctrl held until the frame that takes the key is drawn: a shortcut reads the modifiers
+  // held when its frame is built, so a Ctrl released within that frame would be lost.
+  void ctrl_key(const std::string& k) {
+    ASSERT_EQ(xdo({"keydown", "ctrl"}), 0);
+    ASSERT_EQ(xdo({"key", k}), 0);
+    ASSERT_EQ(xdo({"keyup", "ctrl"}), 0);
+  }
+  // A still picture: the notice the last step left, dismissed by its own button.
+  void dismiss_notice(std::string_view text) {
+    ASSERT_TRUE(wait_for(text));
+    click("Dismiss");
+    ASSERT_TRUE(wait_gone(text));
+  }
   static bool wait_file(const std::function<bool()>& done) { return poll_until(done); }
 
-  // The program copied to `place`, as a user's download would lie.
+  // The program at `place`, as a user's download would lie: a hard link where it can be, as
+  // the build's program is large and the move and the update replace the name, never the file.
   fs::path copy_program(const fs::path& place) {
     fs::create_directories(place.parent_path());
-    fs::copy_file(ORVIK_PROGRAM, place, fs::copy_options::overwrite_existing);
+    fs::remove(place);
+    std::error_code linked;
+    fs::create_hard_link(ORVIK_PROGRAM, place, linked);
+    if (linked) fs::copy_file(ORVIK_PROGRAM, place);
     return place;
   }
   // Runs `program` in place of the build's own one, on the desktop start() brought up.
@@ -89,7 +105,7 @@ class DialogsEndToEnd : public LauncherEndToEnd {
       return !window_.empty();
     });
     return shown && poll_until([&] { return !rects().empty(); }) &&
-           xdo({"windowactivate", "--sync", window_}) == 0;
+           xdo({"windowactivate", "--sync", window_}) == 0 && settle();
   }
   // Ends the build's program start() ran, leaving the desktop up.
   void start_desktop() {
@@ -102,10 +118,11 @@ class DialogsEndToEnd : public LauncherEndToEnd {
   }
 };
 
-TEST_F(DialogsEndToEnd, DISABLED_NewInstanceFromAFoundRelease) {
+TEST_F(DialogsEndToEnd, NewInstanceFromAFoundRelease) {
   start();
-  key("ctrl+n");
-  ASSERT_TRUE(wait_for("New instance"));
+  ctrl_key("n");
+  // "New instance" also names the toolbar's button.
+  ASSERT_TRUE(wait_for("Platform"));
   type("Mine");
   click("Windows");
   click_field("Release");
@@ -124,7 +141,7 @@ TEST_F(DialogsEndToEnd, DISABLED_NewInstanceFromAFoundRelease) {
   EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(DialogsEndToEnd, DISABLED_RenameThenDeleteAndAnImportKeepsItsFolder) {
+TEST_F(DialogsEndToEnd, RenameThenDeleteAndAnImportKeepsItsFolder) {
   make_instance("Main");
   const fs::path outside = home() / "Games" / "GD";
   fs::create_directories(outside);
@@ -140,6 +157,7 @@ TEST_F(DialogsEndToEnd, DISABLED_RenameThenDeleteAndAnImportKeepsItsFolder) {
   ASSERT_TRUE(wait_file([&] { return fs::is_directory(instances() / "Renamed"); }));
   EXPECT_FALSE(fs::exists(instances() / "Main"));
   ASSERT_TRUE(wait_for("Renamed"));
+  dismiss_notice("Renamed \"Main\" to \"Renamed\"");
 
   key("Delete");
   ASSERT_TRUE(wait_for("Delete \"Renamed\"?"));
@@ -158,7 +176,7 @@ TEST_F(DialogsEndToEnd, DISABLED_RenameThenDeleteAndAnImportKeepsItsFolder) {
   EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(DialogsEndToEnd, DISABLED_AddExistingTypedAndBrowsed) {
+TEST_F(DialogsEndToEnd, AddExistingTypedAndBrowsed) {
   const fs::path typed = home() / "Somewhere" / "GD";
   orvik::testing::write_bytes(typed / "GeometryDash.exe", orvik::testing::pe_file(kStamp2_2074));
   fs::create_directories(home() / "Picked");
@@ -178,14 +196,14 @@ TEST_F(DialogsEndToEnd, DISABLED_AddExistingTypedAndBrowsed) {
   click("Browse…");
   ASSERT_TRUE(wait_for("No GeometryDash.exe or Geometry Dash.app here"));
   ASSERT_EQ(calls("zenity").size(), 1u);
-  const auto& args = calls("zenity")[0];
+  const std::vector<std::string> args = calls("zenity")[0];
   EXPECT_NE(std::ranges::find(args, "--directory"), args.end());
   click("Done");
   ASSERT_TRUE(wait_gone("Add existing install"));
   EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(DialogsEndToEnd, DISABLED_RestoreTheOlderOfTwoBackups) {
+TEST_F(DialogsEndToEnd, RestoreTheOlderOfTwoBackups) {
   make_instance("Main");
   const fs::path save = instances() / "Main" / "save";
   orvik::testing::write_text(save / "CCGameManager.dat", "current");
@@ -221,7 +239,7 @@ TEST_F(DialogsEndToEnd, DISABLED_RestoreTheOlderOfTwoBackups) {
   EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(DialogsEndToEnd, DISABLED_MoveIntoLocalBinOrNeverAskAgain) {
+TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
   const fs::path downloaded = copy_program(home() / "Downloads" / "orvik");
   start_desktop();
   settings.stay_outside_applications = false;
@@ -258,7 +276,7 @@ TEST_F(DialogsEndToEnd, DISABLED_MoveIntoLocalBinOrNeverAskAgain) {
   EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(DialogsEndToEnd, DISABLED_UpdateReplacesTheProgramAndStartsIt) {
+TEST_F(DialogsEndToEnd, UpdateReplacesTheProgramAndStartsIt) {
   const fs::path program = copy_program(scratch() / "app" / "orvik");
   const fs::path marker = scratch() / "updated";
   const std::string newer = "#!/bin/sh\n: > \"" + marker.string() + "\"\n";

@@ -4,6 +4,9 @@
 // scripted stand-ins for every outside program first on PATH, and loopback HTTPS servers
 // (one test CA) for every outside address. Input goes through xdotool, clicks to rectangles
 // the program itself reports by accessible name (ORVIK_LAYOUT_DUMP), never guessed pixels.
+// Every click, move to a window point, key and typed text waits until the program reports it
+// took the input and drew the frames that follow it, so the next input meets what the user
+// would see, however slow the program runs.
 //
 //   class MyAreaEndToEnd : public LauncherEndToEnd {};
 //   TEST_F(MyAreaEndToEnd, Something) {
@@ -24,9 +27,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../../../tests/support/files.h"
@@ -101,12 +107,6 @@ class LauncherEndToEnd : public ::testing::Test {
   static constexpr std::chrono::seconds kPatience{30};
 
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    // Slowed by the sanitizers and a busy machine, the program can take a click, typed keys or
-    // a hover before the frame that moved their target, and the step is lost: until the
-    // harness waits for the frame that takes its input, these run in the normal build only.
-    GTEST_SKIP() << "input races the program's frames under the sanitizers";
-#endif
     for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"}) {
       if (!test_support::on_path(tool)) {
         GTEST_SKIP() << tool << " is needed (scripts/install-deps.sh)";
@@ -217,17 +217,30 @@ class LauncherEndToEnd : public ::testing::Test {
       return !window_.empty();
     })) << "no window; the program said: "
         << program_.rest(std::chrono::milliseconds(500));
-    ASSERT_TRUE(poll_until([&] { return !rects().empty(); })) << "no layout reported";
+    ASSERT_TRUE(poll_until([&] { return shown().has_value(); })) << "no layout reported";
     xdo({"windowactivate", "--sync", window_});
+    ASSERT_TRUE(settle()) << "the program keeps drawing";
   }
 
   // [SECTION] what the program shows
 
-  std::vector<window::layout_dump::NamedRect> rects() const {
+  using FrameState = window::layout_dump::FrameState;
+  struct Shown {
+    FrameState state;
+    std::vector<window::layout_dump::NamedRect> rects;
+  };
+  // The last frame the program drew, as it reported it; none before the first.
+  std::optional<Shown> shown() const {
     std::ifstream in(dump_file());
     std::stringstream text;
     text << in.rdbuf();
-    return window::layout_dump::from_text(text.str());
+    std::optional<FrameState> state = window::layout_dump::state_from_text(text.str());
+    if (!state) return std::nullopt;
+    return Shown{*state, window::layout_dump::from_text(text.str())};
+  }
+  std::vector<window::layout_dump::NamedRect> rects() const {
+    std::optional<Shown> s = shown();
+    return s ? std::move(s->rects) : std::vector<window::layout_dump::NamedRect>{};
   }
   std::optional<Rect> find(std::string_view name) const {
     for (const auto& r : rects()) {
@@ -243,27 +256,145 @@ class LauncherEndToEnd : public ::testing::Test {
     return poll_until([&] { return !find(name).has_value(); });
   }
 
+  // Waits for the first drawn frame whose state passes `taken`, then until a frame after it
+  // asked for no other, or two more went by (an animation that never stops). Also true once
+  // the program ended.
+  bool await_frames(const std::function<bool(const FrameState&)>& taken) {
+    std::optional<std::uint64_t> first;
+    return poll_until([&] {
+      if (program_ended()) return true;
+      std::optional<Shown> s = shown();
+      if (!s) return false;
+      if (!first) {
+        if (!taken(s->state)) return false;
+        first = s->state.frame;
+      }
+      return s->state.settled || s->state.frame >= *first + 2;
+    });
+  }
+  // Until what the window shows stays: the state the next input meets.
+  bool settle() {
+    return await_frames([](const FrameState&) { return true; });
+  }
+
+  bool program_ended() const {
+    if (program_.pid <= 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(program_.pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || line.compare(name_end + 2, 1, "Z") == 0;
+  }
+
   // [SECTION] input
 
-  // xdotool with the given arguments against the test's display; its exit status.
+  // xdotool with the given arguments against the test's display; its exit status, or -3 when
+  // the program did not report taking the input it sends.
   int xdo(std::vector<std::string> args) {
+    std::optional<std::function<bool(const FrameState&)>> taken;
+    if (std::optional<Shown> before = shown()) taken = taking(args, before->state);
+    std::string said;
+    for (const auto& a : args) said += " " + a;
     args.insert(args.begin(), "xdotool");
-    return test_support::run_tool(args, display_);
+    const int status = test_support::run_tool(args, display_);
+    if (status != 0 || !taken) return status;
+    if (!await_frames(*taken)) {
+      ADD_FAILURE() << "the program did not report taking xdotool" << said;
+      return -3;
+    }
+    return 0;
   }
   void move_to(std::string_view name) {
-    std::optional<Rect> r = find(name);
-    ASSERT_TRUE(r) << "nothing named \"" << name << "\"";
-    const auto c = r->center();
-    ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(static_cast<int>(c.x)),
-                   std::to_string(static_cast<int>(c.y))}),
-              0);
+    for (int tries = 0;; ++tries) {
+      ASSERT_TRUE(settle()) << "the program keeps drawing";
+      const std::optional<Rect> r = find(name);
+      ASSERT_TRUE(r) << "nothing named \"" << name << "\"";
+      const auto c = r->center();
+      point_at(static_cast<int>(c.x), static_cast<int>(c.y));
+      if (HasFatalFailure()) return;
+      // The frames drawn for the pointer may have moved the node (a hover that shows more).
+      const std::optional<Rect> now = find(name);
+      if (now && now->contains(c)) return;
+      ASSERT_LT(tries, 3) << "\"" << name << "\" keeps moving from under the pointer";
+    }
+  }
+  // Moves the pointer to the window point; the program has seen it there on return.
+  void point_at(int x, int y) {
+    const std::pair at{x, y};
+    const std::optional<Shown> s = shown();
+    if (s && s->state.pointer == at) return;
+    // The server reports no motion to where the pointer already is.
+    if (last_point_ == at) {
+      ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(x + 1), std::to_string(y)}),
+                0);
+    }
+    ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}), 0);
+    last_point_ = at;
   }
   void click(std::string_view name) {
     move_to(name);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(xdo({"click", "1"}), 0);
   }
   void key(const std::string& keys) { ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0); }
-  void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "20", text}), 0); }
+  // One character at a time: a key pressed twice within one frame counts once.
+  void type(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      ASSERT_EQ(xdo({"type", text.substr(i, n)}), 0);
+      i += n;
+    }
+  }
+
+  // What the program reports once it took the input xdotool sends for `args`; none for
+  // commands that send none or whose input may go elsewhere (a press the window manager
+  // takes, a move relative to wherever the pointer is).
+  std::optional<std::function<bool(const FrameState&)>> taking(
+      const std::vector<std::string>& args, const FrameState& before) const {
+    if (args.empty()) return std::nullopt;
+    const std::string& command = args[0];
+    // The words after the options.
+    std::vector<std::string> words;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--delay" || args[i] == "--repeat" || args[i] == "--window") {
+        ++i;
+      } else if (!args[i].starts_with("--")) {
+        words.push_back(args[i]);
+      }
+    }
+    if (command == "click") {
+      // A double click may reach one frame whole: one release at least.
+      return [r = before.releases](const FrameState& s) { return s.releases > r; };
+    }
+    if (command == "mousemove" && args.size() == 5 && args[1] == "--window" &&
+        args[2] == window_) {
+      const std::pair at{std::atoi(args[3].c_str()), std::atoi(args[4].c_str())};
+      return [at](const FrameState& s) { return s.pointer == at; };
+    }
+    if (command == "key") {
+      std::uint64_t keys = 0;
+      for (const std::string& combo : words) {
+        std::istringstream parts(combo);
+        for (std::string part; std::getline(parts, part, '+');) {
+          if (!is_modifier_key(part)) ++keys;
+        }
+      }
+      return [want = before.keys + keys](const FrameState& s) { return s.keys >= want; };
+    }
+    if (command == "type") {
+      // Text typed into a field may come as keys only; several may land in one frame.
+      return [k = before.keys](const FrameState& s) { return s.keys > k; };
+    }
+    return std::nullopt;
+  }
+  static bool is_modifier_key(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* m : {"ctrl", "control", "shift", "alt", "super", "meta", "hyper"}) {
+      if (name.starts_with(m)) return true;
+    }
+    return false;
+  }
 
   // [SECTION] the window
 
@@ -298,6 +429,7 @@ class LauncherEndToEnd : public ::testing::Test {
     const std::filesystem::path golden =
         std::filesystem::path(ORVIK_TEST_DATA) / "golden" / "e2e" / (name + ".png");
     std::optional<Screenshot> expected = read_png(golden);
+    EXPECT_TRUE(settle()) << "the program keeps drawing";
     std::optional<Screenshot> got;
     // The picture may still be on its way: the same bytes twice in a row is a settled one.
     poll_until([&] {
@@ -402,6 +534,7 @@ class LauncherEndToEnd : public ::testing::Test {
 
   test_support::TempDir temp_;
   bool servers_started_ = false;
+  std::optional<std::pair<int, int>> last_point_;
 };
 
 }  // namespace orvik::ui::testing

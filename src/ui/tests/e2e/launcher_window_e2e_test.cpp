@@ -12,15 +12,30 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
   // Presses at the node's centre, moves by (dx, dy) in small steps, releases.
   void drag(std::string_view name, int dx, int dy) {
     move_to(name);
-    drag_from_pointer(dx, dy);
+    if (HasFatalFailure()) return;
+    press_and_move(dx, dy, true);
   }
-  void drag_from_pointer(int dx, int dy) {
-    ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  // The window manager takes over a move or resize once it starts: the program sees the press
+  // and the first step only when it decides what the drag does (`program_decides`).
+  void press_and_move(int dx, int dy, bool program_decides) {
     constexpr int kSteps = 5;
+    const std::optional<Shown> before = shown();
+    ASSERT_TRUE(before && before->state.pointer);
+    ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+    if (program_decides) {
+      ASSERT_TRUE(await_frames([p = before->state.presses](const FrameState& s) {
+        return s.presses > p;
+      }));
+    }
     for (int i = 0; i < kSteps; ++i) {
       ASSERT_EQ(xdo({"mousemove_relative", "--", std::to_string(dx / kSteps),
                      std::to_string(dy / kSteps)}),
                 0);
+      if (program_decides && i == 0) {
+        const std::pair at{before->state.pointer->first + dx / kSteps,
+                           before->state.pointer->second + dy / kSteps};
+        ASSERT_TRUE(await_frames([at](const FrameState& s) { return s.pointer == at; }));
+      }
     }
     ASSERT_EQ(xdo({"mouseup", "1"}), 0);
   }
@@ -87,7 +102,7 @@ TEST_F(LauncherWindowEndToEnd, TheBottomRightCornerResizes) {
   ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(before.width - 2),
                  std::to_string(before.height - 2)}),
             0);
-  drag_from_pointer(60, 40);
+  press_and_move(60, 40, false);
   EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
     return std::abs(g.width - before.width - 60) <= 2 &&
            std::abs(g.height - before.height - 40) <= 2;

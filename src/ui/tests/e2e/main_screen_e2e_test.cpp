@@ -100,15 +100,11 @@ TEST_F(MainScreenEndToEnd, VersionHeaderThenAFilterReorderAndNarrow) {
   EXPECT_EQ(quit(), 0);
 }
 
-// Off until a second press on a header, through the real window, reliably reaches the table:
-// under xdotool it is often lost (the headless tables cycle all three states).
-TEST_F(MainScreenEndToEnd, DISABLED_VersionHeaderTwiceSortsDescending) {
+TEST_F(MainScreenEndToEnd, VersionHeaderTwiceSortsDescending) {
   start();
   ASSERT_TRUE(wait_order("Geode, Mac, Mega Hack, Broken"));
   click("Version");
   ASSERT_TRUE(wait_order("Mac, Mega Hack, Geode, Broken"));
-  move_to("Geode Mods");
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   click("Version");
   EXPECT_TRUE(wait_order("Geode, Mega Hack, Mac, Broken")) << order();
   EXPECT_EQ(quit(), 0);

@@ -254,6 +254,38 @@ TEST_F(Browser, ClosesWhenItsInstanceGoes) {
   EXPECT_FALSE(h.window().dialog);
 }
 
+// A browser that another dialog replaced is never built closed; reopened at once, its search
+// field takes the keyboard again as on the first opening.
+TEST_F(Browser, AReplacedBrowserTakesTheFocusAgainWhenReopened) {
+  IndexServer server;
+  open(server.server());
+  auto query = [&] {
+    const auto* d = std::get_if<dialogs::GeodeBrowse>(&h.window().dialog->value);
+    return d ? d->index.query : "(not the browser)";
+  };
+  h.frame();
+  h.type("first");
+  h.frame();
+  ASSERT_EQ(query(), "first");
+
+  h.window().dialog = dialogs::Dialog{dialogs::Settings{}};
+  h.frame();
+  h.frame();
+  h.key(testing::NamedKey::Escape);
+  h.frame();
+  ASSERT_FALSE(h.window().dialog);
+
+  const instances::Instance& mine = *h.app().library.instances.at(0);
+  h.window().dialog = dialogs::Dialog{
+      dialogs::GeodeBrowse{GeodeIndex::new_(mine, h.app().waker, server.server())}};
+  h.frame();
+  h.frame();
+  h.type("again");
+  h.frame();
+  ASSERT_TRUE(h.window().dialog);
+  EXPECT_EQ(query(), "again");
+}
+
 // Echo's feeds and Geode's index on one server, for an instance with the Geode loader.
 class EchoBrowser : public Browser {
  protected:
