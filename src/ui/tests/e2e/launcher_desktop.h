@@ -336,7 +336,25 @@ class LauncherEndToEnd : public ::testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_EQ(xdo({"click", "1"}), 0);
   }
-  void key(const std::string& keys) { ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0); }
+  // A shortcut holds its modifiers until the program took the key: one frame taking the
+  // whole press and release would see the modifiers already up.
+  void key(const std::string& keys) {
+    std::vector<std::string> held;
+    std::istringstream parts(keys);
+    for (std::string part; std::getline(parts, part, '+');) held.push_back(part);
+    if (keys.find(' ') != std::string::npos || held.size() < 2) {
+      ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0);
+      return;
+    }
+    const std::string last = held.back();
+    held.pop_back();
+    held.insert(held.begin(), "keydown");
+    ASSERT_EQ(xdo(held), 0);
+    const int took = xdo({"key", last});
+    held.front() = "keyup";
+    ASSERT_EQ(xdo(held), 0);
+    ASSERT_EQ(took, 0);
+  }
   // Into the focused field: every character is a key press it takes.
   void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "20", text}), 0); }
   static std::uint64_t code_points(std::string_view utf8) {
