@@ -11,6 +11,7 @@
 #include "bench_report.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
+#include "tovu_text/opentype/glyf.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ int ft_conic(const FT_Vector*, const FT_Vector* to, void* user) {
 int ft_cubic(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) {
   return ft_move(to, user);
 }
+
+// Counts the outline's end points the way the FreeType side's callbacks do.
+struct SumSink final : tovu_text::opentype::OutlineSink {
+  std::uint64_t sum = 0;
+  void move_to(float x, float) override { sum += static_cast<std::uint64_t>(x); }
+  void line_to(float x, float) override { sum += static_cast<std::uint64_t>(x); }
+  void quad_to(float, float, float x, float) override { sum += static_cast<std::uint64_t>(x); }
+  void close() override {}
+};
 
 void bench_font(FT_Library library, const tovu_text::collection::FontFile& file) {
   auto font = tovu_text::Font::parse(tovu_text::FontData::from_static(file.bytes), 0);
@@ -76,6 +86,14 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
     sink_value = sink_value + sum;
   });
   bench::report(name + " glyph outline", ours / glyphs * 1e6, theirs / glyphs * 1e6, "us");
+  // Where the caller only walks or fills the outline: straight into a sink, no shared path.
+  const double to_sink = bench::seconds_per_call([&] {
+    SumSink sink;
+    for (std::uint16_t g = 0; g < glyphs; ++g) font->outline_to(g, sink);
+    sink_value = sink_value + sink.sum;
+  });
+  bench::report(name + " glyph outline to a sink", to_sink / glyphs * 1e6, theirs / glyphs * 1e6,
+                "us");
   FT_Done_Face(face);
 }
 

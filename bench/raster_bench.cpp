@@ -96,11 +96,12 @@ int main() {
   raster::Rasterizer ours;
   for (const Case& c : cases) {
     const PixelRect clip{0, 0, c.width, c.height};
-    double t_ours = bench::seconds_per_call([&] { ours.fill_path(c.path, Transform::IDENTITY, clip); });
+    auto fill_ours = [&] { ours.fill_path(c.path, Transform::IDENTITY, clip); };
 
+    // Each pair measured in turns, each side's best round kept, so a busy machine slows both.
     freetype::Outline ft(c.path, c.height);
     std::vector<unsigned char> gray(static_cast<std::size_t>(c.width) * c.height);
-    double t_ft = bench::seconds_per_call([&] {
+    const bench::BestTimes vs_ft = bench::best_of_rounds(fill_ours, [&] {
       std::memset(gray.data(), 0, gray.size());
       freetype::render_gray(lib, ft.get(), gray.data(), c.width, c.height);
     });
@@ -110,7 +111,7 @@ int main() {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_set_tolerance(cr, 0.02);
-    double t_cairo = bench::seconds_per_call([&] {
+    const bench::BestTimes vs_cairo = bench::best_of_rounds(fill_ours, [&] {
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       trace_in_cairo(cr, c.path);
       cairo_fill(cr);
@@ -118,16 +119,18 @@ int main() {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 
-    bench::report(c.name + " vs FreeType", t_ours * 1e6, t_ft * 1e6, "us");
-    bench::report(c.name + " vs cairo", t_ours * 1e6, t_cairo * 1e6, "us");
+    bench::report(c.name + " vs FreeType", vs_ft.ours * 1e6, vs_ft.reference * 1e6, "us");
+    bench::report(c.name + " vs cairo", vs_cairo.ours * 1e6, vs_cairo.reference * 1e6, "us");
   }
 
   // The closed-form route for the same rounded rectangle.
   raster::ShapeRasterizer shapes;
   const PixelRect clip{0, 0, 202, 122};
-  double t_shape = bench::seconds_per_call([&] { shapes.fill_shape(rounded, Transform::IDENTITY, clip); });
-  double t_path = bench::seconds_per_call([&] { ours.fill_path(cases[2].path, Transform::IDENTITY, clip); });
-  bench::report("fill_shape rounded rect 200px vs our fill_path", t_shape * 1e6, t_path * 1e6, "us");
+  const bench::BestTimes vs_path = bench::best_of_rounds(
+      [&] { shapes.fill_shape(rounded, Transform::IDENTITY, clip); },
+      [&] { ours.fill_path(cases[2].path, Transform::IDENTITY, clip); });
+  bench::report("fill_shape rounded rect 200px vs our fill_path", vs_path.ours * 1e6,
+                vs_path.reference * 1e6, "us");
 
   FT_Done_FreeType(lib);
   return 0;

@@ -29,10 +29,10 @@ Notice plain(std::string text) {
 
 }  // namespace
 
-std::string setup_step_text(SetupStep step) {
+std::string_view setup_step_name(SetupStep step) {
   switch (step) {
     case SetupStep::DownloadingWine:
-      return fmt::format("Downloading Wine {}", launch::wine::kWineVersion);
+      return "Downloading Wine";
     case SetupStep::MakingPrefix:
       return "Making Orvik's Wine folder";
     case SetupStep::DownloadingSteam:
@@ -43,6 +43,13 @@ std::string setup_step_text(SetupStep step) {
       return "Starting Steam for Windows";
   }
   return {};
+}
+
+std::string setup_step_text(SetupStep step) {
+  if (step == SetupStep::DownloadingWine) {
+    return fmt::format("{} {}", setup_step_name(step), launch::wine::kWineVersion);
+  }
+  return std::string(setup_step_name(step));
 }
 
 std::string WineProgress::describe() const {

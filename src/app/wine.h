@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,10 @@
 #include "platform/waker.h"
 
 namespace orvik::app {
+
+// A setup step's own words, without the Wine version: "Downloading Wine", "Making Orvik's Wine
+// folder" …
+std::string_view setup_step_name(launch::wine::SetupStep step);
 
 // The status-bar text of a setup step: "Downloading Wine 11.21", "Making Orvik's Wine folder" …
 std::string setup_step_text(launch::wine::SetupStep step);

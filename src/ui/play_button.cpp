@@ -17,24 +17,6 @@ using app::LaunchReadiness;
 using instances::GameFiles;
 using instances::Instance;
 
-// The step's own words, without the Wine version the status bar adds.
-std::string_view step_name(launch::wine::SetupStep step) {
-  using launch::wine::SetupStep;
-  switch (step) {
-    case SetupStep::DownloadingWine:
-      return "Downloading Wine";
-    case SetupStep::MakingPrefix:
-      return "Making Orvik's Wine folder";
-    case SetupStep::DownloadingSteam:
-      return "Downloading Steam for Windows";
-    case SetupStep::InstallingSteam:
-      return "Installing Steam for Windows";
-    case SetupStep::StartingSteam:
-      return "Starting Steam for Windows";
-  }
-  return {};
-}
-
 Offer ready_offer(const app::App& app, const Instance& instance) {
   const std::string& name = instance.name.as_str();
   const gd::GdVersion& version = instance.config.version;
@@ -49,7 +31,7 @@ Offer ready_offer(const app::App& app, const Instance& instance) {
           [&](const LaunchReadiness::SettingUpWine& setup) {
             std::optional<app::WineProgress> progress = app.wine.progress();
             std::string text = progress ? progress->describe()
-                                        : fmt::format("{}\u2026", step_name(setup.step));
+                                        : fmt::format("{}\u2026", app::setup_step_name(setup.step));
             return Offer{"Setting up", std::move(text), std::nullopt};
           },
           [&](const LaunchReadiness::Blocked& blocked) {

@@ -52,6 +52,14 @@ void PreviousFrame::remember_rects(std::span<const std::uint32_t> pixels, std::u
   }
 }
 
+std::span<std::uint32_t> PreviousFrame::target(std::uint32_t width, std::uint32_t height) {
+  const std::size_t count = std::size_t{width} * height;
+  if (pixels_.size() < count) pixels_.resize(count);
+  width_ = width;
+  height_ = height;
+  return std::span(pixels_).first(count);
+}
+
 Frame::Mode PreviousFrame::mode_for(std::uint32_t width, std::uint32_t height) const {
   return width == width_ && height == height_ && width_ != 0 ? Frame::Mode::CopyPrevious
                                                              : Frame::Mode::Clear;

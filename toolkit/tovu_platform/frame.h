@@ -49,6 +49,10 @@ class PreviousFrame {
   void remember_rects(std::span<const std::uint32_t> pixels, std::uint32_t width,
                       std::uint32_t height, std::span<const PresentRect> rects);
 
+  // The damage-only route draws straight into the remembered frame: its storage as a buffer of
+  // width × height, which still holds the last frame when the size is unchanged.
+  std::span<std::uint32_t> target(std::uint32_t width, std::uint32_t height);
+
   // Copy previous when the size matches, else clear.
   Frame::Mode mode_for(std::uint32_t width, std::uint32_t height) const;
   std::span<const std::uint32_t> pixels() const {

@@ -20,6 +20,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/icons.h"
 #include "ui/mods/browse.h"
+#include "ui/theme.h"
 #include "ui/window/details/mods_section.h"
 #include "ui/window/window.h"
 
@@ -43,8 +44,8 @@ using tovu_ui::style::Align;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
-constexpr Color kText = Color::from_rgba8(228, 228, 231);
-constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr Color kText = theme::palette::kText;
+constexpr Color kMuted = theme::palette::kTextMuted;
 constexpr std::uint32_t kFieldButtonHeight = 24;
 
 bool is_default(const App& app, const Instance& instance) {

@@ -1,26 +1,65 @@
-// The shell in a real window: an Xvfb server of its own, xdotool and xclip as the user.
+// The shell in a real window: an Xvfb server of its own (and openbox where a window manager is
+// needed), xdotool and xclip as the user, the scene program (e2e/shell_scene.cpp) reporting
+// what reached its UI and what its loop did. Waits are bounded waits for the scene's lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "e2e/x_window.h"
 #include "test_support/x_session.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::on_path;
-using test_support::run_tool;
+using tovu_gfx::testing::Image;
+
+constexpr int kWidth = 480, kHeight = 300;
+// The scene's second box, in window coordinates.
+constexpr int kBoxX = 130, kBoxY = 76;
+// A point on the scene's bar, away from its resize border.
+constexpr int kBarX = 200, kBarY = 16;
+
+// One "frame" line of the scene.
+struct FrameLine {
+  std::uint64_t number = 0;
+  std::uint64_t waits = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+};
+
+std::optional<FrameLine> parse_frame(const std::string& line) {
+  FrameLine f;
+  int max = 0;
+  if (std::sscanf(line.c_str(), "frame %lu waits %lu size %dx%d max %d", &f.number, &f.waits,
+                  &f.width, &f.height, &max) != 5) {
+    return std::nullopt;
+  }
+  f.maximized = max != 0;
+  return f;
+}
+
+using Geometry = tovu::testing::WindowGeometry;
 
 class ShellEndToEnd : public ::testing::Test {
  protected:
+  static constexpr auto kPatience = 30s;
+
   void SetUp() override {
-    if (!on_path("Xvfb") || !on_path("xdotool") || !on_path("xclip")) {
-      GTEST_SKIP() << "Xvfb, xdotool and xclip are needed (scripts/install-deps.sh)";
+    for (const char* tool : {"Xvfb", "xdotool", "xclip", "openbox", "xprop"}) {
+      if (!on_path(tool)) GTEST_SKIP() << tool << " is needed (scripts/install-deps.sh)";
     }
     xvfb_ = std::make_unique<test_support::Xvfb>();
     ASSERT_FALSE(xvfb_->display.empty()) << "Xvfb did not start";
@@ -28,26 +67,179 @@ class ShellEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     scene_.stop();
+    wm_.stop();
     xvfb_.reset();
   }
 
-  void start_scene() {
-    scene_ = Child::start({TOVU_SHELL_SCENE}, display_);
-    ASSERT_TRUE(scene_.until("frame ")) << "no first frame";
-    ASSERT_EQ(
-        run_tool({"xdotool", "search", "--sync", "--name", "shell-scene", "windowfocus", "--sync"},
-                 display_),
-        0);
+  // Starts the scene; returns once its window is shown, has the focus and drew its first frame.
+  void start_scene(bool window_manager = false) {
+    if (window_manager) {
+      wm_ = Child::start({"openbox", "--sm-disable"}, display_);
+      ASSERT_TRUE(poll_until([&] {
+        return output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+               std::string::npos;
+      })) << "openbox did not come up";
+    }
+    scene_ = Child::start({TOVU_SHELL_SCENE}, display_, true);
+    ASSERT_TRUE(until("frame ")) << "no first frame";
+    ASSERT_TRUE(poll_until([&] {
+      window_ = output({"xdotool", "search", "--onlyvisible", "--name", "^shell-scene$"});
+      window_ = window_.substr(0, window_.find('\n'));
+      return !window_.empty();
+    })) << "no window";
+    ASSERT_EQ(xdo({window_manager ? "windowactivate" : "windowfocus", "--sync", window_}), 0);
   }
-  int key(const std::string& keys) { return run_tool({"xdotool", "key", keys}, display_); }
+
+  // [SECTION] what the scene says
+
+  // Reads lines until none came for a while; the last frame line among them, if any.
+  std::optional<FrameLine> settle(std::vector<std::string>* lines = nullptr) {
+    std::optional<FrameLine> last;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      std::optional<std::string> l = scene_.line(300ms);
+      if (!l) break;
+      if (auto f = parse_frame(*l)) last = f;
+      if (lines) lines->push_back(*l);
+    }
+    return last;
+  }
+  // Reads lines until one starts with `prefix`; the lines before it go to `skipped`.
+  std::optional<std::string> until(const std::string& prefix,
+                                   std::vector<std::string>* skipped = nullptr) {
+    while (std::optional<std::string> l = scene_.line(kPatience)) {
+      if (l->rfind(prefix, 0) == 0) return l;
+      if (skipped) skipped->push_back(*l);
+    }
+    return std::nullopt;
+  }
+  std::optional<FrameLine> next_frame() {
+    std::optional<std::string> l = until("frame ");
+    return l ? parse_frame(*l) : std::nullopt;
+  }
+  // Frame lines until one satisfies `ok`.
+  std::optional<FrameLine> frame_until(const std::function<bool(const FrameLine&)>& ok) {
+    while (std::optional<FrameLine> f = next_frame()) {
+      if (ok(*f)) return f;
+    }
+    return std::nullopt;
+  }
+  void tell(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(scene_.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // [SECTION] the user
+
+  int xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return test_support::run_tool(args, display_);
+  }
+  void key(const std::string& keys) { ASSERT_EQ(xdo({"key", keys}), 0); }
+  // Ctrl held until the scene said `heard`: the UI reads a shortcut's modifiers when it builds
+  // the frame, and a loaded machine can take the whole chord in before that.
+  void ctrl_key(const std::string& k, const std::string& heard) {
+    ASSERT_EQ(xdo({"keydown", "ctrl"}), 0);
+    key(k);
+    EXPECT_TRUE(until(heard)) << "nothing said " << heard;
+    ASSERT_EQ(xdo({"keyup", "ctrl"}), 0);
+  }
+  void move_to(int x, int y) {
+    ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}), 0);
+  }
+  // Holds the left button at the pointer, moves by (dx, dy) in five steps, lets go.
+  void drag_by(int dx, int dy) {
+    ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(xdo({"mousemove_relative", "--", std::to_string(dx / 5), std::to_string(dy / 5)}),
+                0);
+    }
+    ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  }
+
+  // [SECTION] the window
+
+  Geometry geometry() {
+    return tovu::testing::window_geometry(display_, window_).value_or(Geometry{});
+  }
+  bool wait_geometry(const std::function<bool(const Geometry&)>& ok) {
+    return poll_until([&] { return ok(geometry()); });
+  }
+  std::optional<Image> screenshot() { return tovu::testing::grab_window(display_, window_); }
+  void expect_golden(const std::string& name, const Image& got) {
+    const std::string message = tovu_gfx::testing::check_golden(
+        std::filesystem::path(ORVIK_TEST_DATA) / "golden", name, got);
+    EXPECT_EQ(message, "") << "the window differs from golden/" << name << ".png";
+  }
+
+  std::string output(const std::vector<std::string>& argv) {
+    Child c = Child::start(argv, display_);
+    std::string out = c.rest(kPatience);
+    c.wait_exit();
+    c.stop();
+    return out;
+  }
+  // Looks again every 20 ms until `done` holds or the patience ran out.
+  static bool poll_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
 
   std::unique_ptr<test_support::Xvfb> xvfb_;
+  Child wm_;
   Child scene_;
   std::string display_;
+  std::string window_;
 };
 
+// [SECTION] without a window manager
+
+// The first frame and a hovered box look as they should; the hover hands SDL only the box, and
+// what it shows equals a full repaint of the same state.
+TEST_F(ShellEndToEnd, HoverRepaintsOneBoxAndEqualsAFullRepaint) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  move_to(400, 250);
+  settle();
+  std::optional<Image> first = screenshot();
+  ASSERT_TRUE(first);
+  expect_golden("shell_scene", *first);
+
+  move_to(kBoxX, kBoxY);
+  ASSERT_TRUE(next_frame());
+  std::vector<std::string> lines;
+  settle(&lines);
+  std::optional<Image> hovered = screenshot();
+  ASSERT_TRUE(hovered);
+  expect_golden("shell_scene_hover", *hovered);
+  // Each frame's bytes are said when the next one starts: a wake draws one more.
+  tell("wake");
+  settle(&lines);
+  std::uint64_t bytes = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind("presented ", 0) == 0) bytes += std::stoull(l.substr(10));
+  }
+  const std::uint64_t full = std::uint64_t{kWidth} * kHeight * 4;
+  // Exactly the box's 60 × 40 pixels, well under 5 % of the window.
+  EXPECT_EQ(bytes, 60u * 40 * 4);
+  EXPECT_LT(bytes * 20, full) << bytes << " of " << full << " bytes presented for a hover";
+
+  // A size change repaints everything; back at the old size the pixels are the hover's.
+  ASSERT_EQ(xdo({"windowsize", window_, std::to_string(kWidth + 8), std::to_string(kHeight)}), 0);
+  ASSERT_TRUE(frame_until([](const FrameLine& f) { return f.width == kWidth + 8; }));
+  ASSERT_EQ(xdo({"windowsize", window_, std::to_string(kWidth), std::to_string(kHeight)}), 0);
+  ASSERT_TRUE(frame_until([](const FrameLine& f) { return f.width == kWidth; }));
+  settle();
+  std::optional<Image> repainted = screenshot();
+  ASSERT_TRUE(repainted);
+  EXPECT_TRUE(repainted->pixels == hovered->pixels) << "a full repaint differs from the hover";
+}
+
 TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
-  start_scene();
+  ASSERT_NO_FATAL_FAILURE(start_scene());
   Child xclip = Child::start({"xclip", "-selection", "clipboard", "-i"}, display_, true);
   const std::string text = "from xclip";
   ASSERT_EQ(write(xclip.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -56,30 +248,140 @@ TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
   xclip.wait_exit();  // it keeps serving the selection from a child of its own
   xclip.stop();
 
-  ASSERT_EQ(key("ctrl+v"), 0);
-  auto paste = scene_.until("paste ");
+  key("ctrl+v");
+  auto paste = until("paste ");
   ASSERT_TRUE(paste);
   EXPECT_EQ(*paste, "paste from xclip");
-  EXPECT_EQ(scene_.until("key "), "key cmd+v");
+  EXPECT_EQ(until("key "), "key cmd+v");
 
-  ASSERT_EQ(key("ctrl+q"), 0);
-  EXPECT_TRUE(scene_.until("end "));
+  ctrl_key("q", "end ");
   EXPECT_EQ(scene_.wait_exit(), 0);
 }
 
-TEST_F(ShellEndToEnd, WakeFromAWorkerThreadReachesTheLoop) {
-  start_scene();
-  ASSERT_EQ(key("w"), 0);
-  ASSERT_TRUE(scene_.until("waking"));
-  // The wake draws exactly one frame; then the idle window draws nothing.
-  std::vector<std::string> before;
-  ASSERT_TRUE(scene_.until("frame ", &before));
-  EXPECT_TRUE(before.empty()) << before.front();
-  auto extra = scene_.line(std::chrono::milliseconds(700));
-  EXPECT_FALSE(extra.has_value()) << *extra;
-  ASSERT_EQ(key("ctrl+q"), 0);
-  EXPECT_TRUE(scene_.until("end "));
+TEST_F(ShellEndToEnd, CopiedTextReadsBackThroughXclip) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  ctrl_key("c", "copied");
+  std::string got;
+  EXPECT_TRUE(poll_until([&] {
+    got = output({"xclip", "-selection", "clipboard", "-o"});
+    return got == "from the scene";
+  })) << "xclip read \""
+      << got
+      << "\"; targets: " << output({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"})
+      << "; the scene said " << scene_.rest(1s);
+}
+
+// Counted, not timed: once settled, two seconds give no frame and no return from the wait; a
+// worker thread's wake then gives exactly one of each.
+TEST_F(ShellEndToEnd, IdleIsIdleAndAWakeDrawsOneFrame) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  settle();
+  tell("wake");
+  std::optional<FrameLine> before = next_frame();
+  ASSERT_TRUE(before);
+  std::optional<std::string> idle = scene_.line(2s);
+  EXPECT_FALSE(idle) << "while idle: " << *idle;
+
+  tell("wake");
+  std::optional<FrameLine> woken = next_frame();
+  ASSERT_TRUE(woken);
+  EXPECT_EQ(woken->number, before->number + 1);
+  EXPECT_EQ(woken->waits, before->waits + 1);
+  std::optional<std::string> extra = scene_.line(500ms);
+  EXPECT_FALSE(extra) << "after the wake: " << *extra;
+}
+
+// An animation that asks for three redraws gets three frames, each after one return from the
+// wait, and then the loop sleeps.
+TEST_F(ShellEndToEnd, AnAnimationWakesTheLoopOnlyWhenItAsked) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  settle();
+  tell("animate");
+  std::optional<FrameLine> asked = next_frame();
+  ASSERT_TRUE(asked);
+  for (int left = 2; left >= 0; --left) {
+    ASSERT_EQ(until("tick "), "tick " + std::to_string(left));
+    std::optional<FrameLine> tick = next_frame();
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(tick->number - asked->number, static_cast<std::uint64_t>(3 - left));
+    EXPECT_EQ(tick->waits - asked->waits, static_cast<std::uint64_t>(3 - left));
+  }
+  std::optional<std::string> after = scene_.line(1s);
+  EXPECT_TRUE(!after || after->rfind("presented ", 0) == 0) << *after;
+  if (after) {
+    std::optional<std::string> more = scene_.line(1s);
+    EXPECT_FALSE(more) << "after the last tick: " << *more;
+  }
+}
+
+// The move request goes nowhere without a manager that supports it: the window stays, and the
+// UI sees the real release only, no synthetic one.
+TEST_F(ShellEndToEnd, WithoutAWindowManagerAMoveDoesNothing) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  const Geometry before = geometry();
+  move_to(kBarX, kBarY);
+  drag_by(100, 50);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(until("release "));
+  settle(&lines);
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("release ", 0), 0u) << "a second " << l;
+  const Geometry after = geometry();
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+}
+
+TEST_F(ShellEndToEnd, DeleteWindowMessageEndsTheLoop) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  ASSERT_TRUE(tovu::testing::send_delete_window(display_, window_));
+  EXPECT_TRUE(until("end "));
   EXPECT_EQ(scene_.wait_exit(), 0);
+}
+
+// [SECTION] with openbox
+
+TEST_F(ShellEndToEnd, DraggingTheBarMovesTheWindowThenTheUiSeesTheRelease) {
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
+  const Geometry before = geometry();
+  move_to(kBarX, kBarY);
+  drag_by(100, 50);
+  // The move starts once the pointer left the drag slop: the first step is not followed.
+  EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
+    return g.x - before.x >= 75 && g.x - before.x <= 100 && g.y - before.y >= 35 &&
+           g.y - before.y <= 50;
+  })) << "from "
+      << before.x << "," << before.y << " to " << geometry().x << "," << geometry().y;
+  // The manager took the real release: the shell hands the UI one of its own.
+  ASSERT_TRUE(until("release "));
+  std::vector<std::string> lines;
+  settle(&lines);
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("release ", 0), 0u) << "a second " << l;
+}
+
+TEST_F(ShellEndToEnd, APressAtThreeThreeResizesFromTheNorthWestCorner) {
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
+  const Geometry before = geometry();
+  move_to(3, 3);
+  drag_by(-40, -30);
+  EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
+    return std::abs(g.width - before.width - 40) <= 2 &&
+           std::abs(g.height - before.height - 30) <= 2 && std::abs(before.x - g.x - 40) <= 2 &&
+           std::abs(before.y - g.y - 30) <= 2;
+  })) << geometry().width
+      << "x" << geometry().height << " at " << geometry().x << "," << geometry().y;
+  EXPECT_TRUE(frame_until([&](const FrameLine& f) { return f.width >= kWidth + 38; }));
+}
+
+TEST_F(ShellEndToEnd, MaximiseFillsTheScreenAndRestoreReturns) {
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
+  key("m");
+  EXPECT_TRUE(wait_geometry([](const Geometry& g) { return g.width == 1024 && g.height == 768; }));
+  EXPECT_TRUE(frame_until(
+      [](const FrameLine& f) { return f.maximized && f.width == 1024 && f.height == 768; }));
+  key("m");
+  EXPECT_TRUE(
+      wait_geometry([](const Geometry& g) { return g.width == kWidth && g.height == kHeight; }));
+  EXPECT_TRUE(frame_until(
+      [](const FrameLine& f) { return !f.maximized && f.width == kWidth && f.height == kHeight; }));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ Vec2 PointerVelocityTracker::velocity(Duration now) const {
 
 void InputState::begin_frame() {
   keys_pressed.clear();
+  pressed_modifiers.clear();
   keys_repeated.clear();
   keys_released.clear();
   codes_pressed.clear();
@@ -142,7 +143,10 @@ void InputState::apply(const TimedEvent& timed) {
           Key k = fold_case(e.key);
           if (!keys_down.contains(k)) {
             keys_down.emplace(k, now);
-            if (!e.repeat) keys_pressed.insert(k);
+            if (!e.repeat) {
+              keys_pressed.insert(k);
+              pressed_modifiers[k] = e.modifiers;
+            }
           }
           if (e.repeat) keys_repeated.insert(k);
           if (codes_down.insert(e.code).second) codes_pressed.insert(e.code);

@@ -46,6 +46,9 @@ struct KeyCodeHash {
 struct InputState {
   std::unordered_map<Key, Duration, KeyHash> keys_down;
   std::unordered_set<Key, KeyHash> keys_pressed;
+  // The modifiers held as each key of `keys_pressed` went down: a modifier can be let go
+  // before the frame that reads the press is built.
+  std::unordered_map<Key, Modifiers, KeyHash> pressed_modifiers;
   std::unordered_set<Key, KeyHash> keys_repeated;
   std::unordered_set<Key, KeyHash> keys_released;
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tovu_gfx/raster/vector_route.h"
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -48,14 +50,31 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{0, 0});
+  avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
-void Accumulator::mark(std::size_t row, std::size_t first, std::size_t end) {
+#if defined(__x86_64__)
+#define TOVU_ACC_INLINE __attribute__((always_inline)) inline
+#else
+#define TOVU_ACC_INLINE inline
+#endif
+
+TOVU_ACC_INLINE void Accumulator::mark(std::size_t row, std::size_t first, std::size_t end) {
   std::uint64_t* bits = touched_.data() + row * words_;
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
+#if defined(__x86_64__)
+  if (avx2_) {
+    add_line_avx2(x0, y0, x1, y1);
+    return;
+  }
+#endif
+  add_line_body(x0, y0, x1, y1);
+}
+
+TOVU_ACC_INLINE void Accumulator::add_line_body(float x0, float y0, float x1, float y1) {
   if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
       !std::isfinite(y1)) {
     return;
@@ -107,7 +126,7 @@ void Accumulator::add_line(float x0, float y0, float x1, float y1) {
   }
 }
 
-void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
+TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
   const float W = static_cast<float>(width_);
   if (px >= W && qx >= W) return;
   px = std::clamp(px, 0.0f, W);
@@ -167,5 +186,16 @@ void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
     x = xn;
   }
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void Accumulator::add_line_avx2(float x0, float y0, float x1,
+                                                                 float y1) {
+  add_line_body(x0, y0, x1, y1);
+}
+#else
+void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
+  add_line_body(x0, y0, x1, y1);
+}
+#endif
 
 }  // namespace tovu_gfx::raster

@@ -30,6 +30,10 @@ class Accumulator {
   const std::vector<float>& cells() const { return cells_; }
 
  private:
+  // The same body compiled twice: the plain one and an AVX2 one (rounding instructions for
+  // floor and ceil; no fused multiply-add, so every cell gets the same float).
+  void add_line_body(float x0, float y0, float x1, float y1);
+  void add_line_avx2(float x0, float y0, float x1, float y1);
   void add_piece(float px, float py, float qx, float qy, float dir);
   void mark(std::size_t row, std::size_t first, std::size_t end);
 
@@ -39,6 +43,7 @@ class Accumulator {
   std::size_t height_ = 0;
   std::vector<std::uint64_t> touched_;
   std::size_t words_ = 0;  // bitmap words per row
+  bool avx2_ = false;      // the vector route at the last reset
 };
 
 }  // namespace tovu_gfx::raster

@@ -61,6 +61,12 @@ AVX2_FN void store(std::uint32_t* p, __m256i v) {
 AVX2_FN __m256i coverage(const std::uint8_t* k) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k)));
 }
+// Whether the eight coverage bytes at k are all 0: such pixels keep the target in every route.
+inline bool none(const std::uint8_t* k) {
+  std::uint64_t word;
+  std::memcpy(&word, k, 8);
+  return word == 0;
+}
 AVX2_FN __m256i div255(__m256i x) {
   x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
@@ -94,7 +100,23 @@ AVX2_FN std::size_t solid_over_full(std::uint32_t* d, std::uint32_t src, std::ui
 AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
                                        std::size_t i, std::size_t end) {
   const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
-  for (; i + 8 <= end; i += 8) store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
+  for (; i + 8 <= end; i += 8) {
+    if (none(k + i)) continue;
+    store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
+  }
+  // The last one to seven pixels (a glyph row's usual tail) through masked loads and stores;
+  // lanes past the end have coverage 0 and are not written.
+  if (i < end) {
+    const std::size_t rest = end - i;
+    std::uint8_t tail[8] = {};
+    std::memcpy(tail, k + i, rest);
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* at = reinterpret_cast<int*>(d + i);
+    const __m256i dv = _mm256_maskload_epi32(at, lanes);
+    _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage(tail))));
+    i = end;
+  }
   return i;
 }
 AVX2_FN std::size_t solid_plus(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
@@ -118,6 +140,7 @@ AVX2_FN std::size_t row_over(std::uint32_t* d, const std::uint32_t* s, const std
     }
   } else {
     for (; i + 8 <= end; i += 8) {
+      if (none(k + i)) continue;
       __m256i sv = drop_transparent(load(s + i));
       store(d + i, over(load(d + i), scale(sv, coverage(k + i))));
     }
@@ -127,6 +150,23 @@ AVX2_FN std::size_t row_over(std::uint32_t* d, const std::uint32_t* s, const std
 AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* k,
                              bool full, std::size_t i, std::size_t end) {
   if (full) {
+    // Pixel by pixel up to the target's next 32-byte boundary, then aligned loads and stores.
+    if (i + 8 <= end) {
+      const std::size_t skew = (reinterpret_cast<std::uintptr_t>(d + i) & 31) / 4;
+      if (skew != 0) {
+        const std::size_t head = 8 - skew;
+        for (std::size_t j = i; j < i + head; ++j) {
+          d[j] = (s[j] >> 24) == 0 ? d[j] : saturating_add(d[j], s[j]);
+        }
+        i += head;
+      }
+    }
+    for (; i + 16 <= end; i += 16) {
+      __m256i* a = reinterpret_cast<__m256i*>(d + i);
+      _mm256_store_si256(a, _mm256_adds_epu8(_mm256_load_si256(a), drop_transparent(load(s + i))));
+      _mm256_store_si256(a + 1, _mm256_adds_epu8(_mm256_load_si256(a + 1),
+                                                 drop_transparent(load(s + i + 8))));
+    }
     for (; i + 8 <= end; i += 8) {
       store(d + i, _mm256_adds_epu8(load(d + i), drop_transparent(load(s + i))));
     }
@@ -139,8 +179,55 @@ AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std
   return i;
 }
 
+AVX2_FN std::size_t fill(std::uint32_t* d, std::uint32_t pixel, std::size_t i, std::size_t end) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(pixel));
+  if (end - i < 8) return i;
+  // One unaligned store, then aligned ones: no store splits a cache line.
+  store(d + i, v);
+  const auto misalign = (reinterpret_cast<std::uintptr_t>(d + i) & 31) / 4;
+  i += misalign == 0 ? 8 : 8 - misalign;
+  for (; i + 32 <= end; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 8), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 16), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 24), v);
+  }
+  for (; i + 8 <= end; i += 8) store(d + i, v);
+  return i;
+}
+// Pixels where the coverage is 0 keep the target; the sum is exact there too, so no select.
+AVX2_FN std::size_t replace(std::uint32_t* d, const std::uint32_t* s, bool solid,
+                            const std::uint8_t* k, std::size_t i, std::size_t end) {
+  const __m256i all = _mm256_set1_epi32(255);
+  for (; i + 8 <= end; i += 8) {
+    const __m256i kv = coverage(k + i);
+    const __m256i sv = solid ? _mm256_set1_epi32(static_cast<int>(*s)) : load(s + i);
+    store(d + i, _mm256_adds_epu8(scale(sv, kv), scale(load(d + i), _mm256_sub_epi32(all, kv))));
+  }
+  return i;
+}
+
 }  // namespace oct
 #undef AVX2_FN
+#endif
+
+#if defined(__SSE2__)
+std::size_t fill_sse2(std::uint32_t* d, std::uint32_t pixel, std::size_t i, std::size_t end) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; i + 4 <= end; i += 4) Quad::store(d + i, v);
+  return i;
+}
+std::size_t replace_sse2(std::uint32_t* d, const std::uint32_t* s, bool solid,
+                         const std::uint8_t* k, std::size_t i, std::size_t end) {
+  const __m128i all = _mm_set1_epi32(255);
+  for (; i + 4 <= end; i += 4) {
+    const __m128i kv = Quad::coverage(k + i);
+    const __m128i sv = solid ? _mm_set1_epi32(static_cast<int>(*s)) : Quad::load(s + i);
+    Quad::store(d + i, _mm_adds_epu8(Quad::scale(sv, kv),
+                                     Quad::scale(Quad::load(d + i), _mm_sub_epi32(all, kv))));
+  }
+  return i;
+}
 #endif
 
 bool use_avx2(VectorRoute route) {
@@ -207,7 +294,7 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
     const std::uint32_t inverse = 255 - alpha(src);
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full && inverse == 0) {
-        std::fill(d + start, d + end, src);
+        fill_row(dst.subspan(start, end - start), src);
       } else if (full) {
         std::size_t i = start;
 #if defined(TOVU_AVX2)
@@ -229,6 +316,7 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
 #if defined(__SSE2__)
         const __m128i s4 = _mm_set1_epi32(static_cast<int>(src));
         for (; sse2 && i + 4 <= end; i += 4) {
+          if (Quad::none(k + i)) continue;
           __m128i s = Quad::scale(s4, Quad::coverage(k + i));
           Quad::store(d + i, Quad::over(Quad::load(d + i), s));
         }
@@ -294,6 +382,7 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
         }
       } else {
         for (; sse2 && i + 4 <= end; i += 4) {
+          if (Quad::none(k + i)) continue;
           __m128i dv = Quad::load(d + i), sv = Quad::load(s + i), kv = Quad::coverage(k + i);
           __m128i r = Quad::over(dv, Quad::scale(sv, kv));
           Quad::store(d + i, Quad::keep_where(dv, r, sv, kv));
@@ -333,16 +422,54 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
   blend_separable_row(mode, d, s, false, k, n);
 }
 
+void fill_row(std::span<std::uint32_t> dst, std::uint32_t pixel) {
+  std::uint32_t* d = dst.data();
+  const std::size_t n = dst.size();
+  [[maybe_unused]] const VectorRoute route = vector_route();
+  std::size_t i = 0;
+#if defined(TOVU_AVX2)
+  if (use_avx2(route)) i = oct::fill(d, pixel, i, n);
+#endif
+#if defined(__SSE2__)
+  if (route != VectorRoute::Plain) i = fill_sse2(d, pixel, i, n);
+#endif
+  std::fill(d + i, d + n, pixel);
+}
+
+namespace {
+
+// Both replace routes: a solid source reads *s for every pixel.
+void replace(std::uint32_t* d, const std::uint32_t* s, bool solid, const std::uint8_t* k,
+             std::size_t n) {
+  [[maybe_unused]] const VectorRoute route = vector_route();
+  std::size_t i = 0;
+#if defined(TOVU_AVX2)
+  if (use_avx2(route)) i = oct::replace(d, s, solid, k, i, n);
+#endif
+#if defined(__SSE2__)
+  if (route != VectorRoute::Plain) i = replace_sse2(d, s, solid, k, i, n);
+#endif
+  for (; i < n; ++i) d[i] = replace_pixel(d[i], solid ? *s : s[i], k[i]);
+}
+
+}  // namespace
+
 void replace_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
                        std::span<const std::uint8_t> coverage) {
-  std::size_t n = std::min(coverage.size(), dst.size());
-  for (std::size_t i = 0; i < n; ++i) dst[i] = replace_pixel(dst[i], src, coverage[i]);
+  replace(dst.data(), &src, true, coverage.data(), std::min(coverage.size(), dst.size()));
 }
 
 void replace_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
                  std::span<const std::uint8_t> coverage) {
   std::size_t n = std::min({coverage.size(), src.size(), dst.size()});
-  for (std::size_t i = 0; i < n; ++i) dst[i] = replace_pixel(dst[i], src[i], coverage[i]);
+  // Fully covered runs are copies.
+  for_each_run(coverage.first(n), [&](std::size_t start, std::size_t end, bool full) {
+    if (full) {
+      std::memcpy(dst.data() + start, src.data() + start, (end - start) * sizeof(std::uint32_t));
+    } else {
+      replace(dst.data() + start, src.data() + start, false, coverage.data() + start, end - start);
+    }
+  });
 }
 
 }  // namespace tovu_gfx::raster

@@ -63,6 +63,9 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
 void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
                std::span<const std::uint8_t> coverage, BlendMode mode);
 
+// Every pixel of the row becomes `pixel`.
+void fill_row(std::span<std::uint32_t> dst, std::uint32_t pixel);
+
 // The source replaces the target in proportion to coverage (no blending).
 void replace_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
                        std::span<const std::uint8_t> coverage);

@@ -28,18 +28,42 @@ std::span<const std::uint8_t> Compositor::clipped(const CoverageSpan& span, cons
 
 void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const ClipMask& clip,
                       PaintShader& shader, BlendMode mode) {
+  fill_moved(target, coverage, 0, 0, clip, shader, mode);
+}
+
+void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
+                            std::int32_t dy, const ClipMask& clip, PaintShader& shader,
+                            BlendMode mode) {
   if (shader.draws_nothing()) return;
   const PixelRect& rect = coverage.rect();
-  for (std::size_t r = 0; r < coverage.height(); ++r) {
+  // The coverage's rows and columns that land inside the clip bounds.
+  const std::int64_t r0 = std::max<std::int64_t>(0, std::int64_t{clip.bounds.y0} - rect.y0 - dy);
+  const std::int64_t r1 = std::min<std::int64_t>(static_cast<std::int64_t>(coverage.height()),
+                                                 std::int64_t{clip.bounds.y1} - rect.y0 - dy);
+  const std::int64_t c0 = std::max<std::int64_t>(0, std::int64_t{clip.bounds.x0} - rect.x0 - dx);
+  const std::int64_t c1 = std::min<std::int64_t>(static_cast<std::int64_t>(coverage.width()),
+                                                 std::int64_t{clip.bounds.x1} - rect.x0 - dx);
+  if (r0 >= r1 || c0 >= c1) return;
+  // A solid paint under a whole-pixel clip goes straight to the row blender.
+  const std::optional<std::uint32_t> pixel = shader.solid_pixel();
+  const bool direct = pixel && std::holds_alternative<clip::Rect>(clip.shape);
+  for (auto r = static_cast<std::size_t>(r0); r < static_cast<std::size_t>(r1); ++r) {
     auto [start, end] = coverage.span(r);
+    start = std::max(start, static_cast<std::size_t>(c0));
+    end = std::min(end, static_cast<std::size_t>(c1));
     const std::uint8_t* row = coverage.row(r);
     while (start < end && row[start] == 0) ++start;
     while (end > start && row[end - 1] == 0) --end;
-    if (start == end) continue;
+    if (start >= end) continue;
     CoverageSpan span{std::span(row + start, end - start),
-                      static_cast<std::uint32_t>(rect.y0 + static_cast<std::int64_t>(r)),
-                      static_cast<std::uint32_t>(rect.x0 + static_cast<std::int64_t>(start))};
-    fill_span(target, span, clip, shader, mode);
+                      static_cast<std::uint32_t>(rect.y0 + dy + static_cast<std::int64_t>(r)),
+                      static_cast<std::uint32_t>(rect.x0 + dx + static_cast<std::int64_t>(start))};
+    if (direct) {
+      blend_row_solid({target.row(span.y) + span.x, span.coverage.size()}, *pixel, span.coverage,
+                      mode);
+    } else {
+      fill_span(target, span, clip, shader, mode);
+    }
   }
 }
 
@@ -57,6 +81,25 @@ void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const Cl
   blend_row(dst, src, cov, mode);
 }
 
+void Compositor::fill_block(PixmapMut& target, const PixelRect& area, const std::uint8_t* coverage,
+                            std::size_t stride, const ClipMask& clip, PaintShader& shader,
+                            BlendMode mode) {
+  if (area.is_empty()) return;
+  const auto width = static_cast<std::size_t>(area.x1 - area.x0);
+  const std::optional<std::uint32_t> pixel = shader.solid_pixel();
+  if (pixel && std::holds_alternative<clip::Rect>(clip.shape)) {
+    for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
+      blend_row_solid({target.row(static_cast<std::uint32_t>(y)) + area.x0, width}, *pixel,
+                      {coverage, width}, mode);
+    }
+    return;
+  }
+  for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
+    fill_span(target, {{coverage, width}, std::uint32_t(y), std::uint32_t(area.x0)}, clip, shader,
+              mode);
+  }
+}
+
 void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel) {
   std::int64_t x0 = std::max<std::int64_t>(clip.bounds.x0, 0);
   std::int64_t x1 = std::min<std::int64_t>(clip.bounds.x1, target.width);
@@ -69,7 +112,7 @@ void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pi
     auto yi = static_cast<std::int32_t>(y);
     auto xi = static_cast<std::int32_t>(x0);
     if (clip_is_full(clip, yi, xi, length)) {
-      std::fill(dst.begin(), dst.end(), pixel);
+      fill_row(dst, pixel);
       continue;
     }
     coverage_.assign(length, 255);

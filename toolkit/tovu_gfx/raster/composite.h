@@ -27,8 +27,15 @@ class Compositor {
   // Paints every non-zero span of the coverage.
   void fill(PixmapMut& target, const CoverageBuffer& coverage, const ClipMask& clip,
             PaintShader& shader, BlendMode mode);
+  // As fill, with coverage pixel (x, y) landing on (x + dx, y + dy), cut to the clip bounds.
+  void fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
+                  std::int32_t dy, const ClipMask& clip, PaintShader& shader, BlendMode mode);
   void fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
                  PaintShader& shader, BlendMode mode);
+  // Paints a coverage block: `area` lies inside the target and the clip bounds, and its row r
+  // is `coverage[r * stride ...]`. One call per glyph instead of one per row.
+  void fill_block(PixmapMut& target, const PixelRect& area, const std::uint8_t* coverage,
+                  std::size_t stride, const ClipMask& clip, PaintShader& shader, BlendMode mode);
   // The clip's area of the target becomes `pixel`, weighted by the clip's coverage.
   void clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel);
   // The span of the target becomes `src`, weighted by the span's coverage times the clip.

@@ -26,6 +26,12 @@ struct Quad {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero),
                               zero);
   }
+  // Whether the four coverage bytes at k are all 0.
+  static bool none(const std::uint8_t* k) {
+    std::uint32_t word;
+    std::memcpy(&word, k, 4);
+    return word == 0;
+  }
   static __m128i div255(__m128i x) {
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);

@@ -1,7 +1,9 @@
 #include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/rasterizer.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -54,7 +56,10 @@ inline bool all_zero(const float* p) {
 }
 
 template <FillRule Rule>
-Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
+#if defined(__x86_64__)
+__attribute__((always_inline))
+#endif
+inline Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
                       const std::uint64_t* touched) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   auto unwritten = [touched](std::size_t block) {
@@ -76,12 +81,18 @@ Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out
     std::size_t run = c + 1;
     if (touched) {
       while (run < e) {
-        std::size_t block_end = (run / BLOCK + 1) * BLOCK;
-        if (unwritten(run / BLOCK)) {
-          run = block_end;
+        const std::size_t block = run / BLOCK;
+        if (unwritten(block)) {
+          // On to the next written block, 64 blocks a bitmap word.
+          const std::size_t last_word = ((e - 1) / BLOCK) >> 6;
+          std::size_t w = block >> 6;
+          std::uint64_t m = touched[w] & (~std::uint64_t{0} << (block & 63));
+          while (m == 0 && ++w <= last_word) m = touched[w];
+          run = m == 0 ? e : (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
           continue;
         }
-        std::size_t stop = std::min(block_end, e);
+        std::size_t stop = std::min((block + 1) * BLOCK, e);
+        while (run + 4 <= stop && all_zero<4>(cells + run)) run += 4;
         while (run < stop && cells[run] == 0) ++run;
         if (run < stop) break;
       }
@@ -97,13 +108,32 @@ Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out
   return finish_row(a, span, e, Rule, out);
 }
 
+Span convert_row_body(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
+                      const std::uint64_t* touched) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+}
+
+#if defined(__x86_64__)
+// The same conversion with rounding instructions for trunc: the same bytes.
+__attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span,
+                                                      FillRule rule, std::span<std::uint8_t> out,
+                                                      const std::uint64_t* touched) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+}
+#endif
+
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                  const std::uint64_t* touched) {
-  return rule == FillRule::NonZero
-             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2) return convert_row_avx2(cells, span, rule, out, touched);
+#endif
+  return convert_row_body(cells, span, rule, out, touched);
 }
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,

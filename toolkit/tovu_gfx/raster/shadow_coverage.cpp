@@ -28,9 +28,9 @@ void reset_empty(CoverageBuffer& out) { out.reset(PixelRect{}); }
 
 }  // namespace
 
-void copy_translated(const CachedShadow& cached, std::int32_t dx, std::int32_t dy,
+void copy_translated(const CoverageBuffer& cached, std::int32_t dx, std::int32_t dy,
                      const PixelRect& clip, CoverageBuffer& out) {
-  const PixelRect& src = cached.coverage.rect();
+  const PixelRect& src = cached.rect();
   PixelRect moved{add_saturating(src.x0, dx), add_saturating(src.y0, dy),
                   add_saturating(src.x1, dx), add_saturating(src.y1, dy)};
   PixelRect bounds = moved.intersect(clip);
@@ -44,7 +44,7 @@ void copy_translated(const CachedShadow& cached, std::int32_t dx, std::int32_t d
   for (std::int32_t y = bounds.y0; y < bounds.y1; ++y) {
     auto src_row = static_cast<std::size_t>(std::int64_t{y} - moved.y0);
     auto src_col = static_cast<std::size_t>(std::int64_t{bounds.x0} - moved.x0);
-    const std::uint8_t* from = cached.coverage.row(src_row) + src_col;
+    const std::uint8_t* from = cached.row(src_row) + src_col;
     std::copy(from, from + width, rows.data() + static_cast<std::size_t>(y - bounds.y0) * width);
   }
 }
@@ -149,6 +149,14 @@ void ShadowCoverage::compute(const RoundedRect& caster, const BoxShadow& shadow,
 
 void ShadowCoverage::box_shadow(const RoundedRect& caster, const BoxShadow& shadow,
                                 const PixelRect& clip, CoverageBuffer& out) {
+  const PlacedShadow placed = place(caster, shadow, clip, out);
+  if (placed.coverage != &out) {
+    copy_translated(*placed.coverage, placed.dx, placed.dy, clip, out);
+  }
+}
+
+PlacedShadow ShadowCoverage::place(const RoundedRect& caster, const BoxShadow& shadow,
+                                   const PixelRect& clip, CoverageBuffer& out) {
   Rect estimate = caster.rect;
   if (!shadow.inset) {
     float pad = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * 1.5f : 0.0f;
@@ -165,7 +173,10 @@ void ShadowCoverage::box_shadow(const RoundedRect& caster, const BoxShadow& shad
     double h = std::max(std::ceil(static_cast<double>(estimate.max.y)) - std::floor(static_cast<double>(estimate.min.y)), 0.0);
     cacheable = w * h <= 1048576.0;
   }
-  if (!cacheable) return compute(caster, shadow, clip, out);
+  if (!cacheable) {
+    compute(caster, shadow, clip, out);
+    return {&out, 0, 0};
+  }
 
   const Vec2 origin{static_cast<float>(ox), static_cast<float>(oy)};
   RoundedRect local{caster.rect.translate({-origin.x, -origin.y}), caster.radii};
@@ -194,7 +205,7 @@ void ShadowCoverage::box_shadow(const RoundedRect& caster, const BoxShadow& shad
     cached_.push_back(std::move(entry));
     hit = &cached_.back();
   }
-  copy_translated(*hit, static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy), clip, out);
+  return {&hit->coverage, static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy)};
 }
 
 }  // namespace tovu_gfx::raster

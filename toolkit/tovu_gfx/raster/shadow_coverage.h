@@ -22,8 +22,15 @@ struct CachedShadow {
 };
 
 // Copies `cached` moved by (dx, dy), cut to `clip`, into `out`.
-void copy_translated(const CachedShadow& cached, std::int32_t dx, std::int32_t dy,
+void copy_translated(const CoverageBuffer& cached, std::int32_t dx, std::int32_t dy,
                      const PixelRect& clip, CoverageBuffer& out);
+
+// A shadow's coverage and where it goes: pixel (x, y) of `coverage` lands on (x + dx, y + dy).
+struct PlacedShadow {
+  const CoverageBuffer* coverage = nullptr;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+};
 
 // Coverage of a device-space box shadow: the Gaussian-blurred shape, cut away under the
 // caster (outer) or limited to it (inset).
@@ -34,6 +41,10 @@ class ShadowCoverage {
   // Through the cache of recent shadows when the shadow is small and finite enough.
   void box_shadow(const tovu_core::geom::RoundedRect& caster, const BoxShadow& shadow,
                   const PixelRect& clip, CoverageBuffer& out);
+  // As box_shadow, but a cached shadow is handed out in place instead of copied into `out`;
+  // the caller cuts it to the clip.
+  PlacedShadow place(const tovu_core::geom::RoundedRect& caster, const BoxShadow& shadow,
+                     const PixelRect& clip, CoverageBuffer& out);
   void compute(const tovu_core::geom::RoundedRect& caster, const BoxShadow& shadow,
                const PixelRect& clip, CoverageBuffer& out);
 

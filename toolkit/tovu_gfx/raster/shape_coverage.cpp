@@ -8,12 +8,32 @@
 
 namespace tovu_gfx::raster {
 
+namespace {
+
+double overlap(std::int64_t i, double lo, double hi) {
+  double fi = static_cast<double>(i);
+  return std::clamp(std::fmin(fi + 1, hi) - std::fmax(fi, lo), 0.0, 1.0);
+}
+
+}  // namespace
+
 void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
                    std::vector<double>& out) {
-  for (std::int64_t i = i0; i < i1; ++i) {
-    double fi = static_cast<double>(i);
-    out.push_back(std::clamp(std::fmin(fi + 1, hi) - std::fmax(fi, lo), 0.0, 1.0));
+  if (i1 <= i0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(std::int64_t{i1} - i0));
+  double* o = out.data() + at;
+  // Pixels inside [lo, hi] overlap by exactly 1; only the edge pixels need the formula.
+  std::int64_t in0 = i1, in1 = i1;
+  if (std::isfinite(lo) && std::isfinite(hi)) {
+    const double first = std::clamp(std::ceil(lo), double(i0), double(i1));
+    const double end = std::clamp(std::floor(hi), first, double(i1));
+    in0 = static_cast<std::int64_t>(first);
+    in1 = static_cast<std::int64_t>(end);
   }
+  for (std::int64_t i = i0; i < in0; ++i) o[i - i0] = overlap(i, lo, hi);
+  std::fill(o + (in0 - i0), o + (in1 - i0), 1.0);
+  for (std::int64_t i = in1; i < i1; ++i) o[i - i0] = overlap(i, lo, hi);
 }
 
 void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo,
@@ -23,7 +43,11 @@ void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_
   row_template.clear();
   axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
   axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
-  for (double c : column_overlaps) row_template.push_back(coverage_byte(c));
+  row_template.resize(column_overlaps.size());
+  for (std::size_t i = 0; i < column_overlaps.size(); ++i) {
+    const double c = column_overlaps[i];
+    row_template[i] = c == 1.0 ? 255 : coverage_byte(c);
+  }
 }
 
 namespace {

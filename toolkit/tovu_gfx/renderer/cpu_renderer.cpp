@@ -347,14 +347,10 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
                      saturate_i32(double(x0 + mw)), saturate_i32(double(y0 + g.mask.height()))};
     PixelRect area = placed.intersect(clip.bounds);
     if (area.is_empty()) continue;
-    const std::uint8_t* bytes = g.mask.coverage().data();
-    for (std::int32_t y = area.y0; y < area.y1; ++y) {
-      const std::uint8_t* row =
-          bytes + std::size_t(y - y0) * std::size_t(mw) + std::size_t(area.x0 - x0);
-      CoverageSpan span{
-          {row, std::size_t(area.x1 - area.x0)}, std::uint32_t(y), std::uint32_t(area.x0)};
-      compositor_.fill_span(target, span, clip, *shader, run.paint.blend);
-    }
+    const std::uint8_t* bytes = g.mask.coverage().data() +
+                                std::size_t(area.y0 - y0) * std::size_t(mw) +
+                                std::size_t(area.x0 - x0);
+    compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
   }
 }
 
@@ -368,11 +364,12 @@ void CpuRenderer::shadow(Replay& r, const cmd::Shadow& s) {
                    t.b * s.shadow.offset.x + t.d * s.shadow.offset.y};
   device.blur = s.shadow.blur * scale;
   device.spread = s.shadow.spread * scale;
-  shadows_.box_shadow(caster, device, clip.bounds, shadow_coverage_);
   PaintShader shader = PaintShader::make(Paint::solid(s.shadow.color), Transform::IDENTITY, Rect{});
   if (shader.draws_nothing()) return;
+  const raster::PlacedShadow placed = shadows_.place(caster, device, clip.bounds, shadow_coverage_);
   PixmapMut target = r.layers.surface();
-  compositor_.fill(target, shadow_coverage_, clip, shader, BlendMode::SrcOver);
+  compositor_.fill_moved(target, *placed.coverage, placed.dx, placed.dy, clip, shader,
+                         BlendMode::SrcOver);
 }
 
 void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size_t index) {

@@ -11,8 +11,11 @@ namespace tovu_platform::window_backend {
 
 namespace input = tovu_core::input;
 
-Application::Application(WindowConfig config, WindowHandler& handler)
-    : handler_(handler), config_(std::move(config)), clipboard_(default_clipboard()) {}
+Application::Application(WindowConfig config, WindowHandler& handler, LoopCounters& counters)
+    : handler_(handler),
+      config_(std::move(config)),
+      clipboard_(default_clipboard()),
+      counters_(&counters) {}
 
 void Application::fail(PlatformError error) {
   error_ = std::move(error);
@@ -96,26 +99,26 @@ void Application::frame() {
     control_.flush_copied_text(*clipboard_);
     return;
   }
-  auto pixels = surface_->begin_frame(width, height);
-  if (!pixels) {
+  std::optional<Frame> frame = surface_->begin_frame(width, height);
+  if (!frame) {
     fail({PlatformError::Kind::Surface, SDL_GetError()});
     return;
   }
-  ++counters_.frames;
+  if (frame->width == 0 || frame->height == 0) {
+    control_.flush_copied_text(*clipboard_);
+    return;
+  }
+  ++counters_->frames;
   float scale = static_cast<float>(translator_.scale_factor());
   if (!(scale > 0)) scale = 1;
-  FrameParams params{control_.now, width, height, scale, state};
   // The surface may be smaller than the window for a moment while it is being resized.
-  params.width = static_cast<std::uint32_t>(pixels->size() ? pixels->size() / height : 0);
-  const PreviousFrame& prev = surface_->previous();
-  Frame frame{prev.mode_for(params.width, height), prev.pixels(), std::nullopt, *pixels,
-              params.width, height};
-  FrameOutput output = handler_.frame(params, frame);
+  FrameParams params{control_.now, frame->width, frame->height, scale, state};
+  FrameOutput output = handler_.frame(params, *frame);
   pass_to_platform(std::move(output), control_);
   if (std::uint8_t c = handler_.cursor_override(params); c != kNoDirection) control_.cursor = c;
-  auto rects = present_rects(frame.damage, params.width, height);
+  auto rects = present_rects(frame->damage, params.width, params.height);
   auto presented = surface_->present(rects);
-  counters_.present_bytes = surface_->last_present_bytes();
+  counters_->present_bytes = surface_->last_present_bytes();
   control_.flush_copied_text(*clipboard_);
   if (!presented) {
     fail(std::move(presented.error()));
@@ -199,8 +202,9 @@ std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handl
   }
   std::optional<WakeHandle> wake = config.wake_handle;
   std::optional<PlatformError> error;
+  LoopCounters own;
   {
-    Application app(std::move(config), handler);
+    Application app(std::move(config), handler, counters ? *counters : own);
     if (wake) {
       wake->connect([wake_type] {
         SDL_Event e{};
@@ -237,7 +241,6 @@ std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handl
       app.about_to_wait();
       if (app.redraw_requested()) app.frame();
     }
-    if (counters) *counters = app.counters();
     error = app.take_error();
   }
   if (wake) wake->close();

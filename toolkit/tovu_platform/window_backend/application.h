@@ -18,7 +18,8 @@
 
 namespace tovu_platform::window_backend {
 
-// How often the loop did something: idle windows must do nothing.
+// How often the loop did something: idle windows must do nothing. Kept up to date while the
+// loop runs, so a handler can report them from its frames.
 struct LoopCounters {
   std::uint64_t frames = 0;
   std::uint64_t wait_returns = 0;
@@ -28,7 +29,7 @@ struct LoopCounters {
 // The shell state of one window over SDL's event loop.
 class Application {
  public:
-  Application(WindowConfig config, WindowHandler& handler);
+  Application(WindowConfig config, WindowHandler& handler, LoopCounters& counters);
 
   // Creates the window; an error ends the loop.
   void resumed();
@@ -41,7 +42,7 @@ class Application {
   bool redraw_requested() const { return redraw_requested_; }
   std::optional<Duration> wait_for() const { return clock_.wait_flow(control_.redraw_at); }
   std::optional<PlatformError> take_error() { return std::move(error_); }
-  LoopCounters& counters() { return counters_; }
+  LoopCounters& counters() { return *counters_; }
 
  private:
   void apply_control();
@@ -60,10 +61,11 @@ class Application {
   bool pointer_down_ = false;
   bool redraw_requested_ = false;
   bool exit_ = false;
-  LoopCounters counters_;
+  LoopCounters* counters_;
 };
 
-// Runs one window until it closes. A second run in one process is refused.
+// Runs one window until it closes. A second run in one process is refused. `counters`, when
+// given, follows the loop as it runs.
 std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handler,
                                        LoopCounters* counters = nullptr);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "tovu_platform/window_backend/x11_window.h"
@@ -49,14 +50,15 @@ std::expected<WindowAttributes, PlatformError> window_attributes(const WindowCon
   return a;
 }
 
-std::expected<WindowSurface, PlatformError> WindowSurface::create(const WindowConfig& config) {
+std::expected<WindowSurface, PlatformError> WindowSurface::create(const WindowConfig& config,
+                                                                  Route route) {
   auto attrs = window_attributes(config);
   if (!attrs) return std::unexpected(attrs.error());
   SDL_Window* w = SDL_CreateWindow(attrs->title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, attrs->width, attrs->height,
                                    attrs->flags);
   if (!w) return std::unexpected(error(PlatformError::Kind::WindowCreation, "SDL_CreateWindow"));
-  WindowSurface s(w);
+  WindowSurface s(w, route);
   if (attrs->min_size) {
     SDL_SetWindowMinimumSize(w, to_pixels(attrs->min_size->x), to_pixels(attrs->min_size->y));
   }
@@ -80,6 +82,7 @@ std::expected<WindowSurface, PlatformError> WindowSurface::create(const WindowCo
 
 WindowSurface::WindowSurface(WindowSurface&& o) noexcept
     : window_(std::exchange(o.window_, nullptr)),
+      route_(o.route_),
       previous_(std::move(o.previous_)),
       force_full_(o.force_full_),
       converted_(std::move(o.converted_)),
@@ -101,8 +104,7 @@ void WindowSurface::size_in_pixels(std::uint32_t& width, std::uint32_t& height) 
   height = static_cast<std::uint32_t>(std::max(h, 0));
 }
 
-std::optional<std::span<std::uint32_t>> WindowSurface::begin_frame(std::uint32_t width,
-                                                                  std::uint32_t height) {
+std::optional<Frame> WindowSurface::begin_frame(std::uint32_t width, std::uint32_t height) {
   // SDL remakes the surface when the window changed size.
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return std::nullopt;
@@ -112,12 +114,74 @@ std::optional<std::span<std::uint32_t>> WindowSurface::begin_frame(std::uint32_t
   direct_ = (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) &&
             surface_->pitch == static_cast<int>(width_ * 4) &&
             width_ == static_cast<std::uint32_t>(surface_->w);
-  std::size_t count = std::size_t{width_} * height_;
-  if (direct_) {
-    return std::span(static_cast<std::uint32_t*>(surface_->pixels), count);
+  if (route_ == Route::DamageOnly) {
+    // The remembered frame is the target: at an unchanged size it already holds the last frame.
+    const Frame::Mode mode = previous_.mode_for(width_, height_) == Frame::Mode::CopyPrevious
+                                 ? Frame::Mode::Keep
+                                 : Frame::Mode::Clear;
+    return Frame{mode, {}, std::nullopt, previous_.target(width_, height_), width_, height_};
   }
-  if (converted_.size() < count) converted_.resize(count);
-  return std::span(converted_.data(), count);
+  std::size_t count = std::size_t{width_} * height_;
+  std::span<std::uint32_t> pixels;
+  if (direct_) {
+    pixels = std::span(static_cast<std::uint32_t*>(surface_->pixels), count);
+  } else {
+    if (converted_.size() < count) converted_.resize(count);
+    pixels = std::span(converted_.data(), count);
+  }
+  return Frame{previous_.mode_for(width_, height_),
+               previous_.pixels(),
+               std::nullopt,
+               pixels,
+               width_,
+               height_};
+}
+
+std::expected<void, PlatformError> WindowSurface::copy_out(
+    bool whole, const std::optional<std::vector<PresentRect>>& rects) {
+  rects_.clear();
+  if (whole) {
+    rects_.push_back({0, 0, static_cast<int>(width_), static_cast<int>(height_)});
+  } else {
+    for (const PresentRect& r : *rects) {
+      rects_.push_back({static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                        static_cast<int>(r.height)});
+    }
+  }
+  const std::uint32_t* source = previous_.pixels().data();
+  const Uint32 format = surface_->format->format;
+  const bool raw = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  const int bpp = surface_->format->BytesPerPixel;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    return std::unexpected(error(PlatformError::Kind::Surface, "SDL_LockSurface"));
+  }
+  int rc = 0;
+  last_present_bytes_ = 0;
+  for (const SDL_Rect& r : rects_) {
+    const std::uint32_t* from = source + std::size_t(r.y) * width_ + std::size_t(r.x);
+    auto* to = static_cast<Uint8*>(surface_->pixels) + std::ptrdiff_t(r.y) * surface_->pitch +
+               std::ptrdiff_t(r.x) * bpp;
+    if (raw) {
+      for (int y = 0; y < r.h; ++y) {
+        std::memcpy(to + std::ptrdiff_t(y) * surface_->pitch, from + std::size_t(y) * width_,
+                    std::size_t(r.w) * 4);
+      }
+    } else if (rc == 0) {
+      rc = SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(width_ * 4),
+                             format, to, surface_->pitch);
+    }
+    last_present_bytes_ += std::uint64_t(r.w) * std::uint64_t(r.h) * 4;
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (rc != 0) return std::unexpected(error(PlatformError::Kind::Surface, "SDL_ConvertPixels"));
+  if (whole) {
+    rc = SDL_UpdateWindowSurface(window_);
+  } else if (!rects_.empty()) {
+    rc = SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+  if (rc != 0)
+    return std::unexpected(error(PlatformError::Kind::Surface, "SDL_UpdateWindowSurface"));
+  return {};
 }
 
 std::expected<void, PlatformError> WindowSurface::present(
@@ -129,6 +193,7 @@ std::expected<void, PlatformError> WindowSurface::present(
               : std::span<const std::uint32_t>(converted_.data(), count);
   bool whole = force_full_ || !rects;
   force_full_ = false;
+  if (route_ == Route::DamageOnly) return copy_out(whole, rects);
   if (whole || previous_.width() != width_ || previous_.height() != height_) {
     previous_.remember(false, pixels, width_, height_);
   } else {

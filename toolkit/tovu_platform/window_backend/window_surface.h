@@ -31,7 +31,15 @@ std::expected<WindowAttributes, PlatformError> window_attributes(const WindowCon
 // The window and the pixels it shows.
 class WindowSurface {
  public:
-  static std::expected<WindowSurface, PlatformError> create(const WindowConfig& config);
+  // How a frame reaches the window; both show the same pixels. Plain: the frame is drawn in the
+  // window surface's buffer after a copy of the whole previous frame, and copied back after.
+  // DamageOnly: the frame is drawn in the remembered previous frame itself, and only the
+  // presented rectangles are copied to the window surface, so a small damage costs little at
+  // any window size.
+  enum class Route : std::uint8_t { Plain, DamageOnly };
+
+  static std::expected<WindowSurface, PlatformError> create(const WindowConfig& config,
+                                                            Route route = Route::DamageOnly);
 
   WindowSurface(WindowSurface&& other) noexcept;
   WindowSurface& operator=(WindowSurface&&) = delete;
@@ -45,9 +53,9 @@ class WindowSurface {
   // The inner size in physical pixels.
   void size_in_pixels(std::uint32_t& width, std::uint32_t& height) const;
 
-  // The buffer to draw this frame into, width × height pixels; none when SDL cannot give a
-  // surface (the error is kept for present).
-  std::optional<std::span<std::uint32_t>> begin_frame(std::uint32_t width, std::uint32_t height);
+  // This frame's target, at most width × height pixels (the surface may lag behind a resize);
+  // none when SDL cannot give a surface (the error is kept for present).
+  std::optional<Frame> begin_frame(std::uint32_t width, std::uint32_t height);
   // Presents the rectangles, or all of it; remembers the frame first.
   std::expected<void, PlatformError> present(const std::optional<std::vector<PresentRect>>& rects);
 
@@ -56,9 +64,13 @@ class WindowSurface {
   std::uint64_t last_present_bytes() const { return last_present_bytes_; }
 
  private:
-  explicit WindowSurface(SDL_Window* window) : window_(window) {}
+  WindowSurface(SDL_Window* window, Route route) : window_(window), route_(route) {}
+  // The damage-only route's present: the rectangles from the previous frame to the surface.
+  std::expected<void, PlatformError> copy_out(bool whole,
+                                              const std::optional<std::vector<PresentRect>>& rects);
 
   SDL_Window* window_ = nullptr;
+  Route route_ = Route::DamageOnly;
   PreviousFrame previous_;
   bool force_full_ = false;
   // Used when the window surface is not 32-bit XRGB/ARGB with tight rows.

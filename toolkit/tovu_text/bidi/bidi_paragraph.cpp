@@ -6,38 +6,74 @@
 
 namespace tovu_text::bidi {
 
-BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
+namespace {
+
+// Everything one paragraph needs besides its result, kept per thread between paragraphs.
+struct Scratch {
   std::vector<char32_t> characters;
-  std::vector<std::uint32_t> lengths;
+  std::vector<std::uint8_t> lengths;
   std::vector<BidiClass> classes;
-  characters.reserve(text.size());
-  lengths.reserve(text.size());
-  classes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  std::vector<std::size_t> matches;
+  std::vector<std::size_t> open_isolates;
+  ExplicitLevels explicit_levels;
+  std::vector<std::uint8_t> resolved;
+  IsolatingRunSequences sequences;
+  ResolveScratch resolve;
+};
+
+}  // namespace
+
+BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
+  thread_local Scratch s;
+  auto& characters = s.characters;
+  auto& lengths = s.lengths;
+  auto& classes = s.classes;
+  characters.resize(text.size());
+  lengths.resize(text.size());
+  classes.resize(text.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      characters[count] = byte;
+      lengths[count] = 1;
+      classes[count] = kDirectClasses[byte];
+      ++i;
+      continue;
+    }
     const auto d = unicode::utf8::decode(text, i);
-    characters.push_back(d.c);
-    lengths.push_back(d.length);
-    classes.push_back(unicode::bidi_class_of(d.c));
+    characters[count] = d.c;
+    lengths[count] = static_cast<std::uint8_t>(d.length);
+    classes[count] = class_of(d.c);
     i += d.length;
   }
-  const std::vector<std::size_t> matches = match_isolates(classes);  // BD9
+  characters.resize(count);
+  lengths.resize(count);
+  classes.resize(count);
+
+  match_isolates(classes, s.matches, s.open_isolates);  // BD9
+  const std::vector<std::size_t>& matches = s.matches;
   BidiParagraph p;
   p.level = direction == TextDirection::Rtl ? 1
             : direction == TextDirection::Ltr
                 ? 0
                 : first_strong_level(classes, matches, 0, classes.size());  // P2, P3
 
-  ExplicitLevels x = explicit_levels(classes, matches, p.level);  // X1-X8
-  std::vector<std::uint8_t> resolved = x.levels;
-  for (const auto& seq : find_isolating_run_sequences(x.levels, classes, matches, p.level))
-    seq.resolve(characters, x.classes, resolved);  // W, N, I rules
+  ExplicitLevels& x = s.explicit_levels;
+  explicit_levels(classes, matches, p.level, x);  // X1-X8
+  std::vector<std::uint8_t>& resolved = s.resolved;
+  resolved.assign(x.levels.begin(), x.levels.end());
+  find_isolating_run_sequences(x.levels, classes, matches, p.level, s.sequences);
+  for (const auto& seq : s.sequences.sequences)
+    seq.resolve(characters, x.classes, resolved, s.resolve);  // W, N, I rules
 
   // Characters that X9 removed take the level of the character before them.
-  p.levels.reserve(text.size());
+  p.levels.resize(text.size());
+  std::uint8_t* out = p.levels.data();
   std::uint8_t carried = p.level;
-  for (std::size_t i = 0; i < characters.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (!removed_by_x9(classes[i])) carried = resolved[i];
-    p.levels.insert(p.levels.end(), lengths[i], carried);
+    for (std::uint8_t b = 0; b < lengths[i]; ++b) *out++ = carried;
   }
   return p;
 }

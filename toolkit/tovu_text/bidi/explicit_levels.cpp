@@ -4,9 +4,16 @@
 
 namespace tovu_text::bidi {
 
-std::vector<std::size_t> match_isolates(const std::vector<BidiClass>& classes) {
-  std::vector<std::size_t> matches(classes.size(), kUnmatched);
-  std::vector<std::size_t> open;
+const std::array<BidiClass, kDirectClassLimit> kDirectClasses = [] {
+  std::array<BidiClass, kDirectClassLimit> table{};
+  for (char32_t c = 0; c < kDirectClassLimit; ++c) table[c] = unicode::bidi_class_of(c);
+  return table;
+}();
+
+void match_isolates(const std::vector<BidiClass>& classes, std::vector<std::size_t>& matches,
+                    std::vector<std::size_t>& open) {
+  matches.assign(classes.size(), kUnmatched);
+  open.clear();
   for (std::size_t i = 0; i < classes.size(); ++i) {
     if (is_isolate_initiator(classes[i])) {
       open.push_back(i);
@@ -16,7 +23,6 @@ std::vector<std::size_t> match_isolates(const std::vector<BidiClass>& classes) {
       open.pop_back();
     }
   }
-  return matches;
 }
 
 std::uint8_t first_strong_level(const std::vector<BidiClass>& classes,
@@ -34,13 +40,29 @@ std::uint8_t first_strong_level(const std::vector<BidiClass>& classes,
   return 0;
 }
 
-ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
-                               const std::vector<std::size_t>& matches,
-                               std::uint8_t paragraph_level) {
+void explicit_levels(const std::vector<BidiClass>& classes, const std::vector<std::size_t>& matches,
+                     std::uint8_t paragraph_level, ExplicitLevels& out) {
   const std::size_t n = classes.size();
-  ExplicitLevels out{std::vector<std::uint8_t>(n, paragraph_level), classes};
-  std::vector<DirectionalStatus> stack;
-  stack.reserve(kMaxDepth + 2);
+  out.levels.assign(n, paragraph_level);
+  out.classes.assign(classes.begin(), classes.end());
+  // The stack never grows past the deepest level plus the base entry.
+  std::array<DirectionalStatus, kMaxDepth + 2> stack_storage;
+  std::size_t depth = 0;
+  struct Stack {
+    std::array<DirectionalStatus, kMaxDepth + 2>& items;
+    std::size_t& depth;
+    bool empty() const { return depth == 0; }
+    std::size_t size() const { return depth; }
+    const DirectionalStatus& back() const { return items[depth - 1]; }
+    void push_back(const DirectionalStatus& s) {
+      if (depth == items.size()) stop_program("the directional status stack overflowed");
+      items[depth++] = s;
+    }
+    void pop_back() {
+      if (depth == 0) stop_program("the directional status stack underflowed");
+      --depth;
+    }
+  } stack{stack_storage, depth};
   stack.push_back({false, DirectionalOverride::Neutral, paragraph_level});  // X1
   std::size_t overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
 
@@ -128,7 +150,6 @@ ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
         break;
     }
   }
-  return out;
 }
 
 }  // namespace tovu_text::bidi

@@ -2,6 +2,7 @@
 
 // Rules BD9, P2, P3 and X1 to X8 of the bidirectional algorithm over one paragraph's classes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,19 @@ using unicode::BidiClass;
 inline constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
 inline constexpr std::uint8_t kMaxDepth = 125;
 
+// Every code point below U+0800 (all one- and two-byte UTF-8: Latin, Hebrew, Arabic) looked up
+// once, so the common scripts skip the two-level table call.
+inline constexpr char32_t kDirectClassLimit = 0x800;
+extern const std::array<BidiClass, kDirectClassLimit> kDirectClasses;
+
+inline BidiClass class_of(char32_t c) {
+  return c < kDirectClassLimit ? kDirectClasses[c] : unicode::bidi_class_of(c);
+}
+
 // For every isolate initiator and PDI, the index of its partner (BD9); kUnmatched otherwise.
-std::vector<std::size_t> match_isolates(const std::vector<BidiClass>& classes);
+// `open` is working space.
+void match_isolates(const std::vector<BidiClass>& classes, std::vector<std::size_t>& matches,
+                    std::vector<std::size_t>& open);
 
 // P2: the first L, R or AL in [from, to), skipping matched isolates; an unmatched initiator
 // ends the scan. 1 for R or AL, 0 otherwise.
@@ -38,9 +50,9 @@ struct ExplicitLevels {
   std::vector<BidiClass> classes;  // overridden to L or R where an override is active
 };
 
-ExplicitLevels explicit_levels(const std::vector<BidiClass>& classes,
-                               const std::vector<std::size_t>& matches,
-                               std::uint8_t paragraph_level);
+// Fills `out`, reusing its storage.
+void explicit_levels(const std::vector<BidiClass>& classes, const std::vector<std::size_t>& matches,
+                     std::uint8_t paragraph_level, ExplicitLevels& out);
 
 // Classes that rule X9 removes.
 inline bool removed_by_x9(BidiClass c) {

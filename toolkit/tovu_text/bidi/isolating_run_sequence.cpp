@@ -44,37 +44,50 @@ char32_t canonical_bracket(char32_t c) {
 
 }  // namespace
 
-std::vector<IsolatingRunSequence> find_isolating_run_sequences(
-    const std::vector<std::uint8_t>& levels, const std::vector<BidiClass>& looked_up,
-    const std::vector<std::size_t>& matches, std::uint8_t paragraph_level) {
+void find_isolating_run_sequences(const std::vector<std::uint8_t>& levels,
+                                  const std::vector<BidiClass>& looked_up,
+                                  const std::vector<std::size_t>& matches,
+                                  std::uint8_t paragraph_level, IsolatingRunSequences& out) {
   // Level runs over the characters that X9 keeps.
-  std::vector<std::vector<std::size_t>> runs;
-  std::vector<std::size_t> run_starting_at(levels.size(), kUnmatched);
+  auto& kept = out.kept;
+  auto& run_begin = out.run_begin;
+  auto& run_starting_at = out.run_starting_at;
+  kept.clear();
+  run_begin.clear();
+  run_starting_at.assign(levels.size(), kUnmatched);
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (removed_by_x9(looked_up[i])) continue;
-    if (runs.empty() || levels[runs.back().back()] != levels[i]) {
-      run_starting_at[i] = runs.size();
-      runs.emplace_back();
+    if (kept.empty() || levels[kept.back()] != levels[i]) {
+      run_starting_at[i] = run_begin.size();
+      run_begin.push_back(kept.size());
     }
-    runs.back().push_back(i);
+    kept.push_back(i);
   }
+  const std::size_t run_count = run_begin.size();
+  run_begin.push_back(kept.size());
 
-  std::vector<IsolatingRunSequence> sequences;
-  std::vector<bool> used(runs.size(), false);
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (used[r]) continue;  // a PDI's run, already joined to its initiator's sequence
-    IsolatingRunSequence seq;
+  out.indices.clear();
+  out.sequences.clear();
+  out.used.assign(run_count, 0);
+  // Spans are set once the index array has stopped growing; until then they hold offsets.
+  std::vector<std::pair<std::size_t, std::size_t>>& bounds = out.bounds;
+  bounds.clear();
+  for (std::size_t r = 0; r < run_count; ++r) {
+    if (out.used[r]) continue;  // a PDI's run, already joined to its initiator's sequence
+    const std::size_t begin = out.indices.size();
     for (std::size_t k = r;;) {
-      if (runs[k].empty()) stop_program("a level run is never empty");
-      used[k] = true;
-      seq.indices.insert(seq.indices.end(), runs[k].begin(), runs[k].end());
-      const std::size_t last = seq.indices.back();
+      if (run_begin[k] == run_begin[k + 1]) stop_program("a level run is never empty");
+      out.used[k] = 1;
+      out.indices.insert(out.indices.end(), kept.begin() + static_cast<std::ptrdiff_t>(run_begin[k]),
+                         kept.begin() + static_cast<std::ptrdiff_t>(run_begin[k + 1]));
+      const std::size_t last = out.indices.back();
       if (!is_isolate_initiator(looked_up[last]) || matches[last] == kUnmatched) break;
       const std::size_t next = run_starting_at[matches[last]];
       if (next == kUnmatched) break;
       k = next;
     }
-    const std::size_t first = seq.indices.front(), last = seq.indices.back();
+    const std::size_t first = out.indices[begin], last = out.indices.back();
+    IsolatingRunSequence seq;
     seq.level = levels[first];
     std::uint8_t before = paragraph_level, after = paragraph_level;
     for (std::size_t i = first; i-- > 0;)
@@ -90,21 +103,22 @@ std::vector<IsolatingRunSequence> find_isolating_run_sequences(
         }
     seq.sos = direction_of_level(std::max(seq.level, before));
     seq.eos = direction_of_level(std::max(seq.level, after));
-    sequences.push_back(std::move(seq));
+    out.sequences.push_back(seq);
+    bounds.emplace_back(begin, out.indices.size());
   }
-  return sequences;
+  for (std::size_t s = 0; s < out.sequences.size(); ++s)
+    out.sequences[s].indices =
+        std::span<const std::size_t>(out.indices).subspan(bounds[s].first,
+                                                          bounds[s].second - bounds[s].first);
 }
 
-void resolve_paired_brackets(const std::vector<char32_t>& characters,
-                             std::vector<BidiClass>& classes,
-                             const std::vector<BidiClass>& before_w1, BidiClass sos,
-                             BidiClass embedding) {
-  struct Open {
-    char32_t closing;
-    std::size_t position;
-  };
-  std::vector<Open> stack;
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+void resolve_paired_brackets(std::span<const char32_t> characters, std::span<BidiClass> classes,
+                             std::span<const BidiClass> before_w1, BidiClass sos,
+                             BidiClass embedding, ResolveScratch& scratch) {
+  auto& stack = scratch.brackets;
+  auto& pairs = scratch.pairs;
+  stack.clear();
+  pairs.clear();
   for (std::size_t i = 0; i < characters.size(); ++i) {  // BD16
     if (classes[i] != B::ON) continue;
     auto bracket = unicode::BidiBracket::of(characters[i]);
@@ -155,32 +169,35 @@ void resolve_paired_brackets(const std::vector<char32_t>& characters,
 
 void IsolatingRunSequence::resolve(const std::vector<char32_t>& characters,
                                    const std::vector<BidiClass>& all_classes,
-                                   std::vector<std::uint8_t>& levels) const {
+                                   std::vector<std::uint8_t>& levels,
+                                   ResolveScratch& scratch) const {
   const std::size_t n = indices.size();
-  std::vector<B> cls(n);
-  std::vector<char32_t> chars(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    cls[k] = all_classes[indices[k]];
+  scratch.classes.resize(n);
+  scratch.characters.resize(n);
+  const std::span<B> cls(scratch.classes.data(), n);
+  const std::span<char32_t> chars(scratch.characters.data(), n);
+  scratch.before_w1.resize(n);
+  const std::span<B> before_w1(scratch.before_w1.data(), n);
+  for (std::size_t k = 0; k < n; ++k) {  // gathered with W1, which only looks back
+    B c = all_classes[indices[k]];
     chars[k] = characters[indices[k]];
-  }
-  const std::vector<B> before_w1 = cls;
-
-  for (std::size_t k = 0; k < n; ++k) {  // W1
-    if (cls[k] != B::NSM) continue;
-    if (k == 0) {
-      cls[k] = sos;
-    } else {
-      const B prev = cls[k - 1];
-      cls[k] = is_isolate_initiator(prev) || prev == B::PDI ? B::ON : prev;
+    before_w1[k] = c;
+    if (c == B::NSM) {
+      if (k == 0) {
+        c = sos;
+      } else {
+        const B prev = cls[k - 1];
+        c = is_isolate_initiator(prev) || prev == B::PDI ? B::ON : prev;
+      }
     }
+    cls[k] = c;
   }
   B last_strong = sos;  // W2, W3
   for (B& c : cls) {
     if (c == B::L || c == B::R || c == B::AL) last_strong = c;
     if (c == B::EN && last_strong == B::AL) c = B::AN;
-  }
-  for (B& c : cls)
     if (c == B::AL) c = B::R;
+  }
   for (std::size_t k = 1; k + 1 < n; ++k) {  // W4
     const B prev = cls[k - 1], next = cls[k + 1];
     if (cls[k] == B::ES && prev == B::EN && next == B::EN)
@@ -201,16 +218,15 @@ void IsolatingRunSequence::resolve(const std::vector<char32_t>& characters,
       std::fill(cls.begin() + k, cls.begin() + end, B::EN);
     k = end;
   }
-  for (B& c : cls)  // W6
-    if (c == B::ES || c == B::ET || c == B::CS) c = B::ON;
-  last_strong = sos;  // W7
+  last_strong = sos;  // W6, W7: W7 never looks at what W6 changes
   for (B& c : cls) {
+    if (c == B::ES || c == B::ET || c == B::CS) c = B::ON;
     if (c == B::L || c == B::R) last_strong = c;
     if (c == B::EN && last_strong == B::L) c = B::L;
   }
 
   const B embedding = direction_of_level(level);
-  resolve_paired_brackets(chars, cls, before_w1, sos, embedding);  // N0
+  resolve_paired_brackets(chars, cls, before_w1, sos, embedding, scratch);  // N0
 
   for (std::size_t k = 0; k < n;) {  // N1, N2
     if (!is_neutral_or_isolate(cls[k])) {

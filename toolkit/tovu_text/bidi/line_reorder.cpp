@@ -15,18 +15,22 @@ void check_line(std::string_view text, std::size_t start, std::size_t end) {
     stop_program("byte index is out of range or not a char boundary");
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> reset_line_levels(const std::vector<std::uint8_t>& levels,
-                                            std::string_view text, std::size_t line_start,
-                                            std::size_t line_end, std::uint8_t paragraph_level) {
+// Rule L1 into `line`, reusing its storage.
+void reset_line_levels_into(std::vector<std::uint8_t>& line,
+                            const std::vector<std::uint8_t>& levels, std::string_view text,
+                            std::size_t line_start, std::size_t line_end,
+                            std::uint8_t paragraph_level) {
   check_line(text, line_start, line_end);
   if (levels.size() < line_end) stop_program("levels do not cover the line");
-  std::vector<std::uint8_t> line(levels.begin() + line_start, levels.begin() + line_end);
+  line.assign(levels.begin() + static_cast<std::ptrdiff_t>(line_start),
+              levels.begin() + static_cast<std::ptrdiff_t>(line_end));
   bool trailing = true;
   for (std::size_t end = line_end; end > line_start;) {
-    const std::size_t start = unicode::utf8::previous_char_start(text, end);
-    const BidiClass c = unicode::bidi_class_of(unicode::utf8::decode(text, start).c);
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    const std::size_t start =
+        last < 0x80 ? end - 1 : unicode::utf8::previous_char_start(text, end);
+    const BidiClass c =
+        last < 0x80 ? kDirectClasses[last] : class_of(unicode::utf8::decode(text, start).c);
     bool reset = false;
     if (c == BidiClass::B || c == BidiClass::S) {
       reset = trailing = true;
@@ -41,6 +45,15 @@ std::vector<std::uint8_t> reset_line_levels(const std::vector<std::uint8_t>& lev
                 paragraph_level);
     end = start;
   }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> reset_line_levels(const std::vector<std::uint8_t>& levels,
+                                            std::string_view text, std::size_t line_start,
+                                            std::size_t line_end, std::uint8_t paragraph_level) {
+  std::vector<std::uint8_t> line;
+  reset_line_levels_into(line, levels, text, line_start, line_end, paragraph_level);
   return line;
 }
 
@@ -67,9 +80,12 @@ void reorder_runs(std::vector<VisualRun>& runs) {
 
 std::vector<VisualRun> BidiParagraph::visual_runs(std::string_view text, std::size_t line_start,
                                                   std::size_t line_end) const {
-  const std::vector<std::uint8_t> line =
-      reset_line_levels(levels, text, line_start, line_end, level);
+  thread_local std::vector<std::uint8_t> line;
+  reset_line_levels_into(line, levels, text, line_start, line_end, level);
+  std::size_t count = 0;  // counted first so the result is allocated once
+  for (std::size_t i = 0; i < line.size(); ++i) count += i == 0 || line[i] != line[i - 1];
   std::vector<VisualRun> runs;
+  runs.reserve(count);
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (runs.empty() || runs.back().level != line[i])
       runs.push_back({line_start + i, line_start + i, line[i]});

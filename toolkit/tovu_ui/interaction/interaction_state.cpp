@@ -331,8 +331,13 @@ bool InteractionState::key_claimed(const Key& key) const {
 
 bool InteractionState::shortcut_pressed(const Shortcut& shortcut, const InputState& in) {
   if (key_claimed(shortcut.key)) return false;
-  if (!in.keys_pressed.contains(tovu_core::input::fold_case(shortcut.key))) return false;
-  if (in.modifiers != shortcut.modifiers) return false;
+  const tovu_core::input::Key folded = tovu_core::input::fold_case(shortcut.key);
+  if (!in.keys_pressed.contains(folded)) return false;
+  // The modifiers of the press itself: Control may be up again by the time the frame is built.
+  auto held = in.pressed_modifiers.find(folded);
+  if ((held != in.pressed_modifiers.end() ? held->second : in.modifiers) != shortcut.modifiers) {
+    return false;
+  }
   claimed_keys.push_back(shortcut.key);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"
 #include "tovu_gfx/display/canvas.h"
 #include "ui/window/status_bar.h"
@@ -243,6 +244,30 @@ TEST(StatusBar, RevealsTheSteamUserAndSignsOut) {
   h.frame();
   EXPECT_TRUE(h.find("Steam: not signed in"));
   EXPECT_FALSE(h.find("Sign out"));
+}
+
+TEST(StatusBar, ARunningDownloadShowsItsFileAndCancels) {
+  WindowHarness h;
+  std::filesystem::create_directories(h.env.scratch());
+  const std::filesystem::path program = orvik::testing::write_depot_stand_in(
+      h.env.scratch(), "echo ' 45.67% GeometryDash.exe'\nread a\n");
+  h.env.options.find_depot = [program](const std::filesystem::path&) {
+    return std::optional(program);
+  };
+  make_instance(h.env, "Mine", "2.2074");
+  h.settings.steam_username = "ana";
+  h.frame();
+  ASSERT_FALSE(h.app().start_download(app::test::name("Mine"), std::nullopt));
+  ASSERT_TRUE(h.frames_until([&] { return h.find("46%  GeometryDash.exe").has_value(); }));
+  EXPECT_TRUE(h.find("Downloading GD 2.2074"));
+  EXPECT_FALSE(h.find("1 instance")) << "the download takes the summary's place";
+
+  ASSERT_TRUE(h.click("Cancel download"));
+  ASSERT_EQ(h.actions().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::Action::CancelDownload>(h.actions().at(0).value));
+  ASSERT_TRUE(h.frames_until([&] { return !h.app().downloads.current; }));
+  h.frame();
+  EXPECT_TRUE(h.find("1 instance"));
 }
 
 // [SECTION] log tab

@@ -17,6 +17,7 @@
 #include "tovu_ui/widget/toggle.h"
 #include "tovu_ui/widget/tooltip.h"
 #include "ui/mods/geode.h"
+#include "ui/theme.h"
 #include "ui/window/window.h"
 
 // [SECTION] shared pieces
@@ -42,8 +43,8 @@ using tovu_ui::style::Align;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
-constexpr Color kTitle = Color::from_rgba8(228, 228, 231);
-constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr Color kTitle = theme::palette::kText;
+constexpr Color kMuted = theme::palette::kTextMuted;
 constexpr std::uint32_t kHeaderButtonHeight = 24;
 constexpr std::uint32_t kEchoButtonHeight = 22;
 

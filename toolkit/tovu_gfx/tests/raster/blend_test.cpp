@@ -291,8 +291,8 @@ TEST(Blend, EveryLengthAndStartEqualsPixelByPixelBlending) {
   }
 }
 
-// Each vector route against the plain one, mode by mode, over every row length to 67 from
-// every start within eight pixels; sources and targets mix transparent, opaque and invalid
+// Each vector route against the plain one, mode by mode and for the replacing and filling
+// rows, over every row length to 67 from every start within eight pixels; sources and targets mix transparent, opaque and invalid
 // (colour above alpha) pixels.
 TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
   const VectorRoute chosen = vector_route();
@@ -332,6 +332,23 @@ TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
           ASSERT_EQ(solid_rows[1], solid_rows[0]) << "route " << int(route) << " mode " << int(mode)
                                                   << " length " << n << " start " << at;
         }
+        // Replacing and filling rows.
+        std::vector<std::uint32_t> replaced[2] = {dst, dst}, replaced_solid[2] = {dst, dst},
+                                   filled_rows[2] = {dst, dst};
+        for (int r = 0; r < 2; ++r) {
+          set_vector_route(r == 0 ? VectorRoute::Plain : route);
+          replace_row(std::span(replaced[r]).subspan(at), std::span(src).subspan(at),
+                      std::span(cov).subspan(at));
+          replace_row_solid(std::span(replaced_solid[r]).subspan(at), solid,
+                            std::span(cov).subspan(at));
+          fill_row(std::span(filled_rows[r]).subspan(at), solid);
+        }
+        set_vector_route(chosen);
+        ASSERT_EQ(replaced[1], replaced[0]) << "route " << int(route) << " length " << n;
+        ASSERT_EQ(replaced_solid[1], replaced_solid[0]) << "route " << int(route) << " length " << n;
+        ASSERT_EQ(filled_rows[1], filled_rows[0]) << "route " << int(route) << " length " << n;
+        ASSERT_TRUE(std::all_of(filled_rows[1].begin() + std::ptrdiff_t(at), filled_rows[1].end(),
+                                [&](std::uint32_t p) { return p == solid; }));
       }
     }
   }

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "tovu_gfx/raster/shadow_coverage.h"
+
 namespace tovu_gfx::raster {
 namespace {
 
@@ -86,6 +88,36 @@ TEST(Compositor, ClearAndReplace) {
   comp.replace_span(t.map, {cov, 0, 1}, ClipMask::rect({0, 0, 2, 4}), std::span(src, 1));
   EXPECT_EQ(t.at(1, 0), 1u);
   EXPECT_EQ(t.at(2, 0), 0xFF112233u);
+}
+
+// A moved fill (how cached shadows are drawn) lands exactly as the copied, clip-cut coverage
+// does, with the block partly or wholly outside the clip and under every clip kind.
+TEST(Compositor, MovedFillEqualsFillOfTheMovedCopy) {
+  std::mt19937 rng(23);
+  Compositor comp;
+  for (int trial = 0; trial < 300; ++trial) {
+    CoverageBuffer cov;
+    const std::int32_t x0 = std::int32_t(rng() % 20) - 5, y0 = std::int32_t(rng() % 20) - 5;
+    cov.reset({x0, y0, x0 + 1 + std::int32_t(rng() % 30), y0 + 1 + std::int32_t(rng() % 12)});
+    for (std::uint8_t& b : cov.rows_mut()) {
+      const unsigned kind = rng() % 3;
+      b = kind == 0 ? 0 : kind == 1 ? 255 : std::uint8_t(rng());
+    }
+    const std::int32_t dx = std::int32_t(rng() % 40) - 15, dy = std::int32_t(rng() % 20) - 8;
+    const PixelRect bounds{std::int32_t(rng() % 10), std::int32_t(rng() % 6),
+                           20 + std::int32_t(rng() % 20), 8 + std::int32_t(rng() % 8)};
+    const ClipMask clip = trial % 3 == 0   ? mask_clip(bounds, std::uint8_t(rng()))
+                          : trial % 3 == 1 ? ClipMask::from_edges(bounds.x0 + 0.3, bounds.y0,
+                                                                  bounds.x1 - 0.6, bounds.y1)
+                                           : ClipMask::rect(bounds);
+    auto paint = PaintShader::make(Paint::solid({0.2f, 0.6f, 0.9f, 0.7f}), Transform::IDENTITY, {});
+    Target moved(40, 16, 0xFF102030), copied(40, 16, 0xFF102030);
+    comp.fill_moved(moved.map, cov, dx, dy, clip, paint, BlendMode::SrcOver);
+    CoverageBuffer copy;
+    copy_translated(cov, dx, dy, clip.bounds, copy);
+    comp.fill(copied.map, copy, clip, paint, BlendMode::SrcOver);
+    ASSERT_EQ(moved.pixels, copied.pixels) << trial;
+  }
 }
 
 TEST(PixmapMutDeath, WrongPixelCountStops) {

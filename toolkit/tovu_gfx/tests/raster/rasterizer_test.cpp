@@ -6,10 +6,11 @@
 #include <limits>
 #include <random>
 
-#include "test_support/alloc_counter.h"
 #include "raster_test_util.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/coverage_byte.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -35,7 +36,8 @@ Path square(float x0, float y0, float x1, float y1, bool clockwise = true) {
 
 TEST(Rasterizer, WorkedCoverage) {
   Rasterizer r;
-  const CoverageBuffer& c = r.fill_path(square(0.25f, 0.25f, 1.25f, 1.25f), Transform::IDENTITY, CLIP);
+  const CoverageBuffer& c =
+      r.fill_path(square(0.25f, 0.25f, 1.25f, 1.25f), Transform::IDENTITY, CLIP);
   EXPECT_EQ(c.rect(), (PixelRect{0, 0, 2, 2}));
   EXPECT_EQ(bytes_in(c, c.rect()), (Bytes{143, 48, 48, 16}));
 
@@ -154,9 +156,12 @@ TEST(Rasterizer, HostileCoordinatesStayBounded) {
   EXPECT_EQ(c.rect(), (PixelRect{0, 0, 4, 4}));
   EXPECT_EQ(bytes_in(c, c.rect()), Bytes(16, 255));
   // Under an unbounded clip a huge target is refused rather than allocated.
-  EXPECT_EQ(r.fill_path(square(-1e9f, -1e9f, 1e9f, 1e9f), Transform::IDENTITY, PixelRect::unbounded()).rect(),
-            PixelRect{});
-  EXPECT_EQ(r.fill_path(square(0, 0, 1e30f, 1e30f), Transform::scale(1e10f), PixelRect::unbounded()).rect(),
+  EXPECT_EQ(
+      r.fill_path(square(-1e9f, -1e9f, 1e9f, 1e9f), Transform::IDENTITY, PixelRect::unbounded())
+          .rect(),
+      PixelRect{});
+  EXPECT_EQ(r.fill_path(square(0, 0, 1e30f, 1e30f), Transform::scale(1e10f), PixelRect::unbounded())
+                .rect(),
             PixelRect{});
   // A thin sliver far out still works under the unbounded clip.
   const CoverageBuffer& far =
@@ -187,6 +192,36 @@ TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
   }
 }
 
+// The accumulator's AVX2 build against the plain one: the same cells, bit for bit, for lines
+// inside, across and outside the grid, on narrow and wide grids.
+TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    std::mt19937 rng(31);
+    for (std::uint32_t w : {0u, 1u, 7u, 30u, 67u, 300u}) {
+      std::uniform_real_distribution<float> coord(-20, float(w) + 20);
+      Accumulator acc[2];
+      for (int r = 0; r < 2; ++r) {
+        set_vector_route(r == 0 ? VectorRoute::Plain : route);
+        acc[r].reset(w, 40);
+      }
+      set_vector_route(chosen);
+      for (int i = 0; i < 200; ++i) {
+        const float x0 = coord(rng), y0 = coord(rng) * 0.5f, x1 = coord(rng),
+                    y1 = coord(rng) * 0.5f;
+        for (Accumulator& a : acc) a.add_line(x0, y0, x1, y1);
+      }
+      for (std::size_t row = 0; row < 40; ++row) {
+        ASSERT_EQ(acc[0].span(row), acc[1].span(row)) << int(route) << " width " << w;
+        ASSERT_EQ(0, std::memcmp(acc[0].row(row), acc[1].row(row), (w + 2) * sizeof(float)))
+            << int(route) << " width " << w << " row " << row;
+      }
+    }
+  }
+  EXPECT_EQ(vector_route(), chosen);
+}
+
 // Random polygons, lines crossing every edge of the target and each other.
 Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   std::uniform_real_distribution<float> coord(lo, hi);
@@ -194,19 +229,22 @@ Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   b.move_to(coord(rng), coord(rng));
   for (int i = 1; i < points; ++i) b.line_to(coord(rng), coord(rng));
   b.close();
-  if (rng() % 3 == 0) b.move_to(coord(rng), coord(rng)).quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
+  if (rng() % 3 == 0)
+    b.move_to(coord(rng), coord(rng)).quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
   return b.build();
 }
 
-TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
-  std::mt19937 rng(2024);
+// Random polygons over `trials` clips from `clip_of`, optimised rows against plain rows.
+template <class ClipOf>
+void expect_rows_equal_plain(std::mt19937& rng, int trials, int points, float lo, float hi,
+                             ClipOf&& clip_of) {
   Rasterizer fast;
   Rasterizer plain;
   plain.use_plain_rows(true);
-  for (int i = 0; i < 300; ++i) {
-    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % 12), -20, 140);
+  for (int i = 0; i < trials; ++i) {
+    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
     p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
-    PixelRect clip{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30), 70 + static_cast<int>(rng() % 60), 120};
+    const PixelRect clip = clip_of();
     const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
     const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
     ASSERT_EQ(a.rect(), b.rect());
@@ -216,6 +254,26 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     }
     ASSERT_EQ(check_invariants(a), "") << i;
   }
+}
+
+// Under every vector route (the row conversion and the accumulator have AVX2 builds).
+TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(2024);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 300, 12, -20, 140, [&] {
+      return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                       70 + static_cast<int>(rng() % 60), 120};
+    })) << "route " << int(route);
+    // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
+    // next written block crosses words.
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 40, 6, -50, 2600, [&] {
+      return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    })) << "route " << int(route);
+  }
+  set_vector_route(chosen);
 }
 
 TEST(Rasterizer, AllocatesNothingOnceWarm) {

@@ -11,6 +11,7 @@
 #include "raster_test_util.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/device_space.h"
+#include "tovu_gfx/raster/shape_coverage.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -77,6 +78,37 @@ Path fine_rounded_rect(const RoundedRect& rr) {
     }
   }
   return b.close().build();
+}
+
+// Interior pixels are filled with 1 without the per-pixel formula; every pixel must still equal
+// it, for edges inside, on and outside the span, whole and fractional, huge and non-finite.
+TEST(ShapeRasterizer, AxisOverlapsEqualThePerPixelFormula) {
+  std::mt19937 rng(11);
+  const double inf = std::numeric_limits<double>::infinity();
+  auto edge = [&] {
+    switch (rng() % 6) {
+      case 0: return double(int(rng() % 80) - 10);
+      case 1: return double(int(rng() % 80) - 10) + double(rng() % 1000) / 1000;
+      case 2: return rng() % 2 ? 1e300 : -1e300;
+      case 3: return rng() % 2 ? inf : -inf;
+      case 4: return std::numeric_limits<double>::quiet_NaN();
+      default: return double(int(rng() % 80) - 10) + 0.5;
+    }
+  };
+  for (int trial = 0; trial < 4000; ++trial) {
+    const std::int32_t i0 = std::int32_t(rng() % 40) - 5;
+    const std::int32_t i1 = i0 + std::int32_t(rng() % 68) - 2;
+    const double lo = edge(), hi = edge();
+    std::vector<double> out{-7.0};  // appended after what is there
+    axis_overlaps(i0, i1, lo, hi, out);
+    ASSERT_EQ(out.size(), 1 + std::size_t(std::max(0, i1 - i0))) << trial;
+    for (std::int32_t i = i0; i < i1; ++i) {
+      const double fi = i;
+      const double want = std::clamp(std::fmin(fi + 1, hi) - std::fmax(fi, lo), 0.0, 1.0);
+      ASSERT_EQ(out[std::size_t(1 + i - i0)], want) << trial << " pixel " << i << " lo " << lo
+                                                     << " hi " << hi;
+    }
+  }
 }
 
 TEST(ShapeRasterizer, WorkedRectangles) {

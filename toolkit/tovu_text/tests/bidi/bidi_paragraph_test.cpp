@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
+#include "tovu_text/bidi/explicit_levels.h"
 #include "tovu_text/tests/json_records.h"
 #include "tovu_text/tests/ucd_json.h"
 #include "tovu_text/unicode/properties.h"
@@ -267,6 +269,37 @@ TEST(BidiParagraphTest, IllFormedTextGivesLevelsForEveryByte) {
       for (const VisualRun& r : p.visual_runs(text, 0, text.size())) covered += r.end - r.start;
       ASSERT_EQ(covered, text.size());
     }
+  }
+}
+
+TEST(BidiParagraphTest, DirectClassTableMatchesTheLookup) {
+  for (char32_t c = 0; c < kDirectClassLimit; ++c)
+    ASSERT_EQ(class_of(c), unicode::bidi_class_of(c)) << static_cast<unsigned>(c);
+}
+
+// Working buffers are kept per thread between paragraphs: a paragraph after a longer or
+// different one must come out as it does on a thread that has seen nothing else.
+TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
+  std::vector<std::string> texts = testing::random_texts(5, 300, 40);
+  texts.push_back("\u05D0 (a [\u05D1] b) \u2067x\u2069 12");
+  texts.push_back("");
+  struct Result {
+    BidiParagraph paragraph;
+    std::vector<VisualRun> runs;
+  };
+  auto run = [&](std::size_t i) {
+    Result r{BidiParagraph::create(texts[i], TextDirection::Auto), {}};
+    r.runs = r.paragraph.visual_runs(texts[i], 0, texts[i].size());
+    return r;
+  };
+  std::vector<Result> forward;
+  for (std::size_t i = 0; i < texts.size(); ++i) forward.push_back(run(i));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    Result fresh;
+    std::thread([&] { fresh = run(i); }).join();
+    EXPECT_EQ(fresh.paragraph.levels, forward[i].paragraph.levels) << i;
+    EXPECT_EQ(fresh.paragraph.level, forward[i].paragraph.level) << i;
+    EXPECT_EQ(fresh.runs, forward[i].runs) << i;
   }
 }
 

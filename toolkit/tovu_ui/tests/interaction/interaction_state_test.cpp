@@ -497,6 +497,19 @@ TEST(Shortcuts, ExactModifiersOncePerKeyAndFrame) {
   EXPECT_FALSE(s.state.shortcut_pressed(save, s.in)) << "a new frame without the key";
 }
 
+TEST(Shortcuts, TakeTheModifiersOfThePressNotOfTheFrame) {
+  // Command let go before the frame is built: still the shortcut; pressed alone, then Command
+  // pressed before the frame: not the shortcut.
+  const Shortcut quit{kCommand, input::Key::from_char(U'q')};
+  Script released;
+  released.run({at(0, input::KeyDown{kCommand, quit.key, false}),
+                at(1, input::KeyUp{kCommand, quit.key}), at(2, input::ModifiersChanged{{}})});
+  EXPECT_TRUE(released.state.shortcut_pressed(quit, released.in));
+  Script late;
+  late.run({at(0, input::KeyDown{{}, quit.key, false}), at(1, input::ModifiersChanged{kCommand})});
+  EXPECT_FALSE(late.state.shortcut_pressed(quit, late.in));
+}
+
 TEST(FocusEndFrame, SettlesRequests) {
   const Id a{1}, b{2}, c{3}, gone{9};
   const std::vector<Id> order = {a, b, c};

@@ -1,0 +1,81 @@
+// Xlib's macros (None, Status, Bool) clash with names elsewhere: it is included last.
+// clang-format off
+#include "x_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace tovu::testing {
+
+namespace {
+
+// One connection per call: the tests ask rarely and each from its own server.
+struct Connection {
+  Display* display;
+  explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+  ~Connection() {
+    if (display) XCloseDisplay(display);
+  }
+};
+
+::Window window_of(const std::string& id) {
+  return static_cast<::Window>(std::stoul(id));
+}
+
+}  // namespace
+
+std::optional<tovu_gfx::testing::Image> grab_window(const std::string& display,
+                                                    const std::string& window) {
+  Connection x(display);
+  if (!x.display) return std::nullopt;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(x.display, window_of(window), &attrs)) return std::nullopt;
+  XImage* image = XGetImage(x.display, window_of(window), 0, 0, static_cast<unsigned>(attrs.width),
+                            static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  tovu_gfx::testing::Image out;
+  out.width = static_cast<std::uint32_t>(attrs.width);
+  out.height = static_cast<std::uint32_t>(attrs.height);
+  out.pixels.resize(std::size_t{out.width} * out.height);
+  std::size_t i = 0;
+  for (int y = 0; y < attrs.height; ++y) {
+    for (int x0 = 0; x0 < attrs.width; ++x0) {
+      // A 24-bit visual: the top byte is padding, not alpha.
+      out.pixels[i++] =
+          0xFF000000u | (static_cast<std::uint32_t>(XGetPixel(image, x0, y)) & 0x00FFFFFFu);
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+std::optional<WindowGeometry> window_geometry(const std::string& display,
+                                              const std::string& window) {
+  Connection x(display);
+  if (!x.display) return std::nullopt;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(x.display, window_of(window), &attrs)) return std::nullopt;
+  // Relative to the root: a window manager puts the window inside a frame of its own.
+  int root_x = 0, root_y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(x.display, window_of(window), attrs.root, 0, 0, &root_x, &root_y, &child);
+  return WindowGeometry{root_x, root_y, attrs.width, attrs.height};
+}
+
+bool send_delete_window(const std::string& display, const std::string& window) {
+  Connection x(display);
+  if (!x.display) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_of(window);
+  e.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(x.display, window_of(window), False, NoEventMask, &e) != 0;
+  XSync(x.display, False);
+  return sent;
+}
+
+}  // namespace tovu::testing

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the tests ask of the X server directly, beside what xdotool does: a window's pixels, its
+// place and size, and the window manager's close message. Xlib stays in x_window.cpp.
+
+#include <optional>
+#include <string>
+
+#include "../../../tovu_gfx/tests/golden.h"
+
+namespace tovu::testing {
+
+// The window's pixels as the server holds them (XGetImage), opaque 0xFFRRGGBB.
+std::optional<tovu_gfx::testing::Image> grab_window(const std::string& display,
+                                                    const std::string& window);
+
+// Where the window is on the screen and its inner size; none when the server could not say.
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowGeometry> window_geometry(const std::string& display,
+                                              const std::string& window);
+
+// Sends the client message a window manager sends when the user closes a window
+// (WM_PROTOCOLS with WM_DELETE_WINDOW); false when the server could not be reached.
+bool send_delete_window(const std::string& display, const std::string& window);
+
+}  // namespace tovu::testing
