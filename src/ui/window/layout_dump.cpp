@@ -133,15 +133,27 @@ struct Writer::Shared {
   std::optional<FrameState> written_state;
   std::string written_rects;
 
+  bool echo_asked = false;
+
   // Once the frame is drawn: it is the one the next input is aimed at.
-  void drawn(const tovu_ui::ContextState& state) {
+  void drawn(tovu_ui::ContextState& state) {
+    bool follows = next_frame_follows(state);
+    if (!follows && !echo_asked) {
+      // The shell carries out a frame's requests (text input on, the window's state) after
+      // drawing it: the frame drawn after they took effect is the settled one.
+      state.redraw_requested = true;
+      echo_asked = true;
+      follows = true;
+    } else {
+      echo_asked = false;
+    }
     FrameState now = taken;
     now.frame = state.frame_number;
     if (state.input.pointer) {
       now.pointer = std::pair{static_cast<int>(std::lround(state.input.pointer->x)),
                               static_cast<int>(std::lround(state.input.pointer->y))};
     }
-    now.settled = !next_frame_follows(state);
+    now.settled = !follows;
     std::string rects = rect_lines(named_rects(*state.retained));
     FrameState unnumbered = now;
     if (written_state) unnumbered.frame = written_state->frame;
@@ -202,8 +214,16 @@ void Writer::pass(const tovu_ui::ui::Ui& ui) {
     taken.frame = s.frame_number;
     taken.presses += s.input.buttons_pressed.size();
     taken.releases += s.input.buttons_released.size();
-    for (const auto& key : s.input.keys_pressed) {
-      if (!is_modifier(key)) ++taken.keys;
+    if (s.edit_events.target) {
+      // A field takes every press, a key typed twice within the frame too.
+      for (const auto& e : s.edit_events.events) {
+        const auto* k = std::get_if<tovu_ui::interaction::edit_event::KeyPress>(&e);
+        if (k && !k->repeat && !is_modifier(k->key)) ++taken.keys;
+      }
+    } else {
+      for (const auto& key : s.input.keys_pressed) {
+        if (!is_modifier(key)) ++taken.keys;
+      }
     }
   });
 }

@@ -32,11 +32,13 @@ struct FrameState {
   std::uint64_t frame = 0;     // the frame's number
   std::uint64_t presses = 0;   // pointer button presses
   std::uint64_t releases = 0;  // pointer button releases
-  // Presses of keys other than modifiers; one key pressed twice within a frame counts once.
+  // Presses of keys other than modifiers; outside a text field one key pressed twice within a
+  // frame counts once.
   std::uint64_t keys = 0;
   // Whole logical pixels; none while the pointer is outside the window.
   std::optional<std::pair<int, int>> pointer;
-  // No further frame was asked for: what the window shows stays until something happens.
+  // No further frame was asked for and the previous frame's requests to the shell were carried
+  // out: what the window shows stays until something happens.
   bool settled = false;
 
   friend bool operator==(const FrameState&, const FrameState&) = default;
@@ -54,6 +56,7 @@ std::optional<FrameState> state_from_text(std::string_view text);
 
 // Counts the input each frame takes and writes the dump once a frame is drawn, whenever the
 // layout, the input taken or the settledness changed, and every frame while more frames follow.
+// A frame that asks for no other gets one more, drawn after the shell carried out its requests.
 class Writer {
  public:
   explicit Writer(std::filesystem::path path);

@@ -270,7 +270,7 @@ class LauncherEndToEnd : public ::testing::Test {
         first = s->state.frame;
       }
       return s->state.settled || s->state.frame >= *first + 2;
-    });
+    }, std::chrono::milliseconds(5));
   }
   // Until what the window shows stays: the state the next input meets.
   bool settle() {
@@ -336,15 +336,31 @@ class LauncherEndToEnd : public ::testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_EQ(xdo({"click", "1"}), 0);
   }
-  void key(const std::string& keys) { ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0); }
-  // One character at a time: a key pressed twice within one frame counts once.
-  void type(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-      std::size_t n = 1;
-      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-      ASSERT_EQ(xdo({"type", text.substr(i, n)}), 0);
-      i += n;
+  // A shortcut holds its modifiers until the program took the key: one frame taking the
+  // whole press and release would see the modifiers already up.
+  void key(const std::string& keys) {
+    std::vector<std::string> held;
+    std::istringstream parts(keys);
+    for (std::string part; std::getline(parts, part, '+');) held.push_back(part);
+    if (keys.find(' ') != std::string::npos || held.size() < 2) {
+      ASSERT_EQ(xdo({"key", "--clearmodifiers", keys}), 0);
+      return;
     }
+    const std::string last = held.back();
+    held.pop_back();
+    held.insert(held.begin(), "keydown");
+    ASSERT_EQ(xdo(held), 0);
+    const int took = xdo({"key", last});
+    held.front() = "keyup";
+    ASSERT_EQ(xdo(held), 0);
+    ASSERT_EQ(took, 0);
+  }
+  // Into the focused field: every character is a key press it takes.
+  void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "20", text}), 0); }
+  static std::uint64_t code_points(std::string_view utf8) {
+    std::uint64_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
   }
 
   // What the program reports once it took the input xdotool sends for `args`; none for
@@ -383,8 +399,9 @@ class LauncherEndToEnd : public ::testing::Test {
       return [want = before.keys + keys](const FrameState& s) { return s.keys >= want; };
     }
     if (command == "type") {
-      // Text typed into a field may come as keys only; several may land in one frame.
-      return [k = before.keys](const FrameState& s) { return s.keys > k; };
+      std::uint64_t keys = 0;
+      for (const std::string& w : words) keys += code_points(w);
+      return [want = before.keys + keys](const FrameState& s) { return s.keys >= want; };
     }
     return std::nullopt;
   }
@@ -461,13 +478,14 @@ class LauncherEndToEnd : public ::testing::Test {
     return status.value_or(-2);
   }
 
-  // Runs `done` until it holds or the patience ran out, looking again every 20 ms.
-  static bool poll_until(const std::function<bool()>& done) {
+  // Runs `done` until it holds or the patience ran out, looking again every `every`.
+  static bool poll_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
     const auto until = Clock::now() + kPatience;
     for (;;) {
       if (done()) return true;
       if (Clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(every);
     }
   }
 

@@ -60,10 +60,19 @@ class SignInAndModsEndToEnd : public LauncherEndToEnd {
     ASSERT_TRUE(wait_for("Download"));
   }
   fs::path flag() const { return scratch() / "go-on"; }
+  // Toasts also leave on their own, a slowed program's between two looks.
   void dismiss_toasts() {
-    while (find("Dismiss")) {
+    for (;;) {
+      ASSERT_TRUE(settle());
+      const std::optional<Rect> r = find("Dismiss");
+      if (!r) return;
+      const auto c = r->center();
+      point_at(static_cast<int>(c.x), static_cast<int>(c.y));
+      if (HasFatalFailure()) return;
+      const std::optional<Rect> now = find("Dismiss");
+      if (!now || !now->contains(c)) continue;
       const std::size_t before = rects().size();
-      click("Dismiss");
+      ASSERT_EQ(xdo({"click", "1"}), 0);
       ASSERT_TRUE(poll_until([&] { return rects().size() != before; }));
     }
   }

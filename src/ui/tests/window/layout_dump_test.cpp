@@ -14,6 +14,7 @@
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "tovu_ui/widget/button.h"
+#include "tovu_ui/widget/text_input.h"
 #include "ui/theme.h"
 
 namespace orvik::ui::window::layout_dump {
@@ -51,11 +52,22 @@ class LayoutDumpFrames : public ::testing::Test {
       writer_.pass(root);
       // The caption follows the clicks of earlier frames only, as a sort shown from the
       // next frame does.
-      if (root.button(clicks_ == 0 ? "Go" : "Again").clicked()) pending_ += 1;
+      if (field_) {
+        root.text_input(text_).show();
+      } else if (root.button(clicks_ == 0 ? "Go" : "Again").clicked()) {
+        pending_ += 1;
+      }
       if (ctx_.end_pass()) break;
     }
     clicks_ += pending_;
     pending_ = 0;
+  }
+  // Frames until one settles.
+  void settle() {
+    for (int n = 0; !state().settled; ++n) {
+      ASSERT_LT(n, 60) << dump();
+      frame();
+    }
   }
   std::string dump() const { return fs::read_file(dir_ / "layout.txt").value_or(""); }
   FrameState state() const { return state_from_text(dump()).value_or(FrameState{}); }
@@ -73,14 +85,14 @@ class LayoutDumpFrames : public ::testing::Test {
   std::chrono::nanoseconds time_{};
   int clicks_ = 0;
   int pending_ = 0;
+  bool field_ = false;
+  std::string text_;
 };
 
 // The frame after the one that took a click is written though nothing else asks for a frame:
 // it is the one that shows what the click did.
 TEST_F(LayoutDumpFrames, TheFrameAfterTheInputIsWritten) {
-  frame();
-  frame();
-  ASSERT_TRUE(state().settled) << dump();
+  settle();
   const std::optional<Rect> go = find("Go");
   ASSERT_TRUE(go) << dump();
 
@@ -96,7 +108,8 @@ TEST_F(LayoutDumpFrames, TheFrameAfterTheInputIsWritten) {
   EXPECT_FALSE(took.settled) << dump();
   EXPECT_TRUE(find("Go")) << dump();
 
-  // Every frame is written until one asks for no other (the button's hover fades in).
+  // Every frame is written until one asks for no other (the button's hover fades in), and
+  // one more after that.
   for (std::uint64_t n = took.frame + 1; !state().settled; ++n) {
     ASSERT_LT(n, took.frame + 60) << dump();
     frame();
@@ -116,6 +129,22 @@ TEST_F(LayoutDumpFrames, CountsKeysWithoutModifiers) {
   frame();
   EXPECT_EQ(state().keys, 1u) << dump();
   event(input::KeyDown{{}, input::Key::from_named(input::NamedKey::Escape), false, {}});
+  frame();
+  EXPECT_EQ(state().keys, 2u) << dump();
+}
+
+// A field takes a key typed twice within one frame twice.
+TEST_F(LayoutDumpFrames, CountsEveryKeyAFieldTakes) {
+  field_ = true;
+  frame();
+  event(input::PointerPressed{input::PointerButton::primary(), {10, 10}});
+  event(input::PointerReleased{input::PointerButton::primary(), {10, 10}});
+  frame();
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    event(input::KeyDown{{}, input::Key::from_char(U'a'), false, {}});
+    event(input::KeyUp{{}, input::Key::from_char(U'a'), {}});
+  }
   frame();
   EXPECT_EQ(state().keys, 2u) << dump();
 }
