@@ -175,7 +175,7 @@ class ShellEndToEnd : public ::testing::Test {
   std::string output(const std::vector<std::string>& argv) {
     Child c = Child::start(argv, display_);
     std::string out = c.rest(kPatience);
-    c.wait_exit();
+    c.wait_exit_for(kPatience);
     c.stop();
     return out;
   }
@@ -255,7 +255,7 @@ TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
   EXPECT_EQ(until("key "), "key cmd+v");
 
   ctrl_key("q", "end ");
-  EXPECT_EQ(scene_.wait_exit(), 0);
+  EXPECT_EQ(scene_.wait_exit_for(kPatience), 0);
 }
 
 TEST_F(ShellEndToEnd, CopiedTextReadsBackThroughXclip) {
@@ -334,7 +334,7 @@ TEST_F(ShellEndToEnd, DeleteWindowMessageEndsTheLoop) {
   ASSERT_NO_FATAL_FAILURE(start_scene());
   ASSERT_TRUE(tovu::testing::send_delete_window(display_, window_));
   EXPECT_TRUE(until("end "));
-  EXPECT_EQ(scene_.wait_exit(), 0);
+  EXPECT_EQ(scene_.wait_exit_for(kPatience), 0);
 }
 
 // [SECTION] with openbox
