@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../../../toolkit/tovu_gfx/tests/golden.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/context.h"
@@ -157,32 +157,6 @@ TEST(IconDraw, NoSideGivesSquareCorners) {
 
 // [SECTION] the golden image of all nine
 
-struct Pixels {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint32_t> argb;  // as the renderer writes them
-};
-
-// The renderer's 0xAARRGGBB words are stored as the bytes B, G, R, A, so a file round-trips.
-std::optional<Pixels> read_png(const fs::path& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-  png.format = PNG_FORMAT_BGRA;
-  Pixels out{png.width, png.height,
-             std::vector<std::uint32_t>(std::size_t{png.width} * png.height)};
-  if (!png_image_finish_read(&png, nullptr, out.argb.data(), 0, nullptr)) return std::nullopt;
-  return out;
-}
-
-void write_png(const fs::path& path, const Pixels& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_BGRA;
-  png_image_write_to_file(&png, path.c_str(), 0, image.argb.data(), 0, nullptr);
-}
-
 TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   // One row per size, as the instance table, the title bar, icon buttons and a large view use.
   constexpr float kSizes[] = {12, 14, 18, 40};
@@ -200,24 +174,16 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
            row * kCell + (kCell - side) / 2, side);
     }
   }
-  Pixels image{width, height, std::vector<std::uint32_t>(std::size_t{width} * height)};
+  tovu_gfx::testing::Image image{width, height,
+                                std::vector<std::uint32_t>(std::size_t{width} * height)};
   tovu_gfx::renderer::CpuRenderer renderer;
   renderer.render_damage(
-      std::move(canvas).finish(), tovu_gfx::PixmapMut::make(width, height, image.argb),
+      std::move(canvas).finish(), tovu_gfx::PixmapMut::make(width, height, image.pixels),
       tovu_gfx::damage::DamageRegion::whole(
           {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}));
 
-  const fs::path golden = fs::path(ORVIK_TEST_DATA) / "golden" / "icons.png";
-  std::optional<Pixels> expected = read_png(golden);
-  if (expected && expected->width == width && expected->height == height &&
-      expected->argb == image.argb) {
-    return;
-  }
-  std::error_code ec;
-  const fs::path out = fs::read_symlink("/proc/self/exe", ec).parent_path() / "golden-failures";
-  fs::create_directories(out, ec);
-  write_png(out / "icons.png", image);
-  ADD_FAILURE() << "the icons differ from " << golden << "; the new image is " << out / "icons.png";
+  EXPECT_EQ(tovu_gfx::testing::check_golden(fs::path(ORVIK_TEST_DATA) / "golden", "icons", image),
+            "");
 }
 
 // [SECTION] the icon button
