@@ -245,8 +245,10 @@ TEST_F(ShellEndToEnd, PasteComesBeforeTheKeyAndQuitEndsTheLoop) {
   ASSERT_EQ(write(xclip.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(xclip.in);
   xclip.in = -1;
-  xclip.wait_exit();  // it keeps serving the selection from a child of its own
+  // It keeps serving the selection from a child of its own once this one ends.
+  const bool took = xclip.wait_exit_for(30s).has_value();
   xclip.stop();
+  ASSERT_TRUE(took) << "xclip did not take the text";
 
   key("ctrl+v");
   auto paste = until("paste ");
