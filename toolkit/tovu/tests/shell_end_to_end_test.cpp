@@ -74,11 +74,13 @@ class ShellEndToEnd : public ::testing::Test {
   // Starts the scene; returns once its window is shown, has the focus and drew its first frame.
   void start_scene(bool window_manager = false) {
     if (window_manager) {
-      wm_ = Child::start({"openbox", "--sm-disable"}, display_);
+      wm_ =
+          Child::start(test_support::Spawn{{"openbox", "--sm-disable"}, display_, {}, false, true});
       ASSERT_TRUE(poll_until([&] {
         return output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                std::string::npos;
-      })) << "openbox did not come up";
+      })) << "openbox did not come up on "
+          << display_ << "; it said: " << wm_.rest(500ms);
     }
     scene_ = Child::start({TOVU_SHELL_SCENE}, display_, true);
     ASSERT_TRUE(until("frame ")) << "no first frame";
