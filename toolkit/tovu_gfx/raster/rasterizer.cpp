@@ -155,7 +155,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const auto& pts = polylines_.points;
   if (pts.empty()) return coverage_;
 
-  Rect fb = point_bounds(pts.data(), pts.size());
+  Rect fb = polyline_bounds(pts.data(), pts.size());
   PixelRect target = PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x),
                                ceil_i32(fb.max.y)}
                          .intersect(clip);
