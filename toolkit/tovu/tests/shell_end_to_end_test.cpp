@@ -292,7 +292,8 @@ TEST_F(ShellEndToEnd, IdleIsIdleAndAWakeDrawsOneFrame) {
 }
 
 // An animation that asks for three redraws gets three frames, each after one return from the
-// wait, and then the loop sleeps.
+// wait, and then the loop sleeps. The window manager may still send an event of its own in
+// between, so one return more is no spin.
 TEST_F(ShellEndToEnd, AnAnimationWakesTheLoopOnlyWhenItAsked) {
   ASSERT_NO_FATAL_FAILURE(start_scene());
   settle();
@@ -304,7 +305,8 @@ TEST_F(ShellEndToEnd, AnAnimationWakesTheLoopOnlyWhenItAsked) {
     std::optional<FrameLine> tick = next_frame();
     ASSERT_TRUE(tick);
     EXPECT_EQ(tick->number - asked->number, static_cast<std::uint64_t>(3 - left));
-    EXPECT_EQ(tick->waits - asked->waits, static_cast<std::uint64_t>(3 - left));
+    EXPECT_GE(tick->waits - asked->waits, static_cast<std::uint64_t>(3 - left));
+    EXPECT_LE(tick->waits - asked->waits, static_cast<std::uint64_t>(3 - left + 1));
   }
   std::optional<std::string> after = scene_.line(1s);
   EXPECT_TRUE(!after || after->rfind("presented ", 0) == 0) << *after;
