@@ -215,8 +215,10 @@ class LauncherEndToEnd : public ::testing::Test {
       window_ = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^orvik launcher"});
       if (auto nl = window_.find('\n'); nl != std::string::npos) window_.resize(nl);
       return !window_.empty();
-    })) << "no window; the program said: "
-        << program_.rest(std::chrono::milliseconds(500));
+    })) << "no window; the program " << (shown() ? "drew" : "did not draw")
+        << " a frame; hidden windows of that name: \""
+        << tool_output({"xdotool", "search", "--name", "^orvik launcher"})
+        << "\"; the program said: " << program_.rest(std::chrono::milliseconds(500));
     ASSERT_TRUE(poll_until([&] { return shown().has_value(); })) << "no layout reported";
     xdo({"windowactivate", "--sync", window_});
     ASSERT_TRUE(settle()) << "the program keeps drawing";
