@@ -63,11 +63,14 @@ int main() {
              texts.size(), bytes / texts.size());
 
   std::size_t sink = 0;
+  // The runs' storage is reused from line to line, as the references reuse theirs.
+  std::vector<tovu_text::bidi::VisualRun> runs;
   const double ours =
       bench::seconds_per_call([&] {
         for (const auto& t : texts) {
           auto p = tovu_text::bidi::BidiParagraph::create(t, tovu_text::bidi::TextDirection::Auto);
-          sink += p.visual_runs(t, 0, t.size()).size();
+          p.visual_runs_into(t, 0, t.size(), runs);
+          sink += runs.size();
         }
       }) /
       n;

@@ -33,6 +33,9 @@ struct BidiParagraph {
   // The runs of the line [line_start, line_end) in visual order, left to right.
   std::vector<VisualRun> visual_runs(std::string_view text, std::size_t line_start,
                                      std::size_t line_end) const;
+  // The same into `runs`, reusing its storage.
+  void visual_runs_into(std::string_view text, std::size_t line_start, std::size_t line_end,
+                        std::vector<VisualRun>& runs) const;
 };
 
 // Rule L1 for one line: the line's byte levels with trailing white space and isolate and

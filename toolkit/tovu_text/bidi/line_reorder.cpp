@@ -147,19 +147,24 @@ void reorder_runs(std::vector<VisualRun>& runs) {
 
 std::vector<VisualRun> BidiParagraph::visual_runs(std::string_view text, std::size_t line_start,
                                                   std::size_t line_end) const {
+  std::vector<VisualRun> runs;
+  visual_runs_into(text, line_start, line_end, runs);
+  return runs;
+}
+
+void BidiParagraph::visual_runs_into(std::string_view text, std::size_t line_start,
+                                     std::size_t line_end, std::vector<VisualRun>& runs) const {
   thread_local std::vector<std::uint8_t> line;
   reset_line_levels_into(line, levels, text, line_start, line_end, level);
-  std::size_t count = 0;  // counted first so the result is allocated once
-  for (std::size_t i = 0; i < line.size(); ++i) count += i == 0 || line[i] != line[i - 1];
-  std::vector<VisualRun> runs;
-  runs.reserve(count);
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (runs.empty() || runs.back().level != line[i])
-      runs.push_back({line_start + i, line_start + i, line[i]});
-    runs.back().end = line_start + i + 1;
+  runs.clear();
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i < n;) {
+    std::size_t end = i + 1;
+    while (end < n && line[end] == line[i]) ++end;
+    runs.push_back({line_start + i, line_start + end, line[i]});
+    i = end;
   }
   reorder_runs(runs);
-  return runs;
 }
 
 }  // namespace tovu_text::bidi

@@ -295,7 +295,12 @@ TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
     return r;
   };
   std::vector<Result> forward;
-  for (std::size_t i = 0; i < texts.size(); ++i) forward.push_back(run(i));
+  std::vector<VisualRun> reused;  // runs written over those of the paragraph before
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    forward.push_back(run(i));
+    forward.back().paragraph.visual_runs_into(texts[i], 0, texts[i].size(), reused);
+    EXPECT_EQ(reused, forward.back().runs) << i;
+  }
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Result fresh;
     std::thread([&] { fresh = run(i); }).join();
