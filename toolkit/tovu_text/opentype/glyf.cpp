@@ -4,93 +4,6 @@
 
 namespace tovu_text::opentype {
 
-namespace {
-
-// Writes the verbs and points a PathBuilder would for this call pattern (every contour a
-// move, lines and quads, then a close), straight into lists sized up front: outlines are built
-// for every glyph drawn, and the builder's growth from empty showed in profiles.
-class PathSink final : public OutlineSink {
- public:
-  explicit PathSink(std::size_t capacity) {
-    verbs.reserve(capacity);
-    points.reserve(capacity * 2);
-  }
-  void move_to(float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Move);
-    points.push_back({x, y});
-  }
-  void line_to(float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Line);
-    points.push_back({x, y});
-  }
-  void quad_to(float cx, float cy, float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Quad);
-    points.push_back({cx, cy});
-    points.push_back({x, y});
-  }
-  void close() override { verbs.push_back(tovu_gfx::PathVerb::Close); }
-
-  std::vector<tovu_gfx::PathVerb> verbs;
-  std::vector<tovu_gfx::Vec2> points;
-};
-
-}  // namespace
-
-std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
-                                            std::size_t glyph_end) const {
-  // About one verb per glyph data byte pair is a generous first guess.
-  PathSink sink(
-      std::min<std::size_t>((glyph_end - std::min(glyph_start, glyph_end)) / 2 + 8, 4096));
-  if (!decompose(font, loca, glyph_start, glyph_end, sink)) return std::nullopt;
-  return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
-}
-
-bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                     OutlineSink& sink) const {
-  OpenComposites open;
-  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
-}
-
-bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
-  if (start > end || end > font.size()) return false;
-  if (gs > ge || ge > end - start) return false;
-  if (gs == ge) return true;  // no outline, such as a space
-  Bytes glyph = font.subspan(start + gs, ge - gs);
-  if (glyph.size() < 10) return false;
-  auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
-  Reader r(glyph, 10);
-  if (contours >= 0) {
-    return append_simple_glyph(r, static_cast<std::uint16_t>(contours), transform, sink,
-                               open.points_left);
-  }
-
-  if (open.count == OpenComposites::kMax) return false;
-  for (std::size_t i = 0; i < open.count; ++i) {
-    if (open.starts[i] == gs) return false;  // a component cycle
-  }
-  open.starts[open.count++] = gs;
-  bool ok = true;
-  for (bool more = true; ok && more;) {
-    auto component = read_component(r);
-    if (!component) {
-      ok = false;
-      break;
-    }
-    more = component->more;
-    if (open.components_left == 0) {
-      ok = false;
-      break;
-    }
-    --open.components_left;
-    auto range = loca.glyph_range(font, component->glyph);
-    ok = range && append_glyph(font, loca, range->first, range->second,
-                               component->transform.then(transform), open, sink);
-  }
-  --open.count;
-  return ok;
-}
-
 std::optional<Component> read_component(Reader& r) {
   auto flags = r.read_u16();
   auto glyph = r.read_u16();
@@ -176,7 +89,8 @@ OutlinePoint midpoint(const OutlinePoint& p, const OutlinePoint& q) {
 }
 
 // One closed subpath through on-curve and implied on-curve points.
-void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
+template <class Sink>
+void emit_contour(std::span<const OutlinePoint> pts, Sink& sink) {
   std::size_t n = pts.size();
   std::size_t first_on = n;
   for (std::size_t i = 0; i < n; ++i) {
@@ -222,10 +136,6 @@ void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
   sink.close();
 }
 
-}  // namespace
-
-namespace {
-
 // Per-thread buffers that only grow, so that decoding glyphs allocates nothing once warm.
 // A simple glyph is decoded completely before the next one starts, so one set is enough.
 struct Scratch {
@@ -238,10 +148,70 @@ struct Scratch {
 
 thread_local Scratch scratch;
 
-}  // namespace
+// Writes a path's verbs and points, and their bounds, into per-thread lists. Room is made once
+// per simple glyph for the most its contours can draw, so each call is a plain store.
+class PathWriter {
+ public:
+  // Per contour of n points: a move, at most one verb per point, a closing curve and a close;
+  // a curve takes two points.
+  void make_room(std::size_t points, std::size_t contours) {
+    grow(verbs_, verb_count_ + points + 3 * contours);
+    grow(points_, point_count_ + 2 * points + 3 * contours);
+  }
+  void move_to(float x, float y) {
+    verbs_[verb_count_++] = tovu_gfx::PathVerb::Move;
+    put(x, y);
+  }
+  void line_to(float x, float y) {
+    verbs_[verb_count_++] = tovu_gfx::PathVerb::Line;
+    put(x, y);
+  }
+  void quad_to(float cx, float cy, float x, float y) {
+    verbs_[verb_count_++] = tovu_gfx::PathVerb::Quad;
+    put(cx, cy);
+    put(x, y);
+  }
+  void close() { verbs_[verb_count_++] = tovu_gfx::PathVerb::Close; }
 
-bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
-                         OutlineSink& sink, std::size_t& points_left) {
+  void start() { verb_count_ = point_count_ = 0; }
+  // The lists written so far, into `out`, reusing its storage.
+  void finish(tovu_gfx::PathData& out) const {
+    out.verbs.assign(verbs_.data(), verbs_.data() + verb_count_);
+    out.points.assign(points_.data(), points_.data() + point_count_);
+    // Outline coordinates are always finite, so plain comparisons fold the bounds as the
+    // shared point bounds do; no points give the zero rectangle.
+    out.bounds = point_count_ == 0 ? tovu_gfx::Rect{} : tovu_gfx::Rect{min_, max_};
+  }
+
+ private:
+  template <class T>
+  static void grow(std::vector<T>& v, std::size_t size) {
+    if (v.size() < size) v.resize(std::max(size, 2 * v.size()));
+  }
+  void put(float x, float y) {
+    if (point_count_ == 0) {
+      min_ = max_ = {x, y};
+    } else {
+      if (x < min_.x) min_.x = x;
+      if (y < min_.y) min_.y = y;
+      if (x > max_.x) max_.x = x;
+      if (y > max_.y) max_.y = y;
+    }
+    points_[point_count_++] = {x, y};
+  }
+
+  std::vector<tovu_gfx::PathVerb> verbs_;
+  std::vector<tovu_gfx::Vec2> points_;
+  std::size_t verb_count_ = 0;
+  std::size_t point_count_ = 0;
+  tovu_gfx::Vec2 min_, max_;
+};
+
+thread_local PathWriter path_writer;
+
+template <class Sink>
+bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
+                   std::size_t& points_left) {
   if (contour_count == 0) return true;
   std::vector<std::uint16_t>& end_points = scratch.end_points;
   end_points.resize(contour_count);
@@ -291,6 +261,8 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
     if ((i > 0 && end_points[i] < previous_end) || end_points[i] >= point_count) return false;
     previous_end = end_points[i];
   }
+  if constexpr (requires { sink.make_room(point_count, contour_count); })
+    sink.make_room(point_count, contour_count);
   std::size_t first = 0;
   for (std::size_t i = 0; i < contour_count; ++i) {
     std::size_t last = end_points[i];
@@ -300,6 +272,83 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
     first = last + 1;
   }
   return true;
+}
+
+template <class Sink>
+bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
+                const Transform& transform, OpenComposites& open, Sink& sink) {
+  if (glyf.start > glyf.end || glyf.end > font.size()) return false;
+  if (gs > ge || ge > glyf.end - glyf.start) return false;
+  if (gs == ge) return true;  // no outline, such as a space
+  Bytes glyph = font.subspan(glyf.start + gs, ge - gs);
+  if (glyph.size() < 10) return false;
+  auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
+  Reader r(glyph, 10);
+  if (contours >= 0) {
+    return append_simple(r, static_cast<std::uint16_t>(contours), transform, sink,
+                         open.points_left);
+  }
+
+  if (open.count == OpenComposites::kMax) return false;
+  for (std::size_t i = 0; i < open.count; ++i) {
+    if (open.starts[i] == gs) return false;  // a component cycle
+  }
+  open.starts[open.count++] = gs;
+  bool ok = true;
+  for (bool more = true; ok && more;) {
+    auto component = read_component(r);
+    if (!component) {
+      ok = false;
+      break;
+    }
+    more = component->more;
+    if (open.components_left == 0) {
+      ok = false;
+      break;
+    }
+    --open.components_left;
+    auto range = loca.glyph_range(font, component->glyph);
+    ok = range && append_any(glyf, font, loca, range->first, range->second,
+                             component->transform.then(transform), open, sink);
+  }
+  --open.count;
+  return ok;
+}
+
+}  // namespace
+
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
+                         OutlineSink& sink, std::size_t& points_left) {
+  return append_simple(r, contour_count, t, sink, points_left);
+}
+
+bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
+                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
+  return append_any(*this, font, loca, gs, ge, transform, open, sink);
+}
+
+bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                     OutlineSink& sink) const {
+  OpenComposites open;
+  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
+}
+
+bool Glyf::outline_into(Bytes font, const Loca& loca, std::size_t glyph_start,
+                        std::size_t glyph_end, tovu_gfx::PathData& out) const {
+  PathWriter& writer = path_writer;
+  writer.start();
+  OpenComposites open;
+  if (!append_any(*this, font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, writer))
+    return false;
+  writer.finish(out);
+  return true;
+}
+
+std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
+                                            std::size_t glyph_end) const {
+  auto data = std::make_shared<tovu_gfx::PathData>();
+  if (!outline_into(font, loca, glyph_start, glyph_end, *data)) return std::nullopt;
+  return tovu_gfx::Path{std::move(data), tovu_gfx::FillRule::NonZero};
 }
 
 }  // namespace tovu_text::opentype

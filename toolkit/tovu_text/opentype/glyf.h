@@ -62,6 +62,11 @@ struct Glyf {
   std::optional<tovu_gfx::Path> outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                         std::size_t glyph_end) const;
 
+  // The same outline into `out`, reusing its storage; false, leaving `out` as it was, when
+  // any part of it is unusable.
+  bool outline_into(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                    tovu_gfx::PathData& out) const;
+
   // The same outline written to a sink. On false the sink holds a partial outline that the
   // caller must throw away.
   bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
