@@ -148,39 +148,70 @@ struct Scratch {
 
 thread_local Scratch scratch;
 
-// Writes a path's verbs and points, and their bounds, into per-thread lists. Room is made once
-// per simple glyph for the most its contours can draw, so each call is a plain store.
+// Lists that only grow, where outlines are written before they are copied out at their size.
+struct PathLists {
+  std::vector<tovu_gfx::PathVerb> verbs;
+  std::vector<tovu_gfx::Vec2> points;
+};
+
+thread_local PathLists path_lists;
+
+// Writes a path's verbs and points into the lists. Room is made once per simple glyph for the
+// most its contours can draw, so each call is a plain store; the writer lives on the stack so
+// its cursors can stay in registers.
 class PathWriter {
  public:
+  explicit PathWriter(PathLists& lists)
+      : lists_(lists), verb_(lists.verbs.data()), point_(lists.points.data()) {}
+
   // Per contour of n points: a move, at most one verb per point, a closing curve and a close;
   // a curve takes two points.
   void make_room(std::size_t points, std::size_t contours) {
-    grow(verbs_, verb_count_ + points + 3 * contours);
-    grow(points_, point_count_ + 2 * points + 3 * contours);
+    const std::size_t verbs_used = verb_ - lists_.verbs.data();
+    const std::size_t points_used = point_ - lists_.points.data();
+    grow(lists_.verbs, verbs_used + points + 3 * contours);
+    grow(lists_.points, points_used + 2 * points + 3 * contours);
+    verb_ = lists_.verbs.data() + verbs_used;
+    point_ = lists_.points.data() + points_used;
   }
   void move_to(float x, float y) {
-    verbs_[verb_count_++] = tovu_gfx::PathVerb::Move;
-    put(x, y);
+    *verb_++ = tovu_gfx::PathVerb::Move;
+    *point_++ = {x, y};
   }
   void line_to(float x, float y) {
-    verbs_[verb_count_++] = tovu_gfx::PathVerb::Line;
-    put(x, y);
+    *verb_++ = tovu_gfx::PathVerb::Line;
+    *point_++ = {x, y};
   }
   void quad_to(float cx, float cy, float x, float y) {
-    verbs_[verb_count_++] = tovu_gfx::PathVerb::Quad;
-    put(cx, cy);
-    put(x, y);
+    *verb_++ = tovu_gfx::PathVerb::Quad;
+    point_[0] = {cx, cy};
+    point_[1] = {x, y};
+    point_ += 2;
   }
-  void close() { verbs_[verb_count_++] = tovu_gfx::PathVerb::Close; }
+  void close() { *verb_++ = tovu_gfx::PathVerb::Close; }
 
-  void start() { verb_count_ = point_count_ = 0; }
-  // The lists written so far, into `out`, reusing its storage.
+  // The lists written, into `out`, reusing its storage.
   void finish(tovu_gfx::PathData& out) const {
-    out.verbs.assign(verbs_.data(), verbs_.data() + verb_count_);
-    out.points.assign(points_.data(), points_.data() + point_count_);
-    // Outline coordinates are always finite, so plain comparisons fold the bounds as the
-    // shared point bounds do; no points give the zero rectangle.
-    out.bounds = point_count_ == 0 ? tovu_gfx::Rect{} : tovu_gfx::Rect{min_, max_};
+    const tovu_gfx::PathVerb* verbs = lists_.verbs.data();
+    const tovu_gfx::Vec2* points = lists_.points.data();
+    const std::size_t n = static_cast<std::size_t>(point_ - points);
+    out.verbs.assign(verbs, verbs + (verb_ - verbs));
+    out.points.assign(points, points + n);
+    if (n == 0) {
+      out.bounds = tovu_gfx::Rect{};
+      return;
+    }
+    // Outline coordinates are always finite, so plain comparisons in point order fold the
+    // bounds exactly as the shared point bounds do.
+    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (std::size_t i = 1; i < n; ++i) {
+      const float x = points[i].x, y = points[i].y;
+      if (x < x0) x0 = x;
+      if (y < y0) y0 = y;
+      if (x > x1) x1 = x;
+      if (y > y1) y1 = y;
+    }
+    out.bounds = tovu_gfx::Rect{{x0, y0}, {x1, y1}};
   }
 
  private:
@@ -188,26 +219,11 @@ class PathWriter {
   static void grow(std::vector<T>& v, std::size_t size) {
     if (v.size() < size) v.resize(std::max(size, 2 * v.size()));
   }
-  void put(float x, float y) {
-    if (point_count_ == 0) {
-      min_ = max_ = {x, y};
-    } else {
-      if (x < min_.x) min_.x = x;
-      if (y < min_.y) min_.y = y;
-      if (x > max_.x) max_.x = x;
-      if (y > max_.y) max_.y = y;
-    }
-    points_[point_count_++] = {x, y};
-  }
 
-  std::vector<tovu_gfx::PathVerb> verbs_;
-  std::vector<tovu_gfx::Vec2> points_;
-  std::size_t verb_count_ = 0;
-  std::size_t point_count_ = 0;
-  tovu_gfx::Vec2 min_, max_;
+  PathLists& lists_;
+  tovu_gfx::PathVerb* verb_;
+  tovu_gfx::Vec2* point_;
 };
-
-thread_local PathWriter path_writer;
 
 template <class Sink>
 bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
@@ -335,8 +351,7 @@ bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std:
 
 bool Glyf::outline_into(Bytes font, const Loca& loca, std::size_t glyph_start,
                         std::size_t glyph_end, tovu_gfx::PathData& out) const {
-  PathWriter& writer = path_writer;
-  writer.start();
+  PathWriter writer(path_lists);
   OpenComposites open;
   if (!append_any(*this, font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, writer))
     return false;
