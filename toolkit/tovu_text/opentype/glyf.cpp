@@ -57,14 +57,19 @@ std::optional<Component> read_component(Reader& r) {
   return Component{t, *glyph, (*flags & 0x0020) != 0};
 }
 
-bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
-                      std::uint8_t same_bit, std::vector<std::int32_t>& out) {
-  // Size the deltas first, so that the decoding loop needs no per-read checks.
+namespace {
+
+// Bytes each flag's deltas take; fails when they run past the reader's data.
+std::optional<std::size_t> coordinate_bytes(const Reader& r, std::span<const std::uint8_t> flags,
+                                            std::uint8_t short_bit, std::uint8_t same_bit) {
   std::size_t needed = 0;
   for (std::uint8_t f : flags) needed += (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
-  if (needed > r.remaining()) return false;
-  const std::uint8_t* p = r.data().data() + r.position();
-  out.resize(flags.size());
+  if (needed > r.remaining()) return std::nullopt;
+  return needed;
+}
+
+void decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> flags,
+                         std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     std::uint8_t f = flags[i];
@@ -78,7 +83,52 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
     }
     out[i] = static_cast<std::int32_t>(value);
   }
-  r.skip(needed);
+}
+
+// The same without a branch per point: both readings of the next two bytes are formed and
+// the flag picks one. Reads a byte past the last delta, which the caller must own.
+void decode_deltas_unbranched(const std::uint8_t* p, std::span<const std::uint8_t> flags,
+                              std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::uint8_t f = flags[i];
+    const bool is_short = (f & short_bit) != 0, same = (f & same_bit) != 0;
+    const std::uint32_t b0 = p[0];
+    const auto word =
+        static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>((b0 << 8) | p[1])});
+    const std::uint32_t short_delta = same ? b0 : 0u - b0;
+    const std::uint32_t long_delta = same ? 0u : word;
+    value += is_short ? short_delta : long_delta;
+    p += is_short ? 1 : same ? 0 : 2;
+    out[i] = static_cast<std::int32_t>(value);
+  }
+}
+
+}  // namespace
+
+bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                      std::uint8_t same_bit, std::vector<std::int32_t>& out) {
+  // Sized first, so that decoding needs no per-read checks.
+  const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
+  if (!needed) return false;
+  const std::uint8_t* p = r.data().data() + r.position();
+  out.resize(flags.size());
+  if (*needed < r.remaining())
+    decode_deltas_unbranched(p, flags, short_bit, same_bit, out.data());
+  else
+    decode_deltas_plain(p, flags, short_bit, same_bit, out.data());
+  r.skip(*needed);
+  return true;
+}
+
+bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
+                            std::uint8_t short_bit, std::uint8_t same_bit,
+                            std::vector<std::int32_t>& out) {
+  const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
+  if (!needed) return false;
+  out.resize(flags.size());
+  decode_deltas_plain(r.data().data() + r.position(), flags, short_bit, same_bit, out.data());
+  r.skip(*needed);
   return true;
 }
 

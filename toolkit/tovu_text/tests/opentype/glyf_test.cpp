@@ -160,6 +160,34 @@ TEST(GlyphOutline, GlyphOutsideTheFont) {
   EXPECT_TRUE(font->outline(1)->is_empty());
 }
 
+// Coordinates decode without a branch per point when a byte follows the deltas; on random
+// flags and bytes, with no spare byte, one, or several, both ways give the same values, the
+// same position and the same failures.
+TEST(GlyphOutline, UnbranchedCoordinatesMatchThePlainRoute) {
+  std::mt19937 rng(60);
+  for (int t = 0; t < 4000; ++t) {
+    std::vector<std::uint8_t> flags(rng() % 68);
+    for (auto& f : flags) f = static_cast<std::uint8_t>(rng());
+    // The bytes the deltas take, give or take a few.
+    std::size_t needed = 0;
+    for (std::uint8_t f : flags) needed += (f & 0x02) ? 1 : (f & 0x10) ? 0 : 2;
+    const std::size_t extra = rng() % 4;
+    const std::size_t size = t % 5 == 0 && needed > 0 ? needed - 1 : needed + extra;
+    const std::size_t start = rng() % 3;
+    std::vector<std::uint8_t> bytes(start + size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    Reader fast_reader(bytes, start), plain_reader(bytes, start);
+    std::vector<std::int32_t> fast, plain;
+    const bool fast_ok = read_coordinates(fast_reader, flags, 0x02, 0x10, fast);
+    const bool plain_ok = read_coordinates_plain(plain_reader, flags, 0x02, 0x10, plain);
+    ASSERT_EQ(fast_ok, plain_ok) << t;
+    ASSERT_EQ(fast_reader.position(), plain_reader.position()) << t;
+    if (plain_ok) {
+      ASSERT_EQ(fast, plain) << t;
+    }
+  }
+}
+
 // The plain route to a shared path: every call through the sink interface, then the lists and
 // their bounds handed to the path as they are.
 struct ListSink final : OutlineSink {
