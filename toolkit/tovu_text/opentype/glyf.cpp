@@ -86,7 +86,7 @@ void decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> fl
 }
 
 // The same without a branch per point: both readings of the next two bytes are formed and
-// the flag picks one. Reads a byte past the last delta, which the caller must own.
+// the flag picks one. Reads up to two bytes past the last delta, which the caller must own.
 void decode_deltas_unbranched(const std::uint8_t* p, std::span<const std::uint8_t> flags,
                               std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
   std::uint32_t value = 0;
@@ -113,7 +113,7 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
   if (!needed) return false;
   const std::uint8_t* p = r.data().data() + r.position();
   out.resize(flags.size());
-  if (*needed < r.remaining())
+  if (*needed + 2 <= r.remaining())
     decode_deltas_unbranched(p, flags, short_bit, same_bit, out.data());
   else
     decode_deltas_plain(p, flags, short_bit, same_bit, out.data());

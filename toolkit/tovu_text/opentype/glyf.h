@@ -83,8 +83,8 @@ std::optional<Component> read_component(Reader& r);
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
                          OutlineSink& sink, std::size_t& points_left);
 
-// Absolute coordinates from the deltas of one axis. Without a branch per point where a byte
-// follows the deltas.
+// Absolute coordinates from the deltas of one axis. Without a branch per point where two
+// bytes follow the deltas.
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
                       std::uint8_t same_bit, std::vector<std::int32_t>& out);
 // The same one point at a time: the route tests hold the other to.

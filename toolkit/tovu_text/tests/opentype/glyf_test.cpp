@@ -160,7 +160,7 @@ TEST(GlyphOutline, GlyphOutsideTheFont) {
   EXPECT_TRUE(font->outline(1)->is_empty());
 }
 
-// Coordinates decode without a branch per point when a byte follows the deltas; on random
+// Coordinates decode without a branch per point when two bytes follow the deltas; on random
 // flags and bytes, with no spare byte, one, or several, both ways give the same values, the
 // same position and the same failures.
 TEST(GlyphOutline, UnbranchedCoordinatesMatchThePlainRoute) {
