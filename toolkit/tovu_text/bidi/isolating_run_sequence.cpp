@@ -61,6 +61,21 @@ constexpr auto kLevelIncrease = [] {
   return t;
 }();
 
+// W5: a run of European terminators next to a European number becomes numbers.
+void european_terminators(B* cls, std::size_t n) {
+  for (std::size_t k = 0; k < n;) {
+    if (cls[k] != B::ET) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < n && cls[end] == B::ET) ++end;
+    if ((k > 0 && cls[k - 1] == B::EN) || (end < n && cls[end] == B::EN))
+      std::fill(cls + k, cls + end, B::EN);
+    k = end;
+  }
+}
+
 // Below U+0800, whether a code point is a paired bracket at all: most ON characters are not,
 // and the bracket table is a search.
 const std::array<bool, kDirectClassLimit> kBracketBelowLimit = [] {
@@ -165,19 +180,7 @@ void resolve_merged(const IsolatingRunSequence& seq, At at, const std::vector<ch
         cls[k] = B::AN;
     }
   }
-  if (seen & bit(B::ET)) {
-    for (std::size_t k = 0; k < n;) {  // W5
-      if (cls[k] != B::ET) {
-        ++k;
-        continue;
-      }
-      std::size_t end = k;
-      while (end < n && cls[end] == B::ET) ++end;
-      if ((k > 0 && cls[k - 1] == B::EN) || (end < n && cls[end] == B::EN))
-        std::fill(cls + k, cls + end, B::EN);
-      k = end;
-    }
-  }
+  if (seen & bit(B::ET)) european_terminators(cls, n);
   if (seen & (bit(B::ES) | bit(B::ET) | bit(B::CS) | bit(B::EN))) {
     B strong = seq.sos;  // W6, W7
     for (std::size_t k = 0; k < n; ++k) {
@@ -357,17 +360,7 @@ void IsolatingRunSequence::resolve_rule_by_rule(const std::vector<char32_t>& cha
     else if (cls[k] == B::CS && prev == B::AN && next == B::AN)
       cls[k] = B::AN;
   }
-  for (std::size_t k = 0; k < n;) {  // W5
-    if (cls[k] != B::ET) {
-      ++k;
-      continue;
-    }
-    std::size_t end = k;
-    while (end < n && cls[end] == B::ET) ++end;
-    if ((k > 0 && cls[k - 1] == B::EN) || (end < n && cls[end] == B::EN))
-      std::fill(cls.begin() + k, cls.begin() + end, B::EN);
-    k = end;
-  }
+  european_terminators(cls.data(), n);
   last_strong = sos;  // W6, W7: W7 never looks at what W6 changes
   for (B& c : cls) {
     if (c == B::ES || c == B::ET || c == B::CS) c = B::ON;
