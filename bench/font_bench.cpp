@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -50,33 +51,35 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
 
   // Every code point of the Basic Multilingual Plane, mapped or not.
   constexpr char32_t kLookups = 0x10000;
-  double ours = bench::seconds_per_call([&] {
-    std::uint64_t sum = 0;
-    for (char32_t c = 0; c < kLookups; ++c) sum += font->glyph_for_char(c).value_or(0);
-    sink_value = sink_value + sum;
-  });
-  double theirs = bench::seconds_per_call([&] {
-    std::uint64_t sum = 0;
-    for (char32_t c = 0; c < kLookups; ++c) sum += FT_Get_Char_Index(face, c);
-    sink_value = sink_value + sum;
-  });
-  bench::report(name + " cmap lookup", ours / kLookups * 1e9, theirs / kLookups * 1e9, "ns");
+  const auto lookups = bench::best_of_rounds(
+      [&] {
+        std::uint64_t sum = 0;
+        for (char32_t c = 0; c < kLookups; ++c) sum += font->glyph_for_char(c).value_or(0);
+        sink_value = sink_value + sum;
+      },
+      [&] {
+        std::uint64_t sum = 0;
+        for (char32_t c = 0; c < kLookups; ++c) sum += FT_Get_Char_Index(face, c);
+        sink_value = sink_value + sum;
+      });
+  bench::report(name + " cmap lookup", lookups.ours / kLookups * 1e9,
+                lookups.reference / kLookups * 1e9, "ns");
 
   // Every glyph: ours to a shared path, FreeType's unscaled load plus a walk of its outline.
   std::uint16_t glyphs = font->glyph_count();
-  ours = bench::seconds_per_call([&] {
+  auto to_path = [&] {
     std::uint64_t sum = 0;
     for (std::uint16_t g = 0; g < glyphs; ++g) {
       if (auto path = font->outline(g)) sum += path->verbs().size();
     }
     sink_value = sink_value + sum;
-  });
+  };
   FT_Outline_Funcs funcs{};
   funcs.move_to = ft_move;
   funcs.line_to = ft_move;
   funcs.conic_to = ft_conic;
   funcs.cubic_to = ft_cubic;
-  theirs = bench::seconds_per_call([&] {
+  auto freetype = [&] {
     std::uint64_t sum = 0;
     for (std::uint16_t g = 0; g < glyphs; ++g) {
       if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
@@ -84,16 +87,20 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
       }
     }
     sink_value = sink_value + sum;
-  });
-  bench::report(name + " glyph outline", ours / glyphs * 1e6, theirs / glyphs * 1e6, "us");
+  };
   // Where the caller only walks or fills the outline: straight into a sink, no shared path.
-  const double to_sink = bench::seconds_per_call([&] {
+  auto to_sink = [&] {
     SumSink sink;
     for (std::uint16_t g = 0; g < glyphs; ++g) font->outline_to(g, sink);
     sink_value = sink_value + sink.sum;
-  });
-  bench::report(name + " glyph outline to a sink", to_sink / glyphs * 1e6, theirs / glyphs * 1e6,
+  };
+  const auto path_times = bench::best_of_rounds(to_path, freetype);
+  const auto sink_times = bench::best_of_rounds(to_sink, freetype);
+  const double theirs = std::min(path_times.reference, sink_times.reference);
+  bench::report(name + " glyph outline", path_times.ours / glyphs * 1e6, theirs / glyphs * 1e6,
                 "us");
+  bench::report(name + " glyph outline to a sink", sink_times.ours / glyphs * 1e6,
+                theirs / glyphs * 1e6, "us");
   FT_Done_Face(face);
 }
 

@@ -31,8 +31,8 @@ constexpr std::uint32_t kExplicitClasses =
     1u << static_cast<unsigned>(BidiClass::LRI) | 1u << static_cast<unsigned>(BidiClass::RLI) |
     1u << static_cast<unsigned>(BidiClass::FSI) | 1u << static_cast<unsigned>(BidiClass::PDI);
 
-BidiParagraph create_paragraph(std::string_view text, TextDirection direction,
-                               bool allow_shortcut) {
+// `general` takes no shortcut past X1-X10 and resolves rule by rule: the plain route.
+BidiParagraph create_paragraph(std::string_view text, TextDirection direction, bool general) {
   thread_local Scratch s;
   auto& characters = s.characters;
   auto& lengths = s.lengths;
@@ -66,7 +66,7 @@ BidiParagraph create_paragraph(std::string_view text, TextDirection direction,
 
   BidiParagraph p;
   std::vector<std::uint8_t>& resolved = s.resolved;
-  if (allow_shortcut && (seen & kExplicitClasses) == 0) {
+  if (!general && (seen & kExplicitClasses) == 0) {
     // No isolates, embeddings or overrides: every character keeps the paragraph level, and the
     // whole paragraph is one level run and one isolating run sequence.
     s.matches.clear();  // P2 only consults it at isolate initiators, and there are none
@@ -96,8 +96,12 @@ BidiParagraph create_paragraph(std::string_view text, TextDirection direction,
     explicit_levels(classes, matches, p.level, x);  // X1-X8
     resolved.assign(x.levels.begin(), x.levels.end());
     find_isolating_run_sequences(x.levels, classes, matches, p.level, s.sequences);
-    for (const auto& seq : s.sequences.sequences)
-      seq.resolve(characters, x.classes, resolved, s.resolve);  // W, N, I rules
+    for (const auto& seq : s.sequences.sequences) {  // W, N, I rules
+      if (general)
+        seq.resolve_rule_by_rule(characters, x.classes, resolved, s.resolve);
+      else
+        seq.resolve(characters, x.classes, resolved, s.resolve);
+    }
   }
 
   // Characters that X9 removed take the level of the character before them.
@@ -114,11 +118,11 @@ BidiParagraph create_paragraph(std::string_view text, TextDirection direction,
 }  // namespace
 
 BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
-  return create_paragraph(text, direction, true);
+  return create_paragraph(text, direction, false);
 }
 
 BidiParagraph BidiParagraph::create_general(std::string_view text, TextDirection direction) {
-  return create_paragraph(text, direction, false);
+  return create_paragraph(text, direction, true);
 }
 
 }  // namespace tovu_text::bidi

@@ -26,13 +26,16 @@ struct BidiParagraph {
   std::uint8_t level = 0;            // the paragraph embedding level, 0 or 1
 
   static BidiParagraph create(std::string_view text, TextDirection direction);
-  // Always by the general route, never the shortcut for text without explicit formatting
-  // characters; tests hold the two equal.
+  // Always by the plain route: never the shortcut for text without explicit formatting
+  // characters, and the weak and neutral rules one pass each. Tests hold the two equal.
   static BidiParagraph create_general(std::string_view text, TextDirection direction);
 
   // The runs of the line [line_start, line_end) in visual order, left to right.
   std::vector<VisualRun> visual_runs(std::string_view text, std::size_t line_start,
                                      std::size_t line_end) const;
+  // The same into `runs`, reusing its storage.
+  void visual_runs_into(std::string_view text, std::size_t line_start, std::size_t line_end,
+                        std::vector<VisualRun>& runs) const;
 };
 
 // Rule L1 for one line: the line's byte levels with trailing white space and isolate and
@@ -40,6 +43,11 @@ struct BidiParagraph {
 std::vector<std::uint8_t> reset_line_levels(const std::vector<std::uint8_t>& levels,
                                             std::string_view text, std::size_t line_start,
                                             std::size_t line_end, std::uint8_t paragraph_level);
+// The same by decoding every character of the line: the route tests hold the other to.
+std::vector<std::uint8_t> reset_line_levels_plain(const std::vector<std::uint8_t>& levels,
+                                                  std::string_view text, std::size_t line_start,
+                                                  std::size_t line_end,
+                                                  std::uint8_t paragraph_level);
 
 // Rule L2 on runs of equal level, in place.
 void reorder_runs(std::vector<VisualRun>& runs);

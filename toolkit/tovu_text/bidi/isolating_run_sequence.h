@@ -33,9 +33,14 @@ struct IsolatingRunSequence {
   std::uint8_t level = 0;
 
   // Resolves weak and neutral types and writes the implicit levels of the sequence's
-  // characters into `levels`.
+  // characters into `levels`. Rules share passes, and passes for classes the sequence does
+  // not hold are skipped.
   void resolve(const std::vector<char32_t>& characters, const std::vector<BidiClass>& classes,
                std::vector<std::uint8_t>& levels, ResolveScratch& scratch) const;
+  // The same, one pass per rule as the algorithm states them: the route `resolve` is held to.
+  void resolve_rule_by_rule(const std::vector<char32_t>& characters,
+                            const std::vector<BidiClass>& classes,
+                            std::vector<std::uint8_t>& levels, ResolveScratch& scratch) const;
 };
 
 // A paragraph's sequences; their indices lie back to back in one array.

@@ -207,7 +207,8 @@ TextLayout build_layout(std::string_view text, const TextStyle& style,
       const TextStyle& s = styles.styles[empty_style];
       empty_face = primary_face(collection, {s.family, s.weight, s.style});
     }
-    visual = p.bidi.visual_runs(ptext, line.start - p.span.start, line.visible_end - p.span.start);
+    p.bidi.visual_runs_into(ptext, line.start - p.span.start, line.visible_end - p.span.start,
+                            visual);
     for (bidi::VisualRun& v : visual) {
       v.start += p.span.start;
       v.end += p.span.start;

@@ -4,93 +4,6 @@
 
 namespace tovu_text::opentype {
 
-namespace {
-
-// Writes the verbs and points a PathBuilder would for this call pattern (every contour a
-// move, lines and quads, then a close), straight into lists sized up front: outlines are built
-// for every glyph drawn, and the builder's growth from empty showed in profiles.
-class PathSink final : public OutlineSink {
- public:
-  explicit PathSink(std::size_t capacity) {
-    verbs.reserve(capacity);
-    points.reserve(capacity * 2);
-  }
-  void move_to(float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Move);
-    points.push_back({x, y});
-  }
-  void line_to(float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Line);
-    points.push_back({x, y});
-  }
-  void quad_to(float cx, float cy, float x, float y) override {
-    verbs.push_back(tovu_gfx::PathVerb::Quad);
-    points.push_back({cx, cy});
-    points.push_back({x, y});
-  }
-  void close() override { verbs.push_back(tovu_gfx::PathVerb::Close); }
-
-  std::vector<tovu_gfx::PathVerb> verbs;
-  std::vector<tovu_gfx::Vec2> points;
-};
-
-}  // namespace
-
-std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
-                                            std::size_t glyph_end) const {
-  // About one verb per glyph data byte pair is a generous first guess.
-  PathSink sink(
-      std::min<std::size_t>((glyph_end - std::min(glyph_start, glyph_end)) / 2 + 8, 4096));
-  if (!decompose(font, loca, glyph_start, glyph_end, sink)) return std::nullopt;
-  return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
-}
-
-bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                     OutlineSink& sink) const {
-  OpenComposites open;
-  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
-}
-
-bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
-  if (start > end || end > font.size()) return false;
-  if (gs > ge || ge > end - start) return false;
-  if (gs == ge) return true;  // no outline, such as a space
-  Bytes glyph = font.subspan(start + gs, ge - gs);
-  if (glyph.size() < 10) return false;
-  auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
-  Reader r(glyph, 10);
-  if (contours >= 0) {
-    return append_simple_glyph(r, static_cast<std::uint16_t>(contours), transform, sink,
-                               open.points_left);
-  }
-
-  if (open.count == OpenComposites::kMax) return false;
-  for (std::size_t i = 0; i < open.count; ++i) {
-    if (open.starts[i] == gs) return false;  // a component cycle
-  }
-  open.starts[open.count++] = gs;
-  bool ok = true;
-  for (bool more = true; ok && more;) {
-    auto component = read_component(r);
-    if (!component) {
-      ok = false;
-      break;
-    }
-    more = component->more;
-    if (open.components_left == 0) {
-      ok = false;
-      break;
-    }
-    --open.components_left;
-    auto range = loca.glyph_range(font, component->glyph);
-    ok = range && append_glyph(font, loca, range->first, range->second,
-                               component->transform.then(transform), open, sink);
-  }
-  --open.count;
-  return ok;
-}
-
 std::optional<Component> read_component(Reader& r) {
   auto flags = r.read_u16();
   auto glyph = r.read_u16();
@@ -144,14 +57,19 @@ std::optional<Component> read_component(Reader& r) {
   return Component{t, *glyph, (*flags & 0x0020) != 0};
 }
 
-bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
-                      std::uint8_t same_bit, std::vector<std::int32_t>& out) {
-  // Size the deltas first, so that the decoding loop needs no per-read checks.
+namespace {
+
+// Bytes each flag's deltas take; fails when they run past the reader's data.
+std::optional<std::size_t> coordinate_bytes(const Reader& r, std::span<const std::uint8_t> flags,
+                                            std::uint8_t short_bit, std::uint8_t same_bit) {
   std::size_t needed = 0;
   for (std::uint8_t f : flags) needed += (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
-  if (needed > r.remaining()) return false;
-  const std::uint8_t* p = r.data().data() + r.position();
-  out.resize(flags.size());
+  if (needed > r.remaining()) return std::nullopt;
+  return needed;
+}
+
+void decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> flags,
+                         std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     std::uint8_t f = flags[i];
@@ -165,7 +83,52 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
     }
     out[i] = static_cast<std::int32_t>(value);
   }
-  r.skip(needed);
+}
+
+// The same without a branch per point: both readings of the next two bytes are formed and
+// the flag picks one. Reads up to two bytes past the last delta, which the caller must own.
+void decode_deltas_unbranched(const std::uint8_t* p, std::span<const std::uint8_t> flags,
+                              std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::uint8_t f = flags[i];
+    const bool is_short = (f & short_bit) != 0, same = (f & same_bit) != 0;
+    const std::uint32_t b0 = p[0];
+    const auto word =
+        static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>((b0 << 8) | p[1])});
+    const std::uint32_t short_delta = same ? b0 : 0u - b0;
+    const std::uint32_t long_delta = same ? 0u : word;
+    value += is_short ? short_delta : long_delta;
+    p += is_short ? 1 : same ? 0 : 2;
+    out[i] = static_cast<std::int32_t>(value);
+  }
+}
+
+}  // namespace
+
+bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                      std::uint8_t same_bit, std::vector<std::int32_t>& out) {
+  // Sized first, so that decoding needs no per-read checks.
+  const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
+  if (!needed) return false;
+  const std::uint8_t* p = r.data().data() + r.position();
+  out.resize(flags.size());
+  if (*needed + 2 <= r.remaining())
+    decode_deltas_unbranched(p, flags, short_bit, same_bit, out.data());
+  else
+    decode_deltas_plain(p, flags, short_bit, same_bit, out.data());
+  r.skip(*needed);
+  return true;
+}
+
+bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
+                            std::uint8_t short_bit, std::uint8_t same_bit,
+                            std::vector<std::int32_t>& out) {
+  const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
+  if (!needed) return false;
+  out.resize(flags.size());
+  decode_deltas_plain(r.data().data() + r.position(), flags, short_bit, same_bit, out.data());
+  r.skip(*needed);
   return true;
 }
 
@@ -176,7 +139,8 @@ OutlinePoint midpoint(const OutlinePoint& p, const OutlinePoint& q) {
 }
 
 // One closed subpath through on-curve and implied on-curve points.
-void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
+template <class Sink>
+void emit_contour(std::span<const OutlinePoint> pts, Sink& sink) {
   std::size_t n = pts.size();
   std::size_t first_on = n;
   for (std::size_t i = 0; i < n; ++i) {
@@ -222,10 +186,6 @@ void emit_contour(std::span<const OutlinePoint> pts, OutlineSink& sink) {
   sink.close();
 }
 
-}  // namespace
-
-namespace {
-
 // Per-thread buffers that only grow, so that decoding glyphs allocates nothing once warm.
 // A simple glyph is decoded completely before the next one starts, so one set is enough.
 struct Scratch {
@@ -238,10 +198,86 @@ struct Scratch {
 
 thread_local Scratch scratch;
 
-}  // namespace
+// Lists that only grow, where outlines are written before they are copied out at their size.
+struct PathLists {
+  std::vector<tovu_gfx::PathVerb> verbs;
+  std::vector<tovu_gfx::Vec2> points;
+};
 
-bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
-                         OutlineSink& sink, std::size_t& points_left) {
+thread_local PathLists path_lists;
+
+// Writes a path's verbs and points into the lists. Room is made once per simple glyph for the
+// most its contours can draw, so each call is a plain store; the writer lives on the stack so
+// its cursors can stay in registers.
+class PathWriter {
+ public:
+  explicit PathWriter(PathLists& lists)
+      : lists_(lists), verb_(lists.verbs.data()), point_(lists.points.data()) {}
+
+  // Per contour of n points: a move, at most one verb per point, a closing curve and a close;
+  // a curve takes two points.
+  void make_room(std::size_t points, std::size_t contours) {
+    const std::size_t verbs_used = verb_ - lists_.verbs.data();
+    const std::size_t points_used = point_ - lists_.points.data();
+    grow(lists_.verbs, verbs_used + points + 3 * contours);
+    grow(lists_.points, points_used + 2 * points + 3 * contours);
+    verb_ = lists_.verbs.data() + verbs_used;
+    point_ = lists_.points.data() + points_used;
+  }
+  void move_to(float x, float y) {
+    *verb_++ = tovu_gfx::PathVerb::Move;
+    *point_++ = {x, y};
+  }
+  void line_to(float x, float y) {
+    *verb_++ = tovu_gfx::PathVerb::Line;
+    *point_++ = {x, y};
+  }
+  void quad_to(float cx, float cy, float x, float y) {
+    *verb_++ = tovu_gfx::PathVerb::Quad;
+    point_[0] = {cx, cy};
+    point_[1] = {x, y};
+    point_ += 2;
+  }
+  void close() { *verb_++ = tovu_gfx::PathVerb::Close; }
+
+  // The lists written, into `out`, reusing its storage.
+  void finish(tovu_gfx::PathData& out) const {
+    const tovu_gfx::PathVerb* verbs = lists_.verbs.data();
+    const tovu_gfx::Vec2* points = lists_.points.data();
+    const std::size_t n = static_cast<std::size_t>(point_ - points);
+    out.verbs.assign(verbs, verbs + (verb_ - verbs));
+    out.points.assign(points, points + n);
+    if (n == 0) {
+      out.bounds = tovu_gfx::Rect{};
+      return;
+    }
+    // Outline coordinates are always finite, so plain comparisons in point order fold the
+    // bounds exactly as the shared point bounds do.
+    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (std::size_t i = 1; i < n; ++i) {
+      const float x = points[i].x, y = points[i].y;
+      if (x < x0) x0 = x;
+      if (y < y0) y0 = y;
+      if (x > x1) x1 = x;
+      if (y > y1) y1 = y;
+    }
+    out.bounds = tovu_gfx::Rect{{x0, y0}, {x1, y1}};
+  }
+
+ private:
+  template <class T>
+  static void grow(std::vector<T>& v, std::size_t size) {
+    if (v.size() < size) v.resize(std::max(size, 2 * v.size()));
+  }
+
+  PathLists& lists_;
+  tovu_gfx::PathVerb* verb_;
+  tovu_gfx::Vec2* point_;
+};
+
+template <class Sink>
+bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
+                   std::size_t& points_left) {
   if (contour_count == 0) return true;
   std::vector<std::uint16_t>& end_points = scratch.end_points;
   end_points.resize(contour_count);
@@ -291,6 +327,8 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
     if ((i > 0 && end_points[i] < previous_end) || end_points[i] >= point_count) return false;
     previous_end = end_points[i];
   }
+  if constexpr (requires { sink.make_room(point_count, contour_count); })
+    sink.make_room(point_count, contour_count);
   std::size_t first = 0;
   for (std::size_t i = 0; i < contour_count; ++i) {
     std::size_t last = end_points[i];
@@ -300,6 +338,82 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
     first = last + 1;
   }
   return true;
+}
+
+template <class Sink>
+bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
+                const Transform& transform, OpenComposites& open, Sink& sink) {
+  if (glyf.start > glyf.end || glyf.end > font.size()) return false;
+  if (gs > ge || ge > glyf.end - glyf.start) return false;
+  if (gs == ge) return true;  // no outline, such as a space
+  Bytes glyph = font.subspan(glyf.start + gs, ge - gs);
+  if (glyph.size() < 10) return false;
+  auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
+  Reader r(glyph, 10);
+  if (contours >= 0) {
+    return append_simple(r, static_cast<std::uint16_t>(contours), transform, sink,
+                         open.points_left);
+  }
+
+  if (open.count == OpenComposites::kMax) return false;
+  for (std::size_t i = 0; i < open.count; ++i) {
+    if (open.starts[i] == gs) return false;  // a component cycle
+  }
+  open.starts[open.count++] = gs;
+  bool ok = true;
+  for (bool more = true; ok && more;) {
+    auto component = read_component(r);
+    if (!component) {
+      ok = false;
+      break;
+    }
+    more = component->more;
+    if (open.components_left == 0) {
+      ok = false;
+      break;
+    }
+    --open.components_left;
+    auto range = loca.glyph_range(font, component->glyph);
+    ok = range && append_any(glyf, font, loca, range->first, range->second,
+                             component->transform.then(transform), open, sink);
+  }
+  --open.count;
+  return ok;
+}
+
+}  // namespace
+
+bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
+                         OutlineSink& sink, std::size_t& points_left) {
+  return append_simple(r, contour_count, t, sink, points_left);
+}
+
+bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
+                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
+  return append_any(*this, font, loca, gs, ge, transform, open, sink);
+}
+
+bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                     OutlineSink& sink) const {
+  OpenComposites open;
+  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
+}
+
+bool Glyf::outline_into(Bytes font, const Loca& loca, std::size_t glyph_start,
+                        std::size_t glyph_end, tovu_gfx::PathData& out) const {
+  PathWriter writer(path_lists);
+  OpenComposites open;
+  if (!append_any(*this, font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, writer))
+    return false;
+  writer.finish(out);
+  return true;
+}
+
+std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
+                                            std::size_t glyph_end) const {
+  auto data = std::make_shared<tovu_gfx::PathData>();
+  if (!outline_into(font, loca, glyph_start, glyph_end, *data)) return std::nullopt;
+  return tovu_gfx::Path{std::move(data), tovu_gfx::FillRule::NonZero};
 }
 
 }  // namespace tovu_text::opentype

@@ -62,6 +62,11 @@ struct Glyf {
   std::optional<tovu_gfx::Path> outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                         std::size_t glyph_end) const;
 
+  // The same outline into `out`, reusing its storage; false, leaving `out` as it was, when
+  // any part of it is unusable.
+  bool outline_into(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
+                    tovu_gfx::PathData& out) const;
+
   // The same outline written to a sink. On false the sink holds a partial outline that the
   // caller must throw away.
   bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
@@ -78,8 +83,13 @@ std::optional<Component> read_component(Reader& r);
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
                          OutlineSink& sink, std::size_t& points_left);
 
-// Absolute coordinates from the deltas of one axis.
+// Absolute coordinates from the deltas of one axis. Without a branch per point where two
+// bytes follow the deltas.
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
                       std::uint8_t same_bit, std::vector<std::int32_t>& out);
+// The same one point at a time: the route tests hold the other to.
+bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
+                            std::uint8_t short_bit, std::uint8_t same_bit,
+                            std::vector<std::int32_t>& out);
 
 }  // namespace tovu_text::opentype

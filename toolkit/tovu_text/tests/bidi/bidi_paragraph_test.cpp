@@ -13,6 +13,7 @@
 #include "tovu_text/tests/json_records.h"
 #include "tovu_text/tests/ucd_json.h"
 #include "tovu_text/unicode/properties.h"
+#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::bidi {
 namespace {
@@ -294,7 +295,12 @@ TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
     return r;
   };
   std::vector<Result> forward;
-  for (std::size_t i = 0; i < texts.size(); ++i) forward.push_back(run(i));
+  std::vector<VisualRun> reused;  // runs written over those of the paragraph before
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    forward.push_back(run(i));
+    forward.back().paragraph.visual_runs_into(texts[i], 0, texts[i].size(), reused);
+    EXPECT_EQ(reused, forward.back().runs) << i;
+  }
   for (std::size_t i = 0; i < texts.size(); ++i) {
     Result fresh;
     std::thread([&] { fresh = run(i); }).join();
@@ -304,9 +310,10 @@ TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
   }
 }
 
-// Text without explicit formatting characters takes a shortcut past rules X1-X10; it must give
-// what the general route gives, on text with and without those characters.
-TEST(BidiParagraphTest, ShortcutMatchesTheGeneralRoute) {
+// Text without explicit formatting characters takes a shortcut past rules X1-X10, and the weak
+// and neutral rules share passes; both must give what the plain route gives, on text with and
+// without those characters.
+TEST(BidiParagraphTest, FastRoutesMatchThePlainRoute) {
   static const char* const kPieces[] = {"a",      "Zq",
                                         " ",      "\t",
                                         "\u2029", "1",
@@ -352,6 +359,45 @@ TEST(BidiParagraphTest, ShortcutMatchesTheGeneralRoute) {
     }
   }
   EXPECT_GT(shortcut_texts, 0u);
+}
+
+// Line resets find separators bytewise, which holds only while no other character beyond
+// ASCII is a segment or paragraph separator.
+TEST(BidiParagraphTest, SeparatorsBeyondAsciiAreOnlyNextLineAndParagraphSeparator) {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    const BidiClass k = class_of(c);
+    if (k == BidiClass::B || k == BidiClass::S) {
+      ASSERT_TRUE(c == 0x85 || c == 0x2029) << static_cast<unsigned>(c);
+    }
+  }
+}
+
+// Rule L1 decodes only the characters it may reset; it must give what decoding every
+// character gives, on well- and ill-formed text and lines cut at any character boundary.
+TEST(BidiParagraphTest, LineResetMatchesDecodingEveryCharacter) {
+  static const char* const kPieces[] = {
+      "a",      "\u05D0", "1",      " ",      "\t",     "\n",     "\r",     "\x1F",   "\x0B",
+      "\u0085", "\u2029", "\u2028", "\u3000", "\u200D", "\u00AD", "\u202A", "\u202C", "\u2066",
+      "\u2068", "\u2069", "\xC2",   "\xE2",   "\xE2\x80", "\x80",   "\x85",   "\xA9",   "\u0627"};
+  std::mt19937 rng(550);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  for (int t = 0; t < 2000; ++t) {
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(0, 30)(rng); n > 0; --n)
+      text += kPieces[piece(rng)];
+    std::vector<std::uint8_t> levels(text.size());
+    for (auto& l : levels) l = static_cast<std::uint8_t>(rng() % 4);
+    const auto paragraph_level = static_cast<std::uint8_t>(rng() % 2);
+    for (int cut = 0; cut < 4; ++cut) {
+      std::uniform_int_distribution<std::size_t> at(0, text.size());
+      std::size_t start = unicode::utf8::char_start(text, at(rng));
+      std::size_t end = unicode::utf8::char_start(text, at(rng));
+      if (start > end) std::swap(start, end);
+      ASSERT_EQ(reset_line_levels(levels, text, start, end, paragraph_level),
+                reset_line_levels_plain(levels, text, start, end, paragraph_level))
+          << ::testing::PrintToString(text) << " " << start << " " << end;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 #include "tovu_text/tests/opentype/outline_recorder.h"
@@ -154,6 +158,119 @@ TEST(GlyphOutline, GlyphOutsideTheFont) {
   EXPECT_FALSE(font->outline(2));
   ASSERT_TRUE(font->outline(1));
   EXPECT_TRUE(font->outline(1)->is_empty());
+}
+
+// Coordinates decode without a branch per point when two bytes follow the deltas; on random
+// flags and bytes, with no spare byte, one, or several, both ways give the same values, the
+// same position and the same failures.
+TEST(GlyphOutline, UnbranchedCoordinatesMatchThePlainRoute) {
+  std::mt19937 rng(60);
+  for (int t = 0; t < 4000; ++t) {
+    std::vector<std::uint8_t> flags(rng() % 68);
+    for (auto& f : flags) f = static_cast<std::uint8_t>(rng());
+    // The bytes the deltas take, give or take a few.
+    std::size_t needed = 0;
+    for (std::uint8_t f : flags) needed += (f & 0x02) ? 1 : (f & 0x10) ? 0 : 2;
+    const std::size_t extra = rng() % 4;
+    const std::size_t size = t % 5 == 0 && needed > 0 ? needed - 1 : needed + extra;
+    const std::size_t start = rng() % 3;
+    std::vector<std::uint8_t> bytes(start + size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    Reader fast_reader(bytes, start), plain_reader(bytes, start);
+    std::vector<std::int32_t> fast, plain;
+    const bool fast_ok = read_coordinates(fast_reader, flags, 0x02, 0x10, fast);
+    const bool plain_ok = read_coordinates_plain(plain_reader, flags, 0x02, 0x10, plain);
+    ASSERT_EQ(fast_ok, plain_ok) << t;
+    ASSERT_EQ(fast_reader.position(), plain_reader.position()) << t;
+    if (plain_ok) {
+      ASSERT_EQ(fast, plain) << t;
+    }
+  }
+}
+
+// The plain route to a shared path: every call through the sink interface, then the lists and
+// their bounds handed to the path as they are.
+struct ListSink final : OutlineSink {
+  std::vector<tovu_gfx::PathVerb> verbs;
+  std::vector<tovu_gfx::Vec2> points;
+  void move_to(float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Move);
+    points.push_back({x, y});
+  }
+  void line_to(float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Line);
+    points.push_back({x, y});
+  }
+  void quad_to(float cx, float cy, float x, float y) override {
+    verbs.push_back(tovu_gfx::PathVerb::Quad);
+    points.push_back({cx, cy});
+    points.push_back({x, y});
+  }
+  void close() override { verbs.push_back(tovu_gfx::PathVerb::Close); }
+};
+
+std::optional<tovu_gfx::Path> plain_outline(const Font& font, GlyphId g) {
+  ListSink sink;
+  if (!font.outline_to(g, sink)) return std::nullopt;
+  return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
+}
+
+// Every glyph of a font both ways: a path straight from the glyph data, one into lists reused
+// from glyph to glyph, and the plain route. A failed glyph leaves the reused lists alone.
+void expect_routes_agree(const Font& font, const std::string& name) {
+  tovu_gfx::PathData reused;
+  for (GlyphId g = 0; g < font.glyph_count(); ++g) {
+    const auto plain = plain_outline(font, g);
+    const auto fast = font.outline(g);
+    ASSERT_EQ(fast.has_value(), plain.has_value()) << name << " glyph " << g;
+    const tovu_gfx::PathData before = reused;
+    const bool into = font.outline_into(g, reused);
+    ASSERT_EQ(into, plain.has_value()) << name << " glyph " << g;
+    if (!plain) {
+      ASSERT_EQ(reused.verbs, before.verbs) << name << " glyph " << g;
+      continue;
+    }
+    ASSERT_TRUE(*fast == *plain) << name << " glyph " << g;
+    const tovu_gfx::Path shared{std::make_shared<const tovu_gfx::PathData>(reused),
+                                tovu_gfx::FillRule::NonZero};
+    ASSERT_TRUE(shared == *plain) << name << " glyph " << g;
+  }
+}
+
+TEST(GlyphOutline, PathRouteMatchesThePlainRoute) {
+  for (const auto& file : collection::font_files()) {
+    auto font = Font::parse(FontData::from_static(file.bytes), 0);
+    ASSERT_TRUE(font) << file.name;
+    expect_routes_agree(*font, std::string(file.name));
+  }
+}
+
+// The same on glyph data with random bytes overwritten: broken contours, flags, coordinates
+// and components must fail or draw alike on both routes.
+TEST(GlyphOutline, PathRouteMatchesThePlainRouteOnDamagedGlyphs) {
+  const auto files = collection::font_files();
+  const auto file = std::find_if(files.begin(), files.end(),
+                                 [](const auto& f) { return f.name == "NotoSansArabic-Regular.ttf"; });
+  ASSERT_NE(file, files.end());
+  const std::span<const std::uint8_t> original = file->bytes;
+  std::size_t glyf_start = 0, glyf_size = 0;
+  for (std::size_t t = 0, n = u16_unchecked(&original[4]); t < n; ++t) {
+    const std::uint8_t* record = &original[12 + 16 * t];
+    if (std::string_view(reinterpret_cast<const char*>(record), 4) == "glyf") {
+      glyf_start = u32_unchecked(record + 8);
+      glyf_size = u32_unchecked(record + 12);
+    }
+  }
+  ASSERT_GT(glyf_size, 0u);
+  std::mt19937 rng(104);
+  for (int round = 0; round < 6; ++round) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(original.begin(), original.end());
+    for (int k = 0; k < 3000; ++k)
+      (*bytes)[glyf_start + rng() % glyf_size] = static_cast<std::uint8_t>(rng());
+    auto font = Font::parse(FontData::from_shared(bytes), 0);
+    ASSERT_TRUE(font);
+    expect_routes_agree(*font, "damaged round " + std::to_string(round));
+  }
 }
 
 }  // namespace
