@@ -492,7 +492,6 @@ class LauncherEndToEnd : public ::testing::Test {
   std::string tool_output(const std::vector<std::string>& argv) {
     test_support::Child c = test_support::Child::start(argv, display_);
     std::string out = c.rest(kPatience);
-    c.wait_exit();
     c.stop();
     return out;
   }
@@ -537,7 +536,6 @@ class LauncherEndToEnd : public ::testing::Test {
         probe = test_support::Child::start({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
                                            xvfb.display);
         std::string said = probe.rest(kPatience);
-        probe.wait_exit();
         probe.stop();
         return said.find("window id") != std::string::npos;
       });
