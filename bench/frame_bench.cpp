@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alloc_count.h"
@@ -206,6 +208,7 @@ struct Ours {
   tovu_gfx::damage::DamageTracker tracker;
   std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t{1100} * 720);
   int ms = 0;
+  int passes = 0;  // of the last frame
 
   Ours() {
     columns.columns = {Size::fixed(160), Size::fraction(1), Size::fraction(1), Size::fixed(90),
@@ -218,7 +221,10 @@ struct Ours {
     for (;;) {
       ui::Ui root = ctx.begin_pass(input);
       build(root, content, log_rows, columns);
-      if (std::optional<FrameOutput> out = ctx.end_pass()) return std::move(*out);
+      if (std::optional<FrameOutput> out = ctx.end_pass()) {
+        passes = out->passes;
+        return std::move(*out);
+      }
     }
   }
   const tovu_gfx::damage::DamageRegion& render(const FrameOutput& out) {
@@ -296,8 +302,15 @@ struct Reference {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Ours ours;
+  // `frame_bench warm N`: only N warm frames, for a profiler.
+  if (argc == 3 && std::string_view(argv[1]) == "warm") {
+    std::size_t frames = 0;
+    for (int i = std::atoi(argv[2]); i > 0; --i)
+      frames += ours.frame().display_list.commands.size();
+    return frames > 0 ? 0 : 1;
+  }
   std::size_t sink = 0;
 
   const auto cold_start = std::chrono::steady_clock::now();
@@ -314,11 +327,14 @@ int main() {
   const long before = bench::heap_allocations.load();
   warm();
   const long warm_allocations = bench::heap_allocations.load() - before;
+  const int warm_passes = ours.passes;
 
   Reference reference(ours.content);
   auto imgui = [&] { sink += reference.frame(); };
-  bench::report("whole_frame_warm_to_display_list_vs_imgui_new_frame_to_render",
-                bench::seconds_per_call(warm) * 1e6, bench::seconds_per_call(imgui) * 1e6, "us");
+  // Both sides in turns, each keeping its best round: the machine's load slows both alike.
+  const bench::BestTimes best = bench::best_of_rounds(warm, imgui, 7, 0.1);
+  bench::report("whole_frame_warm_to_display_list_vs_imgui_new_frame_to_render", best.ours * 1e6,
+                best.reference * 1e6, "us");
 
   // Hover: the pointer one table row down, then back; each frame end to end with its damage.
   // Half a second between moves lets the rows' hover transitions settle.
@@ -356,5 +372,7 @@ int main() {
       hover_us, rows[5].min.y, rows[5].max.y, rows[6].min.y, rows[6].max.y, damaged);
   fmt::print("  whole frame: heap allocations per warm frame {}, per hover frame {} (goal 0)\n",
              warm_allocations, hover_allocations);
+  fmt::print("  whole frame: passes per warm frame {}, per hover frame {}\n", warm_passes,
+             ours.passes);
   return sink > 0 ? 0 : 1;
 }

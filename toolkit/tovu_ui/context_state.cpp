@@ -59,8 +59,8 @@ frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& 
   // The memo describes the retained frame only when this layout made it.
   const bool memo_current = state.retained && state.memo_layout == state.layouts_made;
   layout_bridge::layout_frame(tree, state.frame_input.viewport, state.text, state.layout_tree,
-                              state.layout_scratch, state.frame_input.scale, out,
-                              &state.text_memo, memo_current ? &*state.retained : nullptr);
+                              state.layout_scratch, state.frame_input.scale, out, &state.text_memo,
+                              memo_current ? &*state.retained : nullptr);
   state.memo_layout = state.layouts_made + 1;
   return out;
 }
@@ -141,6 +141,7 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   }
 
   passes += 1;
+  theme_index.index(theme);
   animating.clear();
   overlays.records.clear();
   tooltip_driven = false;
@@ -158,6 +159,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame::FrameTree tree = std::move(*frame);
   frame.reset();
 
+  spare_layout.text_sizes.clear();  // only a layout that makes them hands them on
   frame::LaidOut laid_out = pieces->layout(*this, tree);
   layouts_made += 1;
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
@@ -167,10 +169,16 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame::RetainedFrame next =
       frame::RetainedFrame::make(std::move(tree), std::move(laid_out.rects), std::move(reuse))
           .with_text_layouts(std::move(laid_out.text_layouts));
+  if (laid_out.text_sizes.size() == next.text_layouts.size()) {
+    next.text_sizes = std::move(laid_out.text_sizes);
+  } else {
+    next.text_sizes.clear();
+  }
   // The next pass and layout write into the lists of the frame being replaced.
   if (retained) {
     spare_layout.rects = std::move(retained->rects);
     spare_layout.text_layouts = std::move(retained->text_layouts);
+    spare_layout.text_sizes = std::move(retained->text_sizes);
     spare_tree = std::move(retained->tree);
     spare_frame = std::move(*retained);
   }

@@ -19,9 +19,9 @@
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/interaction/edit_events.h"
 #include "tovu_ui/interaction/interaction_state.h"
-#include "tovu_ui/layout_bridge.h"
 #include "tovu_ui/layout/compute/pass.h"
 #include "tovu_ui/layout/tree.h"
+#include "tovu_ui/layout_bridge.h"
 #include "tovu_ui/memory.h"
 #include "tovu_ui/overlay/floating_order.h"
 #include "tovu_ui/overlay/hover_intent.h"
@@ -106,6 +106,7 @@ struct ContextState {
 
   // look
   style::Theme theme;
+  style::ThemeIndex theme_index;  // of `theme`, made at the start of every pass
   // text
   tovu_text::TextContext text;
   // input

@@ -218,8 +218,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     }
     TextMemo::Slot& slot = memo.slots[node];
     if (const Vec2* known = find_measured(slot, width)) return *known;
-    const Vec2* before = slot.previous ? find_measured(memo.previous_slots[*slot.previous], width)
-                                       : nullptr;
+    const Vec2* before =
+        slot.previous ? find_measured(memo.previous_slots[*slot.previous], width) : nullptr;
     const Vec2 extent = before ? *before : measure_text(frame, text, node, width);
     if (slot.count < slot.measured.size()) slot.measured[slot.count++] = {width, extent};
     return extent;
@@ -229,6 +229,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   out.rects.rects.resize(count);
   out.rects.content_sizes.resize(count);
   out.text_layouts.resize(count);
+  out.text_sizes.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const frame::Node& n = frame.nodes[i];
     const layout::Node& l = tree.nodes[i];
@@ -238,14 +239,15 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
           text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
     } else if (t) {
       TextMemo::Slot& slot = memo.slots[i];
-      const TextMemo::Slot* before =
-          slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
+      const TextMemo::Slot* before = slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
       if (before && before->laid_out && before->laid_out_width == inner &&
           previous->text_layouts[*slot.previous]) {
         out.text_layouts[i] = previous->text_layouts[*slot.previous];
+        slot.laid_out_size = before->laid_out_size;
       } else {
         out.text_layouts[i] =
             text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+        slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
       }
       slot.laid_out = true;
       slot.laid_out_width = inner;
@@ -253,6 +255,13 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
       out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
     } else {
       out.text_layouts[i].reset();
+    }
+    if (memo_in && std::holds_alternative<frame::content::Text>(n.content)) {
+      out.text_sizes[i] = memo.slots[i].laid_out_size;
+    } else if (out.text_layouts[i]) {
+      out.text_sizes[i] = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
+    } else {
+      out.text_sizes[i] = {0, 0};
     }
     const Vec2 o = viewport.min;
     out.rects.rects[i] = Rect{{snap(l.rect.min.x + o.x, scale), snap(l.rect.min.y + o.y, scale)},

@@ -44,6 +44,7 @@ struct TextMemo {
     std::uint8_t count = 0;
     bool laid_out = false;
     float laid_out_width = 0;
+    Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
   };
   std::vector<Slot> slots;
@@ -51,8 +52,8 @@ struct TextMemo {
   std::uint64_t generation = 0;  // of the fonts the slots were measured with
 };
 
-// The same, measuring through `memo` when given. `previous` must be the frame the memo's last layout made
-// (its tree and text layouts); without it nothing carries over.
+// The same, measuring through `memo` when given. `previous` must be the frame the memo's last
+// layout made (its tree and text layouts); without it nothing carries over.
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out, TextMemo* memo, const frame::RetainedFrame* previous);

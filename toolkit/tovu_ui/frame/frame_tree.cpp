@@ -14,6 +14,16 @@ FrameTree FrameTree::with_root(Node root) {
 }
 
 void FrameTree::restart(Node root) {
+  if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
+  if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    Node& n = nodes[i];
+    if (n.children.capacity() > spare_children[i].capacity()) {
+      n.children.clear();
+      spare_children[i].swap(n.children);
+    }
+    if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
+  }
   nodes.clear();
   ids.clear();
   repeated.clear();
@@ -87,7 +97,19 @@ NodeIndex FrameTree::append(Node&& node, const Append& how) {
   const bool parent_repeated = repeated.at(parent);
   const bool fresh = ids.register_id(node.id, index, !parent_repeated);
   repeated.push_back(parent_repeated || !fresh);
-  nodes.at(parent).children.push_back(index);
+  std::vector<NodeIndex>& siblings = nodes.at(parent).children;
+  if (siblings.capacity() == 0 && parent < spare_children.size()) {
+    siblings.swap(spare_children[parent]);
+  }
+  siblings.push_back(index);
+  if (how.tracks) {
+    if (index < spare_tracks.size() && spare_tracks[index]) {
+      node.grid_tracks = std::move(spare_tracks[index]);
+      *node.grid_tracks = *how.tracks;
+    } else {
+      node.grid_tracks = std::make_unique<layout::GridTracks>(*how.tracks);
+    }
+  }
   nodes.push_back(std::move(node));
   if (!how.floating_owner) {
     last_committed = index;

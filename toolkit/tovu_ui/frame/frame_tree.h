@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,8 @@ struct Append {
   std::optional<NodeIndex> floating_owner;    // set: committed through a Ui at the root
   std::optional<tovu_core::geom::Rect> read;  // the previous rectangle handed to the widget
   Vec2 shift;
+  // The node's grid tracks, copied into storage the tree keeps from pass to pass.
+  const layout::GridTracks* tracks = nullptr;
   bool wants_record = false;  // the build depends on the previous rectangle
   bool check_position = false;
 };
@@ -39,6 +42,10 @@ struct FrameTree {
   std::vector<FloatingRoot> floating_roots;  // sorted by node
   ImplicitIdCounters implicit_ids;
   NodeIndex last_committed = 0;
+  // The previous pass's children lists and grid tracks by node index: a node at the same place
+  // in the next pass takes them back instead of allocating its own.
+  std::vector<std::vector<NodeIndex>> spare_children;
+  std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
 
   // A tree holding just the root; the root's id is registered.
   static FrameTree with_root(Node root);

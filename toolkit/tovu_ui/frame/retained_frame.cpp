@@ -40,13 +40,6 @@ Rect clip_intersect(const Rect& a, const std::optional<Rect>& b) {
   return r;
 }
 
-// What a node hands its same-layer children.
-struct Inherited {
-  std::vector<HitClip> clips;
-  std::optional<Rect> bound;
-  std::optional<Id> scroll;
-};
-
 }  // namespace
 
 RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
@@ -64,25 +57,30 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
   RetainedFrame out = std::move(reuse);
   out.transforms.assign(n, std::nullopt);
   out.id_map.clear();
+  out.first_ids.clear();
   out.focus_order.clear();
   out.text_input_ids.clear();
   out.text_layouts.clear();
+  out.text_sizes.clear();
   out.scroll_offsets.clear();
   out.id_map.reserve(n);
-  std::vector<Inherited> passed(n);
-  std::vector<std::optional<NodeIndex>> trap(n);
+  using Inherited = Scratch::Inherited;
+  std::vector<Inherited>& passed = out.scratch.passed;
+  std::vector<std::optional<NodeIndex>>& trap = out.scratch.trap;
+  std::vector<Scratch::Focusable>& focusables = out.scratch.focusables;
+  std::vector<HitTarget>& targets = out.scratch.targets;
+  passed.clear();
+  passed.resize(n);
+  trap.assign(n, std::nullopt);
+  focusables.clear();
+  targets.clear();
   std::optional<NodeIndex> active_trap;
-  struct Focusable {
-    Id id;
-    std::optional<NodeIndex> trap;
-  };
-  std::vector<Focusable> focusables;
-  std::vector<HitTarget> targets;
 
   for (NodeIndex i = 0; i < n; ++i) {
     const Node& node = tree.nodes[i];
     const Rect& r = rects.rects[i];
     const bool first = *out.id_map.try_emplace(node.id, i).first == i;
+    out.first_ids.push_back(first ? std::optional<Id>(node.id) : std::nullopt);
 
     std::optional<NodeIndex> same_layer;
     if (node.parent && tree.nodes.at(*node.parent).layer == node.layer) same_layer = node.parent;
@@ -158,10 +156,10 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
   }
 
   out.focus_order.reserve(focusables.size());
-  for (const Focusable& f : focusables) {
+  for (const Scratch::Focusable& f : focusables) {
     if (!active_trap || f.trap == active_trap) out.focus_order.push_back(f.id);
   }
-  out.hit_test = interaction::HitTestTree(std::move(targets));
+  out.hit_test.rebuild(targets);
   out.tree = std::move(tree);
   out.rects = std::move(rects);
   return out;
@@ -169,6 +167,7 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
 
 RetainedFrame RetainedFrame::with_text_layouts(TextLayouts layouts) && {
   text_layouts = std::move(layouts);
+  text_sizes.clear();
   return std::move(*this);
 }
 
@@ -204,8 +203,17 @@ Rect RetainedFrame::drawn_bounds(NodeIndex node) const {
   return out;
 }
 
+std::optional<NodeIndex> RetainedFrame::index_of(Id id, NodeIndex hint) const {
+  if (hint < first_ids.size() && first_ids[hint] == id) return hint;
+  return index_of(id);
+}
+
 void RetainedFrame::fill_rects(Response& response) const {
-  std::optional<NodeIndex> i = index_of(response.id);
+  fill_rects(response, static_cast<NodeIndex>(first_ids.size()));
+}
+
+void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
+  std::optional<NodeIndex> i = index_of(response.id, hint);
   if (!i) {
     response.rect.reset();
     response.bounds.reset();

@@ -25,6 +25,9 @@ using TextLayouts = std::vector<std::optional<tovu_text::layout::TextLayout>>;
 struct LaidOut {
   FrameRects rects;
   TextLayouts text_layouts;
+  // Per node, its text layout's width and height, so that bounding the ink of text nobody sees
+  // reads no layout; (0, 0) without one. Empty when the layout step did not make them.
+  std::vector<Vec2> text_sizes;
 };
 
 using IdMap = IdTable<NodeIndex>;
@@ -53,8 +56,30 @@ struct RetainedFrame {
   std::vector<Id> focus_order;  // the Tab order, inside the active focus trap
   std::vector<Id> text_input_ids;
   TextLayouts text_layouts;
-  IdMap id_map;  // the first node with each id
+  std::vector<Vec2> text_sizes;  // as LaidOut has them; empty or one per node
+  IdMap id_map;                  // the first node with each id
+  // Per node in order, its id when it is the first node with it (else none): a node built at the
+  // place it had before finds itself here without a probe into `id_map`.
+  std::vector<std::optional<Id>> first_ids;
   ScrollOffsets scroll_offsets;
+
+  // The working lists of `make`, kept so that a frame made over this one reuses their storage.
+  struct Scratch {
+    // What a node hands its same-layer children.
+    struct Inherited {
+      std::vector<interaction::HitClip> clips;
+      std::optional<Rect> bound;
+      std::optional<Id> scroll;
+    };
+    struct Focusable {
+      Id id;
+      std::optional<NodeIndex> trap;
+    };
+    std::vector<Inherited> passed;
+    std::vector<std::optional<NodeIndex>> trap;
+    std::vector<Focusable> focusables;
+    std::vector<interaction::HitTarget> targets;
+  } scratch;
 
   // One walk over the nodes in index order. The tree and rectangles must have one entry per
   // node.
@@ -64,11 +89,14 @@ struct RetainedFrame {
   RetainedFrame with_text_layouts(TextLayouts layouts) &&;
 
   std::optional<NodeIndex> index_of(Id id) const;
+  // The same, trying `hint` (where the node is likely to be) first.
+  std::optional<NodeIndex> index_of(Id id, NodeIndex hint) const;
   std::optional<Rect> rect_of(Id id) const;
   std::optional<PreviousLayout> previous_layout(Id id) const;
   // What the node covers on screen: its rectangle through its transform.
   Rect drawn_bounds(NodeIndex node) const;
   void fill_rects(Response& response) const;
+  void fill_rects(Response& response, NodeIndex hint) const;
   std::optional<PreviousText> previous_text(Id id) const;
   // A window point in the node's untransformed space; unchanged when the node is unknown or its
   // transform cannot be undone.

@@ -54,7 +54,13 @@ Rect reach_of(const HitTarget& t) {
 
 }  // namespace
 
-HitTestTree::HitTestTree(std::vector<HitTarget> targets) : targets_(std::move(targets)) {
+HitTestTree::HitTestTree(std::vector<HitTarget> targets) {
+  rebuild(targets);
+}
+
+void HitTestTree::rebuild(std::vector<HitTarget>& targets) {
+  targets_.swap(targets);
+  hit_order_.clear();
   // Layer by layer from the top, later targets first: the first one containing the point wins.
   for (int layer = kUnhittableLayer - 1; layer >= 0; --layer) {
     for (std::size_t i = targets_.size(); i-- > 0;) {

@@ -53,6 +53,8 @@ class HitTestTree {
  public:
   HitTestTree() = default;
   explicit HitTestTree(std::vector<HitTarget> targets);
+  // The same in place, keeping this tree's storage; `targets` is left with the old targets.
+  void rebuild(std::vector<HitTarget>& targets);
 
   // The top-most target under the window-space point: layers 5 down to 0, later before earlier.
   const HitTarget* hit(Vec2 point) const;

@@ -27,13 +27,15 @@ Rect content_box(const Rect& r, const style::ResolvedStyle& s) {
               {r.max.x - b[1] - p[1], r.max.y - b[2] - p[2]}};
 }
 
-bool is_empty(const Rect& r) { return !(r.max.x > r.min.x) || !(r.max.y > r.min.y); }
+bool is_empty(const Rect& r) {
+  return !(r.max.x > r.min.x) || !(r.max.y > r.min.y);
+}
 
 Transform about_centre(const Transform& t, const Rect& r) {
   float cx = (r.min.x + r.max.x) * 0.5f;
   float cy = (r.min.y + r.max.y) * 0.5f;
-  return Transform{t.a, t.b, t.c, t.d, t.e + cx - (t.a * cx + t.c * cy),
-                   t.f + cy - (t.b * cx + t.d * cy)};
+  return Transform{
+      t.a, t.b, t.c, t.d, t.e + cx - (t.a * cx + t.c * cy), t.f + cy - (t.b * cx + t.d * cy)};
 }
 
 void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& box,
@@ -138,8 +140,8 @@ Rect padding_box_of(const Rect& r, const style::ResolvedStyle& s) {
 }
 
 // The node's own drawing, its children aside; none when it cannot be bounded here.
-std::optional<Rect> own_ink(const frame::Node& n, const Rect& given,
-                            const tl::TextLayout* layout) {
+std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::TextLayout* layout,
+                            const Vec2* layout_size) {
   const style::ResolvedStyle& s = n.style;
   if (n.enter || s.transform || s.exit ||
       std::holds_alternative<frame::content::Drawing>(n.content) ||
@@ -164,8 +166,9 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given,
     // Lines run down from the content box's top; aligned or right-to-left lines may start left
     // of it, and glyphs reach past their line boxes.
     const Rect box = content_box(given, s);
-    const float w = std::fabs(layout->width());
-    const float h = std::fmax(std::fabs(layout->height()), std::fabs(box.max.y - box.min.y));
+    const Vec2 size = layout_size ? *layout_size : Vec2{layout->width(), layout->height()};
+    const float w = std::fabs(size.x);
+    const float h = std::fmax(std::fabs(size.y), std::fabs(box.max.y - box.min.y));
     const float left = std::fmin(box.min.x, box.max.x) - w;
     const float right = std::fmax(box.min.x, box.max.x) + w;
     Rect text = inflate({{left, box.min.y - h}, {right, box.min.y + h}}, 2 * s.font_size + 2);
@@ -240,9 +243,9 @@ void paint_text_shadows(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text,
     text.draw_layout_in(canvas, layout, px, py, paint);
     float pad = 3 * sigma + 2;
     canvas.backdrop_blur(
-        RoundedRect::make(Rect{{px - pad, py - pad},
-                               {px + layout.width() + pad, py + layout.height() + pad}},
-                          0.0f),
+        RoundedRect::make(
+            Rect{{px - pad, py - pad}, {px + layout.width() + pad, py + layout.height() + pad}},
+            0.0f),
         sigma);
     canvas.pop_layer();
   }
@@ -284,10 +287,13 @@ void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rec
   const std::size_t n = nodes.size();
   out.assign(n, std::nullopt);
   if (frame.rects.rects.size() != n) return;
+  // Sizes made with the layouts spare reading each layout (cold for text nobody sees).
+  const bool sized = frame.text_sizes.size() == n && frame.text_layouts.size() == n;
   for (std::size_t i = 0; i < n; ++i) {
     const tl::TextLayout* layout = nullptr;
     if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
-    out[i] = own_ink(nodes[i], frame.rects.rects[i], layout);
+    out[i] =
+        own_ink(nodes[i], frame.rects.rects[i], layout, sized ? &frame.text_sizes[i] : nullptr);
   }
   // Children come after their parents: from the last node back, each hands its parent its ink,
   // cut to the parent's clip. A subtree with an exit motion is never skipped.

@@ -2,19 +2,37 @@
 
 namespace tovu_ui::style {
 
-ResolvedStyle resolve_style(const Theme& theme, const ResolvedStyle& parent,
-                            const WidgetKind& kind, const std::optional<Variant>& variant,
-                            std::span<const Style> scoped, const Style& own,
-                            const StateFlags& flags) {
+namespace {
+
+ResolvedStyle resolve_with(const Theme& theme, const Style* kind_style, const ResolvedStyle& parent,
+                           const WidgetKind& kind, const std::optional<Variant>& variant,
+                           std::span<const Style> scoped, const Style& own,
+                           const StateFlags& flags) {
   ResolvedStyle r = theme.base;
   r.inherit_text_from(parent);
-  if (const Style* s = theme.widget_style(kind)) r.apply(*s, flags);
+  if (kind_style) r.apply(*kind_style, flags);
   if (variant) {
     if (const Style* s = theme.variant_style(kind, *variant)) r.apply(*s, flags);
   }
   for (const Style& s : scoped) r.apply(s, flags);
   r.apply(own, flags);
   return r;
+}
+
+}  // namespace
+
+ResolvedStyle resolve_style(const Theme& theme, const ResolvedStyle& parent, const WidgetKind& kind,
+                            const std::optional<Variant>& variant, std::span<const Style> scoped,
+                            const Style& own, const StateFlags& flags) {
+  return resolve_with(theme, theme.widget_style(kind), parent, kind, variant, scoped, own, flags);
+}
+
+ResolvedStyle resolve_style(const Theme& theme, const ThemeIndex& index,
+                            const ResolvedStyle& parent, const WidgetKind& kind,
+                            const std::optional<Variant>& variant, std::span<const Style> scoped,
+                            const Style& own, const StateFlags& flags) {
+  return resolve_with(theme, index.widget_style(theme, kind), parent, kind, variant, scoped, own,
+                      flags);
 }
 
 }  // namespace tovu_ui::style

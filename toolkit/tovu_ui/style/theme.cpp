@@ -29,6 +29,28 @@ const Style* Theme::variant_style(const WidgetKind& kind, const Variant& variant
   return nullptr;
 }
 
+void ThemeIndex::index(const Theme& theme) {
+  first_.fill(-1);
+  data_ = theme.widget_styles.data();
+  size_ = theme.widget_styles.size();
+  if (size_ > 0x7fff) size_ = 0;  // past what a slot holds: always searched
+  for (std::size_t i = size_; i-- > 0;) {
+    const WidgetKind& k = theme.widget_styles[i].kind;
+    if (k.is_builtin()) first_[k.builtin()] = static_cast<std::int16_t>(i);
+  }
+}
+
+const Style* ThemeIndex::widget_style(const Theme& theme, const WidgetKind& kind) const {
+  if (!kind.is_builtin() || size_ == 0 || theme.widget_styles.data() != data_ ||
+      theme.widget_styles.size() != size_) {
+    return theme.widget_style(kind);
+  }
+  const std::int16_t at = first_[kind.builtin()];
+  if (at < 0) return nullptr;
+  const WidgetStyle& e = theme.widget_styles[static_cast<std::size_t>(at)];
+  return e.kind == kind ? &e.style : theme.widget_style(kind);
+}
+
 void Theme::set_widget_style(const WidgetKind& kind, Style style) {
   for (WidgetStyle& e : widget_styles) {
     if (e.kind == kind) {

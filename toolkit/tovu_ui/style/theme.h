@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +47,21 @@ struct Theme {
   // Merges `overlay` over the kind's style, or makes the overlay its style.
   void restyle(const WidgetKind& kind, const Style& overlay);
   void restyle_variant(const WidgetKind& kind, const Variant& variant, const Style& overlay);
+};
+
+// Where each built-in kind's first entry sits in a theme's widget styles, so a lookup reads one
+// entry instead of walking the list. Made again whenever the theme may have changed; a theme
+// whose list moved or changed length since is searched as usual.
+class ThemeIndex {
+ public:
+  void index(const Theme& theme);
+  // The same answer as theme.widget_style(kind).
+  const Style* widget_style(const Theme& theme, const WidgetKind& kind) const;
+
+ private:
+  std::array<std::int16_t, WidgetKind::BUILTIN_COUNT> first_{};
+  const WidgetStyle* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tovu_ui::style

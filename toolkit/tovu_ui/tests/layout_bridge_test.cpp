@@ -234,6 +234,12 @@ void expect_same(const frame::LaidOut& got, const frame::LaidOut& want) {
   ASSERT_EQ(got.text_layouts.size(), want.text_layouts.size());
   for (std::size_t i = 0; i < got.text_layouts.size(); ++i) {
     EXPECT_EQ(got.text_layouts[i].has_value(), want.text_layouts[i].has_value()) << i;
+    // The sizes handed on are the layouts' own.
+    ASSERT_EQ(got.text_sizes.size(), got.text_layouts.size());
+    const Vec2 size = got.text_layouts[i]
+                          ? Vec2{got.text_layouts[i]->width(), got.text_layouts[i]->height()}
+                          : Vec2{0, 0};
+    EXPECT_EQ(got.text_sizes[i], size) << i;
   }
 }
 

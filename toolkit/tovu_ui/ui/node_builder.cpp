@@ -44,6 +44,12 @@ Response answered(const ContextState& state, Id id, const Senses& senses) {
   return r;
 }
 
+Response answered(const ContextState& state, Id id, const Senses& senses, NodeIndex hint) {
+  Response r = state.interaction.response(id, senses);
+  if (state.retained) state.retained->fill_rects(r, hint);
+  return r;
+}
+
 void access_presets::name_a_click_target(AccessNode& node, const Senses& senses) {
   if (!senses.click || node.role != access::AccessRole::None || !node.name) return;
   node.role = access::AccessRole::Button;
@@ -68,7 +74,8 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     const NodeIndex parent = ui.assert_open(tree);
     const frame::Node& parent_node = tree.nodes.at(parent);
 
-    response = answered(*state, id, senses_);
+    // A node usually sits where it sat in the previous frame.
+    response = answered(*state, id, senses_, static_cast<NodeIndex>(tree.nodes.size()));
     if (disabled) clear_interaction(response);
 
     style::StateFlags flags;
@@ -86,8 +93,8 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
     std::vector<style::Style> scoped;
     for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
-    node.style = style::resolve_style(state->theme, parent_node.style, kind_, variant_, scoped,
-                                      style_, flags);
+    node.style = style::resolve_style(state->theme, state->theme_index, parent_node.style, kind_,
+                                      variant_, scoped, style_, flags);
 
     access_.disabled = disabled;
     access_.focused = response.focused;
@@ -95,8 +102,6 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
     node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
     node.focusable = (focusable || senses_.focus) && !disabled;
-    if (grid_tracks)
-      node.grid_tracks = std::make_unique<layout::GridTracks>(std::move(*grid_tracks));
     node.access = std::move(access_);
     node.variant = std::move(variant_);
     node.kind = std::move(kind_);
@@ -114,7 +119,8 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
   }
   // The callback runs without a borrow, so it may lay out text through the context.
   node.content = content_of(paint, text_, wrap, content_, response, ui.context, node.style, scale);
-  NodeIndex index = push_moving(ui, std::move(node), response.rect);
+  NodeIndex index =
+      push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : nullptr);
   return {response, index};
 }
 
@@ -131,7 +137,8 @@ std::pair<Response, Ui> NodeBuilder::begin() && {
   return {response, Ui(outer.context, node_id, node_id, index, outer.floating_owner)};
 }
 
-NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect) {
+NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
+                      const layout::GridTracks* tracks) {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
   const Duration now = s.frame_input.time;
@@ -147,6 +154,7 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
   frame::Append how;
   how.floating_owner = ui.floating_owner;
   how.read = answered_rect;
+  how.tracks = tracks;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);

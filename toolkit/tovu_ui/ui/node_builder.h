@@ -29,6 +29,8 @@ using PaintCallback = std::move_only_function<void(UiCanvas&, Rect, const Respon
 
 // Answers a node's response for this frame: the interaction facts and the previous rectangles.
 Response answered(const ContextState& state, Id id, const Senses& senses);
+// The same, looking for the node at `hint` in the previous frame first.
+Response answered(const ContextState& state, Id id, const Senses& senses, NodeIndex hint);
 
 namespace access_presets {
 // A named click target without a role becomes a button that accepts a click.
@@ -132,7 +134,8 @@ class NodeBuilder {
 };
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own
-// bookkeeping. The node's parent must be set.
-NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect);
+// bookkeeping. The node's parent must be set; `tracks`, when given, become its grid tracks.
+NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
+                      const layout::GridTracks* tracks = nullptr);
 
 }  // namespace tovu_ui::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <random>
 
 namespace tovu_ui::frame {
 namespace {
@@ -148,6 +149,29 @@ TEST(RetainedFrame, RepeatedIdsKeepTheirFirstNodeInEveryMap) {
   EXPECT_EQ(f.focus_order, std::vector<Id>{Id{5}});
   EXPECT_EQ(f.text_input_ids, std::vector<Id>{Id{5}});
   EXPECT_EQ(f.hit_test.targets().size(), 2u);
+}
+
+// A hinted look-up answers as the table does, whatever the hint: random trees with repeated
+// ids, hints at the node, at its repeats, elsewhere and past the end.
+TEST(RetainedFrame, HintedIndexMatchesTheTable) {
+  std::mt19937 rng(30);
+  for (int round = 0; round < 50; ++round) {
+    Builder b;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) {
+      const auto parent = static_cast<NodeIndex>(rng() % b.tree.nodes.size());
+      b.add(1 + rng() % 20, parent, Rect::from_xywh(0, 0, 10, 10));
+    }
+    const RetainedFrame f = b.done();
+    const auto n = static_cast<NodeIndex>(f.tree.nodes.size());
+    for (std::uint64_t id = 0; id <= 21; ++id) {
+      for (NodeIndex hint = 0; hint <= n + 1; ++hint) {
+        ASSERT_EQ(f.index_of(Id{id}, hint), f.index_of(Id{id}))
+            << round << " " << id << " " << hint;
+      }
+    }
+    ASSERT_EQ(f.index_of(kRootId, 0), std::optional<NodeIndex>(0));
+  }
 }
 
 TEST(RetainedFrame, HitShapesAndScrollRoom) {

@@ -331,15 +331,15 @@ TEST(FramePainter, SubtreesOutsideTheClipAreSkipped) {
   NodeIndex root = fr.add(kBox, list);
   style::ResolvedStyle row;
   row.background = kRed;
-  fr.add({{0, 0}, {100, 20}}, row, root);         // inside
+  fr.add({{0, 0}, {100, 20}}, row, root);  // inside
   NodeIndex below = fr.add({{0, 60}, {100, 80}}, row, root);
-  fr.add({{0, 60}, {50, 80}}, row, below);        // its child goes with it
+  fr.add({{0, 60}, {50, 80}}, row, below);  // its child goes with it
   style::ResolvedStyle shadowed = row;
   tovu_gfx::BoxShadow up;
   up.offset = {0, -25};
   up.color = {0, 0, 0, 1};
   shadowed.box_shadows = {up};
-  fr.add({{0, 50}, {100, 60}}, shadowed, root);    // its shadow reaches y 25..35
+  fr.add({{0, 50}, {100, 60}}, shadowed, root);  // its shadow reaches y 25..35
   style::ResolvedStyle leaving = row;
   leaving.exit = motion(100ms, 0);
   fr.add({{0, 90}, {100, 99}}, leaving, root);
@@ -429,6 +429,15 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
     const auto [culled, culled_size] = render(true);
     ASSERT_EQ(all, culled) << "round " << round;
     skipped += all_size - culled_size;
+    // Text sizes handed on by layout bound the ink exactly as reading the layouts does.
+    std::vector<std::optional<Rect>> from_layouts, from_sizes;
+    ink_bounds(fr.f, from_layouts);
+    for (const auto& l : fr.f.text_layouts) {
+      fr.f.text_sizes.push_back(l ? Vec2{l->width(), l->height()} : Vec2{0, 0});
+    }
+    ink_bounds(fr.f, from_sizes);
+    fr.f.text_sizes.clear();
+    EXPECT_EQ(from_layouts, from_sizes) << "round " << round;
   }
   EXPECT_GT(skipped, 0u) << "the trees must hide something";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/theme.h"
@@ -13,15 +15,16 @@ using tovu_gfx::Paint;
 
 const Color RED{1, 0, 0, 1}, GREEN{0, 1, 0, 1}, BLUE{0, 0, 1, 1};
 
-BoxShadow shadow(float blur) { return BoxShadow{{0, 1}, blur, 0, {0, 0, 0, 0.5f}, false}; }
+BoxShadow shadow(float blur) {
+  return BoxShadow{{0, 1}, blur, 0, {0, 0, 0, 0.5f}, false};
+}
 
 TEST(Style, MergeReplacesFieldsAndListsAndMergesOverrides) {
   Style empty = Style::merge(Style{}, Style{});
   EXPECT_FALSE(empty.width || empty.background || empty.box_shadows || empty.hover);
 
-  Style base = Style{}.shadow(shadow(1)).shadow(shadow(2)).with_gap(4).on_hover([](Style s) {
-    return s.bg(RED).with_opacity(0.5f);
-  });
+  Style base = Style{}.shadow(shadow(1)).shadow(shadow(2)).with_gap(4).on_hover(
+      [](Style s) { return s.bg(RED).with_opacity(0.5f); });
   Style overlay = Style{}.shadow(shadow(9)).on_hover([](Style s) { return s.bg(GREEN); });
   Style merged = Style::merge(base, overlay);
   ASSERT_EQ(merged.box_shadows->size(), 1u);  // replaced, never appended
@@ -34,7 +37,9 @@ TEST(Style, MergeReplacesFieldsAndListsAndMergesOverrides) {
   Style only_overlay = Style::merge(Style{}, overlay);
   EXPECT_EQ(only_overlay.hover->background, overlay.hover->background);
 
-  Style twice = Style{}.with_border({Paint::solid(RED), {1, 1, 1, 1}}).with_border({std::nullopt, {2, 0, 2, 0}});
+  Style twice = Style{}
+                    .with_border({Paint::solid(RED), {1, 1, 1, 1}})
+                    .with_border({std::nullopt, {2, 0, 2, 0}});
   EXPECT_FALSE(twice.border->paint);
   EXPECT_EQ(twice.border->widths[0], 2);
 
@@ -58,7 +63,8 @@ struct ResolveCase {
 
 TEST(ResolveStyle, LayersAndOverridesApplyInOrder) {
   Theme theme = Theme::dark();
-  theme.set_widget_style(WidgetKind::Button, Style{}.bg(RED).on_hover([](Style s) { return s.bg(GREEN); }));
+  theme.set_widget_style(WidgetKind::Button,
+                         Style{}.bg(RED).on_hover([](Style s) { return s.bg(GREEN); }));
   theme.set_variant_style(WidgetKind::Button, "primary",
                           Style{}.on_selected([](Style s) { return s.bg(BLUE); }));
   const ResolvedStyle parent = theme.base;
@@ -72,7 +78,8 @@ TEST(ResolveStyle, LayersAndOverridesApplyInOrder) {
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResolvedStyle r = resolve_style(theme, parent, WidgetKind::Button, primary, {}, Style{}, c.flags);
+    ResolvedStyle r =
+        resolve_style(theme, parent, WidgetKind::Button, primary, {}, Style{}, c.flags);
     EXPECT_EQ(r.background, Paint::solid(c.expected));
   }
 
@@ -89,7 +96,8 @@ TEST(ResolveStyle, LayersAndOverridesApplyInOrder) {
   EXPECT_EQ(s.opacity, 0.9f);
 
   // An unknown variant changes nothing.
-  ResolvedStyle unknown = resolve_style(theme, parent, WidgetKind::Button, Variant("nope"), {}, Style{}, {});
+  ResolvedStyle unknown =
+      resolve_style(theme, parent, WidgetKind::Button, Variant("nope"), {}, Style{}, {});
   EXPECT_EQ(unknown.background, Paint::solid(RED));
 }
 
@@ -97,7 +105,8 @@ TEST(ResolveStyle, TextInheritanceAndLimits) {
   Theme theme = Theme::dark();
   ResolvedStyle parent = theme.base;
   parent.apply(Style{}.with_font_size(20).with_max_lines(3).with_gap(7).color(RED), {});
-  ResolvedStyle plain = resolve_style(theme, parent, WidgetKind::Plain, std::nullopt, {}, Style{}, {});
+  ResolvedStyle plain =
+      resolve_style(theme, parent, WidgetKind::Plain, std::nullopt, {}, Style{}, {});
   EXPECT_EQ(plain.font_size, 20);
   EXPECT_EQ(plain.max_lines, 3u);
   EXPECT_EQ(plain.text_paint, Paint::solid(RED));
@@ -139,12 +148,43 @@ TEST(Theme, LookupsAndRestyling) {
   theme.restyle_variant(custom, Variant::owned("thin"), Style{}.with_gap(9));
   EXPECT_EQ(theme.variant_style(custom, "thin")->gap, 9);
   EXPECT_EQ(theme.variant_style(custom, "thick"), nullptr);
-  ResolvedStyle r = resolve_style(theme, theme.base, WidgetKind::custom("Sparkline"), Variant("thin"), {}, Style{}, {});
+  ResolvedStyle r = resolve_style(theme, theme.base, WidgetKind::custom("Sparkline"),
+                                  Variant("thin"), {}, Style{}, {});
   EXPECT_EQ(r.gap, 9);
 
   // Two entries for one kind: only the first is used.
   theme.widget_styles.push_back({WidgetKind::Label, Style{}.with_gap(99)});
   EXPECT_EQ(theme.widget_style(WidgetKind::Label)->gap, 3);
+}
+
+// The index answers as the list walk does: first entries, duplicates, custom kinds, kinds
+// without a style, and a list changed after indexing.
+TEST(Theme, IndexedLookupMatchesTheWalk) {
+  std::mt19937 rng(30);
+  const WidgetKind customs[] = {WidgetKind::custom("Knob"), WidgetKind::custom("Dial")};
+  auto random_kind = [&] {
+    if (rng() % 8 == 0) return customs[rng() % 2];
+    return WidgetKind(static_cast<WidgetKind::Builtin>(rng() % WidgetKind::BUILTIN_COUNT));
+  };
+  for (int round = 0; round < 200; ++round) {
+    Theme theme;
+    const std::size_t entries = rng() % 120;
+    for (std::size_t i = 0; i < entries; ++i) {
+      theme.widget_styles.push_back({random_kind(), Style{}.with_gap(static_cast<float>(i))});
+    }
+    ThemeIndex index;
+    index.index(theme);
+    if (round % 3 == 0 && !theme.widget_styles.empty()) {
+      theme.widget_styles.erase(theme.widget_styles.begin());
+    }
+    for (int k = 0; k < WidgetKind::BUILTIN_COUNT; ++k) {
+      const WidgetKind kind(static_cast<WidgetKind::Builtin>(k));
+      EXPECT_EQ(index.widget_style(theme, kind), theme.widget_style(kind)) << round << " " << k;
+    }
+    for (const WidgetKind& kind : customs) {
+      EXPECT_EQ(index.widget_style(theme, kind), theme.widget_style(kind)) << round;
+    }
+  }
 }
 
 TEST(WidgetKind, EqualityAndNames) {
