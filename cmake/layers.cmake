@@ -98,7 +98,12 @@ function(_orvik_tests name root)
     ORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}"
     ORVIK_TEST_DATA="${root}/data")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  # A desktop test drives a whole program under Xvfb, and several at once starve each other
+  # into missed waits on a loaded machine: each holds two of ctest's slots.
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*EndToEnd*"
+    PROPERTIES LABELS ${name})
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*EndToEnd*"
+    PROPERTIES LABELS ${name} PROCESSORS 2)
 endfunction()
 
 function(tovu_library name)

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config git nodejs npm ccache
+  build-essential cmake ninja-build pkg-config git nodejs npm ccache lld
   libsdl2-dev libx11-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev libfmt-dev
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
   # the DLL tests load the web-helper DLL under Wine (64-bit only: never wine32 or i386)

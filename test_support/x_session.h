@@ -143,10 +143,15 @@ struct Child {
     }
   }
 
+  // Asks the child to end and, when it has not within ten seconds, kills it: a program stuck
+  // in its own shutdown must fail its test rather than hold the whole run.
   void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
+      if (!wait_exit_for(std::chrono::seconds(10))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
       pid = -1;
     }
     if (out >= 0) close(out);
@@ -168,11 +173,13 @@ struct Child {
   }
 };
 
-inline int run_tool(const std::vector<std::string>& argv, const std::string& display) {
+// The tool's exit status; -1 when a signal ended it or it did not end within `within`.
+inline int run_tool(const std::vector<std::string>& argv, const std::string& display,
+                    std::chrono::milliseconds within = std::chrono::seconds(60)) {
   Child c = Child::start(argv, display);
-  int rc = c.wait_exit();
+  std::optional<int> rc = c.wait_exit_for(within);
   c.stop();
-  return rc;
+  return rc.value_or(-1);
 }
 
 // An Xvfb server of its own; `display` is empty when it did not come up.

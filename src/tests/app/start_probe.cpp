@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   if (lock.already_running()) return 0;
   orvik::app::AppOptions options;
   options.mods.fetch_echo = false;  // no Echo site in tests
+  options.update.check = false;     // nor a release feed: quitting must not wait on the network
   orvik::app::App app{orvik::platform::Waker(), options};
   if (argc > 1) {
     orvik::platform::Command child;

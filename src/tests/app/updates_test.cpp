@@ -74,12 +74,13 @@ class Feed {
   const stdfs::path& ca() const { return server_.ca_file(); }
 
  private:
-  orvik::testing::HttpsServer server_;
+  // Before the server, so a request still in flight when a test ends finds them.
   std::mutex mutex_;
   std::condition_variable released_;
   bool open_ = true;
   std::string body_;
   std::string archive_;
+  orvik::testing::HttpsServer server_;
 };
 
 TEST(Updater, CheckOutcomes) {

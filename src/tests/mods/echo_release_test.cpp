@@ -123,9 +123,10 @@ class EchoSiteServer {
   std::string url(std::string_view path) const { return https_.url(path); }
 
  private:
+  // Before the server, so a request still in flight when a test ends finds it.
+  std::map<std::string, std::pair<int, std::string>> answers_;  // set before start
   testing::HttpsServer https_;
   testing::TrustServer trust_;
-  std::map<std::string, std::pair<int, std::string>> answers_;  // set before start
 };
 
 TEST(FetchEchoReleases, ReadsBothFeeds) {

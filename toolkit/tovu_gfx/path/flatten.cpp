@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovu_gfx {
 
@@ -11,7 +16,89 @@ constexpr float MAX_PIECES = 65536;
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+#if defined(__SSE2__)
+// The curve points at steps 1, 2, ... four at a time, with the plain loop's operations in its
+// order (no fused multiply-add), so every coordinate is the same float. Returns the first step
+// not written; out[i - 1] is the point at step i.
+__m128 steps_of(std::size_t i, float step) {
+  return _mm_mul_ps(_mm_set1_ps(step),
+                    _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)),
+                                                  _mm_setr_epi32(0, 1, 2, 3))));
+}
+void store_points(Vec2* out, __m128 x, __m128 y) {
+  _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_unpacklo_ps(x, y));
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 2), _mm_unpackhi_ps(x, y));
+}
+std::size_t quad_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c, Vec2 e) {
+  const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+  std::size_t i = 1;
+  for (; i + 4 <= pieces; i += 4) {
+    const __m128 u = steps_of(i, step);
+    const __m128 mu = _mm_sub_ps(one, u);
+    const __m128 w0 = _mm_mul_ps(mu, mu), w1 = _mm_mul_ps(_mm_mul_ps(two, u), mu),
+                 w2 = _mm_mul_ps(u, u);
+    auto axis = [&](float a, float b, float d) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b))),
+                        _mm_mul_ps(w2, _mm_set1_ps(d)));
+    };
+    store_points(out + i - 1, axis(p0.x, c.x, e.x), axis(p0.y, c.y, e.y));
+  }
+  return i;
+}
+std::size_t cubic_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c1, Vec2 c2,
+                         Vec2 e) {
+  const __m128 one = _mm_set1_ps(1), three = _mm_set1_ps(3);
+  std::size_t i = 1;
+  for (; i + 4 <= pieces; i += 4) {
+    const __m128 u = steps_of(i, step);
+    const __m128 mu = _mm_sub_ps(one, u);
+    const __m128 w0 = _mm_mul_ps(_mm_mul_ps(mu, mu), mu);
+    const __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), mu), u);
+    const __m128 w2 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), u), u);
+    const __m128 w3 = _mm_mul_ps(_mm_mul_ps(u, u), u);
+    auto axis = [&](float a, float b, float c, float d) {
+      __m128 sum = _mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b)));
+      sum = _mm_add_ps(sum, _mm_mul_ps(w2, _mm_set1_ps(c)));
+      return _mm_add_ps(sum, _mm_mul_ps(w3, _mm_set1_ps(d)));
+    };
+    store_points(out + i - 1, axis(p0.x, c1.x, c2.x, e.x), axis(p0.y, c1.y, c2.y, e.y));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
+
+Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain) {
+#if defined(__SSE2__)
+  if (!plain && n >= 2) {
+    // Lanes x, y, x, y. minps and maxps give their second operand when the first is NaN, and
+    // the running bounds start at infinities, so a NaN coordinate never replaces a number.
+    const float inf = std::numeric_limits<float>::infinity();
+    __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(points + i));
+      lo = _mm_min_ps(v, lo);
+      hi = _mm_max_ps(v, hi);
+    }
+    if (i < n) {
+      const __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(points + i)));
+      const __m128 v2 = _mm_movelh_ps(v, v);
+      lo = _mm_min_ps(v2, lo);
+      hi = _mm_max_ps(v2, hi);
+    }
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    float l[4], h[4];
+    _mm_storeu_ps(l, lo);
+    _mm_storeu_ps(h, hi);
+    // An axis with no number at all keeps its infinities: point_bounds says NaN there.
+    if (l[0] <= h[0] && l[1] <= h[1]) return Rect{{l[0], l[1]}, {h[0], h[1]}};
+  }
+#endif
+  return point_bounds(points, n);
+}
 
 std::size_t curve_pieces(float second_difference, float scale, float tolerance) {
   float n = std::ceil(std::sqrt(second_difference * scale / tolerance));
@@ -51,13 +138,22 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         std::size_t pieces = curve_pieces(length(p0 - 2.0f * c + e), 0.25f, tol);
         if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
-        for (std::size_t i = 1; i < pieces; ++i) {
+        const std::size_t at = points.size();
+        // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
+        const std::size_t count = std::max<std::size_t>(pieces, 1);
+        points.resize(at + count);
+        Vec2* out = points.data() + at;  // out[i - 1] is the point at step i
+        std::size_t i = 1;
+#if defined(__SSE2__)
+        if (!plain_curves) i = quad_points(out, pieces, step, p0, c, e);
+#endif
+        for (; i < pieces; ++i) {
           float u = step * static_cast<float>(i);
           float mu = 1 - u;
           float w0 = mu * mu, w1 = 2 * u * mu, w2 = u * u;
-          points.push_back({w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y});
+          out[i - 1] = {w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y};
         }
-        points.push_back(e);
+        out[count - 1] = e;
         p0 = e;
         break;
       }
@@ -69,14 +165,22 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         std::size_t pieces = curve_pieces(d, 0.75f, tol);
         if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
-        for (std::size_t i = 1; i < pieces; ++i) {
+        const std::size_t at = points.size();
+        const std::size_t count = std::max<std::size_t>(pieces, 1);
+        points.resize(at + count);
+        Vec2* out = points.data() + at;
+        std::size_t i = 1;
+#if defined(__SSE2__)
+        if (!plain_curves) i = cubic_points(out, pieces, step, p0, c1, c2, e);
+#endif
+        for (; i < pieces; ++i) {
           float u = step * static_cast<float>(i);
           float mu = 1 - u;
           float w0 = mu * mu * mu, w1 = 3 * mu * mu * u, w2 = 3 * mu * u * u, w3 = u * u * u;
-          points.push_back({w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * e.x,
-                            w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y});
+          out[i - 1] = {w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * e.x,
+                        w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y};
         }
-        points.push_back(e);
+        out[count - 1] = e;
         p0 = e;
         break;
       }

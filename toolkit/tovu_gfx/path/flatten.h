@@ -24,6 +24,9 @@ struct Polylines {
   // Once this many points are held, curves add only their end points, so that hostile
   // curves (each may ask for 65536 pieces) cannot grow the buffer without bound.
   std::size_t point_budget = std::size_t{1} << 17;
+  // Curve points one at a time instead of four per vector instruction: the reference the
+  // vector loop is tested against (both give the same floats).
+  bool plain_curves = false;
 
   void clear() {
     points.clear();
@@ -32,6 +35,11 @@ struct Polylines {
   // Maps the path through `t` and appends it; `tolerance` is in the units after `t`.
   void flatten(const Path& path, const Transform& t, float tolerance);
 };
+
+// point_bounds of a flattened path for its pixel box, two points per vector instruction: the
+// same rectangle up to the sign of a zero (NaN coordinates are skipped alike). `plain` takes
+// point_bounds itself.
+Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain = false);
 
 // Pieces of a curve for a given second-difference size; NaN gives 0, others 1..65536.
 std::size_t curve_pieces(float second_difference, float scale, float tolerance);

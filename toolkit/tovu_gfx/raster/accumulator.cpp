@@ -74,6 +74,17 @@ void Accumulator::add_line(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }
 
+void Accumulator::add_polyline(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
+                               float oy) {
+#if defined(__x86_64__)
+  if (avx2_) {
+    add_polyline_avx2(points, n, ox, oy);
+    return;
+  }
+#endif
+  add_polyline_body(points, n, ox, oy);
+}
+
 TOVU_ACC_INLINE void Accumulator::add_line_body(float x0, float y0, float x1, float y1) {
   if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
       !std::isfinite(y1)) {
@@ -187,14 +198,34 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   }
 }
 
+TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2* points,
+                                                    std::size_t n, float ox, float oy) {
+  if (n == 0) return;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    add_line_body(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox, points[i + 1].y - oy);
+  }
+  const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
+  if (first.x != last.x || first.y != last.y) {
+    add_line_body(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+  }
+}
+
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void Accumulator::add_line_avx2(float x0, float y0, float x1,
                                                                  float y1) {
   add_line_body(x0, y0, x1, y1);
 }
+__attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
+    const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
+  add_polyline_body(points, n, ox, oy);
+}
 #else
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
+}
+void Accumulator::add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
+                                    float oy) {
+  add_polyline_body(points, n, ox, oy);
 }
 #endif
 

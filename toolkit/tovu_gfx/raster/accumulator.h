@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_core/geom/vec2.h"
+
 namespace tovu_gfx::raster {
 
 using Span = std::pair<std::size_t, std::size_t>;
@@ -17,6 +19,9 @@ class Accumulator {
   void reset(std::uint32_t width, std::uint32_t height);
   // Coordinates relative to the grid's top-left, y down; the direction gives the sign.
   void add_line(float x0, float y0, float x1, float y1);
+  // The lines between n consecutive points, each minus (ox, oy), and the closing line back to
+  // the first when the last differs: add_line for each, in one call per subpath.
+  void add_polyline(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
 
   // Cells are grouped in blocks of BLOCK; a row's bitmap marks the blocks written since the
   // last reset. Blocks not marked are all zero, so readers and the clearing skip them.
@@ -34,6 +39,8 @@ class Accumulator {
   // floor and ceil; no fused multiply-add, so every cell gets the same float).
   void add_line_body(float x0, float y0, float x1, float y1);
   void add_line_avx2(float x0, float y0, float x1, float y1);
+  void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
+  void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
   void mark(std::size_t row, std::size_t first, std::size_t end);
 

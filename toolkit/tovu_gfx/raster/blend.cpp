@@ -97,27 +97,58 @@ AVX2_FN std::size_t solid_over_full(std::uint32_t* d, std::uint32_t src, std::ui
   for (; i + 8 <= end; i += 8) store(d + i, _mm256_adds_epu8(s8, scale(load(d + i), inv8)));
   return i;
 }
+// The coverage bytes [i, end) of a row shorter than eight as the low bytes of a word, built in
+// a register rather than through a copy in memory.
+inline std::uint64_t tail_coverage(const std::uint8_t* k, std::size_t i, std::size_t end) {
+  const std::size_t rest = end - i;
+  std::uint64_t word = 0;
+  for (std::size_t j = rest; j-- > 0;) word = word << 8 | k[i + j];
+  return word;
+}
+AVX2_FN __m256i coverage_of(std::uint64_t word) {
+  return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(word)));
+}
 AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
                                        std::size_t i, std::size_t end) {
   const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
-  for (; i + 8 <= end; i += 8) {
+  const std::size_t rest = (end - i) % 8;
+  // With a tail and eight pixels before `end`, the last whole block is left for the tail step.
+  const std::size_t whole_end = rest != 0 && end >= 8 && end - i >= 8 ? end - rest - 8 : end;
+  for (; i + 8 <= whole_end; i += 8) {
     if (none(k + i)) continue;
     store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
   }
-  // The last one to seven pixels (a glyph row's usual tail) through masked loads and stores;
-  // lanes past the end have coverage 0 and are not written.
-  if (i < end) {
-    const std::size_t rest = end - i;
-    std::uint8_t tail[8] = {};
-    std::memcpy(tail, k + i, rest);
-    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)),
-                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    int* at = reinterpret_cast<int*>(d + i);
-    const __m256i dv = _mm256_maskload_epi32(at, lanes);
-    _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage(tail))));
-    i = end;
+  if (rest == 0) return i;
+  if (end >= 8) {
+    // The tail as the eight pixels ending at `end`: lanes before i get coverage 0, which gives
+    // back the loaded pixel exactly. Both blocks are loaded before either is stored, and the
+    // whole block is stored last so its lanes win where the two overlap.
+    const bool whole = i + 8 <= end;
+    const __m256i block = whole ? load(d + i) : _mm256_setzero_si256();
+    const __m256i t = load(d + end - 8);
+    std::uint64_t word;
+    std::memcpy(&word, k + end - 8, 8);
+    word = word >> (8 * (8 - rest)) << (8 * (8 - rest));
+    const __m256i tail = over(t, scale(s8, coverage_of(word)));
+    const __m256i first = whole ? over(block, scale(s8, coverage(k + i))) : block;
+    store(d + end - 8, tail);
+    if (whole) store(d + i, first);
+    return end;
   }
-  return i;
+  // A row shorter than eight: masked loads and stores; lanes past the end are not written.
+  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)),
+                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  int* at = reinterpret_cast<int*>(d + i);
+  const __m256i dv = _mm256_maskload_epi32(at, lanes);
+  _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage_of(tail_coverage(k, i, end)))));
+  return end;
+}
+AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint32_t src,
+                              const std::uint8_t* k, std::size_t k_stride, std::size_t width,
+                              std::size_t height) {
+  for (std::size_t r = 0; r < height; ++r, d += d_stride, k += k_stride) {
+    solid_over_partial(d, src, k, 0, width);
+  }
 }
 AVX2_FN std::size_t solid_plus(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
                                bool full, std::size_t i, std::size_t end) {
@@ -348,6 +379,23 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   }
   std::size_t n = std::min(coverage.size(), dst.size());
   blend_separable_row(mode, d, &src, true, k, n);
+}
+
+void blend_block_solid(std::uint32_t* dst, std::size_t dst_stride, std::uint32_t src,
+                       const std::uint8_t* coverage, std::size_t coverage_stride, std::size_t width,
+                       std::size_t height, BlendMode mode) {
+  if (alpha(src) == 0 || width == 0) return;
+#if defined(TOVU_AVX2)
+  // Rows too short to split into runs are one partial run each: no per-row dispatch.
+  if (mode == BlendMode::SrcOver && width < SPLIT_MIN && use_avx2(vector_route())) {
+    oct::solid_over_block(dst, dst_stride, src, coverage, coverage_stride, width, height);
+    return;
+  }
+#endif
+  for (std::size_t r = 0; r < height; ++r) {
+    blend_row_solid({dst + r * dst_stride, width}, src, {coverage + r * coverage_stride, width},
+                    mode);
+  }
 }
 
 void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,

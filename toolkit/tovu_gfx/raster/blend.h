@@ -58,6 +58,12 @@ std::uint32_t blend_pixel(std::uint32_t dst, std::uint32_t src, std::uint8_t cov
 void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
                      std::span<const std::uint8_t> coverage, BlendMode mode);
 
+// blend_row_solid over each row of a block: row r is `width` pixels at dst + r·dst_stride under
+// `width` bytes at coverage + r·coverage_stride.
+void blend_block_solid(std::uint32_t* dst, std::size_t dst_stride, std::uint32_t src,
+                       const std::uint8_t* coverage, std::size_t coverage_stride, std::size_t width,
+                       std::size_t height, BlendMode mode);
+
 // A source row over the row, pixel for pixel. For SrcOver and Plus the coverage row sets the
 // length and src and dst must be at least as long.
 void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,

@@ -12,8 +12,7 @@ const std::vector<std::uint32_t>* BlurCache::get(std::size_t index, const PixelR
   return &it->second.pixels;
 }
 
-void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
-                       std::span<const std::uint32_t> pixels) {
+CachedBlur& BlurCache::entry_for(std::size_t index) {
   auto it = entries_.find(index);
   if (it == entries_.end() && !free_.empty()) {
     Map::node_type node = std::move(free_.back());
@@ -21,10 +20,25 @@ void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
     node.key() = index;
     it = entries_.insert(std::move(node)).position;
   }
-  CachedBlur& entry = it != entries_.end() ? it->second : entries_[index];
+  return it != entries_.end() ? it->second : entries_[index];
+}
+
+void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
+                       std::span<const std::uint32_t> pixels) {
+  CachedBlur& entry = entry_for(index);
   entry.region = region;
   entry.radius = radius;
   entry.pixels.assign(pixels.begin(), pixels.end());
+}
+
+const std::vector<std::uint32_t>& BlurCache::adopt(std::size_t index, const PixelRect& region,
+                                                   float radius,
+                                                   std::vector<std::uint32_t>& pixels) {
+  CachedBlur& entry = entry_for(index);
+  entry.region = region;
+  entry.radius = radius;
+  entry.pixels.swap(pixels);
+  return entry.pixels;
 }
 
 bool BlurCache::rename(std::span<const std::pair<std::size_t, std::size_t>> moves) {

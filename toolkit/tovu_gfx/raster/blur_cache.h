@@ -27,6 +27,10 @@ class BlurCache {
                                         float radius) const;
   void insert(std::size_t index, const PixelRect& region, float radius,
               std::span<const std::uint32_t> pixels);
+  // As insert, but the cache takes `pixels` whole and hands back the buffer it held in their
+  // place (its contents unspecified), so a fresh blur is kept without a copy.
+  const std::vector<std::uint32_t>& adopt(std::size_t index, const PixelRect& region, float radius,
+                                          std::vector<std::uint32_t>& pixels);
   // Re-keys the entries by (new index, old index) pairs and drops every entry no pair names.
   // False when some pair's old index had no entry.
   bool rename(std::span<const std::pair<std::size_t, std::size_t>> moves);
@@ -38,6 +42,8 @@ class BlurCache {
   // Dropped entries keep their node and pixels for the next insert: a full repaint drops every
   // blur and caches it again, and should not allocate for it.
   static constexpr std::size_t kFreeNodes = 8;
+
+  CachedBlur& entry_for(std::size_t index);
 
   Map entries_;
   Map spare_;

@@ -399,7 +399,6 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   const std::size_t h = static_cast<std::size_t>(region.height());
   const std::size_t k = scale_for(radius);
 
-  pixels_.resize(w * h);
   for (std::size_t y = 0; y < h; ++y) {
     std::int64_t sy = std::int64_t{region.y0} + static_cast<std::int64_t>(y);
     if (sy < 0 || sy >= pixmap.height) {
@@ -409,17 +408,25 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
       stop_program(fmt::format("columns {}..{} are outside the width {}", region.x0, region.x1,
                                pixmap.width));
     }
-    const std::uint32_t* src =
-        pixmap.pixels_data + static_cast<std::size_t>(sy) * pixmap.width + region.x0;
-    std::copy(src, src + w, pixels_.begin() + static_cast<std::ptrdiff_t>(y * w));
   }
+  pixels_.resize(w * h);
   if (w == 0 || h == 0) return {pixels_.data(), 0};
+  // The region's first pixel; its rows are `pixmap.width` apart.
+  const std::uint32_t* in = pixmap.pixels_data +
+                            static_cast<std::size_t>(region.y0) * pixmap.width +
+                            static_cast<std::size_t>(region.x0);
+  const std::size_t in_stride = pixmap.width;
 
   if (k == 1) {
+    for (std::size_t y = 0; y < h; ++y) {
+      std::copy(in + y * in_stride, in + y * in_stride + w,
+                pixels_.begin() + static_cast<std::ptrdiff_t>(y * w));
+    }
     blur_in_place(w, h, Buffer::Pixels, radius);
     return pixels_;
   }
 
+  // Downscaled: the block means read the target itself, no copy of the region first.
   const std::size_t sw = (w + k - 1) / k, sh = (h + k - 1) / k;
   small_.resize(sw * sh);
   // Block means. Channels 0 and 2 share one word and 1 and 3 the other: a block holds at most
@@ -434,7 +441,7 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
     if (vector && y_end - by * k == k) {
       for (; (bx + 1) * k <= w; ++bx) {
         small_[by * sw + bx] =
-            block_mean_sse2(pixels_.data() + by * k * w + bx * k, w, k, log2_count);
+            block_mean_sse2(in + by * k * in_stride + bx * k, in_stride, k, log2_count);
       }
     }
 #endif
@@ -442,7 +449,7 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
       std::size_t x_end = std::min(w, (bx + 1) * k);
       std::uint32_t even = 0, odd = 0;
       for (std::size_t y = by * k; y < y_end; ++y) {
-        const std::uint32_t* row = pixels_.data() + y * w;
+        const std::uint32_t* row = in + y * in_stride;
         for (std::size_t x = bx * k; x < x_end; ++x) {
           even += row[x] & 0x00FF00FFu;
           odd += (row[x] >> 8) & 0x00FF00FFu;

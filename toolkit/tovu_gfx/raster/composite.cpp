@@ -88,10 +88,9 @@ void Compositor::fill_block(PixmapMut& target, const PixelRect& area, const std:
   const auto width = static_cast<std::size_t>(area.x1 - area.x0);
   const std::optional<std::uint32_t> pixel = shader.solid_pixel();
   if (pixel && std::holds_alternative<clip::Rect>(clip.shape)) {
-    for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
-      blend_row_solid({target.row(static_cast<std::uint32_t>(y)) + area.x0, width}, *pixel,
-                      {coverage, width}, mode);
-    }
+    blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0, target.stride,
+                      *pixel, coverage, stride, width, static_cast<std::size_t>(area.y1 - area.y0),
+                      mode);
     return;
   }
   for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {

@@ -155,7 +155,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const auto& pts = polylines_.points;
   if (pts.empty()) return coverage_;
 
-  Rect fb = point_bounds(pts.data(), pts.size());
+  Rect fb = polyline_bounds(pts.data(), pts.size());
   PixelRect target = PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x),
                                ceil_i32(fb.max.y)}
                          .intersect(clip);
@@ -168,17 +168,10 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   accumulator_.reset(w, h);
   const float ox = static_cast<float>(target.x0);
   const float oy = static_cast<float>(target.y0);
+  // Every subpath is filled as closed.
   for (const SubpathRange& sp : polylines_.subpaths) {
     if (sp.end <= sp.start) continue;
-    for (std::size_t i = sp.start; i + 1 < sp.end; ++i) {
-      accumulator_.add_line(pts[i].x - ox, pts[i].y - oy, pts[i + 1].x - ox, pts[i + 1].y - oy);
-    }
-    Vec2 first = pts[sp.start];
-    Vec2 last = pts[sp.end - 1];
-    // Every subpath is filled as closed.
-    if (first.x != last.x || first.y != last.y) {
-      accumulator_.add_line(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
-    }
+    accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
   }
 
   coverage_.reset(target);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_gfx/raster/coverage_byte.h"
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -24,12 +26,18 @@ double below(double v, double w_v, double q_v, double u, double a_u) {
 
 }  // namespace
 
-void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target) {
+void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target,
+                             bool share_twins) {
   const auto& b = rr.rect;
   const double ex[4] = {b.min.x, b.max.x, b.max.x, b.min.x};
   const double ey[4] = {b.min.y, b.min.y, b.max.y, b.max.y};
   const double sx[4] = {-1, 1, 1, -1};
   const double sy[4] = {-1, -1, 1, 1};
+  // Each built corner's radius and pixel extent; r = 0 marks a corner without tables.
+  struct Extent {
+    double r = 0;
+    std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  } extent[4];
   for (int k = 0; k < 4; ++k) {
     CornerTable& t = corners[k];
     t.columns.clear();
@@ -49,41 +57,72 @@ void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const Pixel
     t.column_offset = static_cast<std::size_t>(std::int64_t{c0} - target.x0);
     t.first_row = r0;
 
-    auto u_of = [&](std::int32_t x) { return std::clamp(sx[k] * (x - cx), 0.0, r); };
-    double u = u_of(c0);
-    double a_u = circle.area(u);
-    for (std::int32_t x = c0; x < c1; ++x) {
-      double un = u_of(x + 1);
-      double a_un = circle.area(un);
-      if (u <= un) {
-        t.columns.push_back({u, u * u, a_u, un, un * un, a_un});
-      } else {
-        t.columns.push_back({un, un * un, a_un, u, u * u, a_u});
+    // Corners on the same side with the same radius and columns have the same column table
+    // (and likewise rows): copy it rather than compute the arcs again.
+    const int column_twin = k == 3 ? 0 : k == 2 ? 1 : -1;
+    const int row_twin = k == 1 ? 0 : k == 3 ? 2 : -1;
+    if (share_twins && column_twin >= 0 && extent[column_twin].r == r &&
+        extent[column_twin].c0 == c0 && extent[column_twin].c1 == c1) {
+      t.columns = corners[column_twin].columns;
+    } else {
+      auto u_of = [&](std::int32_t x) { return std::clamp(sx[k] * (x - cx), 0.0, r); };
+      double u = u_of(c0);
+      double a_u = circle.area(u);
+      for (std::int32_t x = c0; x < c1; ++x) {
+        double un = u_of(x + 1);
+        double a_un = circle.area(un);
+        if (u <= un) {
+          t.columns.push_back({u, u * u, a_u, un, un * un, a_un});
+        } else {
+          t.columns.push_back({un, un * un, a_un, u, u * u, a_u});
+        }
+        u = un;
+        a_u = a_un;
       }
-      u = un;
-      a_u = a_un;
     }
-
-    auto v_of = [&](std::int32_t y) { return std::clamp(sy[k] * (y - cy), 0.0, r); };
-    auto q_of = [&](double v, double w) { return v * w - circle.area(std::min(w, r)); };
-    double v = v_of(r0);
-    double w_v = circle.width_at(v);
-    double q_v = q_of(v, w_v);
-    for (std::int32_t y = r0; y < r1; ++y) {
-      double vn = v_of(y + 1);
-      double w_vn = circle.width_at(vn);
-      double q_vn = q_of(vn, w_vn);
-      if (v <= vn) {
-        t.rows.push_back({v, v * v, w_v, q_v, vn, vn * vn, w_vn, q_vn});
-      } else {
-        t.rows.push_back({vn, vn * vn, w_vn, q_vn, v, v * v, w_v, q_v});
+    if (share_twins && row_twin >= 0 && extent[row_twin].r == r && extent[row_twin].r0 == r0 &&
+        extent[row_twin].r1 == r1) {
+      t.rows = corners[row_twin].rows;
+    } else {
+      auto v_of = [&](std::int32_t y) { return std::clamp(sy[k] * (y - cy), 0.0, r); };
+      auto q_of = [&](double v, double w) { return v * w - circle.area(std::min(w, r)); };
+      double v = v_of(r0);
+      double w_v = circle.width_at(v);
+      double q_v = q_of(v, w_v);
+      for (std::int32_t y = r0; y < r1; ++y) {
+        double vn = v_of(y + 1);
+        double w_vn = circle.width_at(vn);
+        double q_vn = q_of(vn, w_vn);
+        if (v <= vn) {
+          t.rows.push_back({v, v * v, w_v, q_v, vn, vn * vn, w_vn, q_vn});
+        } else {
+          t.rows.push_back({vn, vn * vn, w_vn, q_vn, v, v * v, w_v, q_v});
+        }
+        v = vn;
+        w_v = w_vn;
+        q_v = q_vn;
       }
-      v = vn;
-      w_v = w_vn;
-      q_v = q_vn;
     }
+    extent[k] = {r, c0, c1, r0, r1};
   }
 }
+
+namespace {
+
+// The part of column K of a corner box, within row R, that lies outside the circle; 0 when
+// the pixel lies wholly inside.
+double outside_part(const CornerTable& t, const ArcRow& R, const ArcColumn& K, double h,
+                    double wd) {
+  if (K.ub2 + R.vb2 <= t.r2) return 0;       // wholly inside the circle
+  if (K.ua2 + R.va2 >= t.r2) return wd * h;  // wholly outside
+  double lower =
+      below(R.va, R.w_va, R.q_va, K.ub, K.a_ub) - below(R.va, R.w_va, R.q_va, K.ua, K.a_ua);
+  double upper =
+      below(R.vb, R.w_vb, R.q_vb, K.ub, K.a_ub) - below(R.vb, R.w_vb, R.q_vb, K.ua, K.a_ua);
+  return h * wd + (lower - upper);
+}
+
+}  // namespace
 
 void RoundedCorners::subtract_row(std::int64_t y, std::span<double> row) const {
   for (const CornerTable& t : corners) {
@@ -98,18 +137,33 @@ void RoundedCorners::subtract_row(std::int64_t y, std::span<double> row) const {
       const ArcColumn& K = t.columns[j];
       double wd = K.ub - K.ua;
       if (wd <= 0) continue;
-      if (K.ub2 + R.vb2 <= t.r2) continue;  // wholly inside the circle
-      double outside;
-      if (K.ua2 + R.va2 >= t.r2) {
-        outside = wd * h;  // wholly outside
-      } else {
-        double lower = below(R.va, R.w_va, R.q_va, K.ub, K.a_ub) -
-                       below(R.va, R.w_va, R.q_va, K.ua, K.a_ua);
-        double upper = below(R.vb, R.w_vb, R.q_vb, K.ub, K.a_ub) -
-                       below(R.vb, R.w_vb, R.q_vb, K.ua, K.a_ua);
-        outside = h * wd + (lower - upper);
-      }
-      row[t.column_offset + j] -= outside;
+      if (K.ub2 + R.vb2 <= t.r2) continue;
+      row[t.column_offset + j] -= outside_part(t, R, K, h, wd);
+    }
+  }
+}
+
+void RoundedCorners::write_row(std::int64_t y, std::span<const double> columns, double yr,
+                               std::span<std::uint8_t> out) const {
+  for (const CornerTable& t : corners) {
+    std::int64_t i = y - t.first_row;
+    if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size())) continue;
+    const ArcRow& R = t.rows[static_cast<std::size_t>(i)];
+    double h = R.vb - R.va;
+    if (h <= 0) continue;
+    if (out.size() < t.column_offset) continue;
+    std::size_t n = std::min(out.size() - t.column_offset, t.columns.size());
+    // A column's far edge ub moves monotonically toward the circle's centre across the box, so
+    // once one pixel lies wholly inside, so do all after it: walk from the outer side and stop.
+    const bool left = &t == &corners[0] || &t == &corners[3];
+    for (std::size_t step = 0; step < n; ++step) {
+      const std::size_t j = left ? step : n - 1 - step;
+      const ArcColumn& K = t.columns[j];
+      double wd = K.ub - K.ua;
+      if (wd <= 0) continue;
+      if (K.ub2 + R.vb2 <= t.r2) break;
+      const std::size_t k = t.column_offset + j;
+      out[k] = coverage_byte(columns[k] * yr - outside_part(t, R, K, h, wd));
     }
   }
 }

@@ -37,11 +37,19 @@ struct RoundedCorners {
   CornerTable corners[4];
 
   // Rebuilds the tables for a device-space rounded rectangle over the target rectangle.
-  void prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target);
+  // Corners on one side with equal radii share their column (or row) table unless
+  // `share_twins` is false, which computes every table (the reference for tests).
+  void prepare(const tovu_core::geom::RoundedRect& rr, const PixelRect& target,
+               bool share_twins = true);
   // Subtracts from each pixel of `row` (area coverage starting at the target's x0) the part
   // of the corner boxes that lies outside their circles.
   // Rows are signed here so that boxes above row 0 work too.
   void subtract_row(std::int64_t y, std::span<double> row) const;
+  // The bytes the same subtraction gives, written straight into `out`: pixel k becomes the
+  // byte of columns[k]·yr minus its outside part. Pixels wholly inside their circle are left
+  // alone, as `out` already holds their bytes. For rows whose corner boxes do not share a pixel.
+  void write_row(std::int64_t y, std::span<const double> columns, double yr,
+                 std::span<std::uint8_t> out) const;
 };
 
 }  // namespace tovu_gfx::raster

@@ -89,7 +89,7 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
   }
   out.reset(target);
   prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
-  outer_corners.prepare(rr, target);
+  outer_corners.prepare(rr, target, !plain_corners);
   const auto& q = rr.radii;
   double top = double{b.min.y} + std::max(q[0], q[1]);
   double bottom = double{b.max.y} - std::max(q[3], q[2]);
@@ -119,6 +119,16 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
       lo[boxes] = t.column_offset;
       hi[boxes] = std::min(w, t.column_offset + t.columns.size());
       ++boxes;
+    }
+    // Boxes that share no pixel take their bytes straight from the subtraction.
+    bool shared = false;
+    for (int m = 0; m < boxes; ++m) {
+      for (int n = m + 1; n < boxes; ++n) shared = shared || (lo[m] < hi[n] && lo[n] < hi[m]);
+    }
+    if (!shared && !plain_corners) {
+      outer_corners.write_row(device_y, std::span<const double>(column_overlaps.data(), w), yr,
+                              std::span<std::uint8_t>(dst, w));
+      continue;
     }
     for (int n = 0; n < boxes; ++n) {
       for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;

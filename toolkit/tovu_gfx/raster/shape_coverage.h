@@ -23,6 +23,10 @@ struct ShapeCoverage {
   std::vector<double> inner_working_row;
   RoundedCorners outer_corners;
   RoundedCorners inner_corners;
+  // Every corner's tables computed on their own, and corner rows through a working row of
+  // areas, subtracted and then turned into bytes, instead of bytes written straight from the
+  // subtraction: the reference the direct route is tested against.
+  bool plain_corners = false;
 
   // Fills the column and row overlaps and the row template over the target.
   void prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo, double y_hi);

@@ -389,7 +389,8 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
     blurred = *hit;
   } else {
     blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius);
-    if (cacheable) blur_cache_.insert(index, region, radius, blurred);
+    // The blur's own buffer goes to the cache; the blur takes back the one the entry held.
+    if (cacheable) blurred = blur_cache_.adopt(index, region, radius, box_blur_.pixels());
   }
   const std::size_t rw = static_cast<std::size_t>(region.width());
   const PixelRect& cr = coverage.rect();

@@ -203,7 +203,7 @@ class LauncherEndToEnd : public ::testing::Test {
     }
     // One desktop serves every test of the program: bringing it up is the slow part.
     Desktop& desk = desktop();
-    ASSERT_FALSE(desk.display.empty()) << "Xvfb or openbox did not come up";
+    ASSERT_FALSE(desk.display.empty()) << "Xvfb or openbox did not come up; " << desk.why;
     display_ = desk.display;
     test_support::Spawn spawn;
     spawn.argv = {ORVIK_PROGRAM};
@@ -492,7 +492,6 @@ class LauncherEndToEnd : public ::testing::Test {
   std::string tool_output(const std::vector<std::string>& argv) {
     test_support::Child c = test_support::Child::start(argv, display_);
     std::string out = c.rest(kPatience);
-    c.wait_exit();
     c.stop();
     return out;
   }
@@ -528,20 +527,31 @@ class LauncherEndToEnd : public ::testing::Test {
     test_support::Xvfb xvfb{"1280x800x24"};
     test_support::Child wm;
     std::string display;
+    std::string why;  // what openbox said when it did not come up
 
     Desktop() {
-      if (xvfb.display.empty()) return;
-      wm = test_support::Child::start({"openbox", "--sm-disable"}, xvfb.display);
+      if (xvfb.display.empty()) {
+        why = "no Xvfb";
+        return;
+      }
+      test_support::Spawn spawn;
+      spawn.argv = {"openbox", "--sm-disable"};
+      spawn.display = xvfb.display;
+      spawn.stderr_too = true;
+      wm = test_support::Child::start(spawn);
       test_support::Child probe;
       const bool up = poll_until([&] {
         probe = test_support::Child::start({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
                                            xvfb.display);
         std::string said = probe.rest(kPatience);
-        probe.wait_exit();
         probe.stop();
         return said.find("window id") != std::string::npos;
       });
-      if (up) display = xvfb.display;
+      if (up) {
+        display = xvfb.display;
+      } else {
+        why = "on " + xvfb.display + " openbox said: " + wm.rest(std::chrono::milliseconds(500));
+      }
     }
     ~Desktop() { wm.stop(); }
   };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "../../../tests/mods/package_writer.h"
@@ -198,9 +199,11 @@ class GeodeSite {
         "# Main Mod\n\nDoes **everything** a main mod does.\n\n- one\n- two\n\n"
         "[Local file](file:///etc/passwd)\n");
     add("e2e.dep", "Dep Mod", {}, "Needed by the main mod.\n");
-    http.Get("/v1/mods", [this](const httplib::Request&, httplib::Response& res) {
+    // The handlers share the mods, since the server outlives this site.
+    std::shared_ptr<const std::vector<Mod>> mods = mods_;
+    http.Get("/v1/mods", [mods](const httplib::Request&, httplib::Response& res) {
       nlohmann::json data = nlohmann::json::array();
-      for (const Mod& m : mods_) {
+      for (const Mod& m : *mods) {
         data.push_back({{"id", m.id},
                         {"download_count", 4321},
                         {"developers", {{{"username", "ada"}, {"display_name", "Ada"}}}},
@@ -210,9 +213,9 @@ class GeodeSite {
       res.set_content(nlohmann::json{{"payload", {{"data", data}, {"count", data.size()}}}}.dump(),
                       "application/json");
     });
-    for (const Mod& m : mods_) {
+    for (const Mod& m : *mods) {
       http.Get("/v1/mods/" + m.id + "/versions/latest",
-               [this, &m, url](const httplib::Request&, httplib::Response& res) {
+               [mods, &m, url](const httplib::Request&, httplib::Response& res) {
                  nlohmann::json deps = nlohmann::json::array();
                  for (const std::string& d : m.dependencies) {
                    deps.push_back({{"mod_id", d}, {"version", ">=1.0.0"},
@@ -230,7 +233,7 @@ class GeodeSite {
                      "application/json");
                });
       http.Get("/files/" + m.id + ".geode",
-               [&m](const httplib::Request&, httplib::Response& res) {
+               [mods, &m](const httplib::Request&, httplib::Response& res) {
                  res.set_content(m.archive, "application/octet-stream");
                });
     }
@@ -258,9 +261,9 @@ class GeodeSite {
                                {"links", {{"homepage", "file:///etc/passwd"}}}};
     std::string archive = orvik::testing::make_zip(
         {{"mod.json", manifest.dump()}, {"about.md", std::move(about)}});
-    mods_.push_back({std::move(id), std::move(name), std::move(deps), std::move(archive)});
+    mods_->push_back({std::move(id), std::move(name), std::move(deps), std::move(archive)});
   }
-  std::vector<Mod> mods_;
+  std::shared_ptr<std::vector<Mod>> mods_ = std::make_shared<std::vector<Mod>>();
 };
 
 TEST_F(SignInAndModsEndToEnd, InstallsAModWithItsDependencyAndSwitchesIt) {

@@ -126,13 +126,14 @@ class IndexServer {
   orvik::mods::GeodeServer server() const { return {https_.url("/v1"), https_.url("")}; }
 
  private:
-  orvik::testing::HttpsServer https_;
-  orvik::testing::TrustServer trust_;
+  // Declared before the server, so a request still in flight when a test ends finds them.
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::string, std::string> pages_;
   std::vector<std::string> asked_;
   bool held_ = false;
+  orvik::testing::HttpsServer https_;
+  orvik::testing::TrustServer trust_;
 };
 
 class Browser : public ::testing::Test {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <random>
 
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -46,6 +49,82 @@ TEST(Flatten, CurveSubdivision) {
   EXPECT_EQ(out.points.size(), 65537u + 2);
   EXPECT_EQ(out.points.back(), (Vec2{0, 1}));
   EXPECT_LE(out.points.size(), out.point_budget);
+}
+
+// The vector curve loop against the one-point-at-a-time loop: every piece count from 1 to 67
+// (the four-wide loop's tails) and curves of many sizes, coordinate for coordinate.
+TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-300, 300);
+  Polylines vec, plain;
+  plain.plain_curves = true;
+  for (int i = 0; i < 300; ++i) {
+    PathBuilder b;
+    b.move_to(coord(rng), coord(rng));
+    const float scale = std::ldexp(1.0f, static_cast<int>(rng() % 12) - 6);
+    auto c = [&] { return coord(rng) * scale; };
+    if (i % 2) {
+      b.quad_to(c(), c(), c(), c());
+    } else {
+      b.cubic_to(c(), c(), c(), c(), c(), c());
+    }
+    const Path path = b.build();
+    const Transform t = Transform::scale(0.5f + static_cast<float>(i % 7));
+    vec.clear();
+    plain.clear();
+    vec.flatten(path, t, 0.02f);
+    plain.flatten(path, t, 0.02f);
+    ASSERT_EQ(vec.points.size(), plain.points.size()) << i;
+    for (std::size_t k = 0; k < vec.points.size(); ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(vec.points[k]),
+                std::bit_cast<std::uint64_t>(plain.points[k]))
+          << "curve " << i << " point " << k;
+    }
+  }
+  // Every small piece count: a quad from (0, 0) over (0.5, h) to (1, 0) takes ceil(sqrt(25·h)).
+  for (int pieces = 1; pieces <= 67; ++pieces) {
+    const float h = (static_cast<float>(pieces) - 0.5f) * (static_cast<float>(pieces) - 0.5f) / 25;
+    const Path path = PathBuilder().move_to(0, 0).quad_to(0.5f, h, 1, 0).build();
+    vec.clear();
+    plain.clear();
+    vec.flatten(path, Transform::IDENTITY, 0.02f);
+    plain.flatten(path, Transform::IDENTITY, 0.02f);
+    ASSERT_EQ(vec.points.size(), static_cast<std::size_t>(pieces) + 1);
+    ASSERT_EQ(vec.points, plain.points) << pieces;
+  }
+}
+
+// The vector bounds against point_bounds over every length to 67, with NaN, infinite and
+// signed-zero coordinates, and axes with no number at all.
+TEST(Flatten, PolylineBoundsEqualPointBounds) {
+  std::mt19937 rng(8);
+  const float inf = std::numeric_limits<float>::infinity();
+  auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (std::size_t n = 0; n <= 67; ++n) {
+    for (int trial = 0; trial < 12; ++trial) {
+      std::vector<Vec2> pts(n);
+      for (Vec2& p : pts) {
+        auto value = [&]() -> float {
+          switch (rng() % 9) {
+            case 0:
+              return NaN;
+            case 1:
+              return trial % 3 == 0 ? inf : -inf;
+            case 2:
+              return rng() % 2 ? 0.0f : -0.0f;
+            default:
+              return std::uniform_real_distribution<float>(-1e4f, 1e4f)(rng);
+          }
+        };
+        p = {value(), trial == 5 ? NaN : value()};
+      }
+      const Rect fast = polyline_bounds(pts.data(), n);
+      const Rect slow = point_bounds(pts.data(), n);
+      ASSERT_TRUE(same(fast.min.x, slow.min.x) && same(fast.min.y, slow.min.y) &&
+                  same(fast.max.x, slow.max.x) && same(fast.max.y, slow.max.y))
+          << "length " << n << " trial " << trial;
+    }
+  }
 }
 
 TEST(Flatten, SubpathRanges) {

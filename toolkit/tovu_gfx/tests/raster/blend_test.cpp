@@ -355,6 +355,46 @@ TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
   EXPECT_EQ(vector_route(), chosen);
 }
 
+// A block of rows (a glyph placed at an unaligned column of a wider target) on every route
+// against its rows blended one by one on the plain route: every width to 67, so rows shorter
+// than a register and tails after whole registers both occur.
+TEST(Blend, BlockEqualsItsRowsOnEveryRoute) {
+  const VectorRoute chosen = vector_route();
+  std::mt19937 rng(23);
+  for (std::size_t width = 0; width <= 67; ++width) {
+    const std::size_t height = 1 + width % 4, at = width % 5, stride = width + at + 3;
+    const std::size_t mask_stride = width + width % 3;
+    std::vector<std::uint8_t> cov(mask_stride * height);
+    for (std::size_t r = 0; r < height; ++r) {
+      const auto row = random_coverage(rng, width);
+      std::copy(row.begin(), row.end(), cov.begin() + std::ptrdiff_t(r * mask_stride));
+    }
+    std::vector<std::uint32_t> dst(stride * height);
+    for (std::uint32_t& p : dst) p = random_pixel(rng);
+    for (std::uint32_t solid :
+         {random_pixel(rng), random_pixel(rng) | 0xFF000000u, random_pixel(rng) & 0x00FFFFFFu}) {
+      for (BlendMode mode : {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply}) {
+        set_vector_route(VectorRoute::Plain);
+        std::vector<std::uint32_t> expect = dst;
+        for (std::size_t r = 0; r < height; ++r) {
+          blend_row_solid(std::span(expect).subspan(r * stride + at, width), solid,
+                          std::span(cov).subspan(r * mask_stride, width), mode);
+        }
+        for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+          if (!vector_route_supported(route)) continue;
+          set_vector_route(route);
+          std::vector<std::uint32_t> block = dst;
+          blend_block_solid(block.data() + at, stride, solid, cov.data(), mask_stride, width,
+                            height, mode);
+          ASSERT_EQ(block, expect)
+              << "route " << int(route) << " mode " << int(mode) << " width " << width;
+        }
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Blend, RunLength) {
   std::vector<std::uint8_t> c(100, 255);
   EXPECT_EQ(run_length(c, true), 100u);

@@ -294,6 +294,17 @@ TEST(BlurCache, GetInsertAndRename) {
   EXPECT_EQ(*cache.get(5, {0, 0, 2, 2}, 1.0f), small);
   EXPECT_EQ(cache.get(4, r, 5.0f), nullptr);
   EXPECT_EQ(cache.size(), 1u);
+
+  // Adopting swaps buffers: the cache keeps the given pixels, the caller gets the old buffer.
+  std::vector<std::uint32_t> fresh(16, 3);
+  const std::uint32_t* data = fresh.data();
+  const std::vector<std::uint32_t>& kept = cache.adopt(5, r, 2.0f, fresh);
+  EXPECT_EQ(kept.data(), data);
+  EXPECT_EQ(kept, std::vector<std::uint32_t>(16, 3));
+  EXPECT_EQ(fresh, small);
+  ASSERT_NE(cache.get(5, r, 2.0f), nullptr);
+  EXPECT_EQ(cache.get(5, {0, 0, 2, 2}, 1.0f), nullptr);
+  EXPECT_EQ(cache.size(), 1u);
 }
 
 // The multiply must give the quotient of every sum a box can hold: all of them for the narrow

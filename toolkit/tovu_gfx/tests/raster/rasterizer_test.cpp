@@ -212,10 +212,31 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
                     y1 = coord(rng) * 0.5f;
         for (Accumulator& a : acc) a.add_line(x0, y0, x1, y1);
       }
+      // Polylines in one call on the route, against their lines one by one on the plain route.
+      Accumulator lines, polyline;
+      set_vector_route(VectorRoute::Plain);
+      lines.reset(w, 40);
+      set_vector_route(route);
+      polyline.reset(w, 40);
+      set_vector_route(chosen);
+      for (std::size_t n = 0; n < 12; ++n) {
+        std::vector<Vec2> pts(n);
+        for (Vec2& p : pts) p = {coord(rng), coord(rng) * 0.5f};
+        if (n > 2 && n % 3 == 0) pts.back() = pts.front();  // closed already
+        polyline.add_polyline(pts.data(), n, 1.5f, -2.25f);
+        for (std::size_t i = 0; n > 0 && i < n; ++i) {
+          const Vec2 a = pts[i], b = pts[(i + 1) % n];
+          if (i + 1 == n && a.x == b.x && a.y == b.y) continue;
+          lines.add_line(a.x - 1.5f, a.y + 2.25f, b.x - 1.5f, b.y + 2.25f);
+        }
+      }
       for (std::size_t row = 0; row < 40; ++row) {
         ASSERT_EQ(acc[0].span(row), acc[1].span(row)) << int(route) << " width " << w;
         ASSERT_EQ(0, std::memcmp(acc[0].row(row), acc[1].row(row), (w + 2) * sizeof(float)))
             << int(route) << " width " << w << " row " << row;
+        ASSERT_EQ(lines.span(row), polyline.span(row)) << int(route) << " width " << w;
+        ASSERT_EQ(0, std::memcmp(lines.row(row), polyline.row(row), (w + 2) * sizeof(float)))
+            << int(route) << " polyline, width " << w << " row " << row;
       }
     }
   }

@@ -232,6 +232,35 @@ TEST(ShapeRasterizer, MatchesFinelyFlattenedOutlines) {
   }
 }
 
+// Corner bytes written straight from the subtraction, with tables shared between corners of
+// equal radius, against the working-row route with every table computed, byte for byte:
+// fractional edges, equal, zero and uneven radii, pills whose corner boxes share columns, clips
+// through the corners and boxes on negative rows.
+TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> pos(-30, 60);
+  std::uniform_real_distribution<float> size(0.2f, 70);
+  ShapeCoverage direct, plain;
+  plain.plain_corners = true;
+  CoverageBuffer a, b;
+  for (int i = 0; i < 400; ++i) {
+    Rect box{{pos(rng), pos(rng)}, {0, 0}};
+    box.max = box.min + Vec2{size(rng), size(rng)};
+    const float side = std::min(box.width(), box.height());
+    Radii rad{};
+    for (float& r : rad) r = std::uniform_real_distribution<float>(0, side / 2)(rng);
+    if (i % 2 == 0) rad = {rad[0], rad[0], rad[0], rad[0]};          // corners sharing their tables
+    if (i % 5 == 0) rad = {side / 2, side / 2, side / 2, side / 2};  // a pill
+    if (i % 7 == 0) rad[i % 4] = 0;
+    const RoundedRect rr{box, rad};
+    const PixelRect clip = i % 3 == 0 ? PixelRect{-5, 0, 40, 35} : CLIP;
+    direct.rounded_rect(rr, clip, a);
+    plain.rounded_rect(rr, clip, b);
+    ASSERT_EQ(a.rect(), b.rect()) << i;
+    ASSERT_EQ(bytes_in(a, a.rect()), bytes_in(b, b.rect())) << i;
+  }
+}
+
 TEST(ShapeRasterizer, RoundedRectRouteUnderUniformScale) {
   ShapeRasterizer s;
   Rasterizer r;
