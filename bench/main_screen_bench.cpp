@@ -97,6 +97,15 @@ struct Ours {
     }
   }
 
+  // A primary click at p, taken by the next frame.
+  void click_at(tovu_core::geom::Vec2 p) {
+    const auto at = std::chrono::milliseconds(16 * frame + 8);
+    namespace input = tovu_core::input;
+    ctx.event(input::PointerMoved{p}, at);
+    ctx.event(input::PointerPressed{input::PointerButton::primary(), p}, at);
+    ctx.event(input::PointerReleased{input::PointerButton::primary(), p}, at);
+  }
+
   // A primary click on the first node of that name, taken by the next frame.
   void click(std::string_view name) {
     const auto rects = ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
@@ -104,12 +113,7 @@ struct Ours {
     });
     for (const auto& r : rects) {
       if (r.name != name) continue;
-      const tovu_core::geom::Vec2 p = r.rect.center();
-      const auto at = std::chrono::milliseconds(16 * frame + 8);
-      namespace input = tovu_core::input;
-      ctx.event(input::PointerMoved{p}, at);
-      ctx.event(input::PointerPressed{input::PointerButton::primary(), p}, at);
-      ctx.event(input::PointerReleased{input::PointerButton::primary(), p}, at);
+      click_at(r.rect.center());
       return;
     }
     fmt::print("  (nothing named \"{}\" to click)\n", name);
@@ -243,6 +247,10 @@ int main() {
   Scratch scratch;
   Ours ours;
   ours.run();
+  ours.run();
+  // A fresh context's first press reaches no widget (the header click would be lost and the
+  // rows left unsorted): spend it on the bare status bar.
+  ours.click_at({kWidth / 2, kHeight - 10});
   ours.run();
   ours.window.filter = kFilter;
   ours.run();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "common/overloaded.h"
@@ -55,6 +56,26 @@ bool holds(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
 
+// The filter runs over every instance each frame: a plain ASCII name is lower-cased as it is
+// compared, any other goes through the full mapping.
+bool name_holds(std::string_view name, std::string_view needle) {
+  const bool ascii =
+      std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return holds(format::to_lower(name), needle);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return !std::ranges::search(name, needle, {}, lower).empty();
+}
+
+// The version's text, "2.0" for an empty fraction, formatted on the stack.
+bool version_holds(const gd::GdVersion& version, std::string_view needle) {
+  std::array<char, 32> text;
+  const std::string_view fraction =
+      version.fraction.empty() ? std::string_view("0") : std::string_view(version.fraction);
+  const auto out = fmt::format_to_n(text.data(), text.size(), "{}.{}", version.major, fraction);
+  if (out.size > text.size()) return holds(version.to_string(), needle);
+  return holds(std::string_view(text.data(), out.size), needle);
+}
+
 }  // namespace
 
 // [SECTION] rows: filter, sort, build
@@ -65,8 +86,8 @@ std::string needle(std::string_view filter) {
 
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
-  if (holds(format::to_lower(instance.name.as_str()), needle)) return true;
-  return holds(instance.config.version.to_string(), needle);
+  return name_holds(instance.name.as_str(), needle) ||
+         version_holds(instance.config.version, needle);
 }
 
 namespace {
@@ -105,8 +126,8 @@ void order(std::vector<Kept>& kept, const std::optional<TableSort>& sort) {
 
 }  // namespace
 
-std::vector<Row> rows(const App& app, std::string_view filter,
-                      const std::optional<TableSort>& sort) {
+std::vector<Listed> listed(const App& app, std::string_view filter,
+                           const std::optional<TableSort>& sort) {
   const std::string wanted = needle(filter);
   std::vector<Kept> kept;
   std::size_t broken = 0;
@@ -119,25 +140,39 @@ std::vector<Row> rows(const App& app, std::string_view filter,
   }
   order(kept, sort);
 
-  std::vector<Row> out;
+  std::vector<Listed> out;
   out.reserve(kept.size() + broken);
-  for (const Kept& k : kept) {
-    StateText state = state_text(app, *k.instance);
-    out.push_back(Row{.name = k.instance->name.as_str(),
-                      .mods = mods_text(app, *k.instance),
-                      .state = std::move(state.text),
-                      .instance = k.instance,
-                      .version = k.instance->config.version,
-                      .active = state.active,
-                      .favorite = k.favorite});
-  }
+  for (const Kept& k : kept) out.push_back(Listed{k.instance, nullptr, k.favorite});
   for (const app::InstanceEntry& entry : app.library.instances) {
-    if (entry) continue;
-    Row row;
-    row.name = broken_name(entry.error());
-    row.state = "Unreadable";
-    out.push_back(std::move(row));
+    if (!entry) out.push_back(Listed{nullptr, &entry.error(), false});
   }
+  return out;
+}
+
+Row row_of(const App& app, const Listed& listed) {
+  if (!listed.instance) {
+    Row row;
+    if (listed.error) row.name = broken_name(*listed.error);
+    row.state = "Unreadable";
+    return row;
+  }
+  const Instance& instance = *listed.instance;
+  StateText state = state_text(app, instance);
+  return Row{.name = instance.name.as_str(),
+             .mods = mods_text(app, instance),
+             .state = std::move(state.text),
+             .instance = &instance,
+             .version = instance.config.version,
+             .active = state.active,
+             .favorite = listed.favorite};
+}
+
+std::vector<Row> rows(const App& app, std::string_view filter,
+                      const std::optional<TableSort>& sort) {
+  const std::vector<Listed> all = listed(app, filter, sort);
+  std::vector<Row> out;
+  out.reserve(all.size());
+  for (const Listed& l : all) out.push_back(row_of(app, l));
   return out;
 }
 
@@ -227,21 +262,18 @@ void show_name_cell(const Ui& ui) {
       });
 }
 
-// A rounded square of the era's colour.
+// A rounded square of the era's colour, drawn from its style: no drawing of its own to record
+// for every row in every frame.
 void swatch(const Ui& ui, Color color) {
   std::move(ui.canvas())
-      .style([](tovu_ui::style::Style s) {
+      .style([color](tovu_ui::style::Style s) {
+        s.background = tovu_gfx::Paint::solid(color);
+        s.corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
         return s.with_width(tovu_ui::layout::Size::fixed(kSwatchSide))
             .with_height(tovu_ui::layout::Size::fixed(kSwatchSide));
       })
       .node()
-      .show_painted([color](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect area, const tovu_ui::Response&) {
-        const tovu_ui::Rect local = tovu_ui::Rect::from_xywh(0, 0, area.width(), area.height());
-        const float quarter = std::min(local.width(), local.height()) / 4;
-        const float radius = quarter >= 1 ? 2.0f : 2 * quarter;
-        c.canvas.fill(tovu_gfx::Paint::solid(color),
-                      tovu_core::geom::RoundedRect::make(local, radius));
-      });
+      .show();
 }
 
 void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
@@ -333,7 +365,8 @@ void show(const Ui& ui, Window& window) {
   // The sort remembered before this frame's input: a header click shows from the next frame.
   const std::optional<TableSort> sort =
       ui.memory<table::TableState>(state_id, [](const table::TableState& s) { return s.sort; });
-  const std::vector<Row> shown = rows(window.app, window.filter, sort);
+  // Every listed instance, but column texts only for the rows the table builds.
+  const std::vector<Listed> shown = listed(window.app, window.filter, sort);
 
   // The window's selection is the truth; the table only reports the user's changes.
   std::optional<std::uint64_t> selected_row;
@@ -356,16 +389,22 @@ void show(const Ui& ui, Window& window) {
   tovu_ui::widget::Table built(ui, table_id, shown.size());
   built.row_height = kRowHeight;
   built.selection_mode = table::SelectionMode::Single;
-  const table::TableResponse response =
+  tovu_ui::widget::OpenTable open =
       std::move(built)
           .name("Instance list")
           .column_with(Column{"Name", ColumnWidth::fit_content(90), true, true})
           .column_with(Column{"Version", ColumnWidth::fit_content(40), true, true})
           .column_with(Column{"Mods", ColumnWidth::fill(1, 90), false, true})
           .column_with(Column{"State", ColumnWidth::fill(1, 90), false, true})
-          .show([&](const Ui& cell, std::uint64_t r, std::uint64_t c) {
-            show_cell(cell, shown[r], c);
-          });
+          .begin();
+  for (const std::uint64_t r : open.rows()) {
+    const Ui row_ui = open.row(r);
+    const Row row = row_of(window.app, shown[r]);
+    for (std::uint64_t c = 0; c < open.config.columns.size(); ++c) {
+      show_cell(open.cell(row_ui, r, c), row, c);
+    }
+  }
+  const table::TableResponse response = std::move(open).end();
 
   if (response.selection_changed) {
     if (std::optional<std::uint64_t> r = response.selected_row();

@@ -33,6 +33,14 @@ struct Row {
   bool favorite = false;
 };
 
+// A listed row before its texts: a readable instance or an unreadable folder's error. Both
+// point into the controller's list.
+struct Listed {
+  const instances::Instance* instance = nullptr;
+  const instances::InstanceError* error = nullptr;
+  bool favorite = false;
+};
+
 struct StateText {
   std::string text;
   bool active = false;
@@ -45,6 +53,10 @@ std::string needle(std::string_view filter);
 // Whether the instance's lower-cased name or its version text holds the needle.
 bool passes_filter(const instances::Instance& instance, std::string_view needle);
 // Filtered and ordered instances first, then every unreadable folder in list order.
+std::vector<Listed> listed(const app::App& app, std::string_view filter,
+                           const std::optional<tovu_ui::widget::table::TableSort>& sort);
+Row row_of(const app::App& app, const Listed& listed);
+// The same rows with their texts.
 std::vector<Row> rows(const app::App& app, std::string_view filter,
                       const std::optional<tovu_ui::widget::table::TableSort>& sort);
 

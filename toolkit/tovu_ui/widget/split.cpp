@@ -30,8 +30,9 @@ Split::Split(ui::Ui ui_in, Id id_in, float* binding_in, bool fractional_in)
       fractional(fractional_in) {}
 
 OpenSplit Split::begin() && {
-  const style::Theme theme = ui.theme();
-  const float fallback = initial_.value_or(fractional ? 0.5f : theme.tokens.control_width);
+  // The tokens alone: the whole theme is a deep copy.
+  const style::ThemeTokens tokens = ui.context.shared().borrow()->theme.tokens;
+  const float fallback = initial_.value_or(fractional ? 0.5f : tokens.control_width);
 
   split::SplitLayout l;
   if (const std::optional<frame::PreviousLayout> laid = ui.previous_layout(id)) {
@@ -42,7 +43,7 @@ OpenSplit Split::begin() && {
   l.min_second = min_second;
   l.initial = initial_;
   l.split = id;
-  l.step = theme.tokens.space_md;
+  l.step = tokens.space_md;
   l.stacked = stacked_;
   l.fractional = fractional;
 

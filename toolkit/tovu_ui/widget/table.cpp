@@ -133,8 +133,8 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
 }  // namespace
 
 OpenTable Table::begin() && {
-  const style::Theme theme = ui.theme();
-  const style::ThemeTokens& tokens = theme.tokens;
+  // The tokens alone: a copy of the whole theme costs more than the rest of this function.
+  const style::ThemeTokens tokens = ui.context.shared().borrow()->theme.tokens;
   const float height = row_height.value_or(tokens.control_height);
   const Id memory = TableState::memory_id(id);
   ui.memory<TableState>(memory, [&](TableState& s) {

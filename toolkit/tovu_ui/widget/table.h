@@ -76,9 +76,8 @@ class OpenTable {
 template <class F>
 table::TableResponse Table::show(F&& fn) && {
   OpenTable open = std::move(*this).begin();
-  const std::vector<std::uint64_t> rows = open.rows();
   const std::size_t columns = open.config.columns.size();
-  for (std::uint64_t r : rows) {
+  for (std::uint64_t r : open.rows()) {
     const ui::Ui row = open.row(r);
     for (std::uint64_t c = 0; c < columns; ++c) fn(open.cell(row, r, c), r, c);
   }

@@ -1,5 +1,6 @@
 // The main screen headless: the instance table, the play decision it shares with the toolbar,
 // the details pane and its mods section, driven through a real Window.
+#include <fmt/format.h>
 #include <png.h>
 
 #include <variant>
@@ -157,6 +158,27 @@ TEST(MainScreenTable, FilterNarrowsTheReadableRowsOnly) {
   EXPECT_TRUE(h.find("Alpha"));
   EXPECT_FALSE(h.find("Beta"));
   EXPECT_TRUE(h.find("Broken"));
+}
+
+TEST(MainScreenTable, ALongListScrolledToItsMiddleShowsAndSelectsTheRightRows) {
+  MainScreen h;
+  for (int i = 0; i < 40; ++i) h.instance(fmt::format("I{:02}", i), "2.2", i == 20);
+  h.frame();
+  h.frame();
+  ASSERT_TRUE(h.find("I01"));
+  const Vec2 over_rows{270, 400};
+  h.move(over_rows);
+  h.event(tovu_core::input::Scroll{tovu_core::input::ScrollUnit::Pixels, {0, -26 * 10}, over_rows});
+  h.frame();
+  h.frame();
+  // Only rows near the view are built (the details pane names the selected I00).
+  EXPECT_FALSE(h.find("I01"));
+  EXPECT_FALSE(h.find("I39"));
+  // The one instance with game files: its state sits on its own row.
+  EXPECT_EQ(h.top("Ready"), h.top("I20"));
+  ASSERT_TRUE(h.click("I20"));
+  h.frame();
+  EXPECT_EQ(h.window().selected, "I20");
 }
 
 TEST(MainScreenTable, ActivationPlaysOnlyPresentFilesWithNoGameRunning) {
