@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "tovu_gfx/raster/coverage_byte.h"
 
@@ -122,18 +123,31 @@ double outside_part(const CornerTable& t, const ArcRow& R, const ArcColumn& K, d
   return h * wd + (lower - upper);
 }
 
+// Where corner T meets pixel row Y of a row WIDTH long: its arc row, the row's height inside
+// the box and how many of its columns lie in the row; none when it misses the row.
+struct CornerRow {
+  const ArcRow* arc;
+  double h;
+  std::size_t n;
+};
+std::optional<CornerRow> corner_row(const CornerTable& t, std::int64_t y, std::size_t width) {
+  std::int64_t i = y - t.first_row;
+  if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size())) return std::nullopt;
+  const ArcRow& R = t.rows[static_cast<std::size_t>(i)];
+  double h = R.vb - R.va;
+  if (h <= 0 || width < t.column_offset) return std::nullopt;
+  return CornerRow{&R, h, std::min(width - t.column_offset, t.columns.size())};
+}
+
 }  // namespace
 
 void RoundedCorners::subtract_row(std::int64_t y, std::span<double> row) const {
   for (const CornerTable& t : corners) {
-    std::int64_t i = y - t.first_row;
-    if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size())) continue;
-    const ArcRow& R = t.rows[static_cast<std::size_t>(i)];
-    double h = R.vb - R.va;
-    if (h <= 0) continue;
-    if (row.size() < t.column_offset) continue;
-    std::size_t n = std::min(row.size() - t.column_offset, t.columns.size());
-    for (std::size_t j = 0; j < n; ++j) {
+    std::optional<CornerRow> c = corner_row(t, y, row.size());
+    if (!c) continue;
+    const ArcRow& R = *c->arc;
+    const double h = c->h;
+    for (std::size_t j = 0; j < c->n; ++j) {
       const ArcColumn& K = t.columns[j];
       double wd = K.ub - K.ua;
       if (wd <= 0) continue;
@@ -146,13 +160,11 @@ void RoundedCorners::subtract_row(std::int64_t y, std::span<double> row) const {
 void RoundedCorners::write_row(std::int64_t y, std::span<const double> columns, double yr,
                                std::span<std::uint8_t> out) const {
   for (const CornerTable& t : corners) {
-    std::int64_t i = y - t.first_row;
-    if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size())) continue;
-    const ArcRow& R = t.rows[static_cast<std::size_t>(i)];
-    double h = R.vb - R.va;
-    if (h <= 0) continue;
-    if (out.size() < t.column_offset) continue;
-    std::size_t n = std::min(out.size() - t.column_offset, t.columns.size());
+    std::optional<CornerRow> c = corner_row(t, y, out.size());
+    if (!c) continue;
+    const ArcRow& R = *c->arc;
+    const double h = c->h;
+    const std::size_t n = c->n;
     // A column's far edge ub moves monotonically toward the circle's centre across the box, so
     // once one pixel lies wholly inside, so do all after it: walk from the outer side and stop.
     const bool left = &t == &corners[0] || &t == &corners[3];
