@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "common/overloaded.h"
@@ -66,16 +65,6 @@ bool name_holds(std::string_view name, std::string_view needle) {
   return !std::ranges::search(name, needle, {}, lower).empty();
 }
 
-// The version's text, "2.0" for an empty fraction, formatted on the stack.
-bool version_holds(const gd::GdVersion& version, std::string_view needle) {
-  std::array<char, 32> text;
-  const std::string_view fraction =
-      version.fraction.empty() ? std::string_view("0") : std::string_view(version.fraction);
-  const auto out = fmt::format_to_n(text.data(), text.size(), "{}.{}", version.major, fraction);
-  if (out.size > text.size()) return holds(version.to_string(), needle);
-  return holds(std::string_view(text.data(), out.size), needle);
-}
-
 }  // namespace
 
 // [SECTION] rows: filter, sort, build
@@ -86,8 +75,9 @@ std::string needle(std::string_view filter) {
 
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
+  // A version's text fits a string's own buffer: no allocation to avoid there.
   return name_holds(instance.name.as_str(), needle) ||
-         version_holds(instance.config.version, needle);
+         holds(instance.config.version.to_string(), needle);
 }
 
 namespace {
