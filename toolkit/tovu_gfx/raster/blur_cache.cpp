@@ -23,14 +23,6 @@ CachedBlur& BlurCache::entry_for(std::size_t index) {
   return it != entries_.end() ? it->second : entries_[index];
 }
 
-void BlurCache::insert(std::size_t index, const PixelRect& region, float radius,
-                       std::span<const std::uint32_t> pixels) {
-  CachedBlur& entry = entry_for(index);
-  entry.region = region;
-  entry.radius = radius;
-  entry.pixels.assign(pixels.begin(), pixels.end());
-}
-
 const std::vector<std::uint32_t>& BlurCache::adopt(std::size_t index, const PixelRect& region,
                                                    float radius,
                                                    std::vector<std::uint32_t>& pixels) {

@@ -25,9 +25,7 @@ class BlurCache {
   // radius (NaN never matches).
   const std::vector<std::uint32_t>* get(std::size_t index, const PixelRect& region,
                                         float radius) const;
-  void insert(std::size_t index, const PixelRect& region, float radius,
-              std::span<const std::uint32_t> pixels);
-  // As insert, but the cache takes `pixels` whole and hands back the buffer it held in their
+  // Caches `pixels` for `index`, taking them whole and handing back the buffer it held in their
   // place (its contents unspecified), so a fresh blur is kept without a copy.
   const std::vector<std::uint32_t>& adopt(std::size_t index, const PixelRect& region, float radius,
                                           std::vector<std::uint32_t>& pixels);
@@ -39,7 +37,7 @@ class BlurCache {
 
  private:
   using Map = std::unordered_map<std::size_t, CachedBlur>;
-  // Dropped entries keep their node and pixels for the next insert: a full repaint drops every
+  // Dropped entries keep their node and pixels for the next entry: a full repaint drops every
   // blur and caches it again, and should not allocate for it.
   static constexpr std::size_t kFreeNodes = 8;
 

@@ -269,15 +269,19 @@ TEST(BoxBlurDeathTest, RowOutsideThePixmapStops) {
 
 TEST(BlurCache, GetInsertAndRename) {
   BlurCache cache;
+  const auto insert = [&](std::size_t index, const PixelRect& region, float radius,
+                          std::vector<std::uint32_t> pixels) {
+    cache.adopt(index, region, radius, pixels);
+  };
   const PixelRect r{0, 0, 4, 4};
   EXPECT_EQ(cache.get(3, r, 5.0f), nullptr);
   std::vector<std::uint32_t> px(16, 7);
-  cache.insert(3, r, 5.0f, px);
+  insert(3, r, 5.0f, px);
   ASSERT_NE(cache.get(3, r, 5.0f), nullptr);
   EXPECT_EQ(*cache.get(3, r, 5.0f), px);
   EXPECT_EQ(cache.get(3, {1, 0, 5, 4}, 5.0f), nullptr);
   EXPECT_EQ(cache.get(3, r, 5.5f), nullptr);
-  cache.insert(9, r, NAN, px);
+  insert(9, r, NAN, px);
   EXPECT_EQ(cache.get(9, r, NAN), nullptr);
 
   std::vector<std::pair<std::size_t, std::size_t>> moves{{4, 3}, {0, 1}};
@@ -289,7 +293,7 @@ TEST(BlurCache, GetInsertAndRename) {
   EXPECT_EQ(cache.size(), 0u);
   // A dropped entry's storage comes back under a new key with only the new pixels.
   const std::vector<std::uint32_t> small(4, 9);
-  cache.insert(5, {0, 0, 2, 2}, 1.0f, small);
+  insert(5, {0, 0, 2, 2}, 1.0f, small);
   ASSERT_NE(cache.get(5, {0, 0, 2, 2}, 1.0f), nullptr);
   EXPECT_EQ(*cache.get(5, {0, 0, 2, 2}, 1.0f), small);
   EXPECT_EQ(cache.get(4, r, 5.0f), nullptr);
