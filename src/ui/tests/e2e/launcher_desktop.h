@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 
 #include <cctype>
 #include <chrono>
@@ -135,7 +136,23 @@ class LauncherEndToEnd : public ::testing::Test {
     });
   }
 
-  void TearDown() override { program_.stop(); }
+  void TearDown() override {
+    program_.stop();
+    end_strays();
+  }
+  // A copy the program started of itself (after a move or an update) is no child of the test:
+  // left running when its desktop goes, it would outlive the run and burn a processor.
+  void end_strays() const {
+    const std::string ours = temp_.path().string() + "/";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+      std::error_code gone;
+      const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", gone);
+      if (!gone && exe.string().starts_with(ours)) ::kill(std::stoi(pid), SIGKILL);
+    }
+  }
 
   std::filesystem::path home() const { return temp_.path() / "home"; }
   std::filesystem::path bin() const { return temp_.path() / "bin"; }
