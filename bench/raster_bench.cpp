@@ -82,7 +82,9 @@ Path star(float size) {
 
 }  // namespace
 
-int main() {
+// An argument keeps only the cases whose name holds it, for profiling one shape.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   FT_Library lib = nullptr;
   FT_Init_FreeType(&lib);
 
@@ -95,6 +97,7 @@ int main() {
 
   raster::Rasterizer ours;
   for (const Case& c : cases) {
+    if (c.name.find(only) == std::string::npos) continue;
     const PixelRect clip{0, 0, c.width, c.height};
     auto fill_ours = [&] { ours.fill_path(c.path, Transform::IDENTITY, clip); };
 
@@ -124,6 +127,10 @@ int main() {
   }
 
   // The closed-form route for the same rounded rectangle.
+  if (!only.empty()) {
+    FT_Done_FreeType(lib);
+    return 0;
+  }
   raster::ShapeRasterizer shapes;
   const PixelRect clip{0, 0, 202, 122};
   const bench::BestTimes vs_path = bench::best_of_rounds(

@@ -53,6 +53,25 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
+bool Accumulator::same_row(std::size_t a, std::size_t b) const {
+  if (spans_[a] != spans_[b]) return false;
+  const std::uint64_t* ta = touched_row(a);
+  const std::uint64_t* tb = touched_row(b);
+  if (std::memcmp(ta, tb, words_ * sizeof *ta) != 0) return false;
+  // Blocks neither row marked are zero in both.
+  const std::size_t stride = width_ + 2;
+  const float* ra = row(a);
+  const float* rb = row(b);
+  for (std::size_t w = 0; w < words_; ++w) {
+    for (std::uint64_t m = ta[w]; m != 0; m &= m - 1) {
+      std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
+      std::size_t n = std::min(from + BLOCK, stride) - from;
+      if (std::memcmp(ra + from, rb + from, n * sizeof(float)) != 0) return false;
+    }
+  }
+  return true;
+}
+
 #if defined(__x86_64__)
 #define TOVU_ACC_INLINE __attribute__((always_inline)) inline
 #else
@@ -195,7 +214,38 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
       cell[i1] += d * am;
     }
     x = xn;
+    // A vertical piece adds the same two cells to every whole row after its first: dy is 1,
+    // x stays put (x + 0 is x once the first row has turned a -0 into +0), so the row's
+    // values are worked out once. Below 2^24 rows every row index is exact in a float.
+    if (slope == 0 && !plain_lines_ && y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
+      y = add_vertical_rows(y + 1, y_end - 1, x, dir) - 1;
+    }
   }
+}
+
+TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, std::size_t y_end,
+                                                           float x, float d) {
+  const std::size_t stride = width_ + 2;
+  const float flo = std::floor(x);
+  const std::size_t i0 = to_index(flo);
+  const std::size_t i1 = to_index(std::ceil(x));
+  const std::size_t touch_end = std::max(i0 + 1, i1) + 1;
+  const float m = (x + x) * 0.5f - flo;
+  const float a0 = d * (1 - m);
+  const float a1 = d * m;
+  for (std::size_t y = y_begin; y < y_end; ++y) {
+    Span& sp = spans_[y];
+    mark(y, i0, touch_end);
+    if (sp.first < sp.second) {
+      sp = {std::min(sp.first, i0), std::max(sp.second, touch_end)};
+    } else {
+      sp = {i0, touch_end};
+    }
+    float* cell = cells_.data() + y * stride;
+    cell[i0] += a0;
+    cell[i0 + 1] += a1;
+  }
+  return y_end;
 }
 
 TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2* points,

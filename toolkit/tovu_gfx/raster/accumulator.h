@@ -34,6 +34,11 @@ class Accumulator {
   Span span(std::size_t r) const { return spans_[r]; }
   const std::vector<float>& cells() const { return cells_; }
 
+  // Walks vertical lines row by row like any other (for testing the shortcut against it).
+  void use_plain_lines(bool plain) { plain_lines_ = plain; }
+  // Whether rows a and b hold the same cells, bit for bit, and the same span.
+  bool same_row(std::size_t a, std::size_t b) const;
+
  private:
   // The same body compiled twice: the plain one and an AVX2 one (rounding instructions for
   // floor and ceil; no fused multiply-add, so every cell gets the same float).
@@ -43,6 +48,8 @@ class Accumulator {
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
   void mark(std::size_t row, std::size_t first, std::size_t end);
+  // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
+  std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
 
   std::vector<float> cells_;
   std::vector<Span> spans_;
@@ -51,6 +58,7 @@ class Accumulator {
   std::vector<std::uint64_t> touched_;
   std::size_t words_ = 0;  // bitmap words per row
   bool avx2_ = false;      // the vector route at the last reset
+  bool plain_lines_ = false;
 };
 
 }  // namespace tovu_gfx::raster

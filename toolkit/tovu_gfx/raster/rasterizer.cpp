@@ -177,6 +177,16 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   coverage_.reset(target);
   const FillRule rule = path.fill_rule == FillRule::NonZero ? FillRule::NonZero : FillRule::EvenOdd;
   for (std::size_t r = 0; r < h; ++r) {
+    // Rows between straight vertical edges repeat: the same cells give the same bytes.
+    if (!plain_rows_ && r > 0 && accumulator_.same_row(r - 1, r)) {
+      const Span s = coverage_.span(r - 1);
+      if (s.first < s.second) {
+        std::memcpy(coverage_.row_mut(r) + s.first, coverage_.row(r - 1) + s.first,
+                    s.second - s.first);
+      }
+      coverage_.set_span(r, s);
+      continue;
+    }
     coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
       return plain_rows_ ? convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out)
                          : convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,

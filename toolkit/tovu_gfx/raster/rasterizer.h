@@ -36,8 +36,12 @@ class Rasterizer {
   // The coverage of `path` under `t` within `clip`; valid until the next call.
   const CoverageBuffer& fill_path(const Path& path, const Transform& t, const PixelRect& clip);
 
-  // Selects the per-pixel row conversion (for testing the optimised route against it).
-  void use_plain_rows(bool plain) { plain_rows_ = plain; }
+  // Selects the per-pixel row conversion and the row-by-row walk of vertical lines, with no
+  // repeated rows copied (for testing the optimised routes against them).
+  void use_plain_routes(bool plain) {
+    plain_rows_ = plain;
+    accumulator_.use_plain_lines(plain);
+  }
 
  private:
   Polylines polylines_;

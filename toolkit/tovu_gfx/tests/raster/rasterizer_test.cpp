@@ -243,6 +243,46 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
   EXPECT_EQ(vector_route(), chosen);
 }
 
+// Vertical lines take a shortcut through their whole rows: the same cells, spans and written
+// blocks as the row-by-row walk, at integer, fractional, clamped and signed-zero columns, with
+// ends on and between rows, both directions, under every vector route.
+TEST(Rasterizer, VerticalLinesMatchTheRowByRowWalk) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(77);
+    for (std::uint32_t w : {1u, 7u, 30u, 67u, 300u}) {
+      const float W = static_cast<float>(w);
+      const float columns[] = {-0.0f, 0.0f, 0.5f, 1.0f, 3.25f, W - 0.5f, W, W + 2, -3, NaN};
+      std::uniform_real_distribution<float> row(-5, 45);
+      std::uniform_real_distribution<float> col(-2, W + 2);
+      Accumulator fast, plain;
+      plain.use_plain_lines(true);
+      fast.reset(w, 40);
+      plain.reset(w, 40);
+      for (int i = 0; i < 400; ++i) {
+        float x = i < 200 ? columns[i % std::size(columns)] : col(rng);
+        float y0 = row(rng), y1 = row(rng);
+        if (i % 4 == 1) y0 = std::round(y0);
+        if (i % 4 == 2) y1 = std::round(y1);
+        // Lines left of the grid are clamped onto its left edge: vertical there too.
+        float x1 = i % 5 == 4 ? x - 7 : x;
+        fast.add_line(x, y0, x1, y1);
+        plain.add_line(x, y0, x1, y1);
+      }
+      for (std::size_t r = 0; r < 40; ++r) {
+        ASSERT_EQ(fast.span(r), plain.span(r)) << int(route) << " width " << w << " row " << r;
+        ASSERT_EQ(0, std::memcmp(fast.row(r), plain.row(r), (w + 2) * sizeof(float)))
+            << int(route) << " width " << w << " row " << r;
+        ASSERT_EQ(0, std::memcmp(fast.touched_row(r), plain.touched_row(r), sizeof(std::uint64_t)))
+            << int(route) << " width " << w << " row " << r;
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 // Random polygons, lines crossing every edge of the target and each other.
 Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   std::uniform_real_distribution<float> coord(lo, hi);
@@ -255,16 +295,52 @@ Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   return b.build();
 }
 
-// Random polygons over `trials` clips from `clip_of`, optimised rows against plain rows.
-template <class ClipOf>
-void expect_rows_equal_plain(std::mt19937& rng, int trials, int points, float lo, float hi,
-                             ClipOf&& clip_of) {
+// Shapes whose rows repeat: rectangles, rounded rectangles and staircases, several to a path,
+// edges on and between pixel columns, some past the clip.
+Path random_upright_shape(std::mt19937& rng, float lo, float hi) {
+  std::uniform_real_distribution<float> coord(lo, hi);
+  auto snap = [&](float v) { return rng() % 2 ? std::round(v) : v; };
+  PathBuilder b;
+  for (int part = 1 + static_cast<int>(rng() % 3); part > 0; --part) {
+    const float x0 = snap(coord(rng)), y0 = snap(coord(rng)), x1 = snap(coord(rng)),
+                y1 = snap(coord(rng));
+    switch (rng() % 3) {
+      case 0:
+        b.move_to(x0, y0).line_to(x1, y0).line_to(x1, y1).line_to(x0, y1).close();
+        break;
+      case 1: {
+        const Rect r{{std::min(x0, x1), std::min(y0, y1)}, {std::max(x0, x1), std::max(y0, y1)}};
+        b.add_rounded_rect(RoundedRect::make(r, coord(rng) * 0.1f));
+        break;
+      }
+      default: {
+        // Steps down the right side, back up a vertical left side.
+        b.move_to(x0, y0);
+        float x = x0, y = y0;
+        for (int step = 0; step < 4; ++step) {
+          x = snap(x + coord(rng) * 0.2f);
+          b.line_to(x, y);
+          y = snap(y + std::fabs(coord(rng)) * 0.2f + 1);
+          b.line_to(x, y);
+        }
+        b.line_to(x0, y).close();
+        break;
+      }
+    }
+  }
+  return b.build();
+}
+
+// Paths from `make_path` over `trials` clips from `clip_of`, optimised routes against plain.
+template <class MakePath, class ClipOf>
+void expect_rows_equal_plain(int trials, MakePath&& make_path, ClipOf&& clip_of) {
   Rasterizer fast;
   Rasterizer plain;
-  plain.use_plain_rows(true);
+  plain.use_plain_routes(true);
+  std::mt19937 rule(3);
   for (int i = 0; i < trials; ++i) {
-    Path p = random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
-    p.fill_rule = rng() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    Path p = make_path();
+    p.fill_rule = rule() % 2 ? FillRule::EvenOdd : FillRule::NonZero;
     const PixelRect clip = clip_of();
     const CoverageBuffer& a = fast.fill_path(p, Transform::IDENTITY, clip);
     const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
@@ -284,15 +360,32 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     if (!vector_route_supported(route)) continue;
     set_vector_route(route);
     std::mt19937 rng(2024);
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 300, 12, -20, 140, [&] {
+    auto polygon = [&](int points, float lo, float hi) {
+      return [&rng, points, lo, hi] {
+        return random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
+      };
+    };
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(300, polygon(12, -20, 140), [&] {
       return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
                        70 + static_cast<int>(rng() % 60), 120};
     })) << "route " << int(route);
     // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
     // next written block crosses words.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(rng, 40, 6, -50, 2600, [&] {
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
       return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
     })) << "route " << int(route);
+    // Repeated rows, narrow and wide.
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        200, [&] { return random_upright_shape(rng, -10, 100); },
+        [&] {
+          return PixelRect{static_cast<int>(rng() % 20), static_cast<int>(rng() % 20),
+                           40 + static_cast<int>(rng() % 60), 100};
+        }))
+        << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        30, [&] { return random_upright_shape(rng, -30, 1500); },
+        [&] { return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80}; }))
+        << "route " << int(route);
   }
   set_vector_route(chosen);
 }
