@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -38,6 +40,19 @@ class Accumulator {
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Whether rows a and b hold the same cells, bit for bit, and the same span.
   bool same_row(std::size_t a, std::size_t b) const;
+  // Asks the cache for the row's written blocks, for reading soon.
+  void prefetch_row(std::size_t r) const {
+    const std::uint64_t* bits = touched_row(r);
+    const float* cells = row(r);
+    const std::size_t stride = width_ + 2;
+    for (std::size_t w = 0; w < words_; ++w) {
+      for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
+        const std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
+        __builtin_prefetch(cells + from);
+        __builtin_prefetch(cells + std::min(from + BLOCK, stride) - 1);
+      }
+    }
+  }
 
  private:
   // The same body compiled twice: the plain one and an AVX2 one (rounding instructions for

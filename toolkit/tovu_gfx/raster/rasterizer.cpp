@@ -177,6 +177,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   coverage_.reset(target);
   const FillRule rule = path.fill_rule == FillRule::NonZero ? FillRule::NonZero : FillRule::EvenOdd;
   for (std::size_t r = 0; r < h; ++r) {
+    // On large shapes a row's cells were written long before and have left the cache.
+    if (r + 4 < h) accumulator_.prefetch_row(r + 4);
     // Rows between straight vertical edges repeat: the same cells give the same bytes.
     if (!plain_rows_ && r > 0 && accumulator_.same_row(r - 1, r)) {
       const Span s = coverage_.span(r - 1);
