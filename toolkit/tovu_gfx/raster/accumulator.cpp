@@ -78,9 +78,15 @@ bool Accumulator::same_row(std::size_t a, std::size_t b) const {
 #define TOVU_ACC_INLINE inline
 #endif
 
-TOVU_ACC_INLINE void Accumulator::mark(std::size_t row, std::size_t first, std::size_t end) {
+TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std::size_t end) {
   std::uint64_t* bits = touched_.data() + row * words_;
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
+  Span& sp = spans_[row];
+  if (sp.first < sp.second) {
+    sp = {std::min(sp.first, first), std::max(sp.second, end)};
+  } else {
+    sp = {first, end};
+  }
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -180,14 +186,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
     std::size_t i0 = to_index(flo);
     std::size_t i1 = to_index(std::ceil(hi));
 
-    Span& sp = spans_[y];
-    std::size_t touch_end = std::max(i0 + 1, i1) + 1;
-    mark(y, i0, touch_end);
-    if (sp.first < sp.second) {
-      sp = {std::min(sp.first, i0), std::max(sp.second, touch_end)};
-    } else {
-      sp = {i0, touch_end};
-    }
+    touch(y, i0, std::max(i0 + 1, i1) + 1);
 
     float* cell = cells_.data() + y * stride;
     if (i1 <= i0 + 1) {
@@ -234,13 +233,7 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
   const float a0 = d * (1 - m);
   const float a1 = d * m;
   for (std::size_t y = y_begin; y < y_end; ++y) {
-    Span& sp = spans_[y];
-    mark(y, i0, touch_end);
-    if (sp.first < sp.second) {
-      sp = {std::min(sp.first, i0), std::max(sp.second, touch_end)};
-    } else {
-      sp = {i0, touch_end};
-    }
+    touch(y, i0, touch_end);
     float* cell = cells_.data() + y * stride;
     cell[i0] += a0;
     cell[i0 + 1] += a1;

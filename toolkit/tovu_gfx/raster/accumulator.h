@@ -62,7 +62,8 @@ class Accumulator {
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
-  void mark(std::size_t row, std::size_t first, std::size_t end);
+  // Marks cells [first, end) of the row written: their blocks and the row's span.
+  void touch(std::size_t row, std::size_t first, std::size_t end);
   // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
 
