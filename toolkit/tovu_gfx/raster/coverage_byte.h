@@ -18,6 +18,17 @@ inline std::uint8_t coverage_byte(F v) {
   return static_cast<std::uint8_t>(std::min(q, 255u));
 }
 
+// coverage_byte of min(|a|, 1), the non-zero rule's coverage of a winding area, without a
+// branch: at a shape's edges the saturation and the sign of the sum change from cell to cell
+// and mispredicted. Clamping the scaled value gives the same bytes (NaN gives 0 likewise).
+inline std::uint8_t nonzero_coverage_byte(float a) {
+  float s = std::fabs(a) * 255.0f;
+  s = 0.0f < s ? s : 0.0f;
+  s = s < 255.0f ? s : 255.0f;
+  const auto q = static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
+  return static_cast<std::uint8_t>(q + (s - static_cast<float>(q) >= 0.5f ? 1u : 0u));
+}
+
 // The exact rounded a·b/255 of two coverage bytes.
 constexpr std::uint8_t mul_coverage(std::uint8_t a, std::uint8_t b) {
   unsigned t = unsigned{a} * b + 128;

@@ -73,7 +73,11 @@ inline Span convert_row_fast(const float* cells, Span span, std::span<std::uint8
   while (c < e) {
     if (cells[c] != 0) {
       a += cells[c];
-      byte = coverage_byte(winding_coverage(a, Rule));
+      if constexpr (Rule == FillRule::NonZero) {
+        byte = nonzero_coverage_byte(a);
+      } else {
+        byte = coverage_byte(winding_coverage(a, Rule));
+      }
       out[c++] = byte;
       continue;
     }

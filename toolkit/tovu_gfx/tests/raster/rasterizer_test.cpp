@@ -102,6 +102,27 @@ TEST(Rasterizer, WindingCoverage) {
   EXPECT_EQ(coverage_byte(7.0f), 255);
 }
 
+// The branch-free byte of the non-zero rule against the plain one: around every rounding
+// boundary k/255 and (k + 0.5)/255, both signs, past 1, the special values and random sums.
+TEST(Rasterizer, BranchFreeNonZeroBytes) {
+  std::vector<float> sums = {0.0f, -0.0f, 1.0f, -1.0f, NaN, -NaN, INF, -INF, 1e-30f, 3e38f};
+  for (int k = 0; k <= 256; ++k) {
+    for (float v : {k / 255.0f, (k + 0.5f) / 255.0f}) {
+      for (float w : {std::nextafter(v, -INF), v, std::nextafter(v, INF)}) {
+        sums.push_back(w);
+        sums.push_back(-w);
+      }
+    }
+  }
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> any(-3, 3);
+  for (int i = 0; i < 20000; ++i) sums.push_back(any(rng));
+  for (float a : sums) {
+    ASSERT_EQ(nonzero_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::NonZero)))
+        << a;
+  }
+}
+
 TEST(Rasterizer, ClipEdgesAndOpenSubpaths) {
   Rasterizer r;
   // Past the right edge of the clip: full coverage up to the last column.
