@@ -53,8 +53,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
-bool Accumulator::same_row(std::size_t a, std::size_t b) const {
-  if (spans_[a] != spans_[b]) return false;
+bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
   const std::uint64_t* ta = touched_row(a);
   const std::uint64_t* tb = touched_row(b);
   if (std::memcmp(ta, tb, words_ * sizeof *ta) != 0) return false;

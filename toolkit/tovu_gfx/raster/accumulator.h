@@ -38,8 +38,17 @@ class Accumulator {
 
   // Walks vertical lines row by row like any other (for testing the shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
-  // Whether rows a and b hold the same cells, bit for bit, and the same span.
-  bool same_row(std::size_t a, std::size_t b) const;
+  // Whether rows a and b hold the same cells, bit for bit, and the same span. The span and the
+  // first cell turn away most rows of slanted shapes before any block is compared.
+  bool same_row(std::size_t a, std::size_t b) const {
+    const Span s = spans_[a];
+    if (s != spans_[b] || s.first >= s.second) return false;
+    if (std::bit_cast<std::uint32_t>(row(a)[s.first]) !=
+        std::bit_cast<std::uint32_t>(row(b)[s.first])) {
+      return false;
+    }
+    return same_blocks(a, b);
+  }
   // Asks the cache for the row's written blocks, for reading soon.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
@@ -64,6 +73,8 @@ class Accumulator {
   void add_piece(float px, float py, float qx, float qy, float dir);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
+  // Rows a and b mark the same blocks and hold the same cells in them.
+  bool same_blocks(std::size_t a, std::size_t b) const;
   // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
 
