@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,30 +214,48 @@ struct Xvfb {
   Child server;
   std::string display;
 
+  // A display number drawn at random from a wide range rather than the lowest free one: tests
+  // start and stop servers side by side, and a server taking the number one going away still
+  // holds can lose its socket to the old server's clean-up.
   explicit Xvfb(const std::string& screen = "1024x768x24") {
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<int> numbers(1000, 50000);
+    for (int attempt = 0; attempt < 8 && display.empty(); ++attempt) {
+      const std::string number = std::to_string(numbers(pick));
+      if (start(":" + number, screen) == number) {
+        display = ":" + number;
+      } else {
+        server.stop();
+      }
+    }
+  }
+  ~Xvfb() { server.stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+ private:
+  // The number the server reports once it accepts clients; empty when it gave up (the number
+  // was taken) or did not answer.
+  std::string start(const std::string& at, const std::string& screen) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    server = Child::start(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
-        "", false, fds[1]);
+    if (pipe(fds) != 0) return {};
+    server = Child::start({"Xvfb", at, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+                          "", false, fds[1]);
     close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
+    std::string said;
     pollfd p{fds[0], POLLIN, 0};
     char buf[32];
     // A loaded machine can take many seconds to bring the server up.
     while (poll(&p, 1, 30000) > 0) {
       ssize_t n = read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-      if (number.find('\n') != std::string::npos) break;
+      said.append(buf, static_cast<std::size_t>(n));
+      if (said.find('\n') != std::string::npos) break;
     }
     close(fds[0]);
-    if (!number.empty()) display = ":" + number.substr(0, number.find('\n'));
+    return said.substr(0, said.find('\n'));
   }
-  ~Xvfb() { server.stop(); }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
 };
 
 }  // namespace test_support
