@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ struct Spawn {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   bool pipe_in = false;
   bool stderr_too = false;  // standard error on the same pipe as standard output
-  int pass_fd = -1;         // kept open in the child
+  int pass_fd = -1;         // the child's descriptor 3
 };
 
 // A child process with its stdout (and optionally stdin) on pipes.
@@ -44,38 +45,63 @@ struct Child {
   int in = -1;
   std::string buffered;
 
+  // Spawned rather than forked: a forked child of a threaded test that allocates before its
+  // exec can inherit an allocator lock another thread held, and under the sanitizers it then
+  // never starts. Everything the child gets is built here, in the parent.
   static Child start(const Spawn& s) {
-    int o[2], i[2] = {-1, -1};
-    if (pipe(o) != 0) return {};
-    if (s.pipe_in && pipe(i) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(o[1], 1);
-      if (s.stderr_too) dup2(o[1], 2);
-      if (s.pipe_in) dup2(i[0], 0);
-      if (!s.display.empty()) setenv("DISPLAY", s.display.c_str(), 1);
-      for (const auto& [name, value] : s.env) {
-        if (value) {
-          setenv(name.c_str(), value->c_str(), 1);
-        } else {
-          unsetenv(name.c_str());
-        }
-      }
-      // SDL keeps a D-Bus connection and what hangs off it until the process dies, in code
-      // built without frame pointers, so no suppression can name it: window programs run
-      // without the leak check; memory errors are still caught.
-      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != s.pass_fd) close(fd);
-      }
-      std::vector<char*> args;
-      for (const auto& a : s.argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    auto set = [&](const std::string& name, const std::optional<std::string>& value) {
+      std::erase_if(env, [&](const std::string& v) {
+        return v.size() > name.size() && v.compare(0, name.size(), name) == 0 &&
+               v[name.size()] == '=';
+      });
+      if (value) env.push_back(name + "=" + *value);
+    };
+    if (!s.display.empty()) {
+      set("DISPLAY", s.display);
+      // With no session bus, a program's D-Bus library forks to ask the display for one; a
+      // fork of a threaded program under the sanitizers can hang before its exec, and the
+      // program with it. A bus that can't exist fails at once instead.
+      set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     }
+    for (const auto& [name, value] : s.env) set(name, value);
+    // SDL keeps a D-Bus connection and what hangs off it until the process dies, in code
+    // built without frame pointers, so no suppression can name it: window programs run
+    // without the leak check; memory errors are still caught.
+    set("LSAN_OPTIONS", "detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const auto& a : s.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int o[2], i[2] = {-1, -1};
+    if (pipe2(o, O_CLOEXEC) != 0) return {};
+    if (s.pipe_in && pipe2(i, O_CLOEXEC) != 0) {
+      close(o[0]);
+      close(o[1]);
+      return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+    if (s.stderr_too) posix_spawn_file_actions_adddup2(&actions, o[1], 2);
+    if (s.pipe_in) posix_spawn_file_actions_adddup2(&actions, i[0], 0);
+    if (s.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, s.pass_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, s.pass_fd >= 0 ? 4 : 3);
+    pid_t pid = -1;
+    const int rc =
+        posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(o[1]);
     if (s.pipe_in) close(i[0]);
+    if (rc != 0) {
+      close(o[0]);
+      if (s.pipe_in) close(i[1]);
+      return {};
+    }
     return {pid, o[0], s.pipe_in ? i[1] : -1, {}};
   }
   static Child start(const std::vector<std::string>& argv, const std::string& display,
@@ -191,7 +217,7 @@ struct Xvfb {
     int fds[2];
     if (pipe(fds) != 0) return;
     server = Child::start(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
         "", false, fds[1]);
     close(fds[1]);
     // Xvfb writes its display number once it accepts clients.

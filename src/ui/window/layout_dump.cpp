@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <sstream>
 #include <utility>
 #include <variant>
@@ -40,7 +41,7 @@ std::string state_line(const FrameState& state) {
                                 state.presses, state.releases, state.keys);
   out += state.pointer ? fmt::format("{} {}", state.pointer->first, state.pointer->second)
                        : std::string("none");
-  out += fmt::format(" settled {}\n", state.settled ? 1 : 0);
+  out += fmt::format(" settled {} pid {}\n", state.settled ? 1 : 0, state.process);
   return out;
 }
 
@@ -91,6 +92,8 @@ std::optional<FrameState> state_from_text(std::string_view text) {
   }
   if (!(fields >> st >> settled) || st != "settled") return std::nullopt;
   s.settled = settled != 0;
+  std::string pid;
+  if (!(fields >> pid >> s.process) || pid != "pid") return std::nullopt;
   return s;
 }
 
@@ -149,6 +152,7 @@ struct Writer::Shared {
     }
     FrameState now = taken;
     now.frame = state.frame_number;
+    now.process = ::getpid();
     if (state.input.pointer) {
       now.pointer = std::pair{static_cast<int>(std::lround(state.input.pointer->x)),
                               static_cast<int>(std::lround(state.input.pointer->y))};

@@ -40,13 +40,15 @@ struct FrameState {
   // No further frame was asked for and the previous frame's requests to the shell were carried
   // out: what the window shows stays until something happens.
   bool settled = false;
+  // The program that drew it: a copy the program starts of itself writes to the same place.
+  std::int64_t process = 0;
 
   friend bool operator==(const FrameState&, const FrameState&) = default;
 };
 
 // The frame's nodes that have a name or a text, in frame order.
 std::vector<NamedRect> named_rects(const tovu_ui::frame::RetainedFrame& frame);
-// A first line "# frame N presses N releases N keys N pointer X Y|none settled 0|1",
+// A first line "# frame N presses N releases N keys N pointer X Y|none settled 0|1 pid N",
 // then one line a node: "x y width height name", whole logical pixels.
 std::string to_text(const FrameState& state, const std::vector<NamedRect>& rects);
 // Reads the node lines back; the state line and malformed lines are skipped.

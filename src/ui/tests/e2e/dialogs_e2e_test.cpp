@@ -97,14 +97,18 @@ class DialogsEndToEnd : public LauncherEndToEnd {
     program_ = test_support::Child::start(spawn);
     ASSERT_TRUE(attach_window()) << program_.rest(std::chrono::milliseconds(500));
   }
-  // The launcher's window on the desktop, once it reported its layout.
-  bool attach_window() {
-    const bool shown = poll_until([&] {
+  // The launcher's window on the desktop, once it reported its layout; after a relaunch, the
+  // layout of the program that replaced `replaced`, which wrote to the same place.
+  bool attach_window(pid_t replaced = -1) {
+    const bool visible = poll_until([&] {
       window_ = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^orvik launcher"});
       if (auto nl = window_.find('\n'); nl != std::string::npos) window_.resize(nl);
       return !window_.empty();
     });
-    return shown && poll_until([&] { return !rects().empty(); }) &&
+    return visible && poll_until([&] {
+             std::optional<Shown> s = shown();
+             return s && s->state.process != replaced && !s->rects.empty();
+           }) &&
            xdo({"windowactivate", "--sync", window_}) == 0 && settle();
   }
   // Ends the build's program start() ran, leaving the desktop up.
@@ -254,8 +258,9 @@ TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
            fs::exists(home() / ".local" / "share" / "applications" / "orvik.desktop");
   }));
   // The moved copy starts and this one ends.
+  const pid_t downloaded_run = program_.pid;
   EXPECT_TRUE(program_.wait_exit_for(kPatience).has_value());
-  ASSERT_TRUE(attach_window());
+  ASSERT_TRUE(attach_window(downloaded_run));
   ASSERT_TRUE(wait_for("0 instances"));
   EXPECT_FALSE(find("Move Orvik to Applications?"));
   click("Close");

@@ -26,8 +26,8 @@ using tovu_core::geom::Rect;
 TEST(LayoutDump, StateAndNodesReadBack) {
   const std::vector<NamedRect> rects = {{"Add existing\u2026", Rect::from_xywh(205, 44, 113, 28)},
                                         {"Mega Hack + 2 DLL", Rect::from_xywh(139, 179, 121, 16)}};
-  for (const FrameState& state : {FrameState{7, 2, 2, 5, std::pair{300, 400}, true},
-                                  FrameState{1, 0, 0, 0, std::nullopt, false}}) {
+  for (const FrameState& state : {FrameState{7, 2, 2, 5, std::pair{300, 400}, true, 4242},
+                                  FrameState{1, 0, 0, 0, std::nullopt, false, 1}}) {
     const std::string text = to_text(state, rects);
     EXPECT_EQ(state_from_text(text), state) << text;
     const std::vector<NamedRect> back = from_text(text);
