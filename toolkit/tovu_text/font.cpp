@@ -227,11 +227,4 @@ std::optional<tovu_gfx::Path> Font::outline(GlyphId glyph) const {
   return inner_->glyf.outline(bytes(), inner_->loca, range->first, range->second);
 }
 
-bool Font::outline_into(GlyphId glyph, tovu_gfx::PathData& out) const {
-  if (glyph >= inner_->glyph_count) return false;
-  auto range = inner_->loca.glyph_range(bytes(), glyph);
-  if (!range) return false;
-  return inner_->glyf.outline_into(bytes(), inner_->loca, range->first, range->second, out);
-}
-
 }  // namespace tovu_text

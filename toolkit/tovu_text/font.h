@@ -60,8 +60,6 @@ class Font final : public raster::GlyphOutlines {
 
   // The glyph's outline in font units, y up; none for a glyph without a usable outline.
   std::optional<tovu_gfx::Path> outline(GlyphId glyph) const override;
-  // The same into `out`, reusing its lists; false, leaving `out` as it was, without one.
-  bool outline_into(GlyphId glyph, tovu_gfx::PathData& out) const;
 
   // Writes the glyph's outline in font units to the sink. False for a glyph without a usable
   // outline; the sink's contents must then be thrown away.

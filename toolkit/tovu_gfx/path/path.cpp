@@ -1,6 +1,10 @@
 #include "tovu_gfx/path/path.h"
 
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <fmt/format.h>
 
 #include "tovu_gfx/path/path_builder.h"
@@ -19,10 +23,7 @@ inline void fold_max(float& m, float v) {
   if (v > m || m != m) m = v;
 }
 
-}  // namespace
-
-Rect point_bounds(const Vec2* points, std::size_t n) {
-  if (n == 0) return Rect{};
+Rect point_bounds_plain(const Vec2* points, std::size_t n) {
   Rect r{points[0], points[0]};
   for (std::size_t i = 1; i < n; ++i) {
     fold_min(r.min.x, points[i].x);
@@ -33,16 +34,69 @@ Rect point_bounds(const Vec2* points, std::size_t n) {
   return r;
 }
 
+// Storage for a path's block, aligned for the head.
+struct alignas(alignof(PathData)) BlockUnit {
+  std::byte bytes[alignof(PathData)];
+};
+
+struct Block {
+  std::shared_ptr<BlockUnit[]> storage;
+  PathData* head;
+  PathVerb* verbs;
+  Vec2* points;
+
+  Path share() && {
+    return Path{std::shared_ptr<const PathData>(std::move(storage), head), FillRule::NonZero};
+  }
+};
+
+static_assert(std::is_trivially_destructible_v<PathData> && sizeof(PathData) % alignof(Vec2) == 0);
+
+// Head, points and verbs in one allocation; the lists are left for the caller to fill.
+Block allocate_block(std::size_t verb_count, std::size_t point_count) {
+  const std::size_t bytes =
+      sizeof(PathData) + point_count * sizeof(Vec2) + verb_count * sizeof(PathVerb);
+  auto storage = std::make_shared_for_overwrite<BlockUnit[]>((bytes + sizeof(BlockUnit) - 1) /
+                                                             sizeof(BlockUnit));
+  std::byte* base = storage[0].bytes;
+  auto* points = reinterpret_cast<Vec2*>(base + sizeof(PathData));
+  auto* verbs = reinterpret_cast<PathVerb*>(points + point_count);
+  auto* head = new (base) PathData{{verbs, verb_count}, {points, point_count}, Rect{}};
+  return Block{std::move(storage), head, verbs, points};
+}
+
+}  // namespace
+
+Rect point_bounds(const Vec2* points, std::size_t n) {
+  if (n == 0) return Rect{};
+  // Plain comparisons give the same folds unless the first point holds a NaN, which they
+  // keep where the folds let the first number replace it.
+  float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const float x = points[i].x, y = points[i].y;
+    x0 = x < x0 ? x : x0;
+    y0 = y < y0 ? y : y0;
+    x1 = x > x1 ? x : x1;
+    y1 = y > y1 ? y : y1;
+  }
+  if (x0 != x0 || y0 != y0) return point_bounds_plain(points, n);
+  return Rect{{x0, y0}, {x1, y1}};
+}
+
 void path_points_exhausted(std::size_t needed, std::size_t held) {
   stop_program(fmt::format("path point index out of range: needs {} points, holds {}", needed, held));
 }
 
 Path Path::from_parts(std::vector<PathVerb> verbs, std::vector<Vec2> points) {
-  auto d = std::make_shared<PathData>();
-  d->bounds = point_bounds(points.data(), points.size());
-  d->verbs = std::move(verbs);
-  d->points = std::move(points);
-  return Path{std::move(d), FillRule::NonZero};
+  return from_lists(verbs, points);
+}
+
+Path Path::from_lists(std::span<const PathVerb> verbs, std::span<const Vec2> points) {
+  Block b = allocate_block(verbs.size(), points.size());
+  std::uninitialized_copy(verbs.begin(), verbs.end(), b.verbs);
+  std::uninitialized_copy(points.begin(), points.end(), b.points);
+  b.head->bounds = point_bounds(points.data(), points.size());
+  return std::move(b).share();
 }
 
 Path Path::rect(const Rect& r) { return PathBuilder().add_rect(r).build(); }
@@ -53,10 +107,12 @@ Path Path::line(Vec2 from, Vec2 to) {
 }
 
 Path Path::transform(const Transform& t) const {
-  std::vector<Vec2> pts;
-  pts.reserve(points().size());
-  for (Vec2 p : points()) pts.push_back(t.apply(p));
-  Path out = from_parts(verbs(), std::move(pts));
+  const std::size_t n = points().size();
+  Block b = allocate_block(verbs().size(), n);
+  std::uninitialized_copy(verbs().begin(), verbs().end(), b.verbs);
+  for (std::size_t i = 0; i < n; ++i) new (b.points + i) Vec2(t.apply(points()[i]));
+  b.head->bounds = point_bounds(b.points, n);
+  Path out = std::move(b).share();
   out.fill_rule = fill_rule;
   return out;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -30,9 +32,45 @@ constexpr std::size_t point_count(PathVerb v) {
 // Rasterisers read any value other than NonZero as even-odd.
 enum class FillRule : std::uint8_t { NonZero = 0, EvenOdd = 1 };
 
+// A read-only list inside a path's block. It reads like the vector it replaces, converts to
+// one, and compares with one.
+template <class T>
+class PathList {
+ public:
+  using value_type = T;
+  using iterator = const T*;
+  using const_iterator = const T*;
+
+  PathList() = default;
+  PathList(const T* data, std::size_t size) : data_(data), size_(size) {}
+
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+
+  friend bool operator==(const PathList& a, const PathList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const PathList& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  const T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The head of a path's one block: the points and then the verbs follow it in the same
+// allocation, so a path costs a single allocation however it is made.
 struct PathData {
-  std::vector<PathVerb> verbs;
-  std::vector<Vec2> points;
+  PathList<PathVerb> verbs;
+  PathList<Vec2> points;
   // Over all points, control points included; NaN coordinates never win.
   Rect bounds;
 };
@@ -61,6 +99,8 @@ struct Path {
 
   // Takes the lists on trust: points must match what the verbs consume.
   static Path from_parts(std::vector<PathVerb> verbs, std::vector<Vec2> points);
+  // The same from lists the caller keeps, copied into the path's block.
+  static Path from_lists(std::span<const PathVerb> verbs, std::span<const Vec2> points);
   static Path rect(const Rect& r);
   static Path rounded_rect(const RoundedRect& rr);
   static Path ellipse(Vec2 center, Vec2 radii);
@@ -69,8 +109,8 @@ struct Path {
   Path transform(const Transform& t) const;
   PathSegments segments() const;
 
-  const std::vector<PathVerb>& verbs() const { return data->verbs; }
-  const std::vector<Vec2>& points() const { return data->points; }
+  const PathList<PathVerb>& verbs() const { return data->verbs; }
+  const PathList<Vec2>& points() const { return data->points; }
   const Rect& bounds() const { return data->bounds; }
   bool is_empty() const { return !data || data->verbs.empty(); }
 };

@@ -77,7 +77,8 @@ PathBuilder& PathBuilder::close() {
 }
 
 Path PathBuilder::build() {
-  Path p = Path::from_parts(std::move(verbs_), std::move(points_));
+  // Copied out, so a reused builder keeps its room.
+  Path p = Path::from_lists(verbs_, points_);
   verbs_.clear();
   points_.clear();
   current_.reset();

@@ -68,8 +68,10 @@ std::optional<std::size_t> coordinate_bytes(const Reader& r, std::span<const std
   return needed;
 }
 
-void decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> flags,
-                         std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
+// `out(i, value)` receives each point's absolute value.
+template <class Out>
+const std::uint8_t* decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> flags,
+                                        std::uint8_t short_bit, std::uint8_t same_bit, Out out) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     std::uint8_t f = flags[i];
@@ -81,14 +83,18 @@ void decode_deltas_plain(const std::uint8_t* p, std::span<const std::uint8_t> fl
           static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(u16_unchecked(p))});
       p += 2;
     }
-    out[i] = static_cast<std::int32_t>(value);
+    out(i, static_cast<std::int32_t>(value));
   }
+  return p;
 }
 
 // The same without a branch per point: both readings of the next two bytes are formed and
 // the flag picks one. Reads up to two bytes past the last delta, which the caller must own.
-void decode_deltas_unbranched(const std::uint8_t* p, std::span<const std::uint8_t> flags,
-                              std::uint8_t short_bit, std::uint8_t same_bit, std::int32_t* out) {
+template <class Out>
+const std::uint8_t* decode_deltas_unbranched(const std::uint8_t* p,
+                                             std::span<const std::uint8_t> flags,
+                                             std::uint8_t short_bit, std::uint8_t same_bit,
+                                             Out out) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     const std::uint8_t f = flags[i];
@@ -100,8 +106,13 @@ void decode_deltas_unbranched(const std::uint8_t* p, std::span<const std::uint8_
     const std::uint32_t long_delta = same ? 0u : word;
     value += is_short ? short_delta : long_delta;
     p += is_short ? 1 : same ? 0 : 2;
-    out[i] = static_cast<std::int32_t>(value);
+    out(i, static_cast<std::int32_t>(value));
   }
+  return p;
+}
+
+auto into_ints(std::vector<std::int32_t>& out) {
+  return [values = out.data()](std::size_t i, std::int32_t v) { values[i] = v; };
 }
 
 }  // namespace
@@ -114,9 +125,9 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
   const std::uint8_t* p = r.data().data() + r.position();
   out.resize(flags.size());
   if (*needed + 2 <= r.remaining())
-    decode_deltas_unbranched(p, flags, short_bit, same_bit, out.data());
+    decode_deltas_unbranched(p, flags, short_bit, same_bit, into_ints(out));
   else
-    decode_deltas_plain(p, flags, short_bit, same_bit, out.data());
+    decode_deltas_plain(p, flags, short_bit, same_bit, into_ints(out));
   r.skip(*needed);
   return true;
 }
@@ -127,7 +138,7 @@ bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
   const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
   if (!needed) return false;
   out.resize(flags.size());
-  decode_deltas_plain(r.data().data() + r.position(), flags, short_bit, same_bit, out.data());
+  decode_deltas_plain(r.data().data() + r.position(), flags, short_bit, same_bit, into_ints(out));
   r.skip(*needed);
   return true;
 }
@@ -138,10 +149,10 @@ OutlinePoint midpoint(const OutlinePoint& p, const OutlinePoint& q) {
   return {(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, true};
 }
 
-// One closed subpath through on-curve and implied on-curve points.
-template <class Sink>
-void emit_contour(std::span<const OutlinePoint> pts, Sink& sink) {
-  std::size_t n = pts.size();
+// One closed subpath through on-curve and implied on-curve points; `pts[i]` gives an
+// OutlinePoint.
+template <class Points, class Sink>
+void emit_contour(const Points& pts, std::size_t n, Sink& sink) {
   std::size_t first_on = n;
   for (std::size_t i = 0; i < n; ++i) {
     if (pts[i].on_curve) {
@@ -165,7 +176,7 @@ void emit_contour(std::span<const OutlinePoint> pts, Sink& sink) {
   std::size_t at = walk_from;
   for (std::size_t k = 0; k < walk_count; ++k, ++at) {
     if (at == n) at = 0;
-    const OutlinePoint& p = pts[at];
+    const OutlinePoint p = pts[at];
     if (p.on_curve) {
       if (has_pending) {
         sink.quad_to(pending.x, pending.y, p.x, p.y);
@@ -194,6 +205,7 @@ struct Scratch {
   std::vector<std::int32_t> xs;
   std::vector<std::int32_t> ys;
   std::vector<OutlinePoint> points;
+  std::vector<tovu_gfx::Vec2> xy;
 };
 
 thread_local Scratch scratch;
@@ -240,28 +252,11 @@ class PathWriter {
   }
   void close() { *verb_++ = tovu_gfx::PathVerb::Close; }
 
-  // The lists written, into `out`, reusing its storage.
-  void finish(tovu_gfx::PathData& out) const {
+  // The lists written, copied into the path's one block.
+  tovu_gfx::Path finish() const {
     const tovu_gfx::PathVerb* verbs = lists_.verbs.data();
     const tovu_gfx::Vec2* points = lists_.points.data();
-    const std::size_t n = static_cast<std::size_t>(point_ - points);
-    out.verbs.assign(verbs, verbs + (verb_ - verbs));
-    out.points.assign(points, points + n);
-    if (n == 0) {
-      out.bounds = tovu_gfx::Rect{};
-      return;
-    }
-    // Outline coordinates are always finite, so plain comparisons in point order fold the
-    // bounds exactly as the shared point bounds do.
-    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-    for (std::size_t i = 1; i < n; ++i) {
-      const float x = points[i].x, y = points[i].y;
-      if (x < x0) x0 = x;
-      if (y < y0) y0 = y;
-      if (x > x1) x1 = x;
-      if (y > y1) y1 = y;
-    }
-    out.bounds = tovu_gfx::Rect{{x0, y0}, {x1, y1}};
+    return tovu_gfx::Path::from_lists({verbs, verb_}, {points, point_});
   }
 
  private:
@@ -275,9 +270,11 @@ class PathWriter {
   tovu_gfx::Vec2* point_;
 };
 
+// The route that reads one value at a time, every read checked: the one the others are
+// tested against.
 template <class Sink>
-bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
-                   std::size_t& points_left) {
+bool append_simple_plain(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
+                         std::size_t& points_left) {
   if (contour_count == 0) return true;
   std::vector<std::uint16_t>& end_points = scratch.end_points;
   end_points.resize(contour_count);
@@ -309,7 +306,8 @@ bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, S
   }
   std::vector<std::int32_t>& xs = scratch.xs;
   std::vector<std::int32_t>& ys = scratch.ys;
-  if (!read_coordinates(r, flags, 0x02, 0x10, xs) || !read_coordinates(r, flags, 0x04, 0x20, ys)) {
+  if (!read_coordinates_plain(r, flags, 0x02, 0x10, xs) ||
+      !read_coordinates_plain(r, flags, 0x04, 0x20, ys)) {
     return false;
   }
 
@@ -333,14 +331,114 @@ bool append_simple(Reader& r, std::uint16_t contour_count, const Transform& t, S
   for (std::size_t i = 0; i < contour_count; ++i) {
     std::size_t last = end_points[i];
     if (last + 1 >= first + 2) {
-      emit_contour(std::span(points).subspan(first, last + 1 - first), sink);
+      emit_contour(points.data() + first, last + 1 - first, sink);
     }
     first = last + 1;
   }
   return true;
 }
 
+// Points and their flags in the fast route's separate lists, read as OutlinePoints.
+struct SplitPoints {
+  const tovu_gfx::Vec2* xy;
+  const std::uint8_t* flags;
+  OutlinePoint operator[](std::size_t i) const { return {xy[i].x, xy[i].y, (flags[i] & 1) != 0}; }
+};
+
+constexpr std::size_t delta_bytes(std::uint8_t f, std::uint8_t short_bit, std::uint8_t same_bit) {
+  return (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
+}
+
+// The same glyph in fewer passes: the end points and the instruction length are checked as one
+// range, the flags' runs count the bytes their deltas take, and the deltas become points
+// without an integer list between. `slack` bytes past the glyph's data may be read (and not
+// used), which lets both axes decode without a branch per point.
 template <class Sink>
+bool append_simple_fast(Reader& r, std::uint16_t contour_count, const Transform& t, Sink& sink,
+                        std::size_t& points_left, std::size_t slack) {
+  if (contour_count == 0) return true;
+  const std::uint8_t* const end = r.data().data() + r.data().size();
+  const std::uint8_t* p = r.data().data() + r.position();
+  if (static_cast<std::size_t>(end - p) < 2 * std::size_t{contour_count} + 2) return false;
+  std::vector<std::uint16_t>& end_points = scratch.end_points;
+  end_points.resize(contour_count);
+  // Every end point at or after the one before it; the last one then bounds them all.
+  bool backwards = false;
+  std::uint16_t previous = 0;
+  for (std::size_t i = 0; i < contour_count; ++i, p += 2) {
+    const std::uint16_t e = u16_unchecked(p);
+    backwards |= e < previous;
+    previous = e;
+    end_points[i] = e;
+  }
+  if (backwards) return false;
+  const std::size_t point_count = std::size_t{previous} + 1;
+  if (point_count > points_left) return false;
+  points_left -= point_count;
+  const std::size_t instruction_length = u16_unchecked(p);
+  p += 2;
+  if (instruction_length > static_cast<std::size_t>(end - p)) return false;
+  p += instruction_length;
+
+  std::vector<std::uint8_t>& flags = scratch.flags;
+  flags.resize(point_count);
+  std::size_t x_bytes = 0, y_bytes = 0;
+  for (std::size_t filled = 0; filled < point_count;) {
+    if (p == end) return false;
+    const std::uint8_t f = *p++;
+    std::size_t times = 1;
+    if (f & 0x08) {
+      if (p == end) return false;
+      times += *p++;
+      if (times > point_count - filled) return false;
+    }
+    std::fill_n(flags.data() + filled, times, f);
+    filled += times;
+    x_bytes += times * delta_bytes(f, 0x02, 0x10);
+    y_bytes += times * delta_bytes(f, 0x04, 0x20);
+  }
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  if (x_bytes + y_bytes > left) return false;
+
+  std::vector<tovu_gfx::Vec2>& xy = scratch.xy;
+  if (xy.size() < point_count) xy.resize(point_count);
+  tovu_gfx::Vec2* const out = xy.data();
+  auto to_x = [out](std::size_t i, std::int32_t v) { out[i].x = static_cast<float>(v); };
+  auto to_y = [out](std::size_t i, std::int32_t v) { out[i].y = static_cast<float>(v); };
+  if (x_bytes + y_bytes + 2 <= left + slack) {
+    decode_deltas_unbranched(p, flags, 0x02, 0x10, to_x);
+    decode_deltas_unbranched(p + x_bytes, flags, 0x04, 0x20, to_y);
+  } else {
+    decode_deltas_plain(p, flags, 0x02, 0x10, to_x);
+    decode_deltas_plain(p + x_bytes, flags, 0x04, 0x20, to_y);
+  }
+  r.skip(static_cast<std::size_t>(p - (r.data().data() + r.position())) + x_bytes + y_bytes);
+  // With a unit 2x2 part, a·x + c·y + e is x + e exactly: the zero terms add a zero of either
+  // sign to a number converted from an integer, which is never a negative zero.
+  if (!(t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1)) {
+    for (std::size_t i = 0; i < point_count; ++i) {
+      const float x = out[i].x, y = out[i].y;
+      out[i] = {t.a * x + t.c * y + t.e, t.b * x + t.d * y + t.f};
+    }
+  } else if (t.e != 0 || t.f != 0) {
+    for (std::size_t i = 0; i < point_count; ++i) out[i] = {out[i].x + t.e, out[i].y + t.f};
+  }
+
+  if constexpr (requires { sink.make_room(point_count, contour_count); })
+    sink.make_room(point_count, contour_count);
+  const SplitPoints points{out, flags.data()};
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < contour_count; ++i) {
+    const std::size_t last = end_points[i];
+    if (last + 1 >= first + 2) {
+      emit_contour(SplitPoints{points.xy + first, points.flags + first}, last + 1 - first, sink);
+    }
+    first = last + 1;
+  }
+  return true;
+}
+
+template <OutlineRoute kRoute, class Sink>
 bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
                 const Transform& transform, OpenComposites& open, Sink& sink) {
   if (glyf.start > glyf.end || glyf.end > font.size()) return false;
@@ -351,8 +449,14 @@ bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, 
   auto contours = static_cast<std::int16_t>(u16_unchecked(&glyph[0]));
   Reader r(glyph, 10);
   if (contours >= 0) {
-    return append_simple(r, static_cast<std::uint16_t>(contours), transform, sink,
-                         open.points_left);
+    if constexpr (kRoute == OutlineRoute::Plain) {
+      return append_simple_plain(r, static_cast<std::uint16_t>(contours), transform, sink,
+                                 open.points_left);
+    } else {
+      // The glyph's bytes lie inside the font's, so what follows them may be read.
+      return append_simple_fast(r, static_cast<std::uint16_t>(contours), transform, sink,
+                                open.points_left, font.size() - (glyf.start + ge));
+    }
   }
 
   if (open.count == OpenComposites::kMax) return false;
@@ -374,8 +478,8 @@ bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, 
     }
     --open.components_left;
     auto range = loca.glyph_range(font, component->glyph);
-    ok = range && append_any(glyf, font, loca, range->first, range->second,
-                             component->transform.then(transform), open, sink);
+    ok = range && append_any<kRoute>(glyf, font, loca, range->first, range->second,
+                                     component->transform.then(transform), open, sink);
   }
   --open.count;
   return ok;
@@ -384,36 +488,35 @@ bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, 
 }  // namespace
 
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
-                         OutlineSink& sink, std::size_t& points_left) {
-  return append_simple(r, contour_count, t, sink, points_left);
+                         OutlineSink& sink, std::size_t& points_left, OutlineRoute route) {
+  if (route == OutlineRoute::Plain)
+    return append_simple_plain(r, contour_count, t, sink, points_left);
+  return append_simple_fast(r, contour_count, t, sink, points_left, 0);
 }
 
 bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
                         const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
-  return append_any(*this, font, loca, gs, ge, transform, open, sink);
+  return append_any<OutlineRoute::Fast>(*this, font, loca, gs, ge, transform, open, sink);
 }
 
 bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                     OutlineSink& sink) const {
+                     OutlineSink& sink, OutlineRoute route) const {
   OpenComposites open;
+  if (route == OutlineRoute::Plain) {
+    return append_any<OutlineRoute::Plain>(*this, font, loca, glyph_start, glyph_end,
+                                           Transform::IDENTITY, open, sink);
+  }
   return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
-}
-
-bool Glyf::outline_into(Bytes font, const Loca& loca, std::size_t glyph_start,
-                        std::size_t glyph_end, tovu_gfx::PathData& out) const {
-  PathWriter writer(path_lists);
-  OpenComposites open;
-  if (!append_any(*this, font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, writer))
-    return false;
-  writer.finish(out);
-  return true;
 }
 
 std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                             std::size_t glyph_end) const {
-  auto data = std::make_shared<tovu_gfx::PathData>();
-  if (!outline_into(font, loca, glyph_start, glyph_end, *data)) return std::nullopt;
-  return tovu_gfx::Path{std::move(data), tovu_gfx::FillRule::NonZero};
+  PathWriter writer(path_lists);
+  OpenComposites open;
+  if (!append_any<OutlineRoute::Fast>(*this, font, loca, glyph_start, glyph_end,
+                                      Transform::IDENTITY, open, writer))
+    return std::nullopt;
+  return writer.finish();
 }
 
 }  // namespace tovu_text::opentype

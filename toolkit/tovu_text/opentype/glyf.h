@@ -53,6 +53,10 @@ struct OpenComposites {
   std::size_t points_left = kPointBudget;
 };
 
+// How simple glyphs are read: Fast in few passes, Plain one checked read at a time, the
+// reference the fast route is tested against. Both give the same outlines.
+enum class OutlineRoute : std::uint8_t { Fast, Plain };
+
 struct Glyf {
   std::size_t start = 0;  // absolute
   std::size_t end = 0;    // absolute
@@ -62,15 +66,10 @@ struct Glyf {
   std::optional<tovu_gfx::Path> outline(Bytes font, const Loca& loca, std::size_t glyph_start,
                                         std::size_t glyph_end) const;
 
-  // The same outline into `out`, reusing its storage; false, leaving `out` as it was, when
-  // any part of it is unusable.
-  bool outline_into(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                    tovu_gfx::PathData& out) const;
-
   // The same outline written to a sink. On false the sink holds a partial outline that the
   // caller must throw away.
   bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                 OutlineSink& sink) const;
+                 OutlineSink& sink, OutlineRoute route = OutlineRoute::Fast) const;
 
   bool append_glyph(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
                     const Transform& transform, OpenComposites& open, OutlineSink& sink) const;
@@ -81,7 +80,8 @@ std::optional<Component> read_component(Reader& r);
 // The reader stands after the 10-byte glyph header. Fails when the glyph has more points than
 // `points_left`, which is reduced by the glyph's points otherwise.
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
-                         OutlineSink& sink, std::size_t& points_left);
+                         OutlineSink& sink, std::size_t& points_left,
+                         OutlineRoute route = OutlineRoute::Fast);
 
 // Absolute coordinates from the deltas of one axis. Without a branch per point where two
 // bytes follow the deltas.

@@ -1,7 +1,7 @@
 #include "tovu_text/raster/glyph_cache.h"
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,16 +19,12 @@ std::size_t mask_bytes(const tovu_gfx::Mask& m) {
 
 CacheEntry rasterize_glyph(const Font& font, GlyphId glyph, std::uint32_t size_key,
                            std::uint8_t step) {
-  // The outline's lists are kept per thread and refilled for every glyph; the path that shares
-  // them lives only through the fill, so a new set is needed only if someone kept it.
-  thread_local std::shared_ptr<tovu_gfx::PathData> reused;
-  if (!reused || reused.use_count() != 1) reused = std::make_shared<tovu_gfx::PathData>();
-  if (!font.outline_into(glyph, *reused)) return {tovu_gfx::Mask::make(0, 0, {}), 0, 0, 0};
+  const std::optional<tovu_gfx::Path> outline = font.outline(glyph);
+  if (!outline) return {tovu_gfx::Mask::make(0, 0, {}), 0, 0, 0};
   const float upem = static_cast<float>(font.units_per_em());
   const float s = upem > 0 ? static_cast<float>(size_key) / 64.0f / upem : 0.0f;
   const tovu_gfx::PathMask m = tovu_gfx::raster::mask_from_path(
-      tovu_gfx::Path{reused, tovu_gfx::FillRule::NonZero},
-      tovu_gfx::Transform{s, 0, 0, -s, static_cast<float>(step) / 4.0f, 0});
+      *outline, tovu_gfx::Transform{s, 0, 0, -s, static_cast<float>(step) / 4.0f, 0});
   return {m.mask, m.origin.x, m.origin.y, 0};
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/flatten.h"
 #include "tovu_gfx/path/path_builder.h"
 
@@ -129,6 +130,24 @@ TEST(Path, TransformSegmentsAndEquality) {
 
   Path nan = Path::from_parts({V::Move}, {{NaN, 0}});
   EXPECT_FALSE(nan == nan);
+}
+
+// A path's head, points and verbs share one allocation, whichever way it is made; a reused
+// builder keeps its room, so building again costs only the block.
+TEST(Path, OneAllocationPerPath) {
+  const RoundedRect rr = RoundedRect::make(Rect{{0, 0}, {40, 22}}, {8, 0, 8, 0});
+  PathBuilder builder;
+  const Path warm = builder.add_rounded_rect(rr).build();
+  test_support::AllocationCounter counter;
+  const Path built = builder.add_rounded_rect(rr).build();
+  const Path moved = built.transform(Transform::translate(3, 4));
+  const Path copied = Path::from_lists(built.verbs(), built.points());
+  EXPECT_EQ(counter.count(), 3u);
+  EXPECT_TRUE(built == warm);
+  EXPECT_TRUE(copied == built);
+  EXPECT_EQ(moved.points().front(), (built.points().front() + Vec2{3, 4}));
+  const std::vector<PathVerb> verbs = moved.verbs();
+  EXPECT_EQ(verbs, std::vector<PathVerb>(built.verbs()));
 }
 
 TEST(PathDeathTest, IteratingMismatchedPointsStops) {

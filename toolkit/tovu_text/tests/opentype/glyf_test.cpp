@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
 #include "tovu_text/tests/opentype/font_builder.h"
@@ -188,8 +189,7 @@ TEST(GlyphOutline, UnbranchedCoordinatesMatchThePlainRoute) {
   }
 }
 
-// The plain route to a shared path: every call through the sink interface, then the lists and
-// their bounds handed to the path as they are.
+// Outlines to a sink, kept as lists and handed to a path as they are.
 struct ListSink final : OutlineSink {
   std::vector<tovu_gfx::PathVerb> verbs;
   std::vector<tovu_gfx::Vec2> points;
@@ -207,69 +207,141 @@ struct ListSink final : OutlineSink {
     points.push_back({x, y});
   }
   void close() override { verbs.push_back(tovu_gfx::PathVerb::Close); }
+  tovu_gfx::Path path() const { return tovu_gfx::Path::from_parts(verbs, points); }
 };
 
-std::optional<tovu_gfx::Path> plain_outline(const Font& font, GlyphId g) {
-  ListSink sink;
-  if (!font.outline_to(g, sink)) return std::nullopt;
-  return tovu_gfx::Path::from_parts(std::move(sink.verbs), std::move(sink.points));
+// The glyf and loca tables of a font file, found by hand so the test can pick the route.
+struct OutlineTables {
+  Glyf glyf;
+  Loca loca;
+};
+
+OutlineTables outline_tables(std::span<const std::uint8_t> font) {
+  OutlineTables t;
+  std::size_t head = 0, maxp = 0;
+  for (std::size_t i = 0, n = u16_unchecked(&font[4]); i < n; ++i) {
+    const std::uint8_t* record = &font[12 + 16 * i];
+    const std::string_view tag(reinterpret_cast<const char*>(record), 4);
+    const std::size_t start = u32_unchecked(record + 8), end = start + u32_unchecked(record + 12);
+    if (tag == "glyf") t.glyf = {start, end};
+    if (tag == "loca") t.loca.start = start, t.loca.end = end;
+    if (tag == "head") head = start;
+    if (tag == "maxp") maxp = start;
+  }
+  t.loca.glyph_count = u16_unchecked(&font[maxp + 4]);
+  t.loca.long_offsets = u16_unchecked(&font[head + 50]) == 1;
+  return t;
 }
 
-// Every glyph of a font both ways: a path straight from the glyph data, one into lists reused
-// from glyph to glyph, and the plain route. A failed glyph leaves the reused lists alone.
-void expect_routes_agree(const Font& font, const std::string& name) {
-  tovu_gfx::PathData reused;
-  for (GlyphId g = 0; g < font.glyph_count(); ++g) {
-    const auto plain = plain_outline(font, g);
-    const auto fast = font.outline(g);
-    ASSERT_EQ(fast.has_value(), plain.has_value()) << name << " glyph " << g;
-    const tovu_gfx::PathData before = reused;
-    const bool into = font.outline_into(g, reused);
-    ASSERT_EQ(into, plain.has_value()) << name << " glyph " << g;
-    if (!plain) {
-      ASSERT_EQ(reused.verbs, before.verbs) << name << " glyph " << g;
-      continue;
+// Every glyph of a font three ways: a shared path and a sink on the fast route, and a sink on
+// the plain route, which reads one checked value at a time.
+void expect_routes_agree(std::span<const std::uint8_t> bytes, const std::string& name) {
+  auto font = Font::parse(FontData::from_static(bytes), 0);
+  ASSERT_TRUE(font) << name;
+  const OutlineTables t = outline_tables(bytes);
+  ASSERT_EQ(t.loca.glyph_count, font->glyph_count()) << name;
+  for (GlyphId g = 0; g < font->glyph_count(); ++g) {
+    const auto range = t.loca.glyph_range(bytes, g);
+    ListSink plain, fast_sink;
+    const bool plain_ok = range && t.glyf.decompose(bytes, t.loca, range->first, range->second,
+                                                    plain, OutlineRoute::Plain);
+    const auto fast = font->outline(g);
+    ASSERT_EQ(fast.has_value(), plain_ok) << name << " glyph " << g;
+    ASSERT_EQ(font->outline_to(g, fast_sink), plain_ok) << name << " glyph " << g;
+    if (plain_ok) {
+      const tovu_gfx::Path expected = plain.path();
+      ASSERT_TRUE(*fast == expected) << name << " glyph " << g;
+      ASSERT_TRUE(fast_sink.path() == expected) << name << " glyph " << g;
     }
-    ASSERT_TRUE(*fast == *plain) << name << " glyph " << g;
-    const tovu_gfx::Path shared{std::make_shared<const tovu_gfx::PathData>(reused),
-                                tovu_gfx::FillRule::NonZero};
-    ASSERT_TRUE(shared == *plain) << name << " glyph " << g;
   }
 }
 
-TEST(GlyphOutline, PathRouteMatchesThePlainRoute) {
-  for (const auto& file : collection::font_files()) {
-    auto font = Font::parse(FontData::from_static(file.bytes), 0);
-    ASSERT_TRUE(font) << file.name;
-    expect_routes_agree(*font, std::string(file.name));
+// Random simple glyphs read both ways with nothing owned past their data: few or many points,
+// repeats, every kind of delta, data cut anywhere, end points in any order, and transforms
+// with a unit, a translated and a general 2x2 part.
+TEST(GlyphOutline, FastSimpleGlyphMatchesThePlainRoute) {
+  std::mt19937 rng(55);
+  const Transform transforms[] = {Transform::IDENTITY, Transform{1, 0, 0, 1, 0.5f, -300},
+                                  Transform{0.5f, 0, 0, -1, 3, 0}, Transform{0, 1, -1, 0, 0, 0}};
+  for (int t = 0; t < 6000; ++t) {
+    const std::uint16_t contours = static_cast<std::uint16_t>(rng() % 5);
+    std::uint16_t points = static_cast<std::uint16_t>(rng() % 70);
+    Be b;
+    for (std::uint16_t c = 0, end = 0; c < contours; ++c) {
+      end = c + 1 == contours ? points : static_cast<std::uint16_t>(end + rng() % 8);
+      b.u16(t % 9 == 0 ? static_cast<std::uint16_t>(rng() % 80) : end);
+    }
+    b.u16(static_cast<std::uint16_t>(rng() % 3));
+    const std::size_t body = 3 * points + rng() % (4 * points + 8);
+    for (std::size_t i = 0; i < body; ++i) {
+      // Mostly flags that stay within the point count, so that coordinates are reached.
+      const std::uint8_t f = static_cast<std::uint8_t>(rng());
+      b.u8(i < points && rng() % 4 ? (f & ~0x08) : f);
+    }
+    for (const Transform& transform : transforms) {
+      OutlineRecorder fast, plain;
+      std::size_t fast_left = 1000, plain_left = 1000;
+      Reader fast_reader(b.bytes), plain_reader(b.bytes);
+      const bool fast_ok = append_simple_glyph(fast_reader, contours, transform, fast, fast_left);
+      const bool plain_ok = append_simple_glyph(plain_reader, contours, transform, plain,
+                                                plain_left, OutlineRoute::Plain);
+      ASSERT_EQ(fast_ok, plain_ok) << t;
+      if (plain_ok) {
+        ASSERT_EQ(fast.text(), plain.text()) << t;
+        ASSERT_EQ(fast_left, plain_left) << t;
+      }
+    }
+  }
+}
+
+TEST(GlyphOutline, FastRoutesMatchThePlainRoute) {
+  for (const auto& file : collection::font_files())
+    expect_routes_agree(file.bytes, std::string(file.name));
+}
+
+// Decoding reuses per-thread lists, so once warm the path's own block is all an outline
+// allocates, composites included.
+TEST(GlyphOutline, OutlineAllocatesOnlyThePathBlock) {
+  const auto files = collection::font_files();
+  const auto file = std::find_if(files.begin(), files.end(),
+                                 [](const auto& f) { return f.name == "Inter-Regular.ttf"; });
+  ASSERT_NE(file, files.end());
+  auto font = Font::parse(FontData::from_static(file->bytes), 0);
+  ASSERT_TRUE(font);
+  const GlyphId simple = font->glyph_for_char(U'g').value_or(0);
+  const GlyphId composite = font->glyph_for_char(U'\u00e9').value_or(0);
+  for (GlyphId g : {simple, composite}) {
+    ASSERT_TRUE(font->outline(g));
+    test_support::AllocationCounter counter;
+    const auto path = font->outline(g);
+    EXPECT_EQ(counter.count(), 1u) << "glyph " << g;
+    ASSERT_TRUE(path && !path->is_empty());
   }
 }
 
 // The same on glyph data with random bytes overwritten: broken contours, flags, coordinates
 // and components must fail or draw alike on both routes.
-TEST(GlyphOutline, PathRouteMatchesThePlainRouteOnDamagedGlyphs) {
+TEST(GlyphOutline, FastRoutesMatchThePlainRouteOnDamagedGlyphs) {
   const auto files = collection::font_files();
-  const auto file = std::find_if(files.begin(), files.end(),
-                                 [](const auto& f) { return f.name == "NotoSansArabic-Regular.ttf"; });
-  ASSERT_NE(file, files.end());
-  const std::span<const std::uint8_t> original = file->bytes;
-  std::size_t glyf_start = 0, glyf_size = 0;
-  for (std::size_t t = 0, n = u16_unchecked(&original[4]); t < n; ++t) {
-    const std::uint8_t* record = &original[12 + 16 * t];
-    if (std::string_view(reinterpret_cast<const char*>(record), 4) == "glyf") {
-      glyf_start = u32_unchecked(record + 8);
-      glyf_size = u32_unchecked(record + 12);
+  // Nanum's many large glyphs make one round cost what several of the other font's do.
+  const struct {
+    const char* name;
+    int rounds;
+  } damaged[] = {{"NotoSansArabic-Regular.ttf", 4}, {"NanumGothic-Regular.ttf", 1}};
+  for (const auto& [name, rounds] : damaged) {
+    const auto file =
+        std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+    ASSERT_NE(file, files.end());
+    const std::span<const std::uint8_t> original = file->bytes;
+    const Glyf glyf = outline_tables(original).glyf;
+    ASSERT_GT(glyf.end, glyf.start);
+    std::mt19937 rng(104);
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<std::uint8_t> bytes(original.begin(), original.end());
+      for (int k = 0; k < 3000; ++k)
+        bytes[glyf.start + rng() % (glyf.end - glyf.start)] = static_cast<std::uint8_t>(rng());
+      expect_routes_agree(bytes, std::string(name) + " damaged round " + std::to_string(round));
     }
-  }
-  ASSERT_GT(glyf_size, 0u);
-  std::mt19937 rng(104);
-  for (int round = 0; round < 6; ++round) {
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(original.begin(), original.end());
-    for (int k = 0; k < 3000; ++k)
-      (*bytes)[glyf_start + rng() % glyf_size] = static_cast<std::uint8_t>(rng());
-    auto font = Font::parse(FontData::from_shared(bytes), 0);
-    ASSERT_TRUE(font);
-    expect_routes_agree(*font, "damaged round " + std::to_string(round));
   }
 }
 
