@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alloc_count.h"
@@ -52,10 +53,10 @@ struct Scratch {
     for (int i = 0; i < kInstances; ++i) {
       auto name = *orvik::instances::InstanceName::from_str(fmt::format("Instance {:03}", i));
       auto version = *orvik::gd::GdVersion::from_str(version_of(i));
-      (void)store.create(name, orvik::instances::InstanceConfig{.version = version,
-                                                                .game_folder = std::nullopt,
-                                                                .platform = {},
-                                                                .linked = false});
+      (void)store.create(
+          name,
+          orvik::instances::InstanceConfig{
+              .version = version, .game_folder = std::nullopt, .platform = {}, .linked = false});
     }
   }
   ~Scratch() {
@@ -77,22 +78,34 @@ orvik::app::AppOptions quiet_options() {
   return options;
 }
 
+// Run from a build folder, start-up would ask to move the program into the applications
+// folder, and that dialog would take the first click.
+orvik::app::App quiet_app() {
+  orvik::app::App app(orvik::platform::Waker(), quiet_options());
+  app.settings.stay_outside_applications = true;
+  return app;
+}
+
 struct Ours {
   tovu_ui::Context ctx = tovu_ui::Context::with_theme(orvik::ui::theme::orvik_theme());
   Window window;
   int frame = 0;
+  long passes = 0;
 
-  Ours() : window(orvik::app::App(orvik::platform::Waker(), quiet_options())) {
+  Ours() : window(quiet_app()) {
     ctx.shared().lend_mut("bench", [](tovu_ui::ContextState& s) { s.reduced_motion = true; });
   }
 
   void run() {
     ++frame;
     for (;;) {
-      tovu_ui::ui::Ui root = ctx.begin_pass(tovu_ui::FrameInput{
-          std::chrono::milliseconds(16 * frame), tovu_core::geom::Rect::from_xywh(0, 0, kWidth, kHeight),
-          1, {}});
+      tovu_ui::ui::Ui root = ctx.begin_pass(
+          tovu_ui::FrameInput{std::chrono::milliseconds(16 * frame),
+                              tovu_core::geom::Rect::from_xywh(0, 0, kWidth, kHeight),
+                              1,
+                              {}});
       window.build(root);
+      ++passes;
       if (ctx.end_pass()) return;
     }
   }
@@ -165,12 +178,12 @@ struct Reference {
                                   ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable;
     if (!ImGui::BeginTable("instances", 4, flags, ImVec2(550, 600))) return;
     ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed);
-    ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed |
-                                           ImGuiTableColumnFlags_DefaultSort);
-    ImGui::TableSetupColumn("Mods", ImGuiTableColumnFlags_WidthStretch |
-                                        ImGuiTableColumnFlags_NoSort);
-    ImGui::TableSetupColumn("State", ImGuiTableColumnFlags_WidthStretch |
-                                         ImGuiTableColumnFlags_NoSort);
+    ImGui::TableSetupColumn("Version",
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_DefaultSort);
+    ImGui::TableSetupColumn("Mods",
+                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_NoSort);
+    ImGui::TableSetupColumn("State",
+                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_NoSort);
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableHeadersRow();
     if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs(); specs && specs->SpecsCount > 0) {
@@ -178,10 +191,10 @@ struct Reference {
       std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
         const Row& x = rows[a];
         const Row& y = rows[b];
-        const bool before = x.sort_version != y.sort_version ? x.sort_version < y.sort_version
-                                                             : x.name < y.name;
-        const bool after = y.sort_version != x.sort_version ? y.sort_version < x.sort_version
-                                                            : y.name < x.name;
+        const bool before =
+            x.sort_version != y.sort_version ? x.sort_version < y.sort_version : x.name < y.name;
+        const bool after =
+            y.sort_version != x.sort_version ? y.sort_version < x.sort_version : y.name < x.name;
         return descending ? after : before;
       });
     }
@@ -234,50 +247,73 @@ struct Reference {
   }
 };
 
-long allocations_per_frame(Ours& ours) {
+// Heap allocations and passes of one warm frame.
+void print_warm_frame(Ours& ours) {
   ours.run();
   const long before = bench::heap_allocations.load();
+  const long passes = ours.passes;
   ours.run();
-  return bench::heap_allocations.load() - before;
+  fmt::print("  heap allocations per warm frame: {} in {} pass(es)\n",
+             bench::heap_allocations.load() - before, ours.passes - passes);
 }
 
-}  // namespace
-
-int main() {
-  Scratch scratch;
-  Ours ours;
+// The main screen as measured: filter typed, sorted by version.
+void prepare_table(Ours& ours) {
   ours.run();
-  ours.run();
-  // A fresh context's first press reaches no widget (the header click would be lost and the
-  // rows left unsorted): spend it on the bare status bar.
-  ours.click_at({kWidth / 2, kHeight - 10});
   ours.run();
   ours.window.filter = kFilter;
   ours.run();
   ours.click("Version");
   ours.run();
   ours.run();
-  Reference reference;
-  reference.run();
+  // Sorted by version, the first row is one of the lowest kept, a "2.1" (every eighth from 3).
+  const auto rects = ours.ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
+    return orvik::ui::window::layout_dump::named_rects(*s.retained);
+  });
+  for (const auto& r : rects) {
+    if (!r.name.starts_with("Instance 0") && !r.name.starts_with("Instance 1")) continue;
+    if (std::atoi(r.name.c_str() + 9) % 8 != 3) fmt::print("  (rows not sorted by version)\n");
+    break;
+  }
+}
 
-  const bench::BestTimes table =
-      bench::best_of_rounds([&] { ours.run(); }, [&] { reference.run(); });
-  bench::report("main screen frame, 200 instances filtered and sorted by version",
-                table.ours * 1e6, table.reference * 1e6, "us");
-  fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", table.ours / table.reference);
-  fmt::print("  heap allocations per warm frame: {}\n", allocations_per_frame(ours));
-
+void prepare_log(Ours& ours) {
   for (int i = 0; i < kLogLines; ++i) {
     ours.window.app.activity.push_log(fmt::format("Log line number {}", i));
   }
   ours.window.show_log = true;
   ours.run();
   ours.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Scratch scratch;
+  Ours ours;
+  prepare_table(ours);
+  // `main_screen_bench warm N` or `warm-log N`: only N warm passes of ours, for a profiler.
+  if (argc == 3 && std::string_view(argv[1]).starts_with("warm")) {
+    if (std::string_view(argv[1]) == "warm-log") prepare_log(ours);
+    for (int i = std::atoi(argv[2]); i > 0; --i) ours.run();
+    return 0;
+  }
+  Reference reference;
+  reference.run();
+
+  const bench::BestTimes table =
+      bench::best_of_rounds([&] { ours.run(); }, [&] { reference.run(); });
+  bench::report("main screen frame, 200 instances filtered and sorted by version", table.ours * 1e6,
+                table.reference * 1e6, "us");
+  fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", table.ours / table.reference);
+  print_warm_frame(ours);
+
+  prepare_log(ours);
   reference.log = true;
   reference.run();
   const bench::BestTimes log = bench::best_of_rounds([&] { ours.run(); }, [&] { reference.run(); });
   bench::report("log tab frame, 2000 lines", log.ours * 1e6, log.reference * 1e6, "us");
   fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", log.ours / log.reference);
-  fmt::print("  heap allocations per warm frame: {}\n", allocations_per_frame(ours));
+  print_warm_frame(ours);
   return 0;
 }

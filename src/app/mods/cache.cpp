@@ -34,7 +34,7 @@ ModsState read_mods_state(const instances::Instance& instance, om::GeodeModsRead
 
 void ModsCache::refresh(const std::vector<ModsEntry>& entries,
                         std::chrono::steady_clock::time_point now) {
-  std::map<stdfs::path, ModsSnapshot> fresh;
+  std::map<std::string, ModsSnapshot, std::less<>> fresh;
   for (const ModsEntry& entry : entries) {
     const stdfs::path game = entry.instance->game_dir();
     ModsSnapshot snapshot{
@@ -43,14 +43,22 @@ void ModsCache::refresh(const std::vector<ModsEntry>& entries,
         .mega_hack = om::find_mega_hack_loader(game),
         .extensions_on = om::extensions_enabled(game / om::kExtensionsFolder),
     };
-    fresh.insert_or_assign(game, std::move(snapshot));
+    fresh.insert_or_assign(game.native(), std::move(snapshot));
   }
   snapshots = std::move(fresh);
   refreshed_at = now;
 }
 
 const ModsSnapshot* ModsCache::snapshot(const instances::Instance& instance) const {
-  auto found = snapshots.find(instance.game_dir());
+  // The text of instance.game_dir(): `/` adds a separator only after a file name.
+  if (instance.config.game_folder) {
+    key_.assign(instance.config.game_folder->native());
+  } else {
+    key_.assign(instance.folder.native());
+    if (instance.folder.has_filename()) key_ += '/';
+    key_ += "game";
+  }
+  auto found = snapshots.find(key_);
   return found == snapshots.end() ? nullptr : &found->second;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,8 +66,8 @@ struct ModsEntry {
 struct ModsCache {
   // Kept across refreshes: unchanged archives are not opened again.
   orvik::mods::GeodeModsReader reader;
-  // By game folder; a folder missing here has not been read.
-  std::map<std::filesystem::path, ModsSnapshot> snapshots;
+  // By game folder (its path's text); a folder missing here has not been read.
+  std::map<std::string, ModsSnapshot, std::less<>> snapshots;
   // None before the first refresh, or once a refresh was asked for.
   std::optional<std::chrono::steady_clock::time_point> refreshed_at;
 
@@ -76,6 +77,11 @@ struct ModsCache {
   const ModsSnapshot* snapshot(const instances::Instance& instance) const;
   // NoLoader without game files when the folder has not been read.
   ModsState mods_state(const instances::Instance& instance) const;
+
+ private:
+  // The screens look a snapshot up for every shown row in every frame: the key's text is built
+  // here rather than as a new path each time.
+  mutable std::string key_;
 };
 
 ModsState read_mods_state(const instances::Instance& instance, orvik::mods::GeodeModsReader& reader,

@@ -71,6 +71,8 @@ class OpenTable {
   Response response;
   float header_offset = 0;
   bool striped = true;
+  // The rows' grid tracks, made at the first row.
+  std::optional<layout::GridTracks> row_tracks = std::nullopt;
 };
 
 template <class F>

@@ -151,6 +151,37 @@ TEST(ModsCache, KeepsOneSnapshotPerGameFolderAndSharesTheGeodeList) {
   EXPECT_NE(cache.snapshot(unread), nullptr);
 }
 
+// The look-up spells the game folder itself: it must land on the key the refresh stored,
+// whatever shape the instance folder has.
+TEST(ModsCache, FindsTheSnapshotOfEveryFolderShape) {
+  TempDir dir;
+  struct Case {
+    std::string_view label;
+    stdfs::path folder;
+    std::optional<stdfs::path> outside;
+  };
+  const Case cases[] = {
+      {"plain folder", dir / "plain", std::nullopt},
+      {"trailing separator", stdfs::path((dir / "slash").native() + "/"), std::nullopt},
+      {"dot at the end", dir / "dot" / ".", std::nullopt},
+      {"relative folder", stdfs::relative(dir / "rel", stdfs::current_path()), std::nullopt},
+      {"game folder elsewhere", dir / "elsewhere", dir / "outside" / "game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const instances::Instance instance =
+        instance_at(c.folder, "I", "2.2", GdPlatform::Windows, c.outside);
+    const instances::Instance other = instance_at(dir / "other", "O", "2.2");
+    ModsCache cache;
+    cache.refresh({{&instance, c.folder / "save", ModLoader::NoGeode},
+                   {&other, dir / "other" / "save", ModLoader::NoGeode}},
+                  std::chrono::steady_clock::now());
+    ASSERT_EQ(cache.snapshots.size(), 2u);
+    EXPECT_EQ(cache.snapshot(instance), &cache.snapshots.at(instance.game_dir()));
+    EXPECT_NE(cache.snapshot(instance), cache.snapshot(other));
+  }
+}
+
 TEST(ModsCache, SnapshotsMegaHackAndItsExtensionsSwitch) {
   TempDir dir;
   const stdfs::path folder = dir / "I";

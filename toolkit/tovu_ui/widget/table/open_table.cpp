@@ -35,7 +35,10 @@ ui::Ui OpenTable::row(std::uint64_t r) {
 
   ui::NodeBuilder node = body.row_node(r);
   node.id = table::row_id(config.id, r);
-  node.grid_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
+  // Every row has the same tracks: lent to each row's builder and taken back once the frame
+  // has copied them, so no row allocates its own.
+  if (!row_tracks) row_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
+  node.grid_tracks = std::move(row_tracks);
   const float width = row_width;
   node = std::move(node)
              .kind(style::WidgetKind::TableRow)
@@ -50,7 +53,11 @@ ui::Ui OpenTable::row(std::uint64_t r) {
     node = std::move(node).senses(s);
   }
   if (striped && r % 2 == 1) node = std::move(node).variant("odd");
-  return std::move(node).begin().second;
+  const ui::Ui outer = node.ui;
+  const Id id = node.id;
+  const NodeIndex index = std::move(node).commit(std::nullopt).second;
+  row_tracks = std::move(node.grid_tracks);
+  return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
 
 ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
