@@ -69,7 +69,7 @@ style::Style fixed_row(float height) {
 }
 
 void build(const ui::Ui& root, const Content& content, const scroll::FixedRows& log_rows,
-           layout::GridTracks& columns) {
+           const layout::GridTracks& columns) {
   auto [frame_response, frame] = root.node()
                                      .style([](style::Style s) {
                                        s.direction = style::Direction::Column;
@@ -128,14 +128,14 @@ void build(const ui::Ui& root, const Content& content, const scroll::FixedRows& 
                 ui::NodeBuilder row =
                     scoped.node().kind(style::WidgetKind::TableRow).senses(Senses{.hover = true});
                 if (r % 2) row = std::move(row).variant(style::Variant("odd"));
-                row.grid_tracks = columns;
-                std::move(row).show_children([&](const ui::Ui& cells) {
+                std::move(row).tracks(columns).show_children([&](const ui::Ui& cells) {
                   for (int c = 0; c < kColumns; ++c) {
-                    cells.with_scope(Id{static_cast<std::uint64_t>(c + 1)})
-                        .node()
+                    ui::NodeBuilder cell =
+                        cells.with_scope(Id{static_cast<std::uint64_t>(c + 1)}).node();
+                    cell.wrap = false;
+                    std::move(cell)
                         .kind(style::WidgetKind::TableCell)
-                        .content(frame::content::Text{
-                            content.cells[static_cast<std::size_t>(r * kColumns + c)], false})
+                        .text(content.cells[static_cast<std::size_t>(r * kColumns + c)])
                         .show();
                   }
                   return 0;
@@ -172,13 +172,14 @@ void build(const ui::Ui& root, const Content& content, const scroll::FixedRows& 
           for (const scroll::PlannedRun& run : plan.runs) {
             if (run.spacer_before) spacer(*run.spacer_before, 1'000'000 + run.rows.start);
             for (std::uint64_t i = run.rows.start; i < run.rows.end; ++i) {
-              lines.with_scope(Id{i + 1})
-                  .node()
+              ui::NodeBuilder line = lines.with_scope(Id{i + 1}).node();
+              line.wrap = false;
+              std::move(line)
                   .style([](style::Style s) {
                     s.height = Size::fixed(kLogLine);
                     return s;
                   })
-                  .content(frame::content::Text{content.log[i], false})
+                  .text(content.log[i])
                   .show();
             }
           }
@@ -231,6 +232,12 @@ struct Ours {
     const tovu_gfx::damage::DamageRegion& region = tracker.update(out.display_list, 1100, 720);
     renderer.render_damage(out.display_list, tovu_gfx::PixmapMut::make(1100, 720, pixels), region);
     return region;
+  }
+  // A frame's commands counted, its list handed back as the shell does once it is drawn.
+  std::size_t done(FrameOutput&& out) {
+    const std::size_t n = out.display_list.commands.size();
+    ctx.recycle(std::move(out.display_list));
+    return n;
   }
 };
 
@@ -307,14 +314,17 @@ int main(int argc, char** argv) {
   // `frame_bench warm N`: only N warm frames, for a profiler.
   if (argc == 3 && std::string_view(argv[1]) == "warm") {
     std::size_t frames = 0;
-    for (int i = std::atoi(argv[2]); i > 0; --i)
-      frames += ours.frame().display_list.commands.size();
+    for (int i = std::atoi(argv[2]); i > 0; --i) frames += ours.done(ours.frame());
     return frames > 0 ? 0 : 1;
   }
   std::size_t sink = 0;
 
   const auto cold_start = std::chrono::steady_clock::now();
-  ours.render(ours.frame());
+  {
+    FrameOutput out = ours.frame();
+    ours.render(out);
+    ours.done(std::move(out));
+  }
   const double cold_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold_start)
           .count();
@@ -322,7 +332,7 @@ int main(int argc, char** argv) {
              cold_ms);
 
   // Warm: the same screen again, to the display list.
-  auto warm = [&] { sink += ours.frame().display_list.commands.size(); };
+  auto warm = [&] { sink += ours.done(ours.frame()); };
   warm();
   const long before = bench::heap_allocations.load();
   warm();
@@ -340,8 +350,9 @@ int main(int argc, char** argv) {
   // Half a second between moves lets the rows' hover transitions settle.
   std::vector<Rect> rows;
   {
-    const FrameOutput first = ours.frame();
+    FrameOutput first = ours.frame();
     ours.render(first);
+    ours.done(std::move(first));
     const frame::RetainedFrame& f = *ours.ctx.shared().borrow()->retained;
     for (std::size_t i = 0; i < f.tree.nodes.size(); ++i) {
       if (f.tree.nodes[i].kind == style::WidgetKind::TableRow) rows.push_back(f.rects.rects[i]);
@@ -357,8 +368,9 @@ int main(int argc, char** argv) {
     ours.ctx.event(tovu_core::input::PointerMoved{(down ? rows[6] : rows[5]).center()},
                    milliseconds(ours.ms));
     const long start = bench::heap_allocations.load();
-    const FrameOutput out = ours.frame();
+    FrameOutput out = ours.frame();
     const tovu_gfx::damage::DamageRegion& region = ours.render(out);
+    ours.done(std::move(out));
     hover_allocations = bench::heap_allocations.load() - start;
     damaged.clear();
     for (const tovu_gfx::PixelRect& r : region.rects) {

@@ -32,6 +32,7 @@ tovu_platform::FrameOutput UiHandler::frame(const tovu_platform::FrameParams& pa
     output = context_.end_pass();
   }
   renderer_.render(*output, frame);
+  context_.recycle(std::move(output->display_list));
   return std::move(*output);
 }
 

@@ -62,7 +62,7 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
   for (const layout::PositionedRun& run : layout.runs()) {
     const tovu_gfx::Paint& p = paint ? *paint : run.paint;
     if (device.masks && device.pixel_scale * run.size <= kMaxMaskSize) {
-      canvas.draw_glyphs(glyph_run_for(run, p, device, origin));
+      canvas.draw_glyphs(glyph_run_for(canvas, run, p, device, origin));
     } else {
       // Large or transformed text: outlines, which stay exact under any transform.
       const float upem = static_cast<float>(run.font.units_per_em());
@@ -82,10 +82,11 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
   }
 }
 
-tovu_gfx::GlyphRun TextContext::glyph_run_for(const layout::PositionedRun& run,
+tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
+                                              const layout::PositionedRun& run,
                                               const tovu_gfx::Paint& paint,
                                               const raster::DeviceMapping& device, Vec2 origin) {
-  tovu_gfx::GlyphRun out{{}, paint};
+  tovu_gfx::GlyphRun out{canvas.glyph_list(), paint};
   out.glyphs.reserve(run.glyphs.size());
   const std::uint32_t key_size = size_key(run.size, device.pixel_scale);
   const std::uint64_t font_id = run.font.id();

@@ -51,7 +51,9 @@ class TextContext {
 
   void draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                  const tovu_gfx::Paint* paint, tovu_core::geom::Vec2 origin);
-  tovu_gfx::GlyphRun glyph_run_for(const layout::PositionedRun& run, const tovu_gfx::Paint& paint,
+  // Fills a glyph list the canvas hands out, so that a warm frame allocates none.
+  tovu_gfx::GlyphRun glyph_run_for(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
+                                   const tovu_gfx::Paint& paint,
                                    const raster::DeviceMapping& device,
                                    tovu_core::geom::Vec2 origin);
 

@@ -72,6 +72,10 @@ std::optional<FrameOutput> Context::end_pass() {
   return state->end_pass();
 }
 
+void Context::recycle(tovu_gfx::DisplayList list) {
+  shared().borrow_mut()->spare_list = std::move(list);
+}
+
 bool Context::wants_redraw() {
   auto state = shared().borrow();
   return state->redraw_requested || !state->animating.empty() || state->ghosts.running() ||

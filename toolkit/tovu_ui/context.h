@@ -31,6 +31,9 @@ class Context {
   ui::Ui begin_pass(const FrameInput& input);
   // The finished frame, or none: build the frame again.
   std::optional<FrameOutput> end_pass();
+  // Hands back a frame's display list once it is drawn: the next frame records into its storage
+  // instead of allocating its own.
+  void recycle(tovu_gfx::DisplayList list);
 
   // Whether another frame is needed: asked after a message from another thread.
   bool wants_redraw();

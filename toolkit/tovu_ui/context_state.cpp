@@ -190,7 +190,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   retained = std::move(next);
   const frame::RetainedFrame& done = *retained;
 
-  tovu_gfx::Canvas canvas(frame_input.scale);
+  canvas.restart(frame_input.scale, std::move(spare_list));
   pieces->paint(*this, canvas);
 
   FrameOutput out;

@@ -139,6 +139,9 @@ struct ContextState {
   std::uint64_t layouts_made = 0;
   std::optional<std::uint64_t> memo_layout;
   std::vector<Id> animating;
+  // The frame's canvas, and a drawn list handed back whose storage the next frame records into.
+  tovu_gfx::Canvas canvas{1};
+  tovu_gfx::DisplayList spare_list;
   paint::ExitGhosts ghosts;
   paint::DebugOverlay debug_overlay;
   bool reduced_motion = false;

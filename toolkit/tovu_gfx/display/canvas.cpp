@@ -1,11 +1,39 @@
 #include "tovu_gfx/display/canvas.h"
 
 #include <fmt/format.h>
+
 #include <iterator>
+#include <variant>
 
 #include "tovu_gfx/stop.h"
 
 namespace tovu_gfx {
+
+void Canvas::restart(float scale, DisplayList old) {
+  scale_ = scale;
+  transforms_.clear();
+  clip_bounds_.clear();
+  layers_ = 0;
+  // Kept in reverse so that `glyph_list` hands them out first run first.
+  spare_glyphs_.clear();
+  for (auto it = old.commands.rbegin(); it != old.commands.rend(); ++it) {
+    if (auto* glyphs = std::get_if<cmd::Glyphs>(&*it)) {
+      if (glyphs->run.glyphs.capacity() == 0) continue;
+      glyphs->run.glyphs.clear();
+      spare_glyphs_.push_back(std::move(glyphs->run.glyphs));
+    }
+  }
+  old.commands.clear();
+  commands_.clear();
+  if (old.commands.capacity() > commands_.capacity()) commands_.swap(old.commands);
+}
+
+std::vector<Glyph> Canvas::glyph_list() {
+  if (spare_glyphs_.empty()) return {};
+  std::vector<Glyph> out = std::move(spare_glyphs_.back());
+  spare_glyphs_.pop_back();
+  return out;
+}
 
 void Canvas::append(std::vector<DrawCmd>&& commands) {
   commands_.insert(commands_.end(), std::make_move_iterator(commands.begin()),

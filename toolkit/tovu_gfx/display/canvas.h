@@ -14,6 +14,13 @@ class Canvas {
  public:
   explicit Canvas(float scale) : scale_(scale) {}
 
+  // Starts an empty recording at `scale` in the storage of `old`, a list this canvas or another
+  // finished earlier: its command list and glyph lists are filled again instead of allocated.
+  void restart(float scale, DisplayList old);
+  // An empty glyph list for a run, with the room of one from the list given to `restart` while
+  // any is left. Runs taken in the same order frame after frame get back their own lists.
+  std::vector<Glyph> glyph_list();
+
   float scale() const { return scale_; }
   std::size_t len() const { return commands_.size(); }
   Transform current_transform() const {
@@ -63,6 +70,7 @@ class Canvas {
   std::vector<Transform> transforms_;
   std::vector<Rect> clip_bounds_;
   std::uint64_t layers_ = 0;
+  std::vector<std::vector<Glyph>> spare_glyphs_;  // last run first
 };
 
 }  // namespace tovu_gfx

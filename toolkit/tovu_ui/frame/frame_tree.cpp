@@ -16,6 +16,8 @@ FrameTree FrameTree::with_root(Node root) {
 void FrameTree::restart(Node root) {
   if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
+  if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
+  const std::size_t inline_text = std::string().capacity();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     Node& n = nodes[i];
     if (n.children.capacity() > spare_children[i].capacity()) {
@@ -23,6 +25,11 @@ void FrameTree::restart(Node root) {
       spare_children[i].swap(n.children);
     }
     if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
+    if (auto* text = std::get_if<content::Text>(&n.content)) {
+      if (text->text.capacity() > std::max(inline_text, spare_texts[i].capacity())) {
+        spare_texts[i].swap(text->text);
+      }
+    }
   }
   nodes.clear();
   ids.clear();
@@ -108,6 +115,12 @@ NodeIndex FrameTree::append(Node&& node, const Append& how) {
       *node.grid_tracks = *how.tracks;
     } else {
       node.grid_tracks = std::make_unique<layout::GridTracks>(*how.tracks);
+    }
+  }
+  if (how.text) {
+    if (auto* text = std::get_if<content::Text>(&node.content)) {
+      if (index < spare_texts.size()) text->text.swap(spare_texts[index]);
+      text->text.assign(*how.text);
     }
   }
   nodes.push_back(std::move(node));

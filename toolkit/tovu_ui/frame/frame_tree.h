@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct Append {
   Vec2 shift;
   // The node's grid tracks, copied into storage the tree keeps from pass to pass.
   const layout::GridTracks* tracks = nullptr;
+  // The text of the node's text content, written into storage the tree keeps.
+  std::optional<std::string_view> text;
   bool wants_record = false;  // the build depends on the previous rectangle
   bool check_position = false;
 };
@@ -42,10 +46,11 @@ struct FrameTree {
   std::vector<FloatingRoot> floating_roots;  // sorted by node
   ImplicitIdCounters implicit_ids;
   NodeIndex last_committed = 0;
-  // The previous pass's children lists and grid tracks by node index: a node at the same place
-  // in the next pass takes them back instead of allocating its own.
+  // The previous pass's children lists, grid tracks and texts by node index: a node at the same
+  // place in the next pass takes them back instead of allocating its own.
   std::vector<std::vector<NodeIndex>> spare_children;
   std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
+  std::vector<std::string> spare_texts;
 
   // A tree holding just the root; the root's id is registered.
   static FrameTree with_root(Node root);

@@ -21,9 +21,10 @@ void clear_interaction(Response& r) {
 
 // A callback beats given content, and content beats text.
 frame::NodeContent content_of(std::optional<PaintCallback>& paint, std::optional<std::string>& text,
-                              bool wrap, std::optional<frame::NodeContent>& content,
-                              const Response& response, const Context& context,
-                              const style::ResolvedStyle& style, float scale) {
+                              const std::optional<std::string_view>& text_view, bool wrap,
+                              std::optional<frame::NodeContent>& content, const Response& response,
+                              const Context& context, const style::ResolvedStyle& style,
+                              float scale) {
   if (paint && *paint) {
     UiCanvas canvas{style.text_style(), tovu_gfx::Canvas(scale), context};
     Rect area{};
@@ -33,6 +34,8 @@ frame::NodeContent content_of(std::optional<PaintCallback>& paint, std::optional
   }
   if (content) return std::move(*content);
   if (text) return frame::content::Text{std::move(*text), wrap};
+  // The frame tree writes the text into storage it keeps.
+  if (text_view) return frame::content::Text{{}, wrap};
   return frame::content::None{};
 }
 
@@ -118,9 +121,12 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     scale = state->frame_input.scale;
   }
   // The callback runs without a borrow, so it may lay out text through the context.
-  node.content = content_of(paint, text_, wrap, content_, response, ui.context, node.style, scale);
+  const bool view_taken = text_view_ && !text_ && !content_ && !(paint && *paint);
+  node.content =
+      content_of(paint, text_, text_view_, wrap, content_, response, ui.context, node.style, scale);
   NodeIndex index =
-      push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : nullptr);
+      push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
+                  view_taken ? text_view_ : std::nullopt);
   return {response, index};
 }
 
@@ -138,7 +144,7 @@ std::pair<Response, Ui> NodeBuilder::begin() && {
 }
 
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
-                      const layout::GridTracks* tracks) {
+                      const layout::GridTracks* tracks, std::optional<std::string_view> text) {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
   const Duration now = s.frame_input.time;
@@ -155,6 +161,7 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
   how.floating_owner = ui.floating_owner;
   how.read = answered_rect;
   how.tracks = tracks;
+  how.text = text;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);

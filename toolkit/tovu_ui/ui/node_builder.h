@@ -61,8 +61,16 @@ class NodeBuilder {
     access_ = std::move(a);
     return std::move(*this);
   }
+  // The text is read when the node is committed, into storage the frame keeps: it must live
+  // until then.
   NodeBuilder&& text(std::string_view t) && {
-    text_.emplace(t);
+    text_.reset();
+    text_view_ = t;
+    return std::move(*this);
+  }
+  // Tracks read when the node is committed instead of copied into the builder.
+  NodeBuilder&& tracks(const layout::GridTracks& t) && {
+    tracks_ref_ = &t;
     return std::move(*this);
   }
   NodeBuilder&& paint(PaintCallback cb) && {
@@ -110,7 +118,9 @@ class NodeBuilder {
   AccessNode access_;
   std::optional<frame::NodeContent> content_;
   std::optional<std::string> text_;
+  std::optional<std::string_view> text_view_;  // taken when `text_` is not set
   std::optional<layout::GridTracks> grid_tracks;
+  const layout::GridTracks* tracks_ref_ = nullptr;  // taken when `grid_tracks` is not set
   std::optional<style::Variant> variant_;
   style::WidgetKind kind_;
   Ui ui;
@@ -134,8 +144,10 @@ class NodeBuilder {
 };
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own
-// bookkeeping. The node's parent must be set; `tracks`, when given, become its grid tracks.
+// bookkeeping. The node's parent must be set; `tracks`, when given, become its grid tracks, and
+// `text` the text of its text content.
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
-                      const layout::GridTracks* tracks = nullptr);
+                      const layout::GridTracks* tracks = nullptr,
+                      std::optional<std::string_view> text = std::nullopt);
 
 }  // namespace tovu_ui::ui

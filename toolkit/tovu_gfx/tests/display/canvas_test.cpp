@@ -86,6 +86,46 @@ TEST(Canvas, RecordingAndFinishing) {
   EXPECT_EQ(DrawCmd(cmd::PopLayer{}).index(), 11u);
 }
 
+// A canvas restarted over an old list records from empty, with no open transform or clip
+// left, and hands out the old glyph lists emptied, first run first.
+TEST(Canvas, RestartKeepsTheOldListsStorage) {
+  const Mask mask = Mask::make(1, 1, {255});
+  auto run_of = [&](std::size_t glyphs) {
+    GlyphRun run{{}, Paint::solid(Color::rgb(0, 0, 0))};
+    run.glyphs.assign(glyphs, Glyph{mask, 1, 2});
+    return run;
+  };
+  Canvas first(1);
+  first.draw_glyphs(run_of(3));
+  first.fill(Paint::solid(Color::rgb(1, 0, 0)), Rect{{0, 0}, {1, 1}});
+  first.draw_glyphs(run_of(40));
+  first.draw_glyphs(GlyphRun{});
+  DisplayList old = std::move(first).finish();
+  const std::size_t room = old.commands.capacity();
+
+  Canvas c(1);
+  c.push_transform(Transform::scale(2));
+  c.push_clip(Rect{{0, 0}, {5, 5}});
+  c.push_layer(std::nullopt, 0.5f, BlendMode::SrcOver);
+  c.restart(2, std::move(old));
+  EXPECT_EQ(c.scale(), 2.0f);
+  EXPECT_EQ(c.len(), 0u);
+  EXPECT_EQ(c.current_transform(), Transform::IDENTITY);
+  EXPECT_FALSE(c.clip_bounds());
+  std::vector<Glyph> a = c.glyph_list();
+  std::vector<Glyph> b = c.glyph_list();
+  EXPECT_TRUE(a.empty() && b.empty());
+  EXPECT_GE(a.capacity(), 3u);
+  EXPECT_LT(a.capacity(), 40u);
+  EXPECT_GE(b.capacity(), 40u);
+  EXPECT_EQ(c.glyph_list().capacity(), 0u) << "a run without glyphs had nothing to keep";
+  c.fill(Paint::solid(Color::rgb(1, 0, 0)), Rect{{0, 0}, {1, 1}});
+  const DisplayList again = std::move(c).finish();
+  EXPECT_EQ(again.scale, 2.0f);
+  ASSERT_EQ(again.commands.size(), 1u);
+  EXPECT_GE(again.commands.capacity(), room);
+}
+
 TEST(CanvasDeathTest, MisuseStops) {
   Canvas c(1);
   EXPECT_DEATH(c.pop_transform(), "pop_transform without push_transform");

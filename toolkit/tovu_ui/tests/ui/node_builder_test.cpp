@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../golden_frame.h"
+#include "test_support/alloc_counter.h"
 #include "ui_harness.h"
 
 namespace tovu_ui::ui {
@@ -112,6 +114,103 @@ TEST(NodeBuilder, APaintCallbackBeatsContentAndContentBeatsText) {
   ASSERT_TRUE(std::holds_alternative<frame::content::Text>(s.node(3).content));
   EXPECT_EQ(std::get<frame::content::Text>(s.node(3).content).text, "shown");
   EXPECT_TRUE(std::holds_alternative<frame::content::None>(s.node(4).content));
+}
+
+// Texts handed over as views and tracks by reference go into storage the frame keeps, and the
+// drawn lists come back to the context: frame after frame, with texts growing and shrinking
+// across the inline size, that route draws what copies into fresh storage draw, and a warm
+// frame of it allocates at least one list per glyph run less.
+TEST(NodeBuilder, BorrowedTextsAndTracksAndRecycledListsDrawWhatCopiesDraw) {
+  const layout::GridTracks tracks{{layout::Size::fixed(90), layout::Size::fraction(1)}, {}};
+  std::vector<std::string> texts(8);
+  auto fill_texts = [&](int frame) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts[i] = std::string(3 + (i * 7 + static_cast<std::size_t>(frame) * 11) % 29,
+                             static_cast<char>('a' + i));
+    }
+  };
+  auto build = [&](Ui& root, bool borrowed) {
+    for (std::uint64_t r = 0; r < 4; ++r) {
+      NodeBuilder row = root.with_scope(Id{r + 1}).node().kind(style::WidgetKind::TableRow);
+      if (borrowed) {
+        row = std::move(row).tracks(tracks);
+      } else {
+        row.grid_tracks = tracks;
+      }
+      std::move(row).show_children([&](const Ui& cells) {
+        for (std::uint64_t c = 0; c < 2; ++c) {
+          NodeBuilder cell = cells.with_scope(Id{c + 1}).node().kind(style::WidgetKind::TableCell);
+          cell.wrap = false;
+          const std::string& t = texts[r * 2 + c];
+          if (borrowed) {
+            std::move(cell).text(t).show();
+          } else {
+            std::move(cell).content(frame::content::Text{t, false}).show();
+          }
+        }
+        return 0;
+      });
+    }
+  };
+  const Vec2 size{300, 120};
+  const FrameInput input{
+      std::chrono::milliseconds(0), Rect::from_xywh(0, 0, size.x, size.y), 1, {}};
+  auto frame_of = [&](Context& ctx, bool borrowed) {
+    for (;;) {
+      Ui root = ctx.begin_pass(input);
+      build(root, borrowed);
+      if (std::optional<FrameOutput> out = ctx.end_pass()) return std::move(*out);
+    }
+  };
+  Context plain = Context::with_theme(style::Theme::dark());
+  Context fast = Context::with_theme(style::Theme::dark());
+  for (int frame = 0; frame < 6; ++frame) {
+    fill_texts(frame);
+    const FrameOutput a = frame_of(plain, false);
+    FrameOutput b = frame_of(fast, true);
+    ASSERT_EQ(a.display_list.commands.size(), b.display_list.commands.size()) << frame;
+    for (std::size_t i = 0; i < a.display_list.commands.size(); ++i) {
+      EXPECT_EQ(a.display_list.commands[i].index(), b.display_list.commands[i].index());
+    }
+    EXPECT_EQ(tovu_ui::testing::render_display_list(a.display_list, size).pixels,
+              tovu_ui::testing::render_display_list(b.display_list, size).pixels)
+        << "frame " << frame;
+    const auto& nodes = fast.shared().borrow()->retained->tree.nodes;
+    const auto& copied = plain.shared().borrow()->retained->tree.nodes;
+    ASSERT_EQ(nodes.size(), copied.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(nodes[i].content.index(), copied[i].content.index());
+      if (const auto* t = std::get_if<frame::content::Text>(&copied[i].content)) {
+        EXPECT_EQ(std::get<frame::content::Text>(nodes[i].content).text, t->text);
+      }
+      EXPECT_EQ(nodes[i].grid_tracks != nullptr, copied[i].grid_tracks != nullptr);
+      if (copied[i].grid_tracks) {
+        EXPECT_EQ(nodes[i].grid_tracks->columns, tracks.columns);
+      }
+    }
+    fast.recycle(std::move(b.display_list));
+  }
+  // The same texts again: every glyph list, text and track list has its room from an earlier
+  // frame, where the copying route makes each anew.
+  frame_of(plain, false);
+  fast.recycle(frame_of(fast, true).display_list);
+  std::size_t copying = 0, borrowing = 0, runs = 0;
+  {
+    test_support::AllocationCounter count;
+    const FrameOutput out = frame_of(plain, false);
+    copying = count.count();
+    for (const tovu_gfx::DrawCmd& c : out.display_list.commands) {
+      runs += std::holds_alternative<tovu_gfx::cmd::Glyphs>(c);
+    }
+  }
+  {
+    test_support::AllocationCounter count;
+    FrameOutput out = frame_of(fast, true);
+    fast.recycle(std::move(out.display_list));
+    borrowing = count.count();
+  }
+  EXPECT_GT(runs, 0u);
+  EXPECT_LE(borrowing + runs, copying);
 }
 
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {
