@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bench_report.h"
 #include "tovu_text/collection/font_files.h"
@@ -106,10 +107,13 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
 
 }  // namespace
 
-int main() {
+// An argument keeps only the fonts whose file name holds it, for profiling one font.
+int main(int argc, char** argv) {
+  const std::string_view only = argc > 1 ? argv[1] : "";
   FT_Library library = nullptr;
   FT_Init_FreeType(&library);
   for (const auto& file : tovu_text::collection::font_files()) {
+    if (file.name.find(only) == std::string_view::npos) continue;
     if (file.name == "Inter-Regular.ttf" || file.name == "NotoSansHebrew-Regular.ttf" ||
         file.name == "NotoSansArabic-Regular.ttf" || file.name == "NanumGothic-Regular.ttf") {
       bench_font(library, file);

@@ -1,6 +1,8 @@
 #include "tovu_text/opentype/glyf.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace tovu_text::opentype {
 
@@ -88,8 +90,22 @@ const std::uint8_t* decode_deltas_plain(const std::uint8_t* p, std::span<const s
   return p;
 }
 
-// The same without a branch per point: both readings of the next two bytes are formed and
-// the flag picks one. Reads up to two bytes past the last delta, which the caller must own.
+// One axis's step of decode_deltas_unbranched: both readings of the next two bytes are formed
+// and the flag picks one.
+inline std::uint32_t next_delta(const std::uint8_t*& p, std::uint8_t f, int short_shift,
+                                int same_shift) {
+  const bool is_short = (f >> short_shift) & 1, same = (f >> same_shift) & 1;
+  const std::uint32_t b0 = p[0];
+  const auto word =
+      static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>((b0 << 8) | p[1])});
+  const std::uint32_t short_delta = same ? b0 : 0u - b0;
+  const std::uint32_t long_delta = same ? 0u : word;
+  p += is_short ? 1 : same ? 0 : 2;
+  return is_short ? short_delta : long_delta;
+}
+
+// The same as decode_deltas_plain without a branch per point. Reads up to two bytes past the
+// last delta, which the caller must own.
 template <class Out>
 const std::uint8_t* decode_deltas_unbranched(const std::uint8_t* p,
                                              std::span<const std::uint8_t> flags,
@@ -97,18 +113,25 @@ const std::uint8_t* decode_deltas_unbranched(const std::uint8_t* p,
                                              Out out) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    const std::uint8_t f = flags[i];
-    const bool is_short = (f & short_bit) != 0, same = (f & same_bit) != 0;
-    const std::uint32_t b0 = p[0];
-    const auto word =
-        static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>((b0 << 8) | p[1])});
-    const std::uint32_t short_delta = same ? b0 : 0u - b0;
-    const std::uint32_t long_delta = same ? 0u : word;
-    value += is_short ? short_delta : long_delta;
-    p += is_short ? 1 : same ? 0 : 2;
+    value += next_delta(p, flags[i], std::countr_zero(short_bit), std::countr_zero(same_bit));
     out(i, static_cast<std::int32_t>(value));
   }
   return p;
+}
+
+// Both axes in one walk, each point stored whole: the two running sums are independent, so
+// they overlap, and the flags are read once. The same over-read as decode_deltas_unbranched
+// past the y deltas; the x deltas' over-read lands in the y deltas.
+void decode_points_unbranched(const std::uint8_t* px, const std::uint8_t* py,
+                              std::span<const std::uint8_t> flags, tovu_gfx::Vec2* out) {
+  std::uint32_t x = 0, y = 0;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::uint8_t f = flags[i];
+    x += next_delta(px, f, 1, 4);
+    y += next_delta(py, f, 2, 5);
+    out[i] = {static_cast<float>(static_cast<std::int32_t>(x)),
+              static_cast<float>(static_cast<std::int32_t>(y))};
+  }
 }
 
 auto into_ints(std::vector<std::int32_t>& out) {
@@ -132,9 +155,8 @@ bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8
   return true;
 }
 
-bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
-                            std::uint8_t short_bit, std::uint8_t same_bit,
-                            std::vector<std::int32_t>& out) {
+bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                            std::uint8_t same_bit, std::vector<std::int32_t>& out) {
   const auto needed = coordinate_bytes(r, flags, short_bit, same_bit);
   if (!needed) return false;
   out.resize(flags.size());
@@ -349,6 +371,43 @@ constexpr std::size_t delta_bytes(std::uint8_t f, std::uint8_t short_bit, std::u
   return (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
 }
 
+// The bytes one point's x deltas (low half) and y deltas (high half) take, by flag.
+constexpr std::array<std::uint64_t, 256> kDeltaBytes = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned f = 0; f < 256; ++f) {
+    const auto flag = static_cast<std::uint8_t>(f);
+    t[f] = delta_bytes(flag, 0x02, 0x10) | std::uint64_t{delta_bytes(flag, 0x04, 0x20)} << 32;
+  }
+  return t;
+}();
+
+// Bytes counted by read_flag_runs never reach this: at most 2 × 65,536 per half.
+constexpr std::uint64_t kBadFlags = ~std::uint64_t{0};
+
+// Expands the flags' runs into `flags` and counts the bytes their deltas take, halves as in
+// kDeltaBytes; kBadFlags when the runs overrun the points or, when checked, the data.
+template <bool kChecked>
+std::uint64_t read_flag_runs(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* flags,
+                             std::size_t point_count) {
+  std::uint64_t bytes = 0;
+  for (std::size_t filled = 0; filled < point_count;) {
+    if (kChecked && p == end) return kBadFlags;
+    const std::uint8_t f = *p++;
+    if (f & 0x08) {
+      if (kChecked && p == end) return kBadFlags;
+      const std::size_t times = std::size_t{*p++} + 1;
+      if (times > point_count - filled) return kBadFlags;
+      std::fill_n(flags + filled, times, f);
+      filled += times;
+      bytes += times * kDeltaBytes[f];
+    } else {
+      flags[filled++] = f;
+      bytes += kDeltaBytes[f];
+    }
+  }
+  return bytes;
+}
+
 // The same glyph in fewer passes: the end points and the instruction length are checked as one
 // range, the flags' runs count the bytes their deltas take, and the deltas become points
 // without an integer list between. `slack` bytes past the glyph's data may be read (and not
@@ -382,21 +441,14 @@ bool append_simple_fast(Reader& r, std::uint16_t contour_count, const Transform&
 
   std::vector<std::uint8_t>& flags = scratch.flags;
   flags.resize(point_count);
-  std::size_t x_bytes = 0, y_bytes = 0;
-  for (std::size_t filled = 0; filled < point_count;) {
-    if (p == end) return false;
-    const std::uint8_t f = *p++;
-    std::size_t times = 1;
-    if (f & 0x08) {
-      if (p == end) return false;
-      times += *p++;
-      if (times > point_count - filled) return false;
-    }
-    std::fill_n(flags.data() + filled, times, f);
-    filled += times;
-    x_bytes += times * delta_bytes(f, 0x02, 0x10);
-    y_bytes += times * delta_bytes(f, 0x04, 0x20);
-  }
+  // A point's flag takes at most two bytes (a flag and a repeat count of zero); with that
+  // many left the runs need no check for the end.
+  const std::uint64_t delta_bytes_both =
+      static_cast<std::size_t>(end - p) >= 2 * point_count
+          ? read_flag_runs<false>(p, end, flags.data(), point_count)
+          : read_flag_runs<true>(p, end, flags.data(), point_count);
+  if (delta_bytes_both == kBadFlags) return false;
+  const std::size_t x_bytes = delta_bytes_both & 0xFFFFFFFFu, y_bytes = delta_bytes_both >> 32;
   const std::size_t left = static_cast<std::size_t>(end - p);
   if (x_bytes + y_bytes > left) return false;
 
@@ -406,8 +458,7 @@ bool append_simple_fast(Reader& r, std::uint16_t contour_count, const Transform&
   auto to_x = [out](std::size_t i, std::int32_t v) { out[i].x = static_cast<float>(v); };
   auto to_y = [out](std::size_t i, std::int32_t v) { out[i].y = static_cast<float>(v); };
   if (x_bytes + y_bytes + 2 <= left + slack) {
-    decode_deltas_unbranched(p, flags, 0x02, 0x10, to_x);
-    decode_deltas_unbranched(p + x_bytes, flags, 0x04, 0x20, to_y);
+    decode_points_unbranched(p, p + x_bytes, {flags.data(), point_count}, out);
   } else {
     decode_deltas_plain(p, flags, 0x02, 0x10, to_x);
     decode_deltas_plain(p + x_bytes, flags, 0x04, 0x20, to_y);
