@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <type_traits>
 
 namespace tovu_text::opentype {
 
@@ -240,45 +241,53 @@ struct PathLists {
 
 thread_local PathLists path_lists;
 
+// Where the next verb and point go, as a sink that stores without checks.
+struct PathCursor {
+  tovu_gfx::PathVerb* verb;
+  tovu_gfx::Vec2* point;
+
+  void move_to(float x, float y) {
+    *verb++ = tovu_gfx::PathVerb::Move;
+    *point++ = {x, y};
+  }
+  void line_to(float x, float y) {
+    *verb++ = tovu_gfx::PathVerb::Line;
+    *point++ = {x, y};
+  }
+  void quad_to(float cx, float cy, float x, float y) {
+    *verb++ = tovu_gfx::PathVerb::Quad;
+    point[0] = {cx, cy};
+    point[1] = {x, y};
+    point += 2;
+  }
+  void close() { *verb++ = tovu_gfx::PathVerb::Close; }
+};
+
 // Writes a path's verbs and points into the lists. Room is made once per simple glyph for the
-// most its contours can draw, so each call is a plain store; the writer lives on the stack so
-// its cursors can stay in registers.
+// most its contours can draw, and its contours are drawn through a copy of the cursor held in
+// locals: the writer is reached by reference, and each verb's byte store could alias it.
 class PathWriter {
  public:
   explicit PathWriter(PathLists& lists)
-      : lists_(lists), verb_(lists.verbs.data()), point_(lists.points.data()) {}
+      : lists_(lists), cursor_{lists.verbs.data(), lists.points.data()} {}
 
   // Per contour of n points: a move, at most one verb per point, a closing curve and a close;
   // a curve takes two points.
-  void make_room(std::size_t points, std::size_t contours) {
-    const std::size_t verbs_used = verb_ - lists_.verbs.data();
-    const std::size_t points_used = point_ - lists_.points.data();
+  PathCursor make_room(std::size_t points, std::size_t contours) {
+    const std::size_t verbs_used = cursor_.verb - lists_.verbs.data();
+    const std::size_t points_used = cursor_.point - lists_.points.data();
     grow(lists_.verbs, verbs_used + points + 3 * contours);
     grow(lists_.points, points_used + 2 * points + 3 * contours);
-    verb_ = lists_.verbs.data() + verbs_used;
-    point_ = lists_.points.data() + points_used;
+    return {lists_.verbs.data() + verbs_used, lists_.points.data() + points_used};
   }
-  void move_to(float x, float y) {
-    *verb_++ = tovu_gfx::PathVerb::Move;
-    *point_++ = {x, y};
-  }
-  void line_to(float x, float y) {
-    *verb_++ = tovu_gfx::PathVerb::Line;
-    *point_++ = {x, y};
-  }
-  void quad_to(float cx, float cy, float x, float y) {
-    *verb_++ = tovu_gfx::PathVerb::Quad;
-    point_[0] = {cx, cy};
-    point_[1] = {x, y};
-    point_ += 2;
-  }
-  void close() { *verb_++ = tovu_gfx::PathVerb::Close; }
+  // Where drawing into the room made stopped.
+  void advance_to(const PathCursor& cursor) { cursor_ = cursor; }
 
   // The lists written, copied into the path's one block.
   tovu_gfx::Path finish() const {
     const tovu_gfx::PathVerb* verbs = lists_.verbs.data();
     const tovu_gfx::Vec2* points = lists_.points.data();
-    return tovu_gfx::Path::from_lists({verbs, verb_}, {points, point_});
+    return tovu_gfx::Path::from_lists({verbs, cursor_.verb}, {points, cursor_.point});
   }
 
  private:
@@ -288,8 +297,39 @@ class PathWriter {
   }
 
   PathLists& lists_;
-  tovu_gfx::PathVerb* verb_;
-  tovu_gfx::Vec2* point_;
+  PathCursor cursor_;
+};
+
+// Each contour of at least two points, through `sink`; contours end at `end_points`.
+template <class Points, class Sink>
+void emit_contours(const Points& points, const std::uint16_t* end_points, std::size_t contour_count,
+                   Sink& sink) {
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < contour_count; ++i) {
+    const std::size_t last = end_points[i];
+    if (last + 1 >= first + 2) emit_contour(points.from(first), last + 1 - first, sink);
+    first = last + 1;
+  }
+}
+
+// Into a writer, room made first and the cursor kept in locals; into a sink, call by call.
+template <class Points, class Sink>
+void draw_contours(const Points& points, const std::uint16_t* end_points, std::size_t point_count,
+                   std::size_t contour_count, Sink& sink) {
+  if constexpr (std::is_same_v<Sink, PathWriter>) {
+    PathCursor cursor = sink.make_room(point_count, contour_count);
+    emit_contours(points, end_points, contour_count, cursor);
+    sink.advance_to(cursor);
+  } else {
+    emit_contours(points, end_points, contour_count, sink);
+  }
+}
+
+// A list of OutlinePoints.
+struct JoinedPoints {
+  const OutlinePoint* at;
+  const OutlinePoint& operator[](std::size_t i) const { return at[i]; }
+  JoinedPoints from(std::size_t i) const { return {at + i}; }
 };
 
 // The route that reads one value at a time, every read checked: the one the others are
@@ -347,16 +387,7 @@ bool append_simple_plain(Reader& r, std::uint16_t contour_count, const Transform
     if ((i > 0 && end_points[i] < previous_end) || end_points[i] >= point_count) return false;
     previous_end = end_points[i];
   }
-  if constexpr (requires { sink.make_room(point_count, contour_count); })
-    sink.make_room(point_count, contour_count);
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < contour_count; ++i) {
-    std::size_t last = end_points[i];
-    if (last + 1 >= first + 2) {
-      emit_contour(points.data() + first, last + 1 - first, sink);
-    }
-    first = last + 1;
-  }
+  draw_contours(JoinedPoints{points.data()}, end_points.data(), point_count, contour_count, sink);
   return true;
 }
 
@@ -365,6 +396,7 @@ struct SplitPoints {
   const tovu_gfx::Vec2* xy;
   const std::uint8_t* flags;
   OutlinePoint operator[](std::size_t i) const { return {xy[i].x, xy[i].y, (flags[i] & 1) != 0}; }
+  SplitPoints from(std::size_t i) const { return {xy + i, flags + i}; }
 };
 
 constexpr std::size_t delta_bytes(std::uint8_t f, std::uint8_t short_bit, std::uint8_t same_bit) {
@@ -475,17 +507,8 @@ bool append_simple_fast(Reader& r, std::uint16_t contour_count, const Transform&
     for (std::size_t i = 0; i < point_count; ++i) out[i] = {out[i].x + t.e, out[i].y + t.f};
   }
 
-  if constexpr (requires { sink.make_room(point_count, contour_count); })
-    sink.make_room(point_count, contour_count);
-  const SplitPoints points{out, flags.data()};
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < contour_count; ++i) {
-    const std::size_t last = end_points[i];
-    if (last + 1 >= first + 2) {
-      emit_contour(SplitPoints{points.xy + first, points.flags + first}, last + 1 - first, sink);
-    }
-    first = last + 1;
-  }
+  draw_contours(SplitPoints{out, flags.data()}, end_points.data(), point_count, contour_count,
+                sink);
   return true;
 }
 
