@@ -568,6 +568,14 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
   return append_simple_fast(r, contour_count, t, sink, points_left, 0);
 }
 
+std::optional<tovu_gfx::Path> simple_glyph_outline(Reader& r, std::uint16_t contour_count,
+                                                   const Transform& transform,
+                                                   std::size_t& points_left) {
+  PathWriter writer(path_lists);
+  if (!append_simple_fast(r, contour_count, transform, writer, points_left, 0)) return std::nullopt;
+  return writer.finish();
+}
+
 bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
                         const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
   return append_any<OutlineRoute::Fast>(*this, font, loca, gs, ge, transform, open, sink);

@@ -83,13 +83,17 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
                          OutlineSink& sink, std::size_t& points_left,
                          OutlineRoute route = OutlineRoute::Fast);
 
-// Absolute coordinates from the deltas of one axis. Without a branch per point where two
-// bytes follow the deltas.
+// The same glyph drawn as Glyf::outline draws it into a shared path (fast route).
+std::optional<tovu_gfx::Path> simple_glyph_outline(Reader& r, std::uint16_t contour_count,
+                                                   const Transform& transform,
+                                                   std::size_t& points_left);
+
+// Absolute coordinates from the deltas of one axis. Where two bytes follow the deltas, each
+// point reads two bytes without a check.
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
                       std::uint8_t same_bit, std::vector<std::int32_t>& out);
 // The same one point at a time: the route tests hold the other to.
-bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags,
-                            std::uint8_t short_bit, std::uint8_t same_bit,
-                            std::vector<std::int32_t>& out);
+bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
+                            std::uint8_t same_bit, std::vector<std::int32_t>& out);
 
 }  // namespace tovu_text::opentype

@@ -258,7 +258,8 @@ void expect_routes_agree(std::span<const std::uint8_t> bytes, const std::string&
 
 // Random simple glyphs read both ways with nothing owned past their data: few or many points,
 // repeats, every kind of delta, data cut anywhere, end points in any order, and transforms
-// with a unit, a translated and a general 2x2 part.
+// with a unit, a translated and a general 2x2 part. The fast route draws to a sink and to a
+// shared path.
 TEST(GlyphOutline, FastSimpleGlyphMatchesThePlainRoute) {
   std::mt19937 rng(55);
   const Transform transforms[] = {Transform::IDENTITY, Transform{1, 0, 0, 1, 0.5f, -300},
@@ -285,10 +286,18 @@ TEST(GlyphOutline, FastSimpleGlyphMatchesThePlainRoute) {
       const bool fast_ok = append_simple_glyph(fast_reader, contours, transform, fast, fast_left);
       const bool plain_ok = append_simple_glyph(plain_reader, contours, transform, plain,
                                                 plain_left, OutlineRoute::Plain);
+      std::size_t path_left = 1000;
+      Reader path_reader(b.bytes);
+      const auto path = simple_glyph_outline(path_reader, contours, transform, path_left);
       ASSERT_EQ(fast_ok, plain_ok) << t;
+      ASSERT_EQ(path.has_value(), plain_ok) << t;
       if (plain_ok) {
         ASSERT_EQ(fast.text(), plain.text()) << t;
         ASSERT_EQ(fast_left, plain_left) << t;
+        ASSERT_EQ(path_left, plain_left) << t;
+        OutlineRecorder drawn;
+        drawn.replay(*path);
+        ASSERT_EQ(drawn.text(), plain.text()) << t;
       }
     }
   }
