@@ -5,6 +5,10 @@
 #include <bit>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovu_text::opentype {
 
 std::optional<Component> read_component(Reader& r) {
@@ -416,13 +420,49 @@ constexpr std::array<std::uint64_t, 256> kDeltaBytes = [] {
 // Bytes counted by read_flag_runs never reach this: at most 2 × 65,536 per half.
 constexpr std::uint64_t kBadFlags = ~std::uint64_t{0};
 
+#if defined(__SSE2__)
+// Sixteen flags without a repeat among them, copied whole, and the bytes their deltas take;
+// none when one of them repeats.
+inline std::optional<std::uint64_t> copy_sixteen_flags(const std::uint8_t* p, std::uint8_t* flags) {
+  const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Each byte's repeat bit moved to its top bit; shifting 16-bit lanes keeps it in its byte.
+  if (_mm_movemask_epi8(_mm_slli_epi16(f, 4)) != 0) return std::nullopt;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(flags), f);
+  const __m128i one = _mm_set1_epi8(1);
+  const auto bit = [&](int shift) { return _mm_and_si128(_mm_srli_epi16(f, shift), one); };
+  // A short delta takes one byte, a long one (neither short nor same) two.
+  const auto axis_bytes = [&](__m128i is_short, __m128i same) {
+    const __m128i is_word = _mm_xor_si128(_mm_or_si128(is_short, same), one);
+    const __m128i per_flag = _mm_add_epi8(is_short, _mm_add_epi8(is_word, is_word));
+    const __m128i halves = _mm_sad_epu8(per_flag, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves) +
+                                      _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
+  return axis_bytes(bit(1), bit(4)) | axis_bytes(bit(2), bit(5)) << 32;
+}
+#endif
+
 // Expands the flags' runs into `flags` and counts the bytes their deltas take, halves as in
 // kDeltaBytes; kBadFlags when the runs overrun the points or, when checked, the data.
+// Unchecked, the data holds two bytes for every point left, so sixteen flags can be looked at
+// together while sixteen points are left.
 template <bool kChecked>
-std::uint64_t read_flag_runs(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* flags,
-                             std::size_t point_count) {
+std::uint64_t read_flag_runs(const std::uint8_t*& cursor, const std::uint8_t* end,
+                             std::uint8_t* flags, std::size_t point_count) {
+  // A local cursor: the flag stores could otherwise alias the caller's.
+  const std::uint8_t* p = cursor;
   std::uint64_t bytes = 0;
   for (std::size_t filled = 0; filled < point_count;) {
+#if defined(__SSE2__)
+    if (!kChecked && point_count - filled >= 16) {
+      if (const auto sixteen = copy_sixteen_flags(p, flags + filled)) {
+        bytes += *sixteen;
+        p += 16;
+        filled += 16;
+        continue;
+      }
+    }
+#endif
     if (kChecked && p == end) return kBadFlags;
     const std::uint8_t f = *p++;
     if (f & 0x08) {
@@ -437,6 +477,7 @@ std::uint64_t read_flag_runs(const std::uint8_t*& p, const std::uint8_t* end, st
       bytes += kDeltaBytes[f];
     }
   }
+  cursor = p;
   return bytes;
 }
 
