@@ -95,22 +95,25 @@ const std::uint8_t* decode_deltas_plain(const std::uint8_t* p, std::span<const s
   return p;
 }
 
-// One axis's step of decode_deltas_unbranched: both readings of the next two bytes are formed
-// and the flag picks one.
+// One axis's step of decode_deltas_unbranched. A byte delta or none, the common cases, is
+// picked with masks; a word, which is rare, takes a branch.
 inline std::uint32_t next_delta(const std::uint8_t*& p, std::uint8_t f, int short_shift,
                                 int same_shift) {
-  const bool is_short = (f >> short_shift) & 1, same = (f >> same_shift) & 1;
-  const std::uint32_t b0 = p[0];
-  const auto word =
-      static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>((b0 << 8) | p[1])});
-  const std::uint32_t short_delta = same ? b0 : 0u - b0;
-  const std::uint32_t long_delta = same ? 0u : word;
-  p += is_short ? 1 : same ? 0 : 2;
-  return is_short ? short_delta : long_delta;
+  const std::uint32_t is_short = (f >> short_shift) & 1u, same = (f >> same_shift) & 1u;
+  if ((is_short | same) == 0) [[unlikely]] {
+    const auto word =
+        static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(u16_unchecked(p))});
+    p += 2;
+    return word;
+  }
+  const std::uint32_t byte = p[0] & (0u - is_short);  // zero for a repeated value
+  const std::uint32_t negate = same - 1u;             // all ones for a negative byte
+  p += is_short;
+  return (byte ^ negate) - negate;
 }
 
-// The same as decode_deltas_plain without a branch per point. Reads up to two bytes past the
-// last delta, which the caller must own.
+// The same as decode_deltas_plain with byte deltas picked without a branch. Reads up to two
+// bytes past the last delta, which the caller must own.
 template <class Out>
 const std::uint8_t* decode_deltas_unbranched(const std::uint8_t* p,
                                              std::span<const std::uint8_t> flags,

@@ -88,8 +88,8 @@ std::optional<tovu_gfx::Path> simple_glyph_outline(Reader& r, std::uint16_t cont
                                                    const Transform& transform,
                                                    std::size_t& points_left);
 
-// Absolute coordinates from the deltas of one axis. Where two bytes follow the deltas, each
-// point reads two bytes without a check.
+// Absolute coordinates from the deltas of one axis. Where two bytes follow the deltas, no
+// read is checked and a byte delta takes no branch.
 bool read_coordinates(Reader& r, std::span<const std::uint8_t> flags, std::uint8_t short_bit,
                       std::uint8_t same_bit, std::vector<std::int32_t>& out);
 // The same one point at a time: the route tests hold the other to.
