@@ -127,16 +127,48 @@ const std::uint8_t* decode_deltas_unbranched(const std::uint8_t* p,
   return p;
 }
 
+// How a flag's deltas read when neither axis holds a word: the byte kept (all ones when it
+// is a delta, none when the value repeats), its sign (all ones when negative) and the step.
+struct ByteDeltas {
+  std::uint32_t x_keep, x_negate, y_keep, y_negate;
+  std::uint8_t x_step, y_step;
+  bool word;
+};
+
+constexpr std::array<ByteDeltas, 256> kByteDeltas = [] {
+  std::array<ByteDeltas, 256> t{};
+  for (unsigned f = 0; f < 256; ++f) {
+    const bool x_short = f & 0x02, x_same = f & 0x10, y_short = f & 0x04, y_same = f & 0x20;
+    t[f] = {x_short ? ~0u : 0u,
+            x_same ? 0u : ~0u,
+            y_short ? ~0u : 0u,
+            y_same ? 0u : ~0u,
+            static_cast<std::uint8_t>(x_short),
+            static_cast<std::uint8_t>(y_short),
+            !(x_short || x_same) || !(y_short || y_same)};
+  }
+  return t;
+}();
+
 // Both axes in one walk, each point stored whole: the two running sums are independent, so
-// they overlap, and the flags are read once. The same over-read as decode_deltas_unbranched
-// past the y deltas; the x deltas' over-read lands in the y deltas.
+// they overlap, and the flags are read once; the masks for byte deltas come from a table.
+// The same over-read as decode_deltas_unbranched past the y deltas; the x deltas' over-read
+// lands in the y deltas.
 void decode_points_unbranched(const std::uint8_t* px, const std::uint8_t* py,
                               std::span<const std::uint8_t> flags, tovu_gfx::Vec2* out) {
   std::uint32_t x = 0, y = 0;
   for (std::size_t i = 0; i < flags.size(); ++i) {
     const std::uint8_t f = flags[i];
-    x += next_delta(px, f, 1, 4);
-    y += next_delta(py, f, 2, 5);
+    const ByteDeltas& d = kByteDeltas[f];
+    if (d.word) [[unlikely]] {
+      x += next_delta(px, f, 1, 4);
+      y += next_delta(py, f, 2, 5);
+    } else {
+      x += ((px[0] & d.x_keep) ^ d.x_negate) - d.x_negate;
+      y += ((py[0] & d.y_keep) ^ d.y_negate) - d.y_negate;
+      px += d.x_step;
+      py += d.y_step;
+    }
     out[i] = {static_cast<float>(static_cast<std::int32_t>(x)),
               static_cast<float>(static_cast<std::int32_t>(y))};
   }
