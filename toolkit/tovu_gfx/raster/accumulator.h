@@ -71,6 +71,10 @@ class Accumulator {
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
+  // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
+  // inside the grid over one or two rows, at most three cells wide in each, get their cells
+  // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
