@@ -458,6 +458,14 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy);
+    // The last lines and the closing one, padded with copies of the first point: lines from a
+    // point to itself, and a closing line when the ends meet, are level and add nothing.
+    tovu_core::geom::Vec2 tail[9];
+    std::size_t k = 0;
+    for (; i + k < n; ++k) tail[k] = points[i + k];
+    for (; k < 9; ++k) tail[k] = points[0];
+    add_eight_lines_avx2(tail, ox, oy);
+    return;
   }
   for (; i + 1 < n; ++i) {
     add_line_body(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox, points[i + 1].y - oy);

@@ -36,7 +36,8 @@ class Accumulator {
   Span span(std::size_t r) const { return spans_[r]; }
   const std::vector<float>& cells() const { return cells_; }
 
-  // Walks vertical lines row by row like any other (for testing the shortcut against it).
+  // Walks every line alone and vertical lines row by row like any other (for testing the
+  // eight-line batches and the vertical shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Whether rows a and b hold the same cells, bit for bit, and the same span. The span and the
   // first cell turn away most rows of slanted shapes before any block is compared.
