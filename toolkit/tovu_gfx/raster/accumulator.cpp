@@ -54,7 +54,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   std::size_t blocks = (width_ + 2 + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
-  spans_.assign(height_, Span{0, 0});
+  spans_.assign(height_, Span{SIZE_MAX, 0});
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -86,11 +86,7 @@ TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std:
   std::uint64_t* bits = touched_.data() + row * words_;
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
   Span& sp = spans_[row];
-  if (sp.first < sp.second) {
-    sp = {std::min(sp.first, first), std::max(sp.second, end)};
-  } else {
-    sp = {first, end};
-  }
+  sp = {std::min(sp.first, first), std::max(sp.second, end)};
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -350,13 +346,21 @@ __attribute__((target("avx2"))) inline RowLanes row_lanes(__m256 x, __m256 fy, _
   return r;
 }
 
+// The bits of the blocks holding cells i0 and end - 1, in a row of at most 32 blocks.
+static_assert(Accumulator::BLOCK == 16);
+__attribute__((target("avx2"))) inline __m256i block_bits(__m256i i0, __m256i end) {
+  const __m256i one = _mm256_set1_epi32(1);
+  return _mm256_or_si256(_mm256_sllv_epi32(one, _mm256_srli_epi32(i0, 4)),
+                         _mm256_sllv_epi32(one, _mm256_srli_epi32(_mm256_sub_epi32(end, one), 4)));
+}
+
 }  // namespace
 
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
 __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -400,6 +404,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, two_rows), fast);
 
   alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8];
+  alignas(32) std::int32_t at0[8], at1[8], bits0[8], bits1[8];
   alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(y0), y_begin);
   _mm256_store_si256(reinterpret_cast<__m256i*>(i00), r0.i0);
@@ -418,23 +423,31 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
 
   const std::size_t stride = width_ + 2;
-  auto add_row = [&](std::size_t y, std::size_t i0, std::size_t end, float c0, float c1, float c2) {
-    // At most four cells: one or two blocks.
-    std::uint64_t* bits = touched_.data() + y * words_;
-    const std::size_t b0 = i0 / BLOCK, b1 = (end - 1) / BLOCK;
-    bits[b0 >> 6] |= 1ULL << (b0 & 63);
-    bits[b1 >> 6] |= 1ULL << (b1 & 63);
-    Span& sp = spans_[y];
-    if (sp.first < sp.second) {
-      sp = {std::min(sp.first, i0), std::max(sp.second, end)};
-    } else {
-      sp = {i0, end};
-    }
-    float* cell = cells_.data() + y * stride + i0;
+  float* const cells = cells_.data();
+  std::uint64_t* const touched = touched_.data();
+  Span* const spans = spans_.data();
+  const std::size_t words = words_;
+  auto mark = [spans](std::size_t y, std::size_t i0, std::size_t end) {
+    Span& sp = spans[y];
+    sp = {std::min(sp.first, i0), std::max(sp.second, end)};
+  };
+  auto add_cells = [](float* cell, float c0, float c1, float c2) {
     cell[0] += c0;
     cell[1] += c1;
     cell[2] += c2;
   };
+  if (narrow) {
+    // One bitmap word a row, of at most 32 blocks, and cell offsets in 32 bits: each row's
+    // offset and block bits come from the lanes too.
+    const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i at_0 = _mm256_add_epi32(_mm256_mullo_epi32(y_begin, stride_i), r0.i0);
+    const __m256i at_1 =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(y_begin, one_i), stride_i), r1.i0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at0), at_0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at1), at_1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), block_bits(r0.i0, r0.touch_end));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), block_bits(r1.i0, r1.touch_end));
+  }
   for (unsigned k = 0; k < 8; ++k) {
     if (skip_bits >> k & 1) continue;
     if ((fast_bits >> k & 1) == 0) {
@@ -442,9 +455,31 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       continue;
     }
     const auto y = static_cast<std::size_t>(y0[k]);
+    const bool second = two_bits >> k & 1;
+    if (narrow) {
+      touched[y] |= static_cast<std::uint32_t>(bits0[k]);
+      mark(y, static_cast<std::size_t>(i00[k]), static_cast<std::size_t>(te0[k]));
+      add_cells(cells + at0[k], c00[k], c10[k], c20[k]);
+      if (second) {
+        touched[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
+        mark(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]));
+        add_cells(cells + at1[k], c01[k], c11[k], c21[k]);
+      }
+      continue;
+    }
+    // At most four cells: one or two blocks.
+    auto add_row = [&](std::size_t row, std::size_t i0, std::size_t end, float c0, float c1,
+                       float c2) {
+      std::uint64_t* bits = touched + row * words;
+      const std::size_t b0 = i0 / BLOCK, b1 = (end - 1) / BLOCK;
+      bits[b0 >> 6] |= 1ULL << (b0 & 63);
+      bits[b1 >> 6] |= 1ULL << (b1 & 63);
+      mark(row, i0, end);
+      add_cells(cells + row * stride + i0, c0, c1, c2);
+    };
     add_row(y, static_cast<std::size_t>(i00[k]), static_cast<std::size_t>(te0[k]), c00[k], c10[k],
             c20[k]);
-    if (two_bits >> k & 1) {
+    if (second) {
       add_row(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]), c01[k],
               c11[k], c21[k]);
     }
@@ -457,14 +492,15 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   std::size_t i = 0;
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
-    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy);
+    const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
+    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow);
     // The last lines and the closing one, padded with copies of the first point: lines from a
     // point to itself, and a closing line when the ends meet, are level and add nothing.
     tovu_core::geom::Vec2 tail[9];
     std::size_t k = 0;
     for (; i + k < n; ++k) tail[k] = points[i + k];
     for (; k < 9; ++k) tail[k] = points[0];
-    add_eight_lines_avx2(tail, ox, oy);
+    add_eight_lines_avx2(tail, ox, oy, narrow);
     return;
   }
   for (; i + 1 < n; ++i) {
@@ -479,7 +515,8 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }
-void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy) {
+void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
+                                       bool) {
   for (int k = 0; k < 8; ++k) {
     add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
   }

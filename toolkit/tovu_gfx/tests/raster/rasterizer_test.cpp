@@ -314,12 +314,10 @@ TEST(Rasterizer, ShortLinesMatchTheLineByLineWalk) {
     if (!vector_route_supported(route)) continue;
     set_vector_route(route);
     std::mt19937 rng(404);
-    for (std::uint32_t w : {1u, 3u, 9u, 17u, 40u, 70u, 1100u}) {
+    for (std::uint32_t w : {1u, 3u, 9u, 17u, 40u, 70u, 300u, 1100u}) {
       const float W = static_cast<float>(w), H = 24;
       Accumulator fast, plain;
       plain.use_plain_lines(true);
-      fast.reset(w, 24);
-      plain.reset(w, 24);
       std::uniform_real_distribution<float> unit(0, 1);
       auto special = [&](float v, float size) -> float {
         switch (rng() % 12) {
@@ -353,9 +351,14 @@ TEST(Rasterizer, ShortLinesMatchTheLineByLineWalk) {
                                        {W, 0},
                                        {W - 0.5f, 24},
                                        {0.25f, 23.5f}};
-      fast.add_polyline(edges.data(), edges.size(), 0, 0);
-      plain.add_polyline(edges.data(), edges.size(), 0, 0);
+      // A fresh grid for each length, so that every written block shows.
       for (std::size_t n = 0; n <= 67; ++n) {
+        fast.reset(w, 24);
+        plain.reset(w, 24);
+        if (n == 0) {
+          fast.add_polyline(edges.data(), edges.size(), 0, 0);
+          plain.add_polyline(edges.data(), edges.size(), 0, 0);
+        }
         for (int trial = 0; trial < 8; ++trial) {
           std::vector<Vec2> pts(n);
           const float step = trial < 4 ? 0.6f : trial < 6 ? 1.5f : 3.5f;
