@@ -110,8 +110,46 @@ std::size_t curve_pieces(float second_difference, float scale, float tolerance) 
   return static_cast<std::size_t>(std::clamp(n, 1.0f, MAX_PIECES));
 }
 
+namespace {
+
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#define TOVU_FLATTEN_INLINE __attribute__((always_inline)) inline
+#else
+#define TOVU_FLATTEN_INLINE inline
+#endif
+
+}  // namespace
+
 void Polylines::flatten(const Path& path, const Transform& t, float tol) {
   if (!path.data) return;
+#if defined(__x86_64__)
+  if (!plain_curves && has_avx2()) {
+    flatten_avx2(path, t, tol);
+    return;
+  }
+#endif
+  flatten_body(path, t, tol);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void Polylines::flatten_avx2(const Path& path, const Transform& t,
+                                                             float tol) {
+  flatten_body(path, t, tol);
+}
+#else
+void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
+  flatten_body(path, t, tol);
+}
+#endif
+
+TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transform& t, float tol) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
   std::size_t s = points.size();
