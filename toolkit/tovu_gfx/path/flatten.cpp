@@ -14,7 +14,9 @@ namespace {
 
 constexpr float MAX_PIECES = 65536;
 
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float length(Vec2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 #if defined(__SSE2__)
 // The curve points at steps 1, 2, ... four at a time, with the plain loop's operations in its
@@ -29,40 +31,42 @@ void store_points(Vec2* out, __m128 x, __m128 y) {
   _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_unpacklo_ps(x, y));
   _mm_storeu_ps(reinterpret_cast<float*>(out + 2), _mm_unpackhi_ps(x, y));
 }
-std::size_t quad_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c, Vec2 e) {
+void quad_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c, Vec2 e) {
   const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+  const __m128 u = steps_of(i, step);
+  const __m128 mu = _mm_sub_ps(one, u);
+  const __m128 w0 = _mm_mul_ps(mu, mu), w1 = _mm_mul_ps(_mm_mul_ps(two, u), mu),
+               w2 = _mm_mul_ps(u, u);
+  auto axis = [&](float a, float b, float d) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b))),
+                      _mm_mul_ps(w2, _mm_set1_ps(d)));
+  };
+  store_points(out, axis(p0.x, c.x, e.x), axis(p0.y, c.y, e.y));
+}
+std::size_t quad_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c, Vec2 e) {
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) {
-    const __m128 u = steps_of(i, step);
-    const __m128 mu = _mm_sub_ps(one, u);
-    const __m128 w0 = _mm_mul_ps(mu, mu), w1 = _mm_mul_ps(_mm_mul_ps(two, u), mu),
-                 w2 = _mm_mul_ps(u, u);
-    auto axis = [&](float a, float b, float d) {
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b))),
-                        _mm_mul_ps(w2, _mm_set1_ps(d)));
-    };
-    store_points(out + i - 1, axis(p0.x, c.x, e.x), axis(p0.y, c.y, e.y));
-  }
+  for (; i + 4 <= pieces; i += 4) quad_four(out + i - 1, i, step, p0, c, e);
   return i;
+}
+void cubic_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
+  const __m128 one = _mm_set1_ps(1), three = _mm_set1_ps(3);
+  const __m128 u = steps_of(i, step);
+  const __m128 mu = _mm_sub_ps(one, u);
+  const __m128 w0 = _mm_mul_ps(_mm_mul_ps(mu, mu), mu);
+  const __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), mu), u);
+  const __m128 w2 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), u), u);
+  const __m128 w3 = _mm_mul_ps(_mm_mul_ps(u, u), u);
+  auto axis = [&](float a, float b, float c, float d) {
+    __m128 sum = _mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(w2, _mm_set1_ps(c)));
+    return _mm_add_ps(sum, _mm_mul_ps(w3, _mm_set1_ps(d)));
+  };
+  store_points(out, axis(p0.x, c1.x, c2.x, e.x), axis(p0.y, c1.y, c2.y, e.y));
 }
 std::size_t cubic_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c1, Vec2 c2,
                          Vec2 e) {
-  const __m128 one = _mm_set1_ps(1), three = _mm_set1_ps(3);
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) {
-    const __m128 u = steps_of(i, step);
-    const __m128 mu = _mm_sub_ps(one, u);
-    const __m128 w0 = _mm_mul_ps(_mm_mul_ps(mu, mu), mu);
-    const __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), mu), u);
-    const __m128 w2 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(three, mu), u), u);
-    const __m128 w3 = _mm_mul_ps(_mm_mul_ps(u, u), u);
-    auto axis = [&](float a, float b, float c, float d) {
-      __m128 sum = _mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a)), _mm_mul_ps(w1, _mm_set1_ps(b)));
-      sum = _mm_add_ps(sum, _mm_mul_ps(w2, _mm_set1_ps(c)));
-      return _mm_add_ps(sum, _mm_mul_ps(w3, _mm_set1_ps(d)));
-    };
-    store_points(out + i - 1, axis(p0.x, c1.x, c2.x, e.x), axis(p0.y, c1.y, c2.y, e.y));
-  }
+  for (; i + 4 <= pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
   return i;
 }
 #endif
@@ -106,8 +110,46 @@ std::size_t curve_pieces(float second_difference, float scale, float tolerance) 
   return static_cast<std::size_t>(std::clamp(n, 1.0f, MAX_PIECES));
 }
 
+namespace {
+
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#define TOVU_FLATTEN_INLINE __attribute__((always_inline)) inline
+#else
+#define TOVU_FLATTEN_INLINE inline
+#endif
+
+}  // namespace
+
 void Polylines::flatten(const Path& path, const Transform& t, float tol) {
   if (!path.data) return;
+#if defined(__x86_64__)
+  if (!plain_curves && has_avx2()) {
+    flatten_avx2(path, t, tol);
+    return;
+  }
+#endif
+  flatten_body(path, t, tol);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void Polylines::flatten_avx2(const Path& path, const Transform& t,
+                                                             float tol) {
+  flatten_body(path, t, tol);
+}
+#else
+void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
+  flatten_body(path, t, tol);
+}
+#endif
+
+TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transform& t, float tol) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
   std::size_t s = points.size();
@@ -138,6 +180,18 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         std::size_t pieces = curve_pieces(length(p0 - 2.0f * c + e), 0.25f, tol);
         if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
+#if defined(__SSE2__)
+        if (!plain_curves && pieces <= 4) {
+          // Small glyph curves: one vector of points, appended without growing the buffer
+          // through a fill of zeros.
+          Vec2 four[4];
+          quad_four(four, 1, step, p0, c, e);
+          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
+          points.push_back(e);
+          p0 = e;
+          break;
+        }
+#endif
         const std::size_t at = points.size();
         // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
         const std::size_t count = std::max<std::size_t>(pieces, 1);
@@ -165,6 +219,16 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
         std::size_t pieces = curve_pieces(d, 0.75f, tol);
         if (points.size() + pieces > point_budget) pieces = 1;
         float step = 1.0f / static_cast<float>(pieces);
+#if defined(__SSE2__)
+        if (!plain_curves && pieces <= 4) {
+          Vec2 four[4];
+          cubic_four(four, 1, step, p0, c1, c2, e);
+          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
+          points.push_back(e);
+          p0 = e;
+          break;
+        }
+#endif
         const std::size_t at = points.size();
         const std::size_t count = std::max<std::size_t>(pieces, 1);
         points.resize(at + count);

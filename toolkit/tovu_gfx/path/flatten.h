@@ -34,6 +34,12 @@ struct Polylines {
   }
   // Maps the path through `t` and appends it; `tolerance` is in the units after `t`.
   void flatten(const Path& path, const Transform& t, float tolerance);
+
+ private:
+  // One body, built twice: plain and for AVX2 processors (rounding instructions for ceil, no
+  // fused multiply-add, so the same floats); plain_curves takes the plain build.
+  void flatten_body(const Path& path, const Transform& t, float tolerance);
+  void flatten_avx2(const Path& path, const Transform& t, float tolerance);
 };
 
 // point_bounds of a flattened path for its pixel box, two points per vector instruction: the

@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "tovu_gfx/raster/vector_route.h"
 
@@ -49,7 +54,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   std::size_t blocks = (width_ + 2 + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
-  spans_.assign(height_, Span{0, 0});
+  spans_.assign(height_, Span{SIZE_MAX, 0});
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -81,11 +86,7 @@ TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std:
   std::uint64_t* bits = touched_.data() + row * words_;
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
   Span& sp = spans_[row];
-  if (sp.first < sp.second) {
-    sp = {std::min(sp.first, first), std::max(sp.second, end)};
-  } else {
-    sp = {first, end};
-  }
+  sp = {std::min(sp.first, first), std::max(sp.second, end)};
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -254,16 +255,271 @@ TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2*
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void Accumulator::add_line_avx2(float x0, float y0, float x1,
-                                                                 float y1) {
+                                                                float y1) {
   add_line_body(x0, y0, x1, y1);
 }
+
+namespace {
+
+// std::min(a, b) and std::max(a, b) as one instruction each, NaN and signed zeros alike: minps
+// and maxps give their second operand unless the first one wins.
+__attribute__((target("avx2"))) inline __m256 min_of(__m256 a, __m256 b) {
+  return _mm256_min_ps(b, a);
+}
+__attribute__((target("avx2"))) inline __m256 max_of(__m256 a, __m256 b) {
+  return _mm256_max_ps(b, a);
+}
+
+struct PointLanes {
+  __m256 x, y;
+};
+
+__attribute__((target("avx2"))) inline __m256 pairs_in_order(__m256 v) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2"))) inline __m256 is_finite(__m256 v) {
+  const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+  return _mm256_cmp_ps(_mm256_and_ps(v, abs_mask), inf, _CMP_LT_OQ);
+}
+
+// Eight consecutive points, each minus (ox, oy), x and y apart.
+__attribute__((target("avx2"))) inline PointLanes load_points(const tovu_core::geom::Vec2* p,
+                                                              __m256 ox, __m256 oy) {
+  const __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
+  const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(p + 4));
+  // x0 x1 x4 x5 | x2 x3 x6 x7, then the middle pairs swapped back into order.
+  const __m256 x = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 y = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  return {_mm256_sub_ps(pairs_in_order(x), ox), _mm256_sub_ps(pairs_in_order(y), oy)};
+}
+
+// One row of add_piece's walk for eight lines: the cells i0, i0 + 1, i0 + 2 get c0, c1, c2
+// (c2 is +0 when the row stays within two cells, which leaves a cell as it is: a cell is
+// never -0, since it starts at +0 and a sum is -0 only when both terms are). `ok` marks the
+// lanes whose row is at most three cells wide and starts left of the grid's last column.
+struct RowLanes {
+  __m256 xn;
+  __m256i i0, touch_end;
+  __m256 c0, c1, c2;
+  __m256i ok;
+};
+
+__attribute__((target("avx2"))) inline RowLanes row_lanes(__m256 x, __m256 fy, __m256 py, __m256 qy,
+                                                          __m256 slope, __m256 dir, __m256 w,
+                                                          __m256i wi) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f);
+  const __m256i one_i = _mm256_set1_epi32(1);
+  RowLanes r;
+  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
+  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
+  const __m256 d = _mm256_mul_ps(dy, dir);
+  const __m256 lo = min_of(x, r.xn);
+  const __m256 hi = max_of(x, r.xn);
+  const __m256 flo = _mm256_round_ps(lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256 ceil_hi = _mm256_round_ps(hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  r.i0 = _mm256_cvttps_epi32(flo);
+  const __m256i i1 = _mm256_cvttps_epi32(ceil_hi);
+  const __m256i i0_1 = _mm256_add_epi32(r.i0, one_i);
+  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(i0_1, i1), one_i);
+  const __m256i i0_2 = _mm256_add_epi32(i0_1, one_i);
+  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_2, one_i), i1),
+                          _mm256_cmpgt_epi32(wi, r.i0));
+  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_2));
+  // Within one cell column.
+  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), flo);
+  const __m256 a_c0 = _mm256_mul_ps(d, _mm256_sub_ps(one, m));
+  const __m256 a_c1 = _mm256_mul_ps(d, m);
+  // Across two cell columns.
+  const __m256 g = _mm256_div_ps(one, _mm256_sub_ps(hi, lo));
+  const __m256 f0 = _mm256_sub_ps(lo, flo);
+  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(hi, ceil_hi), one);
+  const __m256 gh = _mm256_mul_ps(g, half);
+  const __m256 rest0 = _mm256_sub_ps(one, f0);
+  const __m256 a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
+  const __m256 am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
+  const __m256 b_c1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a0), am));
+  r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), two);
+  r.c1 = _mm256_blendv_ps(a_c1, b_c1, two);
+  r.c2 = _mm256_blendv_ps(zero, _mm256_mul_ps(d, am), two);
+  return r;
+}
+
+// The bits of the blocks holding cells i0 and end - 1, in a row of at most 32 blocks.
+static_assert(Accumulator::BLOCK == 16);
+__attribute__((target("avx2"))) inline __m256i block_bits(__m256i i0, __m256i end) {
+  const __m256i one = _mm256_set1_epi32(1);
+  return _mm256_or_si256(_mm256_sllv_epi32(one, _mm256_srli_epi32(i0, 4)),
+                         _mm256_sllv_epi32(one, _mm256_srli_epi32(_mm256_sub_epi32(end, one), 4)));
+}
+
+}  // namespace
+
+// The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
+// that need no clipping: both ends inside the grid, left of its right edge (a line ending on
+// it would be split there).
+__attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
+  const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
+  const PointLanes p = load_points(points, vox, voy);
+  const PointLanes q = load_points(points + 1, vox, voy);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 all_finite = _mm256_and_ps(_mm256_and_ps(is_finite(p.x), is_finite(p.y)),
+                                          _mm256_and_ps(is_finite(q.x), is_finite(q.y)));
+  // add_line_body returns at once for these.
+  const __m256 skip =
+      _mm256_or_ps(_mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ),
+                   _mm256_xor_ps(all_finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+
+  const __m256 w = _mm256_set1_ps(static_cast<float>(width_));
+  const __m256 h = _mm256_set1_ps(static_cast<float>(height_));
+  const __m256i wi = _mm256_set1_epi32(static_cast<int>(width_));
+  const __m256 down = _mm256_cmp_ps(p.y, q.y, _CMP_LT_OQ);
+  const __m256 dir = _mm256_blendv_ps(_mm256_set1_ps(-1), _mm256_set1_ps(1), down);
+  const __m256 swap = _mm256_cmp_ps(p.y, q.y, _CMP_GT_OQ);
+  const __m256 px = _mm256_blendv_ps(p.x, q.x, swap), py = _mm256_blendv_ps(p.y, q.y, swap);
+  const __m256 qx = _mm256_blendv_ps(q.x, p.x, swap), qy = _mm256_blendv_ps(q.y, p.y, swap);
+  __m256 inside =
+      _mm256_and_ps(_mm256_cmp_ps(py, zero, _CMP_GE_OQ), _mm256_cmp_ps(qy, h, _CMP_LE_OQ));
+  inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(px, zero, _CMP_GE_OQ),
+                                               _mm256_cmp_ps(qx, zero, _CMP_GE_OQ)));
+  inside = _mm256_and_ps(
+      inside, _mm256_and_ps(_mm256_cmp_ps(px, w, _CMP_LT_OQ), _mm256_cmp_ps(qx, w, _CMP_LT_OQ)));
+  const __m256 slope = _mm256_div_ps(_mm256_sub_ps(qx, px), _mm256_sub_ps(qy, py));
+  inside = _mm256_and_ps(inside, is_finite(slope));
+
+  const __m256i y_begin =
+      _mm256_cvttps_epi32(_mm256_round_ps(py, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  const __m256i y_end =
+      _mm256_cvttps_epi32(_mm256_round_ps(qy, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+  const __m256i rows = _mm256_sub_epi32(y_end, y_begin);
+  const __m256i one_i = _mm256_set1_epi32(1);
+  const __m256i two_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(2));
+  const RowLanes r0 = row_lanes(px, _mm256_cvtepi32_ps(y_begin), py, qy, slope, dir, w, wi);
+  const RowLanes r1 = row_lanes(r0.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, one_i)), py, qy,
+                                slope, dir, w, wi);
+  __m256i fast = _mm256_and_si256(_mm256_castps_si256(inside), r0.ok);
+  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(3), rows));
+  fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, two_rows), fast);
+
+  alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8];
+  alignas(32) std::int32_t at0[8], at1[8], bits0[8], bits1[8];
+  alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(y0), y_begin);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i00), r0.i0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(te0), r0.touch_end);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i01), r1.i0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(te1), r1.touch_end);
+  _mm256_store_ps(c00, r0.c0);
+  _mm256_store_ps(c10, r0.c1);
+  _mm256_store_ps(c20, r0.c2);
+  _mm256_store_ps(c01, r1.c0);
+  _mm256_store_ps(c11, r1.c1);
+  _mm256_store_ps(c21, r1.c2);
+  const unsigned skip_bits = static_cast<unsigned>(_mm256_movemask_ps(skip));
+  const unsigned fast_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fast)));
+  const unsigned two_bits =
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
+
+  const std::size_t stride = width_ + 2;
+  float* const cells = cells_.data();
+  std::uint64_t* const touched = touched_.data();
+  Span* const spans = spans_.data();
+  const std::size_t words = words_;
+  auto mark = [spans](std::size_t y, std::size_t i0, std::size_t end) {
+    Span& sp = spans[y];
+    sp = {std::min(sp.first, i0), std::max(sp.second, end)};
+  };
+  auto add_cells = [](float* cell, float c0, float c1, float c2) {
+    cell[0] += c0;
+    cell[1] += c1;
+    cell[2] += c2;
+  };
+  if (narrow) {
+    // One bitmap word a row, of at most 32 blocks, and cell offsets in 32 bits: each row's
+    // offset and block bits come from the lanes too.
+    const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i at_0 = _mm256_add_epi32(_mm256_mullo_epi32(y_begin, stride_i), r0.i0);
+    const __m256i at_1 =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(y_begin, one_i), stride_i), r1.i0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at0), at_0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at1), at_1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), block_bits(r0.i0, r0.touch_end));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), block_bits(r1.i0, r1.touch_end));
+  }
+  for (unsigned k = 0; k < 8; ++k) {
+    if (skip_bits >> k & 1) continue;
+    if ((fast_bits >> k & 1) == 0) {
+      add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+      continue;
+    }
+    const auto y = static_cast<std::size_t>(y0[k]);
+    const bool second = two_bits >> k & 1;
+    if (narrow) {
+      touched[y] |= static_cast<std::uint32_t>(bits0[k]);
+      mark(y, static_cast<std::size_t>(i00[k]), static_cast<std::size_t>(te0[k]));
+      add_cells(cells + at0[k], c00[k], c10[k], c20[k]);
+      if (second) {
+        touched[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
+        mark(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]));
+        add_cells(cells + at1[k], c01[k], c11[k], c21[k]);
+      }
+      continue;
+    }
+    // At most four cells: one or two blocks.
+    auto add_row = [&](std::size_t row, std::size_t i0, std::size_t end, float c0, float c1,
+                       float c2) {
+      std::uint64_t* bits = touched + row * words;
+      const std::size_t b0 = i0 / BLOCK, b1 = (end - 1) / BLOCK;
+      bits[b0 >> 6] |= 1ULL << (b0 & 63);
+      bits[b1 >> 6] |= 1ULL << (b1 & 63);
+      mark(row, i0, end);
+      add_cells(cells + row * stride + i0, c0, c1, c2);
+    };
+    add_row(y, static_cast<std::size_t>(i00[k]), static_cast<std::size_t>(te0[k]), c00[k], c10[k],
+            c20[k]);
+    if (second) {
+      add_row(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]), c01[k],
+              c11[k], c21[k]);
+    }
+  }
+}
+
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
-  add_polyline_body(points, n, ox, oy);
+  if (n == 0) return;
+  std::size_t i = 0;
+  // Lane arithmetic in 32-bit integers and exact float row numbers.
+  if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
+    const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
+    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow);
+    // The last lines and the closing one, padded with copies of the first point: lines from a
+    // point to itself, and a closing line when the ends meet, are level and add nothing.
+    tovu_core::geom::Vec2 tail[9];
+    std::size_t k = 0;
+    for (; i + k < n; ++k) tail[k] = points[i + k];
+    for (; k < 9; ++k) tail[k] = points[0];
+    add_eight_lines_avx2(tail, ox, oy, narrow);
+    return;
+  }
+  for (; i + 1 < n; ++i) {
+    add_line_body(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox, points[i + 1].y - oy);
+  }
+  const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
+  if (first.x != last.x || first.y != last.y) {
+    add_line_body(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+  }
 }
 #else
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
+}
+void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
+                                       bool) {
+  for (int k = 0; k < 8; ++k) {
+    add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+  }
 }
 void Accumulator::add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
                                     float oy) {

@@ -33,10 +33,14 @@ class Accumulator {
   std::size_t width() const { return width_; }
   std::size_t height() const { return height_; }
   const float* row(std::size_t r) const { return cells_.data() + r * (width_ + 2); }
-  Span span(std::size_t r) const { return spans_[r]; }
+  Span span(std::size_t r) const {
+    const Span s = spans_[r];
+    return s.first < s.second ? s : Span{0, 0};
+  }
   const std::vector<float>& cells() const { return cells_; }
 
-  // Walks vertical lines row by row like any other (for testing the shortcut against it).
+  // Walks every line alone and vertical lines row by row like any other (for testing the
+  // eight-line batches and the vertical shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Whether rows a and b hold the same cells, bit for bit, and the same span. The span and the
   // first cell turn away most rows of slanted shapes before any block is compared.
@@ -71,6 +75,11 @@ class Accumulator {
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
+  // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
+  // inside the grid over one or two rows, at most three cells wide in each, get their cells
+  // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
+  // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
@@ -79,6 +88,7 @@ class Accumulator {
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
 
   std::vector<float> cells_;
+  // An unwritten row's span is {SIZE_MAX, 0}, so that marking cells is a min and a max.
   std::vector<Span> spans_;
   std::size_t width_ = 0;
   std::size_t height_ = 0;

@@ -36,7 +36,7 @@ class Rasterizer {
   // The coverage of `path` under `t` within `clip`; valid until the next call.
   const CoverageBuffer& fill_path(const Path& path, const Transform& t, const PixelRect& clip);
 
-  // Selects the per-pixel row conversion and the row-by-row walk of vertical lines, with no
+  // Selects the per-pixel row conversion and the line-by-line, row-by-row walk, with no
   // repeated rows copied (for testing the optimised routes against them).
   void use_plain_routes(bool plain) {
     plain_rows_ = plain;

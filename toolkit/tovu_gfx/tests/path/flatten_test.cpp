@@ -52,7 +52,8 @@ TEST(Flatten, CurveSubdivision) {
 }
 
 // The vector curve loop against the one-point-at-a-time loop: every piece count from 1 to 67
-// (the four-wide loop's tails) and curves of many sizes, coordinate for coordinate.
+// (the four-wide loop's tails, and the single vector of curves in up to four pieces), curves
+// of many sizes, NaN and huge ones, coordinate for coordinate.
 TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> coord(-300, 300);
@@ -62,7 +63,17 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
     PathBuilder b;
     b.move_to(coord(rng), coord(rng));
     const float scale = std::ldexp(1.0f, static_cast<int>(rng() % 12) - 6);
-    auto c = [&] { return coord(rng) * scale; };
+    // Now and then a NaN (no pieces) or a huge coordinate (the most pieces).
+    auto c = [&] {
+      switch (rng() % 40) {
+        case 0:
+          return NaN;
+        case 1:
+          return 1e30f;
+        default:
+          return coord(rng) * scale;
+      }
+    };
     if (i % 2) {
       b.quad_to(c(), c(), c(), c());
     } else {

@@ -304,6 +304,91 @@ TEST(Rasterizer, VerticalLinesMatchTheRowByRowWalk) {
   set_vector_route(chosen);
 }
 
+// Polylines of short steps, as flattened glyphs are, walked eight lines at a time on AVX2:
+// the same cells, spans and written blocks as every line walked alone. Steps within one, two
+// and three rows and cell columns, ends on the grid's edges, on whole rows and columns, past
+// the grid, non-finite, and every polyline length to 67 (the eight-line batches' tails).
+TEST(Rasterizer, ShortLinesMatchTheLineByLineWalk) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(404);
+    for (std::uint32_t w : {1u, 3u, 9u, 17u, 40u, 70u, 300u, 1100u}) {
+      const float W = static_cast<float>(w), H = 24;
+      Accumulator fast, plain;
+      plain.use_plain_lines(true);
+      std::uniform_real_distribution<float> unit(0, 1);
+      auto special = [&](float v, float size) -> float {
+        switch (rng() % 12) {
+          case 0:
+            return 0;
+          case 1:
+            return size;
+          case 2:
+            return std::round(v);
+          case 3:
+            return -0.0f;
+          case 4:
+            return size + 0.5f;
+          case 5:
+            return -0.25f;
+          case 6:
+            return rng() % 8 == 0 ? NaN : (rng() % 2 ? INF : v);
+          default:
+            return v;
+        }
+      };
+      // A line ending on the right edge is split there, at a height that rounds away from its
+      // end (0.346161306 + (1.51297104 - 0.346161306) is 1.51297116 in floats); on the left
+      // edge it is not split.
+      const std::vector<Vec2> edges = {{W - 0.7f, 0.346161306f},
+                                       {W, 1.51297104f},
+                                       {W - 0.2f, 3},
+                                       {0, 1.51297104f},
+                                       {0.7f, 0.346161306f},
+                                       {0, 0},
+                                       {W, 0},
+                                       {W - 0.5f, 24},
+                                       {0.25f, 23.5f}};
+      // A fresh grid for each length, so that every written block shows.
+      for (std::size_t n = 0; n <= 67; ++n) {
+        fast.reset(w, 24);
+        plain.reset(w, 24);
+        if (n == 0) {
+          fast.add_polyline(edges.data(), edges.size(), 0, 0);
+          plain.add_polyline(edges.data(), edges.size(), 0, 0);
+        }
+        for (int trial = 0; trial < 8; ++trial) {
+          std::vector<Vec2> pts(n);
+          const float step = trial < 4 ? 0.6f : trial < 6 ? 1.5f : 3.5f;
+          Vec2 at{unit(rng) * W, unit(rng) * H};
+          for (Vec2& p : pts) {
+            at = {std::clamp(at.x + (unit(rng) - 0.5f) * 2 * step, -1.0f, W + 1),
+                  std::clamp(at.y + (unit(rng) - 0.5f) * 2 * step, -1.0f, H + 1)};
+            p = trial % 2 ? Vec2{special(at.x, W), special(at.y, H)} : at;
+            if (rng() % 7 == 0) p.y = std::floor(p.y);  // on a row boundary
+          }
+          // Origins shift every point by an amount that is exact or rounds.
+          const float ox = trial / 2 % 2 ? -0.375f : 0.0f, oy = trial % 4 == 3 ? 0.1f : 0.0f;
+          fast.add_polyline(pts.data(), n, ox, oy);
+          plain.add_polyline(pts.data(), n, ox, oy);
+        }
+        for (std::size_t r = 0; r < 24; ++r) {
+          ASSERT_EQ(fast.span(r), plain.span(r)) << int(route) << " width " << w << " n " << n;
+          ASSERT_EQ(0, std::memcmp(fast.row(r), plain.row(r), (w + 2) * sizeof(float)))
+              << int(route) << " width " << w << " n " << n << " row " << r;
+          ASSERT_EQ(0, std::memcmp(fast.touched_row(r), plain.touched_row(r),
+                                   ((w + 2 + Accumulator::BLOCK - 1) / Accumulator::BLOCK + 63) /
+                                       64 * sizeof(std::uint64_t)))
+              << int(route) << " width " << w << " n " << n << " row " << r;
+        }
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 // Random polygons, lines crossing every edge of the target and each other.
 Path random_polygon(std::mt19937& rng, int points, float lo, float hi) {
   std::uniform_real_distribution<float> coord(lo, hi);
