@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "common/overloaded.h"
@@ -73,11 +74,22 @@ std::string needle(std::string_view filter) {
   return format::to_lower(format::trim_white_space(filter));
 }
 
+std::string version_text(const gd::GdVersion& version) {
+  char major[8];
+  char* end = std::to_chars(major, major + sizeof major, version.major).ptr;
+  const std::string_view fraction =
+      version.fraction.empty() ? std::string_view("0") : std::string_view(version.fraction);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(end - major) + 1 + fraction.size());
+  text.append(major, static_cast<std::size_t>(end - major)).append(1, '.').append(fraction);
+  return text;
+}
+
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
   // A version's text fits a string's own buffer: no allocation to avoid there.
   return name_holds(instance.name.as_str(), needle) ||
-         holds(instance.config.version.to_string(), needle);
+         holds(version_text(instance.config.version), needle);
 }
 
 namespace {
@@ -120,6 +132,7 @@ std::vector<Listed> listed(const App& app, std::string_view filter,
                            const std::optional<TableSort>& sort) {
   const std::string wanted = needle(filter);
   std::vector<Kept> kept;
+  kept.reserve(app.library.instances.size());
   std::size_t broken = 0;
   for (const app::InstanceEntry& entry : app.library.instances) {
     if (!entry) {
@@ -239,14 +252,20 @@ std::string broken_name(const instances::InstanceError& error) {
 
 namespace {
 
+// Cells are built for every row in view in every frame: their nodes are made here as the
+// canvas and label widgets make them, keyed under the cell, without the widgets' copies.
+tovu_ui::ui::NodeBuilder canvas_node(const Ui& ui, std::string_view key, float side) {
+  tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, key)));
+  b.kind_ = tovu_ui::style::WidgetKind::Canvas;
+  b.access_.role = tovu_ui::widget::roles::kCanvas;
+  b.style_.width = tovu_ui::layout::Size::fixed(side);
+  b.style_.height = tovu_ui::layout::Size::fixed(side);
+  return b;
+}
+
 // The favourite star before a name.
 void show_name_cell(const Ui& ui) {
-  std::move(ui.canvas())
-      .style([](tovu_ui::style::Style s) {
-        return s.with_width(tovu_ui::layout::Size::fixed(kStarSide))
-            .with_height(tovu_ui::layout::Size::fixed(kStarSide));
-      })
-      .node()
+  canvas_node(ui, "star", kStarSide)
       .show_painted([](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect, const tovu_ui::Response&) {
         icons::draw(icons::Icon::StarFilled, c.canvas, kStar, 0, 0, kStarSide);
       });
@@ -255,21 +274,21 @@ void show_name_cell(const Ui& ui) {
 // A rounded square of the era's colour, drawn from its style: no drawing of its own to record
 // for every row in every frame.
 void swatch(const Ui& ui, Color color) {
-  std::move(ui.canvas())
-      .style([color](tovu_ui::style::Style s) {
-        s.background = tovu_gfx::Paint::solid(color);
-        s.corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
-        return s.with_width(tovu_ui::layout::Size::fixed(kSwatchSide))
-            .with_height(tovu_ui::layout::Size::fixed(kSwatchSide));
-      })
-      .node()
-      .show();
+  tovu_ui::ui::NodeBuilder b = canvas_node(ui, "swatch", kSwatchSide);
+  b.style_.background = tovu_gfx::Paint::solid(color);
+  b.style_.corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
+  std::move(b).show();
 }
 
+// One line of text, keyed by its text as a label is.
 void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
-  tovu_ui::widget::Label label = ui.label(text);
-  label.wrap = false;
-  if (color) label.own_style.color(*color);
+  tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, text)));
+  b.kind_ = tovu_ui::style::WidgetKind::Label;
+  b.access_.role = tovu_ui::widget::roles::kText;
+  b.access_.name.emplace(text);
+  b.wrap = false;
+  if (color) b.style_.color(*color);
+  std::move(b).text(text).show();
 }
 
 }  // namespace
@@ -283,7 +302,7 @@ void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
     case 1:
       if (!row.version) return;
       swatch(ui, theme::era_color(*row.version));
-      line(ui, row.version->to_string(), std::nullopt);
+      line(ui, version_text(*row.version), std::nullopt);
       return;
     case 2:
       line(ui, row.mods, kMuted);

@@ -1,6 +1,7 @@
 #include "ui/window/log_tab.h"
 
 #include <string>
+#include <string_view>
 
 #include "tovu_core/color/srgb.h"
 #include "tovu_gfx/display/paint.h"
@@ -18,6 +19,18 @@ using tovu_ui::layout::Size;
 using tovu_ui::style::Style;
 
 constexpr float kRowHeight = 18;
+
+// One line in monospace, keyed by its text as a label is: made as the label widget makes its
+// node, without the widget's copies of the text and the style, for every line in view.
+void log_line(const tovu_ui::ui::Ui& row, std::string_view text) {
+  tovu_ui::ui::NodeBuilder b(row, row.implicit_id(tovu_ui::widget::key_mix(row.scope, text)));
+  b.kind_ = tovu_ui::style::WidgetKind::Label;
+  b.access_.role = tovu_ui::widget::roles::kText;
+  b.access_.name.emplace(text);
+  b.style_.font_size = 12;
+  b.style_.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
+  std::move(b).text(text).show();
+}
 
 }  // namespace
 
@@ -50,10 +63,7 @@ void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
         list.area.own_style.width = Size::fraction(1);
         list.area.own_style.height = Size::fraction(1);
         std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
-          row.label(activity.log[index]).font_size(12).style([](Style s) {
-            s.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
-            return s;
-          });
+          log_line(row, activity.log[index]);
         });
       });
 }

@@ -143,7 +143,7 @@ OpenTable Table::begin() && {
     s.sort = initial_sort;
   });
 
-  table::TableConfig config{columns, id, row_count, height, selection_mode};
+  table::TableConfig config{std::move(columns), id, row_count, height, selection_mode};
   const table::TableChanges changes = decide_once_per_frame<table::TableChanges>(
       ui, key_mix(id, "changes"), [&] { return table::apply_events(ui, config); });
   const Id body = table::body_id(id);
@@ -163,12 +163,13 @@ OpenTable Table::begin() && {
   std::vector<float> widths;
   std::optional<table::TableSort> sort;
   ui.memory<TableState>(memory, [&](TableState& s) {
-    widths = table::resolve_widths(columns, s.user_widths, s.content_widths, available);
+    widths = table::resolve_widths(config.columns, s.user_widths, s.content_widths, available);
     s.resolved_widths = widths;
     sort = s.sort;
   });
   float sum = -0.0f;
   std::vector<Size> tracks;
+  tracks.reserve(widths.size() + 1);
   for (float w : widths) {
     sum += w;
     tracks.push_back(Size::fixed(w));

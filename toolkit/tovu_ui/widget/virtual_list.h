@@ -54,8 +54,8 @@ class VirtualList {
   template <class F>
   Response show(F&& fn) && {
     OpenVirtualList open = std::move(*this).begin();
-    const std::vector<std::uint64_t> rows = open.rows();
-    for (std::uint64_t i : rows) fn(open.row(i), i);
+    // Opening a row leaves the planned rows as they are: no copy of them.
+    for (std::uint64_t i : open.rows()) fn(open.row(i), i);
     return std::move(open).end();
   }
 

@@ -6,7 +6,13 @@
 
 #include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"
+#include "main_screen_fixture.h"
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_gfx/display/paint.h"
+#include "tovu_ui/widget/container.h"
+#include "tovu_ui/widget/label.h"
+#include "tovu_ui/widget/virtual_list.h"
+#include "ui/window/log_tab.h"
 #include "ui/window/status_bar.h"
 #include "ui/window/title_bar.h"
 #include "ui/window/toolbar.h"
@@ -317,6 +323,61 @@ TEST(LogTab, ScrollsToNewLinesAndKeepsTheUsersPlaceOtherwise) {
   h.frame();
   h.frame();
   EXPECT_TRUE(visible(h, "the newest"));
+}
+
+// The log tab as it was built with a label a line: what the tab must draw.
+void widget_log_tab(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
+  using tovu_ui::layout::Size;
+  using tovu_ui::style::Style;
+  const app::Activity& activity = app.activity;
+  ui.column()
+      .style([](Style s) {
+        s.width = Size::fraction(1);
+        s.height = Size::fraction(1);
+        s.gap = 8;
+        s.padding = {10, 14, 10, 14};
+        s.background = tovu_gfx::Paint::solid(tovu_core::color::Color::from_rgba8(20, 20, 22, 255));
+        return s;
+      })
+      .show([&](tovu_ui::ui::Ui& column) {
+        const tovu_ui::Id list_id = tovu_ui::Id::with(column.parent_id, "log");
+        tovu_ui::widget::VirtualList list =
+            column.virtual_list(activity.log.size()).id(list_id).row_height(18).name("App log");
+        if (activity.changes != seen) {
+          tovu_ui::widget::virtual_list::request_row(column, list_id, activity.log.size() - 1);
+        }
+        list.area.axes_ = tovu_ui::widget::ScrollAxes::Both;
+        list.area.own_style.width = Size::fraction(1);
+        list.area.own_style.height = Size::fraction(1);
+        std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
+          row.label(activity.log[index]).font_size(12).style([](Style s) {
+            s.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
+            return s;
+          });
+        });
+      });
+}
+
+TEST(LogTab, LinesDrawnAsLabelsDrewThem) {
+  WindowHarness h;
+  h.frame();
+  app::App& app = h.app();
+  app.activity.log.clear();
+  for (int i = 0; i < 120; ++i) {
+    app.activity.push_log(i % 7 == 3   ? fmt::format("{} {}", i, std::string(150, 'w'))
+                          : i % 5 == 1 ? fmt::format("Übergröße {} \u2014 done", i)
+                                       : fmt::format("line {}", i));
+  }
+  app.activity.push_log("line 118");  // the same text twice in view
+  app.activity.push_log("");
+  for (const std::uint64_t seen : {std::uint64_t{0}, app.activity.changes}) {
+    const std::vector<std::uint32_t> ours =
+        draw_pixels([&](tovu_ui::ui::Ui& ui) { window::log_tab::show(ui, app, seen); });
+    const std::vector<std::uint32_t> widgets =
+        draw_pixels([&](tovu_ui::ui::Ui& ui) { widget_log_tab(ui, app, seen); });
+    EXPECT_TRUE(ours == widgets) << "seen " << seen;
+    EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "main_screen_fixture.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/label.h"
+#include "tovu_ui/widget/table.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace orvik::ui::window::instance_table {
 namespace {
@@ -50,6 +58,19 @@ TEST(InstanceTableFilter, NameLowerCasedOrRawVersionText) {
   };
   for (const FilterCase& c : cases) {
     EXPECT_EQ(names(rows(f.app(), c.filter, std::nullopt)), c.shown) << '"' << c.filter << '"';
+  }
+}
+
+TEST(InstanceTableFilter, VersionTextIsTheVersionsOwnText) {
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<int> major(0, 65535);
+  std::uniform_int_distribution<int> length(0, 20);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 2000; ++i) {
+    gd::GdVersion v;
+    v.major = static_cast<std::uint16_t>(i < 10 ? i * 9999 % 65536 : major(random));
+    for (int n = length(random); n > 0; --n) v.fraction += static_cast<char>('0' + digit(random));
+    EXPECT_EQ(version_text(v), v.to_string()) << v.debug();
   }
 }
 
@@ -207,6 +228,90 @@ TEST(InstanceTableBrokenName, BestNameTheErrorOffers) {
       {{E::NotFound{testing::name("Gone")}}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(broken_name(c.error), c.expected);
+}
+
+// [ cells ]
+
+// The cells as the label and canvas widgets built them: what show_cell must draw.
+void widget_cell(const tovu_ui::ui::Ui& ui, const Row& row, std::uint64_t column) {
+  using tovu_core::color::Color;
+  using tovu_ui::layout::Size;
+  const Color star = Color::from_rgba8(245, 192, 74);
+  const Color muted = Color::from_rgba8(149, 149, 157);
+  auto line = [&](std::string_view text, std::optional<Color> color) {
+    tovu_ui::widget::Label label = ui.label(text);
+    label.wrap = false;
+    if (color) label.own_style.color(*color);
+  };
+  switch (column) {
+    case 0:
+      if (row.favorite) {
+        std::move(ui.canvas())
+            .style([](tovu_ui::style::Style s) {
+              return s.with_width(Size::fixed(12)).with_height(Size::fixed(12));
+            })
+            .node()
+            .show_painted([=](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect, const tovu_ui::Response&) {
+              icons::draw(icons::Icon::StarFilled, c.canvas, star, 0, 0, 12);
+            });
+      }
+      line(row.name, row.instance ? std::nullopt : std::optional(muted));
+      return;
+    case 1:
+      if (!row.version) return;
+      std::move(ui.canvas())
+          .style([&](tovu_ui::style::Style s) {
+            s.background = tovu_gfx::Paint::solid(theme::era_color(*row.version));
+            s.corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
+            return s.with_width(Size::fixed(8)).with_height(Size::fixed(8));
+          })
+          .node()
+          .show();
+      line(row.version->to_string(), std::nullopt);
+      return;
+    case 2:
+      line(row.mods, muted);
+      return;
+    case 3:
+      line(row.state, row.active ? star : muted);
+      return;
+    default:
+      return;
+  }
+}
+
+TEST(InstanceTableCells, DrawnAsTheLabelAndCanvasWidgetsDrewThem) {
+  MainScreenFixture f;
+  for (const char* v : {"1.0", "1.9", "2.0", "2.11", "2.113", "2.2", "2.206", "2.2081"}) {
+    f.add({.name = v, .version = v});
+  }
+  f.add({.name = "A rather long instance name that the column cuts", .version = "2.2"});
+  f.add({.name = "Ünïcode", .version = "2.1", .files = GameFiles::Missing});
+  f.add_broken(not_an_instance("/data/Broken"));
+  f.app().settings.favorites = {testing::name("2.0"), testing::name("2.2081")};
+  std::vector<Row> shown = rows(f.app(), "", std::nullopt);
+  ASSERT_EQ(shown.size(), 11u);
+  shown[3].active = true;
+  shown[4].mods = "Geode, 3 on";
+
+  auto table = [&](auto cell) {
+    return [&shown, cell](tovu_ui::ui::Ui& ui) {
+      std::move(ui.table(shown.size()))
+          .column_with({"Name", tovu_ui::widget::table::ColumnWidth::fit_content(90), true, true})
+          .column_with(
+              {"Version", tovu_ui::widget::table::ColumnWidth::fit_content(40), true, true})
+          .column_with({"Mods", tovu_ui::widget::table::ColumnWidth::fill(1, 90), false, true})
+          .column_with({"State", tovu_ui::widget::table::ColumnWidth::fill(1, 90), false, true})
+          .show([&](const tovu_ui::ui::Ui& c, std::uint64_t r, std::uint64_t column) {
+            cell(c, shown[r], column);
+          });
+    };
+  };
+  const std::vector<std::uint32_t> ours = testing::draw_pixels(table(show_cell), 700, 340);
+  const std::vector<std::uint32_t> widgets = testing::draw_pixels(table(widget_cell), 700, 340);
+  EXPECT_TRUE(ours == widgets);
+  // Not a blank picture twice: the cells drew something.
+  EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
 }
 
 }  // namespace

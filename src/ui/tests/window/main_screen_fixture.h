@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "../../../tests/app/frame_harness.h"
 #include "app/app.h"
@@ -19,7 +23,13 @@
 #include "common/overloaded.h"
 #include "instances/instance.h"
 #include "instances/instance_error.h"
+#include "tovu_gfx/damage/damage_region.h"
+#include "tovu_gfx/renderer/cpu_renderer.h"
+#include "tovu_ui/context.h"
+#include "tovu_ui/context_state.h"
+#include "tovu_ui/ui/ui.h"
 #include "ui/play_button.h"
+#include "ui/theme.h"
 
 namespace orvik::ui::testing {
 
@@ -113,6 +123,34 @@ class HeldWineSetup {
  private:
   std::promise<void> gate_;
 };
+
+// The pixels of `build` drawn in the launcher's theme by a fresh context, after a few frames so
+// fit-content columns and scroll requests have settled.
+inline std::vector<std::uint32_t> draw_pixels(const std::function<void(tovu_ui::ui::Ui&)>& build,
+                                              std::uint32_t width = 700,
+                                              std::uint32_t height = 300) {
+  tovu_ui::Context ctx = tovu_ui::Context::with_theme(theme::orvik_theme());
+  ctx.shared().lend_mut("test", [](tovu_ui::ContextState& s) { s.reduced_motion = true; });
+  const auto w = static_cast<float>(width);
+  const auto h = static_cast<float>(height);
+  std::optional<tovu_ui::FrameOutput> out;
+  for (int frame = 0; frame < 4; ++frame) {
+    const tovu_ui::FrameInput input{
+        std::chrono::milliseconds(16 * frame), tovu_core::geom::Rect::from_xywh(0, 0, w, h), 1, {}};
+    for (out.reset(); !out;) {
+      tovu_ui::ui::Ui root = ctx.begin_pass(input);
+      build(root);
+      out = ctx.end_pass();
+    }
+  }
+  std::vector<std::uint32_t> argb(std::size_t{width} * height);
+  tovu_gfx::renderer::CpuRenderer renderer;
+  renderer.render_damage(
+      out->display_list, tovu_gfx::PixmapMut::make(width, height, argb),
+      tovu_gfx::damage::DamageRegion::whole(
+          {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}));
+  return argb;
+}
 
 // A click in words, so tables of cases can name what pressing should ask for.
 inline std::string describe(const std::optional<play_button::Click>& click) {

@@ -41,7 +41,8 @@ Id row_id(Id table, std::uint64_t row) {
   return Id::with(table, "row", row);
 }
 
-PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config, const TableState& state) {
+PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
+                          scroll::RowRange visible_rows) {
   PointerFacts f;
   auto s = ui.context.shared().borrow();
   f.shift = s->input.modifiers.shift;
@@ -61,7 +62,7 @@ PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config, const Tab
     }
   }
   if (config.selection_mode == SelectionMode::None) return f;
-  for (std::uint64_t r = state.visible_rows.start; r < state.visible_rows.end; ++r) {
+  for (std::uint64_t r = visible_rows.start; r < visible_rows.end; ++r) {
     Response row = inter.response(row_id(config.id, r), senses(true, false, true, false));
     if (row.clicked) f.clicked_row = r;
     if (row.double_clicked) f.activated_row = r;
@@ -182,13 +183,13 @@ void apply_keys(TableState& state, const KeyFacts& k, const TableConfig& config,
 
 TableChanges apply_events(const ui::Ui& ui, const TableConfig& config) {
   TableChanges changes;
-  TableState snapshot;
+  scroll::RowRange visible_rows;
   with_state(ui, config.id, [&](TableState& s) {
     s.fit_to_columns(config.columns.size());
     s.selection.limit_to(config.row_count);
-    snapshot = s;
+    visible_rows = s.visible_rows;
   });
-  const PointerFacts pointer = read_pointer(ui, config, snapshot);
+  const PointerFacts pointer = read_pointer(ui, config, visible_rows);
   if (pointer.clicked_row) ui.request_focus(body_id(config.id));
   with_state(ui, config.id, [&](TableState& s) { apply_pointer(s, pointer, config, changes); });
 

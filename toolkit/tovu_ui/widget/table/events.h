@@ -66,7 +66,9 @@ Id header_cell_id(Id table, std::uint64_t column);
 Id resizer_id(Id table, std::uint64_t column);
 Id row_id(Id table, std::uint64_t row);
 
-PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config, const TableState& state);
+// Clicks on the header and the resizers, and on the rows the latest finished frame built.
+PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
+                          scroll::RowRange visible_rows);
 void apply_pointer(TableState& state, const PointerFacts& facts, const TableConfig& config,
                    TableChanges& changes);
 std::uint64_t rows_per_page(const ui::Ui& ui, const TableConfig& config);

@@ -33,26 +33,19 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   a.selected = selected;
   if (selectable) a.actions.push_back(access::actions::Click{});
 
+  // Rows are built for every row in view in every frame: the builder's fields are set in
+  // place rather than through its chained calls, each of which moves the whole builder.
   ui::NodeBuilder node = body.row_node(r);
   node.id = table::row_id(config.id, r);
   // Every row has the same tracks: lent to each row's builder and taken back once the frame
   // has copied them, so no row allocates its own.
   if (!row_tracks) row_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
   node.grid_tracks = std::move(row_tracks);
-  const float width = row_width;
-  node = std::move(node)
-             .kind(style::WidgetKind::TableRow)
-             .access(std::move(a))
-             .style([width](style::Style s) {
-               s.width = Size::fixed(width);
-               return s;
-             });
-  if (selectable) {
-    Senses s;
-    s.click = s.hover = true;
-    node = std::move(node).senses(s);
-  }
-  if (striped && r % 2 == 1) node = std::move(node).variant("odd");
+  node.kind_ = style::WidgetKind::TableRow;
+  node.access_ = std::move(a);
+  node.style_.width = Size::fixed(row_width);
+  if (selectable) node.senses_.click = node.senses_.hover = true;
+  if (striped && r % 2 == 1) node.variant_.emplace("odd");
   const ui::Ui outer = node.ui;
   const Id id = node.id;
   const NodeIndex index = std::move(node).commit(std::nullopt).second;
@@ -66,28 +59,18 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
                              config.columns.size()));
   }
   const table::Column& column = config.columns[c];
-  access::AccessNode a;
-  a.role = access::AccessRole::Cell;
-  return ui::NodeBuilder(row, Id::with(table::row_id(config.id, r), "cell", c))
-      .kind(style::WidgetKind::TableCell)
-      .access(std::move(a))
-      .style([&](style::Style s) {
-        const std::uint16_t at = static_cast<std::uint16_t>(c);
-        if (s.grid_placement) {
-          s.grid_placement->column = at;
-          s.grid_placement->row = 0;
-        } else {
-          s.grid_placement = style::GridPlacement{at, 0, 1, 1};
-        }
-        s.justify = static_cast<style::Justify>(column.align);
-        if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
-          s.max_lines = 0;
-          s.ellipsis = false;
-        }
-        return s;
-      })
-      .begin()
-      .second;
+  // Set in place, as the row's fields are: a fresh builder's style is empty.
+  ui::NodeBuilder node(row, Id::with(table::row_id(config.id, r), "cell", c));
+  node.kind_ = style::WidgetKind::TableCell;
+  node.access_.role = access::AccessRole::Cell;
+  style::Style& s = node.style_;
+  s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(c), 0, 1, 1};
+  s.justify = static_cast<style::Justify>(column.align);
+  if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
+    s.max_lines = 0;
+    s.ellipsis = false;
+  }
+  return std::move(node).begin().second;
 }
 
 table::TableResponse OpenTable::end() && {
@@ -102,6 +85,7 @@ table::TableResponse OpenTable::end() && {
     float width;
   };
   std::vector<Widest> widest;
+  widest.reserve(config.columns.size());
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     if (config.columns[i].width.kind != table::ColumnWidth::Kind::FitContent) continue;
     float w = 0;

@@ -57,13 +57,8 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
     if (run.rows.start == index && run.spacer_before) add_spacer(*run.spacer_before);
   }
   ui::NodeBuilder b(column, virtual_list::row_id(virtual_list::rows_id(list), index));
-  if (source.fixed_height) {
-    const float h = *source.fixed_height;
-    b = std::move(b).style([h](style::Style s) {
-      s.height = layout::Size::fixed(h);
-      return s;
-    });
-  }
+  // Set in place: a chained call would move the whole builder, for every row in view.
+  if (source.fixed_height) b.style_.height = layout::Size::fixed(*source.fixed_height);
   return b;
 }
 
@@ -73,13 +68,12 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
 ui::Ui OpenVirtualList::row(std::uint64_t index) {
   ui::NodeBuilder b = row_node(index);
   if (!source.plain_rows) {
-    access::AccessNode a;
-    a.role = VirtualList::kItemRole;
-    a.numbers[kPositionInSet] = static_cast<float>(index + 1);
-    a.numbers[kSetSize] = static_cast<float>(source.count);
-    b = std::move(b).access(std::move(a));
+    b.access_.role = VirtualList::kItemRole;
+    b.access_.numbers[kPositionInSet] = static_cast<float>(index + 1);
+    b.access_.numbers[kSetSize] = static_cast<float>(source.count);
   }
-  return std::move(b).kind(style::WidgetKind::Row).begin().second;
+  b.kind_ = style::WidgetKind::Row;
+  return std::move(b).begin().second;
 }
 #pragma GCC diagnostic pop
 
