@@ -8,11 +8,13 @@ Id style_motion_key(Id node) {
 
 bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
                    bool reduced_motion) {
-  Id key = style_motion_key(node);
   if (!style.transition || reduced_motion) {
-    memory.remove<StyleMotion>(key);
+    // Nothing of this kind to drop: the key need not be made.
+    if (!memory.holds_any<StyleMotion>()) return false;
+    memory.remove<StyleMotion>(style_motion_key(node));
     return false;
   }
+  Id key = style_motion_key(node);
   StyleMotion* motion = memory.find<StyleMotion>(key);
   if (!motion) {
     AnimatedProperties look = AnimatedProperties::of(style);
