@@ -217,8 +217,11 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
-  how.shift = tree.answered_shift(parent, node.style.pin.has_value(),
-                                  s.retained ? &s.retained->scroll_offsets : nullptr);
+  // The shift is kept only with a record of the answered rectangle.
+  if (how.wants_record) {
+    how.shift = tree.answered_shift(parent, node.style.pin.has_value(),
+                                    s.retained ? &s.retained->scroll_offsets : nullptr);
+  }
   return {response, tree.finish_append(how)};
 }
 
