@@ -99,7 +99,9 @@ NodeIndex Ui::assert_open(const FrameTree& tree) const {
   while (at) {
     const frame::Node& n = tree.nodes.at(*at);
     if (*at == parent && n.id == parent_id) return parent;
-    std::optional<NodeIndex> owner = tree.owner_of(*at);
+    // Most frames have no floating roots: no owner to look up.
+    std::optional<NodeIndex> owner =
+        tree.floating_roots.empty() ? std::nullopt : tree.owner_of(*at);
     at = owner ? owner : n.parent;
   }
   stop_program(kClosed);
