@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "tovu_ui/stop.h"
 
@@ -116,9 +117,22 @@ layout::NodeInputs node_inputs(const frame::Node& node,
   return in;
 }
 
+namespace {
+
+// std::round inline, bit for bit: halves away from zero and the sign of a zero kept. A float
+// of magnitude 2^23 or more (or NaN, or an infinity) is already whole.
+float round_half_away(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return x;
+  const float whole = static_cast<float>(static_cast<std::int32_t>(x));  // toward zero
+  const float r = std::fabs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x) : whole;
+  return std::copysign(r, x);
+}
+
+}  // namespace
+
 float snap(float v, float scale) {
   if (!std::isfinite(scale) || scale <= 0) return v;
-  return std::round(v * scale) / scale;
+  return round_half_away(v * scale) / scale;
 }
 
 frame::LaidOut layout_frame(const frame::FrameTree& frame, Rect viewport,

@@ -58,6 +58,25 @@ void Memory::grow() {
   }
 }
 
+void Memory::recount(const memory_detail::Holder* gone, const memory_detail::Holder* added) {
+  if (gone) {
+    for (TypeCount& c : census_) {
+      if (c.type == gone->type) {
+        --c.count;
+        break;
+      }
+    }
+  }
+  if (!added) return;
+  for (TypeCount& c : census_) {
+    if (c.type == added->type) {
+      ++c.count;
+      return;
+    }
+  }
+  census_.push_back({added->type, 1});
+}
+
 void Memory::gc(Duration lifetime) {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     // Closing a gap may move a later entry into slot i: look at it again.
@@ -65,6 +84,7 @@ void Memory::gc(Duration lifetime) {
       Duration last = slots_[i].last_used;
       Duration age = last > now_ ? Duration::zero() : now_ - last;
       if (age <= lifetime) break;
+      recount(slots_[i].value.get(), nullptr);
       erase_at(i);
     }
   }

@@ -70,6 +70,7 @@ class Memory {
     if (T* v = memory_detail::as<T>(e.value.get())) return *v;
     auto fresh = std::make_unique<memory_detail::Typed<T>>();
     T& v = fresh->value;
+    recount(e.value.get(), fresh.get());
     e.value = std::move(fresh);
     return v;
   }
@@ -89,6 +90,7 @@ class Memory {
   void insert(Id id, T value) {
     auto fresh = std::make_unique<memory_detail::Typed<std::decay_t<T>>>(std::move(value));
     Entry& e = slot_for(id);
+    recount(e.value.get(), fresh.get());
     e.value = std::move(fresh);
     e.last_used = now_;
   }
@@ -98,6 +100,7 @@ class Memory {
   std::optional<T> remove(Id id) {
     std::size_t i = index_of(id);
     if (i == kNone) return std::nullopt;
+    recount(slots_[i].value.get(), nullptr);
     std::unique_ptr<memory_detail::Holder> held = std::move(slots_[i].value);
     erase_at(i);
     if (T* v = memory_detail::as<T>(held.get())) return std::optional<T>(std::move(*v));
@@ -108,6 +111,15 @@ class Memory {
   void gc(Duration lifetime);
 
   std::size_t size() const { return size_; }
+  // Whether any entry holds a T: a caller that only drops its own T under a key it derives can
+  // skip deriving the key when none is held.
+  template <class T>
+  bool holds_any() const {
+    for (const TypeCount& c : census_) {
+      if (c.type == &memory_detail::kTypeTag<T>) return c.count > 0;
+    }
+    return false;
+  }
   bool contains(Id id) const { return index_of(id) != kNone; }
   // Where the id's entry sits: the probe run starts at the id's own low bits.
   std::optional<std::size_t> slot_of(Id id) const {
@@ -126,10 +138,18 @@ class Memory {
   // Frees slot i and closes the gap, so probe runs never hold holes.
   void erase_at(std::size_t i);
   void grow();
+  // Keeps the count of entries per type as a value is replaced by another (either may be null).
+  void recount(const memory_detail::Holder* gone, const memory_detail::Holder* added);
+
+  struct TypeCount {
+    const void* type = nullptr;
+    std::size_t count = 0;
+  };
 
   std::vector<Entry> slots_;
   std::size_t size_ = 0;
   Duration now_{};
+  std::vector<TypeCount> census_;
 };
 
 }  // namespace tovu_ui

@@ -18,8 +18,11 @@ void FrameTree::restart(Node root) {
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
   if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
   const std::size_t inline_text = std::string().capacity();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    Node& n = nodes[i];
+  // Each node gives up its lists and is destroyed in one visit, back to front: the nodes are
+  // too many to stay in cache between two passes over them.
+  while (!nodes.empty()) {
+    const std::size_t i = nodes.size() - 1;
+    Node& n = nodes.back();
     if (n.children.capacity() > spare_children[i].capacity()) {
       n.children.clear();
       spare_children[i].swap(n.children);
@@ -30,8 +33,8 @@ void FrameTree::restart(Node root) {
         spare_texts[i].swap(text->text);
       }
     }
+    nodes.pop_back();
   }
-  nodes.clear();
   ids.clear();
   repeated.clear();
   answered.clear();
@@ -96,19 +99,29 @@ std::optional<NodeIndex> FrameTree::find(Id id) const {
 
 NodeIndex FrameTree::append(Node&& node, const Append& how) {
   if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
-  if (nodes.size() >= std::numeric_limits<NodeIndex>::max()) {
-    stop_program("a frame holds fewer than u32::MAX nodes");
+  place(std::move(node));
+  return finish_append(how);
+}
+
+void FrameTree::stop_placing(const char* message) {
+  stop_program(message);
+}
+
+NodeIndex FrameTree::finish_append(const Append& how) {
+  const auto index = static_cast<NodeIndex>(nodes.size() - 1);
+  if (!nodes[index].parent) {
+    stop_program("every node but the root has a parent, build nodes through a Ui");
   }
-  const NodeIndex parent = *node.parent;
-  const auto index = static_cast<NodeIndex>(nodes.size());
+  const NodeIndex parent = *nodes[index].parent;
   const bool parent_repeated = repeated.at(parent);
-  const bool fresh = ids.register_id(node.id, index, !parent_repeated);
+  const bool fresh = ids.register_id(nodes[index].id, index, !parent_repeated);
   repeated.push_back(parent_repeated || !fresh);
   std::vector<NodeIndex>& siblings = nodes.at(parent).children;
   if (siblings.capacity() == 0 && parent < spare_children.size()) {
     siblings.swap(spare_children[parent]);
   }
   siblings.push_back(index);
+  Node& node = nodes[index];
   if (how.tracks) {
     if (index < spare_tracks.size() && spare_tracks[index]) {
       node.grid_tracks = std::move(spare_tracks[index]);
@@ -123,7 +136,6 @@ NodeIndex FrameTree::append(Node&& node, const Append& how) {
       text->text.assign(*how.text);
     }
   }
-  nodes.push_back(std::move(node));
   if (!how.floating_owner) {
     last_committed = index;
   } else if (parent == 0) {

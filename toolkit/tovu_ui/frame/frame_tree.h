@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,19 @@ struct FrameTree {
   // Appends the node under its parent and keeps the registry, repeats, floating roots and
   // answered rectangles; the misuse stops of appending live here.
   NodeIndex append(Node&& node, const Append& how);
+  // The same without moving a finished node in: `place` constructs the new last node from
+  // `args`, the caller fills it in (its parent set), then `finish_append` does the rest.
+  template <class... Args>
+  Node& place(Args&&... args) {
+    if (nodes.size() >= std::numeric_limits<NodeIndex>::max()) {
+      stop_placing("a frame holds fewer than u32::MAX nodes");
+    }
+    return nodes.emplace_back(std::forward<Args>(args)...);
+  }
+  NodeIndex finish_append(const Append& how);
+
+ private:
+  [[noreturn]] static void stop_placing(const char* message);
 };
 
 }  // namespace tovu_ui::frame

@@ -10,12 +10,13 @@ Id appeared_at_key(Id node) {
 
 void start_enter(MotionContext& ctx, Id node, const ResolvedStyle& style,
                  std::optional<EnterMotion>& slot) {
-  Id key = appeared_at_key(node);
   if (!style.enter || ctx.reduced_motion) {
-    ctx.memory.remove<AppearedAt>(key);
+    // Nothing of this kind to drop: the key need not be made.
+    if (ctx.memory.holds_any<AppearedAt>()) ctx.memory.remove<AppearedAt>(appeared_at_key(node));
     slot.reset();
     return;
   }
+  Id key = appeared_at_key(node);
   AppearedAt& seen = ctx.memory.get_or_default<AppearedAt>(key);
   Duration elapsed{};
   if (seen.frame == 0 || seen.frame + 1 < ctx.frame_number) {

@@ -18,5 +18,11 @@ ResolvedStyle resolve_style(const Theme& theme, const ThemeIndex& index,
                             const ResolvedStyle& parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, std::span<const Style> scoped,
                             const Style& own, const StateFlags& flags);
+// The same layers onto `r`, which already holds a copy of the theme's base: a style built in
+// its final place is copied once.
+void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIndex& index,
+                             const ResolvedStyle& parent, const WidgetKind& kind,
+                             const std::optional<Variant>& variant, std::span<const Style> scoped,
+                             const Style& own, const StateFlags& flags);
 
 }  // namespace tovu_ui::style

@@ -1,18 +1,43 @@
 #include "tovu_ui/style/style_motion.h"
 
+#include <array>
+#include <cstddef>
+
 namespace tovu_ui::style::style_motion {
 
 Id style_motion_key(Id node) {
   return Id::with(node, "style motion");
 }
 
+namespace {
+
+// Every node of every frame asks for its key, and hashing the key byte by byte costs more than
+// looking the last answers up by node.
+Id remembered_key(Id node) {
+  struct Remembered {
+    Id node;
+    Id key;
+    bool used = false;
+  };
+  constexpr std::size_t kSlots = 2048;
+  thread_local std::array<Remembered, kSlots> remembered{};
+  Remembered& slot = remembered[static_cast<std::size_t>(node.value >> 53) % kSlots];
+  if (slot.used && slot.node == node) return slot.key;
+  slot = {node, style_motion_key(node), true};
+  return slot.key;
+}
+
+}  // namespace
+
 bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
                    bool reduced_motion) {
-  Id key = style_motion_key(node);
   if (!style.transition || reduced_motion) {
-    memory.remove<StyleMotion>(key);
+    // Nothing of this kind to drop: the key need not be made.
+    if (!memory.holds_any<StyleMotion>()) return false;
+    memory.remove<StyleMotion>(remembered_key(node));
     return false;
   }
+  Id key = remembered_key(node);
   StyleMotion* motion = memory.find<StyleMotion>(key);
   if (!motion) {
     AnimatedProperties look = AnimatedProperties::of(style);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "test_support/alloc_counter.h"
 
@@ -273,6 +277,35 @@ TEST(LayoutBridgeDeathTest, EmptyFrameTreeStops) {
   layout::PassScratch scratch;
   EXPECT_DEATH(layout_frame(empty, Rect{}, text, tree, scratch, 1),
                "a frame tree always holds its root node");
+}
+
+TEST(LayoutBridge, SnapAgreesWithRoundingThroughTheLibrary) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f,        -0.0f,      0.5f,         -0.5f,       1.5f,
+                               -1.5f,       2.5f,       -0.49999997f, 0.49999997f, 8388607.5f,
+                               -8388607.5f, 8388608.0f, 16777217.0f,  1e30f,       -1e30f,
+                               nan,         inf,        -inf,         1e-30f,      -1e-30f};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int magnitude = static_cast<int>(rng() % 40) - 10;
+    const float v = std::ldexp(static_cast<float>(rng() % 1000000) / 1000000.0f, magnitude);
+    values.push_back(rng() % 2 ? v : -v);
+    values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+    values.push_back(static_cast<float>(static_cast<int>(rng() % 20000) - 10000) * 0.5f);
+  }
+  for (const float scale : {1.0f, 2.0f, 1.25f, 1.5f, 3.0f}) {
+    for (const float v : values) {
+      const float plain = std::round(v * scale) / scale;
+      const float got = snap(v, scale);
+      if (std::isnan(plain)) {
+        ASSERT_TRUE(std::isnan(got)) << v << " at " << scale;
+      } else {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(plain))
+            << v << " at " << scale;
+      }
+    }
+  }
 }
 
 }  // namespace

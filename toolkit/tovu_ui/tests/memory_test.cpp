@@ -124,5 +124,60 @@ TEST(Memory, AgreesWithAPlainMap) {
   }
 }
 
+TEST(Memory, KnowsWhetherAnyEntryHoldsAType) {
+  Memory m;
+  EXPECT_FALSE(m.holds_any<int>());
+  m.insert(Id{1}, 5);
+  m.get_or_default<Scroll>(Id{2});
+  EXPECT_TRUE(m.holds_any<int>() && m.holds_any<Scroll>());
+  m.get_or_default<Scroll>(Id{1});  // replaces the int
+  EXPECT_FALSE(m.holds_any<int>());
+  m.remove<int>(Id{2});  // drops the Scroll though asked for an int
+  m.remove<int>(Id{1});
+  EXPECT_FALSE(m.holds_any<Scroll>());
+
+  // Against a model of which type each id holds, through replacing, removing and collecting.
+  std::mt19937_64 rng(11);
+  std::unordered_map<std::uint64_t, std::pair<bool, std::int64_t>> model;  // is int, last used ms
+  std::int64_t now = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const std::uint64_t id = (rng() % 200) * 64 + rng() % 3;
+    const bool as_int = rng() % 2;
+    switch (rng() % 6) {
+      case 0:
+        if (as_int)
+          m.get_or_default<int>(Id{id});
+        else
+          m.get_or_default<Scroll>(Id{id});
+        model[id] = {as_int, now};
+        break;
+      case 1:
+        if (as_int)
+          m.insert(Id{id}, 1);
+        else
+          m.insert(Id{id}, Scroll{});
+        model[id] = {as_int, now};
+        break;
+      case 2:
+      case 3:
+        m.remove<int>(Id{id});
+        model.erase(id);
+        break;
+      case 4:
+        now += static_cast<std::int64_t>(rng() % 1500);
+        m.set_now(std::chrono::milliseconds(now));
+        break;
+      default:
+        m.gc(kMemoryLifetime);
+        std::erase_if(model, [&](const auto& kv) { return now - kv.second.second > 5000; });
+        break;
+    }
+    bool ints = false, scrolls = false;
+    for (const auto& [key, v] : model) (v.first ? ints : scrolls) = true;
+    ASSERT_EQ(m.holds_any<int>(), ints) << "step " << step;
+    ASSERT_EQ(m.holds_any<Scroll>(), scrolls) << "step " << step;
+  }
+}
+
 }  // namespace
 }  // namespace tovu_ui

@@ -63,6 +63,7 @@ void access_presets::name_a_click_target(AccessNode& node, const Senses& senses)
 
 std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> paint) && {
   paint_.reset();
+  if (!paint || !*paint) return std::move(*this).commit_in_place();
   frame::Node node;
   Response response;
   float scale = 1;
@@ -128,6 +129,100 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
       push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
                   view_taken ? text_view_ : std::nullopt);
   return {response, index};
+}
+
+// Without a paint callback nothing runs between resolving and appending, so the node is built
+// where it stays, under one borrow, instead of being moved into the tree.
+std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
+  auto state = ui.context.shared().borrow_mut();
+  ContextState& s = *state;
+  if (!s.frame) {
+    stop_program(
+        "a node needs a pass in progress, build inside Context::run or between begin_pass and "
+        "end_pass");
+  }
+  frame::FrameTree& tree = *s.frame;
+  const NodeIndex parent = ui.assert_open(tree);
+
+  // A node usually sits where it sat in the previous frame.
+  Response response = answered(s, id, senses_, static_cast<NodeIndex>(tree.nodes.size()));
+  if (disabled) clear_interaction(response);
+
+  style::StateFlags flags;
+  if (inherit_state) {
+    const frame::Node& parent_node = tree.nodes.at(parent);
+    flags = parent_node.state;
+    flags.disabled = disabled || parent_node.state.disabled;
+  } else {
+    flags.hovered = response.hovered;
+    flags.active = response.pressed;
+    // A node focused by a pointer press does not show its focused look.
+    flags.focused = response.focused && s.interaction.focus_visible;
+    flags.disabled = disabled;
+  }
+  flags.selected = access_.selected;
+
+  std::vector<style::Style> scoped;
+  for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+
+  frame::Node& node = tree.place(s.theme.base);
+  // Placing may move the nodes: the parent is looked up again.
+  const frame::Node& parent_node = tree.nodes[parent];
+  style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
+                                 variant_, scoped, style_, flags);
+
+  access_.disabled = disabled;
+  access_.focused = response.focused;
+  access_presets::name_a_click_target(access_, senses_);
+
+  node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
+  node.focusable = (focusable || senses_.focus) && !disabled;
+  node.access = std::move(access_);
+  node.variant = std::move(variant_);
+  node.kind = std::move(kind_);
+  node.parent = parent;
+  node.id = id;
+  node.scroll_offset = scroll_offset;
+  node.scroll_axes = scroll_axes;
+  node.scroll_motion = scroll_motion;
+  node.state = flags;
+  node.senses = senses_;
+  node.traps_focus = traps_focus;
+  node.initial_focus = initial_focus;
+  node.takes_text_input = takes_text_input;
+
+  // Given content beats text; the frame tree writes a viewed text into storage it keeps.
+  const bool view_taken = text_view_ && !text_ && !content_;
+  if (content_) {
+    node.content = std::move(*content_);
+  } else if (text_) {
+    node.content = frame::content::Text{std::move(*text_), wrap};
+  } else if (text_view_) {
+    node.content = frame::content::Text{{}, wrap};
+  }
+
+  const Duration now = s.frame_input.time;
+  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
+    s.animating.push_back(node.id);
+  }
+  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
+                                               s.animating};
+  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
+
+  frame::Append how;
+  how.floating_owner = ui.floating_owner;
+  how.read = response.rect;
+  how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
+  if (view_taken) how.text = text_view_;
+  how.check_position = node.senses.takes_pointer() || node.senses.focus;
+  how.wants_record =
+      how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
+  // The shift is kept only with a record of the answered rectangle.
+  if (how.wants_record) {
+    how.shift = tree.answered_shift(parent, node.style.pin.has_value(),
+                                    s.retained ? &s.retained->scroll_offsets : nullptr);
+  }
+  return {response, tree.finish_append(how)};
 }
 
 Response NodeBuilder::show() && {

@@ -141,6 +141,9 @@ class NodeBuilder {
   std::uint8_t layer_ = kParentLayer;
 
   static constexpr std::uint8_t kParentLayer = 255;
+
+ private:
+  std::pair<Response, NodeIndex> commit_in_place() &&;
 };
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own

@@ -1,6 +1,9 @@
 #include "tovu_ui/ui/ui.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "tovu_ui/animation.h"
 #include "tovu_ui/stop.h"
@@ -60,7 +63,30 @@ Id Ui::implicit_id(Id id) const {
 }
 
 Id Ui::scope_child_id(std::source_location loc) const {
-  return IdScope::child(scope, CallSite::from(loc));
+  // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
+  // asks for the same id every frame. A location's path is static text, so its address stands
+  // for its bytes.
+  struct Remembered {
+    const char* file = nullptr;
+    std::uint64_t scope = 0;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    Id id;
+  };
+  constexpr std::size_t kSlots = 1024;
+  thread_local std::array<Remembered, kSlots> remembered{};
+  const char* file = loc.file_name();
+  const std::uint64_t key = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
+                             (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
+                            0x9e3779b97f4a7c15ULL;
+  Remembered& slot = remembered[static_cast<std::size_t>(key >> 54) % kSlots];
+  if (slot.file == file && file && slot.scope == scope.value && slot.line == loc.line() &&
+      slot.column == loc.column()) {
+    return slot.id;
+  }
+  const Id id = IdScope::child(scope, CallSite::from(loc));
+  slot = {file, scope.value, loc.line(), loc.column(), id};
+  return id;
 }
 
 Id Ui::counted_id(std::source_location loc) const {
@@ -73,7 +99,9 @@ NodeIndex Ui::assert_open(const FrameTree& tree) const {
   while (at) {
     const frame::Node& n = tree.nodes.at(*at);
     if (*at == parent && n.id == parent_id) return parent;
-    std::optional<NodeIndex> owner = tree.owner_of(*at);
+    // Most frames have no floating roots: no owner to look up.
+    std::optional<NodeIndex> owner =
+        tree.floating_roots.empty() ? std::nullopt : tree.owner_of(*at);
     at = owner ? owner : n.parent;
   }
   stop_program(kClosed);

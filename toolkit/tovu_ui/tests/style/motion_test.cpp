@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "test_support/alloc_counter.h"
 #include "tovu_ui/style/gradient_blend.h"
@@ -195,6 +196,24 @@ TEST(StyleMotion, MemoryKeys) {
   EXPECT_EQ(style_motion::style_motion_key(node).value, key_by_hand(node.value, "style motion"));
   EXPECT_EQ(presence_motion::appeared_at_key(node).value, key_by_hand(node.value, "appeared at"));
   EXPECT_NE(style_motion::style_motion_key(node), presence_motion::appeared_at_key(node));
+}
+
+// Many nodes, far more than the keys remembered between calls, each moving its motion in or out:
+// the entry sits under the node's own key every time.
+TEST(StyleMotion, EachNodesMotionSitsUnderItsOwnKey) {
+  Memory memory;
+  std::mt19937_64 rng(9);
+  std::vector<Id> nodes;
+  for (int i = 0; i < 6000; ++i) nodes.push_back(Id{rng()});
+  nodes.push_back(Id{nodes[0].value ^ 1});  // the same remembered slot as the first
+  for (int step = 0; step < 40000; ++step) {
+    const Id node = nodes[rng() % nodes.size()];
+    const bool moving = rng() % 2;
+    ResolvedStyle s = look(BLUE);
+    if (!moving) s.transition.reset();
+    animate_style(memory, node, s, milliseconds(step), false);
+    ASSERT_EQ(memory.contains(style_motion::style_motion_key(node)), moving) << step;
+  }
 }
 
 // The in-place comparison of an idle node agrees with building its properties and comparing.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "../golden_frame.h"
 #include "test_support/alloc_counter.h"
 #include "ui_harness.h"
@@ -211,6 +214,111 @@ TEST(NodeBuilder, BorrowedTextsAndTracksAndRecycledListsDrawWhatCopiesDraw) {
   }
   EXPECT_GT(runs, 0u);
   EXPECT_LE(borrowing + runs, copying);
+}
+
+// A node without a paint callback is built in its place; one with a callback takes the plain
+// route. Random nodes built both ways come out the same in everything but their content.
+TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
+  struct Shape {
+    style::WidgetKind kind;
+    bool odd, disabled, inherit, focusable, nest, named, styled;
+    Senses senses;
+    std::uint8_t layer;
+  };
+  const style::WidgetKind kinds[] = {style::WidgetKind::Plain, style::WidgetKind::Button,
+                                     style::WidgetKind::Label, style::WidgetKind::TableRow,
+                                     style::WidgetKind::Row,   style::WidgetKind::TextInput};
+  std::mt19937 rng(21);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < 300; ++i) {
+    Shape sh{kinds[rng() % 6],
+             rng() % 2 == 0,
+             rng() % 4 == 0,
+             rng() % 3 == 0,
+             rng() % 2 == 0,
+             rng() % 3 == 0,
+             rng() % 2 == 0,
+             rng() % 2 == 0,
+             {},
+             0};
+    sh.senses.hover = rng() % 2;
+    sh.senses.click = rng() % 2;
+    sh.senses.focus = rng() % 3 == 0;
+    sh.layer = rng() % 4 == 0 ? 3 : NodeBuilder::kParentLayer;
+    shapes.push_back(sh);
+  }
+  auto build = [&](Ui& root, bool with_callback) {
+    std::vector<Ui> open{root};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const Shape& sh = shapes[i];
+      NodeBuilder b = open.back().with_scope(Id{i + 1}).node().kind(sh.kind).senses(sh.senses);
+      if (sh.odd) b = std::move(b).variant(style::Variant("odd"));
+      if (sh.named) b = std::move(b).access(AccessNode{}.with_name("n"));
+      if (sh.styled) {
+        b = std::move(b).style([&](style::Style st) {
+          st.padding = style::Sides{1, 2, 3, static_cast<float>(i % 5)};
+          st.bg(tovu_core::color::Color{0.5f, 0.25f, 0, 1});
+          return st;
+        });
+      }
+      b.disabled = sh.disabled;
+      b.inherit_state = sh.inherit;
+      b.focusable = sh.focusable;
+      b.layer_ = sh.layer;
+      if (with_callback) b = std::move(b).paint([](UiCanvas&, Rect, const Response&) {});
+      if (sh.nest && open.size() < 6) {
+        open.push_back(std::move(b).begin().second);
+      } else {
+        std::move(b).show();
+        if (open.size() > 1 && rng() % 3 == 0) open.pop_back();
+      }
+    }
+  };
+  Screen plain, in_place;
+  for (int ms : {0, 16, 32}) {
+    rng.seed(5);
+    plain.frame(ms, [&](Ui& ui) { build(ui, true); });
+    rng.seed(5);
+    in_place.frame(ms, [&](Ui& ui) { build(ui, false); });
+  }
+  const auto& a = plain.retained().tree.nodes;
+  const auto& b = in_place.retained().tree.nodes;
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const frame::Node& x = a[i];
+    const frame::Node& y = b[i];
+    ASSERT_EQ(x.id, y.id) << i;
+    EXPECT_EQ(x.parent, y.parent) << i;
+    EXPECT_EQ(x.children, y.children) << i;
+    EXPECT_EQ(x.layer, y.layer) << i;
+    EXPECT_EQ(x.focusable, y.focusable) << i;
+    EXPECT_EQ(x.kind, y.kind) << i;
+    EXPECT_EQ(x.variant.has_value(), y.variant.has_value()) << i;
+    EXPECT_EQ(x.senses.takes_pointer(), y.senses.takes_pointer()) << i;
+    EXPECT_EQ(x.state.hovered, y.state.hovered) << i;
+    EXPECT_EQ(x.state.disabled, y.state.disabled) << i;
+    EXPECT_EQ(x.access.role, y.access.role) << i;
+    EXPECT_EQ(x.access.name, y.access.name) << i;
+    EXPECT_EQ(x.access.disabled, y.access.disabled) << i;
+    EXPECT_EQ(x.access.actions.size(), y.access.actions.size()) << i;
+    EXPECT_EQ(x.enter.has_value(), y.enter.has_value()) << i;
+    const style::ResolvedStyle& p = x.style;
+    const style::ResolvedStyle& q = y.style;
+    EXPECT_EQ(p.width, q.width) << i;
+    EXPECT_EQ(p.padding, q.padding) << i;
+    EXPECT_EQ(p.margin, q.margin) << i;
+    EXPECT_EQ(p.gap, q.gap) << i;
+    EXPECT_EQ(p.direction, q.direction) << i;
+    EXPECT_EQ(p.background, q.background) << i;
+    EXPECT_EQ(p.border, q.border) << i;
+    EXPECT_EQ(p.corner_radii, q.corner_radii) << i;
+    EXPECT_EQ(p.box_shadows, q.box_shadows) << i;
+    EXPECT_EQ(p.opacity, q.opacity) << i;
+    EXPECT_EQ(p.cursor, q.cursor) << i;
+    EXPECT_EQ(p.transition, q.transition) << i;
+    EXPECT_TRUE(p.same_text_layout(q)) << i;
+    EXPECT_EQ(p.text_shadows, q.text_shadows) << i;
+  }
 }
 
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {

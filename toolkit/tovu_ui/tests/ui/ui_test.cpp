@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <source_location>
 
 #include "ui_harness.h"
 
@@ -304,6 +306,24 @@ TEST(UiOverlays, AnchorsAreDescribedAndMarked) {
   EXPECT_EQ(a.actions,
             (std::vector<access::Action>{access::actions::ShowContextMenu{},
                                          access::actions::Expand{}, access::actions::Collapse{}}));
+}
+
+TEST(Ui, RememberedCallSiteIdsAgreeWithThePlainDerivation) {
+  Screen s;
+  const Ui root = Ui::root(s.ctx);
+  const std::source_location sites[] = {std::source_location::current(),
+                                        std::source_location::current()};
+  using Site = std::source_location;
+  const Site same_line[] = {Site::current(), Site::current()};  // one line, two columns
+  std::mt19937_64 rng(3);
+  // Far more scopes than remembered answers, so slots are taken over and asked for again.
+  for (int i = 0; i < 20000; ++i) {
+    const Id scope{rng() % 5000};
+    const std::source_location& loc = rng() % 2 ? sites[rng() % 2] : same_line[rng() % 2];
+    ASSERT_EQ(root.with_scope(scope).scope_child_id(loc),
+              IdScope::child(scope, CallSite::from(loc)))
+        << i;
+  }
 }
 
 }  // namespace
