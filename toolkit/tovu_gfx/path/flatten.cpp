@@ -112,6 +112,30 @@ std::size_t curve_pieces(float second_difference, float scale, float tolerance) 
 
 namespace {
 
+// Curves of up to four pieces, most of a glyph's, take their count from comparisons and their
+// step from a table: the square root, rounding and division of curve_pieces and the division
+// for the step sat in a chain before each curve's points. The same counts, as the square root
+// is correctly rounded and so never decreases.
+struct SmallCounts {
+  float most[4];  // most[k - 1]: the largest size curve_pieces makes k pieces or fewer
+  float step[5];  // 1 / k as the plain loop works it out
+};
+
+SmallCounts make_small_counts() {
+  SmallCounts s{};
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int k = 1; k <= 4; ++k) {
+    const auto kf = static_cast<float>(k);
+    float v = kf * kf;
+    while (std::ceil(std::sqrt(std::nextafter(v, inf))) <= kf) v = std::nextafter(v, inf);
+    s.most[k - 1] = v;
+  }
+  for (int k = 0; k <= 4; ++k) s.step[k] = 1.0f / static_cast<float>(k);
+  return s;
+}
+
+const SmallCounts SMALL_COUNTS = make_small_counts();
+
 #if defined(__x86_64__)
 bool has_avx2() {
   static const bool avx2 = [] {
@@ -155,6 +179,20 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
   std::size_t s = points.size();
   std::size_t next = 0;
   Vec2 p0{};
+  auto count_pieces = [&](float second_difference, float scale, std::size_t& pieces, float& step) {
+    const float size = second_difference * scale / tol;
+    const SmallCounts& small = SMALL_COUNTS;
+    if (!plain_curves && size >= 0 && size <= small.most[3]) {
+      pieces = 1 + std::size_t{size > small.most[0]} + std::size_t{size > small.most[1]} +
+               std::size_t{size > small.most[2]};
+      if (points.size() + pieces > point_budget) pieces = 1;
+      step = small.step[pieces];
+      return;
+    }
+    pieces = curve_pieces(second_difference, scale, tol);
+    if (points.size() + pieces > point_budget) pieces = 1;
+    step = 1.0f / static_cast<float>(pieces);
+  };
   auto end_subpath = [&](bool closed) {
     if (s < points.size()) subpaths.push_back({s, points.size(), closed});
     s = points.size();
@@ -177,9 +215,9 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
       case PathVerb::Quad: {
         Vec2 c = t.apply(p[0]);
         Vec2 e = t.apply(p[1]);
-        std::size_t pieces = curve_pieces(length(p0 - 2.0f * c + e), 0.25f, tol);
-        if (points.size() + pieces > point_budget) pieces = 1;
-        float step = 1.0f / static_cast<float>(pieces);
+        std::size_t pieces;
+        float step;
+        count_pieces(length(p0 - 2.0f * c + e), 0.25f, pieces, step);
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
           // Small glyph curves: one vector of points, appended without growing the buffer
@@ -216,9 +254,9 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         Vec2 c2 = t.apply(p[1]);
         Vec2 e = t.apply(p[2]);
         float d = std::fmax(length(p0 - 2.0f * c1 + c2), length(c1 - 2.0f * c2 + e));
-        std::size_t pieces = curve_pieces(d, 0.75f, tol);
-        if (points.size() + pieces > point_budget) pieces = 1;
-        float step = 1.0f / static_cast<float>(pieces);
+        std::size_t pieces;
+        float step;
+        count_pieces(d, 0.75f, pieces, step);
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
           Vec2 four[4];

@@ -103,6 +103,23 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
     ASSERT_EQ(vec.points.size(), static_cast<std::size_t>(pieces) + 1);
     ASSERT_EQ(vec.points, plain.points) << pieces;
   }
+  // Sizes a few ulps either side of each change of count up to six pieces, where the counts of
+  // small curves come from comparisons: quads of second difference 2h, cubics of h.
+  for (int k = 1; k <= 6; ++k) {
+    for (int cubic = 0; cubic < 2; ++cubic) {
+      float h = static_cast<float>(k * k) * 0.02f / (cubic ? 0.75f : 0.5f);
+      for (int i = 0; i < 64; ++i) h = std::nextafter(h, 0.0f);
+      for (int i = 0; i < 128; ++i, h = std::nextafter(h, 1e9f)) {
+        const Path path = cubic ? PathBuilder().move_to(0, 0).cubic_to(0, h, 0, h, 0, 0).build()
+                                : PathBuilder().move_to(0, 0).quad_to(0.5f, h, 1, 0).build();
+        vec.clear();
+        plain.clear();
+        vec.flatten(path, Transform::IDENTITY, 0.02f);
+        plain.flatten(path, Transform::IDENTITY, 0.02f);
+        ASSERT_EQ(vec.points, plain.points) << k << " " << cubic << " " << h;
+      }
+    }
+  }
 }
 
 // The vector bounds against point_bounds over every length to 67, with NaN, infinite and
