@@ -1,7 +1,10 @@
 #include "tovu_gfx/path/flatten.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -13,10 +16,6 @@ namespace tovu_gfx {
 namespace {
 
 constexpr float MAX_PIECES = 65536;
-
-float length(Vec2 v) {
-  return std::sqrt(v.x * v.x + v.y * v.y);
-}
 
 #if defined(__SSE2__)
 // The curve points at steps 1, 2, ... four at a time, with the plain loop's operations in its
@@ -112,6 +111,55 @@ std::size_t curve_pieces(float second_difference, float scale, float tolerance) 
 
 namespace {
 
+// Curves of up to four pieces, most of a glyph's, take their count from comparisons and their
+// step from a table: the square root, rounding and division of curve_pieces and the division
+// for the step sat in a chain before each curve's points. The same counts, as the square root
+// is correctly rounded and so never decreases.
+struct SmallCounts {
+  float most[4];  // most[k - 1]: the largest size curve_pieces makes k pieces or fewer
+  float step[5];  // 1 / k as the plain loop works it out
+};
+
+SmallCounts make_small_counts() {
+  SmallCounts s{};
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int k = 1; k <= 4; ++k) {
+    const auto kf = static_cast<float>(k);
+    float v = kf * kf;
+    while (std::ceil(std::sqrt(std::nextafter(v, inf))) <= kf) v = std::nextafter(v, inf);
+    s.most[k - 1] = v;
+  }
+  for (int k = 0; k <= 4; ++k) s.step[k] = 1.0f / static_cast<float>(k);
+  return s;
+}
+
+const SmallCounts SMALL_COUNTS = make_small_counts();
+
+// At FILL_TOLERANCE the small counts come straight from the squared second difference, ahead
+// of even the length's square root.
+// most[k - 1]: the largest squared length q that curve_pieces(sqrt(q), scale, FILL_TOLERANCE)
+// makes k pieces or fewer. The count never decreases with q, and non-negative floats order as
+// their bit patterns, so a search over the patterns finds each.
+std::array<float, 4> squared_limits(float scale) {
+  std::array<float, 4> most{};
+  for (std::size_t k = 1; k <= 4; ++k) {
+    std::uint32_t lo = 0, hi = 0x7f800000;  // +0 makes 1 piece, +infinity the most
+    while (hi - lo > 1) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      if (curve_pieces(std::sqrt(std::bit_cast<float>(mid)), scale, FILL_TOLERANCE) <= k) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    most[k - 1] = std::bit_cast<float>(lo);
+  }
+  return most;
+}
+
+const std::array<float, 4> QUAD_SQUARED = squared_limits(0.25f);
+const std::array<float, 4> CUBIC_SQUARED = squared_limits(0.75f);
+
 #if defined(__x86_64__)
 bool has_avx2() {
   static const bool avx2 = [] {
@@ -155,6 +203,28 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
   std::size_t s = points.size();
   std::size_t next = 0;
   Vec2 p0{};
+  auto count_pieces = [&](float second_difference, float scale, std::size_t& pieces, float& step) {
+    const float size = second_difference * scale / tol;
+    const SmallCounts& small = SMALL_COUNTS;
+    if (!plain_curves && size >= 0 && size <= small.most[3]) {
+      pieces = 1 + std::size_t{size > small.most[0]} + std::size_t{size > small.most[1]} +
+               std::size_t{size > small.most[2]};
+      if (points.size() + pieces > point_budget) pieces = 1;
+      step = small.step[pieces];
+      return;
+    }
+    pieces = curve_pieces(second_difference, scale, tol);
+    if (points.size() + pieces > point_budget) pieces = 1;
+    step = 1.0f / static_cast<float>(pieces);
+  };
+  const bool by_square = !plain_curves && tol == FILL_TOLERANCE;
+  // The same count and step from a squared length within most[3].
+  auto count_squared = [&](float q, const std::array<float, 4>& most, std::size_t& pieces,
+                           float& step) {
+    pieces = 1 + std::size_t{q > most[0]} + std::size_t{q > most[1]} + std::size_t{q > most[2]};
+    if (points.size() + pieces > point_budget) pieces = 1;
+    step = SMALL_COUNTS.step[pieces];
+  };
   auto end_subpath = [&](bool closed) {
     if (s < points.size()) subpaths.push_back({s, points.size(), closed});
     s = points.size();
@@ -177,9 +247,15 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
       case PathVerb::Quad: {
         Vec2 c = t.apply(p[0]);
         Vec2 e = t.apply(p[1]);
-        std::size_t pieces = curve_pieces(length(p0 - 2.0f * c + e), 0.25f, tol);
-        if (points.size() + pieces > point_budget) pieces = 1;
-        float step = 1.0f / static_cast<float>(pieces);
+        std::size_t pieces;
+        float step;
+        const Vec2 sd = p0 - 2.0f * c + e;
+        const float q = sd.x * sd.x + sd.y * sd.y;
+        if (by_square && q <= QUAD_SQUARED[3]) {
+          count_squared(q, QUAD_SQUARED, pieces, step);
+        } else {
+          count_pieces(std::sqrt(q), 0.25f, pieces, step);
+        }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
           // Small glyph curves: one vector of points, appended without growing the buffer
@@ -215,10 +291,16 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         Vec2 c1 = t.apply(p[0]);
         Vec2 c2 = t.apply(p[1]);
         Vec2 e = t.apply(p[2]);
-        float d = std::fmax(length(p0 - 2.0f * c1 + c2), length(c1 - 2.0f * c2 + e));
-        std::size_t pieces = curve_pieces(d, 0.75f, tol);
-        if (points.size() + pieces > point_budget) pieces = 1;
-        float step = 1.0f / static_cast<float>(pieces);
+        const Vec2 sa = p0 - 2.0f * c1 + c2, sb = c1 - 2.0f * c2 + e;
+        const float qa = sa.x * sa.x + sa.y * sa.y, qb = sb.x * sb.x + sb.y * sb.y;
+        std::size_t pieces;
+        float step;
+        // Of two numbers the larger square root is the larger one's.
+        if (by_square && qa <= CUBIC_SQUARED[3] && qb <= CUBIC_SQUARED[3]) {
+          count_squared(std::max(qa, qb), CUBIC_SQUARED, pieces, step);
+        } else {
+          count_pieces(std::fmax(std::sqrt(qa), std::sqrt(qb)), 0.75f, pieces, step);
+        }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
           Vec2 four[4];

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovu_gfx::raster {
 
 // An area fraction as a byte, rounding half up with saturation: 0.5 gives 128 (127.5 up),
@@ -23,8 +27,14 @@ inline std::uint8_t coverage_byte(F v) {
 // and mispredicted. Clamping the scaled value gives the same bytes (NaN gives 0 likewise).
 inline std::uint8_t nonzero_coverage_byte(float a) {
   float s = std::fabs(a) * 255.0f;
+#if defined(__SSE2__)
+  // maxss and minss spelled out: from the plain ternaries the compiler makes branches again,
+  // taking the zero byte early. maxss gives its second operand for NaN, as the ternary does.
+  s = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(s), _mm_setzero_ps()), _mm_set_ss(255.0f)));
+#else
   s = 0.0f < s ? s : 0.0f;
   s = s < 255.0f ? s : 255.0f;
+#endif
   const auto q = static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
   return static_cast<std::uint8_t>(q + (s - static_cast<float>(q) >= 0.5f ? 1u : 0u));
 }

@@ -1,31 +1,36 @@
-#include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/rasterizer.h"
-#include "tovu_gfx/raster/vector_route.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "tovu_gfx/raster/coverage_byte.h"
+#include "tovu_gfx/raster/vector_route.h"
+
 namespace tovu_gfx::raster {
 
 namespace {
 
-constexpr float TOLERANCE = 0.02f;
+constexpr float TOLERANCE = FILL_TOLERANCE;
 
 std::uint8_t row_byte(float a, FillRule rule) {
   return coverage_byte(winding_coverage(a, rule));
 }
 
-Span finish_row(float a, Span span, std::size_t e, FillRule rule, std::span<std::uint8_t> out) {
+// q_end: the byte of the row's whole sum.
+Span finish_row_with(std::uint8_t q_end, Span span, std::size_t e, std::span<std::uint8_t> out) {
   // A shape running on past the right edge lost its edges there: carry its coverage on.
-  std::uint8_t q_end = row_byte(a, rule);
   std::size_t width = out.size();
   if (span.second < width && q_end != 0) {
     std::memset(out.data() + span.second, q_end, width - span.second);
     return {span.first, width};
   }
   return {span.first, e};
+}
+
+Span finish_row(float a, Span span, std::size_t e, FillRule rule, std::span<std::uint8_t> out) {
+  return finish_row_with(row_byte(a, rule), span, e, out);
 }
 
 }  // namespace
@@ -59,8 +64,9 @@ template <FillRule Rule>
 #if defined(__x86_64__)
 __attribute__((always_inline))
 #endif
-inline Span convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
-                      const std::uint64_t* touched) {
+inline Span
+convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
+                 const std::uint64_t* touched) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   auto unwritten = [touched](std::size_t block) {
     return (touched[block >> 6] >> (block & 63) & 1) == 0;
@@ -109,24 +115,23 @@ inline Span convert_row_fast(const float* cells, Span span, std::span<std::uint8
     if (byte != 0) std::memset(out.data() + c, byte, run - c);
     c = run;
   }
-  return finish_row(a, span, e, Rule, out);
+  // The last byte worked out is the whole sum's: zero cells after it leave the sum alone.
+  return finish_row_with(byte, span, e, out);
 }
 
 Span convert_row_body(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                       const std::uint64_t* touched) {
-  return rule == FillRule::NonZero
-             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
 }
 
 #if defined(__x86_64__)
 // The same conversion with rounding instructions for trunc: the same bytes.
-__attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span,
-                                                      FillRule rule, std::span<std::uint8_t> out,
+__attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span, FillRule rule,
+                                                      std::span<std::uint8_t> out,
                                                       const std::uint64_t* touched) {
-  return rule == FillRule::NonZero
-             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
+                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
 }
 #endif
 
@@ -149,9 +154,9 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
                      t.apply({b.min.x, b.max.y})};
   Rect tb = point_bounds(corners, 4);
-  PixelRect box = PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x),
-                            ceil_i32(tb.max.y)}
-                      .intersect(clip);
+  PixelRect box =
+      PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x), ceil_i32(tb.max.y)}
+          .intersect(clip);
   if (box.is_empty()) return coverage_;
 
   polylines_.clear();
@@ -160,9 +165,9 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   if (pts.empty()) return coverage_;
 
   Rect fb = polyline_bounds(pts.data(), pts.size());
-  PixelRect target = PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x),
-                               ceil_i32(fb.max.y)}
-                         .intersect(clip);
+  PixelRect target =
+      PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x), ceil_i32(fb.max.y)}
+          .intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
     return coverage_;
   }

@@ -103,6 +103,46 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
     ASSERT_EQ(vec.points.size(), static_cast<std::size_t>(pieces) + 1);
     ASSERT_EQ(vec.points, plain.points) << pieces;
   }
+  // Sizes a few ulps either side of each change of count up to six pieces, where the counts of
+  // small curves come from comparisons: quads of second difference 2h, cubics of h, at a
+  // tolerance other than the rasteriser's.
+  for (int k = 1; k <= 6; ++k) {
+    for (int cubic = 0; cubic < 2; ++cubic) {
+      float h = static_cast<float>(k * k) * 0.03f / (cubic ? 0.75f : 0.5f);
+      for (int i = 0; i < 64; ++i) h = std::nextafter(h, 0.0f);
+      for (int i = 0; i < 128; ++i, h = std::nextafter(h, 1e9f)) {
+        const Path path = cubic ? PathBuilder().move_to(0, 0).cubic_to(0, h, 0, h, 0, 0).build()
+                                : PathBuilder().move_to(0, 0).quad_to(0.5f, h, 1, 0).build();
+        vec.clear();
+        plain.clear();
+        vec.flatten(path, Transform::IDENTITY, 0.03f);
+        plain.flatten(path, Transform::IDENTITY, 0.03f);
+        ASSERT_EQ(vec.points, plain.points) << k << " " << cubic << " " << h;
+      }
+    }
+  }
+  // At the rasteriser's tolerance the counts come from the squared second difference (x, y):
+  // x a few ulps either side of each change of count, y adding fractions of an ulp to x².
+  for (int k = 1; k <= 6; ++k) {
+    for (int cubic = 0; cubic < 2; ++cubic) {
+      float x = static_cast<float>(k * k) * 0.02f / (cubic ? 0.75f : 0.25f);
+      for (int i = 0; i < 16; ++i) x = std::nextafter(x, 0.0f);
+      for (int i = 0; i < 32; ++i, x = std::nextafter(x, 1e9f)) {
+        for (int m = 0; m < 12; ++m) {
+          const float y = x * std::ldexp(static_cast<float>(m), -12);
+          // A quad's second difference is its end point here, a cubic's first one its c2.
+          const Path path =
+              cubic ? PathBuilder().move_to(0, 0).cubic_to(0, 0, x, y, 2 * x, 2 * y).build()
+                    : PathBuilder().move_to(0, 0).quad_to(0, 0, x, y).build();
+          vec.clear();
+          plain.clear();
+          vec.flatten(path, Transform::IDENTITY, 0.02f);
+          plain.flatten(path, Transform::IDENTITY, 0.02f);
+          ASSERT_EQ(vec.points, plain.points) << k << " " << cubic << " " << x << " " << y;
+        }
+      }
+    }
+  }
 }
 
 // The vector bounds against point_bounds over every length to 67, with NaN, infinite and
