@@ -135,9 +135,9 @@ SmallCounts make_small_counts() {
 
 const SmallCounts SMALL_COUNTS = make_small_counts();
 
-// At FILL_TOLERANCE the small counts come straight from the squared second difference, ahead
+// At kFillTolerance the small counts come straight from the squared second difference, ahead
 // of even the length's square root.
-// most[k - 1]: the largest squared length q that curve_pieces(sqrt(q), scale, FILL_TOLERANCE)
+// most[k - 1]: the largest squared length q that curve_pieces(sqrt(q), scale, kFillTolerance)
 // makes k pieces or fewer. The count never decreases with q, and non-negative floats order as
 // their bit patterns, so a search over the patterns finds each.
 std::array<float, 4> squared_limits(float scale) {
@@ -146,7 +146,7 @@ std::array<float, 4> squared_limits(float scale) {
     std::uint32_t lo = 0, hi = 0x7f800000;  // +0 makes 1 piece, +infinity the most
     while (hi - lo > 1) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      if (curve_pieces(std::sqrt(std::bit_cast<float>(mid)), scale, FILL_TOLERANCE) <= k) {
+      if (curve_pieces(std::sqrt(std::bit_cast<float>(mid)), scale, kFillTolerance) <= k) {
         lo = mid;
       } else {
         hi = mid;
@@ -217,7 +217,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
     if (points.size() + pieces > point_budget) pieces = 1;
     step = 1.0f / static_cast<float>(pieces);
   };
-  const bool by_square = !plain_curves && tol == FILL_TOLERANCE;
+  const bool by_square = !plain_curves && tol == kFillTolerance;
   // The same count and step from a squared length within most[3].
   auto count_squared = [&](float q, const std::array<float, 4>& most, std::size_t& pieces,
                            float& step) {

@@ -18,7 +18,7 @@ struct SubpathRange {
 
 // The tolerance coverage is filled at, in pixels. Flattening counts small curves' pieces
 // fastest at it.
-inline constexpr float FILL_TOLERANCE = 0.02f;
+inline constexpr float kFillTolerance = 0.02f;
 
 // Straight-line subpaths in device space. A reusable buffer: flatten appends, clear empties
 // without giving the memory back.

@@ -12,7 +12,7 @@ namespace tovu_gfx::raster {
 
 namespace {
 
-constexpr float TOLERANCE = FILL_TOLERANCE;
+constexpr float TOLERANCE = kFillTolerance;
 
 std::uint8_t row_byte(float a, FillRule rule) {
   return coverage_byte(winding_coverage(a, rule));
