@@ -35,7 +35,7 @@ TrackTotals Pass::size_grid_tracks(NodeId id, int ax, bool final, float column_g
   const GridTracks& sizes = rec.tracks;
 
   s_.tracks.resize(n);
-  bool any_auto = false, any_fraction = false;
+  bool any_auto = s_.plain, any_fraction = s_.plain;
   for (std::uint32_t t = 0; t < n; ++t) {
     const Size sz = sizes.track(ax, t);
     any_auto |= sz.kind == Size::Kind::Auto;

@@ -13,7 +13,7 @@ void Pass::size_children(NodeId id, int ax) {
   Node& leaf = tree_.nodes[id];
   // Most nodes are leaves: a row or column still records its (empty) run of lines, nothing
   // else has work to do. A grid sizes its tracks even when empty.
-  if (leaf.first_child == kNone && leaf.kind != LayoutKind::Grid) {
+  if (!s_.plain && leaf.first_child == kNone && leaf.kind != LayoutKind::Grid) {
     if ((leaf.kind == LayoutKind::Row && ax == 0) || (leaf.kind == LayoutKind::Column && ax == 1)) {
       leaf.first_line = static_cast<std::uint32_t>(tree_.lines.size());
       leaf.line_count = 0;
