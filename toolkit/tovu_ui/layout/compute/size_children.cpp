@@ -21,7 +21,8 @@ void Pass::size_children(NodeId id, int ax) {
     return;
   }
   const Node& n = leaf;
-  collect_children(id);
+  // A grid collects its children with their track demands.
+  if (n.kind != LayoutKind::Grid) collect_children(id);
   const float in = inner(n, ax);
   switch (n.kind) {
     case LayoutKind::Row:
