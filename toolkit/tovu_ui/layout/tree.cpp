@@ -12,8 +12,8 @@ NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) 
   if (parent != kNone && parent >= id) {
     stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
   }
-  Node& n = nodes.emplace_back();
-  static_cast<NodeInputs&>(n) = inputs;
+  // Built from the inputs in place: no zeroed node copied over.
+  Node& n = nodes.emplace_back(inputs);
   n.parent = parent;
   n.measured = measured;
   if (parent != kNone) {

@@ -34,19 +34,27 @@ TrackTotals Pass::size_grid_tracks(NodeId id, int ax, bool final, float column_g
   const std::uint32_t n = ax == 0 ? rec.column_count : rec.row_count;
   const GridTracks& sizes = rec.tracks;
 
-  s_.tracks.clear();
-  for (std::uint32_t t = 0; t < n; ++t)
-    s_.tracks.push_back(track(sizes.track(ax, t), final ? available : 0));
+  s_.tracks.resize(n);
+  bool any_auto = s_.plain, any_fraction = s_.plain;
+  for (std::uint32_t t = 0; t < n; ++t) {
+    const Size sz = sizes.track(ax, t);
+    any_auto |= sz.kind == Size::Kind::Auto;
+    any_fraction |= sz.kind == Size::Kind::Fraction;
+    s_.tracks[t] = track(sz, final ? available : 0);
+  }
 
-  // Items in one track first, so wider items only add what the single ones left short.
-  for (int pass = 0; pass < 2; ++pass) {
+  // Items in one track first, so wider items only add what the single ones left short. Only
+  // Auto tracks take demands here.
+  for (int pass = 0; pass < 2 && any_auto; ++pass) {
     for (const TrackItem& it : s_.track_items) {
       const std::uint32_t e = std::min(it.end, n);
       const bool single = e > it.start && e - it.start == 1;
       if (single == (pass == 0)) fit_track_demand(s_.tracks, it, sizes, ax, g);
     }
   }
-  for (const TrackItem& it : s_.track_items) {
+  // Only Fraction tracks take what is still short.
+  for (const TrackItem& it :
+       any_fraction ? std::span<const TrackItem>(s_.track_items) : std::span<const TrackItem>()) {
     const std::uint32_t e = std::min(it.end, n);
     const std::uint32_t s = std::min(it.start, e);
     std::uint32_t fractions = 0;

@@ -52,6 +52,8 @@ struct PassScratch {
   std::vector<TrackItem> track_items;
   std::vector<FlexItem> tracks;
   std::vector<float> offsets;  // a grid's column offsets, then its row offsets
+  // Every node takes the general route, skipping nothing: what the shortcuts are tested against.
+  bool plain = false;
 };
 
 struct TrackTotals {

@@ -26,6 +26,14 @@ void set_rect(Node& ch, Vec2 min) {
 
 void Pass::place_children(NodeId id) {
   auto& nodes = tree_.nodes;
+  if (Node& leaf = nodes[id];
+      !s_.plain && leaf.first_child == kNone && leaf.kind != LayoutKind::Grid) {
+    // Nothing inside reaches past the origin: the content is the node's own box.
+    const Vec2 extent{0, 0};
+    leaf.content_size = {std::max(trail(leaf.inset, 0) + extent.x, leaf.rect.width()),
+                         std::max(trail(leaf.inset, 1) + extent.y, leaf.rect.height())};
+    return;
+  }
   const Node& n = nodes[id];
   const Vec2 scroll = finite(n.scroll_offset);
   // The extent is measured from here, so scrolling moves children but not the content size.

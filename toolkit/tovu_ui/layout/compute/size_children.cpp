@@ -10,8 +10,19 @@ namespace tovu_ui::layout {
 using namespace axis;
 
 void Pass::size_children(NodeId id, int ax) {
-  const Node& n = tree_.nodes[id];
-  collect_children(id);
+  Node& leaf = tree_.nodes[id];
+  // Most nodes are leaves: a row or column still records its (empty) run of lines, nothing
+  // else has work to do. A grid sizes its tracks even when empty.
+  if (!s_.plain && leaf.first_child == kNone && leaf.kind != LayoutKind::Grid) {
+    if ((leaf.kind == LayoutKind::Row && ax == 0) || (leaf.kind == LayoutKind::Column && ax == 1)) {
+      leaf.first_line = static_cast<std::uint32_t>(tree_.lines.size());
+      leaf.line_count = 0;
+    }
+    return;
+  }
+  const Node& n = leaf;
+  // A grid collects its children with their track demands.
+  if (n.kind != LayoutKind::Grid) collect_children(id);
   const float in = inner(n, ax);
   switch (n.kind) {
     case LayoutKind::Row:
