@@ -175,7 +175,13 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   const std::size_t stride = width_ + 2;
   const float slope = (qx - px) / (qy - py);
   float x = px;
-  for (std::size_t y = y_begin; y < y_end; ++y) {
+  std::size_t y = y_begin;
+  // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
+  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 1 && y_end - y_begin >= 16 &&
+      y_end <= (std::size_t{1} << 24) && width_ < (std::size_t{1} << 24)) {
+    y = add_rows_avx2(y, y_end, x, py, qy, slope, dir);
+  }
+  for (; y < y_end; ++y) {
     float fy = static_cast<float>(y);
     float dy = std::min(fy + 1, qy) - std::max(fy, py);
     float xn = std::clamp(x + slope * dy, 0.0f, W);
@@ -486,6 +492,68 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   }
 }
 
+__attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
+    std::size_t y, std::size_t y_end, float& x_io, float py, float qy, float slope, float dir) {
+  const float W = static_cast<float>(width_);
+  const __m256 w = _mm256_set1_ps(W);
+  const __m256i wi = _mm256_set1_epi32(static_cast<int>(width_));
+  const __m256 vpy = _mm256_set1_ps(py), vqy = _mm256_set1_ps(qy);
+  const __m256 vslope = _mm256_set1_ps(slope), vdir = _mm256_set1_ps(dir);
+  const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 zero = _mm256_setzero_ps();
+  const std::size_t stride = width_ + 2;
+  float* const cells = cells_.data();
+  std::uint64_t* const touched = touched_.data();
+  Span* const spans = spans_.data();
+  const std::size_t words = words_;
+  float x = x_io;
+  for (; y + 8 <= y_end; y += 8) {
+    // Each row's starting column, as add_piece's walk carries it but without the clamp, which
+    // leaves a column as it is unless it is below 0 or past W: only the adds wait on each other.
+    // Built in registers: lanes stored one by one and read back whole would wait on the stores.
+    float xs[9];
+    xs[0] = x;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const float fk = static_cast<float>(y + k);
+      xs[k + 1] = xs[k] + slope * (std::min(fk + 1, qy) - std::max(fk, py));
+    }
+    const __m256 fy = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(y)), steps);
+    const __m256 next = _mm256_setr_ps(xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7], xs[8]);
+    const __m256 clamped =
+        _mm256_or_ps(_mm256_cmp_ps(next, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, next, _CMP_LT_OQ));
+    const __m256 xv = _mm256_setr_ps(xs[0], xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7]);
+    const RowLanes r = row_lanes(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(r.ok)) != 0xff || _mm256_movemask_ps(clamped) != 0) {
+      break;
+    }
+    alignas(32) std::int32_t i0[8], te[8];
+    alignas(32) float c0[8], c1[8], c2[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i0), r.i0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(te), r.touch_end);
+    _mm256_store_ps(c0, r.c0);
+    _mm256_store_ps(c1, r.c1);
+    _mm256_store_ps(c2, r.c2);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t row = y + k;
+      const auto first = static_cast<std::size_t>(i0[k]);
+      const auto end = static_cast<std::size_t>(te[k]);
+      std::uint64_t* bits = touched + row * words;
+      const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
+      bits[b0 >> 6] |= 1ULL << (b0 & 63);
+      bits[b1 >> 6] |= 1ULL << (b1 & 63);
+      Span& sp = spans[row];
+      sp = {std::min(sp.first, first), std::max(sp.second, end)};
+      float* cell = cells + row * stride + first;
+      cell[0] += c0[k];
+      cell[1] += c1[k];
+      cell[2] += c2[k];
+    }
+    x = xs[8];
+  }
+  x_io = x;
+  return y;
+}
+
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
   if (n == 0) return;
@@ -512,6 +580,10 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   }
 }
 #else
+std::size_t Accumulator::add_rows_avx2(std::size_t y, std::size_t, float&, float, float, float,
+                                       float) {
+  return y;
+}
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }

@@ -86,6 +86,11 @@ class Accumulator {
   bool same_blocks(std::size_t a, std::size_t b) const;
   // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
+  // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
+  // within three cells and left of the grid's last column: add_piece's cells, with x carried
+  // row to row as it carries it. Returns the first row not done; x is the column there.
+  std::size_t add_rows_avx2(std::size_t y, std::size_t y_end, float& x, float py, float qy,
+                            float slope, float dir);
 
   std::vector<float> cells_;
   // An unwritten row's span is {SIZE_MAX, 0}, so that marking cells is a min and a max.

@@ -264,16 +264,17 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
   EXPECT_EQ(vector_route(), chosen);
 }
 
-// Vertical lines take a shortcut through their whole rows: the same cells, spans and written
-// blocks as the row-by-row walk, at integer, fractional, clamped and signed-zero columns, with
-// ends on and between rows, both directions, under every vector route.
-TEST(Rasterizer, VerticalLinesMatchTheRowByRowWalk) {
+// Vertical lines take a shortcut through their whole rows, and long steep ones are walked
+// eight rows at a time: the same cells, spans and written blocks as the row-by-row walk, at
+// integer, fractional, clamped and signed-zero columns, slopes either side of one, runs into
+// the grid's edges, ends on and between rows, both directions, under every vector route.
+TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
     if (!vector_route_supported(route)) continue;
     set_vector_route(route);
     std::mt19937 rng(77);
-    for (std::uint32_t w : {1u, 7u, 30u, 67u, 300u}) {
+    for (std::uint32_t w : {1u, 7u, 30u, 67u, 300u, 1100u}) {
       const float W = static_cast<float>(w);
       const float columns[] = {-0.0f, 0.0f, 0.5f, 1.0f, 3.25f, W - 0.5f, W, W + 2, -3, NaN};
       std::uniform_real_distribution<float> row(-5, 45);
@@ -292,11 +293,25 @@ TEST(Rasterizer, VerticalLinesMatchTheRowByRowWalk) {
         fast.add_line(x, y0, x1, y1);
         plain.add_line(x, y0, x1, y1);
       }
+      const float slopes[] = {1.0f, -1.0f, 0.99999994f, 1.0000001f, 0.5f, -0.001f, 1e-30f};
+      std::uniform_real_distribution<float> slope(-1.05f, 1.05f);
+      for (int i = 0; i < 400; ++i) {
+        const float s = i % 3 == 0 ? slopes[i % std::size(slopes)] : slope(rng);
+        float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
+        float y0 = row(rng), y1 = row(rng);
+        if (i % 5 == 1) y0 = std::round(y0);
+        if (i % 5 == 2) y1 = std::round(y1);
+        const float x1 = x + s * (y1 - y0);
+        fast.add_line(x, y0, x1, y1);
+        plain.add_line(x, y0, x1, y1);
+      }
       for (std::size_t r = 0; r < 40; ++r) {
         ASSERT_EQ(fast.span(r), plain.span(r)) << int(route) << " width " << w << " row " << r;
         ASSERT_EQ(0, std::memcmp(fast.row(r), plain.row(r), (w + 2) * sizeof(float)))
             << int(route) << " width " << w << " row " << r;
-        ASSERT_EQ(0, std::memcmp(fast.touched_row(r), plain.touched_row(r), sizeof(std::uint64_t)))
+        ASSERT_EQ(0, std::memcmp(fast.touched_row(r), plain.touched_row(r),
+                                 ((w + 2 + Accumulator::BLOCK - 1) / Accumulator::BLOCK + 63) / 64 *
+                                     sizeof(std::uint64_t)))
             << int(route) << " width " << w << " row " << r;
       }
     }
