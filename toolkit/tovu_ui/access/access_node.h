@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,10 +75,77 @@ using Action = std::variant<actions::Click, actions::Focus, actions::Toggle, act
                             actions::SetSelection, actions::Expand, actions::Collapse,
                             actions::ScrollIntoView, actions::ShowContextMenu>;
 
+// A node's actions in order, the first two held inline: a frame builds every node again, and
+// nearly all accept one or two, so most frames allocate no list at all.
+class ActionList {
+ public:
+  using value_type = Action;
+  using iterator = Action*;
+  using const_iterator = const Action*;
+
+  ActionList() = default;
+  ActionList(std::initializer_list<Action> list) { assign(list); }
+  ActionList(const ActionList&) = default;
+  ActionList& operator=(const ActionList&) = default;
+  ActionList(ActionList&& other) noexcept
+      : inline_(std::move(other.inline_)), spilled_(std::move(other.spilled_)), size_(other.size_) {
+    other.size_ = 0;
+    other.spilled_.clear();
+  }
+  ActionList& operator=(ActionList&& other) noexcept {
+    inline_ = std::move(other.inline_);
+    spilled_.swap(other.spilled_);
+    other.spilled_.clear();
+    size_ = other.size_;
+    other.size_ = 0;
+    return *this;
+  }
+  ActionList& operator=(std::initializer_list<Action> list) {
+    assign(list);
+    return *this;
+  }
+  ActionList& operator=(std::span<const Action> list) {
+    assign(list);
+    return *this;
+  }
+
+  void push_back(Action action);
+  void clear() {
+    size_ = 0;
+    spilled_.clear();
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Action* data() { return size_ > kInline ? spilled_.data() : inline_.data(); }
+  const Action* data() const { return size_ > kInline ? spilled_.data() : inline_.data(); }
+  Action* begin() { return data(); }
+  Action* end() { return data() + size_; }
+  const Action* begin() const { return data(); }
+  const Action* end() const { return data() + size_; }
+  Action& operator[](std::size_t i) { return data()[i]; }
+  const Action& operator[](std::size_t i) const { return data()[i]; }
+
+  friend bool operator==(const ActionList& a, const ActionList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const ActionList& a, const std::vector<Action>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static constexpr std::size_t kInline = 2;
+
+  void assign(std::span<const Action> list);
+
+  std::array<Action, kInline> inline_{};
+  std::vector<Action> spilled_;  // every action, once there are more than fit inline
+  std::size_t size_ = 0;
+};
+
 // Whether the list holds an equal action: same kind and equal payload.
 bool slice_contains(const Action& action, std::span<const Action> list);
 // Appends the action unless an equal one is listed.
-void add_once(std::vector<Action>& list, Action action);
+void add_once(ActionList& list, Action action);
 
 namespace values {
 struct Number {
@@ -95,7 +164,7 @@ using AccessValue = std::variant<std::monostate, values::Number, values::Text>;
 struct AccessNode {
   // Numeric properties the widget library fills for its own widgets; carried along here.
   std::array<std::optional<float>, 5> numbers{};
-  std::vector<Action> actions;
+  ActionList actions;
   std::optional<std::string> name;
   std::optional<std::string> description;  // a widget's tooltip text lands here
   AccessValue value;
