@@ -17,6 +17,7 @@ void FrameTree::restart(Node root) {
   if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
   if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
+  if (spare_names.size() < nodes.size()) spare_names.resize(nodes.size());
   const std::size_t inline_text = std::string().capacity();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     Node& n = nodes[i];
@@ -29,6 +30,10 @@ void FrameTree::restart(Node root) {
       if (text->text.capacity() > std::max(inline_text, spare_texts[i].capacity())) {
         spare_texts[i].swap(text->text);
       }
+    }
+    if (std::string* name = n.access.name ? &*n.access.name : nullptr;
+        name && name->capacity() > std::max(inline_text, spare_names[i].capacity())) {
+      spare_names[i].swap(*name);
     }
   }
   nodes.clear();
@@ -122,6 +127,11 @@ NodeIndex FrameTree::append(Node&& node, const Append& how) {
       if (index < spare_texts.size()) text->text.swap(spare_texts[index]);
       text->text.assign(*how.text);
     }
+  }
+  if (how.name && !node.access.name) {
+    std::string& name = node.access.name.emplace();
+    if (index < spare_names.size()) name.swap(spare_names[index]);
+    name.assign(*how.name);
   }
   nodes.push_back(std::move(node));
   if (!how.floating_owner) {
