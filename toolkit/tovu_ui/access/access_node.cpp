@@ -10,12 +10,12 @@ bool slice_contains(const Action& action, std::span<const Action> list) {
 
 void ActionList::push_back(Action action) {
   if (size_ < kInline) {
-    inline_[size_] = std::move(action);
+    std::construct_at(inline_ + size_, std::move(action));
   } else {
     if (size_ == kInline) {
-      spilled_.clear();
       spilled_.reserve(kInline * 2);
       for (Action& a : inline_) spilled_.push_back(std::move(a));
+      std::destroy_n(inline_, kInline);
     }
     spilled_.push_back(std::move(action));
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,28 +77,35 @@ using Action = std::variant<actions::Click, actions::Focus, actions::Toggle, act
                             actions::ScrollIntoView, actions::ShowContextMenu>;
 
 // A node's actions in order, the first two held inline: a frame builds every node again, and
-// nearly all accept one or two, so most frames allocate no list at all.
+// nearly all accept none, one or two, so most frames allocate no list at all. Only the listed
+// inline actions are alive, so an empty list moves and goes as cheaply as an empty vector.
 class ActionList {
  public:
   using value_type = Action;
   using iterator = Action*;
   using const_iterator = const Action*;
 
-  ActionList() = default;
+  ActionList() noexcept {}
   ActionList(std::initializer_list<Action> list) { assign(list); }
-  ActionList(const ActionList&) = default;
-  ActionList& operator=(const ActionList&) = default;
+  ActionList(const ActionList& other) : spilled_(other.spilled_), size_(other.size_) {
+    if (!spilled()) std::uninitialized_copy_n(other.inline_, size_, inline_);
+  }
   ActionList(ActionList&& other) noexcept
-      : inline_(std::move(other.inline_)), spilled_(std::move(other.spilled_)), size_(other.size_) {
-    other.size_ = 0;
-    other.spilled_.clear();
+      : spilled_(std::move(other.spilled_)), size_(other.size_) {
+    if (!spilled()) std::uninitialized_move_n(other.inline_, size_, inline_);
+    other.clear();
+  }
+  ActionList& operator=(const ActionList& other) {
+    if (this != &other) assign(other);
+    return *this;
   }
   ActionList& operator=(ActionList&& other) noexcept {
-    inline_ = std::move(other.inline_);
+    if (this == &other) return *this;
+    clear();
     spilled_.swap(other.spilled_);
-    other.spilled_.clear();
     size_ = other.size_;
-    other.size_ = 0;
+    if (!spilled()) std::uninitialized_move_n(other.inline_, size_, inline_);
+    other.clear();
     return *this;
   }
   ActionList& operator=(std::initializer_list<Action> list) {
@@ -108,16 +116,18 @@ class ActionList {
     assign(list);
     return *this;
   }
+  ~ActionList() { destroy_inline(); }
 
   void push_back(Action action);
-  void clear() {
-    size_ = 0;
+  void clear() noexcept {
+    destroy_inline();
     spilled_.clear();
+    size_ = 0;
   }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  Action* data() { return size_ > kInline ? spilled_.data() : inline_.data(); }
-  const Action* data() const { return size_ > kInline ? spilled_.data() : inline_.data(); }
+  Action* data() { return spilled() ? spilled_.data() : inline_; }
+  const Action* data() const { return spilled() ? spilled_.data() : inline_; }
   Action* begin() { return data(); }
   Action* end() { return data() + size_; }
   const Action* begin() const { return data(); }
@@ -135,9 +145,15 @@ class ActionList {
  private:
   static constexpr std::size_t kInline = 2;
 
+  bool spilled() const { return size_ > kInline; }
+  void destroy_inline() noexcept {
+    if (!spilled()) std::destroy_n(inline_, size_);
+  }
   void assign(std::span<const Action> list);
 
-  std::array<Action, kInline> inline_{};
+  union {
+    Action inline_[kInline];  // the first `size_` are alive while they fit
+  };
   std::vector<Action> spilled_;  // every action, once there are more than fit inline
   std::size_t size_ = 0;
 };
