@@ -333,7 +333,9 @@ int main(int argc, char** argv) {
 
   // Warm: the same screen again, to the display list.
   auto warm = [&] { sink += ours.done(ours.frame()); };
-  warm();
+  // Frames alternate between two sets of trees and lists, so both sets have grown to this
+  // screen only after the third frame.
+  for (int i = 0; i < 3; ++i) warm();
   const long before = bench::heap_allocations.load();
   warm();
   const long warm_allocations = bench::heap_allocations.load() - before;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,14 +21,40 @@ class PointerVelocityTracker {
     Duration time{};
   };
 
+  // The samples in a fixed ring, so that recording one a frame never allocates.
+  class Samples {
+   public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Sample& operator[](std::size_t i) const { return items_[(head_ + i) % kCapacity]; }
+    const Sample& front() const { return (*this)[0]; }
+    const Sample& back() const { return (*this)[size_ - 1]; }
+    void push_back(const Sample& sample) {
+      if (size_ == kCapacity) pop_front();
+      items_[(head_ + size_) % kCapacity] = sample;
+      ++size_;
+    }
+    void pop_front() {
+      head_ = (head_ + 1) % kCapacity;
+      --size_;
+    }
+    void clear() { head_ = size_ = 0; }
+
+   private:
+    static constexpr std::size_t kCapacity = 129;  // the most kept, and the one just recorded
+    std::array<Sample, kCapacity> items_{};
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+  };
+
   void record(Vec2 position, Duration time);
   // Logical pixels per second over the last 100 ms before `now`.
   Vec2 velocity(Duration now) const;
   void clear() { samples_.clear(); }
-  const std::deque<Sample>& samples() const { return samples_; }
+  const Samples& samples() const { return samples_; }
 
  private:
-  std::deque<Sample> samples_;
+  Samples samples_;
 };
 
 // The open click sequence: consecutive presses of one button close in time and place.

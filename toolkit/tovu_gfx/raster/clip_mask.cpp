@@ -1,10 +1,11 @@
 #include "tovu_gfx/raster/clip_mask.h"
-#include "tovu_gfx/raster/coverage_byte.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "tovu_gfx/raster/coverage_byte.h"
 
 namespace tovu_gfx::raster {
 
@@ -18,17 +19,25 @@ std::int32_t add_saturating(std::int32_t v, std::int32_t d) {
 
 // The bytes of `source` (a mask over `from`) under `to`, which lies inside `from` once
 // `from` is moved by (dx, dy). Offsets in 64 bits: the move may have saturated.
-std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& source, const PixelRect& from,
-                              const PixelRect& to, std::int32_t dx = 0, std::int32_t dy = 0) {
+// Written into `out`, whose storage is reused.
+void cut_into(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> source,
+              const PixelRect& from, const PixelRect& to, std::int32_t dx = 0,
+              std::int32_t dy = 0) {
   std::size_t src_w = static_cast<std::size_t>(from.width());
   std::size_t w = static_cast<std::size_t>(to.width());
   std::size_t h = static_cast<std::size_t>(to.height());
-  std::vector<std::uint8_t> out(w * h);
+  out.resize(w * h);
   auto col = static_cast<std::size_t>(std::int64_t{to.x0} - (std::int64_t{from.x0} + dx));
   auto row = static_cast<std::size_t>(std::int64_t{to.y0} - (std::int64_t{from.y0} + dy));
   for (std::size_t r = 0; r < h; ++r) {
     std::memcpy(out.data() + r * w, source.data() + (row + r) * src_w + col, w);
   }
+}
+
+std::vector<std::uint8_t> cut(std::span<const std::uint8_t> source, const PixelRect& from,
+                              const PixelRect& to, std::int32_t dx = 0, std::int32_t dy = 0) {
+  std::vector<std::uint8_t> out;
+  cut_into(out, source, from, to, dx, dy);
   return out;
 }
 
@@ -78,22 +87,29 @@ void multiply_row_by(std::uint8_t* dst, std::size_t n, std::uint8_t factor) {
 ClipMask ClipMask::from_edges(double x0, double y0, double x1, double y1) {
   PixelRect b{floor_i32(x0), floor_i32(y0), ceil_i32(x1), ceil_i32(y1)};
   if (b.is_empty() || !(x1 > x0) || !(y1 > y0)) return ClipMask{};
-  bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
-               y1 == std::floor(y1);
+  bool whole =
+      x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) && y1 == std::floor(y1);
   if (whole) return ClipMask{clip::Rect{}, b};
   return ClipMask{clip::SoftRect{x0, y0, x1, y1}, b};
 }
 
 ClipMask ClipMask::from_coverage(const CoverageBuffer& coverage, const ClipMask& enclosing) {
+  std::vector<std::uint8_t> storage;
+  return from_coverage(coverage, enclosing, storage);
+}
+
+ClipMask ClipMask::from_coverage(const CoverageBuffer& coverage, const ClipMask& enclosing,
+                                 std::vector<std::uint8_t>& storage) {
   PixelRect b = coverage.rect().intersect(enclosing.bounds);
   if (b.is_empty()) return ClipMask{};
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes = std::move(storage);
+  storage.clear();
   const PixelRect& src = coverage.rect();
   if (enclosing.bounds.contains(src)) {
     std::size_t n = static_cast<std::size_t>(src.width() * src.height());
     bytes.assign(coverage.data().begin(), coverage.data().begin() + static_cast<std::ptrdiff_t>(n));
   } else {
-    bytes = cut(coverage.data(), src, b);
+    cut_into(bytes, coverage.data(), src, b);
   }
   if (!std::holds_alternative<clip::Rect>(enclosing.shape)) multiply_rows(bytes, b, enclosing);
   return mask_of(std::move(bytes), b);
@@ -146,7 +162,8 @@ ClipMask ClipMask::intersect(const ClipMask& a, const ClipMask& b) {
         same_rows(bounds.y0) && same_rows(std::int64_t{bounds.y1} - 1)) {
       return ClipMask{merged, bounds};
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bounds.width() * bounds.height()), 255);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bounds.width() * bounds.height()),
+                                    255);
     multiply_rows(bytes, bounds, a);
     multiply_rows(bytes, bounds, b);
     return mask_of(std::move(bytes), bounds);
@@ -163,7 +180,9 @@ void ClipMask::apply_row(std::int32_t y, std::int32_t x, std::span<std::uint8_t>
     std::int64_t end = start + static_cast<std::int64_t>(row.size());
     std::int64_t first = bounds.x0;
     std::int64_t last = std::int64_t{bounds.x1} - 1;
-    auto at = [&](std::int64_t c) -> std::uint8_t& { return row[static_cast<std::size_t>(c - start)]; };
+    auto at = [&](std::int64_t c) -> std::uint8_t& {
+      return row[static_cast<std::size_t>(c - start)];
+    };
     if (first >= start && first < end) {
       at(first) = mul_coverage(at(first), coverage_byte(cy * soft->column_coverage(first)));
     }

@@ -53,6 +53,9 @@ struct ClipMask {
   static ClipMask from_edges(double x0, double y0, double x1, double y1);
   // The coverage inside the enclosing clip, as a mask.
   static ClipMask from_coverage(const CoverageBuffer& coverage, const ClipMask& enclosing);
+  // The same, its bytes written into `storage`'s room; `storage` is left empty when taken.
+  static ClipMask from_coverage(const CoverageBuffer& coverage, const ClipMask& enclosing,
+                                std::vector<std::uint8_t>& storage);
   // The clip moved by (dx, dy) and cut to `limit`.
   static ClipMask translate_into(const ClipMask& source, std::int32_t dx, std::int32_t dy,
                                  const PixelRect& limit);

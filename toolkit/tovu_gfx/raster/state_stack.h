@@ -37,6 +37,8 @@ class StateStack {
     if (transforms_.size() > floor().transforms) transforms_.pop_back();
   }
   void push_clip(Clip clip) { clips_.push_back(std::move(clip)); }
+  // The clip the next pop removes; none when a pop would stop at the floor.
+  Clip* poppable_clip() { return clips_.size() > floor().clips ? &clips_.back() : nullptr; }
   void pop_clip() {
     if (clips_.size() > floor().clips) clips_.pop_back();
   }

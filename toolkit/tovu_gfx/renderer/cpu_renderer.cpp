@@ -132,7 +132,7 @@ void CpuRenderer::run(Replay& r, std::span<const DrawCmd> commands) {
                    [&](const cmd::PushTransform& p) { r.state.push_transform(p.transform); },
                    [&](const cmd::PopTransform&) { r.state.pop_transform(); },
                    [&](const cmd::PushClip& p) { push_clip(r, p.shape); },
-                   [&](const cmd::PopClip&) { r.state.pop_clip(); },
+                   [&](const cmd::PopClip&) { pop_clip(r); },
                    [&](const cmd::PushLayer&) { n = push_layer_command(r, commands, n); },
                    [&](const cmd::PopLayer&) { pop_layer(r); },
                },
@@ -261,7 +261,23 @@ void CpuRenderer::push_clip(Replay& r, const Shape& shape) {
     return;
   }
   const CoverageBuffer& coverage = rasterizer_.fill_shape(shape, t, current.bounds);
-  r.state.push_clip(ReplayClip{ClipMask::from_coverage(coverage, current), full});
+  std::vector<std::uint8_t> bytes;
+  if (!spare_masks_.empty()) {
+    bytes = std::move(spare_masks_.back());
+    spare_masks_.pop_back();
+  }
+  r.state.push_clip(ReplayClip{ClipMask::from_coverage(coverage, current, bytes), full});
+  if (bytes.capacity() > 0) spare_masks_.push_back(std::move(bytes));
+}
+
+void CpuRenderer::pop_clip(Replay& r) {
+  // A mask's bytes go back to the spares for the next clip.
+  if (ReplayClip* top = r.state.poppable_clip()) {
+    if (auto* mask = std::get_if<raster::clip::Mask>(&top->mask.shape)) {
+      spare_masks_.push_back(std::move(mask->bytes));
+    }
+  }
+  r.state.pop_clip();
 }
 
 // [SECTION] Drawing

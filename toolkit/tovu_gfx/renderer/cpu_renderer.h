@@ -77,6 +77,7 @@ class CpuRenderer {
                                 std::span<const DrawCmd> commands, std::size_t n);
   bool pop_layer(Replay& r);
   void push_clip(Replay& r, const Shape& shape);
+  void pop_clip(Replay& r);
 
   void clear(Replay& r, const Color& c);
   void fill(Replay& r, const cmd::Fill& f);
@@ -94,6 +95,7 @@ class CpuRenderer {
   BlurCache blur_cache_;
   LayerCache layer_cache_;
   std::deque<Replay> replays_;
+  std::vector<std::vector<std::uint8_t>> spare_masks_;  // the bytes of popped clip masks
   std::size_t depth_ = 0;
   FootprintWalk walk_{Transform::IDENTITY, {}};  // scratch of the layer bounds
   bool top_level_ = false;

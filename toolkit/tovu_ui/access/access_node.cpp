@@ -8,7 +8,26 @@ bool slice_contains(const Action& action, std::span<const Action> list) {
   return std::find(list.begin(), list.end(), action) != list.end();
 }
 
-void add_once(std::vector<Action>& list, Action action) {
+void ActionList::push_back(Action action) {
+  if (size_ < kInline) {
+    std::construct_at(inline_ + size_, std::move(action));
+  } else {
+    if (size_ == kInline) {
+      spilled_.reserve(kInline * 2);
+      for (Action& a : inline_) spilled_.push_back(std::move(a));
+      std::destroy_n(inline_, kInline);
+    }
+    spilled_.push_back(std::move(action));
+  }
+  ++size_;
+}
+
+void ActionList::assign(std::span<const Action> list) {
+  clear();
+  for (const Action& a : list) push_back(a);
+}
+
+void add_once(ActionList& list, Action action) {
   if (!slice_contains(action, list)) list.push_back(std::move(action));
 }
 

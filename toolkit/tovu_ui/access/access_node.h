@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,10 +76,92 @@ using Action = std::variant<actions::Click, actions::Focus, actions::Toggle, act
                             actions::SetSelection, actions::Expand, actions::Collapse,
                             actions::ScrollIntoView, actions::ShowContextMenu>;
 
+// A node's actions in order, the first two held inline: a frame builds every node again, and
+// nearly all accept none, one or two, so most frames allocate no list at all. Only the listed
+// inline actions are alive, so an empty list moves and goes as cheaply as an empty vector.
+class ActionList {
+ public:
+  using value_type = Action;
+  using iterator = Action*;
+  using const_iterator = const Action*;
+
+  ActionList() noexcept {}
+  ActionList(std::initializer_list<Action> list) { assign(list); }
+  ActionList(const ActionList& other) : spilled_(other.spilled_), size_(other.size_) {
+    if (!spilled()) std::uninitialized_copy_n(other.inline_, size_, inline_);
+  }
+  ActionList(ActionList&& other) noexcept
+      : spilled_(std::move(other.spilled_)), size_(other.size_) {
+    if (!spilled()) std::uninitialized_move_n(other.inline_, size_, inline_);
+    other.clear();
+  }
+  ActionList& operator=(const ActionList& other) {
+    if (this != &other) assign(other);
+    return *this;
+  }
+  ActionList& operator=(ActionList&& other) noexcept {
+    if (this == &other) return *this;
+    clear();
+    spilled_.swap(other.spilled_);
+    size_ = other.size_;
+    if (!spilled()) std::uninitialized_move_n(other.inline_, size_, inline_);
+    other.clear();
+    return *this;
+  }
+  ActionList& operator=(std::initializer_list<Action> list) {
+    assign(list);
+    return *this;
+  }
+  ActionList& operator=(std::span<const Action> list) {
+    assign(list);
+    return *this;
+  }
+  ~ActionList() { destroy_inline(); }
+
+  void push_back(Action action);
+  void clear() noexcept {
+    destroy_inline();
+    spilled_.clear();
+    size_ = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  Action* data() { return spilled() ? spilled_.data() : inline_; }
+  const Action* data() const { return spilled() ? spilled_.data() : inline_; }
+  Action* begin() { return data(); }
+  Action* end() { return data() + size_; }
+  const Action* begin() const { return data(); }
+  const Action* end() const { return data() + size_; }
+  Action& operator[](std::size_t i) { return data()[i]; }
+  const Action& operator[](std::size_t i) const { return data()[i]; }
+
+  friend bool operator==(const ActionList& a, const ActionList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const ActionList& a, const std::vector<Action>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static constexpr std::size_t kInline = 2;
+
+  bool spilled() const { return size_ > kInline; }
+  void destroy_inline() noexcept {
+    if (!spilled()) std::destroy_n(inline_, size_);
+  }
+  void assign(std::span<const Action> list);
+
+  union {
+    Action inline_[kInline];  // the first `size_` are alive while they fit
+  };
+  std::vector<Action> spilled_;  // every action, once there are more than fit inline
+  std::size_t size_ = 0;
+};
+
 // Whether the list holds an equal action: same kind and equal payload.
 bool slice_contains(const Action& action, std::span<const Action> list);
 // Appends the action unless an equal one is listed.
-void add_once(std::vector<Action>& list, Action action);
+void add_once(ActionList& list, Action action);
 
 namespace values {
 struct Number {
@@ -95,7 +180,7 @@ using AccessValue = std::variant<std::monostate, values::Number, values::Text>;
 struct AccessNode {
   // Numeric properties the widget library fills for its own widgets; carried along here.
   std::array<std::optional<float>, 5> numbers{};
-  std::vector<Action> actions;
+  ActionList actions;
   std::optional<std::string> name;
   std::optional<std::string> description;  // a widget's tooltip text lands here
   AccessValue value;

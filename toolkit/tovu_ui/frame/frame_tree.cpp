@@ -17,6 +17,7 @@ void FrameTree::restart(Node root) {
   if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
   if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
+  if (spare_names.size() < nodes.size()) spare_names.resize(nodes.size());
   const std::size_t inline_text = std::string().capacity();
   // Each node gives up its lists and is destroyed in one visit, back to front: the nodes are
   // too many to stay in cache between two passes over them.
@@ -32,6 +33,10 @@ void FrameTree::restart(Node root) {
       if (text->text.capacity() > std::max(inline_text, spare_texts[i].capacity())) {
         spare_texts[i].swap(text->text);
       }
+    }
+    if (std::string* name = n.access.name ? &*n.access.name : nullptr;
+        name && name->capacity() > std::max(inline_text, spare_names[i].capacity())) {
+      spare_names[i].swap(*name);
     }
     nodes.pop_back();
   }
@@ -135,6 +140,11 @@ NodeIndex FrameTree::finish_append(const Append& how) {
       if (index < spare_texts.size()) text->text.swap(spare_texts[index]);
       text->text.assign(*how.text);
     }
+  }
+  if (how.name && !node.access.name) {
+    std::string& name = node.access.name.emplace();
+    if (index < spare_names.size()) name.swap(spare_names[index]);
+    name.assign(*how.name);
   }
   if (!how.floating_owner) {
     last_committed = index;

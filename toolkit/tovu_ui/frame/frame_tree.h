@@ -34,6 +34,8 @@ struct Append {
   const layout::GridTracks* tracks = nullptr;
   // The text of the node's text content, written into storage the tree keeps.
   std::optional<std::string_view> text;
+  // The node's accessible name, written the same way.
+  std::optional<std::string_view> name;
   bool wants_record = false;  // the build depends on the previous rectangle
   bool check_position = false;
 };
@@ -47,11 +49,12 @@ struct FrameTree {
   std::vector<FloatingRoot> floating_roots;  // sorted by node
   ImplicitIdCounters implicit_ids;
   NodeIndex last_committed = 0;
-  // The previous pass's children lists, grid tracks and texts by node index: a node at the same
-  // place in the next pass takes them back instead of allocating its own.
+  // The previous pass's children lists, grid tracks, texts and names by node index: a node at the
+  // same place in the next pass takes them back instead of allocating its own.
   std::vector<std::vector<NodeIndex>> spare_children;
   std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
   std::vector<std::string> spare_texts;
+  std::vector<std::string> spare_names;
 
   // A tree holding just the root; the root's id is registered.
   static FrameTree with_root(Node root);

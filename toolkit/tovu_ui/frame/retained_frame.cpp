@@ -62,7 +62,6 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
   out.text_input_ids.clear();
   out.text_layouts.clear();
   out.text_sizes.clear();
-  out.scroll_offsets.clear();
   out.id_map.reserve(n);
   using Inherited = Scratch::Inherited;
   std::vector<Inherited>& passed = out.scratch.passed;
@@ -97,7 +96,8 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
       trap[i] = trap[*node.parent];
     }
 
-    if (first && node.is_viewport()) out.scroll_offsets.emplace(node.id, node.scroll_offset);
+    if (first && node.is_viewport())
+      out.scroll_offsets.insert_or_assign(node.id, node.scroll_offset);
 
     // The style's transform turns about the rectangle's centre.
     std::optional<Transform> parent_t = same_layer ? out.transforms[*same_layer] : std::nullopt;
@@ -159,6 +159,12 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
   for (const Scratch::Focusable& f : focusables) {
     if (!active_trap || f.trap == active_trap) out.focus_order.push_back(f.id);
   }
+  // The offsets were written over the reused frame's, which keeps their storage; drop the ones
+  // whose viewport this pass did not build.
+  std::erase_if(out.scroll_offsets, [&](const auto& entry) {
+    const NodeIndex* i = out.id_map.find(entry.first);
+    return !i || !tree.nodes[*i].is_viewport();
+  });
   out.hit_test.rebuild(targets);
   out.tree = std::move(tree);
   out.rects = std::move(rects);

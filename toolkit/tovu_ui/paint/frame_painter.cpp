@@ -297,7 +297,9 @@ void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rec
   }
   // Children come after their parents: from the last node back, each hands its parent its ink,
   // cut to the parent's clip. A subtree with an exit motion is never skipped.
-  std::vector<bool> keep(n, false);
+  // Kept from frame to frame so that a warm frame allocates none.
+  thread_local std::vector<bool> keep;
+  keep.assign(n, false);
   for (std::size_t i = n; i-- > 1;) {
     if (nodes[i].style.exit) keep[i] = true;
     const std::optional<NodeIndex> parent = nodes[i].parent;
@@ -438,7 +440,7 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
                  tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale) {
   FramePainter painter(frame, text, canvas, ghosts, scale);
-  std::vector<std::optional<Rect>> ink;
+  thread_local std::vector<std::optional<Rect>> ink;  // kept like `keep` in ink_bounds
   ink_bounds(frame, ink);
   painter.cull_with(ink);
   const auto& nodes = frame.tree.nodes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,8 +24,23 @@ struct PlannedRun {
   RowRange rows;
 };
 
+// A plan's runs, held inline: there are never more than the visible rows and a pinned row make.
+class PlannedRuns {
+ public:
+  void push_back(const PlannedRun& run) { runs_[size_++] = run; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const PlannedRun* begin() const { return runs_.data(); }
+  const PlannedRun* end() const { return runs_.data() + size_; }
+  const PlannedRun& operator[](std::size_t i) const { return runs_[i]; }
+
+ private:
+  std::array<PlannedRun, 3> runs_{};
+  std::size_t size_ = 0;
+};
+
 struct RowPlan {
-  std::vector<PlannedRun> runs;
+  PlannedRuns runs;
   float trailing = 0;  // the spacer after the last run
 
   // Every row of every run, in the order the list opens them.

@@ -102,10 +102,15 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
     access_.disabled = disabled;
     access_.focused = response.focused;
+    // A click target named only by a view is named now, to become a button.
+    if (name_view_ && !access_.name && senses_.click && access_.role == access::AccessRole::None) {
+      access_.name.emplace(*name_view_);
+    }
     access_presets::name_a_click_target(access_, senses_);
 
     node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
     node.focusable = (focusable || senses_.focus) && !disabled;
+    if (access_.name) name_view_.reset();
     node.access = std::move(access_);
     node.variant = std::move(variant_);
     node.kind = std::move(kind_);
@@ -127,7 +132,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
       content_of(paint, text_, text_view_, wrap, content_, response, ui.context, node.style, scale);
   NodeIndex index =
       push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
-                  view_taken ? text_view_ : std::nullopt);
+                  view_taken ? text_view_ : std::nullopt, name_view_);
   return {response, index};
 }
 
@@ -173,10 +178,15 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
 
   access_.disabled = disabled;
   access_.focused = response.focused;
+  // A click target named only by a view is named now, to become a button.
+  if (name_view_ && !access_.name && senses_.click && access_.role == access::AccessRole::None) {
+    access_.name.emplace(*name_view_);
+  }
   access_presets::name_a_click_target(access_, senses_);
 
   node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
   node.focusable = (focusable || senses_.focus) && !disabled;
+  if (access_.name) name_view_.reset();
   node.access = std::move(access_);
   node.variant = std::move(variant_);
   node.kind = std::move(kind_);
@@ -214,6 +224,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   how.read = response.rect;
   how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
   if (view_taken) how.text = text_view_;
+  how.name = name_view_;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
@@ -239,7 +250,8 @@ std::pair<Response, Ui> NodeBuilder::begin() && {
 }
 
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
-                      const layout::GridTracks* tracks, std::optional<std::string_view> text) {
+                      const layout::GridTracks* tracks, std::optional<std::string_view> text,
+                      std::optional<std::string_view> name) {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
   const Duration now = s.frame_input.time;
@@ -257,6 +269,7 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
   how.read = answered_rect;
   how.tracks = tracks;
   how.text = text;
+  how.name = name;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);

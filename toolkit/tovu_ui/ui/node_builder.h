@@ -119,6 +119,8 @@ class NodeBuilder {
   std::optional<frame::NodeContent> content_;
   std::optional<std::string> text_;
   std::optional<std::string_view> text_view_;  // taken when `text_` is not set
+  // The accessible name, read like `text_view_`; taken when `access_.name` is not set.
+  std::optional<std::string_view> name_view_;
   std::optional<layout::GridTracks> grid_tracks;
   const layout::GridTracks* tracks_ref_ = nullptr;  // taken when `grid_tracks` is not set
   std::optional<style::Variant> variant_;
@@ -151,6 +153,7 @@ class NodeBuilder {
 // `text` the text of its text content.
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
                       const layout::GridTracks* tracks = nullptr,
-                      std::optional<std::string_view> text = std::nullopt);
+                      std::optional<std::string_view> text = std::nullopt,
+                      std::optional<std::string_view> name = std::nullopt);
 
 }  // namespace tovu_ui::ui

@@ -191,11 +191,22 @@ class Ui {
   NodeIndex parent = 0;
 
   // Basic widgets: builders bound to this Ui with the call-site id of the caller.
+  // A label given a view or a C string reads it when it is built and keeps no copy: the text
+  // must live until then. One given a string of its own keeps it.
   widget::Label label(std::string_view text,
+                      std::source_location loc = std::source_location::current()) const;
+  widget::Label label(const char* text,
+                      std::source_location loc = std::source_location::current()) const;
+  widget::Label label(std::string&& text,
                       std::source_location loc = std::source_location::current()) const;
   widget::Heading heading(std::string_view text,
                           std::source_location loc = std::source_location::current()) const;
+  // Captions are read like a label's text.
   widget::Button button(std::string_view caption,
+                        std::source_location loc = std::source_location::current()) const;
+  widget::Button button(const char* caption,
+                        std::source_location loc = std::source_location::current()) const;
+  widget::Button button(std::string&& caption,
                         std::source_location loc = std::source_location::current()) const;
   widget::IconWidget icon(widget::Icon icon,
                           std::source_location loc = std::source_location::current()) const;

@@ -6,9 +6,10 @@ namespace tovu_ui::widget {
 
 Button::Opened Button::open(ui::Ui under) {
   release_ui();
-  std::string_view key = !caption.empty() ? std::string_view(caption)
-                         : access_name    ? std::string_view(*access_name)
-                                          : std::string_view();
+  const std::string_view shown = shown_caption();
+  std::string_view key = !shown.empty() ? shown
+                         : access_name  ? std::string_view(*access_name)
+                                        : std::string_view();
   ui::NodeBuilder b(under, attachment.resolve_id(under, key, true));
   b.kind_ = style::WidgetKind::Button;
   b.senses_.hover = true;
@@ -18,11 +19,11 @@ Button::Opened Button::open(ui::Ui under) {
 
   b.access_.role = access::AccessRole::Button;
   b.access_.actions.push_back(access::actions::Click{});
-  const std::string& name = access_name ? *access_name : caption;
-  if (!name.empty()) b.access_.name = name;
+  const std::string_view name = access_name ? std::string_view(*access_name) : shown;
+  if (!name.empty()) b.name_view_ = name;
   if (selected_) b.access_.selected = *selected_;
 
-  if (caption.empty() && icon_) {
+  if (shown.empty() && icon_) {
     // An icon-only button is at least as wide as a control is high, with the smallest padding.
     style::Style base;
     {
@@ -43,9 +44,9 @@ Button::Opened Button::open(ui::Ui under) {
 }
 
 Response Button::commit(ui::Ui under) {
-  // The parts leave the button only once the node is open: the id is keyed by the caption.
+  // The icon leaves the button only once the node is open.
   return commit_with(std::move(under), [this](const ui::Ui& inside) {
-    Parts{std::move(caption), std::move(icon_)}.show(inside, wrap_);
+    Parts{shown_caption(), std::move(icon_)}.show(inside, wrap_);
   });
 }
 
@@ -53,7 +54,7 @@ void Button::Parts::show(const ui::Ui& inside, bool wrap) && {
   if (icon) inside.icon(std::move(*icon)).show();
   if (caption.empty()) return;
   ui::NodeBuilder text = inside.node();
-  text.text_ = std::move(caption);
+  text.text_view_ = caption;
   text.wrap = wrap;
   if (wrap) text.style_.text_align = 3;  // centre
   std::move(text).show();
@@ -64,7 +65,17 @@ void Button::Parts::show(const ui::Ui& inside, bool wrap) && {
 namespace tovu_ui::ui {
 
 widget::Button Ui::button(std::string_view caption, std::source_location loc) const {
-  return widget::Button(caption).attach(*this, scope_child_id(loc));
+  return widget::Button::borrowing(caption).attach(*this, scope_child_id(loc));
+}
+
+widget::Button Ui::button(const char* caption, std::source_location loc) const {
+  return widget::Button::borrowing(caption).attach(*this, scope_child_id(loc));
+}
+
+widget::Button Ui::button(std::string&& caption, std::source_location loc) const {
+  widget::Button button{std::string_view()};
+  button.caption = std::move(caption);
+  return std::move(button).attach(*this, scope_child_id(loc));
 }
 
 }  // namespace tovu_ui::ui

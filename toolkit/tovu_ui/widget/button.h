@@ -16,7 +16,7 @@ class Button : public BoundBuilder<Button> {
  public:
   // What a button shows inside its node.
   struct Parts {
-    std::string caption;
+    std::string_view caption;  // read when the caption node is built
     std::optional<Icon> icon;
 
     // The icon node first, then the caption; an empty caption adds no node.
@@ -24,6 +24,12 @@ class Button : public BoundBuilder<Button> {
   };
 
   explicit Button(std::string_view caption) : caption(caption) {}
+  // Shows `caption` without copying it: it must live until the button is built.
+  static Button borrowing(std::string_view caption) {
+    Button button{std::string_view()};
+    button.borrowed_caption = caption;
+    return button;
+  }
   Button(Button&&) noexcept = default;
   Button& operator=(Button&&) noexcept = default;
   ~Button() { build_if_bound(); }
@@ -81,6 +87,7 @@ class Button : public BoundBuilder<Button> {
 
   style::Style own_style;
   std::string caption;
+  std::optional<std::string_view> borrowed_caption;  // shown instead of `caption` when set
   std::optional<std::string> access_name;
   std::optional<style::Variant> variant;
   std::optional<Icon> icon_;
@@ -95,6 +102,9 @@ class Button : public BoundBuilder<Button> {
     ui::Ui outside;
   };
   Opened open(ui::Ui under);
+  std::string_view shown_caption() const {
+    return borrowed_caption ? *borrowed_caption : std::string_view(caption);
+  }
   Button&& with_variant(const char* name) && {
     variant.emplace(name);
     return std::move(*this);

@@ -15,6 +15,12 @@ class Label : public BoundBuilder<Label> {
  public:
   // Unbound: builds nothing until bound (ui.add).
   explicit Label(std::string_view text) : text(text) {}
+  // Shows `text` without copying it: it must live until the label is built.
+  static Label borrowing(std::string_view text) {
+    Label label{std::string_view()};
+    label.borrowed_text = text;
+    return label;
+  }
   Label(Label&&) noexcept = default;
   Label& operator=(Label&&) noexcept = default;
   ~Label() { build_if_bound(); }
@@ -59,6 +65,7 @@ class Label : public BoundBuilder<Label> {
 
   style::Style own_style;
   std::string text;
+  std::optional<std::string_view> borrowed_text;  // shown instead of `text` when set
   std::optional<style::Variant> variant;
   bool wrap = true;
 };
@@ -71,7 +78,8 @@ struct TextNode {
   std::uint8_t level = 0;
   bool wrap = true;
 };
-Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string text,
+// The text is read, not kept: the frame writes it into storage of its own.
+Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string_view text,
                           style::Style own_style, std::optional<style::Variant> variant,
                           const TextNode& node);
 

@@ -156,6 +156,11 @@ style::Style field_style(const TextInput& field, const Basis& basis, bool known,
 
 // [SECTION] commit
 
+TextInput&& TextInput::placeholder(std::string_view text) && {
+  placeholder_.emplace(text);
+  return std::move(*this);
+}
+
 Response TextInput::commit(ui::Ui under) {
   release_ui();
   const std::optional<std::string>& key = label_ ? label_ : name_ ? name_ : placeholder_;

@@ -24,10 +24,8 @@ class TextInput : public BoundBuilder<TextInput> {
     return std::move(*this);
   }
   // Shown while the text is empty; also the accessible name and id key of last resort.
-  TextInput&& placeholder(std::string_view text) && {
-    placeholder_.emplace(text);
-    return std::move(*this);
-  }
+  // Out of line: inlined into a caller's temporary, GCC warns its optional may be uninitialized.
+  TextInput&& placeholder(std::string_view text) &&;
   // The accessible name; the id's key when there is no label.
   TextInput&& name(std::string_view text) && {
     name_.emplace(text);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "tovu_ui/tests/widget/widget_screen.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/icon_widget.h"
@@ -44,6 +49,34 @@ TEST(Builders, AssigningOverABoundBuilderBuildsTheOneReplaced) {
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(std::get<frame::content::Text>(nodes[0]->content).text, "first");
   EXPECT_EQ(std::get<frame::content::Text>(nodes[1]->content).text, "second");
+}
+
+// A label or button handed a string of its own keeps it until it is built, after the string
+// given is gone; one handed a view or a C string reads it then. Frame after frame, with texts
+// growing past and shrinking below the inline size, the frame's kept storage holds what was given.
+TEST(Builders, OwnedAndBorrowedTextsNameAndShowWhatWasGiven) {
+  WidgetScreen s;
+  for (int frame = 0; frame < 8; ++frame) {
+    const std::string text(static_cast<std::size_t>(3 + frame * 11 % 29),
+                           static_cast<char>('a' + frame));
+    s.frame(frame * 10, [&](Ui& ui) {
+      Label kept = ui.label(text + " kept");
+      Button button = ui.button(text + "!");
+      ui.label(std::string_view(text));
+      ui.button(text.c_str());
+    });
+    std::vector<std::string> names, texts;
+    for (const frame::Node* n : s.nodes()) {
+      if (n->access.name) names.push_back(*n->access.name);
+      if (const auto* t = std::get_if<frame::content::Text>(&n->content)) texts.push_back(t->text);
+    }
+    std::vector<std::string> want = {text, text, text + "!", text + " kept"};
+    std::sort(names.begin(), names.end());
+    std::sort(texts.begin(), texts.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want) << "frame " << frame;
+    EXPECT_EQ(texts, want) << "frame " << frame;
+  }
 }
 
 TEST(BuildersDeathTest, ShowingAnUnboundBuilderStops) {
