@@ -61,6 +61,58 @@ void access_presets::name_a_click_target(AccessNode& node, const Senses& senses)
   }
 }
 
+namespace {
+
+// The look a node's state asks for: its parent's (a label inside a button) or its own answer's.
+style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
+                              const frame::Node& parent_node, bool focus_visible) {
+  style::StateFlags flags;
+  if (b.inherit_state) {
+    flags = parent_node.state;
+    flags.disabled = b.disabled || parent_node.state.disabled;
+  } else {
+    flags.hovered = response.hovered;
+    flags.active = response.pressed;
+    // A node focused by a pointer press does not show its focused look.
+    flags.focused = response.focused && focus_visible;
+    flags.disabled = b.disabled;
+  }
+  flags.selected = b.access_.selected;
+  return flags;
+}
+
+// Moves the builder's facts into a node whose style is resolved; both commit routes end here.
+void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, NodeIndex parent,
+               std::uint8_t parent_layer, style::StateFlags flags) {
+  b.access_.disabled = b.disabled;
+  b.access_.focused = response.focused;
+  // A click target named only by a view is named now, to become a button.
+  if (b.name_view_ && !b.access_.name && b.senses_.click &&
+      b.access_.role == access::AccessRole::None) {
+    b.access_.name.emplace(*b.name_view_);
+  }
+  access_presets::name_a_click_target(b.access_, b.senses_);
+
+  node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
+  node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
+  if (b.access_.name) b.name_view_.reset();
+  node.access = std::move(b.access_);
+  node.variant = std::move(b.variant_);
+  node.kind = std::move(b.kind_);
+  node.parent = parent;
+  node.id = b.id;
+  node.scroll_offset = b.scroll_offset;
+  node.scroll_axes = b.scroll_axes;
+  node.scroll_motion = b.scroll_motion;
+  node.state = flags;
+  node.senses = b.senses_;
+  node.traps_focus = b.traps_focus;
+  node.initial_focus = b.initial_focus;
+  node.takes_text_input = b.takes_text_input;
+}
+
+}  // namespace
+
 std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> paint) && {
   paint_.reset();
   if (!paint || !*paint) return std::move(*this).commit_in_place();
@@ -82,48 +134,15 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     response = answered(*state, id, senses_, static_cast<NodeIndex>(tree.nodes.size()));
     if (disabled) clear_interaction(response);
 
-    style::StateFlags flags;
-    if (inherit_state) {
-      flags = parent_node.state;
-      flags.disabled = disabled || parent_node.state.disabled;
-    } else {
-      flags.hovered = response.hovered;
-      flags.active = response.pressed;
-      // A node focused by a pointer press does not show its focused look.
-      flags.focused = response.focused && state->interaction.focus_visible;
-      flags.disabled = disabled;
-    }
-    flags.selected = access_.selected;
+    const style::StateFlags flags =
+        state_flags(*this, response, parent_node, state->interaction.focus_visible);
 
     std::vector<style::Style> scoped;
     for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
     node.style = style::resolve_style(state->theme, state->theme_index, parent_node.style, kind_,
                                       variant_, scoped, style_, flags);
 
-    access_.disabled = disabled;
-    access_.focused = response.focused;
-    // A click target named only by a view is named now, to become a button.
-    if (name_view_ && !access_.name && senses_.click && access_.role == access::AccessRole::None) {
-      access_.name.emplace(*name_view_);
-    }
-    access_presets::name_a_click_target(access_, senses_);
-
-    node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
-    node.focusable = (focusable || senses_.focus) && !disabled;
-    if (access_.name) name_view_.reset();
-    node.access = std::move(access_);
-    node.variant = std::move(variant_);
-    node.kind = std::move(kind_);
-    node.parent = parent;
-    node.id = id;
-    node.scroll_offset = scroll_offset;
-    node.scroll_axes = scroll_axes;
-    node.scroll_motion = scroll_motion;
-    node.state = flags;
-    node.senses = senses_;
-    node.traps_focus = traps_focus;
-    node.initial_focus = initial_focus;
-    node.takes_text_input = takes_text_input;
+    hand_over(*this, node, response, parent, parent_node.layer, flags);
     scale = state->frame_input.scale;
   }
   // The callback runs without a borrow, so it may lay out text through the context.
@@ -153,19 +172,8 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   Response response = answered(s, id, senses_, static_cast<NodeIndex>(tree.nodes.size()));
   if (disabled) clear_interaction(response);
 
-  style::StateFlags flags;
-  if (inherit_state) {
-    const frame::Node& parent_node = tree.nodes.at(parent);
-    flags = parent_node.state;
-    flags.disabled = disabled || parent_node.state.disabled;
-  } else {
-    flags.hovered = response.hovered;
-    flags.active = response.pressed;
-    // A node focused by a pointer press does not show its focused look.
-    flags.focused = response.focused && s.interaction.focus_visible;
-    flags.disabled = disabled;
-  }
-  flags.selected = access_.selected;
+  const style::StateFlags flags =
+      state_flags(*this, response, tree.nodes.at(parent), s.interaction.focus_visible);
 
   std::vector<style::Style> scoped;
   for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
@@ -176,30 +184,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
                                  variant_, scoped, style_, flags);
 
-  access_.disabled = disabled;
-  access_.focused = response.focused;
-  // A click target named only by a view is named now, to become a button.
-  if (name_view_ && !access_.name && senses_.click && access_.role == access::AccessRole::None) {
-    access_.name.emplace(*name_view_);
-  }
-  access_presets::name_a_click_target(access_, senses_);
-
-  node.layer = layer_ != kParentLayer ? layer_ : parent_node.layer;
-  node.focusable = (focusable || senses_.focus) && !disabled;
-  if (access_.name) name_view_.reset();
-  node.access = std::move(access_);
-  node.variant = std::move(variant_);
-  node.kind = std::move(kind_);
-  node.parent = parent;
-  node.id = id;
-  node.scroll_offset = scroll_offset;
-  node.scroll_axes = scroll_axes;
-  node.scroll_motion = scroll_motion;
-  node.state = flags;
-  node.senses = senses_;
-  node.traps_focus = traps_focus;
-  node.initial_focus = initial_focus;
-  node.takes_text_input = takes_text_input;
+  hand_over(*this, node, response, parent, parent_node.layer, flags);
 
   // Given content beats text; the frame tree writes a viewed text into storage it keeps.
   const bool view_taken = text_view_ && !text_ && !content_;
