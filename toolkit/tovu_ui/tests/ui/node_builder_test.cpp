@@ -123,6 +123,9 @@ TEST(NodeBuilder, APaintCallbackBeatsContentAndContentBeatsText) {
 // drawn lists come back to the context: frame after frame, with texts growing and shrinking
 // across the inline size, that route draws what copies into fresh storage draw, and a warm
 // frame of it allocates at least one list per glyph run less.
+// g++ 12 at -O1 with the sanitizers warns falsely on the kinds' variant temporaries here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(NodeBuilder, BorrowedTextsAndTracksAndRecycledListsDrawWhatCopiesDraw) {
   const layout::GridTracks tracks{{layout::Size::fixed(90), layout::Size::fraction(1)}, {}};
   std::vector<std::string> texts(8);
@@ -215,6 +218,7 @@ TEST(NodeBuilder, BorrowedTextsAndTracksAndRecycledListsDrawWhatCopiesDraw) {
   EXPECT_GT(runs, 0u);
   EXPECT_LE(borrowing + runs, copying);
 }
+#pragma GCC diagnostic pop
 
 // A node without a paint callback is built in its place; one with a callback takes the plain
 // route. Random nodes built both ways come out the same in everything but their content.
