@@ -12,6 +12,13 @@ using namespace axis;
 void Pass::collect_track_items(NodeId id, int ax) {
   const GridRecord& rec = record_of(id);
   collect_children(id);
+  const std::size_t slot = 2 * std::size_t{tree_.nodes[id].grid} + static_cast<std::size_t>(ax);
+  std::vector<TrackItem>& kept = s_.kept_demands[ax];
+  if (!s_.plain && slot < s_.demands_kept.size() && s_.demands_kept[slot] != 0) {
+    const auto from = kept.begin() + rec.first_item;
+    s_.track_items.assign(from, from + static_cast<std::ptrdiff_t>(s_.children.size()));
+    return;
+  }
   s_.track_items.clear();
   for (std::size_t k = 0; k < s_.children.size(); ++k) {
     const Node& ch = tree_.nodes[s_.children[k]];
@@ -25,6 +32,10 @@ void Pass::collect_track_items(NodeId id, int ax) {
     t.basis_demand = m + lim.clamp(max_content(ch, ax));
     s_.track_items.push_back(t);
   }
+  if (kept.size() < tree_.areas.size()) kept.resize(tree_.areas.size());
+  std::copy(s_.track_items.begin(), s_.track_items.end(), kept.begin() + rec.first_item);
+  if (s_.demands_kept.size() <= slot) s_.demands_kept.resize(slot + 1, 0);
+  s_.demands_kept[slot] = 1;
 }
 
 TrackTotals Pass::size_grid_tracks(NodeId id, int ax, bool final, float column_gap, float row_gap,

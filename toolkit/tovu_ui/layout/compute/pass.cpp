@@ -15,6 +15,7 @@ void Pass::run(NodeId root, float viewport_width, float viewport_height) {
   tree_.lines.clear();
   tree_.areas.clear();
   tree_.track_sizes.clear();
+  s_.demands_kept.clear();
   // Parents come before children, so one forward sweep settles who belongs to the root.
   const auto count = static_cast<NodeId>(nodes.size());
   for (NodeId i = 0; i < count; ++i) {

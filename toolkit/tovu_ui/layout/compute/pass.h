@@ -50,6 +50,10 @@ struct PassScratch {
   std::vector<FlexItem> items;   // main-axis items of a row or column
   Placement placement;
   std::vector<TrackItem> track_items;
+  // Each grid's track demands per axis, by area index, kept from the intrinsic step for the
+  // final one: the children's content sizes don't change in between.
+  std::vector<TrackItem> kept_demands[2];
+  std::vector<std::uint8_t> demands_kept;  // per grid and axis
   std::vector<FlexItem> tracks;
   std::vector<float> offsets;  // a grid's column offsets, then its row offsets
   // Every node takes the general route, skipping nothing: what the shortcuts are tested against.
