@@ -111,6 +111,37 @@ void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, Node
   node.takes_text_input = b.takes_text_input;
 }
 
+// Starts the node's style motion and entrance and says how the tree takes the node in: both
+// ways of appending end here. The node's parent is set and a pass is open.
+frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node,
+                           std::optional<Rect> answered_rect, const layout::GridTracks* tracks,
+                           std::optional<std::string_view> text,
+                           std::optional<std::string_view> name) {
+  const Duration now = s.frame_input.time;
+  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
+    s.animating.push_back(node.id);
+  }
+  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
+                                               s.animating};
+  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
+
+  frame::Append how;
+  how.floating_owner = ui.floating_owner;
+  how.read = answered_rect;
+  how.tracks = tracks;
+  how.text = text;
+  how.name = name;
+  how.check_position = node.senses.takes_pointer() || node.senses.focus;
+  how.wants_record =
+      how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
+  // The shift is kept only with a record of the answered rectangle.
+  if (how.wants_record) {
+    how.shift = s.frame->answered_shift(*node.parent, node.style.pin.has_value(),
+                                        s.retained ? &s.retained->scroll_offsets : nullptr);
+  }
+  return how;
+}
+
 }  // namespace
 
 std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> paint) && {
@@ -196,28 +227,9 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
     node.content = frame::content::Text{{}, wrap};
   }
 
-  const Duration now = s.frame_input.time;
-  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
-    s.animating.push_back(node.id);
-  }
-  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
-                                               s.animating};
-  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
-
-  frame::Append how;
-  how.floating_owner = ui.floating_owner;
-  how.read = response.rect;
-  how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
-  if (view_taken) how.text = text_view_;
-  how.name = name_view_;
-  how.check_position = node.senses.takes_pointer() || node.senses.focus;
-  how.wants_record =
-      how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
-  // The shift is kept only with a record of the answered rectangle.
-  if (how.wants_record) {
-    how.shift = tree.answered_shift(parent, node.style.pin.has_value(),
-                                    s.retained ? &s.retained->scroll_offsets : nullptr);
-  }
+  const frame::Append how =
+      start_motion(s, ui, node, response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
+                   view_taken ? text_view_ : std::nullopt, name_view_);
   return {response, tree.finish_append(how)};
 }
 
@@ -239,27 +251,9 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
                       std::optional<std::string_view> name) {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
-  const Duration now = s.frame_input.time;
-  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
-    s.animating.push_back(node.id);
-  }
-  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
-                                               s.animating};
-  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
   if (!s.frame) stop_program("the pass in progress cannot end while a node is being built");
   if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
-
-  frame::Append how;
-  how.floating_owner = ui.floating_owner;
-  how.read = answered_rect;
-  how.tracks = tracks;
-  how.text = text;
-  how.name = name;
-  how.check_position = node.senses.takes_pointer() || node.senses.focus;
-  how.wants_record =
-      how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
-  how.shift = s.frame->answered_shift(*node.parent, node.style.pin.has_value(),
-                                      s.retained ? &s.retained->scroll_offsets : nullptr);
+  const frame::Append how = start_motion(s, ui, node, answered_rect, tracks, text, name);
   return s.frame->append(std::move(node), how);
 }
 
