@@ -1,6 +1,7 @@
 #include "gd/version.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "format/text.h"
 #include "platform/fatal.h"
@@ -29,8 +30,17 @@ std::expected<GdVersion, ParseError> GdVersion::from_str(std::string_view text) 
   return GdVersion{static_cast<std::uint16_t>(major), std::string(fraction_part)};
 }
 
+// Written without the formatter: the instance table's filter asks every instance's text in every
+// frame.
 std::string GdVersion::to_string() const {
-  return fmt::format("{}.{}", major, fraction.empty() ? std::string_view("0") : fraction);
+  char digits[8];
+  char* end = std::to_chars(digits, digits + sizeof digits, major).ptr;
+  const std::string_view shown_fraction =
+      fraction.empty() ? std::string_view("0") : std::string_view(fraction);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(end - digits) + 1 + shown_fraction.size());
+  text.append(digits, static_cast<std::size_t>(end - digits)).append(1, '.').append(shown_fraction);
+  return text;
 }
 
 std::string GdVersion::debug() const {

@@ -1,8 +1,11 @@
 #include "gd/version.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <string_view>
 
 #include "gd/manifest.h"
 #include "gd/platform.h"
@@ -42,6 +45,23 @@ TEST(GdVersion, ParsesAndDisplaysTheShortForm) {
     EXPECT_EQ(fmt::format("{}", version), c.shown);
   }
   EXPECT_EQ(v("2.200").debug(), "GdVersion { major: 2, fraction: \"2\" }");
+}
+
+TEST(GdVersion, TextIsWhatTheFormatterWrites) {
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<int> major(0, 65535);
+  std::uniform_int_distribution<int> length(0, 20);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 2000; ++i) {
+    GdVersion version;
+    version.major = static_cast<std::uint16_t>(i < 10 ? i * 9999 % 65536 : major(random));
+    for (int n = length(random); n > 0; --n)
+      version.fraction += static_cast<char>('0' + digit(random));
+    const std::string_view fraction =
+        version.fraction.empty() ? std::string_view("0") : version.fraction;
+    EXPECT_EQ(version.to_string(), fmt::format("{}.{}", version.major, fraction))
+        << version.debug();
+  }
 }
 
 TEST(GdVersion, RejectsWithTheWholeInputInTheMessage) {

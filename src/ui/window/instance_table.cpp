@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "common/overloaded.h"
@@ -74,22 +73,11 @@ std::string needle(std::string_view filter) {
   return format::to_lower(format::trim_white_space(filter));
 }
 
-std::string version_text(const gd::GdVersion& version) {
-  char major[8];
-  char* end = std::to_chars(major, major + sizeof major, version.major).ptr;
-  const std::string_view fraction =
-      version.fraction.empty() ? std::string_view("0") : std::string_view(version.fraction);
-  std::string text;
-  text.reserve(static_cast<std::size_t>(end - major) + 1 + fraction.size());
-  text.append(major, static_cast<std::size_t>(end - major)).append(1, '.').append(fraction);
-  return text;
-}
-
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
   // A version's text fits a string's own buffer: no allocation to avoid there.
   return name_holds(instance.name.as_str(), needle) ||
-         holds(version_text(instance.config.version), needle);
+         holds(instance.config.version.to_string(), needle);
 }
 
 namespace {
@@ -100,7 +88,9 @@ struct Kept {
 };
 
 // Names in plain byte order, upper case before lower case.
-bool name_before(const Kept& a, const Kept& b) { return a.instance->name < b.instance->name; }
+bool name_before(const Kept& a, const Kept& b) {
+  return a.instance->name < b.instance->name;
+}
 
 bool version_before(const Kept& a, const Kept& b) {
   const gd::GdVersion& va = a.instance->config.version;
@@ -302,7 +292,7 @@ void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
     case 1:
       if (!row.version) return;
       swatch(ui, theme::era_color(*row.version));
-      line(ui, version_text(*row.version), std::nullopt);
+      line(ui, row.version->to_string(), std::nullopt);
       return;
     case 2:
       line(ui, row.mods, kMuted);

@@ -50,8 +50,6 @@ void show(const tovu_ui::ui::Ui& ui, Window& window);
 
 // The filter's needle: trimmed at both ends, then lower-cased.
 std::string needle(std::string_view filter);
-// "2.2", "2.0": the version's text as GdVersion::to_string writes it, without a formatter.
-std::string version_text(const gd::GdVersion& version);
 // Whether the instance's lower-cased name or its version text holds the needle.
 bool passes_filter(const instances::Instance& instance, std::string_view needle);
 // Filtered and ordered instances first, then every unreadable folder in list order.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "main_screen_fixture.h"
 #include "tovu_ui/widget/canvas_widget.h"
@@ -58,19 +57,6 @@ TEST(InstanceTableFilter, NameLowerCasedOrRawVersionText) {
   };
   for (const FilterCase& c : cases) {
     EXPECT_EQ(names(rows(f.app(), c.filter, std::nullopt)), c.shown) << '"' << c.filter << '"';
-  }
-}
-
-TEST(InstanceTableFilter, VersionTextIsTheVersionsOwnText) {
-  std::mt19937 random(20261214);
-  std::uniform_int_distribution<int> major(0, 65535);
-  std::uniform_int_distribution<int> length(0, 20);
-  std::uniform_int_distribution<int> digit(0, 9);
-  for (int i = 0; i < 2000; ++i) {
-    gd::GdVersion v;
-    v.major = static_cast<std::uint16_t>(i < 10 ? i * 9999 % 65536 : major(random));
-    for (int n = length(random); n > 0; --n) v.fraction += static_cast<char>('0' + digit(random));
-    EXPECT_EQ(version_text(v), v.to_string()) << v.debug();
   }
 }
 
