@@ -127,11 +127,13 @@ class PlayWorld {
   }
 
   // Steam for Linux with a Proton whose script stands in for the game: it notes how it was
-  // run and writes a crash log when the game folder holds a file "crash".
+  // run, runs on while the game folder holds a file "hold", and writes a crash log when it
+  // holds a file "crash".
   void add_proton() {
     fs::create_directories(proton());
     testing::write_script(proton() / "proton",
                           "echo \"$1 $2 $STEAM_COMPAT_DATA_PATH\" > ran.txt\n"
+                          "while [ -f hold ]; do sleep 0.02; done\n"
                           "if [ -f crash ]; then mkdir -p crashlogs && echo boom > "
                           "crashlogs/crash.txt; fi\n");
   }
@@ -336,6 +338,8 @@ TEST(PlayTest, ThroughProtonBackedUpStartedAndFollowedToItsEnd) {
   w.add_proton();
   w.windows_instance("I");
   testing::write_text(w.prefix_save("I") / "CCGameManager.dat", "prefix save");
+  // The game runs until the second Play has been pressed.
+  testing::write_text(w.game("I") / "hold", "");
 
   EXPECT_TRUE(w.h.frame({play("I")}).toasts.empty());
   int backed_up = w.log_index("Backed up the save to " +
@@ -349,6 +353,7 @@ TEST(PlayTest, ThroughProtonBackedUpStartedAndFollowedToItsEnd) {
   // A second Play while it is followed names the game that runs.
   EXPECT_EQ(w.h.frame({play("I")}).toasts, std::vector{Notice::failure("\"I\" is open")});
 
+  fs::remove(w.game("I") / "hold");
   w.wait_for_exit();
   EXPECT_EQ(testing::contents(w.game("I") / "ran.txt"),
             "run ./GeometryDash.exe " + (w.instance_folder("I") / "proton").string() + "\n");
