@@ -8,6 +8,8 @@ BUILD_TYPE ?= RelWithDebInfo
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 CMAKE_FLAGS = -G Ninja -DORVIK_WERROR=$(if $(CI),ON,OFF)
+# CI compiles the benchmarks with everything else (without running them), so they can't rot.
+BENCH_IN_BUILD ?= $(if $(CI),ON,OFF)
 
 .PHONY: deps configure build run test test-fast test-asan bench clean
 
@@ -15,7 +17,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVIK_BENCH=$(BENCH_IN_BUILD) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

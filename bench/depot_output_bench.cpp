@@ -19,6 +19,7 @@
 #include "depot/depot_process.h"
 #include "platform/channel.h"
 #include "platform/fd.h"
+#include "platform/waker.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ OursResult run_ours(const std::vector<std::string>& lines) {
   std::condition_variable cv;
   long pending_wakes = 0;
   std::atomic<bool> done = false;
-  auto notify = std::make_shared<const std::function<void()>>([&] {
+  orvik::platform::Waker notify([&] {
     std::lock_guard lock(mutex);
     ++pending_wakes;
     ++result.wakes;

@@ -71,10 +71,10 @@ int main() {
       orvik::net::Request request = orvik::net::download_request(source.address, source.cap);
       auto done = orvik::net::read_pieces(
           request,
-          [](std::string_view, std::optional<std::uint64_t>) -> std::expected<void, std::string> {
+          [](std::string_view, std::optional<std::uint64_t>) -> std::expected<void, orvik::net::NetError> {
             return {};
           });
-      if (!done) std::fprintf(stderr, "transfer failed: %s\n", done.error().c_str());
+      if (!done) std::fprintf(stderr, "transfer failed: %s\n", done.error().text.c_str());
     });
     double hashing = seconds_of([&] {
       orvik::platform::Command dgst;
