@@ -44,7 +44,8 @@ int main() {
   // What an earlier self-update left beside the program goes first.
   if (auto exe = orvik::update::running_executable()) orvik::update::clean_up_old_files(*exe);
   // Before anything reads or writes the data folder: a second copy leaves it untouched.
-  orvik::app::LauncherLock lock = orvik::app::claim_data_folder(orvik::platform::data_dir());
+  orvik::app::LauncherLock lock =
+      orvik::app::claim_data_folder_at_start(orvik::platform::data_dir());
   if (lock.already_running()) return 0;
 
   tovu::App toolkit;

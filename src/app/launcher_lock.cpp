@@ -1,13 +1,18 @@
 #include "app/launcher_lock.h"
 
+#include <cstdlib>
+#include <thread>
+
 #include "fmt/format.h"
 #include "fs/files.h"
 #include "platform/os_error.h"
+#include "update/apply.h"
 
 namespace orvik::app {
 
 LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_dir,
-                               std::FILE* messages, platform::FlockFunction flock) {
+                               std::FILE* messages, platform::FlockFunction flock,
+                               std::chrono::milliseconds patience) {
   LauncherLock lock;
   if (!data_dir) return lock;
   std::filesystem::path file = *data_dir / kLockFileName;
@@ -20,6 +25,12 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
   // Only a folder that doesn't exist yet is created: when it exists this writes nothing.
   if (auto made = fs::make_dirs(*data_dir); !made) return unlocked(made.error().message());
   platform::FileLock taken = platform::try_lock_file(file, flock);
+  const auto until = std::chrono::steady_clock::now() + patience;
+  while (taken.state == platform::FileLock::State::HeldElsewhere &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    taken = platform::try_lock_file(file, flock);
+  }
   switch (taken.state) {
     case platform::FileLock::State::Held:
       lock.state = LauncherLock::State::Held;
@@ -33,6 +44,16 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
       break;
   }
   return unlocked(platform::os_error_text(taken.error));
+}
+
+LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir) {
+  const bool relaunched = std::getenv(update::kRelaunchedVariable) != nullptr;
+  ::unsetenv(update::kRelaunchedVariable);
+  // Quitting takes the launcher it replaces well under a second; the margin is for a busy
+  // machine.
+  const std::chrono::milliseconds patience =
+      relaunched ? std::chrono::seconds(15) : std::chrono::seconds(0);
+  return claim_data_folder(data_dir, stderr, nullptr, patience);
 }
 
 }  // namespace orvik::app

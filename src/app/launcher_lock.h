@@ -5,6 +5,7 @@
 // start-up takes an exclusive lock on a file in the data folder before it reads or writes
 // anything there, and a second copy leaves at once without touching the disk.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -33,10 +34,17 @@ struct LauncherLock {
   bool already_running() const { return state == State::AlreadyRunning; }
 };
 
-// Creates the data folder when needed and tries the lock without waiting. Writes
-// "Orvik is already running", or why the lock couldn't be taken, to `messages`.
+// Creates the data folder when needed and tries the lock, again and again for up to
+// `patience` while another process holds it. Writes "Orvik is already running", or why the
+// lock couldn't be taken, to `messages`.
 LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_dir,
                                std::FILE* messages = stderr,
-                               platform::FlockFunction flock = nullptr);
+                               platform::FlockFunction flock = nullptr,
+                               std::chrono::milliseconds patience = {});
+
+// The claim a starting launcher makes: without waiting, unless the launcher it replaces
+// started it (update::relaunch), which quits right after and may still hold the lock. Takes
+// that mark out of the environment, so programs started later don't inherit it.
+LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir);
 
 }  // namespace orvik::app

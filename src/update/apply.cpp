@@ -273,6 +273,7 @@ std::expected<void, std::error_code> relaunch(const stdfs::path& program,
   platform::Command command;
   command.program = program;
   command.args = args;
+  command.env = {{kRelaunchedVariable, "1"}};
   auto child = platform::spawn(command);
   if (!child) return std::unexpected(child.error());
   platform::reap_in_background(std::move(*child));

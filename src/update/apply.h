@@ -50,6 +50,10 @@ std::expected<std::filesystem::path, UpdateError> install(const Release& release
 std::expected<std::filesystem::path, UpdateError> install_archive(
     const Release& release, std::string_view archive, const std::filesystem::path& executable);
 
+// Set in the environment of a copy started by relaunch(): it starts while this one still holds
+// the data folder, so it waits for the lock instead of leaving as a second copy would.
+inline constexpr const char* kRelaunchedVariable = "ORVIK_RELAUNCHED";
+
 // Starts the program at the path with the arguments and doesn't wait for it.
 std::expected<void, std::error_code> relaunch(const std::filesystem::path& program,
                                               const std::vector<std::string>& args);

@@ -5,11 +5,13 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "../platform/stand_in.h"
 #include "../support/files.h"
@@ -60,7 +62,12 @@ class LauncherLockTest : public ::testing::Test {
     command.out = Stdio::Piped;
     auto child = platform::spawn(command);
     EXPECT_TRUE(child.has_value());
-    platform::FileDescriptor out = child->take_stdout();
+    expect_ready(*child, ready);
+    return std::move(*child);
+  }
+
+  static void expect_ready(Child& child, std::string* ready = nullptr) {
+    platform::FileDescriptor out = child.take_stdout();
     std::string line;
     char c;
     while (line.find('\n') == std::string::npos) {
@@ -70,7 +77,6 @@ class LauncherLockTest : public ::testing::Test {
     }
     EXPECT_TRUE(line.starts_with("ready")) << line;
     if (ready) *ready = line;
-    return std::move(*child);
   }
 
   platform::Output run_second() const {
@@ -103,6 +109,24 @@ TEST_F(LauncherLockTest, SecondCopyLeavesAtOnceAndChangesNothing) {
   auto status = first.wait();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->success());
+}
+
+TEST_F(LauncherLockTest, ARelaunchedCopyWaitsForTheLauncherItReplaces) {
+  Child first = start_running();
+  Command command = probe();
+  command.env.emplace_back("ORVIK_RELAUNCHED", "1");
+  command.in = Stdio::Piped;
+  command.out = Stdio::Piped;
+  command.err = Stdio::Piped;
+  auto second = platform::spawn(command);
+  ASSERT_TRUE(second.has_value());
+  // The replaced launcher quits only after the new copy has found the lock taken.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  first.take_stdin().reset();
+  ASSERT_TRUE(first.wait().has_value());
+  expect_ready(*second);
+  second->take_stdin().reset();
+  EXPECT_TRUE(second->wait().has_value());
 }
 
 TEST_F(LauncherLockTest, KilledLauncherLeavesNoStaleLock) {
@@ -202,6 +226,24 @@ TEST_F(LauncherLockTest, InProcessSecondClaimIsRefusedAndNoHomeTakesNoLock) {
   LauncherLock none = claim_data_folder(std::nullopt, messages.file());
   EXPECT_EQ(none.state, LauncherLock::State::NoDataFolder);
   EXPECT_FALSE(none.fd.valid());
+}
+
+TEST_F(LauncherLockTest, PatienceWaitsForTheLockToComeFreeAndNoLonger) {
+  Messages messages;
+  LauncherLock first = claim_data_folder(data(), messages.file());
+  ASSERT_EQ(first.state, LauncherLock::State::Held);
+  EXPECT_TRUE(claim_data_folder(data(), messages.file(), nullptr, std::chrono::milliseconds(100))
+                  .already_running());
+  EXPECT_EQ(messages.text(), "Orvik is already running\n");
+
+  std::thread quitting([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    first.fd.reset();
+  });
+  LauncherLock next = claim_data_folder(data(), messages.file(), nullptr, std::chrono::seconds(20));
+  quitting.join();
+  EXPECT_EQ(next.state, LauncherLock::State::Held);
+  EXPECT_EQ(messages.text(), "Orvik is already running\n");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  orvik::app::LauncherLock lock = orvik::app::claim_data_folder(orvik::platform::data_dir());
+  orvik::app::LauncherLock lock =
+      orvik::app::claim_data_folder_at_start(orvik::platform::data_dir());
   if (lock.already_running()) return 0;
   orvik::app::AppOptions options;
   options.mods.fetch_echo = false;  // no Echo site in tests
