@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +26,19 @@ class CoverageBuffer {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_));
   }
 
+  // reset for builders that write every byte of each row's span, one row after another with
+  // write_row_over: at the same width a row's bytes from the previous use are left for its
+  // writer to overwrite, and only those the new span leaves out are cleared then.
+  void reset_for_rows(const PixelRect& rect);
+  // write_row for reset_for_rows: `produce` must write every byte of the span it returns.
+  template <class Producer>
+  void write_row_over(std::size_t r, Producer&& produce) {
+    spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_));
+    clear_stale(r);
+  }
+  // Row r as a copy of row `from`'s span, for write_row_over's rows.
+  void copy_row_over(std::size_t r, std::size_t from);
+
   // Marks every row fully spanned and returns the rows for builders that write whole rows.
   std::span<std::uint8_t> rows_mut();
 
@@ -40,8 +54,26 @@ class CoverageBuffer {
   const std::vector<std::uint8_t>& data() const { return data_; }
 
  private:
+  // Clears the bytes of row r's stale span outside its span.
+  void clear_stale(std::size_t r) {
+    if (r >= stale_.size()) return;
+    const auto [s, e] = stale_[r];
+    if (s >= e) return;
+    const auto [ns, ne] = spans_[r];
+    std::uint8_t* row = data_.data() + r * width_;
+    if (ns >= ne) {
+      std::fill(row + s, row + e, std::uint8_t{0});
+    } else {
+      if (s < ns) std::fill(row + s, row + std::min(e, ns), std::uint8_t{0});
+      if (e > ne) std::fill(row + std::max(s, ne), row + e, std::uint8_t{0});
+    }
+    stale_[r] = Span{0, 0};
+  }
+
   std::vector<std::uint8_t> data_;
   std::vector<Span> spans_;
+  // Spans of the previous use whose bytes are still in place, under reset_for_rows.
+  std::vector<Span> stale_;
   PixelRect rect_;
   std::size_t width_ = 0;
 };

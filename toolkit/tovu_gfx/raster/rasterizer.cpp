@@ -112,7 +112,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       while (run < e && cells[run] == 0) ++run;
     }
     run = std::min(run, e);
-    if (byte != 0) std::memset(out.data() + c, byte, run - c);
+    std::memset(out.data() + c, byte, run - c);
     c = run;
   }
   // The last byte worked out is the whole sum's: zero cells after it leave the sum alone.
@@ -147,8 +147,11 @@ Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::ui
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,
                                             const PixelRect& clip) {
-  coverage_.reset(PixelRect{});
-  if (path.is_empty()) return coverage_;
+  auto nothing = [this]() -> const CoverageBuffer& {
+    coverage_.reset(PixelRect{});
+    return coverage_;
+  };
+  if (path.is_empty()) return nothing();
 
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
@@ -157,19 +160,19 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   PixelRect box =
       PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x), ceil_i32(tb.max.y)}
           .intersect(clip);
-  if (box.is_empty()) return coverage_;
+  if (box.is_empty()) return nothing();
 
   polylines_.clear();
   polylines_.flatten(path, t, TOLERANCE);
   const auto& pts = polylines_.points;
-  if (pts.empty()) return coverage_;
+  if (pts.empty()) return nothing();
 
   Rect fb = polyline_bounds(pts.data(), pts.size());
   PixelRect target =
       PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x), ceil_i32(fb.max.y)}
           .intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
-    return coverage_;
+    return nothing();
   }
 
   auto w = static_cast<std::uint32_t>(target.width());
@@ -183,25 +186,29 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
   }
 
-  coverage_.reset(target);
   const FillRule rule = path.fill_rule == FillRule::NonZero ? FillRule::NonZero : FillRule::EvenOdd;
+  if (plain_rows_) {
+    coverage_.reset(target);
+    for (std::size_t r = 0; r < h; ++r) {
+      coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
+        return convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out);
+      });
+    }
+    return coverage_;
+  }
+  // Every row's span is written whole, so the last fill's bytes need not be cleared first.
+  coverage_.reset_for_rows(target);
   for (std::size_t r = 0; r < h; ++r) {
     // On large shapes a row's cells were written long before and have left the cache.
     if (r + 4 < h) accumulator_.prefetch_row(r + 4);
     // Rows between straight vertical edges repeat: the same cells give the same bytes.
-    if (!plain_rows_ && r > 0 && accumulator_.same_row(r - 1, r)) {
-      const Span s = coverage_.span(r - 1);
-      if (s.first < s.second) {
-        std::memcpy(coverage_.row_mut(r) + s.first, coverage_.row(r - 1) + s.first,
-                    s.second - s.first);
-      }
-      coverage_.set_span(r, s);
+    if (r > 0 && accumulator_.same_row(r - 1, r)) {
+      coverage_.copy_row_over(r, r - 1);
       continue;
     }
-    coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
-      return plain_rows_ ? convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out)
-                         : convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
-                                       accumulator_.touched_row(r));
+    coverage_.write_row_over(r, [&](std::span<std::uint8_t> out) {
+      return convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
+                         accumulator_.touched_row(r));
     });
   }
   return coverage_;

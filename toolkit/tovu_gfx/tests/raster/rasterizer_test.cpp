@@ -213,6 +213,41 @@ TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
   }
 }
 
+// Rows written over the last use's bytes: whatever the new spans leave out is cleared, on the
+// same width (rows keep their place) and on a new one, growing and shrinking, and a use cut
+// short is cleared by the next reset.
+TEST(Rasterizer, RowsWrittenOverLeaveNoStaleBytes) {
+  struct Use {
+    PixelRect rect;
+    std::size_t first, end;  // every row's span, filled with its row number + 1
+    bool all_rows = true;
+  };
+  const Use uses[] = {
+      {{0, 0, 20, 6}, 2, 18}, {{0, 0, 20, 6}, 5, 9},        {{0, 0, 20, 6}, 0, 0},
+      {{0, 0, 20, 8}, 0, 20}, {{3, 1, 23, 5}, 10, 12},      {{0, 0, 20, 9}, 1, 3},
+      {{0, 0, 12, 9}, 4, 12}, {{0, 0, 12, 3}, 0, 5},        {{0, 0, 12, 4}, 2, 11, false},
+      {{0, 0, 12, 4}, 6, 7},  {{0, 0, 12, 4}, 0, 12, false}};
+  CoverageBuffer c;
+  for (std::size_t u = 0; u < std::size(uses); ++u) {
+    const Use& use = uses[u];
+    c.reset_for_rows(use.rect);
+    for (std::size_t r = 0; r < c.height(); ++r) {
+      if (!use.all_rows && r % 2 == 1) continue;
+      c.write_row_over(r, [&](std::span<std::uint8_t> out) {
+        std::fill(out.begin() + use.first, out.begin() + use.end, std::uint8_t(r + 1));
+        return Span{use.first, use.end};
+      });
+    }
+    if (!use.all_rows) continue;
+    ASSERT_EQ(check_invariants(c), "") << u;
+    for (std::size_t r = 0; r < c.height(); ++r) {
+      for (std::size_t i = use.first; i < use.end; ++i) ASSERT_EQ(c.row(r)[i], r + 1) << u;
+    }
+  }
+  c.reset({0, 0, 12, 4});
+  for (std::uint8_t v : c.data()) ASSERT_EQ(v, 0);
+}
+
 // The accumulator's AVX2 build against the plain one: the same cells, bit for bit, for lines
 // inside, across and outside the grid, on narrow and wide grids.
 TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
@@ -494,6 +529,11 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     // next written block crosses words.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
       return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    })) << "route " << int(route);
+    // One width again and again (the clip's, which the polygons overrun), the height and the
+    // spans changing: each fill writes over the last one's rows.
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160), [&] {
+      return PixelRect{10, static_cast<int>(rng() % 40), 110, 50 + static_cast<int>(rng() % 90)};
     })) << "route " << int(route);
     // Repeated rows, narrow and wide.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
