@@ -509,6 +509,23 @@ void expect_rows_equal_plain(int trials, MakePath&& make_path, ClipOf&& clip_of)
   }
 }
 
+// A row that only adds blocks to the row above it (the same span and first cell, the cells of
+// the shared blocks alike) is not a repeat: a notch starting inside a wide bar, in the first
+// bitmap word and past it.
+TEST(Rasterizer, RowsWithMoreWrittenBlocksDoNotRepeat) {
+  for (float notch : {100.0f, 1500.0f}) {
+    PathBuilder b;
+    b.move_to(0, 0).line_to(1990, 0).line_to(1990, 20).line_to(0, 20).close();
+    // A speck past the bar, so that the bar's right edge lies inside the target.
+    b.move_to(1994, 0).line_to(1995, 0).line_to(1995, 1).close();
+    b.move_to(notch, 10).line_to(notch, 20).line_to(notch + 10.5f, 20).line_to(notch + 10.5f, 10);
+    b.close();
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        1, [&] { return b.build(); }, [] { return PixelRect{0, 0, 2000, 20}; }))
+        << notch;
+  }
+}
+
 // Under every vector route (the row conversion and the accumulator have AVX2 builds).
 TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
   const VectorRoute chosen = vector_route();
