@@ -102,13 +102,16 @@ TEST(Rasterizer, WindingCoverage) {
   EXPECT_EQ(coverage_byte(7.0f), 255);
 }
 
-// The branch-free byte of the non-zero rule against the plain one: around every rounding
-// boundary k/255 and (k + 0.5)/255, both signs, past 1, the special values and random sums.
+// The branch-free byte of the non-zero rule against the plain one: every float within 2048
+// steps of each rounding boundary k/255 and (k + 0.5)/255 (the half-up rounding by a sum is
+// off only just below 0.5), both signs, past 1, the special values and random sums.
 TEST(Rasterizer, BranchFreeNonZeroBytes) {
   std::vector<float> sums = {0.0f, -0.0f, 1.0f, -1.0f, NaN, -NaN, INF, -INF, 1e-30f, 3e38f};
   for (int k = 0; k <= 256; ++k) {
     for (float v : {k / 255.0f, (k + 0.5f) / 255.0f}) {
-      for (float w : {std::nextafter(v, -INF), v, std::nextafter(v, INF)}) {
+      float w = v;
+      for (int step = 0; step < 2048; ++step) w = std::nextafter(w, -INF);
+      for (int step = 0; step < 4096; ++step, w = std::nextafter(w, INF)) {
         sums.push_back(w);
         sums.push_back(-w);
       }
