@@ -30,11 +30,11 @@ inline std::uint8_t nonzero_coverage_byte(float a) {
   // same side of every whole number. Just below 0.5 it can round up to 1, so s is taken as 0
   // there.
 #if defined(__SSE2__)
-  // maxss and minss spelled out: from the plain ternaries the compiler makes branches again,
-  // taking the zero byte early. maxss gives its second operand for NaN, as the ternary does.
+  // minss and the mask spelled out: from the plain ternaries the compiler makes branches
+  // again. minss gives its second operand, the NaN, when one is NaN, and the compare is false
+  // for NaN: it gives 0 as the ternaries do.
   const __m128 half = _mm_set_ss(0.5f);
-  __m128 s = _mm_set_ss(std::fabs(a) * 255.0f);
-  s = _mm_min_ss(_mm_max_ss(s, _mm_setzero_ps()), _mm_set_ss(255.0f));
+  __m128 s = _mm_min_ss(_mm_set_ss(255.0f), _mm_set_ss(std::fabs(a) * 255.0f));
   s = _mm_and_ps(_mm_cmpge_ss(s, half), s);
   return static_cast<std::uint8_t>(_mm_cvttss_si32(_mm_add_ss(s, half)));
 #else
