@@ -46,6 +46,29 @@ inline std::uint8_t nonzero_coverage_byte(float a) {
 #endif
 }
 
+// coverage_byte of winding_coverage(a, even-odd) (in rasterizer.h: a triangle wave of period
+// 2) without a branch, with its operations in their order; the byte rounds half up as
+// nonzero_coverage_byte's does.
+inline std::uint8_t even_odd_coverage_byte(float a) {
+  float r = a - 2 * std::trunc(a * 0.5f);
+#if defined(__SSE2__)
+  const __m128 two = _mm_set_ss(2.0f);
+  __m128 v = _mm_set_ss(r);
+  const __m128 below = _mm_cmplt_ss(v, _mm_setzero_ps());
+  v = _mm_or_ps(_mm_and_ps(below, _mm_add_ss(v, two)), _mm_andnot_ps(below, v));
+  const __m128 above = _mm_cmpgt_ss(v, _mm_set_ss(1.0f));
+  v = _mm_or_ps(_mm_and_ps(above, _mm_sub_ss(two, v)), _mm_andnot_ps(above, v));
+  // v is in [0, 1] or NaN: minss keeps the NaN, the compare drops it.
+  const __m128 half = _mm_set_ss(0.5f);
+  __m128 s = _mm_min_ss(_mm_set_ss(255.0f), _mm_mul_ss(v, _mm_set_ss(255.0f)));
+  s = _mm_and_ps(_mm_cmpge_ss(s, half), s);
+  return static_cast<std::uint8_t>(_mm_cvttss_si32(_mm_add_ss(s, half)));
+#else
+  if (r < 0) r += 2;
+  return coverage_byte(r > 1 ? 2 - r : r);
+#endif
+}
+
 // The exact rounded a·b/255 of two coverage bytes.
 constexpr std::uint8_t mul_coverage(std::uint8_t a, std::uint8_t b) {
   unsigned t = unsigned{a} * b + 128;

@@ -82,7 +82,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       if constexpr (Rule == FillRule::NonZero) {
         byte = nonzero_coverage_byte(a);
       } else {
-        byte = coverage_byte(winding_coverage(a, Rule));
+        byte = even_odd_coverage_byte(a);
       }
       out[c++] = byte;
       continue;

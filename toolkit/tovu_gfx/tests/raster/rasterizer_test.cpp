@@ -102,11 +102,13 @@ TEST(Rasterizer, WindingCoverage) {
   EXPECT_EQ(coverage_byte(7.0f), 255);
 }
 
-// The branch-free byte of the non-zero rule against the plain one: every float within 2048
-// steps of each rounding boundary k/255 and (k + 0.5)/255 (the half-up rounding by a sum is
-// off only just below 0.5), both signs, past 1, the special values and random sums.
-TEST(Rasterizer, BranchFreeNonZeroBytes) {
-  std::vector<float> sums = {0.0f, -0.0f, 1.0f, -1.0f, NaN, -NaN, INF, -INF, 1e-30f, 3e38f};
+// The branch-free bytes of both rules against the plain ones: every float within 2048 steps
+// of each rounding boundary k/255 and (k + 0.5)/255 (the half-up rounding by a sum is off only
+// just below 0.5), both signs, moved by whole windings and mirrored for even-odd, past 1, the
+// special values and random sums.
+TEST(Rasterizer, BranchFreeBytes) {
+  std::vector<float> sums = {0.0f,   -0.0f, 1.0f,   -1.0f,       NaN,         -NaN, INF,   -INF,
+                             1e-30f, 3e38f, -3e38f, 16777216.0f, 16777217.5f, 2.0f, -2.0f, 1e-45f};
   for (int k = 0; k <= 256; ++k) {
     for (float v : {k / 255.0f, (k + 0.5f) / 255.0f}) {
       float w = v;
@@ -115,13 +117,20 @@ TEST(Rasterizer, BranchFreeNonZeroBytes) {
         sums.push_back(w);
         sums.push_back(-w);
       }
+      for (float shift : {-4.0f, -2.0f, 2.0f, 6.0f}) {
+        sums.push_back(v + shift);
+        sums.push_back(shift - v);
+      }
     }
   }
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-3, 3);
+  std::uniform_real_distribution<float> far(-1e6f, 1e6f);
   for (int i = 0; i < 20000; ++i) sums.push_back(any(rng));
+  for (int i = 0; i < 2000; ++i) sums.push_back(far(rng));
   for (float a : sums) {
-    ASSERT_EQ(nonzero_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::NonZero)))
+    ASSERT_EQ(nonzero_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::NonZero))) << a;
+    ASSERT_EQ(even_odd_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::EvenOdd)))
         << a;
   }
 }
