@@ -202,6 +202,59 @@ TEST(Rasterizer, HostileCoordinatesStayBounded) {
   EXPECT_EQ(far.rect().x1 - far.rect().x0, 256);
 }
 
+// The optimised row conversion against the plain one, cell rows taken straight: every length
+// 0-67 from unaligned starts, with and without the bitmap of written blocks, both rules, runs
+// of zeros and extreme (NaN-free) sums. The output starts as garbage: every byte of the span
+// returned must be written (fills write over the last fill's bytes).
+TEST(Rasterizer, RowConversionEqualsPlainRows) {
+  constexpr std::size_t BLOCK = Accumulator::BLOCK;
+  std::mt19937 rng(67);
+  const float extremes[] = {1e30f, -1e30f, 3e38f, -3e38f, 1e-30f, 1e-45f, 16777217.0f, 0.5f / 255};
+  auto cell = [&]() -> float {
+    const unsigned kind = rng() % 10;
+    if (kind < 5) return 0.0f;
+    if (kind < 8) return std::uniform_real_distribution<float>(-2, 2)(rng);
+    if (kind < 9) return extremes[rng() % std::size(extremes)];
+    return (rng() % 2 ? 1 : -1) * std::ldexp(1.0f, static_cast<int>(rng() % 8));
+  };
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+      for (std::size_t len = 0; len <= 67; ++len) {
+        for (std::size_t start = 0; start < 4; ++start) {
+          for (int trial = 0; trial < 4; ++trial) {
+            // The span may end short of the output (the rest is carried on), at its end or
+            // past it (the accumulator's two extra cells).
+            const std::size_t past = std::min<std::size_t>(len, trial > 1 ? trial - 1 : 0);
+            const std::size_t width = start + len + (trial == 0 ? rng() % 5 : 0) - past;
+            std::vector<float> cells(width + 2 + BLOCK, 0.0f);
+            for (std::size_t c = start; c < start + len; ++c) cells[c] = cell();
+            const Span span{start, start + len};
+            std::vector<std::uint64_t> touched(cells.size() / (BLOCK * 64) + 1, 0);
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+              if (cells[c] != 0) touched[c / BLOCK / 64] |= 1ULL << (c / BLOCK % 64);
+            }
+            Bytes plain(width, 0);
+            const Span p = convert_row_plain(cells.data(), span, rule, plain);
+            const std::uint64_t* const marked = touched.data();
+            for (const std::uint64_t* bits : {marked, static_cast<const std::uint64_t*>(nullptr)}) {
+              Bytes fast(width, 0xab);
+              const Span f = convert_row(cells.data(), span, rule, fast, bits);
+              ASSERT_EQ(f, p) << len << " " << start << " " << trial;
+              for (std::size_t c = p.first; c < p.second; ++c) {
+                ASSERT_EQ(fast[c], plain[c]) << len << " " << start << " " << trial << " " << c;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> coord(-5, 90);
