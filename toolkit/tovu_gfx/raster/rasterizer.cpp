@@ -78,13 +78,21 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
   std::size_t c = span.first;
   while (c < e) {
     if (cells[c] != 0) {
-      a += cells[c];
-      if constexpr (Rule == FillRule::NonZero) {
-        byte = nonzero_coverage_byte(a);
-      } else {
-        byte = even_odd_coverage_byte(a);
-      }
-      out[c++] = byte;
+      // The run of non-zero cells with the sum and the byte in locals: the outer ones live
+      // across the fills' calls, and the compiler stored them at every cell.
+      float sum = a;
+      std::uint8_t last = byte;
+      do {
+        sum += cells[c];
+        if constexpr (Rule == FillRule::NonZero) {
+          last = nonzero_coverage_byte(sum);
+        } else {
+          last = even_odd_coverage_byte(sum);
+        }
+        out[c++] = last;
+      } while (c < e && cells[c] != 0);
+      a = sum;
+      byte = last;
       continue;
     }
     // Adding zeros leaves the sum, and so the byte, as it is: fill the run at once.
