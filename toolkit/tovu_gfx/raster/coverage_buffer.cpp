@@ -4,10 +4,6 @@
 
 namespace tovu_gfx::raster {
 
-namespace {
-constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
-}
-
 void CoverageBuffer::reset(const PixelRect& rect) {
   // Rows written over may have been left with stale bytes past the last one written.
   for (std::size_t r = 0; r < stale_.size(); ++r) clear_stale(r);
@@ -32,7 +28,8 @@ void CoverageBuffer::reset(const PixelRect& rect) {
 void CoverageBuffer::reset_for_rows(const PixelRect& rect) {
   const auto width = static_cast<std::size_t>(rect.width());
   const std::size_t h = width == 0 ? 0 : static_cast<std::size_t>(rect.height());
-  if (width != width_ || width == 0) {
+  // Narrow rows are cleared whole at once, cheaper than following their spans.
+  if (width != width_ || width <= BLOCK_CLEAR_MAX_WIDTH) {
     reset(rect);
     return;
   }

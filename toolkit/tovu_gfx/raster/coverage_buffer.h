@@ -16,6 +16,9 @@ namespace tovu_gfx::raster {
 // which every byte is 0. The output of every coverage builder.
 class CoverageBuffer {
  public:
+  // At this width and below a reset clears the rows whole.
+  static constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
+
   // Clears what the previous use wrote and starts `rect` with all bytes 0 and empty spans.
   void reset(const PixelRect& rect);
 
@@ -26,14 +29,16 @@ class CoverageBuffer {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_));
   }
 
-  // reset for builders that write every byte of each row's span, one row after another with
-  // write_row_over: at the same width a row's bytes from the previous use are left for its
-  // writer to overwrite, and only those the new span leaves out are cleared then.
+  // reset for builders that write each row's span whole, one row after another with
+  // write_row_over: on wide rows of the same width a row's bytes from the previous use are left
+  // for its writer to overwrite, and only those the new span leaves out are cleared then.
   void reset_for_rows(const PixelRect& rect);
-  // write_row for reset_for_rows: `produce` must write every byte of the span it returns.
+  // write_row for reset_for_rows: `produce(bytes, zeroed)` must write every byte of the span
+  // it returns, unless `zeroed` (the row holds no earlier bytes), when it may skip 0 bytes.
   template <class Producer>
   void write_row_over(std::size_t r, Producer&& produce) {
-    spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_));
+    const bool zeroed = r >= stale_.size() || stale_[r].first >= stale_[r].second;
+    spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_), zeroed);
     clear_stale(r);
   }
   // Row r as a copy of row `from`'s span, for write_row_over's rows.

@@ -66,7 +66,7 @@ __attribute__((always_inline))
 #endif
 inline Span
 convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
-                 const std::uint64_t* touched) {
+                 const std::uint64_t* touched, bool zeroed) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   auto unwritten = [touched](std::size_t block) {
     return (touched[block >> 6] >> (block & 63) & 1) == 0;
@@ -120,7 +120,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       while (run < e && cells[run] == 0) ++run;
     }
     run = std::min(run, e);
-    std::memset(out.data() + c, byte, run - c);
+    if (byte != 0 || !zeroed) std::memset(out.data() + c, byte, run - c);
     c = run;
   }
   // The last byte worked out is the whole sum's: zero cells after it leave the sum alone.
@@ -128,29 +128,33 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
 }
 
 Span convert_row_body(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
-                      const std::uint64_t* touched) {
-  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+                      const std::uint64_t* touched, bool zeroed) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched, zeroed)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched, zeroed);
 }
 
 #if defined(__x86_64__)
 // The same conversion with rounding instructions for trunc: the same bytes.
 __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span, FillRule rule,
                                                       std::span<std::uint8_t> out,
-                                                      const std::uint64_t* touched) {
-  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+                                                      const std::uint64_t* touched, bool zeroed) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched, zeroed)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched, zeroed);
 }
 #endif
 
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
-                 const std::uint64_t* touched) {
+                 const std::uint64_t* touched, bool zeroed) {
 #if defined(__x86_64__)
-  if (vector_route() == VectorRoute::Avx2) return convert_row_avx2(cells, span, rule, out, touched);
+  if (vector_route() == VectorRoute::Avx2) {
+    return convert_row_avx2(cells, span, rule, out, touched, zeroed);
+  }
 #endif
-  return convert_row_body(cells, span, rule, out, touched);
+  return convert_row_body(cells, span, rule, out, touched, zeroed);
 }
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,
@@ -214,9 +218,9 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
       coverage_.copy_row_over(r, r - 1);
       continue;
     }
-    coverage_.write_row_over(r, [&](std::span<std::uint8_t> out) {
+    coverage_.write_row_over(r, [&](std::span<std::uint8_t> out, bool zeroed) {
       return convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
-                         accumulator_.touched_row(r));
+                         accumulator_.touched_row(r), zeroed);
     });
   }
   return coverage_;

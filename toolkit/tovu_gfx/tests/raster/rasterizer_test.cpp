@@ -204,8 +204,8 @@ TEST(Rasterizer, HostileCoordinatesStayBounded) {
 
 // The optimised row conversion against the plain one, cell rows taken straight: every length
 // 0-67 from unaligned starts, with and without the bitmap of written blocks, both rules, runs
-// of zeros and extreme (NaN-free) sums. The output starts as garbage: every byte of the span
-// returned must be written (fills write over the last fill's bytes).
+// of zeros and extreme (NaN-free) sums. Into a row of garbage every byte of the span returned
+// must be written (fills write over the last fill's bytes); into a zeroed one 0s may be left.
 TEST(Rasterizer, RowConversionEqualsPlainRows) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   std::mt19937 rng(67);
@@ -240,11 +240,13 @@ TEST(Rasterizer, RowConversionEqualsPlainRows) {
             const Span p = convert_row_plain(cells.data(), span, rule, plain);
             const std::uint64_t* const marked = touched.data();
             for (const std::uint64_t* bits : {marked, static_cast<const std::uint64_t*>(nullptr)}) {
-              Bytes fast(width, 0xab);
-              const Span f = convert_row(cells.data(), span, rule, fast, bits);
-              ASSERT_EQ(f, p) << len << " " << start << " " << trial;
-              for (std::size_t c = p.first; c < p.second; ++c) {
-                ASSERT_EQ(fast[c], plain[c]) << len << " " << start << " " << trial << " " << c;
+              for (bool zeroed : {false, true}) {
+                Bytes fast(width, zeroed ? 0 : 0xab);
+                const Span f = convert_row(cells.data(), span, rule, fast, bits, zeroed);
+                ASSERT_EQ(f, p) << len << " " << start << " " << trial;
+                for (std::size_t c = p.first; c < p.second; ++c) {
+                  ASSERT_EQ(fast[c], plain[c]) << len << " " << start << " " << trial << " " << c;
+                }
               }
             }
           }
@@ -298,7 +300,7 @@ TEST(Rasterizer, RowsWrittenOverLeaveNoStaleBytes) {
     c.reset_for_rows(use.rect);
     for (std::size_t r = 0; r < c.height(); ++r) {
       if (!use.all_rows && r % 2 == 1) continue;
-      c.write_row_over(r, [&](std::span<std::uint8_t> out) {
+      c.write_row_over(r, [&](std::span<std::uint8_t> out, bool) {
         std::fill(out.begin() + use.first, out.begin() + use.end, std::uint8_t(r + 1));
         return Span{use.first, use.end};
       });
