@@ -8,6 +8,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "tovu_gfx/raster/vector_route.h"
@@ -58,10 +60,31 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
+namespace {
+
+// Whether the 64 bytes at p and q are equal: unrolled in place of a library call per block.
+inline bool same_64_bytes(const float* p, const float* q) {
+#if defined(__SSE2__)
+  __m128i diff = _mm_setzero_si128();
+  for (int i = 0; i < 16; i += 4) {
+    diff =
+        _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xffff;
+#else
+  return std::memcmp(p, q, 64) == 0;
+#endif
+}
+
+}  // namespace
+
 bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
   const std::uint64_t* ta = touched_row(a);
   const std::uint64_t* tb = touched_row(b);
-  if (std::memcmp(ta, tb, words_ * sizeof *ta) != 0) return false;
+  for (std::size_t w = 0; w < words_; ++w) {
+    if (ta[w] != tb[w]) return false;
+  }
   // Blocks neither row marked are zero in both.
   const std::size_t stride = width_ + 2;
   const float* ra = row(a);
@@ -69,8 +92,11 @@ bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
   for (std::size_t w = 0; w < words_; ++w) {
     for (std::uint64_t m = ta[w]; m != 0; m &= m - 1) {
       std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
-      std::size_t n = std::min(from + BLOCK, stride) - from;
-      if (std::memcmp(ra + from, rb + from, n * sizeof(float)) != 0) return false;
+      if (from + BLOCK <= stride) {
+        if (!same_64_bytes(ra + from, rb + from)) return false;
+      } else if (std::memcmp(ra + from, rb + from, (stride - from) * sizeof(float)) != 0) {
+        return false;
+      }
     }
   }
   return true;

@@ -4,11 +4,10 @@
 
 namespace tovu_gfx::raster {
 
-namespace {
-constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
-}
-
 void CoverageBuffer::reset(const PixelRect& rect) {
+  // Rows written over may have been left with stale bytes past the last one written.
+  for (std::size_t r = 0; r < stale_.size(); ++r) clear_stale(r);
+  stale_.clear();
   std::size_t stride = std::max<std::size_t>(width_, 1);
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
     for (std::size_t r = 0; r < spans_.size(); ++r) {
@@ -24,6 +23,46 @@ void CoverageBuffer::reset(const PixelRect& rect) {
   if (width_ == 0) h = 0;
   if (data_.size() < width_ * h) data_.resize(width_ * h, 0);
   spans_.assign(h, Span{0, 0});
+}
+
+void CoverageBuffer::reset_for_rows(const PixelRect& rect) {
+  const auto width = static_cast<std::size_t>(rect.width());
+  const std::size_t h = width == 0 ? 0 : static_cast<std::size_t>(rect.height());
+  // Narrow rows are cleared whole at once, cheaper than following their spans.
+  if (width != width_ || width <= BLOCK_CLEAR_MAX_WIDTH) {
+    reset(rect);
+    return;
+  }
+  // Same width: row r keeps its place, and its bytes are cleared as it is written. A row the
+  // last use left stale (not written over) adds that span.
+  stale_.resize(spans_.size(), Span{0, 0});
+  for (std::size_t r = 0; r < spans_.size(); ++r) {
+    const Span a = spans_[r], b = stale_[r];
+    if (b.first >= b.second) {
+      stale_[r] = a;
+    } else if (a.first < a.second) {
+      stale_[r] = {std::min(a.first, b.first), std::max(a.second, b.second)};
+    }
+  }
+  // Rows past the new height are cleared now.
+  for (std::size_t r = h; r < stale_.size(); ++r) {
+    auto [s, e] = stale_[r];
+    if (s < e) std::fill(data_.begin() + r * width + s, data_.begin() + r * width + e, 0);
+  }
+  rect_ = rect;
+  if (data_.size() < width * h) data_.resize(width * h, 0);
+  stale_.resize(h, Span{0, 0});
+  spans_.assign(h, Span{0, 0});
+}
+
+void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {
+  const Span s = spans_[from];
+  if (s.first < s.second) {
+    std::copy(data_.begin() + from * width_ + s.first, data_.begin() + from * width_ + s.second,
+              data_.begin() + r * width_ + s.first);
+  }
+  spans_[r] = s;
+  clear_stale(r);
 }
 
 std::span<std::uint8_t> CoverageBuffer::rows_mut() {

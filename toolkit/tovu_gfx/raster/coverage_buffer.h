@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,9 @@ namespace tovu_gfx::raster {
 // which every byte is 0. The output of every coverage builder.
 class CoverageBuffer {
  public:
+  // At this width and below a reset clears the rows whole.
+  static constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
+
   // Clears what the previous use wrote and starts `rect` with all bytes 0 and empty spans.
   void reset(const PixelRect& rect);
 
@@ -24,6 +28,21 @@ class CoverageBuffer {
   void write_row(std::size_t r, Producer&& produce) {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_));
   }
+
+  // reset for builders that write each row's span whole, one row after another with
+  // write_row_over: on wide rows of the same width a row's bytes from the previous use are left
+  // for its writer to overwrite, and only those the new span leaves out are cleared then.
+  void reset_for_rows(const PixelRect& rect);
+  // write_row for reset_for_rows: `produce(bytes, zeroed)` must write every byte of the span
+  // it returns, unless `zeroed` (the row holds no earlier bytes), when it may skip 0 bytes.
+  template <class Producer>
+  void write_row_over(std::size_t r, Producer&& produce) {
+    const bool zeroed = r >= stale_.size() || stale_[r].first >= stale_[r].second;
+    spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_), zeroed);
+    clear_stale(r);
+  }
+  // Row r as a copy of row `from`'s span, for write_row_over's rows.
+  void copy_row_over(std::size_t r, std::size_t from);
 
   // Marks every row fully spanned and returns the rows for builders that write whole rows.
   std::span<std::uint8_t> rows_mut();
@@ -40,8 +59,26 @@ class CoverageBuffer {
   const std::vector<std::uint8_t>& data() const { return data_; }
 
  private:
+  // Clears the bytes of row r's stale span outside its span.
+  void clear_stale(std::size_t r) {
+    if (r >= stale_.size()) return;
+    const auto [s, e] = stale_[r];
+    if (s >= e) return;
+    const auto [ns, ne] = spans_[r];
+    std::uint8_t* row = data_.data() + r * width_;
+    if (ns >= ne) {
+      std::fill(row + s, row + e, std::uint8_t{0});
+    } else {
+      if (s < ns) std::fill(row + s, row + std::min(e, ns), std::uint8_t{0});
+      if (e > ne) std::fill(row + std::max(s, ne), row + e, std::uint8_t{0});
+    }
+    stale_[r] = Span{0, 0};
+  }
+
   std::vector<std::uint8_t> data_;
   std::vector<Span> spans_;
+  // Spans of the previous use whose bytes are still in place, under reset_for_rows.
+  std::vector<Span> stale_;
   PixelRect rect_;
   std::size_t width_ = 0;
 };

@@ -66,7 +66,7 @@ __attribute__((always_inline))
 #endif
 inline Span
 convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
-                 const std::uint64_t* touched) {
+                 const std::uint64_t* touched, bool zeroed) {
   constexpr std::size_t BLOCK = Accumulator::BLOCK;
   auto unwritten = [touched](std::size_t block) {
     return (touched[block >> 6] >> (block & 63) & 1) == 0;
@@ -78,13 +78,21 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
   std::size_t c = span.first;
   while (c < e) {
     if (cells[c] != 0) {
-      a += cells[c];
-      if constexpr (Rule == FillRule::NonZero) {
-        byte = nonzero_coverage_byte(a);
-      } else {
-        byte = coverage_byte(winding_coverage(a, Rule));
-      }
-      out[c++] = byte;
+      // The run of non-zero cells with the sum and the byte in locals: the outer ones live
+      // across the fills' calls, and the compiler stored them at every cell.
+      float sum = a;
+      std::uint8_t last = byte;
+      do {
+        sum += cells[c];
+        if constexpr (Rule == FillRule::NonZero) {
+          last = nonzero_coverage_byte(sum);
+        } else {
+          last = even_odd_coverage_byte(sum);
+        }
+        out[c++] = last;
+      } while (c < e && cells[c] != 0);
+      a = sum;
+      byte = last;
       continue;
     }
     // Adding zeros leaves the sum, and so the byte, as it is: fill the run at once.
@@ -112,7 +120,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       while (run < e && cells[run] == 0) ++run;
     }
     run = std::min(run, e);
-    if (byte != 0) std::memset(out.data() + c, byte, run - c);
+    if (byte != 0 || !zeroed) std::memset(out.data() + c, byte, run - c);
     c = run;
   }
   // The last byte worked out is the whole sum's: zero cells after it leave the sum alone.
@@ -120,35 +128,42 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
 }
 
 Span convert_row_body(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
-                      const std::uint64_t* touched) {
-  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+                      const std::uint64_t* touched, bool zeroed) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched, zeroed)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched, zeroed);
 }
 
 #if defined(__x86_64__)
 // The same conversion with rounding instructions for trunc: the same bytes.
 __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span span, FillRule rule,
                                                       std::span<std::uint8_t> out,
-                                                      const std::uint64_t* touched) {
-  return rule == FillRule::NonZero ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched)
-                                   : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched);
+                                                      const std::uint64_t* touched, bool zeroed) {
+  return rule == FillRule::NonZero
+             ? convert_row_fast<FillRule::NonZero>(cells, span, out, touched, zeroed)
+             : convert_row_fast<FillRule::EvenOdd>(cells, span, out, touched, zeroed);
 }
 #endif
 
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
-                 const std::uint64_t* touched) {
+                 const std::uint64_t* touched, bool zeroed) {
 #if defined(__x86_64__)
-  if (vector_route() == VectorRoute::Avx2) return convert_row_avx2(cells, span, rule, out, touched);
+  if (vector_route() == VectorRoute::Avx2) {
+    return convert_row_avx2(cells, span, rule, out, touched, zeroed);
+  }
 #endif
-  return convert_row_body(cells, span, rule, out, touched);
+  return convert_row_body(cells, span, rule, out, touched, zeroed);
 }
 
 const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t,
                                             const PixelRect& clip) {
-  coverage_.reset(PixelRect{});
-  if (path.is_empty()) return coverage_;
+  auto nothing = [this]() -> const CoverageBuffer& {
+    coverage_.reset(PixelRect{});
+    return coverage_;
+  };
+  if (path.is_empty()) return nothing();
 
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
@@ -157,19 +172,19 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   PixelRect box =
       PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x), ceil_i32(tb.max.y)}
           .intersect(clip);
-  if (box.is_empty()) return coverage_;
+  if (box.is_empty()) return nothing();
 
   polylines_.clear();
   polylines_.flatten(path, t, TOLERANCE);
   const auto& pts = polylines_.points;
-  if (pts.empty()) return coverage_;
+  if (pts.empty()) return nothing();
 
   Rect fb = polyline_bounds(pts.data(), pts.size());
   PixelRect target =
       PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x), ceil_i32(fb.max.y)}
           .intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
-    return coverage_;
+    return nothing();
   }
 
   auto w = static_cast<std::uint32_t>(target.width());
@@ -183,25 +198,29 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
   }
 
-  coverage_.reset(target);
   const FillRule rule = path.fill_rule == FillRule::NonZero ? FillRule::NonZero : FillRule::EvenOdd;
+  if (plain_rows_) {
+    coverage_.reset(target);
+    for (std::size_t r = 0; r < h; ++r) {
+      coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
+        return convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out);
+      });
+    }
+    return coverage_;
+  }
+  // Every row's span is written whole, so the last fill's bytes need not be cleared first.
+  coverage_.reset_for_rows(target);
   for (std::size_t r = 0; r < h; ++r) {
     // On large shapes a row's cells were written long before and have left the cache.
     if (r + 4 < h) accumulator_.prefetch_row(r + 4);
     // Rows between straight vertical edges repeat: the same cells give the same bytes.
-    if (!plain_rows_ && r > 0 && accumulator_.same_row(r - 1, r)) {
-      const Span s = coverage_.span(r - 1);
-      if (s.first < s.second) {
-        std::memcpy(coverage_.row_mut(r) + s.first, coverage_.row(r - 1) + s.first,
-                    s.second - s.first);
-      }
-      coverage_.set_span(r, s);
+    if (r > 0 && accumulator_.same_row(r - 1, r)) {
+      coverage_.copy_row_over(r, r - 1);
       continue;
     }
-    coverage_.write_row(r, [&](std::span<std::uint8_t> out) {
-      return plain_rows_ ? convert_row_plain(accumulator_.row(r), accumulator_.span(r), rule, out)
-                         : convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
-                                       accumulator_.touched_row(r));
+    coverage_.write_row_over(r, [&](std::span<std::uint8_t> out, bool zeroed) {
+      return convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
+                         accumulator_.touched_row(r), zeroed);
     });
   }
   return coverage_;

@@ -15,8 +15,10 @@ namespace tovu_gfx::raster {
 // Turns accumulator row `cells` [start, end) into coverage bytes of `out` (width bytes) under
 // the fill rule; returns the row's span. Runs of zero cells become block fills; with the row's
 // bitmap of written blocks (Accumulator::touched_row) unwritten blocks are not even read.
+// `zeroed`: `out` is all 0 already, so runs of 0 bytes are left as they are; otherwise every
+// byte of the span is written.
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
-                 const std::uint64_t* touched = nullptr);
+                 const std::uint64_t* touched = nullptr, bool zeroed = true);
 // The same, one pixel at a time: the reference the optimised route is tested against.
 Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
 

@@ -102,23 +102,35 @@ TEST(Rasterizer, WindingCoverage) {
   EXPECT_EQ(coverage_byte(7.0f), 255);
 }
 
-// The branch-free byte of the non-zero rule against the plain one: around every rounding
-// boundary k/255 and (k + 0.5)/255, both signs, past 1, the special values and random sums.
-TEST(Rasterizer, BranchFreeNonZeroBytes) {
-  std::vector<float> sums = {0.0f, -0.0f, 1.0f, -1.0f, NaN, -NaN, INF, -INF, 1e-30f, 3e38f};
+// The branch-free bytes of both rules against the plain ones: every float within 2048 steps
+// of each rounding boundary k/255 and (k + 0.5)/255 (the half-up rounding by a sum is off only
+// just below 0.5), both signs, moved by whole windings and mirrored for even-odd, past 1, the
+// special values and random sums.
+TEST(Rasterizer, BranchFreeBytes) {
+  std::vector<float> sums = {0.0f,   -0.0f, 1.0f,   -1.0f,       NaN,         -NaN, INF,   -INF,
+                             1e-30f, 3e38f, -3e38f, 16777216.0f, 16777217.5f, 2.0f, -2.0f, 1e-45f};
   for (int k = 0; k <= 256; ++k) {
     for (float v : {k / 255.0f, (k + 0.5f) / 255.0f}) {
-      for (float w : {std::nextafter(v, -INF), v, std::nextafter(v, INF)}) {
+      float w = v;
+      for (int step = 0; step < 2048; ++step) w = std::nextafter(w, -INF);
+      for (int step = 0; step < 4096; ++step, w = std::nextafter(w, INF)) {
         sums.push_back(w);
         sums.push_back(-w);
+      }
+      for (float shift : {-4.0f, -2.0f, 2.0f, 6.0f}) {
+        sums.push_back(v + shift);
+        sums.push_back(shift - v);
       }
     }
   }
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-3, 3);
+  std::uniform_real_distribution<float> far(-1e6f, 1e6f);
   for (int i = 0; i < 20000; ++i) sums.push_back(any(rng));
+  for (int i = 0; i < 2000; ++i) sums.push_back(far(rng));
   for (float a : sums) {
-    ASSERT_EQ(nonzero_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::NonZero)))
+    ASSERT_EQ(nonzero_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::NonZero))) << a;
+    ASSERT_EQ(even_odd_coverage_byte(a), coverage_byte(winding_coverage(a, FillRule::EvenOdd)))
         << a;
   }
 }
@@ -190,6 +202,61 @@ TEST(Rasterizer, HostileCoordinatesStayBounded) {
   EXPECT_EQ(far.rect().x1 - far.rect().x0, 256);
 }
 
+// The optimised row conversion against the plain one, cell rows taken straight: every length
+// 0-67 from unaligned starts, with and without the bitmap of written blocks, both rules, runs
+// of zeros and extreme (NaN-free) sums. Into a row of garbage every byte of the span returned
+// must be written (fills write over the last fill's bytes); into a zeroed one 0s may be left.
+TEST(Rasterizer, RowConversionEqualsPlainRows) {
+  constexpr std::size_t BLOCK = Accumulator::BLOCK;
+  std::mt19937 rng(67);
+  const float extremes[] = {1e30f, -1e30f, 3e38f, -3e38f, 1e-30f, 1e-45f, 16777217.0f, 0.5f / 255};
+  auto cell = [&]() -> float {
+    const unsigned kind = rng() % 10;
+    if (kind < 5) return 0.0f;
+    if (kind < 8) return std::uniform_real_distribution<float>(-2, 2)(rng);
+    if (kind < 9) return extremes[rng() % std::size(extremes)];
+    return (rng() % 2 ? 1 : -1) * std::ldexp(1.0f, static_cast<int>(rng() % 8));
+  };
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+      for (std::size_t len = 0; len <= 67; ++len) {
+        for (std::size_t start = 0; start < 4; ++start) {
+          for (int trial = 0; trial < 4; ++trial) {
+            // The span may end short of the output (the rest is carried on), at its end or
+            // past it (the accumulator's two extra cells).
+            const std::size_t past = std::min<std::size_t>(len, trial > 1 ? trial - 1 : 0);
+            const std::size_t width = start + len + (trial == 0 ? rng() % 5 : 0) - past;
+            std::vector<float> cells(width + 2 + BLOCK, 0.0f);
+            for (std::size_t c = start; c < start + len; ++c) cells[c] = cell();
+            const Span span{start, start + len};
+            std::vector<std::uint64_t> touched(cells.size() / (BLOCK * 64) + 1, 0);
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+              if (cells[c] != 0) touched[c / BLOCK / 64] |= 1ULL << (c / BLOCK % 64);
+            }
+            Bytes plain(width, 0);
+            const Span p = convert_row_plain(cells.data(), span, rule, plain);
+            const std::uint64_t* const marked = touched.data();
+            for (const std::uint64_t* bits : {marked, static_cast<const std::uint64_t*>(nullptr)}) {
+              for (bool zeroed : {false, true}) {
+                Bytes fast(width, zeroed ? 0 : 0xab);
+                const Span f = convert_row(cells.data(), span, rule, fast, bits, zeroed);
+                ASSERT_EQ(f, p) << len << " " << start << " " << trial;
+                for (std::size_t c = p.first; c < p.second; ++c) {
+                  ASSERT_EQ(fast[c], plain[c]) << len << " " << start << " " << trial << " " << c;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> coord(-5, 90);
@@ -211,6 +278,41 @@ TEST(Rasterizer, ClearingLeavesEveryCellAndByteZero) {
     for (float v : acc.cells()) ASSERT_EQ(v, 0.0f) << w;
     for (std::uint8_t v : cov.data()) ASSERT_EQ(v, 0) << w;
   }
+}
+
+// Rows written over the last use's bytes: whatever the new spans leave out is cleared, on the
+// same width (rows keep their place) and on a new one, growing and shrinking, and a use cut
+// short is cleared by the next reset.
+TEST(Rasterizer, RowsWrittenOverLeaveNoStaleBytes) {
+  struct Use {
+    PixelRect rect;
+    std::size_t first, end;  // every row's span, filled with its row number + 1
+    bool all_rows = true;
+  };
+  const Use uses[] = {
+      {{0, 0, 20, 6}, 2, 18}, {{0, 0, 20, 6}, 5, 9},        {{0, 0, 20, 6}, 0, 0},
+      {{0, 0, 20, 8}, 0, 20}, {{3, 1, 23, 5}, 10, 12},      {{0, 0, 20, 9}, 1, 3},
+      {{0, 0, 12, 9}, 4, 12}, {{0, 0, 12, 3}, 0, 5},        {{0, 0, 12, 4}, 2, 11, false},
+      {{0, 0, 12, 4}, 6, 7},  {{0, 0, 12, 4}, 0, 12, false}};
+  CoverageBuffer c;
+  for (std::size_t u = 0; u < std::size(uses); ++u) {
+    const Use& use = uses[u];
+    c.reset_for_rows(use.rect);
+    for (std::size_t r = 0; r < c.height(); ++r) {
+      if (!use.all_rows && r % 2 == 1) continue;
+      c.write_row_over(r, [&](std::span<std::uint8_t> out, bool) {
+        std::fill(out.begin() + use.first, out.begin() + use.end, std::uint8_t(r + 1));
+        return Span{use.first, use.end};
+      });
+    }
+    if (!use.all_rows) continue;
+    ASSERT_EQ(check_invariants(c), "") << u;
+    for (std::size_t r = 0; r < c.height(); ++r) {
+      for (std::size_t i = use.first; i < use.end; ++i) ASSERT_EQ(c.row(r)[i], r + 1) << u;
+    }
+  }
+  c.reset({0, 0, 12, 4});
+  for (std::uint8_t v : c.data()) ASSERT_EQ(v, 0);
 }
 
 // The accumulator's AVX2 build against the plain one: the same cells, bit for bit, for lines
@@ -474,6 +576,23 @@ void expect_rows_equal_plain(int trials, MakePath&& make_path, ClipOf&& clip_of)
   }
 }
 
+// A row that only adds blocks to the row above it (the same span and first cell, the cells of
+// the shared blocks alike) is not a repeat: a notch starting inside a wide bar, in the first
+// bitmap word and past it.
+TEST(Rasterizer, RowsWithMoreWrittenBlocksDoNotRepeat) {
+  for (float notch : {100.0f, 1500.0f}) {
+    PathBuilder b;
+    b.move_to(0, 0).line_to(1990, 0).line_to(1990, 20).line_to(0, 20).close();
+    // A speck past the bar, so that the bar's right edge lies inside the target.
+    b.move_to(1994, 0).line_to(1995, 0).line_to(1995, 1).close();
+    b.move_to(notch, 10).line_to(notch, 20).line_to(notch + 10.5f, 20).line_to(notch + 10.5f, 10);
+    b.close();
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        1, [&] { return b.build(); }, [] { return PixelRect{0, 0, 2000, 20}; }))
+        << notch;
+  }
+}
+
 // Under every vector route (the row conversion and the accumulator have AVX2 builds).
 TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
   const VectorRoute chosen = vector_route();
@@ -494,6 +613,11 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
     // next written block crosses words.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
       return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    })) << "route " << int(route);
+    // One width again and again (the clip's, which the polygons overrun), the height and the
+    // spans changing: each fill writes over the last one's rows.
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160), [&] {
+      return PixelRect{10, static_cast<int>(rng() % 40), 110, 50 + static_cast<int>(rng() % 90)};
     })) << "route " << int(route);
     // Repeated rows, narrow and wide.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
