@@ -595,6 +595,23 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
 // The rows the polyline's batches may have marked lie within its points' rows.
 __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
     const tovu_core::geom::Vec2* points, std::size_t n, float oy) {
+  std::uint32_t* const masks = row_cells_.data();
+  auto flush = [&](std::size_t first, std::size_t end) {
+    for (std::size_t r = first; r < end; ++r) {
+      const std::uint32_t m = masks[r];
+      if (m == 0) continue;
+      masks[r] = 0;
+      touched_[r * words_] |= std::uint64_t{(m & 0xffff) != 0} | std::uint64_t{(m >> 16) != 0} << 1;
+      Span& sp = spans_[r];
+      sp = {std::min(sp.first, static_cast<std::size_t>(std::countr_zero(m))),
+            std::max(sp.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
+    }
+  };
+  // Every row, when there are no more rows than points.
+  if (height_ <= n) {
+    flush(0, height_);
+    return;
+  }
   const float inf = std::numeric_limits<float>::infinity();
   // minps and maxps give their second operand when the first is NaN: NaNs are passed over.
   __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf);
@@ -616,16 +633,7 @@ __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
   const float H = static_cast<float>(height_);
   const std::size_t first = to_index(std::min(std::floor(y_lo - oy) - 1, H));
   const std::size_t end = to_index(std::min(std::ceil(y_hi - oy) + 1, H));
-  std::uint32_t* const masks = row_cells_.data();
-  for (std::size_t r = first; r < end; ++r) {
-    const std::uint32_t m = masks[r];
-    if (m == 0) continue;
-    masks[r] = 0;
-    touched_[r * words_] |= std::uint64_t{(m & 0xffff) != 0} | std::uint64_t{(m >> 16) != 0} << 1;
-    Span& sp = spans_[r];
-    sp = {std::min(sp.first, static_cast<std::size_t>(std::countr_zero(m))),
-          std::max(sp.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
-  }
+  flush(first, end);
 }
 
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
