@@ -80,6 +80,25 @@ Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain) {
     const float inf = std::numeric_limits<float>::infinity();
     __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
     std::size_t i = 0;
+    if (n >= 16) {
+      // Four running bounds, so that each min and max waits on one a quarter as often.
+      __m128 lo1 = lo, lo2 = lo, lo3 = lo, hi1 = hi, hi2 = hi, hi3 = hi;
+      for (; i + 8 <= n; i += 8) {
+        const float* f = reinterpret_cast<const float*>(points + i);
+        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8),
+                     d = _mm_loadu_ps(f + 12);
+        lo = _mm_min_ps(a, lo);
+        hi = _mm_max_ps(a, hi);
+        lo1 = _mm_min_ps(b, lo1);
+        hi1 = _mm_max_ps(b, hi1);
+        lo2 = _mm_min_ps(c, lo2);
+        hi2 = _mm_max_ps(c, hi2);
+        lo3 = _mm_min_ps(d, lo3);
+        hi3 = _mm_max_ps(d, hi3);
+      }
+      lo = _mm_min_ps(_mm_min_ps(lo, lo1), _mm_min_ps(lo2, lo3));
+      hi = _mm_max_ps(_mm_max_ps(hi, hi1), _mm_max_ps(hi2, hi3));
+    }
     for (; i + 2 <= n; i += 2) {
       const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(points + i));
       lo = _mm_min_ps(v, lo);
