@@ -443,9 +443,14 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     Span& sp = spans[y];
     sp = {std::min(sp.first, i0), std::max(sp.second, end)};
   };
+  auto add_cells = [](float* cell, float c0, float c1, float c2) {
+    cell[0] += c0;
+    cell[1] += c1;
+    cell[2] += c2;
+  };
   // A cell at a time: the next line mostly starts on a cell this one wrote, and a load over two
   // cells another line stored one by one waits for both stores to reach the cache.
-  auto add_cells = [](float* cell, float c0, float c1, float c2) {
+  auto add_cells_one_by_one = [](float* cell, float c0, float c1, float c2) {
     volatile float* v = cell;
     v[0] = v[0] + c0;
     v[1] = v[1] + c1;
@@ -472,10 +477,10 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       }
       const auto y = static_cast<std::size_t>(y0[k]);
       masks[y] |= static_cast<std::uint32_t>(bits0[k]);
-      add_cells(cells + at0[k], c00[k], c10[k], c20[k]);
+      add_cells_one_by_one(cells + at0[k], c00[k], c10[k], c20[k]);
       if (two_bits >> k & 1) {
         masks[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
-        add_cells(cells + at1[k], c01[k], c11[k], c21[k]);
+        add_cells_one_by_one(cells + at1[k], c01[k], c11[k], c21[k]);
       }
     }
     return;
