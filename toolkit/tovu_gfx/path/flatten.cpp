@@ -80,6 +80,25 @@ Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain) {
     const float inf = std::numeric_limits<float>::infinity();
     __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
     std::size_t i = 0;
+    if (n >= 16) {
+      // Four running bounds, so that each min and max waits on one a quarter as often.
+      __m128 lo1 = lo, lo2 = lo, lo3 = lo, hi1 = hi, hi2 = hi, hi3 = hi;
+      for (; i + 8 <= n; i += 8) {
+        const float* f = reinterpret_cast<const float*>(points + i);
+        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8),
+                     d = _mm_loadu_ps(f + 12);
+        lo = _mm_min_ps(a, lo);
+        hi = _mm_max_ps(a, hi);
+        lo1 = _mm_min_ps(b, lo1);
+        hi1 = _mm_max_ps(b, hi1);
+        lo2 = _mm_min_ps(c, lo2);
+        hi2 = _mm_max_ps(c, hi2);
+        lo3 = _mm_min_ps(d, lo3);
+        hi3 = _mm_max_ps(d, hi3);
+      }
+      lo = _mm_min_ps(_mm_min_ps(lo, lo1), _mm_min_ps(lo2, lo3));
+      hi = _mm_max_ps(_mm_max_ps(hi, hi1), _mm_max_ps(hi2, hi3));
+    }
     for (; i + 2 <= n; i += 2) {
       const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(points + i));
       lo = _mm_min_ps(v, lo);
@@ -134,6 +153,65 @@ SmallCounts make_small_counts() {
 }
 
 const SmallCounts SMALL_COUNTS = make_small_counts();
+
+#if defined(__SSE2__)
+// The weights of a curve of up to four pieces at steps 1 .. 4, each twice in a row so that one
+// vector holds two points as x, y, x, y: worked out as the plain loop works them out.
+struct SmallWeights {
+  alignas(16) float quad[5][3][8];  // [pieces][weight][lane]
+  alignas(16) float cubic[5][4][8];
+};
+
+SmallWeights make_small_weights() {
+  SmallWeights s{};
+  for (std::size_t k = 0; k <= 4; ++k) {
+    const float step = SMALL_COUNTS.step[k];
+    for (std::size_t i = 1; i <= 4; ++i) {
+      float u = step * static_cast<float>(i);
+      float mu = 1 - u;
+      const float q[3] = {mu * mu, 2 * u * mu, u * u};
+      const float c[4] = {mu * mu * mu, 3 * mu * mu * u, 3 * mu * u * u, u * u * u};
+      for (std::size_t lane = 2 * (i - 1); lane < 2 * i; ++lane) {
+        for (std::size_t j = 0; j < 3; ++j) s.quad[k][j][lane] = q[j];
+        for (std::size_t j = 0; j < 4; ++j) s.cubic[k][j][lane] = c[j];
+      }
+    }
+  }
+  return s;
+}
+
+const SmallWeights SMALL_WEIGHTS = make_small_weights();
+
+__m128 pair_of(Vec2 p) {
+  return _mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(&p)));
+}
+__m128 weights(const float* w) {
+  return _mm_load_ps(w);
+}
+
+// The points at steps 1 .. 4 of a small quad, as quad_four gives them, into out[0 .. 3].
+void small_quad(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c, Vec2 e) {
+  const auto& w = SMALL_WEIGHTS.quad[pieces];
+  const __m128 a = pair_of(p0), b = pair_of(c), d = pair_of(e);
+  for (std::size_t h = 0; h < 2; ++h) {
+    const __m128 v = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(weights(w[0] + 4 * h), a), _mm_mul_ps(weights(w[1] + 4 * h), b)),
+        _mm_mul_ps(weights(w[2] + 4 * h), d));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 2 * h), v);
+  }
+}
+void small_cubic(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
+  const auto& w = SMALL_WEIGHTS.cubic[pieces];
+  const __m128 a = pair_of(p0), b = pair_of(c1), c = pair_of(c2), d = pair_of(e);
+  for (std::size_t h = 0; h < 2; ++h) {
+    __m128 v =
+        _mm_add_ps(_mm_mul_ps(weights(w[0] + 4 * h), a), _mm_mul_ps(weights(w[1] + 4 * h), b));
+    v = _mm_add_ps(v, _mm_mul_ps(weights(w[2] + 4 * h), c));
+    v = _mm_add_ps(v, _mm_mul_ps(weights(w[3] + 4 * h), d));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 2 * h), v);
+  }
+}
+#endif
 
 // At kFillTolerance the small counts come straight from the squared second difference, ahead
 // of even the length's square root.
@@ -258,10 +336,10 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
-          // Small glyph curves: one vector of points, appended without growing the buffer
-          // through a fill of zeros.
+          // Small glyph curves: four points from weights worked out ahead, appended without
+          // growing the buffer through a fill of zeros.
           Vec2 four[4];
-          quad_four(four, 1, step, p0, c, e);
+          small_quad(four, pieces, p0, c, e);
           for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
           points.push_back(e);
           p0 = e;
@@ -304,7 +382,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
           Vec2 four[4];
-          cubic_four(four, 1, step, p0, c1, c2, e);
+          small_cubic(four, pieces, p0, c1, c2, e);
           for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
           points.push_back(e);
           p0 = e;

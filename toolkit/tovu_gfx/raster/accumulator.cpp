@@ -386,13 +386,19 @@ __attribute__((target("avx2"))) inline __m256i block_bits(__m256i i0, __m256i en
                          _mm256_sllv_epi32(one, _mm256_srli_epi32(_mm256_sub_epi32(end, one), 4)));
 }
 
+// The bits of cells [i0, end) in a row of at most 32 cells (a shift by 32 gives 0).
+__attribute__((target("avx2"))) inline __m256i cell_bits(__m256i i0, __m256i end) {
+  const __m256i one = _mm256_set1_epi32(1);
+  return _mm256_sub_epi32(_mm256_sllv_epi32(one, end), _mm256_sllv_epi32(one, i0));
+}
+
 }  // namespace
 
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
 __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow, bool tiny) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -468,6 +474,43 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     cell[1] += c1;
     cell[2] += c2;
   };
+  // A cell at a time: the next line mostly starts on a cell this one wrote, and a load over two
+  // cells another line stored one by one waits for both stores to reach the cache.
+  auto add_cells_one_by_one = [](float* cell, float c0, float c1, float c2) {
+    volatile float* v = cell;
+    v[0] = v[0] + c0;
+    v[1] = v[1] + c1;
+    v[2] = v[2] + c2;
+  };
+  if (tiny) {
+    // Rows of at most 32 cells: each line's row marks its cells in the row's cell mask alone;
+    // the spans and block bits follow from the masks once the polyline is done.
+    const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at0),
+                       _mm256_add_epi32(_mm256_mullo_epi32(y_begin, stride_i), r0.i0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at1),
+                       _mm256_add_epi32(_mm256_mullo_epi32(y1, stride_i), r1.i0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), cell_bits(r0.i0, r0.touch_end));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), cell_bits(r1.i0, r1.touch_end));
+    std::uint32_t* const masks = row_cells_.data();
+    for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
+      const auto k = static_cast<unsigned>(std::countr_zero(todo));
+      if ((fast_bits >> k & 1) == 0) {
+        add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+                      points[k + 1].y - oy);
+        continue;
+      }
+      const auto y = static_cast<std::size_t>(y0[k]);
+      masks[y] |= static_cast<std::uint32_t>(bits0[k]);
+      add_cells_one_by_one(cells + at0[k], c00[k], c10[k], c20[k]);
+      if (two_bits >> k & 1) {
+        masks[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
+        add_cells_one_by_one(cells + at1[k], c01[k], c11[k], c21[k]);
+      }
+    }
+    return;
+  }
   if (narrow) {
     // One bitmap word a row, of at most 32 blocks, and cell offsets in 32 bits: each row's
     // offset and block bits come from the lanes too.
@@ -580,6 +623,50 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
   return y;
 }
 
+// The rows the polyline's batches may have marked lie within its points' rows.
+__attribute__((target("avx2"))) void Accumulator::flush_row_cells(
+    const tovu_core::geom::Vec2* points, std::size_t n, float oy) {
+  std::uint32_t* const masks = row_cells_.data();
+  auto flush = [&](std::size_t first, std::size_t end) {
+    for (std::size_t r = first; r < end; ++r) {
+      const std::uint32_t m = masks[r];
+      if (m == 0) continue;
+      masks[r] = 0;
+      touched_[r * words_] |= std::uint64_t{(m & 0xffff) != 0} | std::uint64_t{(m >> 16) != 0} << 1;
+      Span& sp = spans_[r];
+      sp = {std::min(sp.first, static_cast<std::size_t>(std::countr_zero(m))),
+            std::max(sp.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
+    }
+  };
+  // Every row, when there are no more rows than points.
+  if (height_ <= n) {
+    flush(0, height_);
+    return;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  // minps and maxps give their second operand when the first is NaN: NaNs are passed over.
+  __m256 lo = _mm256_set1_ps(inf), hi = _mm256_set1_ps(-inf);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(points + i));
+    lo = _mm256_min_ps(v, lo);
+    hi = _mm256_max_ps(v, hi);
+  }
+  alignas(32) float l[8], h[8];
+  _mm256_store_ps(l, lo);
+  _mm256_store_ps(h, hi);
+  float y_lo = std::min({l[1], l[3], l[5], l[7]}), y_hi = std::max({h[1], h[3], h[5], h[7]});
+  for (; i < n; ++i) {
+    if (points[i].y < y_lo) y_lo = points[i].y;
+    if (points[i].y > y_hi) y_hi = points[i].y;
+  }
+  if (!(y_lo <= y_hi)) return;  // no finite row at all, so no line was marked
+  const float H = static_cast<float>(height_);
+  const std::size_t first = to_index(std::min(std::floor(y_lo - oy) - 1, H));
+  const std::size_t end = to_index(std::min(std::ceil(y_hi - oy) + 1, H));
+  flush(first, end);
+}
+
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
   if (n == 0) return;
@@ -587,14 +674,17 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
-    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow);
+    const bool tiny = narrow && width_ + 2 <= 32;
+    if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
+    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow, tiny);
     // The last lines and the closing one, padded with copies of the first point: lines from a
     // point to itself, and a closing line when the ends meet, are level and add nothing.
     tovu_core::geom::Vec2 tail[9];
     std::size_t k = 0;
     for (; i + k < n; ++k) tail[k] = points[i + k];
     for (; k < 9; ++k) tail[k] = points[0];
-    add_eight_lines_avx2(tail, ox, oy, narrow);
+    add_eight_lines_avx2(tail, ox, oy, narrow, tiny);
+    if (tiny) flush_row_cells(points, n, oy);
     return;
   }
   for (; i + 1 < n; ++i) {
@@ -613,8 +703,9 @@ std::size_t Accumulator::add_rows_avx2(std::size_t y, std::size_t, float&, float
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }
+void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
-                                       bool) {
+                                       bool, bool) {
   for (int k = 0; k < 8; ++k) {
     add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
   }

@@ -79,7 +79,12 @@ class Accumulator {
   // inside the grid over one or two rows, at most three cells wide in each, get their cells
   // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
-  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
+  // `tiny`: narrow rows of at most 32 cells, marked in row_cells_ for flush_row_cells.
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
+                            bool tiny);
+  // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
+  // and block bits, and clears them.
+  void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
@@ -98,6 +103,9 @@ class Accumulator {
   std::size_t width_ = 0;
   std::size_t height_ = 0;
   std::vector<std::uint64_t> touched_;
+  // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
+  // between calls.
+  std::vector<std::uint32_t> row_cells_;
   std::size_t words_ = 0;  // bitmap words per row
   bool avx2_ = false;      // the vector route at the last reset
   bool plain_lines_ = false;

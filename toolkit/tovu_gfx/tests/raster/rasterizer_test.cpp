@@ -424,14 +424,16 @@ TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
 // Polylines of short steps, as flattened glyphs are, walked eight lines at a time on AVX2:
 // the same cells, spans and written blocks as every line walked alone. Steps within one, two
 // and three rows and cell columns, ends on the grid's edges, on whole rows and columns, past
-// the grid, non-finite, and every polyline length to 67 (the eight-line batches' tails).
+// the grid, non-finite, and every polyline length to 67 (the eight-line batches' tails, and
+// fewer and more points than rows). Widths 30 and 31 lie either side of the widest grid whose
+// rows mark their cells in one 32-bit mask each.
 TEST(Rasterizer, ShortLinesMatchTheLineByLineWalk) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
     if (!vector_route_supported(route)) continue;
     set_vector_route(route);
     std::mt19937 rng(404);
-    for (std::uint32_t w : {1u, 3u, 9u, 17u, 40u, 70u, 300u, 1100u}) {
+    for (std::uint32_t w : {1u, 3u, 9u, 17u, 30u, 31u, 40u, 70u, 300u, 1100u}) {
       const float W = static_cast<float>(w), H = 24;
       Accumulator fast, plain;
       plain.use_plain_lines(true);
