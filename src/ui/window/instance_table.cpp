@@ -275,7 +275,7 @@ void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
   b.access_.role = tovu_ui::widget::roles::kText;
-  b.access_.name.emplace(text);
+  b.name_view_ = text;
   b.wrap = false;
   if (color) b.style_.color(*color);
   std::move(b).text(text).show();

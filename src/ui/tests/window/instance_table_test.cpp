@@ -293,9 +293,16 @@ TEST(InstanceTableCells, DrawnAsTheLabelAndCanvasWidgetsDrewThem) {
           });
     };
   };
-  const std::vector<std::uint32_t> ours = testing::draw_pixels(table(show_cell), 700, 340);
-  const std::vector<std::uint32_t> widgets = testing::draw_pixels(table(widget_cell), 700, 340);
+  std::vector<std::string> our_texts;
+  std::vector<std::string> widget_texts;
+  const std::vector<std::uint32_t> ours =
+      testing::draw_pixels(table(show_cell), 700, 340, &our_texts);
+  const std::vector<std::uint32_t> widgets =
+      testing::draw_pixels(table(widget_cell), 700, 340, &widget_texts);
   EXPECT_TRUE(ours == widgets);
+  // Named as the label widget names them, for the accessibility tree.
+  EXPECT_EQ(our_texts, widget_texts);
+  EXPECT_GT(our_texts.size(), 30u);
   // Not a blank picture twice: the cells drew something.
   EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
 }
