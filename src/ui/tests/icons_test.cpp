@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../../toolkit/tovu_gfx/tests/golden.h"
@@ -155,6 +158,48 @@ TEST(IconDraw, NoSideGivesSquareCorners) {
   EXPECT_FLOAT_EQ(stroke.style.width, 1.6f);
 }
 
+// Outlines are kept between draws: each placement drawn again, among many others that push
+// kept outlines out, records what a first draw on a fresh thread (nothing kept) records.
+TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
+  struct Placement {
+    Icon icon;
+    float x, y, side;
+  };
+  std::mt19937 random(20261214);
+  std::uniform_real_distribution<float> coordinate(-40, 40);
+  std::uniform_real_distribution<float> side(0, 48);
+  std::vector<Placement> placements;
+  for (int i = 0; i < 90; ++i) {
+    const Icon icon = kAll[random() % std::size(kAll)];
+    // A third share a corner or a side with another, so keys differ in one field only.
+    if (i % 3 == 2) {
+      Placement p = placements[random() % placements.size()];
+      p.icon = icon;
+      if (random() % 2) p.side = side(random);
+      placements.push_back(p);
+    } else {
+      placements.push_back({icon, coordinate(random), coordinate(random), side(random)});
+    }
+  }
+  placements.push_back({Icon::Close, 0.0f, 0, 18});
+  placements.push_back({Icon::Close, -0.0f, 0, 18});
+
+  auto record = [](const Placement& p, Color colour) {
+    tovu_gfx::Canvas canvas(1);
+    draw(p.icon, canvas, colour, p.x, p.y, p.side);
+    return canvas.commands();
+  };
+  const Color colour{0.9f, 0.2f, 0.1f, 1};
+  std::vector<std::vector<DrawCmd>> fresh;
+  for (const Placement& p : placements) {
+    std::thread([&] { fresh.push_back(record(p, colour)); }).join();
+  }
+  for (int n = 0; n < 3000; ++n) {
+    const std::size_t i = random() % placements.size();
+    ASSERT_TRUE(record(placements[i], colour) == fresh[i]) << "placement " << i << ", draw " << n;
+  }
+}
+
 // [SECTION] the golden image of all nine
 
 TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
@@ -175,7 +220,7 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
     }
   }
   tovu_gfx::testing::Image image{width, height,
-                                std::vector<std::uint32_t>(std::size_t{width} * height)};
+                                 std::vector<std::uint32_t>(std::size_t{width} * height)};
   tovu_gfx::renderer::CpuRenderer renderer;
   renderer.render_damage(
       std::move(canvas).finish(), tovu_gfx::PixmapMut::make(width, height, image.pixels),
