@@ -388,6 +388,7 @@ void show(const Ui& ui, Window& window) {
   tovu_ui::widget::Table built(ui, table_id, shown.size());
   built.row_height = kRowHeight;
   built.selection_mode = table::SelectionMode::Single;
+  built.columns.reserve(4);
   tovu_ui::widget::OpenTable open =
       std::move(built)
           .name("Instance list")

@@ -71,8 +71,8 @@ class OpenTable {
   Response response;
   float header_offset = 0;
   bool striped = true;
-  // The rows' grid tracks, made at the first row.
-  std::optional<layout::GridTracks> row_tracks = std::nullopt;
+  // The rows' grid tracks (`tracks` and one row), the header's too.
+  layout::GridTracks row_tracks;
 };
 
 template <class F>

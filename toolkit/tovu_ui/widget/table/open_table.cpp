@@ -37,10 +37,8 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   // place rather than through its chained calls, each of which moves the whole builder.
   ui::NodeBuilder node = body.row_node(r);
   node.id = table::row_id(config.id, r);
-  // Every row has the same tracks: lent to each row's builder and taken back once the frame
-  // has copied them, so no row allocates its own.
-  if (!row_tracks) row_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
-  node.grid_tracks = std::move(row_tracks);
+  // Every row has the same tracks, read when the row is committed: no row allocates its own.
+  node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
   node.access_ = std::move(a);
   node.style_.width = Size::fixed(row_width);
@@ -49,7 +47,6 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   const ui::Ui outer = node.ui;
   const Id id = node.id;
   const NodeIndex index = std::move(node).commit(std::nullopt).second;
-  row_tracks = std::move(node.grid_tracks);
   return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
 
