@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <functional>
+#include <compare>
 #include <span>
 #include <utility>
 
@@ -85,42 +85,33 @@ bool passes_filter(const Instance& instance, std::string_view needle) {
 namespace {
 
 // Names in plain byte order, upper case before lower case.
-bool name_before(const Listed& a, const Listed& b) {
-  return a.instance->name < b.instance->name;
+std::strong_ordering by_name(const Listed& a, const Listed& b) {
+  return a.instance->name <=> b.instance->name;
 }
 
-bool version_before(const Listed& a, const Listed& b) {
-  const gd::GdVersion& va = a.instance->config.version;
-  const gd::GdVersion& vb = b.instance->config.version;
-  if (va != vb) return va < vb;
-  return name_before(a, b);
+std::strong_ordering by_version(const Listed& a, const Listed& b) {
+  if (const auto c = a.instance->config.version <=> b.instance->config.version; c != 0) return c;
+  return by_name(a, b);
 }
 
-bool favorite_before(const Listed& a, const Listed& b) {
-  if (a.favorite != b.favorite) return a.favorite;
-  return name_before(a, b);
+std::strong_ordering by_favorite(const Listed& a, const Listed& b) {
+  if (a.favorite != b.favorite) {
+    return a.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  return by_name(a, b);
 }
 
-// Rows the order holds equal keep their place in the library: the entries lie in one array, so
-// their addresses are that place. A total order sorts in place as a stable sort would, without
-// the stable sort's buffer.
-template <class Before>
-void order_total(std::span<Listed> kept, Before before) {
-  std::ranges::sort(kept, [&](const Listed& a, const Listed& b) {
-    if (before(a, b)) return true;
-    if (before(b, a)) return false;
-    return std::less<const Instance*>{}(a.instance, b.instance);
-  });
-}
-
+// Rows the order holds equal keep their place in the library. Descending reverses the whole
+// comparison, the name tie-break included.
 void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
-  if (!sort) return order_total(kept, favorite_before);
-  auto before = sort->column == kVersionColumn ? version_before : name_before;
-  // Descending reverses the whole comparison, the name tie-break included.
-  if (sort->order == SortOrder::Descending) {
-    order_total(kept, [&](const Listed& a, const Listed& b) { return before(b, a); });
+  auto compare = by_favorite;
+  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name;
+  if (sort && sort->order == SortOrder::Descending) {
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(b, a) < 0; });
   } else {
-    order_total(kept, before);
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(a, b) < 0; });
   }
 }
 
