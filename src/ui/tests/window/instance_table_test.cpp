@@ -98,9 +98,10 @@ TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
   }
 }
 
-// The order sorts in place with the library's order breaking ties; a stable sort of the kept
-// rows by the plain comparisons must give the same rows, duplicate names and versions included.
-TEST(InstanceTableSort, InPlaceOrderMatchesAStableSortOnRandomLibraries) {
+// Listed into a vector kept from the last pass and ordered by three-way comparisons, the rows
+// are what a plain filter and a stable sort by the two-way comparisons give, duplicate names
+// and versions included.
+TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   std::mt19937 random(1412);
   const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Ünï", "Z"};
   const char* kVersions[] = {"1.9", "2.0", "2.1", "2.11", "2.113", "2.2", "2.2081"};
