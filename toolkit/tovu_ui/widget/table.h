@@ -73,6 +73,9 @@ class OpenTable {
   bool striped = true;
   // The rows' grid tracks (`tracks` and one row), the header's too.
   layout::GridTracks row_tracks;
+  // The row opened last, whose cells come next.
+  std::uint64_t last_row_ = ~std::uint64_t{0};
+  Id last_row_id_ = Id();
 };
 
 template <class F>

@@ -46,6 +46,8 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   if (striped && r % 2 == 1) node.variant_.emplace("odd");
   const ui::Ui outer = node.ui;
   const Id id = node.id;
+  last_row_ = r;
+  last_row_id_ = id;
   const NodeIndex index = std::move(node).commit(std::nullopt).second;
   return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
@@ -57,7 +59,9 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   }
   const table::Column& column = config.columns[c];
   // Set in place, as the row's fields are: a fresh builder's style is empty.
-  ui::NodeBuilder node(row, Id::with(table::row_id(config.id, r), "cell", c));
+  // The cells follow their row: its id is the one just made, not hashed again per cell.
+  const Id row_node_id = last_row_ == r ? last_row_id_ : table::row_id(config.id, r);
+  ui::NodeBuilder node(row, Id::with(row_node_id, "cell", c));
   node.kind_ = style::WidgetKind::TableCell;
   node.access_.role = access::AccessRole::Cell;
   style::Style& s = node.style_;
@@ -87,11 +91,19 @@ table::TableResponse OpenTable::end() && {
     if (config.columns[i].width.kind != table::ColumnWidth::Kind::FitContent) continue;
     float w = 0;
     if (auto h = ui.previous_layout(table::header_cell_id(config.id, i))) w = h->content_size.x;
-    for (std::uint64_t r : rows_) {
-      const auto cell = ui.previous_layout(Id::with(table::row_id(config.id, r), "cell", i));
-      if (cell && !std::isnan(cell->content_size.x)) w = std::fmax(w, cell->content_size.x);
-    }
     widest.push_back({i, w});
+  }
+  // Row by row, so each row's id is made once for all its fit-content cells.
+  if (!widest.empty()) {
+    for (std::uint64_t r : rows_) {
+      const Id row_node_id = table::row_id(config.id, r);
+      for (Widest& w : widest) {
+        const auto cell = ui.previous_layout(Id::with(row_node_id, "cell", w.column));
+        if (cell && !std::isnan(cell->content_size.x)) {
+          w.width = std::fmax(w.width, cell->content_size.x);
+        }
+      }
+    }
   }
   bool grew = false;
   table::TableResponse out;
