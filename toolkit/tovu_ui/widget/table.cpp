@@ -202,18 +202,9 @@ OpenTable Table::begin() && {
   OpenVirtualList open = std::move(list).row_height(height).begin();
 
   response.changed = changes.sort_changed || changes.selection_changed;
-  std::vector<std::uint64_t> rows = open.rows();
-  return OpenTable{changes,
-                   std::move(open),
-                   std::move(config),
-                   std::move(tracks),
-                   row_width,
-                   std::move(rows),
-                   table_ui,
-                   response,
-                   header_offset,
-                   striped,
-                   std::move(row_tracks)};
+  return OpenTable{
+      changes,  std::move(open), std::move(config), std::move(tracks), row_width,
+      table_ui, response,        header_offset,     striped,           std::move(row_tracks)};
 }
 
 }  // namespace tovu_ui::widget

@@ -56,7 +56,8 @@ class Table {
 
 class OpenTable {
  public:
-  const std::vector<std::uint64_t>& rows() const { return rows_; }
+  // The body's rows, not a copy of them.
+  const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
   table::TableResponse end() &&;
@@ -66,7 +67,6 @@ class OpenTable {
   table::TableConfig config;
   std::vector<layout::Size> tracks;
   float row_width = 0;
-  std::vector<std::uint64_t> rows_;
   ui::Ui table_ui;
   Response response;
   float header_offset = 0;

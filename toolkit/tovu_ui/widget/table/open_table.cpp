@@ -76,9 +76,12 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
 
 table::TableResponse OpenTable::end() && {
   const ui::Ui ui = table_ui;
+  // Ending the body leaves its list of rows in place.
+  const std::vector<std::uint64_t>& built_rows = body.rows();
   std::move(body).end();
-  const scroll::RowRange built =
-      rows_.empty() ? scroll::RowRange{0, 0} : scroll::RowRange{rows_.front(), rows_.back() + 1};
+  const scroll::RowRange built = built_rows.empty()
+                                     ? scroll::RowRange{0, 0}
+                                     : scroll::RowRange{built_rows.front(), built_rows.back() + 1};
 
   // The widest content each fit-content column showed last frame, header included.
   struct Widest {
@@ -95,7 +98,7 @@ table::TableResponse OpenTable::end() && {
   }
   // Row by row, so each row's id is made once for all its fit-content cells.
   if (!widest.empty()) {
-    for (std::uint64_t r : rows_) {
+    for (std::uint64_t r : built_rows) {
       const Id row_node_id = table::row_id(config.id, r);
       for (Widest& w : widest) {
         const auto cell = ui.previous_layout(Id::with(row_node_id, "cell", w.column));
