@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -184,24 +186,43 @@ TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
   placements.push_back({Icon::Close, 0.0f, 0, 18});
   placements.push_back({Icon::Close, -0.0f, 0, 18});
 
-  auto record = [](const Placement& p, Color colour) {
+  // The outlines as bits, part by part: what a kept outline must reproduce exactly.
+  auto record = [](const Placement& p) {
     tovu_gfx::Canvas canvas(1);
-    draw(p.icon, canvas, colour, p.x, p.y, p.side);
-    return canvas.commands();
+    draw(p.icon, canvas, Color{0.9f, 0.2f, 0.1f, 1}, p.x, p.y, p.side);
+    std::vector<std::uint32_t> bits;
+    for (const DrawCmd& c : canvas.commands()) {
+      const tovu_gfx::Shape* shape = nullptr;
+      if (const auto* f = std::get_if<tovu_gfx::cmd::Fill>(&c)) shape = &f->shape;
+      if (const auto* s = std::get_if<tovu_gfx::cmd::Stroke>(&c)) shape = &s->shape;
+      bits.push_back(static_cast<std::uint32_t>(c.index()));
+      if (!shape) continue;
+      bits.push_back(static_cast<std::uint32_t>(shape->index()));
+      if (const auto* path = std::get_if<tovu_gfx::Path>(shape)) {
+        for (tovu_gfx::PathVerb v : path->verbs()) bits.push_back(static_cast<std::uint32_t>(v));
+        for (Vec2 v : path->points()) {
+          bits.push_back(std::bit_cast<std::uint32_t>(v.x));
+          bits.push_back(std::bit_cast<std::uint32_t>(v.y));
+        }
+      }
+    }
+    return bits;
   };
-  const Color colour{0.9f, 0.2f, 0.1f, 1};
-  std::vector<std::vector<DrawCmd>> fresh;
+  std::vector<std::vector<std::uint32_t>> fresh;
   for (const Placement& p : placements) {
-    std::thread([&] { fresh.push_back(record(p, colour)); }).join();
+    std::thread([&] { fresh.push_back(record(p)); }).join();
   }
   for (int n = 0; n < 3000; ++n) {
     const std::size_t i = random() % placements.size();
-    ASSERT_TRUE(record(placements[i], colour) == fresh[i]) << "placement " << i << ", draw " << n;
+    ASSERT_EQ(record(placements[i]), fresh[i]) << "placement " << i << ", draw " << n;
   }
 }
 
 // [SECTION] the golden image of all nine
 
+// g++ 12 warns falsely that the background fill's paint variant may be read uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   // One row per size, as the instance table, the title bar, icon buttons and a large view use.
   constexpr float kSizes[] = {12, 14, 18, 40};
@@ -230,6 +251,7 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   EXPECT_EQ(tovu_gfx::testing::check_golden(fs::path(ORVIK_TEST_DATA) / "golden", "icons", image),
             "");
 }
+#pragma GCC diagnostic pop
 
 // [SECTION] the icon button
 
