@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_ui/ui/node_builder.h"
@@ -47,6 +50,43 @@ constexpr std::array<Point, 6> kPinHead{
     {{7, 3.5f}, {13, 3.5f}, {12, 8.5f}, {14.5f, 11.5f}, {5.5f, 11.5f}, {8, 8.5f}}};
 constexpr std::array<Point, 5> kRestoreBack{{{7, 7}, {7, 5}, {15, 5}, {15, 13}, {13, 13}}};
 
+// Icons are drawn in every frame at the same few places: an outline is kept by what made it
+// (its points, corner and unit, bit for bit), so a frame shares the one built before.
+struct OutlineKey {
+  const void* points;  // the point list; null for a line, whose ends are in `bits`
+  std::array<std::uint32_t, 7> bits;
+  bool closed;
+  friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
+};
+
+class OutlineCache {
+ public:
+  template <class Make>
+  Path get(const OutlineKey& key, Make&& make) {
+    for (const Kept& k : kept_) {
+      if (k.path.data && k.key == key) return k.path;
+    }
+    Kept& slot = kept_[next_];
+    next_ = (next_ + 1) % kept_.size();
+    slot = Kept{key, std::forward<Make>(make)()};
+    return slot.path;
+  }
+
+ private:
+  struct Kept {
+    OutlineKey key{};
+    Path path;
+  };
+  // More outlines than one window draws; the oldest goes first.
+  std::array<Kept, 32> kept_{};
+  std::size_t next_ = 0;
+};
+
+OutlineCache& outlines() {
+  thread_local OutlineCache cache;
+  return cache;
+}
+
 // Maps grid units onto the canvas and records one command per part.
 struct Pen {
   tovu_gfx::Canvas& canvas;
@@ -60,13 +100,24 @@ struct Pen {
 
   template <std::size_t N>
   Path polyline(const std::array<Point, N>& points, bool closed) const {
-    PathBuilder b;
-    b.move_to(at(points[0]).x, at(points[0]).y);
-    for (std::size_t i = 1; i < N; ++i) b.line_to(at(points[i]).x, at(points[i]).y);
-    if (closed) b.close();
-    return b.build();
+    return outlines().get(key(points.data(), {}, {}, closed), [&] {
+      PathBuilder b;
+      b.move_to(at(points[0]).x, at(points[0]).y);
+      for (std::size_t i = 1; i < N; ++i) b.line_to(at(points[i]).x, at(points[i]).y);
+      if (closed) b.close();
+      return b.build();
+    });
   }
-  Path line(Point from, Point to) const { return Path::line(at(from), at(to)); }
+  Path line(Point from, Point to) const {
+    return outlines().get(key(nullptr, from, to, false),
+                          [&] { return Path::line(at(from), at(to)); });
+  }
+  OutlineKey key(const void* points, Point from, Point to, bool closed) const {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    return {points,
+            {bits(x), bits(y), bits(unit), bits(from.x), bits(from.y), bits(to.x), bits(to.y)},
+            closed};
+  }
   RoundedRect square(Point min, Point max) const {
     return RoundedRect::make(Rect{at(min), at(max)}, unit);
   }

@@ -3,9 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../../toolkit/tovu_gfx/tests/golden.h"
@@ -155,8 +160,69 @@ TEST(IconDraw, NoSideGivesSquareCorners) {
   EXPECT_FLOAT_EQ(stroke.style.width, 1.6f);
 }
 
+// Outlines are kept between draws: each placement drawn again, among many others that push
+// kept outlines out, records what a first draw on a fresh thread (nothing kept) records.
+TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
+  struct Placement {
+    Icon icon;
+    float x, y, side;
+  };
+  std::mt19937 random(20261214);
+  std::uniform_real_distribution<float> coordinate(-40, 40);
+  std::uniform_real_distribution<float> side(0, 48);
+  std::vector<Placement> placements;
+  for (int i = 0; i < 90; ++i) {
+    const Icon icon = kAll[random() % std::size(kAll)];
+    // A third share a corner or a side with another, so keys differ in one field only.
+    if (i % 3 == 2) {
+      Placement p = placements[random() % placements.size()];
+      p.icon = icon;
+      if (random() % 2) p.side = side(random);
+      placements.push_back(p);
+    } else {
+      placements.push_back({icon, coordinate(random), coordinate(random), side(random)});
+    }
+  }
+  placements.push_back({Icon::Close, 0.0f, 0, 18});
+  placements.push_back({Icon::Close, -0.0f, 0, 18});
+
+  // The outlines as bits, part by part: what a kept outline must reproduce exactly.
+  auto record = [](const Placement& p) {
+    tovu_gfx::Canvas canvas(1);
+    draw(p.icon, canvas, Color{0.9f, 0.2f, 0.1f, 1}, p.x, p.y, p.side);
+    std::vector<std::uint32_t> bits;
+    for (const DrawCmd& c : canvas.commands()) {
+      const tovu_gfx::Shape* shape = nullptr;
+      if (const auto* f = std::get_if<tovu_gfx::cmd::Fill>(&c)) shape = &f->shape;
+      if (const auto* s = std::get_if<tovu_gfx::cmd::Stroke>(&c)) shape = &s->shape;
+      bits.push_back(static_cast<std::uint32_t>(c.index()));
+      if (!shape) continue;
+      bits.push_back(static_cast<std::uint32_t>(shape->index()));
+      if (const auto* path = std::get_if<tovu_gfx::Path>(shape)) {
+        for (tovu_gfx::PathVerb v : path->verbs()) bits.push_back(static_cast<std::uint32_t>(v));
+        for (Vec2 v : path->points()) {
+          bits.push_back(std::bit_cast<std::uint32_t>(v.x));
+          bits.push_back(std::bit_cast<std::uint32_t>(v.y));
+        }
+      }
+    }
+    return bits;
+  };
+  std::vector<std::vector<std::uint32_t>> fresh;
+  for (const Placement& p : placements) {
+    std::thread([&] { fresh.push_back(record(p)); }).join();
+  }
+  for (int n = 0; n < 3000; ++n) {
+    const std::size_t i = random() % placements.size();
+    ASSERT_EQ(record(placements[i]), fresh[i]) << "placement " << i << ", draw " << n;
+  }
+}
+
 // [SECTION] the golden image of all nine
 
+// g++ 12 warns falsely that the background fill's paint variant may be read uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   // One row per size, as the instance table, the title bar, icon buttons and a large view use.
   constexpr float kSizes[] = {12, 14, 18, 40};
@@ -175,7 +241,7 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
     }
   }
   tovu_gfx::testing::Image image{width, height,
-                                std::vector<std::uint32_t>(std::size_t{width} * height)};
+                                 std::vector<std::uint32_t>(std::size_t{width} * height)};
   tovu_gfx::renderer::CpuRenderer renderer;
   renderer.render_damage(
       std::move(canvas).finish(), tovu_gfx::PixmapMut::make(width, height, image.pixels),
@@ -185,6 +251,7 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   EXPECT_EQ(tovu_gfx::testing::check_golden(fs::path(ORVIK_TEST_DATA) / "golden", "icons", image),
             "");
 }
+#pragma GCC diagnostic pop
 
 // [SECTION] the icon button
 

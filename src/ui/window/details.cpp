@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "app/mods/cache.h"
@@ -79,7 +82,8 @@ std::string facts(const App& app, const Instance& instance) {
 std::string save_location(std::string_view short_path) {
   std::string text(short_path);
   replace_all(text, "/pfx/drive_c/users/steamuser/AppData/Local/", "/\u2026/");
-  for (std::string_view library : {"~/.local/share/Steam/steamapps/", "~/.steam/steam/steamapps/"}) {
+  for (std::string_view library :
+       {"~/.local/share/Steam/steamapps/", "~/.steam/steam/steamapps/"}) {
     if (text.starts_with(library)) {
       text.replace(0, library.size(), "Steam/");
       break;
@@ -110,16 +114,18 @@ std::string files_text(const App& app, const Instance& instance) {
 
 namespace {
 
+// Built for every field in every frame: the texts are views of what the caller keeps, and the
+// buttons are handed over as a span of the caller's own array.
 struct FieldButton {
-  std::string label;
-  std::string tooltip;
+  std::string_view label;
+  std::string_view tooltip;
   bool enabled = true;
   std::function<void()> clicked;
 };
 
 // One fact: its name, its value cut to one line with the whole value on hover, then buttons.
 void field(const Ui& ui, std::string_view name, std::string_view value, std::string_view tooltip,
-           std::vector<FieldButton> buttons) {
+           std::span<FieldButton> buttons) {
   const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, name));
   std::move(scoped.row())
       .style([](Style s) {
@@ -148,9 +154,8 @@ void field(const Ui& ui, std::string_view name, std::string_view value, std::str
 
 void field_with_tooltip(const Ui& ui, std::string_view name, std::string_view value,
                         std::string_view tooltip, std::optional<FieldButton> button) {
-  std::vector<FieldButton> buttons;
-  if (button) buttons.push_back(std::move(*button));
-  field(ui, name, value, tooltip, std::move(buttons));
+  field(ui, name, value, tooltip,
+        button ? std::span<FieldButton>(&*button, 1) : std::span<FieldButton>());
 }
 
 }  // namespace
@@ -213,16 +218,23 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
                   });
               std::move(names.row())
                   .style([](Style s) {
-                    return s.with_width(Size::fraction(1)).with_gap(4).with_align_items(
-                        Align::Center);
+                    return s.with_width(Size::fraction(1))
+                        .with_gap(4)
+                        .with_align_items(Align::Center);
                   })
                   .show([&](Ui& line) {
-                    std::move(line.label(fmt::format("Geometry Dash {}", instance.config.version)))
+                    // Formatted in place: the label reads it before the buffer goes.
+                    fmt::basic_memory_buffer<char, 64> version;
+                    fmt::format_to(std::back_inserter(version), "Geometry Dash {}",
+                                   instance.config.version);
+                    std::move(line.label(std::string_view(version.data(), version.size())))
                         .style([](Style s) { return std::move(s.color(kMuted)); });
-                    std::move(line.label(facts(window.app, instance))).truncate().style([](Style s) {
-                      s.color(kMuted);
-                      return s.with_width(Size::fraction(1));
-                    });
+                    std::move(line.label(facts(window.app, instance)))
+                        .truncate()
+                        .style([](Style s) {
+                          s.color(kMuted);
+                          return s.with_width(Size::fraction(1));
+                        });
                   });
             });
 
@@ -244,15 +256,16 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
 void show_save(const Ui& ui, Window& window, const Instance& instance) {
   const App& app = window.app;
   const std::string value = save_text(app, instance);
-  const std::string name = instance.name.as_str();
-  std::vector<FieldButton> buttons;
-  buttons.push_back({"Backups\u2026", "Orvik will back up the save before every launch",
-                     !app.save_backups(instance.name).empty(),
-                     [&window, name] { window.dialog = dialogs::Dialog{dialogs::SaveBackups{name}}; }});
-  buttons.push_back({"Open", "", true, [&window, &instance] {
-                       window.actions.push_back(Action{Action::OpenSaveFolder{instance.name}});
-                     }});
-  field(ui, "Save", value, value, std::move(buttons));
+  std::array<FieldButton, 2> buttons{
+      FieldButton{"Backups\u2026", "Orvik will back up the save before every launch",
+                  !app.save_backups(instance.name).empty(),
+                  [&window, &instance] {
+                    window.dialog = dialogs::Dialog{dialogs::SaveBackups{instance.name.as_str()}};
+                  }},
+      FieldButton{"Open", "", true, [&window, &instance] {
+                    window.actions.push_back(Action{Action::OpenSaveFolder{instance.name}});
+                  }}};
+  field(ui, "Save", value, value, buttons);
 }
 
 void show_link(const Ui& ui, Window& window, const Instance& instance) {
@@ -266,46 +279,51 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
     };
   };
 
-  std::vector<FieldButton> buttons;
+  std::array<FieldButton, 2> buttons;
+  std::size_t count = 0;
+  std::string tooltip;
   if (!main_save) {
-    std::string tooltip =
+    tooltip =
         "Copies your main save over the per-instance save. Orvik will back up the per-instance "
         "save first";
     if (old) {
-      tooltip += ". 2.1 and older can crash on a 2.2 save or stop taking clicks, more so with "
-                 "Mega Hack";
+      tooltip +=
+          ". 2.1 and older can crash on a 2.2 save or stop taking clicks, more so with "
+          "Mega Hack";
     }
-    buttons.push_back({"Copy main save", std::move(tooltip), enabled, [&window, &instance] {
-                         window.actions.push_back(Action{Action::CopyMainSave{instance.name}});
-                       }});
+    buttons[count++] = {"Copy main save", tooltip, enabled, [&window, &instance] {
+                          window.actions.push_back(Action{Action::CopyMainSave{instance.name}});
+                        }};
   }
   if (linked) {
-    buttons.push_back({"Unlink", "Will use a per-instance save", enabled, set_linked(false)});
+    buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
   } else if (!old) {
-    buttons.push_back({"Link", "Will use your main save. The per-instance save will stay in its folder",
-                       enabled, set_linked(true)});
+    buttons[count++] = {"Link",
+                        "Will use your main save. The per-instance save will stay in its folder",
+                        enabled, set_linked(true)};
   }
   field(ui, "Linked", main_save ? "Yes" : "No",
-        main_save ? "Uses your main save" : "Uses a per-instance save", std::move(buttons));
+        main_save ? "Uses your main save" : "Uses a per-instance save",
+        std::span<FieldButton>(buttons.data(), count));
 }
 
 void show_fields(const Ui& ui, Window& window, const Instance& instance) {
   const std::string files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
   const std::string folder = window.app.short_folder(instance);
-  field_with_tooltip(ui, "Folder", folder, folder,
-                     FieldButton{"Open", "", true, [&window, &instance] {
-                                   window.actions.push_back(
-                                       Action{Action::OpenInstanceFolder{instance.name}});
-                                 }});
+  field_with_tooltip(
+      ui, "Folder", folder, folder,
+      FieldButton{"Open", "", true, [&window, &instance] {
+                    window.actions.push_back(Action{Action::OpenInstanceFolder{instance.name}});
+                  }});
   show_save(ui, window, instance);
   if (instance.config.platform == gd::GdPlatform::MacOs) show_link(ui, window, instance);
 
   const bool browse = mods_section::show_header(ui, window, instance);
   mods_section::show_body(ui, window.app, instance, window.mod_picker, window.actions);
   if (browse) {
-    window.dialog = dialogs::Dialog{dialogs::GeodeBrowse{ui::mods::GeodeIndex::new_(
-        instance, window.app.waker, window.app.mods.sources.geode)}};
+    window.dialog = dialogs::Dialog{dialogs::GeodeBrowse{
+        ui::mods::GeodeIndex::new_(instance, window.app.waker, window.app.mods.sources.geode)}};
   }
 }
 

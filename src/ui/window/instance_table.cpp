@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <compare>
+#include <span>
 #include <utility>
 
 #include "common/overloaded.h"
@@ -82,63 +84,59 @@ bool passes_filter(const Instance& instance, std::string_view needle) {
 
 namespace {
 
-struct Kept {
-  const Instance* instance;
-  bool favorite;
-};
-
 // Names in plain byte order, upper case before lower case.
-bool name_before(const Kept& a, const Kept& b) {
-  return a.instance->name < b.instance->name;
+std::strong_ordering by_name(const Listed& a, const Listed& b) {
+  return a.instance->name <=> b.instance->name;
 }
 
-bool version_before(const Kept& a, const Kept& b) {
-  const gd::GdVersion& va = a.instance->config.version;
-  const gd::GdVersion& vb = b.instance->config.version;
-  if (va != vb) return va < vb;
-  return name_before(a, b);
+std::strong_ordering by_version(const Listed& a, const Listed& b) {
+  if (const auto c = a.instance->config.version <=> b.instance->config.version; c != 0) return c;
+  return by_name(a, b);
 }
 
-void order(std::vector<Kept>& kept, const std::optional<TableSort>& sort) {
-  if (!sort) {
-    std::ranges::stable_sort(kept, [](const Kept& a, const Kept& b) {
-      if (a.favorite != b.favorite) return a.favorite;
-      return name_before(a, b);
-    });
-    return;
+std::strong_ordering by_favorite(const Listed& a, const Listed& b) {
+  if (a.favorite != b.favorite) {
+    return a.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
   }
-  auto before = sort->column == kVersionColumn ? version_before : name_before;
-  // Descending reverses the whole comparison, the name tie-break included.
-  if (sort->order == SortOrder::Descending) {
-    std::ranges::stable_sort(kept, [&](const Kept& a, const Kept& b) { return before(b, a); });
+  return by_name(a, b);
+}
+
+// Rows the order holds equal keep their place in the library. Descending reverses the whole
+// comparison, the name tie-break included.
+void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
+  auto compare = by_favorite;
+  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name;
+  if (sort && sort->order == SortOrder::Descending) {
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(b, a) < 0; });
   } else {
-    std::ranges::stable_sort(kept, before);
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(a, b) < 0; });
   }
 }
 
 }  // namespace
 
-std::vector<Listed> listed(const App& app, std::string_view filter,
-                           const std::optional<TableSort>& sort) {
+void list_into(const App& app, std::string_view filter, const std::optional<TableSort>& sort,
+               std::vector<Listed>& out) {
   const std::string wanted = needle(filter);
-  std::vector<Kept> kept;
-  kept.reserve(app.library.instances.size());
-  std::size_t broken = 0;
+  out.clear();
+  out.reserve(app.library.instances.size());
   for (const app::InstanceEntry& entry : app.library.instances) {
-    if (!entry) {
-      ++broken;
-      continue;
+    if (entry && passes_filter(*entry, wanted)) {
+      out.push_back(Listed{&*entry, nullptr, is_favorite(app, entry->name)});
     }
-    if (passes_filter(*entry, wanted)) kept.push_back({&*entry, is_favorite(app, entry->name)});
   }
-  order(kept, sort);
-
-  std::vector<Listed> out;
-  out.reserve(kept.size() + broken);
-  for (const Kept& k : kept) out.push_back(Listed{k.instance, nullptr, k.favorite});
+  order(out, sort);
   for (const app::InstanceEntry& entry : app.library.instances) {
     if (!entry) out.push_back(Listed{nullptr, &entry.error(), false});
   }
+}
+
+std::vector<Listed> listed(const App& app, std::string_view filter,
+                           const std::optional<TableSort>& sort) {
+  std::vector<Listed> out;
+  list_into(app, filter, sort, out);
   return out;
 }
 
@@ -275,7 +273,7 @@ void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
   b.access_.role = tovu_ui::widget::roles::kText;
-  b.access_.name.emplace(text);
+  b.name_view_ = text;
   b.wrap = false;
   if (color) b.style_.color(*color);
   std::move(b).text(text).show();
@@ -364,8 +362,10 @@ void show(const Ui& ui, Window& window) {
   // The sort remembered before this frame's input: a header click shows from the next frame.
   const std::optional<TableSort> sort =
       ui.memory<table::TableState>(state_id, [](const table::TableState& s) { return s.sort; });
-  // Every listed instance, but column texts only for the rows the table builds.
-  const std::vector<Listed> shown = listed(window.app, window.filter, sort);
+  // Every listed instance, but column texts only for the rows the table builds. Listed into the
+  // window's own vector, which keeps its room from frame to frame.
+  list_into(window.app, window.filter, sort, window.listed_rows);
+  const std::vector<Listed>& shown = window.listed_rows;
 
   // The window's selection is the truth; the table only reports the user's changes.
   std::optional<std::uint64_t> selected_row;
@@ -388,6 +388,7 @@ void show(const Ui& ui, Window& window) {
   tovu_ui::widget::Table built(ui, table_id, shown.size());
   built.row_height = kRowHeight;
   built.selection_mode = table::SelectionMode::Single;
+  built.columns.reserve(4);
   tovu_ui::widget::OpenTable open =
       std::move(built)
           .name("Instance list")

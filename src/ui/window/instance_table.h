@@ -55,6 +55,10 @@ bool passes_filter(const instances::Instance& instance, std::string_view needle)
 // Filtered and ordered instances first, then every unreadable folder in list order.
 std::vector<Listed> listed(const app::App& app, std::string_view filter,
                            const std::optional<tovu_ui::widget::table::TableSort>& sort);
+// The same into `out`, which is cleared first and keeps its room.
+void list_into(const app::App& app, std::string_view filter,
+               const std::optional<tovu_ui::widget::table::TableSort>& sort,
+               std::vector<Listed>& out);
 Row row_of(const app::App& app, const Listed& listed);
 // The same rows with their texts.
 std::vector<Row> rows(const app::App& app, std::string_view filter,

@@ -26,7 +26,7 @@ void log_line(const tovu_ui::ui::Ui& row, std::string_view text) {
   tovu_ui::ui::NodeBuilder b(row, row.implicit_id(tovu_ui::widget::key_mix(row.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
   b.access_.role = tovu_ui::widget::roles::kText;
-  b.access_.name.emplace(text);
+  b.name_view_ = text;
   b.style_.font_size = 12;
   b.style_.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
   std::move(b).text(text).show();

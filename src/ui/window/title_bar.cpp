@@ -41,8 +41,9 @@ tovu_ui::Senses clicks_only() {
   return s;
 }
 
-tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, Color hover,
-                              Color pressed) {
+// The close button's tint is red; the others share the grey ones. The painter keeps only the
+// icon and that choice, small enough to be held without an allocation in every frame.
+tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, bool closes) {
   return ui.canvas()
       .name(name)
       .senses(clicks_only())
@@ -54,7 +55,8 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
       .node()
       .show_painted([=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect,
                         const tovu_ui::Response& response) {
-        window_button(c.canvas, icon, hover, pressed, rect, response);
+        window_button(c.canvas, icon, closes ? kCloseRed : kButtonHover,
+                      closes ? kCloseRed : kButtonPressed, rect, response);
       });
 }
 
@@ -87,18 +89,16 @@ void window_buttons(const Ui& ui) {
         return s;
       })
       .show([](Ui& row) {
-        if (button_node(row, "Minimize", icons::Icon::Minimize, kButtonHover, kButtonPressed)
-                .clicked) {
+        if (button_node(row, "Minimize", icons::Icon::Minimize, false).clicked) {
           row.set_minimized(true);
         }
         const bool maximized = row.window_state().maximized;
         if (button_node(row, maximized ? "Restore" : "Maximize",
-                        maximized ? icons::Icon::Restore : icons::Icon::Maximize, kButtonHover,
-                        kButtonPressed)
+                        maximized ? icons::Icon::Restore : icons::Icon::Maximize, false)
                 .clicked) {
           row.toggle_maximized();
         }
-        if (button_node(row, "Close", icons::Icon::Close, kCloseRed, kCloseRed).clicked) {
+        if (button_node(row, "Close", icons::Icon::Close, true).clicked) {
           row.quit();
         }
       });

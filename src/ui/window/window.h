@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/mod_picker.h"
 #include "ui/play_button.h"
+#include "ui/window/instance_table.h"
 
 namespace orvik::ui::window {
 
@@ -29,6 +30,8 @@ struct Window {
   std::optional<dialogs::Dialog> dialog;
   tovu_gfx::Image title_image;
   std::uint64_t log_seen = 0;
+  // The instance table's rows of the latest pass, kept so each pass lists into the same room.
+  std::vector<instance_table::Listed> listed_rows;
   bool show_log = false;
   bool show_steam_user = false;
   bool update_offered = false;

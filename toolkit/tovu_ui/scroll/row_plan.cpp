@@ -5,7 +5,10 @@
 namespace tovu_ui::scroll {
 
 std::vector<std::uint64_t> RowPlan::built_rows() const {
+  std::size_t n = 0;
+  for (const PlannedRun& run : runs) n += run.rows.end - run.rows.start;
   std::vector<std::uint64_t> out;
+  out.reserve(n);
   for (const PlannedRun& run : runs) {
     for (std::uint64_t r = run.rows.start; r < run.rows.end; ++r) out.push_back(r);
   }

@@ -53,7 +53,7 @@ style::Style cell_style(const table::Column& column, std::uint64_t index) {
 }
 
 void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
-                  const std::vector<Size>& tracks, float row_width,
+                  const layout::GridTracks& row_tracks, float row_width,
                   const std::optional<table::TableSort>& sort, const style::ThemeTokens& tokens) {
   ScrollArea area(table_ui, header_area_id(config.id));
   area.role = access::AccessRole::None;
@@ -62,7 +62,7 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
   access::AccessNode row_access;
   row_access.role = static_cast<access::AccessRole>(32);
   ui::NodeBuilder row_node(open.content, Id::with(config.id, "header row"));
-  row_node.grid_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
+  row_node.tracks_ref_ = &row_tracks;
   auto [row_response, row] = std::move(row_node)
                                  .kind(style::WidgetKind::TableRow)
                                  .variant("header")
@@ -192,7 +192,9 @@ OpenTable Table::begin() && {
           .begin();
 
   const float header_offset = follow_body(ui, id);
-  build_header(table_ui, config, tracks, row_width, sort, tokens);
+  // The header row and every body row share one set of tracks, read as each is committed.
+  layout::GridTracks row_tracks{tracks, {Size::fraction(1)}};
+  build_header(table_ui, config, row_tracks, row_width, sort, tokens);
 
   VirtualList list(table_ui, body, row_count);
   list.area.role = access::AccessRole::None;
@@ -200,10 +202,9 @@ OpenTable Table::begin() && {
   OpenVirtualList open = std::move(list).row_height(height).begin();
 
   response.changed = changes.sort_changed || changes.selection_changed;
-  std::vector<std::uint64_t> rows = open.rows();
-  return OpenTable{changes,       std::move(open), std::move(config), std::move(tracks),
-                   row_width,     std::move(rows), table_ui,          response,
-                   header_offset, striped};
+  return OpenTable{
+      changes,  std::move(open), std::move(config), std::move(tracks), row_width,
+      table_ui, response,        header_offset,     striped,           std::move(row_tracks)};
 }
 
 }  // namespace tovu_ui::widget

@@ -56,7 +56,8 @@ class Table {
 
 class OpenTable {
  public:
-  const std::vector<std::uint64_t>& rows() const { return rows_; }
+  // The body's rows, not a copy of them.
+  const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
   table::TableResponse end() &&;
@@ -66,13 +67,15 @@ class OpenTable {
   table::TableConfig config;
   std::vector<layout::Size> tracks;
   float row_width = 0;
-  std::vector<std::uint64_t> rows_;
   ui::Ui table_ui;
   Response response;
   float header_offset = 0;
   bool striped = true;
-  // The rows' grid tracks, made at the first row.
-  std::optional<layout::GridTracks> row_tracks = std::nullopt;
+  // The rows' grid tracks (`tracks` and one row), the header's too.
+  layout::GridTracks row_tracks;
+  // The row opened last, whose cells come next.
+  std::uint64_t last_row_ = ~std::uint64_t{0};
+  Id last_row_id_ = Id();
 };
 
 template <class F>

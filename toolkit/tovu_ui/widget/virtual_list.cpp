@@ -1,8 +1,10 @@
 #include "tovu_ui/widget/virtual_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "tovu_ui/scroll/scroll_physics.h"
 #include "tovu_ui/widget/virtual_list/focused_row.h"
@@ -132,9 +134,15 @@ OpenVirtualList VirtualList::begin() && {
       scroll_area::state_id(list), [](scroll::ScrollState& s) { return s.offset.y; });
 
   const Id rows = virtual_list::rows_id(list);
-  const std::vector<scroll::RowRange> built =
-      ui.memory<ListState>(list_state_id(list), [](ListState& s) { return s.built_ranges; });
-  const std::optional<std::uint64_t> pinned = virtual_list::focused_row(ui, rows, built);
+  // Last frame's runs, copied inline: a plan never has more than three.
+  std::array<scroll::RowRange, 3> built{};
+  const std::size_t built_count = ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+    const std::size_t n = std::min(s.built_ranges.size(), built.size());
+    std::copy_n(s.built_ranges.begin(), n, built.begin());
+    return n;
+  });
+  const std::optional<std::uint64_t> pinned = virtual_list::focused_row(
+      ui, rows, std::span<const scroll::RowRange>(built.data(), built_count));
   virtual_list::ListPlan planned = source.with(ui, [&](const scroll::RowOffsets& offsets) {
     return virtual_list::plan_list(offsets, source.measured(), offset, viewport, pinned);
   });

@@ -371,11 +371,16 @@ TEST(LogTab, LinesDrawnAsLabelsDrewThem) {
   app.activity.push_log("line 118");  // the same text twice in view
   app.activity.push_log("");
   for (const std::uint64_t seen : {std::uint64_t{0}, app.activity.changes}) {
-    const std::vector<std::uint32_t> ours =
-        draw_pixels([&](tovu_ui::ui::Ui& ui) { window::log_tab::show(ui, app, seen); });
-    const std::vector<std::uint32_t> widgets =
-        draw_pixels([&](tovu_ui::ui::Ui& ui) { widget_log_tab(ui, app, seen); });
+    std::vector<std::string> our_texts;
+    std::vector<std::string> widget_texts;
+    const std::vector<std::uint32_t> ours = draw_pixels(
+        [&](tovu_ui::ui::Ui& ui) { window::log_tab::show(ui, app, seen); }, 700, 300, &our_texts);
+    const std::vector<std::uint32_t> widgets = draw_pixels(
+        [&](tovu_ui::ui::Ui& ui) { widget_log_tab(ui, app, seen); }, 700, 300, &widget_texts);
     EXPECT_TRUE(ours == widgets) << "seen " << seen;
+    // Named as the label widget names them, for the accessibility tree.
+    EXPECT_EQ(our_texts, widget_texts) << "seen " << seen;
+    EXPECT_GT(our_texts.size(), 10u);
     EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
   }
 }

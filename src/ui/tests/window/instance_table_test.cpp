@@ -1,8 +1,12 @@
 #include "ui/window/instance_table.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
 
 #include "main_screen_fixture.h"
 #include "tovu_ui/widget/canvas_widget.h"
@@ -77,17 +81,98 @@ TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
   f.add({.name = "C", .version = "1.9"});
   f.app().settings.favorites = {testing::name("b"), testing::name("Z")};
   const SortCase cases[] = {
-      {"no sort: favourites by byte order, then the rest", std::nullopt,
+      {"no sort: favourites by byte order, then the rest",
+       std::nullopt,
        {"Z", "b", "C", "a", "zz broken"}},
       {"name ascending", TableSort{0, SortOrder::Ascending}, {"C", "Z", "a", "b", "zz broken"}},
       {"name descending", TableSort{0, SortOrder::Descending}, {"b", "a", "Z", "C", "zz broken"}},
-      {"version ascending, ties by name", TableSort{1, SortOrder::Ascending},
+      {"version ascending, ties by name",
+       TableSort{1, SortOrder::Ascending},
        {"C", "b", "Z", "a", "zz broken"}},
-      {"version descending reverses the tie-break too", TableSort{1, SortOrder::Descending},
+      {"version descending reverses the tie-break too",
+       TableSort{1, SortOrder::Descending},
        {"a", "Z", "b", "C", "zz broken"}},
   };
   for (const SortCase& c : cases) {
     EXPECT_EQ(names(rows(f.app(), "", c.sort)), c.shown) << c.what;
+  }
+}
+
+// Listed into a vector kept from the last pass and ordered by three-way comparisons, the rows
+// are what a plain filter and a stable sort by the two-way comparisons give, duplicate names
+// and versions included.
+TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
+  std::mt19937 random(1412);
+  const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Ünï", "Z"};
+  const char* kVersions[] = {"1.9", "2.0", "2.1", "2.11", "2.113", "2.2", "2.2081"};
+  const char* kFilters[] = {"", "2.1", "co", " 2 ", "ü", "none"};
+  const std::optional<TableSort> kSorts[] = {
+      std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
+      TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
+  std::vector<Listed> reused;
+  for (int round = 0; round < 60; ++round) {
+    MainScreenFixture f;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 9 == 0) {
+        f.add_broken(not_an_instance(fmt::format("/data/broken {}", i)));
+        continue;
+      }
+      f.add({.name = kNames[random() % std::size(kNames)],
+             .version = kVersions[random() % std::size(kVersions)]});
+    }
+    for (const char* n : kNames) {
+      if (random() % 3 == 0) f.app().settings.favorites.push_back(testing::name(n));
+    }
+    const char* filter = kFilters[random() % std::size(kFilters)];
+    const std::optional<TableSort> sort = kSorts[random() % std::size(kSorts)];
+
+    // The plain route: filter, stable sort, then the unreadable folders in list order.
+    const app::App& app = f.app();
+    const auto favorite = [&](const instances::Instance& i) {
+      return std::ranges::find(app.settings.favorites, i.name) != app.settings.favorites.end();
+    };
+    std::vector<Listed> plain;
+    for (const app::InstanceEntry& e : app.library.instances) {
+      if (e && passes_filter(*e, needle(filter))) plain.push_back({&*e, nullptr, favorite(*e)});
+    }
+    auto by_name = [](const Listed& a, const Listed& b) {
+      return a.instance->name < b.instance->name;
+    };
+    auto by_version = [&](const Listed& a, const Listed& b) {
+      if (a.instance->config.version != b.instance->config.version) {
+        return a.instance->config.version < b.instance->config.version;
+      }
+      return by_name(a, b);
+    };
+    if (!sort) {
+      std::ranges::stable_sort(plain, [&](const Listed& a, const Listed& b) {
+        if (a.favorite != b.favorite) return a.favorite;
+        return by_name(a, b);
+      });
+    } else {
+      std::function<bool(const Listed&, const Listed&)> before = by_name;
+      if (sort->column == 1) before = by_version;
+      if (sort->order == SortOrder::Descending) {
+        std::ranges::stable_sort(plain,
+                                 [&](const Listed& a, const Listed& b) { return before(b, a); });
+      } else {
+        std::ranges::stable_sort(plain, before);
+      }
+    }
+    for (const app::InstanceEntry& e : app.library.instances) {
+      if (!e) plain.push_back({nullptr, &e.error(), false});
+    }
+
+    const auto same = [](const std::vector<Listed>& a, const std::vector<Listed>& b) {
+      return std::ranges::equal(a, b, [](const Listed& x, const Listed& y) {
+        return x.instance == y.instance && x.error == y.error && x.favorite == y.favorite;
+      });
+    };
+    EXPECT_TRUE(same(listed(app, filter, sort), plain)) << "round " << round;
+    // Listed again into a vector that still holds the previous round's rows.
+    list_into(app, filter, sort, reused);
+    EXPECT_TRUE(same(reused, plain)) << "round " << round;
   }
 }
 
@@ -121,23 +206,39 @@ TEST(InstanceTableState, PlayingThenDownloadingThenTheGameFiles) {
   };
   const Case cases[] = {
       {"missing", {.name = "i", .files = GameFiles::Missing}, nullptr, {"Not downloaded", false}},
-      {"unfinished", {.name = "i", .files = GameFiles::Unfinished}, nullptr,
+      {"unfinished",
+       {.name = "i", .files = GameFiles::Unfinished},
+       nullptr,
        {"Unfinished download", false}},
       {"own folder", {.name = "i"}, nullptr, {"Ready", false}},
-      {"outside folder", {.name = "i", .game_folder = "/games/GD"}, nullptr,
+      {"outside folder",
+       {.name = "i", .game_folder = "/games/GD"},
+       nullptr,
        {"Ready, imported", false}},
-      {"played", {.name = "i"}, [](MainScreenFixture& f) { app::test::record_game(f.app(), "i"); },
+      {"played",
+       {.name = "i"},
+       [](MainScreenFixture& f) { app::test::record_game(f.app(), "i"); },
        {"Playing", true}},
-      {"another one played", {.name = "i"},
-       [](MainScreenFixture& f) { app::test::record_game(f.app(), "j"); }, {"Ready", false}},
-      {"downloading, no progress yet", {.name = "i", .files = GameFiles::Unfinished},
-       [](MainScreenFixture& f) { f.download("i"); }, {"Downloading", true}},
-      {"downloading half", {.name = "i", .files = GameFiles::Unfinished},
-       [](MainScreenFixture& f) { f.download("i", 0.5f); }, {"Downloading 50%", true}},
-      {"downloading almost all", {.name = "i", .files = GameFiles::Unfinished},
-       [](MainScreenFixture& f) { f.download("i", 0.999f); }, {"Downloading 100%", true}},
-      {"another one downloading", {.name = "i", .files = GameFiles::Missing},
-       [](MainScreenFixture& f) { f.download("j", 0.5f); }, {"Not downloaded", false}},
+      {"another one played",
+       {.name = "i"},
+       [](MainScreenFixture& f) { app::test::record_game(f.app(), "j"); },
+       {"Ready", false}},
+      {"downloading, no progress yet",
+       {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i"); },
+       {"Downloading", true}},
+      {"downloading half",
+       {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i", 0.5f); },
+       {"Downloading 50%", true}},
+      {"downloading almost all",
+       {.name = "i", .files = GameFiles::Unfinished},
+       [](MainScreenFixture& f) { f.download("i", 0.999f); },
+       {"Downloading 100%", true}},
+      {"another one downloading",
+       {.name = "i", .files = GameFiles::Missing},
+       [](MainScreenFixture& f) { f.download("j", 0.5f); },
+       {"Not downloaded", false}},
   };
   for (const Case& c : cases) {
     MainScreenFixture f;
@@ -161,13 +262,15 @@ orvik::mods::DllMod dll(const char* name, bool enabled) {
   return {name, std::string(name) + (enabled ? ".dll" : ".dll.disabled"), enabled};
 }
 
-orvik::mods::EchoDll echo(bool enabled) { return {dll("Echo v1.0", enabled), true}; }
+orvik::mods::EchoDll echo(bool enabled) {
+  return {dll("Echo v1.0", enabled), true};
+}
 
 TEST(InstanceTableMods, SummaryByModState) {
   using Dlls = std::vector<orvik::mods::DllMod>;
-  const app::mods::GeodeModList five = std::make_shared<const std::vector<orvik::mods::GeodeMod>>(
-      std::vector{geode_mod(true), geode_mod(false), geode_mod(true), geode_mod(false),
-                  geode_mod(false)});
+  const app::mods::GeodeModList five =
+      std::make_shared<const std::vector<orvik::mods::GeodeMod>>(std::vector{
+          geode_mod(true), geode_mod(false), geode_mod(true), geode_mod(false), geode_mod(false)});
   struct Case {
     const char* expected;
     ModsState state;
@@ -177,7 +280,8 @@ TEST(InstanceTableMods, SummaryByModState) {
       {"Geode, 2 on", {ModsState::Geode{five}}, echo(true)},
       {"Geode", {ModsState::Geode{std::unexpected("unreadable")}}, std::nullopt},
       {"Mega Hack + 2 DLL + Echo",
-       {ModsState::Dll{Dlls{dll("a", true), dll("b", false), dll("c", true)}, false}}, echo(true)},
+       {ModsState::Dll{Dlls{dll("a", true), dll("b", false), dll("c", true)}, false}},
+       echo(true)},
       {"Orvik Loader + 1 DLL", {ModsState::Dll{Dlls{dll("a", true)}, true}}, std::nullopt},
       {"Mega Hack", {ModsState::Dll{Dlls{dll("a", false)}, false}}, echo(false)},
       {"Mega Hack + Echo", {ModsState::Dll{std::unexpected("unreadable"), false}}, echo(true)},
@@ -293,9 +397,16 @@ TEST(InstanceTableCells, DrawnAsTheLabelAndCanvasWidgetsDrewThem) {
           });
     };
   };
-  const std::vector<std::uint32_t> ours = testing::draw_pixels(table(show_cell), 700, 340);
-  const std::vector<std::uint32_t> widgets = testing::draw_pixels(table(widget_cell), 700, 340);
+  std::vector<std::string> our_texts;
+  std::vector<std::string> widget_texts;
+  const std::vector<std::uint32_t> ours =
+      testing::draw_pixels(table(show_cell), 700, 340, &our_texts);
+  const std::vector<std::uint32_t> widgets =
+      testing::draw_pixels(table(widget_cell), 700, 340, &widget_texts);
   EXPECT_TRUE(ours == widgets);
+  // Named as the label widget names them, for the accessibility tree.
+  EXPECT_EQ(our_texts, widget_texts);
+  EXPECT_GT(our_texts.size(), 30u);
   // Not a blank picture twice: the cells drew something.
   EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
 }

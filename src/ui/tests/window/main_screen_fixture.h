@@ -125,10 +125,12 @@ class HeldWineSetup {
 };
 
 // The pixels of `build` drawn in the launcher's theme by a fresh context, after a few frames so
-// fit-content columns and scroll requests have settled.
+// fit-content columns and scroll requests have settled. `texts`, when given, receives the last
+// frame's text nodes in tree order as the accessibility layer sees them: role, name and text.
 inline std::vector<std::uint32_t> draw_pixels(const std::function<void(tovu_ui::ui::Ui&)>& build,
                                               std::uint32_t width = 700,
-                                              std::uint32_t height = 300) {
+                                              std::uint32_t height = 300,
+                                              std::vector<std::string>* texts = nullptr) {
   tovu_ui::Context ctx = tovu_ui::Context::with_theme(theme::orvik_theme());
   ctx.shared().lend_mut("test", [](tovu_ui::ContextState& s) { s.reduced_motion = true; });
   const auto w = static_cast<float>(width);
@@ -142,6 +144,16 @@ inline std::vector<std::uint32_t> draw_pixels(const std::function<void(tovu_ui::
       build(root);
       out = ctx.end_pass();
     }
+  }
+  if (texts) {
+    ctx.shared().lend("test", [texts](const tovu_ui::ContextState& s) {
+      for (const tovu_ui::frame::Node& node : s.retained->tree.nodes) {
+        const auto* text = std::get_if<tovu_ui::frame::content::Text>(&node.content);
+        if (!text) continue;
+        texts->push_back(std::to_string(static_cast<int>(node.access.role)) + " " +
+                         node.access.name.value_or("(no name)") + " | " + text->text);
+      }
+    });
   }
   std::vector<std::uint32_t> argb(std::size_t{width} * height);
   tovu_gfx::renderer::CpuRenderer renderer;

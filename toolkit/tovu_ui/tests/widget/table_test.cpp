@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <thread>
+#include <vector>
 
 #include "../golden_frame.h"
 #include "scroll_fixture.h"
 #include "tovu_ui/widget/table/column_widths.h"
+#include "tovu_ui/widget/table/header.h"
 
 namespace tovu_ui::widget {
 namespace {
@@ -575,6 +581,63 @@ TEST(TableLayout, AFitContentColumnWidensToItsWidestCellAndNeverNarrows) {
   t.version = "1";
   t.frames(3);
   EXPECT_FLOAT_EQ(t.width(1), wide) << "never narrows";
+}
+
+// The arrow's path is kept by its rectangle and order: drawn again among others that push kept
+// ones out, it records what a fresh thread (nothing kept) records, and its corners are where
+// the half-side puts them.
+TEST(TableHeader, KeptArrowsMatchFreshOnes) {
+  using tovu_core::geom::Rect;
+  auto record = [](const Rect& r, SortOrder order) {
+    tovu_gfx::Canvas canvas(1);
+    table::paint_arrow(canvas, r, order, tovu_core::color::Color{1, 0, 0, 1});
+    return canvas.commands();
+  };
+  {
+    const auto up = record(Rect::from_xywh(0, 0, 10, 8), SortOrder::Ascending);
+    const auto& fill = std::get<tovu_gfx::cmd::Fill>(up.at(0));
+    const auto& path = std::get<tovu_gfx::Path>(fill.shape);
+    EXPECT_EQ(path.points(), (std::vector<Vec2>{{1, 6}, {9, 6}, {5, 2}}));
+    const auto down = record(Rect::from_xywh(0, 0, 10, 8), SortOrder::Descending);
+    EXPECT_EQ(std::get<tovu_gfx::Path>(std::get<tovu_gfx::cmd::Fill>(down.at(0)).shape).points(),
+              (std::vector<Vec2>{{1, 2}, {9, 2}, {5, 6}}));
+  }
+  std::mt19937 random(1214);
+  std::uniform_real_distribution<float> coordinate(-20, 200);
+  struct Case {
+    Rect rect;
+    SortOrder order;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 12; ++i) {
+    const float x = coordinate(random);
+    const float y = coordinate(random);
+    cases.push_back({Rect::from_xywh(x, y, 8, 8), SortOrder::Ascending});
+    cases.push_back({Rect::from_xywh(x, y, 8, 8), SortOrder::Descending});
+  }
+  cases.push_back(
+      {Rect{{0, 0}, {8, std::numeric_limits<float>::quiet_NaN()}}, SortOrder::Ascending});
+  std::vector<std::vector<tovu_gfx::DrawCmd>> fresh;
+  for (const Case& c : cases) {
+    std::thread([&] { fresh.push_back(record(c.rect, c.order)); }).join();
+  }
+  // Bit for bit: the NaN case never compares equal as numbers.
+  auto bits = [](const std::vector<tovu_gfx::DrawCmd>& cmds) {
+    const auto& path = std::get<tovu_gfx::Path>(std::get<tovu_gfx::cmd::Fill>(cmds.at(0)).shape);
+    std::vector<std::uint32_t> out;
+    for (tovu_gfx::PathVerb v : path.verbs()) out.push_back(static_cast<std::uint32_t>(v));
+    for (Vec2 p : path.points()) {
+      out.push_back(std::bit_cast<std::uint32_t>(p.x));
+      out.push_back(std::bit_cast<std::uint32_t>(p.y));
+    }
+    return out;
+  };
+  for (int n = 0; n < 500; ++n) {
+    const std::size_t i = random() % cases.size();
+    const auto again = record(cases[i].rect, cases[i].order);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(bits(again), bits(fresh[i])) << i;
+  }
 }
 
 TEST(TableDeath, ACellPastTheColumnsStops) {

@@ -37,10 +37,8 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   // place rather than through its chained calls, each of which moves the whole builder.
   ui::NodeBuilder node = body.row_node(r);
   node.id = table::row_id(config.id, r);
-  // Every row has the same tracks: lent to each row's builder and taken back once the frame
-  // has copied them, so no row allocates its own.
-  if (!row_tracks) row_tracks = layout::GridTracks{tracks, {Size::fraction(1)}};
-  node.grid_tracks = std::move(row_tracks);
+  // Every row has the same tracks, read when the row is committed: no row allocates its own.
+  node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
   node.access_ = std::move(a);
   node.style_.width = Size::fixed(row_width);
@@ -48,8 +46,9 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   if (striped && r % 2 == 1) node.variant_.emplace("odd");
   const ui::Ui outer = node.ui;
   const Id id = node.id;
+  last_row_ = r;
+  last_row_id_ = id;
   const NodeIndex index = std::move(node).commit(std::nullopt).second;
-  row_tracks = std::move(node.grid_tracks);
   return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
 
@@ -60,7 +59,9 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   }
   const table::Column& column = config.columns[c];
   // Set in place, as the row's fields are: a fresh builder's style is empty.
-  ui::NodeBuilder node(row, Id::with(table::row_id(config.id, r), "cell", c));
+  // The cells follow their row: its id is the one just made, not hashed again per cell.
+  const Id row_node_id = last_row_ == r ? last_row_id_ : table::row_id(config.id, r);
+  ui::NodeBuilder node(row, Id::with(row_node_id, "cell", c));
   node.kind_ = style::WidgetKind::TableCell;
   node.access_.role = access::AccessRole::Cell;
   style::Style& s = node.style_;
@@ -75,9 +76,12 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
 
 table::TableResponse OpenTable::end() && {
   const ui::Ui ui = table_ui;
+  // Ending the body leaves its list of rows in place.
+  const std::vector<std::uint64_t>& built_rows = body.rows();
   std::move(body).end();
-  const scroll::RowRange built =
-      rows_.empty() ? scroll::RowRange{0, 0} : scroll::RowRange{rows_.front(), rows_.back() + 1};
+  const scroll::RowRange built = built_rows.empty()
+                                     ? scroll::RowRange{0, 0}
+                                     : scroll::RowRange{built_rows.front(), built_rows.back() + 1};
 
   // The widest content each fit-content column showed last frame, header included.
   struct Widest {
@@ -90,11 +94,19 @@ table::TableResponse OpenTable::end() && {
     if (config.columns[i].width.kind != table::ColumnWidth::Kind::FitContent) continue;
     float w = 0;
     if (auto h = ui.previous_layout(table::header_cell_id(config.id, i))) w = h->content_size.x;
-    for (std::uint64_t r : rows_) {
-      const auto cell = ui.previous_layout(Id::with(table::row_id(config.id, r), "cell", i));
-      if (cell && !std::isnan(cell->content_size.x)) w = std::fmax(w, cell->content_size.x);
-    }
     widest.push_back({i, w});
+  }
+  // Row by row, so each row's id is made once for all its fit-content cells.
+  if (!widest.empty()) {
+    for (std::uint64_t r : built_rows) {
+      const Id row_node_id = table::row_id(config.id, r);
+      for (Widest& w : widest) {
+        const auto cell = ui.previous_layout(Id::with(row_node_id, "cell", w.column));
+        if (cell && !std::isnan(cell->content_size.x)) {
+          w.width = std::fmax(w.width, cell->content_size.x);
+        }
+      }
+    }
   }
   bool grew = false;
   table::TableResponse out;

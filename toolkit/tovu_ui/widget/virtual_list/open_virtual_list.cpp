@@ -56,7 +56,8 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
   for (const scroll::PlannedRun& run : plan.runs) {
     if (run.rows.start == index && run.spacer_before) add_spacer(*run.spacer_before);
   }
-  ui::NodeBuilder b(column, virtual_list::row_id(virtual_list::rows_id(list), index));
+  // The column is the rows node: its id is rows_id(list), made once at begin.
+  ui::NodeBuilder b(column, virtual_list::row_id(column.parent_id, index));
   // Set in place: a chained call would move the whole builder, for every row in view.
   if (source.fixed_height) b.style_.height = layout::Size::fixed(*source.fixed_height);
   return b;
