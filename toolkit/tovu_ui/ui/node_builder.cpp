@@ -169,7 +169,9 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
         state_flags(*this, response, parent_node, state->interaction.focus_visible);
 
     std::vector<style::Style> scoped;
-    for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
+    if (tree.any_scoped_styles) {
+      for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
+    }
     node.style = style::resolve_style(state->theme, state->theme_index, parent_node.style, kind_,
                                       variant_, scoped, style_, flags);
 
@@ -207,13 +209,23 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
       state_flags(*this, response, tree.nodes.at(parent), s.interaction.focus_visible);
 
   std::vector<style::Style> scoped;
-  for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+  if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
+    for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+  }
 
-  frame::Node& node = tree.place(s.theme.base);
+  // Without a look of its own or scoped styles, a node looks like the last one resolved under
+  // the same parent with the same kind, variant and state (table cells, list rows).
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
+  const style::ResolvedStyle* kept =
+      plain ? s.resolve_memo.find(parent, kind_, variant_, flags) : nullptr;
+  frame::Node& node = tree.place(kept ? *kept : s.theme.base);
   // Placing may move the nodes: the parent is looked up again.
   const frame::Node& parent_node = tree.nodes[parent];
-  style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
-                                 variant_, scoped, style_, flags);
+  if (!kept) {
+    style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
+                                   variant_, scoped, style_, flags);
+    if (plain) s.resolve_memo.keep(parent, kind_, variant_, flags, node.style);
+  }
 
   hand_over(*this, node, response, parent, parent_node.layer, flags);
 
