@@ -81,6 +81,27 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
   return flags;
 }
 
+// Moves a builder's access record into a node's fresh one. Most records are nearly empty, so
+// only what is set moves: a whole move costs more than the node's other facts together.
+void take_access(access::AccessNode& into, access::AccessNode& from) {
+  // A field added to AccessNode must be moved here too.
+  static_assert(sizeof(access::AccessNode) == 296, "move every field of AccessNode below");
+  into.numbers = from.numbers;
+  if (!from.actions.empty()) into.actions = std::move(from.actions);
+  if (from.name) into.name = std::move(from.name);
+  if (from.description) into.description = std::move(from.description);
+  if (from.value.index() != 0) into.value = std::move(from.value);
+  into.role = from.role;
+  into.role_detail = from.role_detail;
+  into.disabled = from.disabled;
+  into.selected = from.selected;
+  into.focused = from.focused;
+  into.modal = from.modal;
+  into.other_states = from.other_states;
+  into.expanded = from.expanded;
+  into.other_optional_states = from.other_optional_states;
+}
+
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
 void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, NodeIndex parent,
                std::uint8_t parent_layer, style::StateFlags flags) {
@@ -96,7 +117,7 @@ void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, Node
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
   if (b.access_.name) b.name_view_.reset();
-  node.access = std::move(b.access_);
+  take_access(node.access, b.access_);
   node.variant = std::move(b.variant_);
   node.kind = std::move(b.kind_);
   node.parent = parent;

@@ -397,6 +397,63 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   }
 }
 
+// The builder moves only the set fields of an access record into the node: random records
+// arrive whole.
+TEST(NodeBuilder, AccessRecordsArriveWhole) {
+  std::mt19937 rng(8);
+  std::vector<AccessNode> given;
+  for (int i = 0; i < 200; ++i) {
+    AccessNode a;
+    for (auto& n : a.numbers) {
+      if (rng() % 3 == 0) n = static_cast<float>(rng() % 100);
+    }
+    for (unsigned k = rng() % 4; k > 0; --k)
+      a.actions.push_back(access::actions::SetNumber{1.0f * k});
+    if (rng() % 2) a.name = std::string(rng() % 30, 'n');
+    if (rng() % 3 == 0) a.description = "tip";
+    if (rng() % 3 == 0) a.value = access::values::Number{1, 0, 2, 0.5f};
+    if (rng() % 4 == 0) a.value = access::values::Text{std::string(rng() % 40, 't')};
+    a.role = rng() % 2 ? access::AccessRole::Cell : access::AccessRole::None;
+    a.role_detail = static_cast<std::uint8_t>(rng() % 7);
+    a.selected = rng() % 2;
+    a.modal = rng() % 5 == 0;
+    a.other_states[rng() % 4] = true;
+    if (rng() % 2) a.expanded = rng() % 2 == 0;
+    a.other_optional_states[rng() % 3] = rng() % 2 == 0;
+    given.push_back(std::move(a));
+  }
+  Screen s;
+  s.frame(0, [&](Ui& ui) {
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      node(ui, i + 1).access(given[i]).show();
+    }
+  });
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const AccessNode& want = given[i];
+    const AccessNode& got = s.node(i + 1).access;
+    EXPECT_EQ(got.numbers, want.numbers) << i;
+    EXPECT_TRUE(got.actions == want.actions) << i;
+    EXPECT_EQ(got.name, want.name) << i;
+    EXPECT_EQ(got.description, want.description) << i;
+    ASSERT_EQ(got.value.index(), want.value.index()) << i;
+    if (const auto* n = std::get_if<access::values::Number>(&want.value)) {
+      EXPECT_EQ(std::get<access::values::Number>(got.value).step, n->step) << i;
+    }
+    if (const auto* t = std::get_if<access::values::Text>(&want.value)) {
+      EXPECT_EQ(std::get<access::values::Text>(got.value).text, t->text) << i;
+    }
+    EXPECT_EQ(got.role, want.role) << i;
+    EXPECT_EQ(got.role_detail, want.role_detail) << i;
+    EXPECT_EQ(got.selected, want.selected) << i;
+    EXPECT_EQ(got.modal, want.modal) << i;
+    EXPECT_EQ(got.other_states, want.other_states) << i;
+    EXPECT_EQ(got.expanded, want.expanded) << i;
+    EXPECT_EQ(got.other_optional_states, want.other_optional_states) << i;
+    EXPECT_FALSE(got.disabled) << i;
+    EXPECT_FALSE(got.focused) << i;
+  }
+}
+
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 30, 20)},
