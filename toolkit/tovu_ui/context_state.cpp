@@ -142,6 +142,7 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
 
   passes += 1;
   theme_index.index(theme);
+  resolve_memo.clear();
   animating.clear();
   overlays.records.clear();
   tooltip_driven = false;

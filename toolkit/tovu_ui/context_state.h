@@ -29,6 +29,7 @@
 #include "tovu_ui/overlay/toast_queue.h"
 #include "tovu_ui/paint/debug_overlay.h"
 #include "tovu_ui/paint/exit_ghosts.h"
+#include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/theme.h"
 
 // [SECTION] frame input and requests
@@ -106,7 +107,8 @@ struct ContextState {
 
   // look
   style::Theme theme;
-  style::ThemeIndex theme_index;  // of `theme`, made at the start of every pass
+  style::ThemeIndex theme_index;    // of `theme`, made at the start of every pass
+  style::ResolveMemo resolve_memo;  // emptied at the start of every pass
   // text
   tovu_text::TextContext text;
   // input

@@ -46,10 +46,16 @@ void FrameTree::restart(Node root) {
   floating_roots.clear();
   implicit_ids.clear();
   last_committed = 0;
+  any_scoped_styles = !root.scoped_styles.empty();
   root.parent.reset();
   ids.register_id(root.id, 0, false);
   nodes.push_back(std::move(root));
   repeated.push_back(false);
+}
+
+void FrameTree::add_scoped_style(NodeIndex node, style::Style style) {
+  nodes.at(node).scoped_styles.push_back(std::move(style));
+  any_scoped_styles = true;
 }
 
 std::vector<std::reference_wrapper<const style::Style>> FrameTree::scoped_styles(

@@ -49,6 +49,8 @@ struct FrameTree {
   std::vector<FloatingRoot> floating_roots;  // sorted by node
   ImplicitIdCounters implicit_ids;
   NodeIndex last_committed = 0;
+  // Whether any node of this pass has scoped styles: without, a new node looks up no ancestors.
+  bool any_scoped_styles = false;
   // The previous pass's children lists, grid tracks, texts and names by node index: a node at the
   // same place in the next pass takes them back instead of allocating its own.
   std::vector<std::vector<NodeIndex>> spare_children;
@@ -61,6 +63,8 @@ struct FrameTree {
   // The same in place: the lists and tables keep what they have grown to.
   void restart(Node root);
 
+  // Adds a style for every descendant of `node` built after it.
+  void add_scoped_style(NodeIndex node, style::Style style);
   // The scoped styles of `start` and its ancestors, outermost first; within a node in the
   // order they were added.
   std::vector<std::reference_wrapper<const style::Style>> scoped_styles(NodeIndex start) const;

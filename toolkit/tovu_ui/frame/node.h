@@ -74,7 +74,8 @@ struct Node {
   access::AccessNode access;
   NodeContent content;
   std::vector<NodeIndex> children;
-  // Styles for every descendant built after them; nothing in the toolkit adds any.
+  // Styles for every descendant built after them, added through FrameTree::add_scoped_style
+  // (which marks the tree as having some); nothing in the toolkit adds any.
   std::vector<style::Style> scoped_styles;
   std::optional<style::Variant> variant;
   style::WidgetKind kind;

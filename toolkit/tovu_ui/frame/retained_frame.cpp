@@ -84,8 +84,9 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
     std::optional<NodeIndex> same_layer;
     if (node.parent && tree.nodes.at(*node.parent).layer == node.layer) same_layer = node.parent;
 
-    Inherited inherited;
-    if (same_layer) inherited = passed[*same_layer];
+    // Read where it lies: a parent's lists stay put while its children are visited.
+    static const Inherited kNothing;
+    const Inherited& inherited = same_layer ? passed[*same_layer] : kNothing;
     std::optional<Id> scroll_here =
         node.senses.scroll ? std::optional<Id>(node.id) : inherited.scroll;
 
@@ -133,7 +134,7 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
     if (node.senses.takes_pointer() && node.layer != Node::kNeverHitLayer) {
       HitTarget target;
       target.scroll_parent = inherited.scroll;
-      target.clips = std::move(inherited.clips);
+      target.clips = inherited.clips;
       target.clip_bound = inherited.bound;
       target.id = node.id;
       target.node = i;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "tovu_ui/style/theme.h"
 
@@ -24,5 +26,41 @@ void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIn
                              const ResolvedStyle& parent, const WidgetKind& kind,
                              const std::optional<Variant>& variant, std::span<const Style> scoped,
                              const Style& own, const StateFlags& flags);
+
+// Looks resolved earlier in a pass, by what resolution reads besides the theme and the node's own
+// style: a node under the same parent with the same kind, variant and state, no style of its own
+// and no scoped styles above it resolves to the same look, so it can take a copy instead.
+// Valid for one pass over an unchanged theme; the parent's look must not change while its
+// children are built.
+class ResolveMemo {
+ public:
+  // The look kept for the key, or none.
+  const ResolvedStyle* find(std::uint32_t parent, const WidgetKind& kind,
+                            const std::optional<Variant>& variant, const StateFlags& flags) const;
+  void keep(std::uint32_t parent, const WidgetKind& kind, const std::optional<Variant>& variant,
+            const StateFlags& flags, const ResolvedStyle& style);
+  // Forgets every look (their storage stays for the next pass).
+  void clear() { generation_ += 1; }
+
+  // Off, every node looks up its ancestors' scoped styles and resolves through the layers:
+  // tests build both ways and compare.
+  bool enabled = true;
+
+ private:
+  struct Entry {
+    std::uint64_t generation = 0;
+    std::uint32_t parent = 0;
+    StateFlags flags;
+    WidgetKind kind;
+    std::optional<Variant> variant;
+    ResolvedStyle style;
+  };
+  static constexpr std::size_t kSlots = 32;
+  static std::size_t slot(std::uint32_t parent, const WidgetKind& kind,
+                          const std::optional<Variant>& variant, const StateFlags& flags);
+
+  std::vector<Entry> entries_;  // kSlots once anything is kept
+  std::uint64_t generation_ = 1;
+};
 
 }  // namespace tovu_ui::style

@@ -77,6 +77,8 @@ struct ResolvedStyle {
   // Whether text laid out in either style would come out the same: the fields text_style()
   // reads and the layout options a style sets.
   bool same_text_layout(const ResolvedStyle& other) const;
+
+  friend bool operator==(const ResolvedStyle&, const ResolvedStyle&) = default;
 };
 
 }  // namespace tovu_ui::style

@@ -109,4 +109,31 @@ Style Style::merge(Style base, const Style& o) {
   return base;
 }
 
+bool Style::empty() const {
+  // A field added to Style must be added here too, or a styled node would pass for a plain one.
+  static_assert(sizeof(Style) == 904, "list every field of Style below");
+  // Bitwise, so every field is read without a branch: most styles asked are empty.
+  const bool any =
+      static_cast<bool>(width) | static_cast<bool>(height) | static_cast<bool>(min_width) |
+      static_cast<bool>(min_height) | static_cast<bool>(max_width) | static_cast<bool>(max_height) |
+      static_cast<bool>(aspect_ratio) | static_cast<bool>(padding) | static_cast<bool>(margin) |
+      static_cast<bool>(gap) | static_cast<bool>(cross_gap) | static_cast<bool>(direction) |
+      static_cast<bool>(wrap) | static_cast<bool>(grid_column_flow) |
+      static_cast<bool>(grid_placement) | static_cast<bool>(align_items) |
+      static_cast<bool>(justify_items) | static_cast<bool>(align_self) |
+      static_cast<bool>(justify_self) | static_cast<bool>(justify) |
+      static_cast<bool>(align_content) | static_cast<bool>(pin) | static_cast<bool>(clip) |
+      static_cast<bool>(isolate) | static_cast<bool>(background) | static_cast<bool>(border) |
+      static_cast<bool>(corner_radii) | static_cast<bool>(box_shadows) |
+      static_cast<bool>(opacity) | static_cast<bool>(backdrop_blur) | static_cast<bool>(transform) |
+      static_cast<bool>(cursor) | static_cast<bool>(font_family) | static_cast<bool>(font_size) |
+      static_cast<bool>(font_weight) | static_cast<bool>(font_style) |
+      static_cast<bool>(text_paint) | static_cast<bool>(line_height) |
+      static_cast<bool>(max_lines) | static_cast<bool>(ellipsis) | static_cast<bool>(text_align) |
+      static_cast<bool>(text_shadows) | static_cast<bool>(transition) | static_cast<bool>(enter) |
+      static_cast<bool>(exit) | static_cast<bool>(hover) | static_cast<bool>(active) |
+      static_cast<bool>(focus) | static_cast<bool>(disabled) | static_cast<bool>(selected);
+  return !any;
+}
+
 }  // namespace tovu_ui::style

@@ -204,6 +204,8 @@ struct Style {
   // `base` with `overlay` laid on top field by field; lists are replaced, overrides merged
   // recursively.
   static Style merge(Style base, const Style& overlay);
+  // No field set and no override: laying it on a resolved style changes nothing.
+  bool empty() const;
 
  private:
   template <class F>

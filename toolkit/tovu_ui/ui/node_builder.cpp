@@ -81,6 +81,27 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
   return flags;
 }
 
+// Moves a builder's access record into a node's fresh one. Most records are nearly empty, so
+// only what is set moves: a whole move costs more than the node's other facts together.
+void take_access(access::AccessNode& into, access::AccessNode& from) {
+  // A field added to AccessNode must be moved here too.
+  static_assert(sizeof(access::AccessNode) == 296, "move every field of AccessNode below");
+  into.numbers = from.numbers;
+  if (!from.actions.empty()) into.actions = std::move(from.actions);
+  if (from.name) into.name = std::move(from.name);
+  if (from.description) into.description = std::move(from.description);
+  if (from.value.index() != 0) into.value = std::move(from.value);
+  into.role = from.role;
+  into.role_detail = from.role_detail;
+  into.disabled = from.disabled;
+  into.selected = from.selected;
+  into.focused = from.focused;
+  into.modal = from.modal;
+  into.other_states = from.other_states;
+  into.expanded = from.expanded;
+  into.other_optional_states = from.other_optional_states;
+}
+
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
 void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, NodeIndex parent,
                std::uint8_t parent_layer, style::StateFlags flags) {
@@ -96,7 +117,7 @@ void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, Node
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
   if (b.access_.name) b.name_view_.reset();
-  node.access = std::move(b.access_);
+  take_access(node.access, b.access_);
   node.variant = std::move(b.variant_);
   node.kind = std::move(b.kind_);
   node.parent = parent;
@@ -169,7 +190,9 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
         state_flags(*this, response, parent_node, state->interaction.focus_visible);
 
     std::vector<style::Style> scoped;
-    for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
+    if (tree.any_scoped_styles) {
+      for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
+    }
     node.style = style::resolve_style(state->theme, state->theme_index, parent_node.style, kind_,
                                       variant_, scoped, style_, flags);
 
@@ -207,13 +230,23 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
       state_flags(*this, response, tree.nodes.at(parent), s.interaction.focus_visible);
 
   std::vector<style::Style> scoped;
-  for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+  if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
+    for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+  }
 
-  frame::Node& node = tree.place(s.theme.base);
+  // Without a look of its own or scoped styles, a node looks like the last one resolved under
+  // the same parent with the same kind, variant and state (table cells, list rows).
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
+  const style::ResolvedStyle* kept =
+      plain ? s.resolve_memo.find(parent, kind_, variant_, flags) : nullptr;
+  frame::Node& node = tree.place(kept ? *kept : s.theme.base);
   // Placing may move the nodes: the parent is looked up again.
   const frame::Node& parent_node = tree.nodes[parent];
-  style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
-                                 variant_, scoped, style_, flags);
+  if (!kept) {
+    style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
+                                   variant_, scoped, style_, flags);
+    if (plain) s.resolve_memo.keep(parent, kind_, variant_, flags, node.style);
+  }
 
   hand_over(*this, node, response, parent, parent_node.layer, flags);
 

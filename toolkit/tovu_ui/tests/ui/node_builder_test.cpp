@@ -325,6 +325,135 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
   }
 }
 
+// A node with no style of its own takes the look kept for an earlier node with the same parent,
+// kind, variant and state; scoped styles turn that off. Random trees built with and without the
+// kept looks resolve to the same styles.
+TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
+  const style::WidgetKind kinds[] = {style::WidgetKind::Plain,        style::WidgetKind::Button,
+                                     style::WidgetKind::Label,        style::WidgetKind::TableRow,
+                                     style::WidgetKind::TableCell,    style::WidgetKind::Toggle,
+                                     style::WidgetKind::custom("tag")};
+  const char* const variants[] = {"odd", "primary", "muted"};
+  std::mt19937 rng;
+  auto build = [&](Ui& root) {
+    std::vector<Ui> open{root};
+    for (std::uint64_t i = 0; i < 400; ++i) {
+      NodeBuilder b = open.back().with_scope(Id{i + 1}).node().kind(kinds[rng() % 7]);
+      if (rng() % 3 == 0) b = std::move(b).variant(style::Variant(variants[rng() % 3]));
+      switch (rng() % 6) {
+        case 0:
+          b = std::move(b).style([](style::Style st) {
+            st.color(tovu_core::color::Color{1, 0, 0, 1});
+            return st;
+          });
+          break;
+        case 1:
+          b = std::move(b).style([](style::Style st) {
+            st.on_disabled([](style::Style d) { return d.with_opacity(0.5f); });
+            return st;
+          });
+          break;
+        case 2:
+          b = std::move(b).style([](style::Style st) { return st; });  // styled, yet empty
+          break;
+        default:
+          break;
+      }
+      b.disabled = rng() % 5 == 0;
+      b.inherit_state = rng() % 4 == 0;
+      b.access_.selected = rng() % 5 == 0;
+      if (rng() % 4 == 0 && open.size() < 5) {
+        auto [response, inner] = std::move(b).begin();
+        (void)response;
+        open.push_back(inner);
+      } else {
+        std::move(b).show();
+        if (open.size() > 1 && rng() % 6 == 0) open.pop_back();
+      }
+      // Now and then a scoped style for what an open node builds next, some of its children
+      // built already.
+      if (rng() % 150 == 0) {
+        style::Style scoped;
+        scoped.font_size = static_cast<float>(rng() % 20 + 8);
+        auto state = root.context.shared().borrow_mut();
+        state->frame->add_scoped_style(open[rng() % open.size()].parent, std::move(scoped));
+      }
+    }
+  };
+  Screen plain, kept;
+  plain.state().resolve_memo.enabled = false;
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    rng.seed(seed);
+    plain.frame(static_cast<int>(seed) * 16, build);
+    rng.seed(seed);
+    kept.frame(static_cast<int>(seed) * 16, build);
+    const auto& a = plain.retained().tree.nodes;
+    const auto& b = kept.retained().tree.nodes;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i].id, b[i].id) << i;
+      EXPECT_TRUE(a[i].style == b[i].style) << "seed " << seed << " node " << i;
+    }
+  }
+}
+
+// The builder moves only the set fields of an access record into the node: random records
+// arrive whole.
+TEST(NodeBuilder, AccessRecordsArriveWhole) {
+  std::mt19937 rng(8);
+  std::vector<AccessNode> given;
+  for (int i = 0; i < 200; ++i) {
+    AccessNode a;
+    for (auto& n : a.numbers) {
+      if (rng() % 3 == 0) n = static_cast<float>(rng() % 100);
+    }
+    for (unsigned k = rng() % 4; k > 0; --k)
+      a.actions.push_back(access::actions::SetNumber{1.0f * k});
+    if (rng() % 2) a.name = std::string(rng() % 30, 'n');
+    if (rng() % 3 == 0) a.description = "tip";
+    if (rng() % 3 == 0) a.value = access::values::Number{1, 0, 2, 0.5f};
+    if (rng() % 4 == 0) a.value = access::values::Text{std::string(rng() % 40, 't')};
+    a.role = rng() % 2 ? access::AccessRole::Cell : access::AccessRole::None;
+    a.role_detail = static_cast<std::uint8_t>(rng() % 7);
+    a.selected = rng() % 2;
+    a.modal = rng() % 5 == 0;
+    a.other_states[rng() % 4] = true;
+    if (rng() % 2) a.expanded = rng() % 2 == 0;
+    a.other_optional_states[rng() % 3] = rng() % 2 == 0;
+    given.push_back(std::move(a));
+  }
+  Screen s;
+  s.frame(0, [&](Ui& ui) {
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      node(ui, i + 1).access(given[i]).show();
+    }
+  });
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const AccessNode& want = given[i];
+    const AccessNode& got = s.node(i + 1).access;
+    EXPECT_EQ(got.numbers, want.numbers) << i;
+    EXPECT_TRUE(got.actions == want.actions) << i;
+    EXPECT_EQ(got.name, want.name) << i;
+    EXPECT_EQ(got.description, want.description) << i;
+    ASSERT_EQ(got.value.index(), want.value.index()) << i;
+    if (const auto* n = std::get_if<access::values::Number>(&want.value)) {
+      EXPECT_EQ(std::get<access::values::Number>(got.value).step, n->step) << i;
+    }
+    if (const auto* t = std::get_if<access::values::Text>(&want.value)) {
+      EXPECT_EQ(std::get<access::values::Text>(got.value).text, t->text) << i;
+    }
+    EXPECT_EQ(got.role, want.role) << i;
+    EXPECT_EQ(got.role_detail, want.role_detail) << i;
+    EXPECT_EQ(got.selected, want.selected) << i;
+    EXPECT_EQ(got.modal, want.modal) << i;
+    EXPECT_EQ(got.other_states, want.other_states) << i;
+    EXPECT_EQ(got.expanded, want.expanded) << i;
+    EXPECT_EQ(got.other_optional_states, want.other_optional_states) << i;
+    EXPECT_FALSE(got.disabled) << i;
+    EXPECT_FALSE(got.focused) << i;
+  }
+}
+
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 30, 20)},
