@@ -28,7 +28,11 @@ inline auto fixed_width(float px) {
 template <class Kind>
 tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
   const std::string_view kind = typeid(Kind).name();
-  return ui.with_scope(tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind)).modal(open);
+  // Not a call-site id: the site would be this header, whose path is spelled by each including
+  // file's build, so two files could name one kind's panel apart.
+  const tovu_ui::Id seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
+  return tovu_ui::widget::modal::Modal(ui.with_scope(seed),
+                                       tovu_ui::Id::with(seed, std::string_view("panel")), open);
 }
 
 // A panel learns that it closed only when it is built with a cleared flag. A dialog that a
