@@ -483,7 +483,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     v[2] = v[2] + c2;
   };
   if (tiny) {
-    // Rows of at most 32 cells: each line's row marks its cells in the row's cell mask alone;
+    // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
     const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
@@ -674,7 +674,9 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
-    const bool tiny = narrow && width_ + 2 <= 32;
+    // A batch's row marks cells below width + 1 alone (a cell past them takes only +0), so
+    // width 31 still fits one 32-bit mask.
+    const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
     for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow, tiny);
     // The last lines and the closing one, padded with copies of the first point: lines from a
