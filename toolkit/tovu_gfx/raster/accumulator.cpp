@@ -403,12 +403,9 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
   const __m256 zero = _mm256_setzero_ps();
-  const __m256 all_finite = _mm256_and_ps(_mm256_and_ps(is_finite(p.x), is_finite(p.y)),
-                                          _mm256_and_ps(is_finite(q.x), is_finite(q.y)));
-  // add_line_body returns at once for these.
-  const __m256 skip =
-      _mm256_or_ps(_mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ),
-                   _mm256_xor_ps(all_finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  // add_line_body returns at once for these; lines with an end not finite are never inside,
+  // so they take add_line_body, which returns at once for them too.
+  const __m256 skip = _mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ);
 
   const __m256 w = _mm256_set1_ps(static_cast<float>(width_));
   const __m256 h = _mm256_set1_ps(static_cast<float>(height_));
