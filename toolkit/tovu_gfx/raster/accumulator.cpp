@@ -403,12 +403,9 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
   const __m256 zero = _mm256_setzero_ps();
-  const __m256 all_finite = _mm256_and_ps(_mm256_and_ps(is_finite(p.x), is_finite(p.y)),
-                                          _mm256_and_ps(is_finite(q.x), is_finite(q.y)));
-  // add_line_body returns at once for these.
-  const __m256 skip =
-      _mm256_or_ps(_mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ),
-                   _mm256_xor_ps(all_finite, _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  // add_line_body returns at once for these; lines with an end not finite are never inside,
+  // so they take add_line_body, which returns at once for them too.
+  const __m256 skip = _mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ);
 
   const __m256 w = _mm256_set1_ps(static_cast<float>(width_));
   const __m256 h = _mm256_set1_ps(static_cast<float>(height_));
@@ -483,7 +480,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     v[2] = v[2] + c2;
   };
   if (tiny) {
-    // Rows of at most 32 cells: each line's row marks its cells in the row's cell mask alone;
+    // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
     const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
@@ -674,7 +671,9 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
-    const bool tiny = narrow && width_ + 2 <= 32;
+    // A batch's row marks cells below width + 1 alone (a cell past them takes only +0), so
+    // width 31 still fits one 32-bit mask.
+    const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
     for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow, tiny);
     // The last lines and the closing one, padded with copies of the first point: lines from a

@@ -79,7 +79,8 @@ class Accumulator {
   // inside the grid over one or two rows, at most three cells wide in each, get their cells
   // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
-  // `tiny`: narrow rows of at most 32 cells, marked in row_cells_ for flush_row_cells.
+  // `tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
+  // in row_cells_ for flush_row_cells.
   void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
                             bool tiny);
   // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
