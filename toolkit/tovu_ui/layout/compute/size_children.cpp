@@ -21,7 +21,7 @@ void Pass::size_children(NodeId id, int ax) {
     return;
   }
   const Node& n = leaf;
-  // A grid collects its children with their track demands.
+  // A grid reads its children from the list placement made.
   if (n.kind != LayoutKind::Grid) collect_children(id);
   const float in = inner(n, ax);
   switch (n.kind) {
