@@ -331,6 +331,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   };
   layout::run(tree, 0, measure, viewport.width(), viewport.height(), scratch);
 
+  // snap() with its check on the scale made once.
+  const bool snaps = std::isfinite(scale) && scale > 0;
+  auto px = [&](float v) { return snaps ? round_half_away(v * scale) / scale : v; };
   out.rects.rects.resize(count);
   out.rects.content_sizes.resize(count);
   out.text_layouts.resize(count);
@@ -384,8 +387,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
       }
     }
     const Vec2 o = viewport.min;
-    out.rects.rects[i] = Rect{{snap(l.rect.min.x + o.x, scale), snap(l.rect.min.y + o.y, scale)},
-                              {snap(l.rect.max.x + o.x, scale), snap(l.rect.max.y + o.y, scale)}};
+    out.rects.rects[i] = Rect{{px(l.rect.min.x + o.x), px(l.rect.min.y + o.y)},
+                              {px(l.rect.max.x + o.x), px(l.rect.max.y + o.y)}};
     out.rects.content_sizes[i] = l.content_size;
   }
 }

@@ -25,6 +25,7 @@ NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) 
     }
     p.last_child = id;
     ++p.child_count;
+    p.absolute_children |= inputs.absolute;
   }
   return id;
 }

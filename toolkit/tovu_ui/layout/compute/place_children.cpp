@@ -67,7 +67,8 @@ void Pass::place_children(NodeId id) {
 
   // Absolute children hang off the border box: insets, scrolling and their margins play no part.
   const Node& self = nodes[id];
-  for (NodeId c = self.first_child; c != kNone; c = nodes[c].next_sibling) {
+  const bool any_absolute = s_.plain || self.absolute_children;
+  for (NodeId c = any_absolute ? self.first_child : kNone; c != kNone; c = nodes[c].next_sibling) {
     Node& ch = nodes[c];
     if (!ch.absolute) continue;
     const Vec2 f = anchor_fractions(ch.anchor);

@@ -149,6 +149,7 @@ void Pass::size_cross_axis(int ax, Align default_align, bool single_line, std::s
 
 void Pass::size_absolute_children(NodeId id, int ax) {
   auto& nodes = tree_.nodes;
+  if (!s_.plain && !nodes[id].absolute_children) return;
   const float p = resolved(nodes[id], ax);
   for (NodeId c = nodes[id].first_child; c != kNone; c = nodes[c].next_sibling) {
     Node& ch = nodes[c];
