@@ -40,45 +40,62 @@ TrackTotals Pass::size_grid_tracks(NodeId id, int ax, std::span<const TrackItem>
   const std::uint32_t n = ax == 0 ? rec.column_count : rec.row_count;
   const GridTracks& sizes = rec.tracks;
 
-  s_.tracks.resize(n);
-  s_.track_kinds.resize(n);
-  const Size::Kind* kinds = s_.track_kinds.data();
-  bool any_auto = s_.plain, any_fraction = s_.plain;
-  for (std::uint32_t t = 0; t < n; ++t) {
-    const Size sz = sizes.track(ax, t);
-    any_auto |= sz.kind == Size::Kind::Auto;
-    any_fraction |= sz.kind == Size::Kind::Fraction;
-    s_.track_kinds[t] = sz.kind;
-    s_.tracks[t] = track(sz, final ? available : 0);
-  }
-
-  // Items in one track first, so wider items only add what the single ones left short. Only
-  // Auto tracks take demands here.
-  for (int pass = 0; pass < 2 && any_auto; ++pass) {
-    for (const TrackItem& it : items) {
-      const std::uint32_t e = std::min(it.end, n);
-      const bool single = e > it.start && e - it.start == 1;
-      if (single == (pass == 0)) fit_track_demand(s_.tracks, it, s_.track_kinds, g);
+  const std::size_t slot = 2 * std::size_t{tree_.nodes[id].grid} + static_cast<std::size_t>(ax);
+  const std::size_t first = rec.first_track + (ax == 0 ? 0 : rec.column_count);
+  if (!s_.plain && final && slot < s_.tracks_kept.size() && s_.tracks_kept[slot] != 0) {
+    const auto from = s_.kept_tracks.begin() + static_cast<std::ptrdiff_t>(first);
+    s_.tracks.assign(from, from + n);
+  } else {
+    s_.tracks.resize(n);
+    s_.track_kinds.resize(n);
+    const Size::Kind* kinds = s_.track_kinds.data();
+    bool any_auto = s_.plain, any_fraction = s_.plain, any_percent = false;
+    for (std::uint32_t t = 0; t < n; ++t) {
+      const Size sz = sizes.track(ax, t);
+      any_auto |= sz.kind == Size::Kind::Auto;
+      any_fraction |= sz.kind == Size::Kind::Fraction;
+      any_percent |= sz.kind == Size::Kind::Percent;
+      s_.track_kinds[t] = sz.kind;
+      s_.tracks[t] = track(sz, final ? available : 0);
     }
-  }
-  // Only Fraction tracks take what is still short.
-  for (const TrackItem& it : any_fraction ? items : std::span<const TrackItem>()) {
-    const std::uint32_t e = std::min(it.end, n);
-    const std::uint32_t s = std::min(it.start, e);
-    std::uint32_t fractions = 0;
-    float total = e > s ? g * static_cast<float>(e - s - 1) : 0;
-    for (std::uint32_t t = s; t < e; ++t) {
-      if (kinds[t] == Size::Kind::Fraction) {
-        ++fractions;
-        total += s_.tracks[t].min;
-      } else {
-        total += s_.tracks[t].clamped_basis();
+
+    // Items in one track first, so wider items only add what the single ones left short. Only
+    // Auto tracks take demands here.
+    for (int pass = 0; pass < 2 && any_auto; ++pass) {
+      for (const TrackItem& it : items) {
+        const std::uint32_t e = std::min(it.end, n);
+        const bool single = e > it.start && e - it.start == 1;
+        if (single == (pass == 0)) fit_track_demand(s_.tracks, it, s_.track_kinds, g);
       }
     }
-    if (fractions == 0) continue;
-    const float extra = std::max((it.min_demand - total) / static_cast<float>(fractions), 0.0f);
-    for (std::uint32_t t = s; t < e; ++t) {
-      if (kinds[t] == Size::Kind::Fraction) s_.tracks[t].min += extra;
+    // Only Fraction tracks take what is still short.
+    for (const TrackItem& it : any_fraction ? items : std::span<const TrackItem>()) {
+      const std::uint32_t e = std::min(it.end, n);
+      const std::uint32_t s = std::min(it.start, e);
+      std::uint32_t fractions = 0;
+      float total = e > s ? g * static_cast<float>(e - s - 1) : 0;
+      for (std::uint32_t t = s; t < e; ++t) {
+        if (kinds[t] == Size::Kind::Fraction) {
+          ++fractions;
+          total += s_.tracks[t].min;
+        } else {
+          total += s_.tracks[t].clamped_basis();
+        }
+      }
+      if (fractions == 0) continue;
+      const float extra = std::max((it.min_demand - total) / static_cast<float>(fractions), 0.0f);
+      for (std::uint32_t t = s; t < e; ++t) {
+        if (kinds[t] == Size::Kind::Fraction) s_.tracks[t].min += extra;
+      }
+    }
+    if (!final && !any_percent) {
+      if (s_.kept_tracks.size() < tree_.track_sizes.size()) {
+        s_.kept_tracks.resize(tree_.track_sizes.size());
+      }
+      std::copy(s_.tracks.begin(), s_.tracks.end(),
+                s_.kept_tracks.begin() + static_cast<std::ptrdiff_t>(first));
+      if (s_.tracks_kept.size() <= slot) s_.tracks_kept.resize(slot + 1, 0);
+      s_.tracks_kept[slot] = 1;
     }
   }
 

@@ -17,6 +17,7 @@ void Pass::run(NodeId root, float viewport_width, float viewport_height) {
   tree_.area_nodes.clear();
   tree_.track_sizes.clear();
   s_.demands_kept.clear();
+  s_.tracks_kept.clear();
   // Parents come before children, so one forward sweep settles who belongs to the root.
   const auto count = static_cast<NodeId>(nodes.size());
   for (NodeId i = 0; i < count; ++i) {

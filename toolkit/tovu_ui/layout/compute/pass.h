@@ -53,6 +53,11 @@ struct PassScratch {
   // final one: the children's content sizes don't change in between.
   std::vector<TrackItem> kept_demands[2];
   std::vector<std::uint8_t> demands_kept;  // per grid and axis
+  // Each grid's tracks per axis once they hold the demands, by track index as in `track_sizes`,
+  // kept from the intrinsic step for the final one when no track is a percentage (the only
+  // kind the available length changes).
+  std::vector<FlexItem> kept_tracks;
+  std::vector<std::uint8_t> tracks_kept;  // per grid and axis
   std::vector<FlexItem> tracks;
   std::vector<Size::Kind> track_kinds;  // of the tracks being sized, read out once
   std::vector<float> offsets;           // a grid's column offsets, then its row offsets
