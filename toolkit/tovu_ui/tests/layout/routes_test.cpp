@@ -1,7 +1,7 @@
 // The pass skips work where it can (leaves, grid axes whose tracks take no demands, grids filled
 // one cell per item in flow order, nodes without absolute children, grid tracks kept from the
-// intrinsic step); on random trees it must land every size and rectangle exactly where the
-// general route does.
+// intrinsic step, lines packed at the start); on random trees it must land every size and
+// rectangle exactly where the general route does.
 #include <gtest/gtest.h>
 
 #include <bit>
