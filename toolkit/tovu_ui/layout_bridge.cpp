@@ -349,7 +349,11 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
             slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
         if (before && before->laid_out && before->laid_out_width == inner &&
             previous->text_layouts[*slot.previous]) {
-          out.text_layouts[i] = previous->text_layouts[*slot.previous];
+          // Often the list already holds this very layout (the frame before last showed it
+          // too): assigning it again would only take and drop a count on its shared data.
+          const auto& kept = *previous->text_layouts[*slot.previous];
+          std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
+          if (!into || &into->data() != &kept.data()) into = kept;
           slot.laid_out_size = before->laid_out_size;
         } else {
           const frame::Node& n = frame.nodes[i];
