@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 
 #include "tovu_ui/stop.h"
 
@@ -183,6 +185,73 @@ std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
   return j;
 }
 
+TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
+  TextMemo::TextKey k;
+  k.font_size = s.font_size;
+  k.font_weight = s.font_weight;
+  k.font_style = s.font_style;
+  k.family = s.font_family.is_generic() ? static_cast<std::uint8_t>(s.font_family.generic())
+                                        : TextMemo::TextKey::kNamedFamily;
+  if (const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source)) {
+    k.solid = true;
+    k.color = *c;
+  }
+  k.opacity = s.text_paint.opacity;
+  k.blend = s.text_paint.blend;
+  k.ellipsis = s.ellipsis;
+  k.text_align = s.text_align;
+  k.line_height = s.line_height;
+  k.max_lines = s.max_lines;
+  return k;
+}
+
+enum class Verdict : std::uint8_t { Differs, Same, Unsure };
+
+// same_text_layout over a kept key: any field that differs settles it; two named families or
+// two paints that aren't colours leave it to the full comparison.
+Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b) {
+  if (!(a.font_size == b.font_size && a.font_weight == b.font_weight &&
+        a.font_style == b.font_style && a.line_height == b.line_height &&
+        a.max_lines == b.max_lines && a.ellipsis == b.ellipsis && a.text_align == b.text_align &&
+        a.opacity == b.opacity && a.blend == b.blend && a.solid == b.solid)) {
+    return Verdict::Differs;
+  }
+  constexpr std::uint8_t kNamed = TextMemo::TextKey::kNamedFamily;
+  if ((a.family == kNamed) != (b.family == kNamed)) return Verdict::Differs;
+  if (a.family != kNamed && a.family != b.family) return Verdict::Differs;
+  if (a.solid && !(a.color == b.color)) return Verdict::Differs;
+  return a.family == kNamed || !a.solid ? Verdict::Unsure : Verdict::Same;
+}
+
+// The same as same_text_before from the previous layout's kept slots: the previous frame's node
+// is read only when its key can't decide.
+std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_view text,
+                                        const frame::Node& n, NodeIndex i,
+                                        const frame::RetainedFrame& previous,
+                                        const TextMemo& memo) {
+  const std::vector<TextMemo::Slot>& before = memo.previous_slots;
+  std::optional<NodeIndex> j;
+  if (i < before.size() && before[i].id == now.id) {
+    j = i;
+  } else {
+    j = previous.index_of(now.id);
+  }
+  if (!j || *j >= before.size()) return std::nullopt;
+  const TextMemo::Slot& p = before[*j];
+  if (p.content != TextMemo::Content::Text || p.wrap != now.wrap ||
+      std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != text) {
+    return std::nullopt;
+  }
+  switch (same_text_layout(p.key, now.key)) {
+    case Verdict::Differs:
+      return std::nullopt;
+    case Verdict::Same:
+      return j;
+    default:
+      return previous.tree.nodes[*j].style.same_text_layout(n.style) ? j : std::nullopt;
+  }
+}
+
 }  // namespace
 
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
@@ -195,6 +264,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
 
   const std::size_t count = frame.nodes.size();
   std::swap(memo.slots, memo.previous_slots);
+  std::swap(memo.texts, memo.previous_texts);
+  memo.texts.clear();
   const std::uint64_t generation = text.fonts().generation();
   if (memo.generation != generation || !previous ||
       memo.previous_slots.size() != previous->tree.nodes.size() ||
@@ -212,9 +283,10 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
       parent = *n.parent;
       if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
     }
-    const bool measured = n.parent && (std::holds_alternative<frame::content::Text>(n.content) ||
-                                       std::holds_alternative<frame::content::Editor>(n.content) ||
-                                       std::holds_alternative<frame::content::Icon>(n.content));
+    const auto* t = std::get_if<frame::content::Text>(&n.content);
+    const bool measured =
+        n.parent && (t || std::holds_alternative<frame::content::Editor>(n.content) ||
+                     std::holds_alternative<frame::content::Icon>(n.content));
     const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
     if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
     if (!memo_in) continue;
@@ -222,12 +294,31 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.count = 0;
     slot.laid_out = false;
     slot.previous.reset();
-    if (previous) slot.previous = same_text_before(n, static_cast<NodeIndex>(i), *previous);
+    slot.id = n.id;
+    if (!t) {
+      slot.content =
+          std::holds_alternative<frame::content::Editor>(n.content) ? TextMemo::Content::Editor
+          : std::holds_alternative<frame::content::Icon>(n.content) ? TextMemo::Content::Icon
+                                                                    : TextMemo::Content::Other;
+      continue;
+    }
+    slot.content = TextMemo::Content::Text;
+    slot.wrap = t->wrap;
+    slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
+    slot.text_size = static_cast<std::uint32_t>(t->text.size());
+    memo.texts += t->text;
+    slot.key = text_key(n.style);
+    if (!previous) continue;
+    // Past 4 GiB of text the kept offsets no longer fit.
+    if (memo.plain || memo.previous_texts.size() > std::numeric_limits<std::uint32_t>::max()) {
+      slot.previous = same_text_before(n, static_cast<NodeIndex>(i), *previous);
+    } else {
+      slot.previous = same_text_kept(slot, t->text, n, static_cast<NodeIndex>(i), *previous, memo);
+    }
   }
 
   auto measure = [&](layout::NodeId node, std::optional<float> width) {
-    if (!memo_in || node >= count ||
-        !std::holds_alternative<frame::content::Text>(frame.nodes[node].content)) {
+    if (!memo_in || node >= count || memo.slots[node].content != TextMemo::Content::Text) {
       return measure_text(frame, text, node, width);
     }
     TextMemo::Slot& slot = memo.slots[node];
@@ -240,46 +331,68 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   };
   layout::run(tree, 0, measure, viewport.width(), viewport.height(), scratch);
 
+  // snap() with its check on the scale made once.
+  const bool snaps = std::isfinite(scale) && scale > 0;
+  auto px = [&](float v) { return snaps ? round_half_away(v * scale) / scale : v; };
   out.rects.rects.resize(count);
   out.rects.content_sizes.resize(count);
   out.text_layouts.resize(count);
   out.text_sizes.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const frame::Node& n = frame.nodes[i];
     const layout::Node& l = tree.nodes[i];
     const float inner = std::max(l.rect.width() - side(l.inset.left) - side(l.inset.right), 0.0f);
-    if (const auto* t = std::get_if<frame::content::Text>(&n.content); t && !memo_in) {
-      out.text_layouts[i] =
-          text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
-    } else if (t) {
+    if (memo_in) {
+      // The slot knows the node's content: a kept text layout reads nothing of the node.
       TextMemo::Slot& slot = memo.slots[i];
-      const TextMemo::Slot* before = slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
-      if (before && before->laid_out && before->laid_out_width == inner &&
-          previous->text_layouts[*slot.previous]) {
-        out.text_layouts[i] = previous->text_layouts[*slot.previous];
-        slot.laid_out_size = before->laid_out_size;
+      if (slot.content == TextMemo::Content::Text) {
+        const TextMemo::Slot* before =
+            slot.previous ? &memo.previous_slots[*slot.previous] : nullptr;
+        if (before && before->laid_out && before->laid_out_width == inner &&
+            previous->text_layouts[*slot.previous]) {
+          // Often the list already holds this very layout (the frame before last showed it
+          // too): assigning it again would only take and drop a count on its shared data.
+          const auto& kept = *previous->text_layouts[*slot.previous];
+          std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
+          if (!into || &into->data() != &kept.data()) into = kept;
+          slot.laid_out_size = before->laid_out_size;
+        } else {
+          const frame::Node& n = frame.nodes[i];
+          const auto& t = std::get<frame::content::Text>(n.content);
+          out.text_layouts[i] =
+              text.layout(t.text, n.style.text_style(), text_options(n.style, t, inner));
+          slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
+        }
+        slot.laid_out = true;
+        slot.laid_out_width = inner;
+        out.text_sizes[i] = slot.laid_out_size;
+      } else if (slot.content == TextMemo::Content::Editor) {
+        const frame::Node& n = frame.nodes[i];
+        out.text_layouts[i] =
+            layout_editor(text, n.style, std::get<frame::content::Editor>(n.content).editor, inner);
+        out.text_sizes[i] = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
       } else {
+        out.text_layouts[i].reset();
+        out.text_sizes[i] = {0, 0};
+      }
+    } else {
+      const frame::Node& n = frame.nodes[i];
+      if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
         out.text_layouts[i] =
             text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
-        slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
+      } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
+        out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
+      } else {
+        out.text_layouts[i].reset();
       }
-      slot.laid_out = true;
-      slot.laid_out_width = inner;
-    } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
-      out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
-    } else {
-      out.text_layouts[i].reset();
-    }
-    if (memo_in && std::holds_alternative<frame::content::Text>(n.content)) {
-      out.text_sizes[i] = memo.slots[i].laid_out_size;
-    } else if (out.text_layouts[i]) {
-      out.text_sizes[i] = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
-    } else {
-      out.text_sizes[i] = {0, 0};
+      if (out.text_layouts[i]) {
+        out.text_sizes[i] = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
+      } else {
+        out.text_sizes[i] = {0, 0};
+      }
     }
     const Vec2 o = viewport.min;
-    out.rects.rects[i] = Rect{{snap(l.rect.min.x + o.x, scale), snap(l.rect.min.y + o.y, scale)},
-                              {snap(l.rect.max.x + o.x, scale), snap(l.rect.max.y + o.y, scale)}};
+    out.rects.rects[i] = Rect{{px(l.rect.min.x + o.x), px(l.rect.min.y + o.y)},
+                              {px(l.rect.max.x + o.x), px(l.rect.max.y + o.y)}};
     out.rects.content_sizes[i] = l.content_size;
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tovu_core/geom/rect.h"
@@ -39,17 +40,48 @@ struct TextMemo {
     std::optional<float> width;
     Vec2 extent;
   };
+  enum class Content : std::uint8_t { Other = 0, Text = 1, Editor = 2, Icon = 3 };
+  // The text style fields the unchanged-text check compares, as plain values. A named font
+  // family or a paint other than a colour can't be told apart here: the node itself decides.
+  struct TextKey {
+    static constexpr std::uint8_t kNamedFamily = 0xff;
+    float font_size = 0;
+    std::uint16_t font_weight = 0;
+    std::uint8_t font_style = 0;
+    std::uint8_t family = 0;  // the generic kind, or kNamedFamily
+    bool solid = false;       // the paint is one colour
+    bool ellipsis = false;
+    std::uint8_t text_align = 0;
+    tovu_gfx::BlendMode blend = tovu_gfx::BlendMode::SrcOver;
+    tovu_core::color::Color color;
+    float opacity = 0;
+    std::optional<float> line_height;
+    std::optional<std::uint64_t> max_lines;
+  };
   struct Slot {
     std::array<Measured, 4> measured;
     std::uint8_t count = 0;
     bool laid_out = false;
+    Content content = Content::Other;
+    bool wrap = false;  // of a text node
     float laid_out_width = 0;
     Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
+    // A text node's id, text (in `texts`) and text style, so that the next layout's check
+    // reads none of this layout's nodes.
+    Id id;
+    std::uint32_t text_start = 0;
+    std::uint32_t text_size = 0;
+    TextKey key;
   };
   std::vector<Slot> slots;
   std::vector<Slot> previous_slots;
+  std::string texts;  // the text nodes' texts end to end
+  std::string previous_texts;
   std::uint64_t generation = 0;  // of the fonts the slots were measured with
+  // Every text node is checked against the previous frame's node itself: what the kept records
+  // are tested against.
+  bool plain = false;
 };
 
 // The same, measuring through `memo` when given. `previous` must be the frame the memo's last

@@ -104,6 +104,7 @@ struct Node : NodeInputs {
   std::uint32_t grid = kNone;
   std::uint32_t child_count = 0;
   bool measured = false;
+  bool absolute_children = false;  // some child is absolute
 
   // Results, written by the passes.
   float min_content_width = 0, max_content_width = 0;

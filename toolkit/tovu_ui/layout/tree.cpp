@@ -25,6 +25,7 @@ NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) 
     }
     p.last_child = id;
     ++p.child_count;
+    p.absolute_children |= inputs.absolute;
   }
   return id;
 }
@@ -44,7 +45,7 @@ std::uint32_t LayoutTree::grid_record(NodeId node) {
     r.tracks.rows.clear();
     r.tracks.implicit_row = Size::automatic();
     r.tracks.implicit_column = Size::automatic();
-    r.first_item = r.first_track = r.column_count = r.row_count = 0;
+    r.first_item = r.item_count = r.first_track = r.column_count = r.row_count = 0;
   }
   nodes[node].grid = index;
   return index;
@@ -63,6 +64,7 @@ void LayoutTree::clear() {
   lines.clear();
   grid_count = 0;
   areas.clear();
+  area_nodes.clear();
   track_sizes.clear();
 }
 

@@ -20,6 +20,7 @@ struct LayoutTree {
   std::vector<GridRecord> grids;
   std::uint32_t grid_count = 0;
   std::vector<GridArea> areas;     // per grid, one per in-flow child, in child order
+  std::vector<NodeId> area_nodes;  // beside `areas`: the child each area belongs to
   std::vector<float> track_sizes;  // per grid, its column sizes then its row sizes
 
   // Appends a node as the last child of `parent` (kNone: no parent).

@@ -270,6 +270,174 @@ TEST(LayoutBridge, AWarmReLayoutReusesItsListsAndAllocatesNothing) {
   expect_same(out, other.run(viewport));
 }
 
+// One node of a random frame as plain values, so the same frame can be built twice.
+struct TextNodeSpec {
+  std::uint64_t id = 0;
+  int content = 0;  // 0 text, 1 none, 2 icon, 3 editor
+  int text = 0;
+  bool wrap = true;
+  int family = 0, size = 0, weight = 0, slant = 0, paint = 0, opacity = 0, blend = 0;
+  int line_height = 0, max_lines = 0, ellipsis = 0, align = 0;
+};
+
+frame::Node spec_node(const TextNodeSpec& s) {
+  namespace tc = tovu_text::collection;
+  // Texts of one length differ only in their bytes.
+  const char* texts[] = {
+      "", "Play", "Play ", "play", "Plan", "Geometry Dash 2.206", "Geometry Dash 2.207"};
+  frame::Node n;
+  n.id = Id{s.id};
+  switch (s.content) {
+    case 0:
+      n.content = frame::content::Text{texts[s.text], s.wrap};
+      break;
+    case 2:
+      n.content = frame::content::Icon{};
+      break;
+    case 3: {
+      frame::content::Editor e;
+      e.editor.text = texts[s.text];
+      n.content = std::move(e);
+      break;
+    }
+    default:
+      break;
+  }
+  style::ResolvedStyle& st = n.style;
+  const tc::FontFamily families[] = {tc::GenericFamily::SansSerif, tc::GenericFamily::Monospace,
+                                     tc::FontFamily::named("Inter"), tc::FontFamily::named("Mono")};
+  st.font_family = families[s.family];
+  const float sizes[] = {14, 16, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f};
+  st.font_size = sizes[s.size];
+  st.font_weight = s.weight ? 700 : 400;
+  st.font_style = static_cast<std::uint8_t>(s.slant);
+  const tovu_core::color::Color colors[] = {{0, 0, 0, 1}, {1, 1, 1, 1}};
+  if (s.paint < 2) {
+    st.text_paint = tovu_gfx::Paint::solid(colors[s.paint]);
+  } else {
+    tovu_gfx::Gradient g;
+    g.stops = tovu_gfx::Gradient::make_stops({{colors[0], 0}, {colors[s.paint - 2], 1}});
+    st.text_paint = tovu_gfx::Paint::gradient(std::move(g));
+  }
+  st.text_paint.opacity = s.opacity ? 0.5f : 1.0f;
+  st.text_paint.blend = s.blend ? tovu_gfx::BlendMode::Multiply : tovu_gfx::BlendMode::SrcOver;
+  if (s.line_height == 1) st.line_height = 1.25f;
+  if (s.line_height == 2) st.line_height = std::numeric_limits<float>::quiet_NaN();
+  if (s.max_lines) st.max_lines = static_cast<std::uint64_t>(s.max_lines);
+  st.ellipsis = s.ellipsis != 0;
+  st.text_align = static_cast<std::uint8_t>(s.align);
+  st.width = Size::fixed(40.0f + static_cast<float>(s.id % 3) * 30.0f);
+  return n;
+}
+
+// Both ways of deciding whether a text node is unchanged since the previous frame: over the
+// records the memo keeps, and over the previous frame's nodes themselves.
+TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
+  std::mt19937 rng(1214);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto randomize = [&](TextNodeSpec& s) {
+    switch (pick(14)) {
+      case 0:
+        s.id = 1 + static_cast<std::uint64_t>(pick(40));
+        break;
+      case 1:
+        s.content = pick(6) == 0 ? 1 + pick(3) : 0;
+        break;
+      case 2:
+        s.text = pick(7);
+        break;
+      case 3:
+        s.wrap = !s.wrap;
+        break;
+      case 4:
+        s.family = pick(4);
+        break;
+      case 5:
+        s.size = pick(5);
+        break;
+      case 6:
+        s.weight = pick(2);
+        break;
+      case 7:
+        s.slant = pick(2);
+        break;
+      case 8:
+        s.paint = pick(4);
+        break;
+      case 9:
+        s.opacity = pick(2);
+        break;
+      case 10:
+        s.blend = pick(2);
+        break;
+      case 11:
+        s.line_height = pick(3);
+        break;
+      case 12:
+        s.max_lines = pick(3);
+        break;
+      default:
+        s.ellipsis = pick(2);
+        s.align = pick(2);
+        break;
+    }
+  };
+  struct Side {
+    tovu_text::TextContext text = tovu_text::TextContext::create();
+    layout::LayoutTree tree;
+    layout::PassScratch scratch;
+    TextMemo memo;
+    std::optional<frame::RetainedFrame> retained;
+  };
+  Side fast, plain;
+  plain.memo.plain = true;
+  std::vector<TextNodeSpec> specs;
+  int kept = 0, unsure = 0;
+  for (int round = 0; round < 300; ++round) {
+    // Each frame changes a few nodes of the last one, moves some and adds or drops others.
+    for (TextNodeSpec& s : specs) {
+      if (pick(4) == 0) randomize(s);
+    }
+    if (!specs.empty() && pick(3) == 0) {
+      std::swap(specs[static_cast<std::size_t>(pick(static_cast<int>(specs.size())))],
+                specs[static_cast<std::size_t>(pick(static_cast<int>(specs.size())))]);
+    }
+    if (!specs.empty() && pick(4) == 0) {
+      specs.erase(specs.begin() + pick(static_cast<int>(specs.size())));
+    }
+    for (int k = pick(specs.size() < 20 ? 4 : 2); k > 0; --k) {
+      TextNodeSpec s;
+      s.id = 1 + static_cast<std::uint64_t>(pick(40));
+      for (int c = pick(4); c > 0; --c) randomize(s);
+      specs.insert(specs.begin() + pick(static_cast<int>(specs.size()) + 1), s);
+    }
+    for (Side* side : {&fast, &plain}) {
+      Frame f;
+      for (const TextNodeSpec& s : specs) f.add(spec_node(s));
+      frame::LaidOut out;
+      layout_frame(f.tree, Rect::from_xywh(0, 0, 400, 300), side->text, side->tree, side->scratch,
+                   1, out, &side->memo, side->retained ? &*side->retained : nullptr);
+      side->retained = frame::RetainedFrame::make(std::move(f.tree), std::move(out.rects))
+                           .with_text_layouts(std::move(out.text_layouts));
+      side->retained->text_sizes = std::move(out.text_sizes);
+    }
+    ASSERT_EQ(fast.memo.slots.size(), plain.memo.slots.size());
+    for (std::size_t i = 0; i < fast.memo.slots.size(); ++i) {
+      ASSERT_EQ(fast.memo.slots[i].previous, plain.memo.slots[i].previous)
+          << "round " << round << " node " << i;
+      if (!fast.memo.slots[i].previous) continue;
+      ++kept;
+      // Kept with a named family or a gradient: only the previous node could say so.
+      if (specs[i - 1].family >= 2 || specs[i - 1].paint >= 2) ++unsure;
+    }
+    EXPECT_EQ(fast.retained->rects.rects, plain.retained->rects.rects) << round;
+    EXPECT_EQ(fast.retained->text_sizes, plain.retained->text_sizes) << round;
+  }
+  // Both outcomes, and the case only the nodes can settle, came up often.
+  EXPECT_GT(kept, 3000);
+  EXPECT_GT(unsure, 1000);
+}
+
 TEST(LayoutBridgeDeathTest, EmptyFrameTreeStops) {
   frame::FrameTree empty;
   auto text = tovu_text::TextContext::create();

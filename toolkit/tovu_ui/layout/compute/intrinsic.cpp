@@ -40,8 +40,8 @@ void Pass::intrinsic(NodeId id, int ax) {
         c = d = counted(measure_(id, inner(n, 0)).y);
       }
     } else if (n.kind == LayoutKind::Grid) {
-      collect_track_items(id, ax);
-      const TrackTotals t = size_grid_tracks(id, ax, false, n.gap, n.line_gap, 0);
+      const TrackTotals t =
+          size_grid_tracks(id, ax, collect_track_items(id, ax), false, n.gap, n.line_gap, 0);
       c = t.min;
       d = t.basis;
     } else if (n.kind == LayoutKind::Row && ax == 1) {

@@ -14,8 +14,10 @@ void Pass::run(NodeId root, float viewport_width, float viewport_height) {
   }
   tree_.lines.clear();
   tree_.areas.clear();
+  tree_.area_nodes.clear();
   tree_.track_sizes.clear();
   s_.demands_kept.clear();
+  s_.tracks_kept.clear();
   // Parents come before children, so one forward sweep settles who belongs to the root.
   const auto count = static_cast<NodeId>(nodes.size());
   for (NodeId i = 0; i < count; ++i) {
@@ -59,6 +61,10 @@ const GridRecord& Pass::record_of(NodeId grid) const {
   const std::uint32_t g = tree_.nodes[grid].grid;
   if (g == kNone) stop_program("a grid gets its record when pass 1 places it");
   return tree_.grids[g];
+}
+
+std::span<const NodeId> Pass::grid_children(const GridRecord& rec) const {
+  return {tree_.area_nodes.data() + rec.first_item, rec.item_count};
 }
 
 std::uint32_t line_length(std::span<const FlexItem> items, float available, float gap) {

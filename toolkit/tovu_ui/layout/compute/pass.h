@@ -49,13 +49,18 @@ struct PassScratch {
   std::vector<NodeId> children;  // in-flow children of the node being worked on
   std::vector<FlexItem> items;   // main-axis items of a row or column
   Placement placement;
-  std::vector<TrackItem> track_items;
   // Each grid's track demands per axis, by area index, kept from the intrinsic step for the
   // final one: the children's content sizes don't change in between.
   std::vector<TrackItem> kept_demands[2];
   std::vector<std::uint8_t> demands_kept;  // per grid and axis
+  // Each grid's tracks per axis once they hold the demands, by track index as in `track_sizes`,
+  // kept from the intrinsic step for the final one when no track is a percentage (the only
+  // kind the available length changes).
+  std::vector<FlexItem> kept_tracks;
+  std::vector<std::uint8_t> tracks_kept;  // per grid and axis
   std::vector<FlexItem> tracks;
-  std::vector<float> offsets;  // a grid's column offsets, then its row offsets
+  std::vector<Size::Kind> track_kinds;  // of the tracks being sized, read out once
+  std::vector<float> offsets;           // a grid's column offsets, then its row offsets
   // Every node takes the general route, skipping nothing: what the shortcuts are tested against.
   bool plain = false;
 };
@@ -79,9 +84,10 @@ class Pass {
                        std::size_t end, float available);
   float cross_axis_size(NodeId node, int axis, Align align, float available);
 
-  void collect_track_items(NodeId grid, int axis);
-  TrackTotals size_grid_tracks(NodeId grid, int axis, bool final, float column_gap, float row_gap,
-                               float available);
+  // The grid's in-flow children's demands on its tracks along one axis, in child order.
+  std::span<const TrackItem> collect_track_items(NodeId grid, int axis);
+  TrackTotals size_grid_tracks(NodeId grid, int axis, std::span<const TrackItem> items, bool final,
+                               float column_gap, float row_gap, float available);
   // Appends the axis's track offsets from the content origin; returns the effective gap.
   float track_offsets(NodeId grid, int axis, float inner);
 
@@ -97,6 +103,8 @@ class Pass {
   void place_grid_children(NodeId node, Vec2 origin, Vec2 inner, Vec2 base, Vec2& extent);
   void collect_children(NodeId node);
   const GridRecord& record_of(NodeId grid) const;
+  // The grid's in-flow children in child order, as placement listed them.
+  std::span<const NodeId> grid_children(const GridRecord& rec) const;
 
   LayoutTree& tree_;
   MeasureFn measure_;

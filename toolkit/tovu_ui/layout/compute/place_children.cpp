@@ -67,7 +67,8 @@ void Pass::place_children(NodeId id) {
 
   // Absolute children hang off the border box: insets, scrolling and their margins play no part.
   const Node& self = nodes[id];
-  for (NodeId c = self.first_child; c != kNone; c = nodes[c].next_sibling) {
+  const bool any_absolute = s_.plain || self.absolute_children;
+  for (NodeId c = any_absolute ? self.first_child : kNone; c != kNone; c = nodes[c].next_sibling) {
     Node& ch = nodes[c];
     if (!ch.absolute) continue;
     const Vec2 f = anchor_fractions(ch.anchor);
@@ -115,10 +116,13 @@ void Pass::place_lines(NodeId id, Vec2 origin, Vec2 in, Vec2 base, Vec2& extent)
 
   NodeId c = next_in_flow(first);
   for (const Line& line : lines) {
+    // Packed at the start, a line's free space moves nothing: no need to add up its items.
     float taken = g * static_cast<float>(line.count - 1);
-    NodeId k = c;
-    for (std::uint32_t i = 0; i < line.count; ++i, k = next_in_flow(nodes[k].next_sibling)) {
-      taken += resolved(nodes[k], main) + margins(nodes[k], main);
+    if (s_.plain || n.justify_content != Distribute::Start) {
+      NodeId k = c;
+      for (std::uint32_t i = 0; i < line.count; ++i, k = next_in_flow(nodes[k].next_sibling)) {
+        taken += resolved(nodes[k], main) + margins(nodes[k], main);
+      }
     }
     const Spread along = spread(n.justify_content, get(in, main) - taken, line.count);
     float at = get(origin, main) + along.leading;

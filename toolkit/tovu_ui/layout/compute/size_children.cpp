@@ -21,7 +21,7 @@ void Pass::size_children(NodeId id, int ax) {
     return;
   }
   const Node& n = leaf;
-  // A grid collects its children with their track demands.
+  // A grid reads its children from the list placement made.
   if (n.kind != LayoutKind::Grid) collect_children(id);
   const float in = inner(n, ax);
   switch (n.kind) {
@@ -149,6 +149,7 @@ void Pass::size_cross_axis(int ax, Align default_align, bool single_line, std::s
 
 void Pass::size_absolute_children(NodeId id, int ax) {
   auto& nodes = tree_.nodes;
+  if (!s_.plain && !nodes[id].absolute_children) return;
   const float p = resolved(nodes[id], ax);
   for (NodeId c = nodes[id].first_child; c != kNone; c = nodes[c].next_sibling) {
     Node& ch = nodes[c];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "tovu_ui/layout/compute/flex_item.h"
 #include "tovu_ui/layout/grid/grid_tracks.h"
@@ -23,5 +24,8 @@ FlexItem track(Size size, float available);
 // are left to the fraction step.
 void fit_track_demand(std::span<FlexItem> tracks, const TrackItem& item, const GridTracks& sizes,
                       int axis, float gap);
+// The same with the axis's track kinds already read out, one per track.
+void fit_track_demand(std::span<FlexItem> tracks, const TrackItem& item,
+                      std::span<const Size::Kind> kinds, float gap);
 
 }  // namespace tovu_ui::layout

@@ -1,5 +1,7 @@
-// The pass skips work where it can (leaves, grid axes whose tracks take no demands); on random
-// trees it must land every size and rectangle exactly where the general route does.
+// The pass skips work where it can (leaves, grid axes whose tracks take no demands, grids filled
+// one cell per item in flow order, nodes without absolute children, grid tracks kept from the
+// intrinsic step, lines packed at the start); on random trees it must land every size and
+// rectangle exactly where the general route does.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,8 +21,9 @@ std::uint32_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
 }
 
-// One random tree, built the same way into every fixture given.
-void build(std::mt19937& rng, std::vector<Fixture*> into) {
+// One random tree, built the same way into every fixture given. With `free_cells`, most grid
+// items ask for no cell and no span, as a table's cells don't.
+void build(std::mt19937& rng, std::vector<Fixture*> into, bool free_cells = false) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto length = [&] { return static_cast<float>(pick(400)) / 4; };
   auto size = [&] {
@@ -76,6 +79,7 @@ void build(std::mt19937& rng, std::vector<Fixture*> into) {
     if (pick(3) == 0) in.grid_item.row = static_cast<std::uint16_t>(pick(4));
     in.grid_item.column_span = static_cast<std::uint16_t>(pick(3));
     in.grid_item.row_span = static_cast<std::uint16_t>(pick(3));
+    if (free_cells && pick(12) != 0) in.grid_item = {};
 
     const NodeId parent =
         containers.empty()
@@ -106,10 +110,11 @@ void build(std::mt19937& rng, std::vector<Fixture*> into) {
 
 TEST(LayoutRoutes, ShortcutsLandEveryRectangleWhereTheGeneralRouteDoes) {
   std::mt19937 rng(20261214);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 800; ++round) {
     Fixture fast, plain;
     plain.scratch.plain = true;
-    build(rng, {&fast, &plain});
+    // The second half fills grids in flow order, one cell per item.
+    build(rng, {&fast, &plain}, round >= 400);
     const float vw = static_cast<float>(100 + rng() % 700),
                 vh = static_cast<float>(100 + rng() % 500);
     // Twice: the second run starts from the first run's results and warm lists.
@@ -134,6 +139,14 @@ TEST(LayoutRoutes, ShortcutsLandEveryRectangleWhereTheGeneralRouteDoes) {
         }
         ASSERT_EQ(a.line_count, b.line_count) << "round " << round << " node " << i;
         ASSERT_EQ(a.first_line, b.first_line) << "round " << round << " node " << i;
+      }
+      ASSERT_EQ(fast.tree.areas, plain.tree.areas) << "round " << round << " run " << run;
+      ASSERT_EQ(fast.tree.grid_count, plain.tree.grid_count) << "round " << round;
+      for (std::uint32_t g = 0; g < fast.tree.grid_count; ++g) {
+        ASSERT_EQ(fast.tree.grids[g].column_count, plain.tree.grids[g].column_count)
+            << "round " << round << " grid " << g;
+        ASSERT_EQ(fast.tree.grids[g].row_count, plain.tree.grids[g].row_count)
+            << "round " << round << " grid " << g;
       }
     }
   }
