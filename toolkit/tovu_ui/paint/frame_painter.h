@@ -39,10 +39,21 @@ class FramePainter {
   float scale_;
 };
 
+// std::fmin and std::fmax as the C library answers them on this target (a NaN operand loses,
+// equal operands give the second), without a call: bounding ink makes thousands per frame.
+inline float float_min(float a, float b) {
+  return (a < b || b != b) ? a : b;
+}
+inline float float_max(float a, float b) {
+  return (a > b || b != b) ? a : b;
+}
+
 // Where each node's subtree can leave ink, as FramePainter::cull_with takes it. Unknown (none)
 // for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
 // whose drawing its ghost must keep.
 void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
+// The same reading every node twice, down and back up: the plain route tests compare with.
+void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
 
 // The seven layers of a frame and their ghosts, roots in node order.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
