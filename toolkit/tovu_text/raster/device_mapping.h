@@ -1,10 +1,24 @@
 #pragma once
 // From a canvas's logical coordinates to device pixels, for one draw call.
 
+#include <cmath>
+#include <cstdint>
+
 #include "tovu_core/geom/transform.h"
 #include "tovu_gfx/display/canvas.h"
 
 namespace tovu_text::raster {
+
+// std::round for a float without the library call (the x86-64 baseline has no rounding
+// instruction, and placing glyphs rounds twice per glyph): halves away from zero; signed
+// zeros, infinities and NaN as std::round gives them.
+inline float round_half_away(float x) {
+  const float a = std::fabs(x);
+  if (!(a < 8388608.0f)) return x;  // from 2^23 on every float is whole
+  float t = static_cast<float>(static_cast<std::int32_t>(a));
+  if (a - t >= 0.5f) t += 1.0f;
+  return std::copysign(t, x);
+}
 
 struct DeviceMapping {
   tovu_core::geom::Transform to_device;
