@@ -440,21 +440,24 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
-
-  const Transform outer_transform = canvas_.current_transform();
-  const std::optional<Rect> outer_clip = canvas_.clip_bounds();
-
-  bool enter_transform = false;
-  float g = 1;
+  const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
   if (n.enter) {
-    PresenceLook look = presence_at(n.enter->presence, n.enter->weight, r);
-    g = look.opacity;
-    if (look.transform) {
-      canvas_.push_transform(*look.transform);
-      enter_transform = true;
-    }
+    paint_entering(index, n, r, layer, outer);
+  } else {
+    paint_styled(index, n, n.style, r, layer, outer);
   }
-  const bool fading_in = n.enter && g < 1;
+}
+
+void FramePainter::paint_entering(NodeIndex index, const frame::Node& n, const Rect& r,
+                                  std::uint8_t layer, const Outer& outer) {
+  bool enter_transform = false;
+  const PresenceLook look = presence_at(n.enter->presence, n.enter->weight, r);
+  const float g = look.opacity;
+  if (look.transform) {
+    canvas_.push_transform(*look.transform);
+    enter_transform = true;
+  }
+  const bool fading_in = g < 1;
 
   std::optional<style::ResolvedStyle> faded;
   if (fading_in && n.style.backdrop_blur > 0) {
@@ -467,7 +470,14 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const style::ResolvedStyle& s = faded ? *faded : n.style;
 
   if (fading_in) canvas_.push_layer(std::nullopt, g, BlendMode::SrcOver);
+  paint_styled(index, n, s, r, layer, outer);
+  if (fading_in) canvas_.pop_layer();
+  if (enter_transform) canvas_.pop_transform();
+}
 
+void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
+                                const style::ResolvedStyle& s, const Rect& r, std::uint8_t layer,
+                                const Outer& outer) {
   std::size_t mark = 0;
   if (s.exit) {
     mark = canvas_.len();
@@ -483,20 +493,25 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
                        s.opacity, BlendMode::SrcOver);
   }
 
-  const RoundedRect box = RoundedRect::make(r, s.corner_radii);
-  const auto& w = s.border.widths;
-  const RoundedRect padding_box = box.inset(w[0], w[1], w[2], w[3]);
-
-  for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
-    if (!it->inset) canvas_.draw_shadow(box, *it);
+  // Most nodes draw no box of their own: the rounded boxes are made only for one that does.
+  const bool boxed = !s.box_shadows.empty() || s.background || s.border.paint || s.clip;
+  if (boxed) {
+    const RoundedRect box = RoundedRect::make(r, s.corner_radii);
+    const auto& w = s.border.widths;
+    const RoundedRect padding_box = box.inset(w[0], w[1], w[2], w[3]);
+    for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
+      if (!it->inset) canvas_.draw_shadow(box, *it);
+    }
+    if (!layered) paint_backdrop_blur(canvas_, r, s);
+    if (s.background) canvas_.fill(*s.background, box);
+    paint_border(canvas_, r, box, padding_box, s.border);
+    for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
+      if (it->inset) canvas_.draw_shadow(padding_box, *it);
+    }
+    if (s.clip) canvas_.push_clip(padding_box);
+  } else if (!layered) {
+    paint_backdrop_blur(canvas_, r, s);
   }
-  if (!layered) paint_backdrop_blur(canvas_, r, s);
-  if (s.background) canvas_.fill(*s.background, box);
-  paint_border(canvas_, r, box, padding_box, s.border);
-  for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
-    if (it->inset) canvas_.draw_shadow(padding_box, *it);
-  }
-  if (s.clip) canvas_.push_clip(padding_box);
 
   const tl::TextLayout* layout = nullptr;
   if (index < frame_.text_layouts.size() && frame_.text_layouts[index]) {
@@ -520,14 +535,11 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
                                        .drawing = canvas_.recorded_since(mark),
                                        .exit = *s.exit,
                                        .id = n.id,
-                                       .transform = outer_transform,
+                                       .transform = outer.transform,
                                        .rect = r,
-                                       .clip_bounds = outer_clip,
+                                       .clip_bounds = outer.clip,
                                        .layer = layer});
   }
-
-  if (fading_in) canvas_.pop_layer();
-  if (enter_transform) canvas_.pop_transform();
 }
 
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,

@@ -30,6 +30,18 @@ class FramePainter {
   void cull_with(std::span<const std::optional<Rect>> ink) { ink_ = ink; }
 
  private:
+  // Where the node's parent left the canvas: what a ghost of the node is drawn under.
+  struct Outer {
+    Transform transform;
+    std::optional<Rect> clip;
+  };
+  // A node with an entrance: its look this frame around the rest.
+  void paint_entering(NodeIndex index, const frame::Node& n, const Rect& r, std::uint8_t layer,
+                      const Outer& outer);
+  // The node in style `s`, its children and, with an exit motion, its capture.
+  void paint_styled(NodeIndex index, const frame::Node& n, const style::ResolvedStyle& s,
+                    const Rect& r, std::uint8_t layer, const Outer& outer);
+
   std::vector<Id> id_stack_;
   std::span<const std::optional<Rect>> ink_;
   const frame::RetainedFrame& frame_;
