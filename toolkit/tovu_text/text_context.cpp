@@ -57,7 +57,7 @@ void TextContext::draw_layout_in(tovu_gfx::Canvas& canvas, const layout::TextLay
 
 void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                             const tovu_gfx::Paint* paint, Vec2 origin) {
-  const raster::DeviceMapping device = raster::DeviceMapping::of(canvas);
+  const raster::DeviceMapping device = mappings_.of(canvas);
   raster::DecorationLines decorations;
   for (const layout::PositionedRun& run : layout.runs()) {
     const tovu_gfx::Paint& p = paint ? *paint : run.paint;

@@ -1,6 +1,7 @@
 #pragma once
 // From a canvas's logical coordinates to device pixels, for one draw call.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,19 @@ struct DeviceMapping {
   bool masks = false;
 
   static DeviceMapping of(const tovu_gfx::Canvas& canvas);
+};
+
+// DeviceMapping::of for one draw call after another: a frame draws hundreds of layouts under a
+// handful of transforms, and making a mapping (an inverse among it) costs more than placing a
+// short label's glyphs. Made again whenever a bit of the transform or the scale differs.
+class MappingMemo {
+ public:
+  const DeviceMapping& of(const tovu_gfx::Canvas& canvas);
+
+ private:
+  std::array<std::uint32_t, 7> made_from_{};
+  DeviceMapping mapping_;
+  bool made_ = false;
 };
 
 }  // namespace tovu_text::raster

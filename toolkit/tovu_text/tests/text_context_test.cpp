@@ -327,6 +327,59 @@ TEST(TextContext, RoundHalfAwayAnswersAsStdRound) {
   }
 }
 
+// The memo answers as making the mapping anew, over random transforms that repeat, differ only
+// in a zero's sign, a NaN or the scale.
+TEST(TextContext, MappingMemoAnswersAsMakingTheMapping) {
+  std::mt19937 rng(9);
+  const float picks[] = {0.0f, -0.0f, 1.0f,  2.0f,
+                         0.5f, -1.0f, 3.25f, std::numeric_limits<float>::quiet_NaN()};
+  auto pick = [&] { return picks[rng() % 8]; };
+  auto bits = [](const Transform& t) {
+    return std::array<std::uint32_t, 6>{
+        std::bit_cast<std::uint32_t>(t.a), std::bit_cast<std::uint32_t>(t.b),
+        std::bit_cast<std::uint32_t>(t.c), std::bit_cast<std::uint32_t>(t.d),
+        std::bit_cast<std::uint32_t>(t.e), std::bit_cast<std::uint32_t>(t.f)};
+  };
+  raster::MappingMemo memo;
+  Transform last = Transform::IDENTITY;
+  float last_scale = 1;
+  for (int k = 0; k < 3000; ++k) {
+    // Mostly the transform and scale of the previous call, now and then one field changed.
+    Transform t = last;
+    float scale = last_scale;
+    switch (rng() % 8) {
+      case 0:
+        t.a = t.d = pick();
+        break;
+      case 1:
+        t.b = pick();
+        break;
+      case 2:
+        t.e = pick();
+        break;
+      case 3:
+        t.f = pick();
+        break;
+      case 4:
+        scale = pick();
+        break;
+      default:
+        break;
+    }
+    Canvas canvas(scale);
+    canvas.push_transform(t);
+    const raster::DeviceMapping ours = memo.of(canvas);
+    const raster::DeviceMapping made = raster::DeviceMapping::of(canvas);
+    ASSERT_EQ(bits(ours.to_device), bits(made.to_device)) << k;
+    ASSERT_EQ(bits(ours.from_device), bits(made.from_device)) << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(ours.pixel_scale),
+              std::bit_cast<std::uint32_t>(made.pixel_scale));
+    ASSERT_EQ(ours.masks, made.masks) << k;
+    last = t;
+    last_scale = scale;
+  }
+}
+
 // With every layout and mask cached, a frame's text work allocates nothing; drawing allocates
 // only what the canvas keeps (its commands and their glyph lists).
 TEST(TextContext, AWarmFrameAllocatesNothingInTheTextEngine) {
