@@ -446,7 +446,8 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
 }
 
 // Bounding calls these thousands of times a frame; they must answer as std::fmin and std::fmax
-// do, bit for bit, NaNs and signed zeros included.
+// do, NaNs included. Which zero of 0 and -0 comes back differs even between the library and the
+// compiler's own folding of std::fmin; bounds are only ever compared, where the two are equal.
 TEST(FramePainter, FloatMinMaxAnswerAsTheCLibrary) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -454,12 +455,10 @@ TEST(FramePainter, FloatMinMaxAnswerAsTheCLibrary) {
   std::mt19937 rng(5);
   for (int k = 0; k < 200; ++k) {
     const std::uint32_t bits = static_cast<std::uint32_t>(rng());
-    values.push_back(std::bit_cast<float>(bits & 0xffbfffffu));  // no signalling NaN
+    const float v = std::bit_cast<float>(bits);
+    values.push_back(std::isnan(v) ? nan : v);  // arithmetic makes no signalling NaN
   }
-  auto same = [](float a, float b) {
-    return (std::isnan(a) && std::isnan(b)) ||
-           std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-  };
+  auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
   for (float a : values) {
     for (float b : values) {
       ASSERT_TRUE(same(float_min(a, b), std::fmin(a, b))) << a << " " << b;
