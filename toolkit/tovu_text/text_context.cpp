@@ -57,7 +57,7 @@ void TextContext::draw_layout_in(tovu_gfx::Canvas& canvas, const layout::TextLay
 
 void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                             const tovu_gfx::Paint* paint, Vec2 origin) {
-  const raster::DeviceMapping device = raster::DeviceMapping::of(canvas);
+  const raster::DeviceMapping device = mappings_.of(canvas);
   raster::DecorationLines decorations;
   for (const layout::PositionedRun& run : layout.runs()) {
     const tovu_gfx::Paint& p = paint ? *paint : run.paint;
@@ -94,12 +94,12 @@ tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
     const Vec2 p = device.to_device.apply({origin.x + run.x + g.x, origin.y + run.baseline + g.y});
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     // Quarter-pixel steps across, whole rows down.
-    const float q = std::round(p.x * 4.0f);
+    const float q = raster::round_half_away(p.x * 4.0f);
     const float pixel_x = std::floor(q / 4.0f);
     const auto step = static_cast<std::uint8_t>(std::clamp(q - 4.0f * pixel_x, 0.0f, 3.0f));
     const raster::CacheEntry& e = glyphs_.get({font_id, key_size, g.glyph, step}, run.font);
     if (e.mask.width() == 0 || e.mask.height() == 0) continue;
-    const Vec2 at = device.from_device.apply({pixel_x + e.x, std::round(p.y) + e.y});
+    const Vec2 at = device.from_device.apply({pixel_x + e.x, raster::round_half_away(p.y) + e.y});
     out.glyphs.push_back({e.mask, at.x, at.y});
   }
   return out;

@@ -61,6 +61,7 @@ class TextContext {
   raster::GlyphCache glyphs_;
   shape::ShapePlanCache plans_;
   layout::LayoutCache layouts_;
+  raster::MappingMemo mappings_;
 };
 
 // The device size of text in 1/64 pixel, rounded half away from zero; 0 for negative or NaN.

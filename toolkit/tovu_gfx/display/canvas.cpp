@@ -52,13 +52,13 @@ DisplayList Canvas::recorded_since(std::size_t index) const {
 
 void Canvas::push_transform(const Transform& local) {
   transforms_.push_back(local.then(current_transform()));
-  record(cmd::PushTransform{local});
+  emplace<cmd::PushTransform>(local);
 }
 
 void Canvas::pop_transform() {
   if (transforms_.empty()) stop_program("pop_transform without push_transform");
   transforms_.pop_back();
-  record(cmd::PopTransform{});
+  emplace<cmd::PopTransform>();
 }
 
 void Canvas::push_clip_bounds(const Rect& local) {
@@ -75,31 +75,33 @@ void Canvas::push_clip_bounds(const Rect& local) {
 
 void Canvas::push_clip(const Rect& rect) {
   push_clip_bounds(rect);
-  record(cmd::PushClip{Shape(rect)});
+  emplace<cmd::PushClip>(Shape(rect));
 }
 
 void Canvas::push_clip(const RoundedRect& rect) {
   push_clip_bounds(rect.rect);
-  record(cmd::PushClip{Shape(rect)});
+  emplace<cmd::PushClip>(Shape(rect));
 }
 
 void Canvas::pop_clip() {
   if (clip_bounds_.empty()) stop_program("pop_clip without push_clip");
   clip_bounds_.pop_back();
-  record(cmd::PopClip{});
+  emplace<cmd::PopClip>();
 }
 
 void Canvas::push_layer(std::optional<std::uint64_t> cache_key, float opacity, BlendMode blend) {
   ++layers_;
-  record(cmd::PushLayer{cache_key, opacity, blend});
+  emplace<cmd::PushLayer>(cache_key, opacity, blend);
 }
 
 void Canvas::pop_layer() {
   if (layers_ == 0) stop_program("pop_layer without push_layer");
   --layers_;
-  record(cmd::PopLayer{});
+  emplace<cmd::PopLayer>();
 }
 
-DisplayList Canvas::finish() && { return DisplayList{std::move(commands_), scale_}; }
+DisplayList Canvas::finish() && {
+  return DisplayList{std::move(commands_), scale_};
+}
 
 }  // namespace tovu_gfx

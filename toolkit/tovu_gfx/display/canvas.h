@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "tovu_gfx/display/display_list.h"
@@ -33,11 +35,9 @@ class Canvas {
   const std::vector<DrawCmd>& commands() const { return commands_; }
 
   void record(DrawCmd command) { commands_.push_back(std::move(command)); }
-  void fill(Paint paint, Shape shape) {
-    record(cmd::Fill{std::move(paint), std::move(shape)});
-  }
+  void fill(Paint paint, Shape shape) { emplace<cmd::Fill>(std::move(paint), std::move(shape)); }
   void stroke(Paint paint, Shape shape, StrokeStyle style) {
-    record(cmd::Stroke{std::move(paint), std::move(shape), std::move(style)});
+    emplace<cmd::Stroke>(std::move(paint), std::move(shape), std::move(style));
   }
   // Moves the commands onto the end (replaying drawing kept from an earlier frame).
   void append(std::vector<DrawCmd>&& commands);
@@ -51,18 +51,24 @@ class Canvas {
   void pop_clip();
   void push_layer(std::optional<std::uint64_t> cache_key, float opacity, BlendMode blend);
   void pop_layer();
-  void draw_glyphs(GlyphRun run) { record(cmd::Glyphs{std::move(run)}); }
+  void draw_glyphs(GlyphRun run) { emplace<cmd::Glyphs>(std::move(run)); }
   void draw_shadow(const RoundedRect& rect, const BoxShadow& shadow) {
-    record(cmd::Shadow{rect, shadow});
+    emplace<cmd::Shadow>(rect, shadow);
   }
   void backdrop_blur(const RoundedRect& rect, float radius) {
-    record(cmd::BackdropBlur{rect, radius});
+    emplace<cmd::BackdropBlur>(rect, radius);
   }
 
   // The list of everything recorded; open pushes are not checked.
   DisplayList finish() &&;
 
  private:
+  // Builds the command where it is kept: going through a DrawCmd temporary cost a move and a
+  // destruction through the variant's tables for every command recorded.
+  template <class C, class... Args>
+  void emplace(Args&&... args) {
+    commands_.emplace_back(std::in_place_type<C>, std::forward<Args>(args)...);
+  }
   void push_clip_bounds(const Rect& local);
 
   std::vector<DrawCmd> commands_;

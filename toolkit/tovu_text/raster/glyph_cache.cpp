@@ -30,6 +30,14 @@ CacheEntry rasterize_glyph(const Font& font, GlyphId glyph, std::uint32_t size_k
 
 const CacheEntry& GlyphCache::get(const GlyphKey& key, const Font& font) {
   ++tick_;
+  Recent::Slot* slot = nullptr;
+  if (remember_recent_) {
+    slot = &recent_.slot_of(key);
+    if (slot->entry && slot->key == key) {
+      slot->entry->last_used = tick_;
+      return *slot->entry;
+    }
+  }
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     CacheEntry entry = rasterize_glyph(font, key.glyph, key.size_key, key.step);
@@ -43,6 +51,7 @@ const CacheEntry& GlyphCache::get(const GlyphKey& key, const Font& font) {
     }
   }
   it->second.last_used = tick_;
+  if (slot) *slot = {key, &it->second};
   return it->second;
 }
 
@@ -65,6 +74,7 @@ void GlyphCache::evict(const GlyphKey& keep) {
     bytes_ -= mask_bytes(it->second.mask);
     entries_.erase(it);
   }
+  recent_.clear();
 }
 
 }  // namespace tovu_text::raster

@@ -1,6 +1,7 @@
 #pragma once
 // Rasterised glyph masks by key under a byte budget, least recently used out first.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -22,7 +23,10 @@ class GlyphCache {
  public:
   static constexpr std::size_t kBudget = 16u << 20;
 
-  explicit GlyphCache(std::size_t budget = kBudget) : budget_(budget) {}
+  // `remember_recent` off answers every look-up from the table alone: the plain route tests
+  // compare with.
+  explicit GlyphCache(std::size_t budget = kBudget, bool remember_recent = true)
+      : budget_(budget), remember_recent_(remember_recent) {}
 
   // The entry of the key, rasterising the glyph from `font` on a miss. The reference lives
   // until the next call.
@@ -39,10 +43,39 @@ class GlyphCache {
  private:
   void evict(const GlyphKey& keep);
 
+  // The entries of recent look-ups by a short hash of their keys, in front of the table: a frame
+  // asks for the same few hundred glyphs thousands of times, and the table's hash and bucket
+  // walk cost more than the rest of placing a glyph. Emptied whenever entries leave; a copy
+  // starts empty, as its pointers would lead into the original.
+  struct Recent {
+    struct Slot {
+      GlyphKey key;
+      CacheEntry* entry = nullptr;
+    };
+    static constexpr std::size_t kSlots = 1024;
+    std::array<Slot, kSlots> slots{};
+
+    Recent() = default;
+    Recent(const Recent&) {}
+    Recent& operator=(const Recent&) {
+      clear();
+      return *this;
+    }
+    void clear() { slots.fill(Slot{}); }
+    Slot& slot_of(const GlyphKey& k) {
+      const std::uint64_t h = (k.font_id * 0x9E3779B97F4A7C15ull) ^
+                              (std::uint64_t{k.size_key} * 0xC2B2AE3D27D4EB4Full) ^
+                              (std::uint64_t{k.glyph} << 2 | k.step);
+      return slots[(h * 0xFF51AFD7ED558CCDull) >> 54];
+    }
+  };
+
   std::unordered_map<GlyphKey, CacheEntry, GlyphKeyHash> entries_;
   std::uint64_t tick_ = 0;
   std::size_t bytes_ = 0;
   std::size_t budget_;
+  Recent recent_;
+  bool remember_recent_ = true;
 };
 
 // Rasterises one glyph at a device size of size_key / 64 pixels, moved right by step / 4.

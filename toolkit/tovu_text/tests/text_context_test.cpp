@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <string_view>
 
 #include "test_support/alloc_counter.h"
 #include "tovu_text/collection/bundled.h"
@@ -249,6 +252,132 @@ TEST(GlyphCache, CrossingTheBudgetRemovesTheOldestQuarterButNeverTheNewEntry) {
   tiny.get(key(1), font);
   EXPECT_EQ(tiny.size(), 1u);
   EXPECT_NE(tiny.find(key(1)), nullptr);
+}
+
+// The memo of recent look-ups answers as the table alone: the same entries, ticks and
+// evictions over random look-ups under a budget that evicts often.
+TEST(GlyphCache, RecentLookUpsAnswerAsTheTableAlone) {
+  const Font font = collection::bundled_fonts().front();
+  std::vector<raster::GlyphKey> keys;
+  for (char32_t c : std::u32string_view(U"AaBbCcDdEe.,")) {
+    for (std::uint32_t size : {14u * 64, 20u * 64}) {
+      for (std::uint8_t step = 0; step < 4; ++step) {
+        keys.push_back({font.id(), size, *font.glyph_for_char(c), step});
+      }
+    }
+  }
+  raster::GlyphCache memo(3000), plain(3000, false);
+  std::mt19937 rng(17);
+  for (int k = 0; k < 4000; ++k) {
+    // Mostly a small working set, now and then anything: hits, misses and evictions.
+    const std::size_t i = rng() % 8 == 0 ? rng() % keys.size() : rng() % 10;
+    const raster::CacheEntry& a = memo.get(keys[i], font);
+    const raster::CacheEntry& b = plain.get(keys[i], font);
+    ASSERT_EQ(&a, memo.find(keys[i])) << k;
+    ASSERT_EQ(a.mask.coverage(), b.mask.coverage()) << k;
+    ASSERT_EQ(a.x, b.x);
+    ASSERT_EQ(a.y, b.y);
+    ASSERT_EQ(a.last_used, b.last_used);
+    ASSERT_EQ(memo.size(), plain.size()) << k;
+    ASSERT_EQ(memo.bytes(), plain.bytes()) << k;
+  }
+  for (const raster::GlyphKey& key : keys) {
+    const raster::CacheEntry* a = memo.find(key);
+    const raster::CacheEntry* b = plain.find(key);
+    ASSERT_EQ(a != nullptr, b != nullptr);
+    if (a) {
+      EXPECT_EQ(a->last_used, b->last_used);
+    }
+  }
+  // A copy answers from its own table, not through the original's memo.
+  raster::GlyphCache copy = memo;
+  EXPECT_EQ(&copy.get(keys[0], font), copy.find(keys[0]));
+}
+
+// Placing glyphs rounds without the library call; it must round as std::round, bit for bit.
+TEST(TextContext, RoundHalfAwayAnswersAsStdRound) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               0.5f,
+                               -0.5f,
+                               1.5f,
+                               2.5f,
+                               -2.5f,
+                               0.49999997f,
+                               8388607.5f,
+                               8388608.0f,
+                               1e30f,
+                               -0.2f,
+                               1e-45f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(3);
+  for (int k = 0; k < 100000; ++k) values.push_back(std::bit_cast<float>(std::uint32_t(rng())));
+  for (int k = 0; k < 100000; ++k) {
+    values.push_back(static_cast<float>(static_cast<int>(rng() % 8000) - 4000) / 8);
+  }
+  for (float x : values) {
+    const float ours = raster::round_half_away(x), theirs = std::round(x);
+    if (std::isnan(theirs)) {
+      EXPECT_TRUE(std::isnan(ours));
+    } else {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(ours), std::bit_cast<std::uint32_t>(theirs)) << x;
+    }
+  }
+}
+
+// The memo answers as making the mapping anew, over random transforms that repeat, differ only
+// in a zero's sign, a NaN or the scale.
+TEST(TextContext, MappingMemoAnswersAsMakingTheMapping) {
+  std::mt19937 rng(9);
+  const float picks[] = {0.0f, -0.0f, 1.0f,  2.0f,
+                         0.5f, -1.0f, 3.25f, std::numeric_limits<float>::quiet_NaN()};
+  auto pick = [&] { return picks[rng() % 8]; };
+  auto bits = [](const Transform& t) {
+    return std::array<std::uint32_t, 6>{
+        std::bit_cast<std::uint32_t>(t.a), std::bit_cast<std::uint32_t>(t.b),
+        std::bit_cast<std::uint32_t>(t.c), std::bit_cast<std::uint32_t>(t.d),
+        std::bit_cast<std::uint32_t>(t.e), std::bit_cast<std::uint32_t>(t.f)};
+  };
+  raster::MappingMemo memo;
+  Transform last = Transform::IDENTITY;
+  float last_scale = 1;
+  for (int k = 0; k < 3000; ++k) {
+    // Mostly the transform and scale of the previous call, now and then one field changed.
+    Transform t = last;
+    float scale = last_scale;
+    switch (rng() % 8) {
+      case 0:
+        t.a = t.d = pick();
+        break;
+      case 1:
+        t.b = pick();
+        break;
+      case 2:
+        t.e = pick();
+        break;
+      case 3:
+        t.f = pick();
+        break;
+      case 4:
+        scale = pick();
+        break;
+      default:
+        break;
+    }
+    Canvas canvas(scale);
+    canvas.push_transform(t);
+    const raster::DeviceMapping ours = memo.of(canvas);
+    const raster::DeviceMapping made = raster::DeviceMapping::of(canvas);
+    ASSERT_EQ(bits(ours.to_device), bits(made.to_device)) << k;
+    ASSERT_EQ(bits(ours.from_device), bits(made.from_device)) << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(ours.pixel_scale),
+              std::bit_cast<std::uint32_t>(made.pixel_scale));
+    ASSERT_EQ(ours.masks, made.masks) << k;
+    last = t;
+    last_scale = scale;
+  }
 }
 
 // With every layout and mask cached, a frame's text work allocates nothing; drawing allocates

@@ -120,8 +120,8 @@ Rect inflate(const Rect& r, float d) {
 }
 
 Rect unite(const Rect& a, const Rect& b) {
-  return {{std::fmin(a.min.x, b.min.x), std::fmin(a.min.y, b.min.y)},
-          {std::fmax(a.max.x, b.max.x), std::fmax(a.max.y, b.max.y)}};
+  return {{float_min(a.min.x, b.min.x), float_min(a.min.y, b.min.y)},
+          {float_max(a.max.x, b.max.x), float_max(a.max.y, b.max.y)}};
 }
 
 bool finite(const Rect& r) {
@@ -148,12 +148,12 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
       std::holds_alternative<frame::content::Editor>(n.content) || !finite(given)) {
     return std::nullopt;
   }
-  const Rect r{{std::fmin(given.min.x, given.max.x), std::fmin(given.min.y, given.max.y)},
-               {std::fmax(given.min.x, given.max.x), std::fmax(given.min.y, given.max.y)}};
+  const Rect r{{float_min(given.min.x, given.max.x), float_min(given.min.y, given.max.y)},
+               {float_max(given.min.x, given.max.x), float_max(given.min.y, given.max.y)}};
   // A border is stroked inside the box, but a box too small for it may be drawn past its edge.
   const auto& bw = s.border.widths;
-  Rect ink = inflate(r, 1 + std::fmax(std::fmax(std::fabs(bw[0]), std::fabs(bw[1])),
-                                      std::fmax(std::fabs(bw[2]), std::fabs(bw[3]))));
+  Rect ink = inflate(r, 1 + float_max(float_max(std::fabs(bw[0]), std::fabs(bw[1])),
+                                      float_max(std::fabs(bw[2]), std::fabs(bw[3]))));
   for (const tovu_gfx::BoxShadow& b : s.box_shadows) {
     if (b.inset) continue;
     const Rect moved{{r.min.x + b.offset.x, r.min.y + b.offset.y},
@@ -168,9 +168,9 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
     const Rect box = content_box(given, s);
     const Vec2 size = layout_size ? *layout_size : Vec2{layout->width(), layout->height()};
     const float w = std::fabs(size.x);
-    const float h = std::fmax(std::fabs(size.y), std::fabs(box.max.y - box.min.y));
-    const float left = std::fmin(box.min.x, box.max.x) - w;
-    const float right = std::fmax(box.min.x, box.max.x) + w;
+    const float h = float_max(std::fabs(size.y), std::fabs(box.max.y - box.min.y));
+    const float left = float_min(box.min.x, box.max.x) - w;
+    const float right = float_max(box.min.x, box.max.x) + w;
     Rect text = inflate({{left, box.min.y - h}, {right, box.min.y + h}}, 2 * s.font_size + 2);
     Rect with_shadows = text;
     for (const style::TextShadow& t : s.text_shadows) {
@@ -181,8 +181,8 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
     content = with_shadows;
   } else if (std::holds_alternative<frame::content::Icon>(n.content)) {
     const Rect box = content_box(given, s);
-    content = inflate({{std::fmin(box.min.x, box.max.x), std::fmin(box.min.y, box.max.y)},
-                       {std::fmax(box.min.x, box.max.x), std::fmax(box.min.y, box.max.y)}},
+    content = inflate({{float_min(box.min.x, box.max.x), float_min(box.min.y, box.max.y)},
+                       {float_max(box.min.x, box.max.x), float_max(box.min.y, box.max.y)}},
                       1);
   }
   if (content && s.clip) {
@@ -282,7 +282,100 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
              node.content);
 }
 
+namespace {
+
+// What the bottom-up half of bounding needs of a node, taken on the one walk down so that the
+// walk up reads no node again (a node is 1.4 kB; the fields lie on many lines).
+struct InkLink {
+  Rect clip;  // what the node's clip leaves of its children's ink, when `cuts`
+  NodeIndex parent = 0;
+  bool has_parent = false;  // a parent before it
+  bool cuts = false;
+  bool keep = false;  // an exit motion inside: never skipped
+};
+
+// A root of a layer: no parent, or a parent painted in another layer.
+struct LayerRoot {
+  NodeIndex node;
+  std::uint8_t layer;
+};
+
+// ink_bounds and, when `roots` is given, every layer's roots in node order, in one walk over the
+// nodes.
+void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out,
+            std::vector<LayerRoot>* roots) {
+  const auto& nodes = frame.tree.nodes;
+  const std::size_t n = nodes.size();
+  const bool bounded = frame.rects.rects.size() == n;
+  out.assign(n, std::nullopt);
+  // Kept from frame to frame so that a warm frame allocates none.
+  thread_local std::vector<InkLink> links;
+  if (bounded) links.resize(n);
+  if (roots) roots->clear();
+  const bool sized = frame.text_sizes.size() == n && frame.text_layouts.size() == n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const frame::Node& node = nodes[i];
+    const std::optional<NodeIndex> parent = node.parent;
+    if (roots && node.layer < kLayers && (!parent || nodes.at(*parent).layer != node.layer)) {
+      roots->push_back({static_cast<NodeIndex>(i), node.layer});
+    }
+    if (!bounded) continue;
+    const tl::TextLayout* layout = nullptr;
+    if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
+    const Rect& rect = frame.rects.rects[i];
+    out[i] = own_ink(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
+    InkLink& link = links[i];
+    const style::ResolvedStyle& s = node.style;
+    link.keep = i > 0 && s.exit.has_value();
+    link.has_parent = parent && *parent < i;
+    link.parent = parent ? *parent : 0;
+    link.cuts = false;
+    if (s.clip && !s.transform) {
+      const Rect clip = inflate(padding_box_of(rect, s), 1);
+      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
+        link.clip = clip;
+        link.cuts = true;
+      }
+    }
+  }
+  if (!bounded) return;
+  // Children come after their parents: from the last node back, each hands its parent its ink,
+  // cut to the parent's clip. A subtree with an exit motion is never skipped.
+  for (std::size_t i = n; i-- > 1;) {
+    const InkLink& link = links[i];
+    if (!link.has_parent) continue;
+    const NodeIndex p = link.parent;
+    InkLink& up = links[p];
+    if (link.keep) {
+      up.keep = true;
+      out[p].reset();
+    }
+    if (!out[p]) continue;
+    std::optional<Rect> child = out[i];
+    bool cut = false;
+    if (up.cuts) {
+      child = child ? child->intersect(up.clip) : up.clip;
+      cut = true;
+    }
+    if (!child) {
+      out[p].reset();
+    } else if (!cut || (child->min.x < child->max.x && child->min.y < child->max.y)) {
+      // What the clip cuts away entirely adds nothing.
+      out[p] = unite(*out[p], *child);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (links[i].keep) out[i].reset();
+  }
+}
+
+}  // namespace
+
 void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out) {
+  gather(frame, out, nullptr);
+}
+
+void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out) {
   const auto& nodes = frame.tree.nodes;
   const std::size_t n = nodes.size();
   out.assign(n, std::nullopt);
@@ -347,21 +440,24 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
-
-  const Transform outer_transform = canvas_.current_transform();
-  const std::optional<Rect> outer_clip = canvas_.clip_bounds();
-
-  bool enter_transform = false;
-  float g = 1;
+  const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
   if (n.enter) {
-    PresenceLook look = presence_at(n.enter->presence, n.enter->weight, r);
-    g = look.opacity;
-    if (look.transform) {
-      canvas_.push_transform(*look.transform);
-      enter_transform = true;
-    }
+    paint_entering(index, n, r, layer, outer);
+  } else {
+    paint_styled(index, n, n.style, r, layer, outer);
   }
-  const bool fading_in = n.enter && g < 1;
+}
+
+void FramePainter::paint_entering(NodeIndex index, const frame::Node& n, const Rect& r,
+                                  std::uint8_t layer, const Outer& outer) {
+  bool enter_transform = false;
+  const PresenceLook look = presence_at(n.enter->presence, n.enter->weight, r);
+  const float g = look.opacity;
+  if (look.transform) {
+    canvas_.push_transform(*look.transform);
+    enter_transform = true;
+  }
+  const bool fading_in = g < 1;
 
   std::optional<style::ResolvedStyle> faded;
   if (fading_in && n.style.backdrop_blur > 0) {
@@ -374,7 +470,14 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const style::ResolvedStyle& s = faded ? *faded : n.style;
 
   if (fading_in) canvas_.push_layer(std::nullopt, g, BlendMode::SrcOver);
+  paint_styled(index, n, s, r, layer, outer);
+  if (fading_in) canvas_.pop_layer();
+  if (enter_transform) canvas_.pop_transform();
+}
 
+void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
+                                const style::ResolvedStyle& s, const Rect& r, std::uint8_t layer,
+                                const Outer& outer) {
   std::size_t mark = 0;
   if (s.exit) {
     mark = canvas_.len();
@@ -390,20 +493,25 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
                        s.opacity, BlendMode::SrcOver);
   }
 
-  const RoundedRect box = RoundedRect::make(r, s.corner_radii);
-  const auto& w = s.border.widths;
-  const RoundedRect padding_box = box.inset(w[0], w[1], w[2], w[3]);
-
-  for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
-    if (!it->inset) canvas_.draw_shadow(box, *it);
+  // Most nodes draw no box of their own: the rounded boxes are made only for one that does.
+  const bool boxed = !s.box_shadows.empty() || s.background || s.border.paint || s.clip;
+  if (boxed) {
+    const RoundedRect box = RoundedRect::make(r, s.corner_radii);
+    const auto& w = s.border.widths;
+    const RoundedRect padding_box = box.inset(w[0], w[1], w[2], w[3]);
+    for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
+      if (!it->inset) canvas_.draw_shadow(box, *it);
+    }
+    if (!layered) paint_backdrop_blur(canvas_, r, s);
+    if (s.background) canvas_.fill(*s.background, box);
+    paint_border(canvas_, r, box, padding_box, s.border);
+    for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
+      if (it->inset) canvas_.draw_shadow(padding_box, *it);
+    }
+    if (s.clip) canvas_.push_clip(padding_box);
+  } else if (!layered) {
+    paint_backdrop_blur(canvas_, r, s);
   }
-  if (!layered) paint_backdrop_blur(canvas_, r, s);
-  if (s.background) canvas_.fill(*s.background, box);
-  paint_border(canvas_, r, box, padding_box, s.border);
-  for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
-    if (it->inset) canvas_.draw_shadow(padding_box, *it);
-  }
-  if (s.clip) canvas_.push_clip(padding_box);
 
   const tl::TextLayout* layout = nullptr;
   if (index < frame_.text_layouts.size() && frame_.text_layouts[index]) {
@@ -427,30 +535,24 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
                                        .drawing = canvas_.recorded_since(mark),
                                        .exit = *s.exit,
                                        .id = n.id,
-                                       .transform = outer_transform,
+                                       .transform = outer.transform,
                                        .rect = r,
-                                       .clip_bounds = outer_clip,
+                                       .clip_bounds = outer.clip,
                                        .layer = layer});
   }
-
-  if (fading_in) canvas_.pop_layer();
-  if (enter_transform) canvas_.pop_transform();
 }
 
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
                  tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale) {
   FramePainter painter(frame, text, canvas, ghosts, scale);
-  thread_local std::vector<std::optional<Rect>> ink;  // kept like `keep` in ink_bounds
-  ink_bounds(frame, ink);
+  // Kept from frame to frame so that a warm frame allocates none.
+  thread_local std::vector<std::optional<Rect>> ink;
+  thread_local std::vector<LayerRoot> roots;
+  gather(frame, ink, &roots);
   painter.cull_with(ink);
-  const auto& nodes = frame.tree.nodes;
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {
-    for (NodeIndex i = 0; i < nodes.size(); ++i) {
-      const frame::Node& n = nodes[i];
-      if (n.layer != layer) continue;
-      // A root of a layer: no parent, or a parent painted in another layer.
-      if (n.parent && nodes.at(*n.parent).layer == layer) continue;
-      painter.paint_subtree(i, layer);
+    for (const LayerRoot& root : roots) {
+      if (root.layer == layer) painter.paint_subtree(root.node, layer);
     }
     ghosts.paint_layer(canvas, layer);
   }

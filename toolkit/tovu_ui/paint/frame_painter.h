@@ -30,6 +30,18 @@ class FramePainter {
   void cull_with(std::span<const std::optional<Rect>> ink) { ink_ = ink; }
 
  private:
+  // Where the node's parent left the canvas: what a ghost of the node is drawn under.
+  struct Outer {
+    Transform transform;
+    std::optional<Rect> clip;
+  };
+  // A node with an entrance: its look this frame around the rest.
+  void paint_entering(NodeIndex index, const frame::Node& n, const Rect& r, std::uint8_t layer,
+                      const Outer& outer);
+  // The node in style `s`, its children and, with an exit motion, its capture.
+  void paint_styled(NodeIndex index, const frame::Node& n, const style::ResolvedStyle& s,
+                    const Rect& r, std::uint8_t layer, const Outer& outer);
+
   std::vector<Id> id_stack_;
   std::span<const std::optional<Rect>> ink_;
   const frame::RetainedFrame& frame_;
@@ -39,10 +51,21 @@ class FramePainter {
   float scale_;
 };
 
+// std::fmin and std::fmax as the C library answers them on this target (a NaN operand loses,
+// equal operands give the second), without a call: bounding ink makes thousands per frame.
+inline float float_min(float a, float b) {
+  return (a < b || b != b) ? a : b;
+}
+inline float float_max(float a, float b) {
+  return (a > b || b != b) ? a : b;
+}
+
 // Where each node's subtree can leave ink, as FramePainter::cull_with takes it. Unknown (none)
 // for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
 // whose drawing its ghost must keep.
 void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
+// The same reading every node twice, down and back up: the plain route tests compare with.
+void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
 
 // The seven layers of a frame and their ghosts, roots in node order.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <variant>
 #include <vector>
@@ -440,6 +443,107 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
     EXPECT_EQ(from_layouts, from_sizes) << "round " << round;
   }
   EXPECT_GT(skipped, 0u) << "the trees must hide something";
+}
+
+// Bounding calls these thousands of times a frame; they must answer as std::fmin and std::fmax
+// do, NaNs included. Which zero of 0 and -0 comes back differs even between the library and the
+// compiler's own folding of std::fmin; bounds are only ever compared, where the two are equal.
+TEST(FramePainter, FloatMinMaxAnswerAsTheCLibrary) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, nan, -nan, inf, -inf, 1e-45f, 3.5f};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 200; ++k) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(rng());
+    const float v = std::bit_cast<float>(bits);
+    values.push_back(std::isnan(v) ? nan : v);  // arithmetic makes no signalling NaN
+  }
+  auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  for (float a : values) {
+    for (float b : values) {
+      ASSERT_TRUE(same(float_min(a, b), std::fmin(a, b))) << a << " " << b;
+      ASSERT_TRUE(same(float_max(a, b), std::fmax(a, b))) << a << " " << b;
+    }
+  }
+}
+
+// Bounding in one walk and finding the layers' roots on it give what the plain route and the
+// plain root search give: the same ink and the same list, on random trees.
+TEST(FramePainter, OneWalkMatchesThePlainRoute) {
+  std::mt19937 rng(23);
+  auto coin = [&] { return rng() % 2 == 0; };
+  auto coord = [&](float span) { return static_cast<float>(rng() % 1000) / 1000 * span - 20; };
+  for (int round = 0; round < 200; ++round) {
+    Frame fr;
+    const int count = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < count; ++k) {
+      style::ResolvedStyle s;
+      s.clip = coin();
+      if (coin()) s.background = Paint::solid({0.1f * static_cast<float>(k % 10), 0.5f, 0.2f, 1});
+      if (rng() % 3 == 0) {
+        s.border.paint = kRed;
+        s.border.widths = {coord(6), 1, coord(6), 2};
+      }
+      if (rng() % 4 == 0) {
+        tovu_gfx::BoxShadow shadow;
+        shadow.offset = {coord(40), coord(40)};
+        shadow.blur = coord(8);
+        shadow.inset = rng() % 3 == 0;
+        shadow.color = {0, 0, 0, 0.8f};
+        s.box_shadows = {shadow};
+      }
+      if (rng() % 10 == 0) s.transform = tovu_core::geom::Transform::scale(1.5f);
+      if (rng() % 6 == 0) s.exit = motion(100ms, 0);
+      if (rng() % 4 == 0) {
+        s.text_shadows = {
+            style::TextShadow{.offset_x = 3, .offset_y = 6, .blur = 2, .color = {0, 0, 1, 1}}};
+      }
+      s.padding = {2, coord(4), 2, 2};
+      std::optional<NodeIndex> parent;
+      if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
+      const float x = coord(140), y = coord(80);
+      const std::uint8_t layer = rng() % 5 == 0 ? static_cast<std::uint8_t>(rng() % 9) : 1;
+      NodeIndex i = fr.add({{x, y}, {x + coord(70), y + coord(40)}}, s, parent, layer);
+      if (rng() % 12 == 0) {
+        fr.f.tree.nodes[i].enter =
+            style::presence_motion::EnterMotion{motion(100ms, 0, 1, 30), 0.5f};
+      }
+      if (coin()) {
+        frame::content::Text t{coin() ? "Wide text Wj" : "ab", false};
+        fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+        if (rng() % 8 != 0) {
+          tovu_text::layout::LayoutOptions options;
+          options.width = 30;
+          fr.f.text_layouts[i] = text_context().layout(t.text, s.text_style(), options);
+        }
+        fr.f.tree.nodes[i].content = std::move(t);
+      }
+    }
+    fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+    if (rng() % 10 == 0) fr.f.rects.rects.pop_back();  // rectangles missing: nothing bounded
+
+    std::vector<std::optional<Rect>> fast, plain;
+    ink_bounds(fr.f, fast);
+    ink_bounds_plain(fr.f, plain);
+    ASSERT_EQ(fast, plain) << "round " << round;
+    if (fr.f.rects.rects.size() != fr.f.tree.nodes.size()) continue;
+
+    Canvas canvas(1);
+    ExitGhosts ghosts;
+    FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+    painter.cull_with(plain);
+    const auto& nodes = fr.f.tree.nodes;
+    for (std::uint8_t layer = 0; layer < 7; ++layer) {
+      for (NodeIndex i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].layer != layer) continue;
+        if (nodes[i].parent && nodes[*nodes[i].parent].layer == layer) continue;
+        painter.paint_subtree(i, layer);
+      }
+      ghosts.paint_layer(canvas, layer);
+    }
+    ghosts.end_frame();
+    ASSERT_EQ(fr.paint(), canvas.commands()) << "round " << round;
+  }
 }
 
 TEST(DebugOverlay, OutlinesAndPaddingBand) {
