@@ -98,6 +98,7 @@ struct Pen {
 
   Vec2 at(Point p) const { return {x + unit * p.x, y + unit * p.y}; }
 
+  // `points` is one of the static tables: the kept outline is found by its address.
   template <std::size_t N>
   Path polyline(const std::array<Point, N>& points, bool closed) const {
     return outlines().get(key(points.data(), {}, {}, closed), [&] {
