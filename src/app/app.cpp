@@ -5,6 +5,7 @@
 #include "depot/locate.h"
 #include "fmt/format.h"
 #include "format/format.h"
+#include "fs/files.h"
 #include "launch/proton.h"
 #include "launch/running_games.h"
 #include "platform/host/processes.h"
@@ -234,7 +235,7 @@ bool plays_on_main_save(const Instance& instance) {
 }
 
 fs::path App::gd_save_dir(const Instance& instance) const {
-  fs::path own = instance.folder / "save";
+  fs::path own = orvik::fs::join(instance.folder, "save");
   if (instance.config.platform == gd::GdPlatform::Windows) {
     // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
     if (!play.environment.proton) return own;

@@ -235,6 +235,15 @@ bool exists(const stdfs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+stdfs::path join(const stdfs::path& base, std::string_view tail) {
+  std::string text;
+  text.reserve(base.native().size() + 1 + tail.size());
+  text = base.native();
+  if (!text.empty() && text.back() != '/') text += '/';
+  text += tail;
+  return stdfs::path(std::move(text));
+}
+
 void flush_dir(const stdfs::path& dir) {
   (void)fsync_dir(dir);
 }

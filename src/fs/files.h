@@ -83,6 +83,12 @@ bool exists(const std::filesystem::path& path);
 // Best effort: the operations above already flush what they change.
 void flush_dir(const std::filesystem::path& dir);
 
+// ---- Paths ----
+
+// base / tail for a relative tail, made as one string and parsed once: a chain of operator/
+// copies every component so far at each step.
+std::filesystem::path join(const std::filesystem::path& base, std::string_view tail);
+
 // ---- Test hook ----
 
 // `before` runs ahead of each operation: an error it returns fails the operation untouched.

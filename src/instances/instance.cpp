@@ -12,7 +12,7 @@ Instance Instance::make(InstanceName name, InstanceConfig config, std::filesyste
 }
 
 std::filesystem::path Instance::game_dir() const {
-  return config.game_folder ? *config.game_folder : folder / "game";
+  return config.game_folder ? *config.game_folder : fs::join(folder, "game");
 }
 
 bool Instance::has_empty_game_dir() const {

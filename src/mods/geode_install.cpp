@@ -1,6 +1,7 @@
 #include "mods/geode_install.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -41,9 +42,17 @@ bool is_folder(const stdfs::path& p) {
   return stdfs::is_directory(p, ec);
 }
 
-bool is_regular(const stdfs::path& p) {
-  std::error_code ec;
-  return stdfs::is_regular_file(p, ec);
+// As stdfs::is_regular_file(game / tail) for a relative tail, joined into a buffer kept between
+// calls: the details pane asks every frame, and a path built per check costs an allocation per
+// component.
+bool is_regular_under(const stdfs::path& game, std::string_view tail) {
+  thread_local std::string joined;
+  const std::string& base = game.native();
+  joined.assign(base);
+  if (!base.empty() && base.back() != '/') joined += '/';
+  joined += tail;
+  struct stat st;
+  return ::stat(joined.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 using format::ZipFile;
@@ -123,8 +132,8 @@ std::string hex(std::string_view bytes) {
 }
 
 bool has_geode(const stdfs::path& game) {
-  return is_regular(game / "Geode.dll") ||
-         is_regular(app_of(game) / "Contents" / "Frameworks" / "Geode.dylib");
+  return is_regular_under(game, "Geode.dll") ||
+         is_regular_under(game, "Geometry Dash.app/Contents/Frameworks/Geode.dylib");
 }
 
 stdfs::path geode_dir(const stdfs::path& game) {

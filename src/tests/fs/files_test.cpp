@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace orvik::fs {
@@ -57,6 +59,31 @@ TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
   auto result = write_atomic(dir_ / "absent" / "f.txt", "x");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "No such file or directory (os error 2)");
+}
+
+// join stands in for operator/ on hot paths: any base, including empty ones, roots, trailing
+// separators and dot names, and any relative tail, give the same path.
+TEST(JoinTest, MatchesOperatorSlash) {
+  std::mt19937 rng(7);
+  // std::mt19937's output is fixed by the standard; distributions are not, so none are used.
+  auto text = [&](std::size_t max_len, bool relative) {
+    static constexpr std::string_view kAlphabet = "ab/. ";
+    std::string out;
+    for (std::size_t n = rng() % (max_len + 1); n > 0; --n) out += kAlphabet[rng() % 5];
+    if (relative) {
+      while (!out.empty() && out.front() == '/') out.erase(0, 1);
+    }
+    return out;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    const fs::path base(text(8, false));
+    const std::string tail = text(6, true);
+    const fs::path plain = base / tail;
+    const fs::path joined = join(base, tail);
+    ASSERT_EQ(joined.native(), plain.native())
+        << "base \"" << base.native() << "\" tail \"" << tail << '"';
+    ASSERT_TRUE(std::equal(joined.begin(), joined.end(), plain.begin(), plain.end()));
+  }
 }
 
 }  // namespace

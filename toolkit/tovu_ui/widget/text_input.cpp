@@ -35,6 +35,47 @@ constexpr std::uint8_t kSecureText = 1;
 
 // [SECTION] what the field reads before editing
 
+// Field by field: std::swap's temporary EditState would build an undo deque (a map and a node)
+// for each of the two swaps of a pass.
+void swap_states(EditState& a, EditState& b) noexcept {
+  using std::swap;
+  swap(a.composition, b.composition);
+  a.undo.undo.swap(b.undo.undo);
+  swap(a.undo.redo, b.undo.redo);
+  swap(a.undo.bytes, b.undo.bytes);
+  swap(a.undo.last_kind, b.undo.last_kind);
+  swap(a.goal_x, b.goal_x);
+  swap(a.last_change, b.last_change);
+  swap(a.selection, b.selection);
+  swap(a.unit_anchor, b.unit_anchor);
+  swap(a.unit, b.unit);
+  swap(a.text_len, b.text_len);
+  swap(a.fingerprint, b.fingerprint);
+  swap(a.scroll, b.scroll);
+  swap(a.masked, b.masked);
+}
+// The same fields laid out alike: a field added to either record breaks this, not the swap.
+struct SwappedFields {
+  std::optional<text_edit::Composition> composition;
+  struct {
+    decltype(text_edit::UndoStack::undo) undo;
+    decltype(text_edit::UndoStack::redo) redo;
+    std::uint64_t bytes;
+    text_edit::EditKind last_kind;
+  } undo;
+  std::optional<float> goal_x;
+  std::optional<Duration> last_change;
+  text_edit::Selection selection;
+  text_edit::TextRange unit_anchor;
+  std::optional<text_edit::TextUnit> unit;
+  std::size_t text_len;
+  std::uint64_t fingerprint;
+  float scroll;
+  bool masked;
+};
+static_assert(sizeof(SwappedFields) == sizeof(EditState) &&
+              sizeof(text_edit::UndoStack) == sizeof(SwappedFields::undo));
+
 // The theme's colours and base look, read without copying the theme.
 struct Looks {
   tovu_core::color::Color selection;
@@ -187,7 +228,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   const Id memory_id = key_mix(id, "text input memory");
   EditState state;
   FieldMemory memory;
-  under.memory<EditState>(state_id, [&](EditState& kept) { std::swap(kept, state); });
+  under.memory<EditState>(state_id, [&](EditState& kept) { swap_states(kept, state); });
   under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });
   state.masked = masked;
   const bool focused = facts.response.focused;
@@ -271,7 +312,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
 
   response.changed = outcome.changed;
   response.submitted = outcome.submitted;
-  under.memory<EditState>(state_id, [&](EditState& kept) { std::swap(kept, state); });
+  under.memory<EditState>(state_id, [&](EditState& kept) { swap_states(kept, state); });
   under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });
   attachment.show_tooltip(under, response);
   return response;
