@@ -59,13 +59,12 @@ struct Child {
       });
       if (value) env.push_back(name + "=" + *value);
     };
-    if (!s.display.empty()) {
-      set("DISPLAY", s.display);
-      // With no session bus, a program's D-Bus library forks to ask the display for one; a
-      // fork of a threaded program under the sanitizers can hang before its exec, and the
-      // program with it. A bus that can't exist fails at once instead.
-      set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-    }
+    if (!s.display.empty()) set("DISPLAY", s.display);
+    // With no session bus, a program's D-Bus library forks to ask the display for one; a
+    // fork of a threaded program under the sanitizers can hang before its exec, and the
+    // program with it. A bus that can't exist fails at once instead. Set for every child,
+    // since a test may name the display in its own variables.
+    set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     for (const auto& [name, value] : s.env) set(name, value);
     // SDL keeps a D-Bus connection and what hangs off it until the process dies, in code
     // built without frame pointers, so no suppression can name it: window programs run
