@@ -235,12 +235,16 @@ bool exists(const stdfs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+void join_into(std::string& into, const stdfs::path& base, std::string_view tail) {
+  into.assign(base.native());
+  if (!into.empty() && into.back() != '/') into += '/';
+  into += tail;
+}
+
 stdfs::path join(const stdfs::path& base, std::string_view tail) {
   std::string text;
   text.reserve(base.native().size() + 1 + tail.size());
-  text = base.native();
-  if (!text.empty() && text.back() != '/') text += '/';
-  text += tail;
+  join_into(text, base, tail);
   return stdfs::path(std::move(text));
 }
 

@@ -88,6 +88,8 @@ void flush_dir(const std::filesystem::path& dir);
 // base / tail for a relative tail, made as one string and parsed once: a chain of operator/
 // copies every component so far at each step.
 std::filesystem::path join(const std::filesystem::path& base, std::string_view tail);
+// The text of join(base, tail) into `into`, whose room is kept from call to call.
+void join_into(std::string& into, const std::filesystem::path& base, std::string_view tail);
 
 // ---- Test hook ----
 

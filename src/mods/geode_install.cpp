@@ -47,10 +47,7 @@ bool is_folder(const stdfs::path& p) {
 // component.
 bool is_regular_under(const stdfs::path& game, std::string_view tail) {
   thread_local std::string joined;
-  const std::string& base = game.native();
-  joined.assign(base);
-  if (!base.empty() && base.back() != '/') joined += '/';
-  joined += tail;
+  fs::join_into(joined, game, tail);
   struct stat st;
   return ::stat(joined.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -36,45 +36,31 @@ constexpr std::uint8_t kSecureText = 1;
 // [SECTION] what the field reads before editing
 
 // Field by field: std::swap's temporary EditState would build an undo deque (a map and a node)
-// for each of the two swaps of a pass.
+// for each of the two swaps of a pass. Binding every field fails to compile once a field is
+// added to either record, so none can be left out of the swap.
 void swap_states(EditState& a, EditState& b) noexcept {
   using std::swap;
-  swap(a.composition, b.composition);
-  a.undo.undo.swap(b.undo.undo);
-  swap(a.undo.redo, b.undo.redo);
-  swap(a.undo.bytes, b.undo.bytes);
-  swap(a.undo.last_kind, b.undo.last_kind);
-  swap(a.goal_x, b.goal_x);
-  swap(a.last_change, b.last_change);
-  swap(a.selection, b.selection);
-  swap(a.unit_anchor, b.unit_anchor);
-  swap(a.unit, b.unit);
-  swap(a.text_len, b.text_len);
-  swap(a.fingerprint, b.fingerprint);
-  swap(a.scroll, b.scroll);
-  swap(a.masked, b.masked);
+  auto& [a_composition, a_undo, a_goal_x, a_last_change, a_selection, a_unit_anchor, a_unit,
+         a_text_len, a_fingerprint, a_scroll, a_masked] = a;
+  auto& [b_composition, b_undo, b_goal_x, b_last_change, b_selection, b_unit_anchor, b_unit,
+         b_text_len, b_fingerprint, b_scroll, b_masked] = b;
+  auto& [a_edits, a_redo, a_bytes, a_last_kind] = a_undo;
+  auto& [b_edits, b_redo, b_bytes, b_last_kind] = b_undo;
+  swap(a_composition, b_composition);
+  a_edits.swap(b_edits);
+  swap(a_redo, b_redo);
+  swap(a_bytes, b_bytes);
+  swap(a_last_kind, b_last_kind);
+  swap(a_goal_x, b_goal_x);
+  swap(a_last_change, b_last_change);
+  swap(a_selection, b_selection);
+  swap(a_unit_anchor, b_unit_anchor);
+  swap(a_unit, b_unit);
+  swap(a_text_len, b_text_len);
+  swap(a_fingerprint, b_fingerprint);
+  swap(a_scroll, b_scroll);
+  swap(a_masked, b_masked);
 }
-// The same fields laid out alike: a field added to either record breaks this, not the swap.
-struct SwappedFields {
-  std::optional<text_edit::Composition> composition;
-  struct {
-    decltype(text_edit::UndoStack::undo) undo;
-    decltype(text_edit::UndoStack::redo) redo;
-    std::uint64_t bytes;
-    text_edit::EditKind last_kind;
-  } undo;
-  std::optional<float> goal_x;
-  std::optional<Duration> last_change;
-  text_edit::Selection selection;
-  text_edit::TextRange unit_anchor;
-  std::optional<text_edit::TextUnit> unit;
-  std::size_t text_len;
-  std::uint64_t fingerprint;
-  float scroll;
-  bool masked;
-};
-static_assert(sizeof(SwappedFields) == sizeof(EditState) &&
-              sizeof(text_edit::UndoStack) == sizeof(SwappedFields::undo));
 
 // The theme's colours and base look, read without copying the theme.
 struct Looks {
