@@ -8,7 +8,8 @@ void overlay_field(std::optional<T>& base, const std::optional<T>& over) {
   if (over) base = over;
 }
 
-void overlay_override(std::shared_ptr<const Style>& base, const std::shared_ptr<const Style>& over) {
+void overlay_override(std::shared_ptr<const Style>& base,
+                      const std::shared_ptr<const Style>& over) {
   if (!over) return;
   if (!base) {
     base = over;  // immutable, so sharing equals a copy
@@ -110,29 +111,29 @@ Style Style::merge(Style base, const Style& o) {
 }
 
 bool Style::empty() const {
-  // A field added to Style must be added here too, or a styled node would pass for a plain one.
-  static_assert(sizeof(Style) == 904, "list every field of Style below");
+  // Binding every field fails to compile once a field is added to Style, so none can be missed.
+  const auto& [width_, height_, min_width_, min_height_, max_width_, max_height_, aspect_ratio_,
+               padding_, margin_, gap_, cross_gap_, direction_, wrap_, grid_column_flow_,
+               grid_placement_, align_items_, justify_items_, align_self_, justify_self_, justify_,
+               align_content_, pin_, clip_, isolate_, background_, border_, corner_radii_,
+               box_shadows_, opacity_, backdrop_blur_, transform_, cursor_, font_family_,
+               font_size_, font_weight_, font_style_, text_paint_, line_height_, max_lines_,
+               ellipsis_, text_align_, text_shadows_, transition_, enter_, exit_, hover_, active_,
+               focus_, disabled_, selected_] = *this;
+  auto set = [](const auto& field) { return static_cast<bool>(field); };
   // Bitwise, so every field is read without a branch: most styles asked are empty.
-  const bool any =
-      static_cast<bool>(width) | static_cast<bool>(height) | static_cast<bool>(min_width) |
-      static_cast<bool>(min_height) | static_cast<bool>(max_width) | static_cast<bool>(max_height) |
-      static_cast<bool>(aspect_ratio) | static_cast<bool>(padding) | static_cast<bool>(margin) |
-      static_cast<bool>(gap) | static_cast<bool>(cross_gap) | static_cast<bool>(direction) |
-      static_cast<bool>(wrap) | static_cast<bool>(grid_column_flow) |
-      static_cast<bool>(grid_placement) | static_cast<bool>(align_items) |
-      static_cast<bool>(justify_items) | static_cast<bool>(align_self) |
-      static_cast<bool>(justify_self) | static_cast<bool>(justify) |
-      static_cast<bool>(align_content) | static_cast<bool>(pin) | static_cast<bool>(clip) |
-      static_cast<bool>(isolate) | static_cast<bool>(background) | static_cast<bool>(border) |
-      static_cast<bool>(corner_radii) | static_cast<bool>(box_shadows) |
-      static_cast<bool>(opacity) | static_cast<bool>(backdrop_blur) | static_cast<bool>(transform) |
-      static_cast<bool>(cursor) | static_cast<bool>(font_family) | static_cast<bool>(font_size) |
-      static_cast<bool>(font_weight) | static_cast<bool>(font_style) |
-      static_cast<bool>(text_paint) | static_cast<bool>(line_height) |
-      static_cast<bool>(max_lines) | static_cast<bool>(ellipsis) | static_cast<bool>(text_align) |
-      static_cast<bool>(text_shadows) | static_cast<bool>(transition) | static_cast<bool>(enter) |
-      static_cast<bool>(exit) | static_cast<bool>(hover) | static_cast<bool>(active) |
-      static_cast<bool>(focus) | static_cast<bool>(disabled) | static_cast<bool>(selected);
+  const bool any = set(width_) | set(height_) | set(min_width_) | set(min_height_) |
+                   set(max_width_) | set(max_height_) | set(aspect_ratio_) | set(padding_) |
+                   set(margin_) | set(gap_) | set(cross_gap_) | set(direction_) | set(wrap_) |
+                   set(grid_column_flow_) | set(grid_placement_) | set(align_items_) |
+                   set(justify_items_) | set(align_self_) | set(justify_self_) | set(justify_) |
+                   set(align_content_) | set(pin_) | set(clip_) | set(isolate_) | set(background_) |
+                   set(border_) | set(corner_radii_) | set(box_shadows_) | set(opacity_) |
+                   set(backdrop_blur_) | set(transform_) | set(cursor_) | set(font_family_) |
+                   set(font_size_) | set(font_weight_) | set(font_style_) | set(text_paint_) |
+                   set(line_height_) | set(max_lines_) | set(ellipsis_) | set(text_align_) |
+                   set(text_shadows_) | set(transition_) | set(enter_) | set(exit_) | set(hover_) |
+                   set(active_) | set(focus_) | set(disabled_) | set(selected_);
   return !any;
 }
 

@@ -84,22 +84,24 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
 // Moves a builder's access record into a node's fresh one. Most records are nearly empty, so
 // only what is set moves: a whole move costs more than the node's other facts together.
 void take_access(access::AccessNode& into, access::AccessNode& from) {
-  // A field added to AccessNode must be moved here too.
-  static_assert(sizeof(access::AccessNode) == 296, "move every field of AccessNode below");
-  into.numbers = from.numbers;
-  if (!from.actions.empty()) into.actions = std::move(from.actions);
-  if (from.name) into.name = std::move(from.name);
-  if (from.description) into.description = std::move(from.description);
-  if (from.value.index() != 0) into.value = std::move(from.value);
-  into.role = from.role;
-  into.role_detail = from.role_detail;
-  into.disabled = from.disabled;
-  into.selected = from.selected;
-  into.focused = from.focused;
-  into.modal = from.modal;
-  into.other_states = from.other_states;
-  into.expanded = from.expanded;
-  into.other_optional_states = from.other_optional_states;
+  // Binding every field fails to compile once a field is added to AccessNode, so none is left
+  // behind.
+  auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected, focused,
+         modal, other_states, expanded, other_optional_states] = from;
+  into.numbers = numbers;
+  if (!actions.empty()) into.actions = std::move(actions);
+  if (name) into.name = std::move(name);
+  if (description) into.description = std::move(description);
+  if (value.index() != 0) into.value = std::move(value);
+  into.role = role;
+  into.role_detail = role_detail;
+  into.disabled = disabled;
+  into.selected = selected;
+  into.focused = focused;
+  into.modal = modal;
+  into.other_states = other_states;
+  into.expanded = expanded;
+  into.other_optional_states = other_optional_states;
 }
 
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
