@@ -29,9 +29,9 @@ std::size_t to_index(float v) {
 }  // namespace
 
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
-  std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
-    // Only the written blocks of each written row.
+    // Only the written blocks of each written row; rows hold whole blocks.
     for (std::size_t r = 0; r < height_; ++r) {
       if (spans_[r].first >= spans_[r].second) continue;
       float* row = cells_.data() + r * stride;
@@ -39,8 +39,8 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
       for (std::size_t w = 0; w < words_; ++w) {
         for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
           std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-          std::size_t from = b * BLOCK;
-          std::fill(row + from, row + std::min(from + BLOCK, stride), 0.0f);
+          // A few stores in place, not a library call per block.
+          std::memset(row + b * BLOCK, 0, BLOCK * sizeof(float));
         }
         bits[w] = 0;
       }
@@ -51,9 +51,12 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   }
   width_ = width;
   height_ = height;
-  std::size_t need = (width_ + 2) * height_;
+  // Wide rows are padded to whole blocks, so that clearing and comparing never take part of
+  // one; the padding is never written and stays 0.
+  stride_ = width_ > BLOCK_CLEAR_MAX_WIDTH ? (width_ + 2 + BLOCK - 1) / BLOCK * BLOCK : width_ + 2;
+  std::size_t need = stride_ * height_;
   if (cells_.size() < need) cells_.resize(need, 0.0f);
-  std::size_t blocks = (width_ + 2 + BLOCK - 1) / BLOCK;
+  std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
@@ -86,7 +89,7 @@ bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
     if (ta[w] != tb[w]) return false;
   }
   // Blocks neither row marked are zero in both.
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float* ra = row(a);
   const float* rb = row(b);
   for (std::size_t w = 0; w < words_; ++w) {
@@ -95,7 +98,7 @@ bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
       if (from + BLOCK <= stride) {
         if (!same_64_bytes(ra + from, rb + from)) return false;
       } else if (std::memcmp(ra + from, rb + from, (stride - from) * sizeof(float)) != 0) {
-        return false;
+        return false;  // a narrow row's last block, cut short
       }
     }
   }
@@ -198,7 +201,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
   if (y_begin >= y_end) return;
 
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float slope = (qx - px) / (qy - py);
   float x = px;
   std::size_t y = y_begin;
@@ -256,7 +259,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
 TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, std::size_t y_end,
                                                            float x, float d) {
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float flo = std::floor(x);
   const std::size_t i0 = to_index(flo);
   const std::size_t i1 = to_index(std::ceil(x));
@@ -264,11 +267,21 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
   const float m = (x + x) * 0.5f - flo;
   const float a0 = d * (1 - m);
   const float a1 = d * m;
-  for (std::size_t y = y_begin; y < y_end; ++y) {
-    touch(y, i0, touch_end);
-    float* cell = cells_.data() + y * stride;
-    cell[i0] += a0;
-    cell[i0 + 1] += a1;
+  // touch's blocks and span, the same every row, worked out once: the two cells lie in one
+  // block or two neighbours. Locals, since a store to the bitmap might alias the members.
+  const std::size_t b0 = i0 / BLOCK, b1 = (touch_end - 1) / BLOCK;
+  const std::size_t w0 = b0 >> 6, w1 = b1 >> 6;
+  const std::uint64_t m0 = std::uint64_t{1} << (b0 & 63), m1 = std::uint64_t{1} << (b1 & 63);
+  const std::size_t words = words_;
+  std::uint64_t* bits = touched_.data() + y_begin * words;
+  Span* sp = spans_.data() + y_begin;
+  float* cell = cells_.data() + y_begin * stride + i0;
+  for (std::size_t y = y_begin; y < y_end; ++y, bits += words, ++sp, cell += stride) {
+    bits[w0] |= m0;
+    bits[w1] |= m1;
+    *sp = {std::min(sp->first, i0), std::max(sp->second, touch_end)};
+    cell[0] += a0;
+    cell[1] += a1;
   }
   return y_end;
 }
@@ -457,7 +470,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const unsigned two_bits =
       static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
 
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   float* const cells = cells_.data();
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
@@ -567,7 +580,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
   const __m256 vslope = _mm256_set1_ps(slope), vdir = _mm256_set1_ps(dir);
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zero = _mm256_setzero_ps();
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   float* const cells = cells_.data();
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
@@ -670,7 +683,7 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   std::size_t i = 0;
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
-    const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
+    const bool narrow = stride_ <= 32 * BLOCK && stride_ * height_ < (std::size_t{1} << 31);
     // A batch's row marks cells below width + 1 alone (a cell past them takes only +0), so
     // width 31 still fits one 32-bit mask.
     const bool tiny = narrow && width_ + 1 <= 32;

@@ -32,7 +32,7 @@ class Accumulator {
 
   std::size_t width() const { return width_; }
   std::size_t height() const { return height_; }
-  const float* row(std::size_t r) const { return cells_.data() + r * (width_ + 2); }
+  const float* row(std::size_t r) const { return cells_.data() + r * stride_; }
   Span span(std::size_t r) const {
     const Span s = spans_[r];
     return s.first < s.second ? s : Span{0, 0};
@@ -57,7 +57,7 @@ class Accumulator {
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
     const float* cells = row(r);
-    const std::size_t stride = width_ + 2;
+    const std::size_t stride = stride_;
     for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
         const std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
@@ -103,6 +103,7 @@ class Accumulator {
   std::vector<Span> spans_;
   std::size_t width_ = 0;
   std::size_t height_ = 0;
+  std::size_t stride_ = 2;  // cells a row: width + 2, padded to whole blocks on wide rows
   std::vector<std::uint64_t> touched_;
   // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
   // between calls.
