@@ -83,6 +83,9 @@ inline bool same_64_bytes(const float* p, const float* q) {
 }  // namespace
 
 bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
+#if defined(__x86_64__)
+  if (avx2_) return same_blocks_avx2(a, b);
+#endif
   const std::uint64_t* ta = touched_row(a);
   const std::uint64_t* tb = touched_row(b);
   for (std::size_t w = 0; w < words_; ++w) {
@@ -104,6 +107,47 @@ bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
   }
   return true;
 }
+
+#if defined(__x86_64__)
+namespace {
+__attribute__((target("avx2"))) inline __m256i load(const float* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+}  // namespace
+
+// The same with a block in two 32-byte compares: rows between long vertical edges are compared
+// whole, a row at a time.
+__attribute__((target("avx2"))) bool Accumulator::same_blocks_avx2(std::size_t a,
+                                                                   std::size_t b) const {
+  const std::uint64_t* ta = touched_row(a);
+  const std::uint64_t* tb = touched_row(b);
+  const std::size_t words = words_;
+  for (std::size_t w = 0; w < words; ++w) {
+    if (ta[w] != tb[w]) return false;
+  }
+  const std::size_t stride = stride_;
+  const float* ra = row(a);
+  const float* rb = row(b);
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t m = ta[w]; m != 0; m &= m - 1) {
+      const std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
+      if (from + BLOCK <= stride) {
+        const __m256i diff =
+            _mm256_or_si256(_mm256_xor_si256(load(ra + from), load(rb + from)),
+                            _mm256_xor_si256(load(ra + from + 8), load(rb + from + 8)));
+        if (!_mm256_testz_si256(diff, diff)) return false;
+      } else if (std::memcmp(ra + from, rb + from, (stride - from) * sizeof(float)) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+#else
+bool Accumulator::same_blocks_avx2(std::size_t a, std::size_t b) const {
+  return same_blocks(a, b);
+}
+#endif
 
 #if defined(__x86_64__)
 #define TOVU_ACC_INLINE __attribute__((always_inline)) inline

@@ -90,6 +90,7 @@ class Accumulator {
   void touch(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
+  bool same_blocks_avx2(std::size_t a, std::size_t b) const;
   // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
   // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
