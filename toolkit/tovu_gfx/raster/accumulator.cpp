@@ -250,9 +250,11 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   float x = px;
   std::size_t y = y_begin;
   // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
-  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 1 && y_end - y_begin >= 16 &&
+  // Up to a slope of 2 a row takes at most four cells.
+  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 2 && y_end - y_begin >= 16 &&
       y_end <= (std::size_t{1} << 24) && width_ < (std::size_t{1} << 24)) {
-    y = add_rows_avx2(y, y_end, x, py, qy, slope, dir);
+    y = std::fabs(slope) <= 1 ? add_rows_avx2<false>(y, y_end, x, py, qy, slope, dir)
+                              : add_rows_avx2<true>(y, y_end, x, py, qy, slope, dir);
   }
   for (; y < y_end; ++y) {
     float fy = static_cast<float>(y);
@@ -432,6 +434,67 @@ __attribute__((target("avx2"))) inline RowLanes row_lanes(__m256 x, __m256 fy, _
   r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), two);
   r.c1 = _mm256_blendv_ps(a_c1, b_c1, two);
   r.c2 = _mm256_blendv_ps(zero, _mm256_mul_ps(d, am), two);
+  return r;
+}
+
+// row_lanes for rows up to four cells wide (|slope| <= 2): the cells i0 .. i0 + 3 get c0 .. c3,
+// the fourth as add_piece's walk gives it when it crosses two cell borders. `ok` marks the
+// lanes whose row is at most four cells wide and ends inside the row's cells.
+struct RowLanes4 {
+  __m256 xn;
+  __m256i i0, touch_end;
+  __m256 c0, c1, c2, c3;
+  __m256i ok;
+};
+
+__attribute__((target("avx2"))) inline RowLanes4 row_lanes4(__m256 x, __m256 fy, __m256 py,
+                                                            __m256 qy, __m256 slope, __m256 dir,
+                                                            __m256 w, __m256i wi) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f);
+  const __m256i one_i = _mm256_set1_epi32(1);
+  RowLanes4 r;
+  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
+  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
+  const __m256 d = _mm256_mul_ps(dy, dir);
+  const __m256 lo = min_of(x, r.xn);
+  const __m256 hi = max_of(x, r.xn);
+  const __m256 flo = _mm256_round_ps(lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256 ceil_hi = _mm256_round_ps(hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  r.i0 = _mm256_cvttps_epi32(flo);
+  const __m256i i1 = _mm256_cvttps_epi32(ceil_hi);
+  const __m256i i0_1 = _mm256_add_epi32(r.i0, one_i);
+  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(i0_1, i1), one_i);
+  const __m256i i0_2 = _mm256_add_epi32(i0_1, one_i);
+  const __m256i i0_3 = _mm256_add_epi32(i0_2, one_i);
+  // i1 <= i0 + 3, and i0 + 3 at most width + 1, the row's last cell.
+  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_3, one_i), i1),
+                          _mm256_cmpgt_epi32(wi, i0_1));
+  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_2));
+  const __m256 three = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_3));
+  // Within one cell column.
+  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), flo);
+  const __m256 a_c0 = _mm256_mul_ps(d, _mm256_sub_ps(one, m));
+  const __m256 a_c1 = _mm256_mul_ps(d, m);
+  // Across two or three cell columns.
+  const __m256 g = _mm256_div_ps(one, _mm256_sub_ps(hi, lo));
+  const __m256 f0 = _mm256_sub_ps(lo, flo);
+  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(hi, ceil_hi), one);
+  const __m256 gh = _mm256_mul_ps(g, half);
+  const __m256 rest0 = _mm256_sub_ps(one, f0);
+  const __m256 a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
+  const __m256 am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
+  const __m256 d_am = _mm256_mul_ps(d, am);
+  const __m256 b_c1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a0), am));
+  // Three columns: a1 and a2 = a1 + g * (i1 - i0 - 3), that is g * 0.
+  const __m256 a1 = _mm256_mul_ps(g, _mm256_sub_ps(_mm256_set1_ps(1.5f), f0));
+  const __m256 a2 = _mm256_add_ps(a1, _mm256_mul_ps(g, zero));
+  const __m256 t_c1 = _mm256_mul_ps(d, _mm256_sub_ps(a1, a0));
+  const __m256 t_c2 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a2), am));
+  const __m256 wide = _mm256_or_ps(two, three);
+  r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), wide);
+  r.c1 = _mm256_blendv_ps(_mm256_blendv_ps(a_c1, b_c1, two), t_c1, three);
+  r.c2 = _mm256_blendv_ps(_mm256_blendv_ps(zero, d_am, two), t_c2, three);
+  r.c3 = _mm256_blendv_ps(zero, d_am, three);
   return r;
 }
 
@@ -615,6 +678,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   }
 }
 
+template <bool Four>
 __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     std::size_t y, std::size_t y_end, float& x_io, float py, float qy, float slope, float dir) {
   const float W = static_cast<float>(width_);
@@ -645,17 +709,28 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     const __m256 clamped =
         _mm256_or_ps(_mm256_cmp_ps(next, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, next, _CMP_LT_OQ));
     const __m256 xv = _mm256_setr_ps(xs[0], xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7]);
-    const RowLanes r = row_lanes(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+    struct {
+      __m256i i0, touch_end, ok;
+      __m256 c0, c1, c2, c3;
+    } r;
+    if constexpr (Four) {
+      const RowLanes4 l = row_lanes4(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+      r = {l.i0, l.touch_end, l.ok, l.c0, l.c1, l.c2, l.c3};
+    } else {
+      const RowLanes l = row_lanes(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+      r = {l.i0, l.touch_end, l.ok, l.c0, l.c1, l.c2, _mm256_setzero_ps()};
+    }
     if (_mm256_movemask_ps(_mm256_castsi256_ps(r.ok)) != 0xff || _mm256_movemask_ps(clamped) != 0) {
       break;
     }
     alignas(32) std::int32_t i0[8], te[8];
-    alignas(32) float c0[8], c1[8], c2[8];
+    alignas(32) float c0[8], c1[8], c2[8], c3[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), r.i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(te), r.touch_end);
     _mm256_store_ps(c0, r.c0);
     _mm256_store_ps(c1, r.c1);
     _mm256_store_ps(c2, r.c2);
+    if constexpr (Four) _mm256_store_ps(c3, r.c3);
     for (std::size_t k = 0; k < 8; ++k) {
       const std::size_t row = y + k;
       const auto first = static_cast<std::size_t>(i0[k]);
@@ -670,6 +745,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       cell[0] += c0[k];
       cell[1] += c1[k];
       cell[2] += c2[k];
+      if constexpr (Four) cell[3] += c3[k];
     }
     x = xs[8];
   }
@@ -752,6 +828,7 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   }
 }
 #else
+template <bool>
 std::size_t Accumulator::add_rows_avx2(std::size_t y, std::size_t, float&, float, float, float,
                                        float) {
   return y;

@@ -96,8 +96,14 @@ class Accumulator {
   // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
   // within three cells and left of the grid's last column: add_piece's cells, with x carried
   // row to row as it carries it. Returns the first row not done; x is the column there.
-  std::size_t add_rows_avx2(std::size_t y, std::size_t y_end, float& x, float py, float qy,
-                            float slope, float dir);
+  // Four: |slope| <= 2, rows of up to four cells.
+  template <bool Four>
+#if defined(__x86_64__)
+  __attribute__((target("avx2")))
+#endif
+  std::size_t
+  add_rows_avx2(std::size_t y, std::size_t y_end, float& x, float py, float qy, float slope,
+                float dir);
 
   std::vector<float> cells_;
   // An unwritten row's span is {SIZE_MAX, 0}, so that marking cells is a min and a max.

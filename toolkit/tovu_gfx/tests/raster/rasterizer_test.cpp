@@ -368,8 +368,8 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
 
 // Vertical lines take a shortcut through their whole rows, and long steep ones are walked
 // eight rows at a time: the same cells, spans and written blocks as the row-by-row walk, at
-// integer, fractional, clamped and signed-zero columns, slopes either side of one, runs into
-// the grid's edges, ends on and between rows, both directions, under every vector route.
+// integer, fractional, clamped and signed-zero columns, slopes either side of one and of two,
+// runs into the grid's edges, ends on and between rows, both directions, under every route.
 TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
@@ -399,6 +399,20 @@ TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
       std::uniform_real_distribution<float> slope(-1.05f, 1.05f);
       for (int i = 0; i < 400; ++i) {
         const float s = i % 3 == 0 ? slopes[i % std::size(slopes)] : slope(rng);
+        float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
+        float y0 = row(rng), y1 = row(rng);
+        if (i % 5 == 1) y0 = std::round(y0);
+        if (i % 5 == 2) y1 = std::round(y1);
+        const float x1 = x + s * (y1 - y0);
+        fast.add_line(x, y0, x1, y1);
+        plain.add_line(x, y0, x1, y1);
+      }
+      // Slopes past one, to two and a little beyond: rows of three and four cells, near the
+      // grid's right edge too.
+      const float steep[] = {2.0f, -2.0f, 2.0000002f, 1.0000001f, 1.5f, -1.25f};
+      std::uniform_real_distribution<float> steeper(-2.1f, 2.1f);
+      for (int i = 0; i < 400; ++i) {
+        const float s = i % 3 == 0 ? steep[i % std::size(steep)] : steeper(rng);
         float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
         float y0 = row(rng), y1 = row(rng);
         if (i % 5 == 1) y0 = std::round(y0);
