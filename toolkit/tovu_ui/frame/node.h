@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,10 +68,55 @@ struct Icon {
 using NodeContent =
     std::variant<content::None, content::Text, content::Editor, content::Drawing, content::Icon>;
 
+// A node's resolved look. A node built through a Ui refers to a look its tree keeps, shared by
+// the nodes of the pass that resolve alike, so the look is read through `->` and never written in
+// place; a node built by hand (the root, tests) may own its look instead.
+class NodeStyle {
+ public:
+  NodeStyle() = default;  // the default look
+  // Refers to `kept`, which must outlive every read through this node.
+  explicit NodeStyle(const style::ResolvedStyle& kept) : at_(&kept) {}
+  NodeStyle(NodeStyle&& other) noexcept { *this = std::move(other); }
+  NodeStyle& operator=(NodeStyle&& other) noexcept {
+    at_ = std::exchange(other.at_, &default_look());
+    own_ = std::move(other.own_);
+    return *this;
+  }
+  // Owns `look` from now on.
+  NodeStyle& operator=(style::ResolvedStyle look) {
+    own_ = std::make_unique<style::ResolvedStyle>(std::move(look));
+    at_ = own_.get();
+    return *this;
+  }
+
+  const style::ResolvedStyle& operator*() const { return *at_; }
+  const style::ResolvedStyle* operator->() const { return at_; }
+  // The look to change by hand: a look shared with other nodes is copied into one of its own
+  // first. The frame's build never calls it (it allocates).
+  style::ResolvedStyle& edit() {
+    if (!own_) *this = *at_;
+    return *own_;
+  }
+  // Whether the node owns its look rather than referring to a kept one.
+  bool owns() const { return own_ != nullptr; }
+
+  // Two nodes look alike when their looks are equal, shared or not.
+  friend bool operator==(const NodeStyle& a, const NodeStyle& b) { return *a.at_ == *b.at_; }
+
+ private:
+  static const style::ResolvedStyle& default_look() {
+    static const style::ResolvedStyle look;
+    return look;
+  }
+
+  const style::ResolvedStyle* at_ = &default_look();
+  std::unique_ptr<style::ResolvedStyle> own_;
+};
+
 // One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
 // and the expanded state of its access record are written afterwards.
 struct Node {
-  style::ResolvedStyle style;
+  NodeStyle style;
   access::AccessNode access;
   NodeContent content;
   std::vector<NodeIndex> children;
