@@ -306,8 +306,8 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
     EXPECT_EQ(x.access.disabled, y.access.disabled) << i;
     EXPECT_EQ(x.access.actions.size(), y.access.actions.size()) << i;
     EXPECT_EQ(x.enter.has_value(), y.enter.has_value()) << i;
-    const style::ResolvedStyle& p = x.style;
-    const style::ResolvedStyle& q = y.style;
+    const style::ResolvedStyle& p = *x.style;
+    const style::ResolvedStyle& q = *y.style;
     EXPECT_EQ(p.width, q.width) << i;
     EXPECT_EQ(p.padding, q.padding) << i;
     EXPECT_EQ(p.margin, q.margin) << i;
@@ -521,10 +521,10 @@ TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
   s.event(input::PointerMoved{{5, 5}}, 95);
   s.frame(100, build);
   FrameOutput out = s.frame(150, build);
-  EXPECT_NEAR(s.node(1).style.opacity, 0.5f, 1e-5);
+  EXPECT_NEAR(s.node(1).style->opacity, 0.5f, 1e-5);
   EXPECT_TRUE(out.redraw_now);
   out = s.frame(250, build);
-  EXPECT_EQ(s.node(1).style.opacity, 0);
+  EXPECT_EQ(s.node(1).style->opacity, 0);
   EXPECT_FALSE(out.redraw_now);
 
   // An entrance runs from its first frame.
