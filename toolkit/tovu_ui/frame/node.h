@@ -116,20 +116,13 @@ class NodeStyle {
 // One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
 // and the expanded state of its access record are written afterwards.
 struct Node {
+  // What every pass over the nodes reads comes first and the bulky, rarely used parts last: a
+  // frame's nodes are too many to stay in cache, so each pass pays for the lines it touches.
   NodeStyle style;
-  access::AccessNode access;
-  NodeContent content;
   std::vector<NodeIndex> children;
-  // Styles for every descendant built after them, added through FrameTree::add_scoped_style
-  // (which marks the tree as having some); nothing in the toolkit adds any.
-  std::vector<style::Style> scoped_styles;
-  std::optional<style::Variant> variant;
-  style::WidgetKind kind;
-  std::optional<NodeIndex> parent;
-  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
-  std::optional<style::presence_motion::EnterMotion> enter;
-  Id id;
   std::unique_ptr<layout::GridTracks> grid_tracks;
+  std::optional<NodeIndex> parent;
+  Id id;
   Vec2 scroll_offset;
   std::uint8_t scroll_axes = 0;    // 0 vertical only, 1 horizontal only, else both
   std::uint8_t scroll_motion = 2;  // 0 viewport at rest, 1 viewport moving, 2 no viewport
@@ -140,6 +133,15 @@ struct Node {
   bool initial_focus = false;
   bool takes_text_input = false;
   std::uint8_t layer = kContentLayer;
+  style::WidgetKind kind;
+  NodeContent content;
+  access::AccessNode access;
+  std::optional<style::Variant> variant;
+  // Styles for every descendant built after them, added through FrameTree::add_scoped_style
+  // (which marks the tree as having some); nothing in the toolkit adds any.
+  std::vector<style::Style> scoped_styles;
+  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
+  std::optional<style::presence_motion::EnterMotion> enter;
 
   static constexpr std::uint8_t kContentLayer = 1;
   static constexpr std::uint8_t kNeverHitLayer = 6;
