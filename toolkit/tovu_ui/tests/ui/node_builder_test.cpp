@@ -502,6 +502,34 @@ TEST(NodeBuilder, APaintCallbackMayLayOutTextThroughTheContext) {
   EXPECT_GT(width, 0);
 }
 
+TEST(NodeBuilder, NodesThatResolveAlikeShareALookAndAMovingOneTakesACopy) {
+  Screen s;
+  s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}, {2, Rect::from_xywh(0, 40, 100, 40)}};
+  auto build = [&](Ui& ui) {
+    for (std::uint64_t id : {1, 2, 3}) {
+      node(ui, id, clicks()).kind(style::WidgetKind::Button).show();
+    }
+  };
+  s.frame(0, build);
+  s.frame(10, build);
+  const style::ResolvedStyle at_rest = *s.node(3).style;
+  EXPECT_EQ(&*s.node(1).style, &*s.node(2).style);
+  EXPECT_EQ(&*s.node(2).style, &*s.node(3).style);
+
+  // The first button fades towards its hover look, then back once the pointer leaves: it
+  // resolves like the others again, but shows its own blend while they keep resting.
+  s.event(input::PointerMoved{{5, 5}}, 20);
+  s.frame(20, build);
+  s.frame(60, build);
+  s.event(input::PointerMoved{{500, 500}}, 70);
+  s.frame(70, build);
+  ASSERT_TRUE(s.node(1).style->transition);
+  EXPECT_NE(s.node(1).style->background, at_rest.background);
+  EXPECT_NE(&*s.node(1).style, &*s.node(2).style);
+  EXPECT_EQ(&*s.node(2).style, &*s.node(3).style);
+  EXPECT_TRUE(*s.node(2).style == at_rest);
+}
+
 TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}};
