@@ -701,8 +701,8 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     // after another, in scalar registers, and the columns are put together with shuffles (an
     // array stored lane by lane and read back whole would wait on the stores).
     const __m256 fy = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(y)), steps);
-    const __m256 step = _mm256_mul_ps(
-        vslope, _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), vqy), max_of(fy, vpy)));
+    const __m256 step =
+        _mm256_mul_ps(vslope, _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), vqy), max_of(fy, vpy)));
     const __m128 s_lo = _mm256_castps256_ps128(step), s_hi = _mm256_extractf128_ps(step, 1);
     const __m128 x0 = _mm_set_ss(x);
     const __m128 x1 = _mm_add_ss(x0, s_lo);
