@@ -60,6 +60,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
+  mixed_.assign(height_, 0);
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -160,6 +161,7 @@ TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std:
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
   Span& sp = spans_[row];
   sp = {std::min(sp.first, first), std::max(sp.second, end)};
+  mixed_[row] = 1;
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -582,9 +584,11 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
   const std::size_t words = words_;
-  auto mark = [spans](std::size_t y, std::size_t i0, std::size_t end) {
+  std::uint8_t* const mixed = mixed_.data();
+  auto mark = [spans, mixed](std::size_t y, std::size_t i0, std::size_t end) {
     Span& sp = spans[y];
     sp = {std::min(sp.first, i0), std::max(sp.second, end)};
+    mixed[y] = 1;
   };
   auto add_cells = [](float* cell, float c0, float c1, float c2) {
     cell[0] += c0;
@@ -693,6 +697,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
   const std::size_t words = words_;
+  std::uint8_t* const mixed = mixed_.data();
   float x = x_io;
   for (; y + 8 <= y_end; y += 8) {
     // Each row's starting column, as add_piece's walk carries it but without the clamp, which
@@ -758,6 +763,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       }
       Span& sp = spans[row];
       sp = {std::min(sp.first, first), std::max(sp.second, end)};
+      mixed[row] = 1;
       float* cell = cells + row * stride + first;
       cell[0] += c0[k];
       cell[1] += c1[k];
@@ -783,6 +789,7 @@ __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
       Span& sp = spans_[r];
       sp = {std::min(sp.first, static_cast<std::size_t>(std::countr_zero(m))),
             std::max(sp.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
+      mixed_[r] = 1;
     }
   };
   // Every row, when there are no more rows than points.

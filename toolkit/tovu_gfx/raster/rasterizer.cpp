@@ -206,7 +206,7 @@ convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
     // On large shapes a row's cells were written long before and have left the cache.
     if (r + 4 < h) acc.prefetch_row(r + 4);
     // Rows between straight vertical edges repeat: the same cells give the same bytes.
-    if (r > 0 && acc.same_row(r - 1, r)) {
+    if (acc.repeats_vertically(r) || (r > 0 && acc.same_row(r - 1, r))) {
       coverage.copy_row_over(r, r - 1);
       continue;
     }
