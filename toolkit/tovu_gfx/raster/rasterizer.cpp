@@ -121,8 +121,11 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       };
       do {
         // Four cells at once, zero or not: a zero leaves the sum's value and byte as they are,
-        // and an edge's run of two to four cells then ends without a mispredicted test.
-        if (c + 4 <= e) {
+        // and an edge's run of two to four cells then ends without a mispredicted test. The
+        // row's last run may go past e: the cells there are zero (or past the span's written
+        // blocks, zero too), so the bytes are the whole sum's, which the row carries on to the
+        // edge when it is not 0.
+        if (c + 4 <= out.size()) {
 #if defined(__x86_64__)
           if constexpr (Rule == FillRule::NonZero) {
             c += 4;
