@@ -38,6 +38,8 @@ class Accumulator {
     return s.first < s.second ? s : Span{0, 0};
   }
   const std::vector<float>& cells() const { return cells_; }
+  // The size of the grid's rows of cells, padding included.
+  std::size_t cells_bytes() const { return stride_ * height_ * sizeof(float); }
 
   // Walks every line alone and vertical lines row by row like any other (for testing the
   // eight-line batches and the vertical shortcut against it).

@@ -196,6 +196,9 @@ __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span s
 }
 #endif
 
+// Grids of cells above this size are read with prefetches.
+constexpr std::size_t PREFETCH_MIN_BYTES = 256 * 1024;
+
 // The optimised rows: a row repeating the one above is copied, the others converted with
 // their written blocks. One call for all rows, so that no row pays for a call of its own.
 template <FillRule Rule>
@@ -205,9 +208,11 @@ __attribute__((always_inline))
 inline void
 convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
   const std::size_t h = acc.height();
+  // On large shapes a row's cells were written long before and have left the cache; smaller
+  // grids are still in it, and a row that repeats vertically is not read.
+  const std::size_t ahead = acc.cells_bytes() > PREFETCH_MIN_BYTES ? 4 : h;
   for (std::size_t r = 0; r < h; ++r) {
-    // On large shapes a row's cells were written long before and have left the cache.
-    if (r + 4 < h) acc.prefetch_row(r + 4);
+    if (r + ahead < h && !acc.repeats_vertically(r + ahead)) acc.prefetch_row(r + ahead);
     // Rows between straight vertical edges repeat: the same cells give the same bytes.
     if (acc.repeats_vertically(r) || (r > 0 && acc.same_row(r - 1, r))) {
       coverage.copy_row_over(r, r - 1);
