@@ -196,8 +196,9 @@ __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span s
 }
 #endif
 
-// Grids of cells above this size are read with prefetches.
-constexpr std::size_t PREFETCH_MIN_BYTES = 256 * 1024;
+// Grids of cells above this size are read with prefetches. Below it (a 1000-pixel square's
+// 4 MB included) the prefetches cost more than they save: the rows are read in order.
+constexpr std::size_t PREFETCH_MIN_BYTES = std::size_t{8} << 20;
 
 // The optimised rows: a row repeating the one above is copied, the others converted with
 // their written blocks. One call for all rows, so that no row pays for a call of its own.
