@@ -763,13 +763,13 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       }
       Span& sp = spans[row];
       sp = {std::min(sp.first, first), std::max(sp.second, end)};
-      mixed[row] = 1;
       float* cell = cells + row * stride + first;
       cell[0] += c0[k];
       cell[1] += c1[k];
       cell[2] += c2[k];
       if constexpr (Four) cell[3] += c3[k];
     }
+    std::memset(mixed + y, 1, 8);
     x = _mm_cvtss_f32(x8);
   }
   x_io = x;
