@@ -214,8 +214,16 @@ convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
   const std::size_t ahead = acc.cells_bytes() > PREFETCH_MIN_BYTES ? 4 : h;
   for (std::size_t r = 0; r < h; ++r) {
     if (r + ahead < h && !acc.repeats_vertically(r + ahead)) acc.prefetch_row(r + ahead);
-    // Rows between straight vertical edges repeat: the same cells give the same bytes.
-    if (acc.repeats_vertically(r) || (r > 0 && acc.same_row(r - 1, r))) {
+    // Rows between straight vertical edges repeat: the same cells give the same bytes. Those
+    // the accumulator vouches for are copied a run at a time.
+    if (acc.repeats_vertically(r)) {
+      std::size_t end = r + 1;
+      while (end < h && acc.repeats_vertically(end)) ++end;
+      coverage.copy_rows_over(r, end, r - 1);
+      r = end - 1;
+      continue;
+    }
+    if (r > 0 && acc.same_row(r - 1, r)) {
       coverage.copy_row_over(r, r - 1);
       continue;
     }
