@@ -60,6 +60,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
+  mixed_.assign(height_, 0);
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -160,6 +161,7 @@ TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std:
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
   Span& sp = spans_[row];
   sp = {std::min(sp.first, first), std::max(sp.second, end)};
+  mixed_[row] = 1;
 }
 
 void Accumulator::add_line(float x0, float y0, float x1, float y1) {
@@ -582,9 +584,11 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
   const std::size_t words = words_;
-  auto mark = [spans](std::size_t y, std::size_t i0, std::size_t end) {
+  std::uint8_t* const mixed = mixed_.data();
+  auto mark = [spans, mixed](std::size_t y, std::size_t i0, std::size_t end) {
     Span& sp = spans[y];
     sp = {std::min(sp.first, i0), std::max(sp.second, end)};
+    mixed[y] = 1;
   };
   auto add_cells = [](float* cell, float c0, float c1, float c2) {
     cell[0] += c0;
@@ -687,28 +691,41 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
   const __m256 vpy = _mm256_set1_ps(py), vqy = _mm256_set1_ps(qy);
   const __m256 vslope = _mm256_set1_ps(slope), vdir = _mm256_set1_ps(dir);
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 zero = _mm256_setzero_ps();
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
   const std::size_t stride = stride_;
   float* const cells = cells_.data();
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
   const std::size_t words = words_;
+  std::uint8_t* const mixed = mixed_.data();
   float x = x_io;
   for (; y + 8 <= y_end; y += 8) {
     // Each row's starting column, as add_piece's walk carries it but without the clamp, which
     // leaves a column as it is unless it is below 0 or past W: only the adds wait on each other.
-    // Built in registers: lanes stored one by one and read back whole would wait on the stores.
-    float xs[9];
-    xs[0] = x;
-    for (std::size_t k = 0; k < 8; ++k) {
-      const float fk = static_cast<float>(y + k);
-      xs[k + 1] = xs[k] + slope * (std::min(fk + 1, qy) - std::max(fk, py));
-    }
+    // The steps slope * dy come from lanes, each as the walk works it out; the adds stay one
+    // after another, in scalar registers, and the columns are put together with shuffles (an
+    // array stored lane by lane and read back whole would wait on the stores).
     const __m256 fy = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(y)), steps);
-    const __m256 next = _mm256_setr_ps(xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7], xs[8]);
+    const __m256 step =
+        _mm256_mul_ps(vslope, _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), vqy), max_of(fy, vpy)));
+    const __m128 s_lo = _mm256_castps256_ps128(step), s_hi = _mm256_extractf128_ps(step, 1);
+    const __m128 x0 = _mm_set_ss(x);
+    const __m128 x1 = _mm_add_ss(x0, s_lo);
+    const __m128 x2 = _mm_add_ss(x1, _mm_movehdup_ps(s_lo));
+    const __m128 x3 = _mm_add_ss(x2, _mm_movehl_ps(s_lo, s_lo));
+    const __m128 x4 = _mm_add_ss(x3, _mm_shuffle_ps(s_lo, s_lo, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 x5 = _mm_add_ss(x4, s_hi);
+    const __m128 x6 = _mm_add_ss(x5, _mm_movehdup_ps(s_hi));
+    const __m128 x7 = _mm_add_ss(x6, _mm_movehl_ps(s_hi, s_hi));
+    const __m128 x8 = _mm_add_ss(x7, _mm_shuffle_ps(s_hi, s_hi, _MM_SHUFFLE(3, 3, 3, 3)));
+    // Lanes 0 .. 3 of each pair of columns: a b a b, then a b c d.
+    auto four = [](__m128 a, __m128 b, __m128 c, __m128 d) {
+      return _mm_movelh_ps(_mm_unpacklo_ps(a, b), _mm_unpacklo_ps(c, d));
+    };
+    const __m256 next = _mm256_set_m128(four(x5, x6, x7, x8), four(x1, x2, x3, x4));
     const __m256 clamped =
         _mm256_or_ps(_mm256_cmp_ps(next, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, next, _CMP_LT_OQ));
-    const __m256 xv = _mm256_setr_ps(xs[0], xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7]);
+    const __m256 xv = _mm256_set_m128(four(x4, x5, x6, x7), four(x0, x1, x2, x3));
     struct {
       __m256i i0, touch_end, ok;
       __m256 c0, c1, c2, c3;
@@ -735,10 +752,15 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       const std::size_t row = y + k;
       const auto first = static_cast<std::size_t>(i0[k]);
       const auto end = static_cast<std::size_t>(te[k]);
-      std::uint64_t* bits = touched + row * words;
       const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
-      bits[b0 >> 6] |= 1ULL << (b0 & 63);
-      bits[b1 >> 6] |= 1ULL << (b1 & 63);
+      if (words == 1) {
+        // Rows of up to 64 blocks: both bits in one read and write of the word.
+        touched[row] |= (1ULL << b0) | (1ULL << b1);
+      } else {
+        std::uint64_t* bits = touched + row * words;
+        bits[b0 >> 6] |= 1ULL << (b0 & 63);
+        bits[b1 >> 6] |= 1ULL << (b1 & 63);
+      }
       Span& sp = spans[row];
       sp = {std::min(sp.first, first), std::max(sp.second, end)};
       float* cell = cells + row * stride + first;
@@ -747,7 +769,8 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       cell[2] += c2[k];
       if constexpr (Four) cell[3] += c3[k];
     }
-    x = xs[8];
+    std::memset(mixed + y, 1, 8);
+    x = _mm_cvtss_f32(x8);
   }
   x_io = x;
   return y;
@@ -766,6 +789,7 @@ __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
       Span& sp = spans_[r];
       sp = {std::min(sp.first, static_cast<std::size_t>(std::countr_zero(m))),
             std::max(sp.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
+      mixed_[r] = 1;
     }
   };
   // Every row, when there are no more rows than points.

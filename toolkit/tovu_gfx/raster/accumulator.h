@@ -38,6 +38,8 @@ class Accumulator {
     return s.first < s.second ? s : Span{0, 0};
   }
   const std::vector<float>& cells() const { return cells_; }
+  // The size of the grid's rows of cells, padding included.
+  std::size_t cells_bytes() const { return stride_ * height_ * sizeof(float); }
 
   // Walks every line alone and vertical lines row by row like any other (for testing the
   // eight-line batches and the vertical shortcut against it).
@@ -53,6 +55,11 @@ class Accumulator {
     }
     return same_blocks(a, b);
   }
+  // Whether row r holds the same cells and span as row r - 1 because both took only whole
+  // rows of vertical pieces from add_vertical_rows, the same pieces in the same order: a
+  // piece's first and last rows are written otherwise, so a piece starting at r or ending at
+  // r - 1 marks one of the two. False says nothing.
+  bool repeats_vertically(std::size_t r) const { return r > 0 && (mixed_[r - 1] | mixed_[r]) == 0; }
   // Asks the cache for the row's written blocks, for reading soon.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
@@ -112,6 +119,8 @@ class Accumulator {
   std::size_t height_ = 0;
   std::size_t stride_ = 2;  // cells a row: width + 2, padded to whole blocks on wide rows
   std::vector<std::uint64_t> touched_;
+  // Per row: 1 when anything but add_vertical_rows wrote it.
+  std::vector<std::uint8_t> mixed_;
   // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
   // between calls.
   std::vector<std::uint32_t> row_cells_;

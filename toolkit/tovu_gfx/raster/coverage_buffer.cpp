@@ -1,6 +1,7 @@
 #include "tovu_gfx/raster/coverage_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tovu_gfx::raster {
 
@@ -63,6 +64,17 @@ void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {
   }
   spans_[r] = s;
   clear_stale(r);
+}
+
+void CoverageBuffer::copy_rows_over(std::size_t first, std::size_t end, std::size_t from) {
+  const Span s = spans_[from];
+  const std::uint8_t* src = data_.data() + from * width_ + s.first;
+  const std::size_t n = s.first < s.second ? s.second - s.first : 0;
+  for (std::size_t r = first; r < end; ++r) {
+    if (n != 0) std::memcpy(data_.data() + r * width_ + s.first, src, n);
+    spans_[r] = s;
+    clear_stale(r);
+  }
 }
 
 std::span<std::uint8_t> CoverageBuffer::rows_mut() {

@@ -53,6 +53,8 @@ class CoverageBuffer {
   }
   // Row r as a copy of row `from`'s span, for write_row_over's rows.
   void copy_row_over(std::size_t r, std::size_t from);
+  // copy_row_over for each row of [first, end), from one row above them.
+  void copy_rows_over(std::size_t first, std::size_t end, std::size_t from);
 
   // Marks every row fully spanned and returns the rows for builders that write whole rows.
   std::span<std::uint8_t> rows_mut();

@@ -8,6 +8,10 @@
 #include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/vector_route.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tovu_gfx::raster {
 
 namespace {
@@ -60,6 +64,30 @@ inline bool all_zero(const float* p) {
   return any == 0;
 }
 
+#if defined(__x86_64__)
+// Four running sums from `sum` on, added one after another, and their bytes as
+// nonzero_coverage_byte gives them, worked out side by side; `last` takes the fourth byte.
+__attribute__((always_inline)) inline float nonzero_four(const float* cells, float sum,
+                                                         std::uint8_t* out, std::uint8_t& last) {
+  const float s0 = sum + cells[0];
+  const float s1 = s0 + cells[1];
+  const float s2 = s1 + cells[2];
+  const float s3 = s2 + cells[3];
+  const __m128 v = _mm_setr_ps(s0, s1, s2, s3);
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 half = _mm_set1_ps(0.5f);
+  __m128 t =
+      _mm_min_ps(_mm_set1_ps(255.0f), _mm_mul_ps(_mm_and_ps(v, abs_mask), _mm_set1_ps(255.0f)));
+  t = _mm_and_ps(_mm_cmpge_ps(t, half), t);
+  const __m128i q = _mm_cvttps_epi32(_mm_add_ps(t, half));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+  const int four = _mm_cvtsi128_si32(bytes);
+  std::memcpy(out, &four, 4);
+  last = static_cast<std::uint8_t>(static_cast<unsigned>(four) >> 24);
+  return s3;
+}
+#endif
+
 template <FillRule Rule>
 #if defined(__x86_64__)
 __attribute__((always_inline))
@@ -82,14 +110,37 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
       // across the fills' calls, and the compiler stored them at every cell.
       float sum = a;
       std::uint8_t last = byte;
-      do {
-        sum += cells[c];
+      auto add = [&](std::size_t i) {
+        sum += cells[i];
         if constexpr (Rule == FillRule::NonZero) {
           last = nonzero_coverage_byte(sum);
         } else {
           last = even_odd_coverage_byte(sum);
         }
-        out[c++] = last;
+        out[i] = last;
+      };
+      do {
+        // Four cells at once, zero or not: a zero leaves the sum's value and byte as they are,
+        // and an edge's run of two to four cells then ends without a mispredicted test. The
+        // row's last run may go past e: the cells there are zero (or past the span's written
+        // blocks, zero too), so the bytes are the whole sum's, which the row carries on to the
+        // edge when it is not 0.
+        if (c + 4 <= out.size()) {
+#if defined(__x86_64__)
+          if constexpr (Rule == FillRule::NonZero) {
+            c += 4;
+            sum = nonzero_four(cells + c - 4, sum, out.data() + c - 4, last);
+            continue;
+          }
+#endif
+          add(c);
+          add(c + 1);
+          add(c + 2);
+          add(c + 3);
+          c += 4;
+        } else {
+          add(c++);
+        }
       } while (c < e && cells[c] != 0);
       a = sum;
       byte = last;
@@ -145,6 +196,10 @@ __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span s
 }
 #endif
 
+// Grids of cells above this size are read with prefetches. Below it (a 1000-pixel square's
+// 4 MB included) the prefetches cost more than they save: the rows are read in order.
+constexpr std::size_t PREFETCH_MIN_BYTES = std::size_t{8} << 20;
+
 // The optimised rows: a row repeating the one above is copied, the others converted with
 // their written blocks. One call for all rows, so that no row pays for a call of its own.
 template <FillRule Rule>
@@ -154,10 +209,20 @@ __attribute__((always_inline))
 inline void
 convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
   const std::size_t h = acc.height();
+  // On large shapes a row's cells were written long before and have left the cache; smaller
+  // grids are still in it, and a row that repeats vertically is not read.
+  const std::size_t ahead = acc.cells_bytes() > PREFETCH_MIN_BYTES ? 4 : h;
   for (std::size_t r = 0; r < h; ++r) {
-    // On large shapes a row's cells were written long before and have left the cache.
-    if (r + 4 < h) acc.prefetch_row(r + 4);
-    // Rows between straight vertical edges repeat: the same cells give the same bytes.
+    if (r + ahead < h && !acc.repeats_vertically(r + ahead)) acc.prefetch_row(r + ahead);
+    // Rows between straight vertical edges repeat: the same cells give the same bytes. Those
+    // the accumulator vouches for are copied a run at a time.
+    if (acc.repeats_vertically(r)) {
+      std::size_t end = r + 1;
+      while (end < h && acc.repeats_vertically(end)) ++end;
+      coverage.copy_rows_over(r, end, r - 1);
+      r = end - 1;
+      continue;
+    }
     if (r > 0 && acc.same_row(r - 1, r)) {
       coverage.copy_row_over(r, r - 1);
       continue;

@@ -16,7 +16,7 @@ namespace tovu_gfx::raster {
 // the fill rule; returns the row's span. Runs of zero cells become block fills; with the row's
 // bitmap of written blocks (Accumulator::touched_row) unwritten blocks are not even read.
 // `zeroed`: `out` is all 0 already, so runs of 0 bytes are left as they are; otherwise every
-// byte of the span is written.
+// byte of the span is written. A few bytes after the returned span may be set to 0.
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                  const std::uint64_t* touched = nullptr, bool zeroed = true);
 // The same, one pixel at a time: the reference the optimised route is tested against.
