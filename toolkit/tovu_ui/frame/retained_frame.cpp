@@ -48,6 +48,16 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
 
 namespace {
 
+constexpr std::size_t kAhead = 6;
+
+void prefetch_read_fields(const Node& node) {
+  __builtin_prefetch(&node.id);
+  __builtin_prefetch(&node.parent);
+  __builtin_prefetch(&node.senses);
+  __builtin_prefetch(&node.style.clip);
+  __builtin_prefetch(&node.style.transform);
+}
+
 // One walk over the nodes filling `out` but for the tree and rectangles. With `registered`, the
 // id table and per-node ids are the ones the pass registered (already in `out`); false when a
 // node's id differs from what was registered for it, and nothing else may be trusted.
@@ -76,6 +86,9 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
   static constexpr Passed kNothing{};
 
   for (NodeIndex i = 0; i < n; ++i) {
+    // A node is far larger than what is read of it, so the lines read are fetched a few nodes
+    // ahead: the walk waits on memory, not on work.
+    if (i + kAhead < n) prefetch_read_fields(tree.nodes[i + kAhead]);
     const Node& node = tree.nodes[i];
     const Rect& r = rects.rects[i];
     const Id id = node.id;
