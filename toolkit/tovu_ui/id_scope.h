@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
@@ -92,7 +93,7 @@ class FlatTable {
   // The key's slot, or the free slot where it would go; the table is never full.
   Slot* probe(const K& key) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((Hash{}(key) * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    std::size_t i = static_cast<std::size_t>((Hash{}(key)*0x9e3779b97f4a7c15ULL) >> 32) & mask;
     for (;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.generation != generation_ || s.key == key) return &s;
@@ -122,11 +123,16 @@ using IdTable = FlatTable<Id, V, IdKeyHash>;
 
 // Per parent, how often a call-site id was asked for in this pass, so one call site in a loop
 // still gives distinct ids. Starts empty with every pass.
+//
+// A pass usually asks the same questions in the same order as the pass before it, and an
+// answer depends only on the questions before it. So while a pass repeats the previous one's
+// questions, answers come from the previous pass's list in order, without the table; at the
+// first new question the table is filled with the questions so far and takes over.
 class ImplicitIdCounters {
  public:
   // The id itself on first use under `parent`; the finaliser of (id, n) for the n-th repeat.
   Id count(NodeIndex parent, Id id);
-  void clear() { counts_.clear(); }
+  void clear();
 
  private:
   struct Key {
@@ -139,7 +145,61 @@ class ImplicitIdCounters {
       return k.id.value ^ (std::uint64_t{k.parent} * 0xff51afd7ed558ccdULL);
     }
   };
+  // One question of a pass and how often it had been asked before.
+  struct Asked {
+    Id id;
+    NodeIndex parent = 0;
+    std::uint32_t seen = 0;
+  };
+
   FlatTable<Key, std::uint32_t, KeyHash> counts_;
+  std::vector<Asked> asked_;   // this pass's questions, then the previous pass's not yet asked
+  std::size_t asked_now_ = 0;  // questions of this pass so far
+  bool replaying_ = true;      // every question so far matched the previous pass's
+};
+
+// Remembers the answers of a pure function whose questions come in much the same order every
+// frame. Answers sit in a ring in the order they were first asked, so the answer to the next
+// question is looked for right after the last one: a frame like the one before reads the ring
+// front to back instead of hopping through a table. A small table of ring positions by hash
+// finds the rest; what neither finds is worked out and written at the ring's end.
+template <class Key, class Value, std::size_t kRing, std::size_t kSlots>
+class ReplayCache {
+  static_assert((kSlots & (kSlots - 1)) == 0, "slots are a power of two");
+
+ public:
+  // The answer for `key`, from `work(key)` when not remembered; `hash` mixes the key's bits.
+  template <class Work>
+  Value get(const Key& key, std::uint64_t hash, Work&& work) {
+    const Entry& next = ring_[cursor_];
+    if (next.used && next.key == key) {
+      cursor_ = cursor_ + 1 == kRing ? 0 : cursor_ + 1;
+      return next.value;
+    }
+    std::uint32_t& at = slots_[static_cast<std::size_t>(hash >> 32) & (kSlots - 1)];
+    const Entry& found = ring_[at];
+    if (found.used && found.key == key) {
+      cursor_ = at + 1 == kRing ? 0 : at + 1;
+      return found.value;
+    }
+    const std::uint32_t end = end_;
+    ring_[end] = {key, work(key), true};
+    at = end;
+    end_ = end + 1 == kRing ? 0 : end + 1;
+    cursor_ = end_;
+    return ring_[end].value;
+  }
+
+ private:
+  struct Entry {
+    Key key{};
+    Value value{};
+    bool used = false;
+  };
+  std::array<Entry, kRing> ring_{};
+  std::array<std::uint32_t, kSlots> slots_{};
+  std::uint32_t cursor_ = 0;
+  std::uint32_t end_ = 0;
 };
 
 // The n-th repeat of an id (n >= 1).

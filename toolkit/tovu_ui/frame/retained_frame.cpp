@@ -46,103 +46,142 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
   return make(std::move(tree), std::move(rects), RetainedFrame{});
 }
 
-RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFrame reuse) {
-  const std::size_t n = tree.nodes.size();
-  if (n >= std::numeric_limits<NodeIndex>::max()) {
-    stop_program("a frame holds fewer than u32::MAX nodes");
-  }
-  if (rects.rects.size() != n) stop_program("a frame's rectangles must match its nodes");
-  rects.content_sizes.resize(n);
+namespace {
 
-  RetainedFrame out = std::move(reuse);
-  out.transforms.assign(n, std::nullopt);
-  out.id_map.clear();
-  out.first_ids.clear();
+constexpr std::size_t kAhead = 6;
+
+void prefetch_read_fields(const Node& node) {
+  __builtin_prefetch(&node.id);
+  __builtin_prefetch(&node.parent);
+  __builtin_prefetch(&node.senses);
+  __builtin_prefetch(&node.style);
+}
+
+// One walk over the nodes filling `out` but for the tree and rectangles. With `registered`, the
+// id table and per-node ids are the ones the pass registered (already in `out`); false when a
+// node's id differs from what was registered for it, and nothing else may be trusted.
+bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bool registered) {
+  using Passed = RetainedFrame::Scratch::Passed;
+  using ClipLink = RetainedFrame::Scratch::ClipLink;
+  const std::size_t n = tree.nodes.size();
+  out.transforms.clear();
   out.focus_order.clear();
   out.text_input_ids.clear();
-  out.text_layouts.clear();
-  out.text_sizes.clear();
-  out.id_map.reserve(n);
-  using Inherited = Scratch::Inherited;
-  std::vector<Inherited>& passed = out.scratch.passed;
-  std::vector<std::optional<NodeIndex>>& trap = out.scratch.trap;
-  std::vector<Scratch::Focusable>& focusables = out.scratch.focusables;
+  std::vector<Passed>& passed = out.scratch.passed;
+  std::vector<ClipLink>& links = out.scratch.clip_links;
+  std::vector<RetainedFrame::Scratch::Focusable>& focusables = out.scratch.focusables;
   std::vector<HitTarget>& targets = out.scratch.targets;
-  passed.clear();
   passed.resize(n);
-  trap.assign(n, std::nullopt);
+  links.clear();
   focusables.clear();
   targets.clear();
+  if (!registered) {
+    out.id_map.clear();
+    out.id_map.reserve(n);
+    out.node_ids.clear();
+    out.node_ids.reserve(n);
+  }
   std::optional<NodeIndex> active_trap;
+  static constexpr Passed kNothing{};
 
   for (NodeIndex i = 0; i < n; ++i) {
+    // A node is far larger than what is read of it, so the lines read are fetched a few nodes
+    // ahead: the walk waits on memory, not on work.
+    if (i + kAhead < n) prefetch_read_fields(tree.nodes[i + kAhead]);
     const Node& node = tree.nodes[i];
     const Rect& r = rects.rects[i];
-    const bool first = *out.id_map.try_emplace(node.id, i).first == i;
-    out.first_ids.push_back(first ? std::optional<Id>(node.id) : std::nullopt);
-
-    std::optional<NodeIndex> same_layer;
-    if (node.parent && tree.nodes.at(*node.parent).layer == node.layer) same_layer = node.parent;
-
-    // Read where it lies: a parent's lists stay put while its children are visited.
-    static const Inherited kNothing;
-    const Inherited& inherited = same_layer ? passed[*same_layer] : kNothing;
-    std::optional<Id> scroll_here =
-        node.senses.scroll ? std::optional<Id>(node.id) : inherited.scroll;
-
-    if (node.traps_focus) {
-      trap[i] = i;
-      active_trap = i;
-    } else if (node.parent) {
-      trap[i] = trap[*node.parent];
-    }
-
-    if (first && node.is_viewport())
-      out.scroll_offsets.insert_or_assign(node.id, node.scroll_offset);
-
-    // The style's transform turns about the rectangle's centre.
-    std::optional<Transform> parent_t = same_layer ? out.transforms[*same_layer] : std::nullopt;
-    if (node.style->transform) {
-      Vec2 c = r.center();
-      Transform local = Transform::translate(-c.x, -c.y)
-                            .then(*node.style->transform)
-                            .then(Transform::translate(c.x, c.y));
-      out.transforms[i] = parent_t ? local.then(*parent_t) : local;
+    const Id id = node.id;
+    if (registered) {
+      if (out.node_ids[i].id != id) return false;
     } else {
-      out.transforms[i] = parent_t;
+      out.node_ids.push_back({id, *out.id_map.try_emplace(id, i).first});
     }
-    const std::optional<Transform>& t = out.transforms[i];
+    const bool first = out.node_ids[i].first == i;
 
-    Inherited& mine = passed[i];
-    mine.clips = inherited.clips;
+    if (node.parent && *node.parent >= i) stop_program("a node's parent comes before it");
+    const Passed* up = node.parent ? &passed[*node.parent] : nullptr;
+    const bool same_layer = up && up->layer == node.layer;
+    // Read where it lies: a parent's entry stays put while its children are visited.
+    const Passed& inherited = same_layer ? *up : kNothing;
+
+    Passed& mine = passed[i];
+    mine.layer = node.layer;
     mine.bound = inherited.bound;
-    mine.scroll = scroll_here;
+    mine.has_bound = inherited.has_bound;
+    mine.clips = inherited.clips;
+    mine.scroll = node.senses.scroll ? id : inherited.scroll;
+    mine.has_scroll = node.senses.scroll || inherited.has_scroll;
+    if (node.traps_focus) {
+      mine.trap = i;
+      mine.has_trap = true;
+      active_trap = i;
+    } else {
+      mine.trap = up ? up->trap : 0;
+      mine.has_trap = up && up->has_trap;
+    }
+
+    if (first && node.is_viewport()) out.scroll_offsets.insert_or_assign(id, node.scroll_offset);
+
+    // The style's transform turns about the rectangle's centre. Until a node has one, the list
+    // stays empty.
+    if (node.style->transform && out.transforms.empty()) out.transforms.assign(n, std::nullopt);
+    const Transform* t = nullptr;
+    if (!out.transforms.empty()) {
+      const std::optional<Transform>* parent_t =
+          same_layer ? &out.transforms[*node.parent] : nullptr;
+      if (node.style->transform) {
+        Vec2 c = r.center();
+        Transform local = Transform::translate(-c.x, -c.y)
+                              .then(*node.style->transform)
+                              .then(Transform::translate(c.x, c.y));
+        out.transforms[i] = parent_t && *parent_t ? local.then(**parent_t) : local;
+      } else if (parent_t && *parent_t) {
+        out.transforms[i] = *parent_t;
+      }
+      if (out.transforms[i]) t = &*out.transforms[i];
+    }
+
     if (node.style->clip) {
       Rect box = padding_box(r, *node.style);
       if (t) {
         std::optional<Transform> inv = usable_inverse(*t);
-        mine.clips.push_back(HitClip{inv ? HitClipKind::Transformed : HitClipKind::Opaque,
-                                     inv.value_or(Transform::IDENTITY), box});
+        links.push_back({HitClip{inv ? HitClipKind::Transformed : HitClipKind::Opaque,
+                                 inv.value_or(Transform::IDENTITY), box},
+                         inherited.clips});
+        mine.clips = static_cast<std::uint32_t>(links.size());
       } else {
-        mine.bound = clip_intersect(box, inherited.bound);
+        mine.bound = clip_intersect(
+            box, inherited.has_bound ? std::optional<Rect>(inherited.bound) : std::nullopt);
+        mine.has_bound = true;
       }
     }
 
-    if (node.focusable && first) focusables.push_back({node.id, trap[i]});
-    if (node.takes_text_input && first) out.text_input_ids.push_back(node.id);
+    if (node.focusable && first) {
+      focusables.push_back(
+          {id, mine.has_trap ? std::optional<NodeIndex>(mine.trap) : std::nullopt});
+    }
+    if (node.takes_text_input && first) out.text_input_ids.push_back(id);
 
     if (node.senses.takes_pointer() && node.layer != Node::kNeverHitLayer) {
-      HitTarget target;
-      target.scroll_parent = inherited.scroll;
-      target.clips = inherited.clips;
-      target.clip_bound = inherited.bound;
-      target.id = node.id;
+      HitTarget& target = targets.emplace_back();
+      if (inherited.has_scroll) target.scroll_parent = inherited.scroll;
+      if (inherited.clips != 0) {
+        std::size_t depth = 0;
+        for (std::uint32_t at = inherited.clips; at != 0; at = links[at - 1].outer) ++depth;
+        target.clips.resize(depth);
+        // The chain runs innermost first; the list outermost first.
+        for (std::uint32_t at = inherited.clips; at != 0; at = links[at - 1].outer) {
+          target.clips[--depth] = links[at - 1].clip;
+        }
+      }
+      if (inherited.has_bound) target.clip_bound = inherited.bound;
+      target.id = id;
       target.node = i;
       target.senses = node.senses;
       target.layer = node.layer;
       const auto& cr = node.style->corner_radii;
       target.shape = RoundedRect::make(r, {cr[0], cr[1], cr[2], cr[3]});
-      target.transform = t;
+      if (t) target.transform = *t;
       if (node.is_viewport()) {
         Vec2 content = rects.content_sizes[i];
         Vec2 room{std::fmax(content.x - r.width(), 0.0f), std::fmax(content.y - r.height(), 0.0f)};
@@ -152,21 +191,41 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
         target.max_offset = room;
         target.motion = static_cast<interaction::ScrollMotion>(node.scroll_motion);
       }
-      targets.push_back(std::move(target));
     }
   }
 
   out.focus_order.reserve(focusables.size());
-  for (const Scratch::Focusable& f : focusables) {
+  for (const RetainedFrame::Scratch::Focusable& f : focusables) {
     if (!active_trap || f.trap == active_trap) out.focus_order.push_back(f.id);
   }
+  return true;
+}
+
+}  // namespace
+
+RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFrame reuse) {
+  const std::size_t n = tree.nodes.size();
+  if (n >= std::numeric_limits<NodeIndex>::max()) {
+    stop_program("a frame holds fewer than u32::MAX nodes");
+  }
+  if (rects.rects.size() != n) stop_program("a frame's rectangles must match its nodes");
+  rects.content_sizes.resize(n);
+
+  RetainedFrame out = std::move(reuse);
+  out.text_layouts.clear();
+  out.text_sizes.clear();
+  // The pass registered every node in order: its table is the one wanted here.
+  const bool registered = tree.ids.covers(n);
+  if (registered) tree.ids.hand_over(out.id_map, out.node_ids);
+  if (!walk(out, tree, rects, registered)) walk(out, tree, rects, false);
+
   // The offsets were written over the reused frame's, which keeps their storage; drop the ones
   // whose viewport this pass did not build.
   std::erase_if(out.scroll_offsets, [&](const auto& entry) {
     const NodeIndex* i = out.id_map.find(entry.first);
     return !i || !tree.nodes[*i].is_viewport();
   });
-  out.hit_test.rebuild(targets);
+  out.hit_test.rebuild(out.scratch.targets);
   out.tree = std::move(tree);
   out.rects = std::move(rects);
   return out;
@@ -198,8 +257,8 @@ std::optional<PreviousLayout> RetainedFrame::previous_layout(Id id) const {
 
 Rect RetainedFrame::drawn_bounds(NodeIndex node) const {
   const Rect& r = rects.rects.at(node);
-  const std::optional<Transform>& t = transforms.at(node);
-  if (!t) return r;
+  if (node >= transforms.size() || !transforms[node]) return r;
+  const std::optional<Transform>& t = transforms[node];
   const Vec2 corners[] = {t->apply(r.min), t->apply({r.max.x, r.min.y}), t->apply(r.max),
                           t->apply({r.min.x, r.max.y})};
   Rect out{corners[0], corners[0]};
@@ -211,12 +270,12 @@ Rect RetainedFrame::drawn_bounds(NodeIndex node) const {
 }
 
 std::optional<NodeIndex> RetainedFrame::index_of(Id id, NodeIndex hint) const {
-  if (hint < first_ids.size() && first_ids[hint] == id) return hint;
+  if (hint < node_ids.size() && node_ids[hint].id == id) return node_ids[hint].first;
   return index_of(id);
 }
 
 void RetainedFrame::fill_rects(Response& response) const {
-  fill_rects(response, static_cast<NodeIndex>(first_ids.size()));
+  fill_rects(response, static_cast<NodeIndex>(node_ids.size()));
 }
 
 void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
@@ -246,8 +305,8 @@ std::optional<PreviousText> RetainedFrame::previous_text(Id id) const {
 
 Vec2 RetainedFrame::to_layout_space(Id id, Vec2 point) const {
   std::optional<NodeIndex> i = index_of(id);
-  if (!i || !transforms.at(*i)) return point;
-  std::optional<Transform> inv = usable_inverse(*transforms.at(*i));
+  if (!i || *i >= transforms.size() || !transforms[*i]) return point;
+  std::optional<Transform> inv = usable_inverse(*transforms[*i]);
   return inv ? inv->apply(point) : point;
 }
 

@@ -51,32 +51,43 @@ struct PreviousText {
 struct RetainedFrame {
   FrameTree tree;
   FrameRects rects;
-  std::vector<std::optional<Transform>> transforms;  // layout space to window space
+  // Layout space to window space, one per node; empty when no node has a transform.
+  std::vector<std::optional<Transform>> transforms;
   interaction::HitTestTree hit_test;
   std::vector<Id> focus_order;  // the Tab order, inside the active focus trap
   std::vector<Id> text_input_ids;
   TextLayouts text_layouts;
   std::vector<Vec2> text_sizes;  // as LaidOut has them; empty or one per node
   IdMap id_map;                  // the first node with each id
-  // Per node in order, its id when it is the first node with it (else none): a node built at the
-  // place it had before finds itself here without a probe into `id_map`.
-  std::vector<std::optional<Id>> first_ids;
+  // Per node in order, its id and the first node with it: a node built at the place it had
+  // before finds its answer here without a probe into `id_map`, repeated ids included.
+  std::vector<NodeId> node_ids;
   ScrollOffsets scroll_offsets;
 
   // The working lists of `make`, kept so that a frame made over this one reuses their storage.
   struct Scratch {
-    // What a node hands its same-layer children.
-    struct Inherited {
-      std::vector<interaction::HitClip> clips;
-      std::optional<Rect> bound;
-      std::optional<Id> scroll;
+    // What a node hands its children.
+    struct Passed {
+      Rect bound;               // the clip bound its same-layer children inherit, when set
+      Id scroll;                // the nearest node sensing scroll, when set
+      std::uint32_t clips = 0;  // its transformed clip chain: one past a link, 0 for none
+      NodeIndex trap = 0;       // its focus trap, when set
+      std::uint8_t layer = 0;
+      bool has_bound = false;
+      bool has_scroll = false;
+      bool has_trap = false;
+    };
+    // One clip of a chain and the chain outside it (one past its index, 0 for none).
+    struct ClipLink {
+      interaction::HitClip clip;
+      std::uint32_t outer = 0;
     };
     struct Focusable {
       Id id;
       std::optional<NodeIndex> trap;
     };
-    std::vector<Inherited> passed;
-    std::vector<std::optional<NodeIndex>> trap;
+    std::vector<Passed> passed;
+    std::vector<ClipLink> clip_links;
     std::vector<Focusable> focusables;
     std::vector<interaction::HitTarget> targets;
   } scratch;

@@ -1,7 +1,6 @@
 #include "tovu_ui/style/style_motion.h"
 
-#include <array>
-#include <cstddef>
+#include "tovu_ui/id_scope.h"
 
 namespace tovu_ui::style::style_motion {
 
@@ -11,20 +10,11 @@ Id style_motion_key(Id node) {
 
 namespace {
 
-// Every node of every frame asks for its key, and hashing the key byte by byte costs more than
-// looking the last answers up by node.
+// Every node of every frame asks for its key, in the same order frame after frame, and hashing
+// the key byte by byte costs more than looking the last answers up.
 Id remembered_key(Id node) {
-  struct Remembered {
-    Id node;
-    Id key;
-    bool used = false;
-  };
-  constexpr std::size_t kSlots = 2048;
-  thread_local std::array<Remembered, kSlots> remembered{};
-  Remembered& slot = remembered[static_cast<std::size_t>(node.value >> 53) % kSlots];
-  if (slot.used && slot.node == node) return slot.key;
-  slot = {node, style_motion_key(node), true};
-  return slot.key;
+  thread_local ReplayCache<Id, Id, 4096, 2048> remembered;
+  return remembered.get(node, node.value * 0x9e3779b97f4a7c15ULL, style_motion_key);
 }
 
 }  // namespace

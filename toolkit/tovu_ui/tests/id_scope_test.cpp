@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <unordered_map>
 
@@ -27,6 +28,84 @@ TEST(IdScope, WorkedValuesAndImplicitRepeats) {
 
   ImplicitIdCounters next_pass;
   EXPECT_EQ(next_pass.count(0, site), site);
+}
+
+// Passes that repeat the previous pass's questions, then differ from some point on (a
+// question changed, dropped or added, or the pass cut short or longer): every answer is the one
+// a plain count per (parent, id) gives.
+TEST(ImplicitIdCounters, ReplayedPassesAnswerAsCounting) {
+  std::mt19937 rng(12);
+  ImplicitIdCounters counters;
+  std::vector<std::pair<NodeIndex, Id>> pass;
+  for (int round = 0; round < 400; ++round) {
+    if (pass.empty() || rng() % 5 == 0) {
+      pass.clear();
+      const int length = static_cast<int>(rng() % 200);
+      for (int k = 0; k < length; ++k) pass.push_back({rng() % 6, Id{rng() % 9}});
+    } else if (rng() % 3 != 0) {
+      const std::size_t at = rng() % pass.size();
+      switch (rng() % 4) {
+        case 0:
+          pass[at] = {rng() % 6, Id{rng() % 9}};
+          break;
+        case 1:
+          pass.erase(pass.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        case 2:
+          pass.insert(pass.begin() + static_cast<std::ptrdiff_t>(at), {1, Id{3}});
+          break;
+        default:
+          pass.resize(at);
+          break;
+      }
+    }  // else the same pass again
+    counters.clear();
+    std::map<std::pair<NodeIndex, std::uint64_t>, std::uint32_t> seen;
+    for (const auto& [parent, id] : pass) {
+      const std::uint32_t n = seen[{parent, id.value}]++;
+      ASSERT_EQ(counters.count(parent, id), n == 0 ? id : repeated_id(id, n)) << round;
+    }
+  }
+}
+
+// Frames that ask much as the frame before did, with questions changed, dropped, added and
+// shuffled, through rings and tables small enough to wrap and collide: every answer is the
+// function's own.
+TEST(ReplayCache, AnswersAsTheFunctionDoes) {
+  std::mt19937_64 rng(5);
+  auto work = [](std::uint64_t key) { return repeated_id(Id{key}, 3); };
+  ReplayCache<std::uint64_t, Id, 64, 16> small;
+  ReplayCache<std::uint64_t, Id, 4096, 1024> large;
+  std::vector<std::uint64_t> frame;
+  for (int round = 0; round < 500; ++round) {
+    if (frame.empty() || rng() % 7 == 0) {
+      frame.resize(rng() % 150);
+      for (std::uint64_t& key : frame) key = rng() % 300;
+    } else {
+      for (int edits = static_cast<int>(rng() % 4); edits > 0 && !frame.empty(); --edits) {
+        const std::size_t at = rng() % frame.size();
+        switch (rng() % 4) {
+          case 0:
+            frame[at] = rng() % 300;
+            break;
+          case 1:
+            frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+          case 2:
+            frame.insert(frame.begin() + static_cast<std::ptrdiff_t>(at), rng() % 300);
+            break;
+          default:
+            std::swap(frame[at], frame[rng() % frame.size()]);
+            break;
+        }
+      }
+    }
+    for (std::uint64_t key : frame) {
+      const std::uint64_t hash = key * 0x9e3779b97f4a7c15ULL;
+      ASSERT_EQ(small.get(key, hash, work), work(key)) << round;
+      ASSERT_EQ(large.get(key, hash, work), work(key)) << round;
+    }
+  }
 }
 
 // Random ids, some sharing slots, across growth and many clears: the table answers as a map does.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tovu_ui/animation.h"
+#include "tovu_ui/id_scope.h"
 #include "tovu_ui/stop.h"
 #include "tovu_ui/ui/node_builder.h"
 
@@ -64,29 +65,24 @@ Id Ui::implicit_id(Id id) const {
 
 Id Ui::scope_child_id(std::source_location loc) const {
   // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
-  // asks for the same id every frame. A location's path is static text, so its address stands
-  // for its bytes.
-  struct Remembered {
+  // asks for the same id every frame, in the same order. A location's path is static text, so
+  // its address stands for its bytes.
+  struct Site {
     const char* file = nullptr;
     std::uint64_t scope = 0;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
-    Id id;
+    bool operator==(const Site&) const = default;
   };
-  constexpr std::size_t kSlots = 1024;
-  thread_local std::array<Remembered, kSlots> remembered{};
+  thread_local ReplayCache<Site, Id, 4096, 1024> remembered;
   const char* file = loc.file_name();
-  const std::uint64_t key = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
-                             (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
-                            0x9e3779b97f4a7c15ULL;
-  Remembered& slot = remembered[static_cast<std::size_t>(key >> 54) % kSlots];
-  if (slot.file == file && file && slot.scope == scope.value && slot.line == loc.line() &&
-      slot.column == loc.column()) {
-    return slot.id;
-  }
-  const Id id = IdScope::child(scope, CallSite::from(loc));
-  slot = {file, scope.value, loc.line(), loc.column(), id};
-  return id;
+  if (!file) return IdScope::child(scope, CallSite::from(loc));
+  const Site site{file, scope.value, loc.line(), loc.column()};
+  const std::uint64_t hash = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
+                              (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
+                             0x9e3779b97f4a7c15ULL;
+  return remembered.get(site, hash,
+                        [&](const Site&) { return IdScope::child(scope, CallSite::from(loc)); });
 }
 
 Id Ui::counted_id(std::source_location loc) const {

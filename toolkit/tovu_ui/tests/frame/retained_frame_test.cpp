@@ -211,5 +211,150 @@ TEST(RetainedFrame, TextPlacementOfThePreviousFrame) {
   EXPECT_FALSE(f.previous_text(Id{2}));
 }
 
+// What a random node is made of, so the same tree can be built twice.
+struct NodeSpec {
+  Node node;
+  Rect rect;
+  Vec2 content;
+};
+
+std::vector<NodeSpec> random_nodes(std::mt19937& rng) {
+  auto coin = [&](int in) { return rng() % in == 0; };
+  auto number = [&](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 1000.0f;
+  };
+  std::vector<NodeSpec> out;
+  const int count = 1 + static_cast<int>(rng() % 80);
+  for (int k = 0; k < count; ++k) {
+    NodeSpec spec;
+    Node& n = spec.node;
+    const auto parent = static_cast<NodeIndex>(rng() % (out.size() + 1));
+    n.parent = parent;
+    n.id = Id{1 + rng() % 25};  // repeats are common
+    n.layer = coin(6) ? static_cast<std::uint8_t>(rng() % 7)
+                      : (parent == 0 ? Node::kContentLayer : out[parent - 1].node.layer);
+    n.senses.click = coin(2);
+    n.senses.hover = coin(3);
+    n.senses.scroll = coin(5);
+    n.focusable = coin(3);
+    n.traps_focus = coin(12);
+    n.takes_text_input = coin(6);
+    n.scroll_motion = static_cast<std::uint8_t>(rng() % 3);
+    n.scroll_axes = static_cast<std::uint8_t>(rng() % 3);
+    n.scroll_offset = {number(0, 50), number(0, 50)};
+    n.style.edit().clip = coin(3);
+    n.style.edit().border.widths = {number(0, 3), number(0, 3), number(0, 3), number(0, 3)};
+    n.style.edit().corner_radii = {number(0, 8), number(0, 8), number(0, 8), number(0, 8)};
+    if (coin(8)) {
+      const Transform kinds[] = {Transform::rotate(number(0, 3)), Transform::scale(number(0.5f, 2)),
+                                 Transform::scale(0), Transform::translate(number(-9, 9), 4)};
+      n.style.edit().transform = kinds[rng() % 4];
+    }
+    spec.rect = Rect::from_xywh(number(0, 700), number(0, 500), number(0, 200), number(0, 120));
+    spec.content = {number(0, 400), number(0, 300)};
+    out.push_back(std::move(spec));
+  }
+  return out;
+}
+
+Node copy_of(const Node& from) {
+  Node n;
+  n.parent = from.parent;
+  n.id = from.id;
+  n.layer = from.layer;
+  n.senses = from.senses;
+  n.focusable = from.focusable;
+  n.traps_focus = from.traps_focus;
+  n.takes_text_input = from.takes_text_input;
+  n.scroll_motion = from.scroll_motion;
+  n.scroll_axes = from.scroll_axes;
+  n.scroll_offset = from.scroll_offset;
+  n.style = *from.style;
+  return n;
+}
+
+enum class Route { Registered, Unregistered, IdChangedAfterward };
+
+// The specs as a retained frame, made over `reuse`. Registered: appended, so the pass's table is
+// taken over. Unregistered: pushed past the registry, so the frame builds its own. Changed: an id
+// written after appending, which the frame must notice.
+RetainedFrame retain(const std::vector<NodeSpec>& specs, Route route, RetainedFrame reuse) {
+  Builder b;
+  for (const NodeSpec& spec : specs) {
+    b.rects.rects.push_back(spec.rect);
+    b.rects.content_sizes.push_back(spec.content);
+    if (route == Route::Unregistered) {
+      b.tree.nodes.push_back(copy_of(spec.node));
+    } else {
+      b.tree.append(copy_of(spec.node), {});
+    }
+  }
+  if (route == Route::IdChangedAfterward) b[b.tree.nodes.size() - 1].id = Id{99};
+  return RetainedFrame::make(std::move(b.tree), std::move(b.rects), std::move(reuse));
+}
+
+void expect_same_targets(const interaction::HitTarget& a, const interaction::HitTarget& b) {
+  EXPECT_EQ(a.scroll_parent, b.scroll_parent);
+  ASSERT_EQ(a.clips.size(), b.clips.size());
+  for (std::size_t c = 0; c < a.clips.size(); ++c) {
+    EXPECT_EQ(a.clips[c].kind, b.clips[c].kind);
+    EXPECT_EQ(a.clips[c].to_clip, b.clips[c].to_clip);
+    EXPECT_EQ(a.clips[c].rect, b.clips[c].rect);
+  }
+  EXPECT_EQ(a.clip_bound, b.clip_bound);
+  EXPECT_EQ(a.id, b.id);
+  EXPECT_EQ(a.shape, b.shape);
+  EXPECT_EQ(a.transform, b.transform);
+  EXPECT_EQ(a.offset, b.offset);
+  EXPECT_EQ(a.max_offset, b.max_offset);
+  EXPECT_EQ(a.motion, b.motion);
+  EXPECT_EQ(a.node, b.node);
+  EXPECT_EQ(a.senses, b.senses);
+  EXPECT_EQ(a.layer, b.layer);
+}
+
+// Taking the pass's id table over answers every question as building the table afresh does,
+// on random trees with repeated ids, layers, clips, transforms and traps, each frame made over
+// the previous one's storage; an id changed after appending falls back to building.
+TEST(RetainedFrame, TakingThePassTableMatchesBuildingIt) {
+  std::mt19937 rng(41);
+  RetainedFrame spare[2];
+  std::vector<NodeSpec> changed;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<NodeSpec> specs = random_nodes(rng);
+    const Route route = round % 3 == 2 ? Route::IdChangedAfterward : Route::Registered;
+    RetainedFrame fast = retain(specs, route, std::move(spare[0]));
+    if (route == Route::IdChangedAfterward) specs.back().node.id = Id{99};
+    RetainedFrame plain = retain(specs, Route::Unregistered, std::move(spare[1]));
+    const auto n = static_cast<NodeIndex>(plain.tree.nodes.size());
+    for (std::uint64_t id = 0; id <= 100; ++id) {
+      ASSERT_EQ(fast.index_of(Id{id}), plain.index_of(Id{id})) << round << " " << id;
+      for (NodeIndex hint = 0; hint <= n; ++hint) {
+        ASSERT_EQ(fast.index_of(Id{id}, hint), plain.index_of(Id{id})) << round << " " << id;
+      }
+    }
+    ASSERT_EQ(fast.node_ids.size(), n);
+    for (NodeIndex i = 0; i < n; ++i) {
+      EXPECT_EQ(fast.node_ids[i].id, plain.node_ids[i].id);
+      EXPECT_EQ(fast.node_ids[i].first, plain.node_ids[i].first);
+      EXPECT_EQ(fast.drawn_bounds(i), plain.drawn_bounds(i));
+    }
+    EXPECT_EQ(fast.transforms, plain.transforms);
+    EXPECT_EQ(fast.focus_order, plain.focus_order);
+    EXPECT_EQ(fast.text_input_ids, plain.text_input_ids);
+    EXPECT_EQ(fast.scroll_offsets, plain.scroll_offsets);
+    ASSERT_EQ(fast.hit_test.targets().size(), plain.hit_test.targets().size()) << round;
+    for (std::size_t t = 0; t < plain.hit_test.targets().size(); ++t) {
+      expect_same_targets(fast.hit_test.targets()[t], plain.hit_test.targets()[t]);
+    }
+    for (int p = 0; p < 40; ++p) {
+      const Vec2 at{static_cast<float>(rng() % 900), static_cast<float>(rng() % 650)};
+      ASSERT_EQ(hit_id(fast, at), hit_id(plain, at)) << round;
+    }
+    spare[0] = std::move(fast);
+    spare[1] = std::move(plain);
+  }
+}
+
 }  // namespace
 }  // namespace tovu_ui::frame
