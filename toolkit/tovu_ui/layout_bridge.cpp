@@ -164,11 +164,15 @@ const Vec2* find_measured(const TextMemo::Slot& slot, std::optional<float> width
   return nullptr;
 }
 
+// Returned for "no such node": an optional index handed back through memory costs a stalled
+// load on every text node.
+constexpr NodeIndex kNoNode = std::numeric_limits<NodeIndex>::max();
+
 // The node of the previous frame that shows the same text in the same text style.
-std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
-                                          const frame::RetainedFrame& previous) {
+NodeIndex same_text_before(const frame::Node& n, NodeIndex i,
+                           const frame::RetainedFrame& previous) {
   const auto* t = std::get_if<frame::content::Text>(&n.content);
-  if (!t) return std::nullopt;
+  if (!t) return kNoNode;
   std::optional<NodeIndex> j;
   const std::vector<frame::Node>& before = previous.tree.nodes;
   if (i < before.size() && before[i].id == n.id) {
@@ -176,17 +180,18 @@ std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
   } else {
     j = previous.index_of(n.id);
   }
-  if (!j || *j >= before.size()) return std::nullopt;
+  if (!j || *j >= before.size()) return kNoNode;
   const frame::Node& p = before[*j];
   const auto* pt = std::get_if<frame::content::Text>(&p.content);
   if (!pt || pt->wrap != t->wrap || pt->text != t->text || !p.style.same_text_layout(n.style)) {
-    return std::nullopt;
+    return kNoNode;
   }
-  return j;
+  return *j;
 }
 
-TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
-  TextMemo::TextKey k;
+// Written field by field into the slot: a key built aside and copied in is read back with wide
+// loads over its narrow stores, which stalls on every text node.
+void set_text_key(TextMemo::TextKey& k, const style::ResolvedStyle& s) {
   k.font_size = s.font_size;
   k.font_weight = s.font_weight;
   k.font_style = s.font_style;
@@ -195,6 +200,9 @@ TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
   if (const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source)) {
     k.solid = true;
     k.color = *c;
+  } else {
+    k.solid = false;
+    k.color = {};
   }
   k.opacity = s.text_paint.opacity;
   k.blend = s.text_paint.blend;
@@ -202,7 +210,6 @@ TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
   k.text_align = s.text_align;
   k.line_height = s.line_height;
   k.max_lines = s.max_lines;
-  return k;
 }
 
 enum class Verdict : std::uint8_t { Differs, Same, Unsure };
@@ -225,10 +232,8 @@ Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b)
 
 // The same as same_text_before from the previous layout's kept slots: the previous frame's node
 // is read only when its key can't decide.
-std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_view text,
-                                        const frame::Node& n, NodeIndex i,
-                                        const frame::RetainedFrame& previous,
-                                        const TextMemo& memo) {
+NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const frame::Node& n,
+                         NodeIndex i, const frame::RetainedFrame& previous, const TextMemo& memo) {
   const std::vector<TextMemo::Slot>& before = memo.previous_slots;
   std::optional<NodeIndex> j;
   if (i < before.size() && before[i].id == now.id) {
@@ -236,20 +241,38 @@ std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_v
   } else {
     j = previous.index_of(now.id);
   }
-  if (!j || *j >= before.size()) return std::nullopt;
+  if (!j || *j >= before.size()) return kNoNode;
   const TextMemo::Slot& p = before[*j];
   if (p.content != TextMemo::Content::Text || p.wrap != now.wrap ||
       std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != text) {
-    return std::nullopt;
+    return kNoNode;
   }
   switch (same_text_layout(p.key, now.key)) {
     case Verdict::Differs:
-      return std::nullopt;
+      return kNoNode;
     case Verdict::Same:
-      return j;
+      return *j;
     default:
-      return previous.tree.nodes[*j].style.same_text_layout(n.style) ? j : std::nullopt;
+      return previous.tree.nodes[*j].style.same_text_layout(n.style) ? *j : kNoNode;
   }
+}
+
+// Frame nodes lie too far apart for the hardware to see the stride, and reading their styles
+// one after another waits on memory at each: the lines this loop reads are asked for a few nodes
+// ahead.
+constexpr std::size_t kPrefetchAhead = 3;
+
+void prefetch_node(const frame::Node& n) {
+  const auto* style = reinterpret_cast<const char*>(&n.style);
+  for (std::size_t b = 0; b < sizeof(n.style); b += 64) __builtin_prefetch(style + b);
+  const auto* content = reinterpret_cast<const char*>(&n.content);
+  __builtin_prefetch(content);
+  __builtin_prefetch(content + sizeof(n.content) - 1);  // the variant's index
+  __builtin_prefetch(&n.kind);
+  __builtin_prefetch(&n.parent);
+  __builtin_prefetch(&n.id);
+  __builtin_prefetch(&n.grid_tracks);
+  __builtin_prefetch(&n.scroll_offset);
 }
 
 }  // namespace
@@ -276,6 +299,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   if (memo_in) memo.slots.resize(count);
 
   for (std::size_t i = 0; i < count; ++i) {
+    if (i + kPrefetchAhead < count) prefetch_node(frame.nodes[i + kPrefetchAhead]);
     const frame::Node& n = frame.nodes[i];
     std::optional<layout::LayoutKind> parent_kind;
     layout::NodeId parent = layout::kNone;
@@ -307,13 +331,23 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
     slot.text_size = static_cast<std::uint32_t>(t->text.size());
     memo.texts += t->text;
-    slot.key = text_key(n.style);
-    if (!previous) continue;
-    // Past 4 GiB of text the kept offsets no longer fit.
-    if (memo.plain || memo.previous_texts.size() > std::numeric_limits<std::uint32_t>::max()) {
-      slot.previous = same_text_before(n, static_cast<NodeIndex>(i), *previous);
-    } else {
-      slot.previous = same_text_kept(slot, t->text, n, static_cast<NodeIndex>(i), *previous, memo);
+    set_text_key(slot.key, n.style);
+  }
+  if (memo_in && previous) {
+    // Apart from the loop above, where the key's narrow stores would still be in flight when the
+    // comparison reads them back wide. Past 4 GiB of text the kept offsets no longer fit.
+    constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+    const bool kept =
+        !memo.plain && memo.previous_texts.size() <= kMaxOffset && memo.texts.size() <= kMaxOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+      TextMemo::Slot& slot = memo.slots[i];
+      if (slot.content != TextMemo::Content::Text) continue;
+      const auto at = static_cast<NodeIndex>(i);
+      const NodeIndex j =
+          kept ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
+                                frame.nodes[i], at, *previous, memo)
+               : same_text_before(frame.nodes[i], at, *previous);
+      if (j != kNoNode) slot.previous = j;
     }
   }
 
