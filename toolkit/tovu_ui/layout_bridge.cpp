@@ -69,10 +69,12 @@ Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, N
   return {0, 0};
 }
 
-layout::NodeInputs node_inputs(const frame::Node& node,
-                               std::optional<layout::LayoutKind> parent_kind) {
+namespace {
+
+// node_inputs into `in`, which holds default inputs.
+void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
+                     std::optional<layout::LayoutKind> parent_kind) {
   const style::ResolvedStyle& s = node.style;
-  layout::NodeInputs in;
   in.min_width = s.min_width;
   in.max_width = s.max_width;
   in.min_height = s.min_height;
@@ -116,6 +118,14 @@ layout::NodeInputs node_inputs(const frame::Node& node,
     // Containers fill the width of the column or stack they sit in.
     in.align_self = layout::Align::Stretch;
   }
+}
+
+}  // namespace
+
+layout::NodeInputs node_inputs(const frame::Node& node,
+                               std::optional<layout::LayoutKind> parent_kind) {
+  layout::NodeInputs in;
+  set_node_inputs(in, node, parent_kind);
   return in;
 }
 
@@ -311,7 +321,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const bool measured =
         n.parent && (t || std::holds_alternative<frame::content::Editor>(n.content) ||
                      std::holds_alternative<frame::content::Icon>(n.content));
-    const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
+    const layout::NodeId id = tree.push_with(
+        parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
     if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
     if (!memo_in) continue;
     TextMemo::Slot& slot = memo.slots[i];

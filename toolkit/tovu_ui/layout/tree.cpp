@@ -30,6 +30,32 @@ NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) 
   return id;
 }
 
+NodeId LayoutTree::append(NodeId parent) {
+  if (nodes.size() >= kNone) stop_program("a layout tree holds at most u32::MAX nodes");
+  const auto id = static_cast<NodeId>(nodes.size());
+  if (parent != kNone && parent >= id) {
+    stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
+  }
+  nodes.emplace_back();
+  return id;
+}
+
+void LayoutTree::link(NodeId id, NodeId parent, bool measured) {
+  Node& n = nodes[id];
+  n.parent = parent;
+  n.measured = measured;
+  if (parent == kNone) return;
+  Node& p = nodes[parent];
+  if (p.last_child != kNone) {
+    nodes[p.last_child].next_sibling = id;
+  } else {
+    p.first_child = id;
+  }
+  p.last_child = id;
+  ++p.child_count;
+  p.absolute_children |= n.absolute;
+}
+
 std::uint32_t LayoutTree::grid_record(NodeId node) {
   if (node >= nodes.size()) {
     stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));

@@ -25,6 +25,15 @@ struct LayoutTree {
 
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
+  // The same with the inputs written by `fill(NodeInputs&)` into the new node's default ones in
+  // place: inputs built aside would be read back wide over their narrow stores, which stalls.
+  template <class Fill>
+  NodeId push_with(NodeId parent, bool measured, Fill&& fill) {
+    const NodeId id = append(parent);
+    fill(static_cast<NodeInputs&>(nodes.back()));
+    link(id, parent, measured);
+    return id;
+  }
   // The node's grid record, made on first use.
   std::uint32_t grid_record(NodeId node);
   void set_tracks(NodeId node, GridTracks&& tracks);
@@ -32,6 +41,11 @@ struct LayoutTree {
   void set_tracks(NodeId node, const GridTracks& tracks);
   // Empties every list, keeping their storage (the grid records' track lists included).
   void clear();
+
+ private:
+  // A default node at the end, its parent checked.
+  NodeId append(NodeId parent);
+  void link(NodeId id, NodeId parent, bool measured);
 };
 
 }  // namespace tovu_ui::layout
