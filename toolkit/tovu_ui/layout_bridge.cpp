@@ -267,24 +267,6 @@ NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const
   }
 }
 
-// Frame nodes lie too far apart for the hardware to see the stride, and reading their styles
-// one after another waits on memory at each: the lines this loop reads are asked for a few nodes
-// ahead.
-constexpr std::size_t kPrefetchAhead = 3;
-
-void prefetch_node(const frame::Node& n) {
-  const auto* style = reinterpret_cast<const char*>(&n.style);
-  for (std::size_t b = 0; b < sizeof(n.style); b += 64) __builtin_prefetch(style + b);
-  const auto* content = reinterpret_cast<const char*>(&n.content);
-  __builtin_prefetch(content);
-  __builtin_prefetch(content + sizeof(n.content) - 1);  // the variant's index
-  __builtin_prefetch(&n.kind);
-  __builtin_prefetch(&n.parent);
-  __builtin_prefetch(&n.id);
-  __builtin_prefetch(&n.grid_tracks);
-  __builtin_prefetch(&n.scroll_offset);
-}
-
 }  // namespace
 
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
@@ -309,7 +291,6 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   if (memo_in) memo.slots.resize(count);
 
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kPrefetchAhead < count) prefetch_node(frame.nodes[i + kPrefetchAhead]);
     const frame::Node& n = frame.nodes[i];
     std::optional<layout::LayoutKind> parent_kind;
     layout::NodeId parent = layout::kNone;
