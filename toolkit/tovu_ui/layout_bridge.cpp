@@ -349,8 +349,15 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     }
     TextMemo::Slot& slot = memo.slots[node];
     if (const Vec2* known = find_measured(slot, width)) return *known;
-    const Vec2* before =
-        slot.previous ? find_measured(memo.previous_slots[*slot.previous], width) : nullptr;
+    const Vec2* before = nullptr;
+    if (slot.previous) {
+      // The previous layout asked in the same order, so the entry at this count is the likely
+      // one. Any entry for the width holds the same extent: the text and style are the same.
+      const TextMemo::Slot& p = memo.previous_slots[*slot.previous];
+      const std::uint8_t k = slot.count;
+      before = k < p.count && same_width(p.measured[k].width, width) ? &p.measured[k].extent
+                                                                     : find_measured(p, width);
+    }
     const Vec2 extent = before ? *before : measure_text(frame, text, node, width);
     if (slot.count < slot.measured.size()) slot.measured[slot.count++] = {width, extent};
     return extent;
