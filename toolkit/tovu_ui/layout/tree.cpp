@@ -40,22 +40,6 @@ NodeId LayoutTree::append(NodeId parent) {
   return id;
 }
 
-void LayoutTree::link(NodeId id, NodeId parent, bool measured) {
-  Node& n = nodes[id];
-  n.parent = parent;
-  n.measured = measured;
-  if (parent == kNone) return;
-  Node& p = nodes[parent];
-  if (p.last_child != kNone) {
-    nodes[p.last_child].next_sibling = id;
-  } else {
-    p.first_child = id;
-  }
-  p.last_child = id;
-  ++p.child_count;
-  p.absolute_children |= n.absolute;
-}
-
 std::uint32_t LayoutTree::grid_record(NodeId node) {
   if (node >= nodes.size()) {
     stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));

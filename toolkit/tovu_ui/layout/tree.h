@@ -30,8 +30,21 @@ struct LayoutTree {
   template <class Fill>
   NodeId push_with(NodeId parent, bool measured, Fill&& fill) {
     const NodeId id = append(parent);
-    fill(static_cast<NodeInputs&>(nodes.back()));
-    link(id, parent, measured);
+    Node& n = nodes.back();
+    fill(static_cast<NodeInputs&>(n));
+    n.parent = parent;
+    n.measured = measured;
+    if (parent != kNone) {
+      Node& p = nodes[parent];
+      if (p.last_child != kNone) {
+        nodes[p.last_child].next_sibling = id;
+      } else {
+        p.first_child = id;
+      }
+      p.last_child = id;
+      ++p.child_count;
+      p.absolute_children |= n.absolute;
+    }
     return id;
   }
   // The node's grid record, made on first use.
@@ -45,7 +58,6 @@ struct LayoutTree {
  private:
   // A default node at the end, its parent checked.
   NodeId append(NodeId parent);
-  void link(NodeId id, NodeId parent, bool measured);
 };
 
 }  // namespace tovu_ui::layout
