@@ -70,10 +70,12 @@ Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, N
   return {0, 0};
 }
 
-layout::NodeInputs node_inputs(const frame::Node& node,
-                               std::optional<layout::LayoutKind> parent_kind) {
+namespace {
+
+// node_inputs into `in`, which holds default inputs.
+void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
+                     std::optional<layout::LayoutKind> parent_kind) {
   const style::ResolvedStyle& s = *node.style;
-  layout::NodeInputs in;
   in.min_width = s.min_width;
   in.max_width = s.max_width;
   in.min_height = s.min_height;
@@ -117,6 +119,14 @@ layout::NodeInputs node_inputs(const frame::Node& node,
     // Containers fill the width of the column or stack they sit in.
     in.align_self = layout::Align::Stretch;
   }
+}
+
+}  // namespace
+
+layout::NodeInputs node_inputs(const frame::Node& node,
+                               std::optional<layout::LayoutKind> parent_kind) {
+  layout::NodeInputs in;
+  set_node_inputs(in, node, parent_kind);
   return in;
 }
 
@@ -165,11 +175,15 @@ const Vec2* find_measured(const TextMemo::Slot& slot, std::optional<float> width
   return nullptr;
 }
 
+// Returned for "no such node": an optional index handed back through memory costs a stalled
+// load on every text node.
+constexpr NodeIndex kNoNode = std::numeric_limits<NodeIndex>::max();
+
 // The node of the previous frame that shows the same text in the same text style.
-std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
-                                          const frame::RetainedFrame& previous) {
+NodeIndex same_text_before(const frame::Node& n, NodeIndex i,
+                           const frame::RetainedFrame& previous) {
   const auto* t = std::get_if<frame::content::Text>(&n.content);
-  if (!t) return std::nullopt;
+  if (!t) return kNoNode;
   std::optional<NodeIndex> j;
   const std::vector<frame::Node>& before = previous.tree.nodes;
   if (i < before.size() && before[i].id == n.id) {
@@ -177,17 +191,18 @@ std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
   } else {
     j = previous.index_of(n.id);
   }
-  if (!j || *j >= before.size()) return std::nullopt;
+  if (!j || *j >= before.size()) return kNoNode;
   const frame::Node& p = before[*j];
   const auto* pt = std::get_if<frame::content::Text>(&p.content);
   if (!pt || pt->wrap != t->wrap || pt->text != t->text || !p.style->same_text_layout(*n.style)) {
-    return std::nullopt;
+    return kNoNode;
   }
-  return j;
+  return *j;
 }
 
-TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
-  TextMemo::TextKey k;
+// Written field by field into the slot: a key built aside and copied in is read back with wide
+// loads over its narrow stores, which stalls on every text node.
+void set_text_key(TextMemo::TextKey& k, const style::ResolvedStyle& s) {
   k.font_size = s.font_size;
   k.font_weight = s.font_weight;
   k.font_style = s.font_style;
@@ -196,6 +211,9 @@ TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
   if (const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source)) {
     k.solid = true;
     k.color = *c;
+  } else {
+    k.solid = false;
+    k.color = {};
   }
   k.opacity = s.text_paint.opacity;
   k.blend = s.text_paint.blend;
@@ -203,7 +221,6 @@ TextMemo::TextKey text_key(const style::ResolvedStyle& s) {
   k.text_align = s.text_align;
   k.line_height = s.line_height;
   k.max_lines = s.max_lines;
-  return k;
 }
 
 enum class Verdict : std::uint8_t { Differs, Same, Unsure };
@@ -226,10 +243,8 @@ Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b)
 
 // The same as same_text_before from the previous layout's kept slots: the previous frame's node
 // is read only when its key can't decide.
-std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_view text,
-                                        const frame::Node& n, NodeIndex i,
-                                        const frame::RetainedFrame& previous,
-                                        const TextMemo& memo) {
+NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const frame::Node& n,
+                         NodeIndex i, const frame::RetainedFrame& previous, const TextMemo& memo) {
   const std::vector<TextMemo::Slot>& before = memo.previous_slots;
   std::optional<NodeIndex> j;
   if (i < before.size() && before[i].id == now.id) {
@@ -237,19 +252,19 @@ std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_v
   } else {
     j = previous.index_of(now.id);
   }
-  if (!j || *j >= before.size()) return std::nullopt;
+  if (!j || *j >= before.size()) return kNoNode;
   const TextMemo::Slot& p = before[*j];
   if (p.content != TextMemo::Content::Text || p.wrap != now.wrap ||
       std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != text) {
-    return std::nullopt;
+    return kNoNode;
   }
   switch (same_text_layout(p.key, now.key)) {
     case Verdict::Differs:
-      return std::nullopt;
+      return kNoNode;
     case Verdict::Same:
-      return j;
+      return *j;
     default:
-      return previous.tree.nodes[*j].style->same_text_layout(*n.style) ? j : std::nullopt;
+      return previous.tree.nodes[*j].style->same_text_layout(*n.style) ? *j : kNoNode;
   }
 }
 
@@ -288,7 +303,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const bool measured =
         n.parent && (t || std::holds_alternative<frame::content::Editor>(n.content) ||
                      std::holds_alternative<frame::content::Icon>(n.content));
-    const layout::NodeId id = tree.push(node_inputs(n, parent_kind), parent, measured);
+    const layout::NodeId id = tree.push_with(
+        parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
     if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
     if (!memo_in) continue;
     TextMemo::Slot& slot = memo.slots[i];
@@ -308,13 +324,23 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
     slot.text_size = static_cast<std::uint32_t>(t->text.size());
     memo.texts += t->text;
-    slot.key = text_key(*n.style);
-    if (!previous) continue;
-    // Past 4 GiB of text the kept offsets no longer fit.
-    if (memo.plain || memo.previous_texts.size() > std::numeric_limits<std::uint32_t>::max()) {
-      slot.previous = same_text_before(n, static_cast<NodeIndex>(i), *previous);
-    } else {
-      slot.previous = same_text_kept(slot, t->text, n, static_cast<NodeIndex>(i), *previous, memo);
+    set_text_key(slot.key, *n.style);
+  }
+  if (memo_in && previous) {
+    // Apart from the loop above, where the key's narrow stores would still be in flight when the
+    // comparison reads them back wide. Past 4 GiB of text the kept offsets no longer fit.
+    constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+    const bool kept =
+        !memo.plain && memo.previous_texts.size() <= kMaxOffset && memo.texts.size() <= kMaxOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+      TextMemo::Slot& slot = memo.slots[i];
+      if (slot.content != TextMemo::Content::Text) continue;
+      const auto at = static_cast<NodeIndex>(i);
+      const NodeIndex j =
+          kept ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
+                                frame.nodes[i], at, *previous, memo)
+               : same_text_before(frame.nodes[i], at, *previous);
+      if (j != kNoNode) slot.previous = j;
     }
   }
 
@@ -324,8 +350,15 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     }
     TextMemo::Slot& slot = memo.slots[node];
     if (const Vec2* known = find_measured(slot, width)) return *known;
-    const Vec2* before =
-        slot.previous ? find_measured(memo.previous_slots[*slot.previous], width) : nullptr;
+    const Vec2* before = nullptr;
+    if (slot.previous) {
+      // The previous layout asked in the same order, so the entry at this count is the likely
+      // one. Any entry for the width holds the same extent: the text and style are the same.
+      const TextMemo::Slot& p = memo.previous_slots[*slot.previous];
+      const std::uint8_t k = slot.count;
+      before = k < p.count && same_width(p.measured[k].width, width) ? &p.measured[k].extent
+                                                                     : find_measured(p, width);
+    }
     const Vec2 extent = before ? *before : measure_text(frame, text, node, width);
     if (slot.count < slot.measured.size()) slot.measured[slot.count++] = {width, extent};
     return extent;

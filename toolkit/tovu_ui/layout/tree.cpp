@@ -30,6 +30,16 @@ NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) 
   return id;
 }
 
+NodeId LayoutTree::append(NodeId parent) {
+  if (nodes.size() >= kNone) stop_program("a layout tree holds at most u32::MAX nodes");
+  const auto id = static_cast<NodeId>(nodes.size());
+  if (parent != kNone && parent >= id) {
+    stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
+  }
+  nodes.emplace_back();
+  return id;
+}
+
 std::uint32_t LayoutTree::grid_record(NodeId node) {
   if (node >= nodes.size()) {
     stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));

@@ -25,6 +25,28 @@ struct LayoutTree {
 
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
+  // The same with the inputs written by `fill(NodeInputs&)` into the new node's default ones in
+  // place: inputs built aside would be read back wide over their narrow stores, which stalls.
+  template <class Fill>
+  NodeId push_with(NodeId parent, bool measured, Fill&& fill) {
+    const NodeId id = append(parent);
+    Node& n = nodes.back();
+    fill(static_cast<NodeInputs&>(n));
+    n.parent = parent;
+    n.measured = measured;
+    if (parent != kNone) {
+      Node& p = nodes[parent];
+      if (p.last_child != kNone) {
+        nodes[p.last_child].next_sibling = id;
+      } else {
+        p.first_child = id;
+      }
+      p.last_child = id;
+      ++p.child_count;
+      p.absolute_children |= n.absolute;
+    }
+    return id;
+  }
   // The node's grid record, made on first use.
   std::uint32_t grid_record(NodeId node);
   void set_tracks(NodeId node, GridTracks&& tracks);
@@ -32,6 +54,10 @@ struct LayoutTree {
   void set_tracks(NodeId node, const GridTracks& tracks);
   // Empties every list, keeping their storage (the grid records' track lists included).
   void clear();
+
+ private:
+  // A default node at the end, its parent checked.
+  NodeId append(NodeId parent);
 };
 
 }  // namespace tovu_ui::layout

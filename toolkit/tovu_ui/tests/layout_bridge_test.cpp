@@ -326,12 +326,15 @@ frame::Node spec_node(const TextNodeSpec& s) {
   if (s.max_lines) st.max_lines = static_cast<std::uint64_t>(s.max_lines);
   st.ellipsis = s.ellipsis != 0;
   st.text_align = static_cast<std::uint8_t>(s.align);
-  st.width = Size::fixed(40.0f + static_cast<float>(s.id % 3) * 30.0f);
+  // Some fit the viewport's width, so their texts are measured at widths that change.
+  st.width =
+      s.id % 4 == 3 ? Size::automatic() : Size::fixed(40.0f + static_cast<float>(s.id % 3) * 30.0f);
   return n;
 }
 
 // Both ways of deciding whether a text node is unchanged since the previous frame: over the
-// records the memo keeps, and over the previous frame's nodes themselves.
+// records the memo keeps, and over the previous frame's nodes themselves; and both against
+// measuring every text afresh, without a memo.
 TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
   std::mt19937 rng(1214);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -388,8 +391,9 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
     layout::PassScratch scratch;
     TextMemo memo;
     std::optional<frame::RetainedFrame> retained;
+    frame::LaidOut out;
   };
-  Side fast, plain;
+  Side fast, plain, bare;
   plain.memo.plain = true;
   std::vector<TextNodeSpec> specs;
   int kept = 0, unsure = 0;
@@ -411,16 +415,24 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
       for (int c = pick(4); c > 0; --c) randomize(s);
       specs.insert(specs.begin() + pick(static_cast<int>(specs.size()) + 1), s);
     }
+    const Rect viewport = Rect::from_xywh(0, 0, static_cast<float>(20 + pick(400)), 300);
     for (Side* side : {&fast, &plain}) {
       Frame f;
       for (const TextNodeSpec& s : specs) f.add(spec_node(s));
       frame::LaidOut out;
-      layout_frame(f.tree, Rect::from_xywh(0, 0, 400, 300), side->text, side->tree, side->scratch,
-                   1, out, &side->memo, side->retained ? &*side->retained : nullptr);
+      layout_frame(f.tree, viewport, side->text, side->tree, side->scratch, 1, out, &side->memo,
+                   side->retained ? &*side->retained : nullptr);
       side->retained = frame::RetainedFrame::make(std::move(f.tree), std::move(out.rects))
                            .with_text_layouts(std::move(out.text_layouts));
       side->retained->text_sizes = std::move(out.text_sizes);
     }
+    {
+      Frame f;
+      for (const TextNodeSpec& s : specs) f.add(spec_node(s));
+      layout_frame(f.tree, viewport, bare.text, bare.tree, bare.scratch, 1, bare.out);
+    }
+    ASSERT_EQ(fast.retained->rects.rects, bare.out.rects.rects) << round;
+    ASSERT_EQ(fast.retained->text_sizes, bare.out.text_sizes) << round;
     ASSERT_EQ(fast.memo.slots.size(), plain.memo.slots.size());
     for (std::size_t i = 0; i < fast.memo.slots.size(); ++i) {
       ASSERT_EQ(fast.memo.slots[i].previous, plain.memo.slots[i].previous)

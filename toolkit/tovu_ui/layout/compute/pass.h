@@ -28,17 +28,19 @@ class MeasureFn {
   requires(!std::same_as<std::remove_cvref_t<F>, MeasureFn>)
       MeasureFn(F& f)  // NOLINT: implicit by design
       : object_(static_cast<void*>(&f)),
-        call_([](void* o, NodeId n, std::optional<float> w) -> Vec2 {
-          return (*static_cast<F*>(o))(n, w);
+        call_([](void* o, NodeId n, bool limited, float w) -> Vec2 {
+          return (*static_cast<F*>(o))(n, limited ? std::optional<float>(w) : std::nullopt);
         }) {}
 
   Vec2 operator()(NodeId node, std::optional<float> width) const {
-    return call_(object_, node, width);
+    return call_(object_, node, width.has_value(), width.value_or(0.0f));
   }
 
  private:
   void* object_;
-  Vec2 (*call_)(void*, NodeId, std::optional<float>);
+  // The width goes across as two plain values: an optional handed over by value is built in
+  // memory with narrow stores and read back wide, which stalls on every call.
+  Vec2 (*call_)(void*, NodeId, bool, float);
 };
 
 // [SECTION] scratch and the pass

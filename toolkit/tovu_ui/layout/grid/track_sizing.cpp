@@ -1,28 +1,8 @@
 #include "tovu_ui/layout/grid/track_sizing.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tovu_ui::layout {
-
-FlexItem track(Size size, float available) {
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  const float v = size.amount();
-  switch (size.kind) {
-    case Size::Kind::Fixed:
-      return {0, v, v, v, 0, v, false, false};
-    case Size::Kind::Preferred:
-      return {0, v, 0, v, 0, v, true, false};
-    case Size::Kind::Fraction:
-      return {0, 0, 0, kInf, v, 0, true, false};
-    case Size::Kind::Percent: {
-      const float p = available * v / 100;
-      return {0, p, p, p, 0, p, false, false};
-    }
-    default:
-      return {0, 0, 0, kInf, 0, 0, true, false};
-  }
-}
 
 void fit_track_demand(std::span<FlexItem> tracks, const TrackItem& item, const GridTracks& sizes,
                       int axis, float gap) {

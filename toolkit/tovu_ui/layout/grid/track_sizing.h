@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -17,8 +18,26 @@ struct TrackItem {
   float basis_demand = 0;
 };
 
-// The starting state of a track of this size in `available` pixels.
-FlexItem track(Size size, float available);
+// The starting state of a track of this size in `available` pixels. Inline: returned from a
+// call, the item is read back wide over its narrow stores, which stalls on every track.
+inline FlexItem track(Size size, float available) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float v = size.amount();
+  switch (size.kind) {
+    case Size::Kind::Fixed:
+      return {0, v, v, v, 0, v, false, false};
+    case Size::Kind::Preferred:
+      return {0, v, 0, v, 0, v, true, false};
+    case Size::Kind::Fraction:
+      return {0, 0, 0, kInf, v, 0, true, false};
+    case Size::Kind::Percent: {
+      const float p = available * v / 100;
+      return {0, p, p, p, 0, p, false, false};
+    }
+    default:
+      return {0, 0, 0, kInf, 0, 0, true, false};
+  }
+}
 
 // Grows the Auto tracks an item spans so they hold its demands; items over a Fraction track
 // are left to the fraction step.

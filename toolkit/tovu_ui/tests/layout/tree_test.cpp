@@ -31,6 +31,48 @@ TEST(LayoutTree, PushLinksChildrenInPushOrder) {
   EXPECT_EQ(tree.nodes[loose].next_sibling, kNone);
 }
 
+// Filled in place, a node gets the same inputs and links as one pushed whole, the parent's mark
+// for absolute children included.
+TEST(LayoutTree, PushWithFillsInPlaceAndLinksAsPush) {
+  LayoutTree whole, filled;
+  NodeInputs absolute;
+  absolute.absolute = true;
+  absolute.gap = 3;
+  NodeInputs sized;
+  sized.width = Size::fixed(40);
+  const struct {
+    NodeInputs in;
+    NodeId parent;
+    bool measured;
+  } cases[] = {{{}, kNone, false}, {sized, 0, false},  {absolute, 0, true},
+               {sized, 1, true},   {{}, kNone, false}, {absolute, 4, false}};
+  for (const auto& c : cases) {
+    const NodeId a = whole.push(c.in, c.parent, c.measured);
+    const NodeId b = filled.push_with(c.parent, c.measured, [&](NodeInputs& in) {
+      EXPECT_EQ(in.width, Size::automatic());  // handed over with default inputs
+      in = c.in;
+    });
+    EXPECT_EQ(a, b);
+  }
+  ASSERT_EQ(whole.nodes.size(), filled.nodes.size());
+  for (std::size_t i = 0; i < whole.nodes.size(); ++i) {
+    const Node& a = whole.nodes[i];
+    const Node& b = filled.nodes[i];
+    EXPECT_EQ(a.parent, b.parent) << i;
+    EXPECT_EQ(a.first_child, b.first_child) << i;
+    EXPECT_EQ(a.last_child, b.last_child) << i;
+    EXPECT_EQ(a.next_sibling, b.next_sibling) << i;
+    EXPECT_EQ(a.child_count, b.child_count) << i;
+    EXPECT_EQ(a.measured, b.measured) << i;
+    EXPECT_EQ(a.absolute_children, b.absolute_children) << i;
+    EXPECT_EQ(a.absolute, b.absolute) << i;
+    EXPECT_EQ(a.width, b.width) << i;
+    EXPECT_EQ(a.gap, b.gap) << i;
+  }
+  EXPECT_TRUE(filled.nodes[0].absolute_children);
+  EXPECT_FALSE(filled.nodes[1].absolute_children);
+}
+
 TEST(LayoutTree, GridRecordIsMadeOnceAndTracksReplaceIt) {
   LayoutTree tree;
   const NodeId g = tree.push({});
