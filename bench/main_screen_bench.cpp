@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,7 +107,11 @@ struct Ours {
                               {}});
       window.build(root);
       ++passes;
-      if (ctx.end_pass()) return;
+      // Handed back once drawn, as the shell does: the next frame records into its room.
+      if (std::optional<tovu_ui::FrameOutput> out = ctx.end_pass()) {
+        ctx.recycle(std::move(out->display_list));
+        return;
+      }
     }
   }
 
