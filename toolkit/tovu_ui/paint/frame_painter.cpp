@@ -170,7 +170,8 @@ Rect inflate(const Rect& r, float d) {
   return {{r.min.x - d, r.min.y - d}, {r.max.x + d, r.max.y + d}};
 }
 
-Rect unite(const Rect& a, const Rect& b) {
+// Inlined: bounding calls it for nearly every node, and a call costs more than its body.
+[[gnu::always_inline]] inline Rect unite(const Rect& a, const Rect& b) {
   return {{float_min(a.min.x, b.min.x), float_min(a.min.y, b.min.y)},
           {float_max(a.max.x, b.max.x), float_max(a.max.y, b.max.y)}};
 }
@@ -486,8 +487,13 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       const Transform t = canvas_.current_transform();
       const Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}), t.apply(ink.max),
                               t.apply({ink.min.x, ink.max.y})};
-      Rect bounds{corners[0], corners[0]};
-      for (const Vec2& c : corners) bounds = unite(bounds, Rect{c, c});
+      // The corners folded in order, as uniting each corner's point rectangle would fold them.
+      const Rect bounds{
+          {float_min(float_min(float_min(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
+           float_min(float_min(float_min(corners[0].y, corners[1].y), corners[2].y), corners[3].y)},
+          {float_max(float_max(float_max(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
+           float_max(float_max(float_max(corners[0].y, corners[1].y), corners[2].y),
+                     corners[3].y)}};
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
