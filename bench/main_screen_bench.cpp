@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,11 +106,7 @@ struct Ours {
                               {}});
       window.build(root);
       ++passes;
-      // Handed back once drawn, as the shell does: the next frame records into its room.
-      if (std::optional<tovu_ui::FrameOutput> out = ctx.end_pass()) {
-        ctx.recycle(std::move(out->display_list));
-        return;
-      }
+      if (ctx.end_pass()) return;
     }
   }
 
