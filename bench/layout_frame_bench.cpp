@@ -24,9 +24,9 @@ int main() {
   };
 
   frame::Node root;
-  root.style.width = Size::fraction(1);
-  root.style.height = Size::fraction(1);
-  root.style.align_items = style::Align::Stretch;
+  root.style.edit().width = Size::fraction(1);
+  root.style.edit().height = Size::fraction(1);
+  root.style.edit().align_items = style::Align::Stretch;
   root.scroll_motion = 0;
   add(std::move(root), std::nullopt);
 
@@ -35,16 +35,16 @@ int main() {
   for (int r = 0; r < 200; ++r) {
     frame::Node row;
     row.kind = style::WidgetKind::TableRow;
-    row.style.direction = style::Direction::Row;
-    row.style.padding = {4, 8, 4, 8};
-    row.style.gap = 8;
-    row.style.align_items = style::Align::Center;
+    row.style.edit().direction = style::Direction::Row;
+    row.style.edit().padding = {4, 8, 4, 8};
+    row.style.edit().gap = 8;
+    row.style.edit().align_items = style::Align::Center;
     const auto row_id = add(std::move(row), NodeIndex{0});
 
     frame::Node grid;
-    grid.style.direction = style::Direction::Grid;
-    grid.style.width = Size::fraction(1);
-    grid.style.gap = 6;
+    grid.style.edit().direction = style::Direction::Grid;
+    grid.style.edit().width = Size::fraction(1);
+    grid.style.edit().gap = 6;
     grid.grid_tracks = std::make_unique<layout::GridTracks>();
     grid.grid_tracks->columns = {Size::fixed(32),   Size::fraction(2), Size::fraction(1),
                                  Size::automatic(), Size::fixed(90),   Size::fraction(1),

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "alloc_count.h"
@@ -106,7 +108,11 @@ struct Ours {
                               {}});
       window.build(root);
       ++passes;
-      if (ctx.end_pass()) return;
+      // The drawn list goes back to the context as the shell hands it back once rendered.
+      if (std::optional<tovu_ui::FrameOutput> out = ctx.end_pass()) {
+        ctx.recycle(std::move(out->display_list));
+        return;
+      }
     }
   }
 

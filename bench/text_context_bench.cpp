@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_count.h"
@@ -96,6 +97,21 @@ void bench_frame(TextContext& ctx) {
       "warm frame heap allocations: {} per frame, {} of them the canvas's, {} in the text "
       "engine (goal 0)\n",
       total, canvas_own, total - canvas_own);
+  // As the UI draws: onto a canvas restarted from the last frame's list, whose glyph lists and
+  // commands are filled again.
+  tovu_gfx::Canvas kept(2);
+  tovu_gfx::DisplayList last;
+  for (int i = 0; i < 3; ++i) {
+    kept.restart(2, std::move(last));
+    frame(kept);
+    last = std::move(kept).finish();
+  }
+  const long before_kept = bench::heap_allocations.load();
+  kept.restart(2, std::move(last));
+  frame(kept);
+  last = std::move(kept).finish();
+  fmt::print("warm frame onto a restarted canvas: {} heap allocations (goal 0)\n",
+             bench::heap_allocations.load() - before_kept);
 }
 
 void bench_masks() {

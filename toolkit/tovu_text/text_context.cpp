@@ -1,10 +1,12 @@
 #include "tovu_text/text_context.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "tovu_text/layout/layout_builder.h"
 #include "tovu_text/raster/decoration_lines.h"
+#include "tovu_text/stop.h"
 
 namespace tovu_text {
 
@@ -20,15 +22,20 @@ std::uint32_t size_key(float size, float pixel_scale) {
   return static_cast<std::uint32_t>(k);
 }
 
-TextContext::TextContext(collection::FontCollection fonts)
-    : fonts_(std::move(fonts)), layouts_(fonts_.generation()) {}
+TextContext::TextContext(collection::FontCollection fonts, std::size_t glyph_budget,
+                         bool keep_prepared_runs)
+    : fonts_(std::move(fonts)),
+      glyphs_(glyph_budget),
+      layouts_(fonts_.generation()),
+      prepared_(keep_prepared_runs) {}
 
 TextContext TextContext::create() {
   return with_fonts(collection::FontCollection::with_bundled_fonts());
 }
 
-TextContext TextContext::with_fonts(collection::FontCollection fonts) {
-  return TextContext(std::move(fonts));
+TextContext TextContext::with_fonts(collection::FontCollection fonts, std::size_t glyph_budget,
+                                    bool keep_prepared_runs) {
+  return TextContext(std::move(fonts), glyph_budget, keep_prepared_runs);
 }
 
 layout::TextLayout TextContext::layout(std::string_view text, const layout::TextStyle& style,
@@ -57,12 +64,29 @@ void TextContext::draw_layout_in(tovu_gfx::Canvas& canvas, const layout::TextLay
 
 void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                             const tovu_gfx::Paint* paint, Vec2 origin) {
-  const raster::DeviceMapping device = mappings_.of(canvas);
+  const raster::DeviceMapping& device = mappings_.of(canvas);
+  const PreparedRuns::Key key{layout.data().id, mappings_.made_from(),
+                              std::bit_cast<std::uint32_t>(origin.x),
+                              std::bit_cast<std::uint32_t>(origin.y)};
+  const std::optional<std::span<const PreparedRuns::Item>> kept =
+      prepared_.find(key, glyphs_.evictions());
+  const bool record = !kept && prepared_.begin(key, glyphs_.evictions());
+  std::size_t at = 0;  // the next run's header in `kept`
   raster::DecorationLines decorations;
   for (const layout::PositionedRun& run : layout.runs()) {
     const tovu_gfx::Paint& p = paint ? *paint : run.paint;
     if (device.masks && device.pixel_scale * run.size <= kMaxMaskSize) {
-      canvas.draw_glyphs(glyph_run_for(canvas, run, p, device, origin));
+      if (kept) {
+        // The same layout, origin and mapping give the same runs the same way: one header each.
+        if (at >= kept->size() || kept->size() - at - 1 < (*kept)[at].n) {
+          stop_program("kept glyphs do not match the layout they were made for");
+        }
+        const std::size_t n = (*kept)[at].n;
+        canvas.draw_glyphs(glyph_run_from(canvas, run, p, kept->subspan(at + 1, n)));
+        at += 1 + n;
+      } else {
+        canvas.draw_glyphs(glyph_run_for(canvas, run, p, device, origin, record));
+      }
     } else {
       // Large or transformed text: outlines, which stay exact under any transform.
       const float upem = static_cast<float>(run.font.units_per_em());
@@ -80,14 +104,18 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
     if (rects.underline) canvas.fill(p, tovu_gfx::Shape(*rects.underline));
     if (rects.strikethrough) canvas.fill(p, tovu_gfx::Shape(*rects.strikethrough));
   }
+  if (record) prepared_.end(glyphs_.evictions());
 }
 
 tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
                                               const layout::PositionedRun& run,
                                               const tovu_gfx::Paint& paint,
-                                              const raster::DeviceMapping& device, Vec2 origin) {
+                                              const raster::DeviceMapping& device, Vec2 origin,
+                                              bool record) {
   tovu_gfx::GlyphRun out{canvas.glyph_list(), paint};
   out.glyphs.reserve(run.glyphs.size());
+  const std::size_t header = prepared_.pushed();
+  if (record) prepared_.push({});
   const std::uint32_t key_size = size_key(run.size, device.pixel_scale);
   const std::uint64_t font_id = run.font.id();
   for (const layout::PositionedGlyph& g : run.glyphs) {
@@ -98,11 +126,146 @@ tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
     const float pixel_x = std::floor(q / 4.0f);
     const auto step = static_cast<std::uint8_t>(std::clamp(q - 4.0f * pixel_x, 0.0f, 3.0f));
     const raster::CacheEntry& e = glyphs_.get({font_id, key_size, g.glyph, step}, run.font);
-    if (e.mask.width() == 0 || e.mask.height() == 0) continue;
+    if (e.mask.width() == 0 || e.mask.height() == 0) {
+      if (record) prepared_.push({&e, 0, 0, 0});
+      continue;
+    }
     const Vec2 at = device.from_device.apply({pixel_x + e.x, raster::round_half_away(p.y) + e.y});
     out.glyphs.push_back({e.mask, at.x, at.y});
+    if (record) prepared_.push({&e, at.x, at.y, 1});
+  }
+  if (record) {
+    prepared_.set_count(header, static_cast<std::uint32_t>(prepared_.pushed() - header - 1));
   }
   return out;
+}
+
+tovu_gfx::GlyphRun TextContext::glyph_run_from(tovu_gfx::Canvas& canvas,
+                                               const layout::PositionedRun& run,
+                                               const tovu_gfx::Paint& paint,
+                                               std::span<const PreparedRuns::Item> items) {
+  tovu_gfx::GlyphRun out{canvas.glyph_list(), paint};
+  out.glyphs.reserve(run.glyphs.size());
+  for (const PreparedRuns::Item& item : items) {
+    // Every look-up the glyphs were placed with counts as a use again, in the same order.
+    glyphs_.touch(*item.entry);
+    if (item.n != 0) out.glyphs.push_back({item.entry->mask, item.x, item.y});
+  }
+  return out;
+}
+
+// [SECTION] Prepared runs
+
+TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRuns& other) {
+  if (this == &other) return *this;
+  slots_.clear();
+  for (std::vector<Item>& arena : arenas_) arena.clear();
+  frame_ = 2;
+  used_ = 0;
+  recording_ = nullptr;
+  enabled_ = other.enabled_;
+  return *this;
+}
+
+std::size_t TextContext::PreparedRuns::home(const Key& key) const {
+  std::uint64_t h = key.layout * 0x9E3779B97F4A7C15ull;
+  h ^= (std::uint64_t{key.x} << 32 | key.y) * 0xC2B2AE3D27D4EB4Full;
+  h ^= (std::uint64_t{key.mapping[4]} << 32 | key.mapping[5]) * 0x165667B19E3779F9ull;
+  h ^= h >> 32;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & (slots_.size() - 1);
+}
+
+std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::PreparedRuns::find(
+    const Key& key, std::uint64_t evictions) {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(key);
+  for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!live(s) || !(s.key == key)) continue;
+    if (s.evictions != evictions) return std::nullopt;
+    if (s.frame != frame_) {
+      // Last made in the frame before: moved into this frame's list, so that it stays.
+      const std::vector<Item>& before = arenas_[s.frame & 1];
+      const std::span<const Item> items(before.data() + s.begin, s.count);
+      std::vector<Item>& now = current();
+      if (now.size() + s.count > kMaxItems) return items;
+      s.begin = static_cast<std::uint32_t>(now.size());
+      now.insert(now.end(), items.begin(), items.end());
+      s.frame = frame_;
+      ++used_;
+    }
+    return std::span<const Item>(current().data() + s.begin, s.count);
+  }
+  return std::nullopt;
+}
+
+bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
+  recording_ = nullptr;
+  if (!enabled_ || current().size() >= kMaxItems) return false;
+  if (slots_.empty()) grow(256);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(key);
+  Slot* free = nullptr;
+  for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (!live(s)) {
+      if (!free) free = &s;
+    } else if (s.key == key) {
+      // Kept before an eviction: made again in its place.
+      free = &s;
+      break;
+    }
+  }
+  if (!free) return false;
+  free->key = key;
+  free->evictions = evictions;
+  recording_ = free;
+  recording_at_ = current().size();
+  return true;
+}
+
+void TextContext::PreparedRuns::end(std::uint64_t evictions) {
+  Slot* s = recording_;
+  recording_ = nullptr;
+  if (!s) return;
+  std::vector<Item>& now = current();
+  if (evictions != s->evictions) {
+    s->frame = 0;
+    now.resize(recording_at_);
+    return;
+  }
+  if (s->frame != frame_) ++used_;
+  s->frame = frame_;
+  s->begin = static_cast<std::uint32_t>(recording_at_);
+  s->count = static_cast<std::uint32_t>(now.size() - recording_at_);
+}
+
+void TextContext::PreparedRuns::end_frame() {
+  if (slots_.empty()) return;
+  ++frame_;
+  // This frame's list is the one of the frame before last, whose draws are gone.
+  current().clear();
+  // More than a quarter of the slots used in a frame: probes would grow long.
+  if (used_ * 4 > slots_.size()) grow(slots_.size() * 2);
+  used_ = 0;
+}
+
+void TextContext::PreparedRuns::grow(std::size_t slots) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
+  const std::size_t mask = slots - 1;
+  for (const Slot& s : old) {
+    if (!live(s)) continue;
+    std::size_t i = home(s.key);
+    for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
+      if (live(slots_[i])) continue;
+      slots_[i] = s;
+      break;
+    }
+  }
 }
 
 }  // namespace tovu_text

@@ -2,8 +2,12 @@
 // The UI's one entry to the text engine: fonts, shaping caches, cached layouts and glyph masks,
 // and drawing of finished layouts onto a canvas.
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "tovu_gfx/display/canvas.h"
 #include "tovu_text/collection/font_collection.h"
@@ -25,7 +29,11 @@ class TextContext {
 
   // With the carried fonts.
   static TextContext create();
-  static TextContext with_fonts(collection::FontCollection fonts);
+  // `glyph_budget` is the glyph cache's. `keep_prepared_runs` off places and looks up every
+  // glyph on every draw: the plain route tests compare with.
+  static TextContext with_fonts(collection::FontCollection fonts,
+                                std::size_t glyph_budget = raster::GlyphCache::kBudget,
+                                bool keep_prepared_runs = true);
 
   layout::TextLayout layout(std::string_view text, const layout::TextStyle& style,
                             const layout::LayoutOptions& options);
@@ -39,29 +47,106 @@ class TextContext {
   void draw_layout_in(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout, float x, float y,
                       const tovu_gfx::Paint& paint);
 
-  // Ends a UI frame: layouts unused for long go. Glyph masks do not age by frames.
-  void end_frame() { layouts_.end_frame(); }
+  // Ends a UI frame: layouts unused for long go, and the glyphs prepared for draws not made
+  // in this frame or the one before. Glyph masks do not age by frames.
+  void end_frame() {
+    layouts_.end_frame();
+    prepared_.end_frame();
+  }
 
   collection::FontCollection& fonts() { return fonts_; }
   const raster::GlyphCache& glyph_cache() const { return glyphs_; }
   const layout::LayoutCache& layout_cache() const { return layouts_; }
 
  private:
-  explicit TextContext(collection::FontCollection fonts);
+  // The glyphs of recent draws, placed and their masks looked up, by layout, origin and
+  // transform: a UI frame draws the labels of the last one at the same places, and placing a
+  // glyph and finding its mask cost far more than copying the result. A draw's glyphs are kept
+  // until the end of the frame after the one it was last made in, in two lists that take
+  // turns, so that a warm frame allocates nothing even while what it draws changes.
+  class PreparedRuns {
+   public:
+    struct Key {
+      std::uint64_t layout = 0;                // LayoutData::id
+      std::array<std::uint32_t, 7> mapping{};  // the canvas transform's and scale's bits
+      std::uint32_t x = 0;                     // the origin's bits
+      std::uint32_t y = 0;
+      friend bool operator==(const Key&, const Key&) = default;
+    };
+    // A run's header (no entry; `n` items follow) or a glyph's look-up, in the order made.
+    struct Item {
+      const raster::CacheEntry* entry = nullptr;
+      float x = 0;  // where the glyph goes, in the draw's coordinates
+      float y = 0;
+      std::uint32_t n = 0;  // for a glyph: 1 if drawn, 0 for an empty mask
+    };
+
+    explicit PreparedRuns(bool enabled) : enabled_(enabled) {}
+    // A copy starts empty: its entries would point into the original's glyph cache.
+    PreparedRuns(const PreparedRuns& other) : enabled_(other.enabled_) {}
+    PreparedRuns& operator=(const PreparedRuns& other);
+    PreparedRuns(PreparedRuns&&) = default;
+    PreparedRuns& operator=(PreparedRuns&&) = default;
+
+    // The items kept for the key while the glyph cache has evicted nothing since they were
+    // made. Valid until the next call.
+    std::optional<std::span<const Item>> find(const Key& key, std::uint64_t evictions);
+    // Starts keeping the items of a draw being made; false when there is no room.
+    bool begin(const Key& key, std::uint64_t evictions);
+    void push(const Item& item) { current().push_back(item); }
+    std::size_t pushed() const { return arenas_[frame_ & 1].size(); }
+    void set_count(std::size_t header, std::uint32_t n) { current()[header].n = n; }
+    // Ends the draw begun; `evictions` is the glyph cache's now: if it moved, the items may
+    // point at entries gone and are dropped.
+    void end(std::uint64_t evictions);
+    void end_frame();
+
+   private:
+    struct Slot {
+      Key key;
+      std::uint64_t evictions = 0;
+      std::uint64_t frame = 0;  // of the last use; 0 for none
+      std::uint32_t begin = 0;  // in the arena of that frame
+      std::uint32_t count = 0;
+    };
+    static constexpr std::size_t kProbes = 8;
+    static constexpr std::size_t kMaxItems = std::size_t{1} << 20;
+
+    std::vector<Item>& current() { return arenas_[frame_ & 1]; }
+    bool live(const Slot& s) const { return s.frame != 0 && s.frame + 1 >= frame_; }
+    std::size_t home(const Key& key) const;
+    void grow(std::size_t slots);
+
+    std::vector<Slot> slots_;  // open addressing, a power of two in size
+    std::array<std::vector<Item>, 2> arenas_;
+    std::uint64_t frame_ = 2;
+    std::size_t used_ = 0;          // slots used in this frame
+    Slot* recording_ = nullptr;     // the slot of the draw begun
+    std::size_t recording_at_ = 0;  // where its items start
+    bool enabled_ = true;
+  };
+
+  TextContext(collection::FontCollection fonts, std::size_t glyph_budget, bool keep_prepared_runs);
 
   void draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                  const tovu_gfx::Paint* paint, tovu_core::geom::Vec2 origin);
-  // Fills a glyph list the canvas hands out, so that a warm frame allocates none.
+  // Fills a glyph list the canvas hands out, so that a warm frame allocates none; keeps the
+  // look-ups in `prepared_` when `record` is set.
   tovu_gfx::GlyphRun glyph_run_for(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
                                    const tovu_gfx::Paint& paint,
                                    const raster::DeviceMapping& device,
-                                   tovu_core::geom::Vec2 origin);
+                                   tovu_core::geom::Vec2 origin, bool record);
+  // The same from kept items.
+  tovu_gfx::GlyphRun glyph_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
+                                    const tovu_gfx::Paint& paint,
+                                    std::span<const PreparedRuns::Item> items);
 
   collection::FontCollection fonts_;
   raster::GlyphCache glyphs_;
   shape::ShapePlanCache plans_;
   layout::LayoutCache layouts_;
   raster::MappingMemo mappings_;
+  PreparedRuns prepared_;
 };
 
 // The device size of text in 1/64 pixel, rounded half away from zero; 0 for negative or NaN.

@@ -83,12 +83,13 @@ void ContextState::request_redraw_at(Duration at) {
   if (!redraw_after || at < *redraw_after) redraw_after = at;
 }
 
-frame::Node ContextState::root_node() const {
+frame::Node ContextState::root_node() {
+  root_look = theme.base;
+  root_look.width = layout::Size::fraction(1);
+  root_look.height = layout::Size::fraction(1);
+  root_look.background = tovu_gfx::Paint::solid(theme.tokens.background);
   frame::Node root;
-  root.style = theme.base;
-  root.style.width = layout::Size::fraction(1);
-  root.style.height = layout::Size::fraction(1);
-  root.style.background = tovu_gfx::Paint::solid(theme.tokens.background);
+  root.style = frame::NodeStyle(root_look);
   root.id = kRootId;
   root.layer = frame::Node::kContentLayer;
   return root;
@@ -199,7 +200,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
 
   if (interaction.hovered) {
     if (std::optional<NodeIndex> i = done.index_of(*interaction.hovered)) {
-      out.cursor = static_cast<std::uint8_t>(done.tree.nodes[*i].style.cursor);
+      out.cursor = static_cast<std::uint8_t>(done.tree.nodes[*i].style->cursor);
     }
   }
 

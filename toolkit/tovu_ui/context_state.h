@@ -172,8 +172,10 @@ struct ContextState {
   // Lowers the redraw-after deadline to `at` (absolute frame time).
   void request_redraw_at(Duration at);
   bool pass_in_progress() const { return frame.has_value(); }
-  // The root node every pass starts from: the theme's base look over the whole viewport.
-  frame::Node root_node() const;
+  // The root node every pass starts from: the theme's base look over the whole viewport. Its
+  // look is `root_look`, which the tree copies when it restarts.
+  frame::Node root_node();
+  style::ResolvedStyle root_look;
 };
 
 // [SECTION] rules of the pass cycle

@@ -58,20 +58,21 @@ Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, N
   }
   const frame::Node& n = frame.nodes[node];
   if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
-    return extent_of(text.layout(t->text, n.style.text_style(), text_options(n.style, *t, width)));
+    return extent_of(
+        text.layout(t->text, n.style->text_style(), text_options(*n.style, *t, width)));
   }
   if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
-    return extent_of(layout_editor(text, n.style, e->editor, width));
+    return extent_of(layout_editor(text, *n.style, e->editor, width));
   }
   if (std::holds_alternative<frame::content::Icon>(n.content)) {
-    return {n.style.font_size, n.style.font_size};
+    return {n.style->font_size, n.style->font_size};
   }
   return {0, 0};
 }
 
 layout::NodeInputs node_inputs(const frame::Node& node,
                                std::optional<layout::LayoutKind> parent_kind) {
-  const style::ResolvedStyle& s = node.style;
+  const style::ResolvedStyle& s = *node.style;
   layout::NodeInputs in;
   in.min_width = s.min_width;
   in.max_width = s.max_width;
@@ -179,7 +180,7 @@ std::optional<NodeIndex> same_text_before(const frame::Node& n, NodeIndex i,
   if (!j || *j >= before.size()) return std::nullopt;
   const frame::Node& p = before[*j];
   const auto* pt = std::get_if<frame::content::Text>(&p.content);
-  if (!pt || pt->wrap != t->wrap || pt->text != t->text || !p.style.same_text_layout(n.style)) {
+  if (!pt || pt->wrap != t->wrap || pt->text != t->text || !p.style->same_text_layout(*n.style)) {
     return std::nullopt;
   }
   return j;
@@ -248,7 +249,7 @@ std::optional<NodeIndex> same_text_kept(const TextMemo::Slot& now, std::string_v
     case Verdict::Same:
       return j;
     default:
-      return previous.tree.nodes[*j].style.same_text_layout(n.style) ? j : std::nullopt;
+      return previous.tree.nodes[*j].style->same_text_layout(*n.style) ? j : std::nullopt;
   }
 }
 
@@ -307,7 +308,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
     slot.text_size = static_cast<std::uint32_t>(t->text.size());
     memo.texts += t->text;
-    slot.key = text_key(n.style);
+    slot.key = text_key(*n.style);
     if (!previous) continue;
     // Past 4 GiB of text the kept offsets no longer fit.
     if (memo.plain || memo.previous_texts.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -359,7 +360,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
           const frame::Node& n = frame.nodes[i];
           const auto& t = std::get<frame::content::Text>(n.content);
           out.text_layouts[i] =
-              text.layout(t.text, n.style.text_style(), text_options(n.style, t, inner));
+              text.layout(t.text, n.style->text_style(), text_options(*n.style, t, inner));
           slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
         }
         slot.laid_out = true;
@@ -367,8 +368,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
         out.text_sizes[i] = slot.laid_out_size;
       } else if (slot.content == TextMemo::Content::Editor) {
         const frame::Node& n = frame.nodes[i];
-        out.text_layouts[i] =
-            layout_editor(text, n.style, std::get<frame::content::Editor>(n.content).editor, inner);
+        out.text_layouts[i] = layout_editor(
+            text, *n.style, std::get<frame::content::Editor>(n.content).editor, inner);
         out.text_sizes[i] = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
       } else {
         out.text_layouts[i].reset();
@@ -378,9 +379,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
       const frame::Node& n = frame.nodes[i];
       if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {
         out.text_layouts[i] =
-            text.layout(t->text, n.style.text_style(), text_options(n.style, *t, inner));
+            text.layout(t->text, n.style->text_style(), text_options(*n.style, *t, inner));
       } else if (const auto* e = std::get_if<frame::content::Editor>(&n.content)) {
-        out.text_layouts[i] = layout_editor(text, n.style, e->editor, inner);
+        out.text_layouts[i] = layout_editor(text, *n.style, e->editor, inner);
       } else {
         out.text_layouts[i].reset();
       }

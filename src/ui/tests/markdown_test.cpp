@@ -160,7 +160,7 @@ TEST(ShowMarkdown, EachBlockAsLabels) {
   for (const Shown& s : shown) texts.push_back(s.text);
   ASSERT_EQ(texts, (std::vector<std::string>{"One", "Two", "Four", "Same", "Same", "\u2022", "item",
                                              "quote", "let x"}));
-  auto look = [&](std::size_t i) { return shown[i].node->style; };
+  auto look = [&](std::size_t i) { return *shown[i].node->style; };
   EXPECT_EQ(look(0).font_size, 17);
   EXPECT_EQ(look(1).font_size, 15);
   EXPECT_EQ(look(2).font_size, 14);

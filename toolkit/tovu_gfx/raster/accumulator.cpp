@@ -29,9 +29,9 @@ std::size_t to_index(float v) {
 }  // namespace
 
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
-  std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
-    // Only the written blocks of each written row.
+    // Only the written blocks of each written row; rows hold whole blocks.
     for (std::size_t r = 0; r < height_; ++r) {
       if (spans_[r].first >= spans_[r].second) continue;
       float* row = cells_.data() + r * stride;
@@ -39,8 +39,8 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
       for (std::size_t w = 0; w < words_; ++w) {
         for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
           std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-          std::size_t from = b * BLOCK;
-          std::fill(row + from, row + std::min(from + BLOCK, stride), 0.0f);
+          // A few stores in place, not a library call per block.
+          std::memset(row + b * BLOCK, 0, BLOCK * sizeof(float));
         }
         bits[w] = 0;
       }
@@ -51,9 +51,12 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   }
   width_ = width;
   height_ = height;
-  std::size_t need = (width_ + 2) * height_;
+  // Wide rows are padded to whole blocks, so that clearing and comparing never take part of
+  // one; the padding is never written and stays 0.
+  stride_ = width_ > BLOCK_CLEAR_MAX_WIDTH ? (width_ + 2 + BLOCK - 1) / BLOCK * BLOCK : width_ + 2;
+  std::size_t need = stride_ * height_;
   if (cells_.size() < need) cells_.resize(need, 0.0f);
-  std::size_t blocks = (width_ + 2 + BLOCK - 1) / BLOCK;
+  std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
@@ -80,13 +83,16 @@ inline bool same_64_bytes(const float* p, const float* q) {
 }  // namespace
 
 bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
+#if defined(__x86_64__)
+  if (avx2_) return same_blocks_avx2(a, b);
+#endif
   const std::uint64_t* ta = touched_row(a);
   const std::uint64_t* tb = touched_row(b);
   for (std::size_t w = 0; w < words_; ++w) {
     if (ta[w] != tb[w]) return false;
   }
   // Blocks neither row marked are zero in both.
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float* ra = row(a);
   const float* rb = row(b);
   for (std::size_t w = 0; w < words_; ++w) {
@@ -95,12 +101,53 @@ bool Accumulator::same_blocks(std::size_t a, std::size_t b) const {
       if (from + BLOCK <= stride) {
         if (!same_64_bytes(ra + from, rb + from)) return false;
       } else if (std::memcmp(ra + from, rb + from, (stride - from) * sizeof(float)) != 0) {
+        return false;  // a narrow row's last block, cut short
+      }
+    }
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+__attribute__((target("avx2"))) inline __m256i load(const float* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+}  // namespace
+
+// The same with a block in two 32-byte compares: rows between long vertical edges are compared
+// whole, a row at a time.
+__attribute__((target("avx2"))) bool Accumulator::same_blocks_avx2(std::size_t a,
+                                                                   std::size_t b) const {
+  const std::uint64_t* ta = touched_row(a);
+  const std::uint64_t* tb = touched_row(b);
+  const std::size_t words = words_;
+  for (std::size_t w = 0; w < words; ++w) {
+    if (ta[w] != tb[w]) return false;
+  }
+  const std::size_t stride = stride_;
+  const float* ra = row(a);
+  const float* rb = row(b);
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t m = ta[w]; m != 0; m &= m - 1) {
+      const std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
+      if (from + BLOCK <= stride) {
+        const __m256i diff =
+            _mm256_or_si256(_mm256_xor_si256(load(ra + from), load(rb + from)),
+                            _mm256_xor_si256(load(ra + from + 8), load(rb + from + 8)));
+        if (!_mm256_testz_si256(diff, diff)) return false;
+      } else if (std::memcmp(ra + from, rb + from, (stride - from) * sizeof(float)) != 0) {
         return false;
       }
     }
   }
   return true;
 }
+#else
+bool Accumulator::same_blocks_avx2(std::size_t a, std::size_t b) const {
+  return same_blocks(a, b);
+}
+#endif
 
 #if defined(__x86_64__)
 #define TOVU_ACC_INLINE __attribute__((always_inline)) inline
@@ -198,14 +245,16 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
   if (y_begin >= y_end) return;
 
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float slope = (qx - px) / (qy - py);
   float x = px;
   std::size_t y = y_begin;
   // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
-  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 1 && y_end - y_begin >= 16 &&
+  // Up to a slope of 2 a row takes at most four cells.
+  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 2 && y_end - y_begin >= 16 &&
       y_end <= (std::size_t{1} << 24) && width_ < (std::size_t{1} << 24)) {
-    y = add_rows_avx2(y, y_end, x, py, qy, slope, dir);
+    y = std::fabs(slope) <= 1 ? add_rows_avx2<false>(y, y_end, x, py, qy, slope, dir)
+                              : add_rows_avx2<true>(y, y_end, x, py, qy, slope, dir);
   }
   for (; y < y_end; ++y) {
     float fy = static_cast<float>(y);
@@ -256,7 +305,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
 TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, std::size_t y_end,
                                                            float x, float d) {
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   const float flo = std::floor(x);
   const std::size_t i0 = to_index(flo);
   const std::size_t i1 = to_index(std::ceil(x));
@@ -264,11 +313,21 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
   const float m = (x + x) * 0.5f - flo;
   const float a0 = d * (1 - m);
   const float a1 = d * m;
-  for (std::size_t y = y_begin; y < y_end; ++y) {
-    touch(y, i0, touch_end);
-    float* cell = cells_.data() + y * stride;
-    cell[i0] += a0;
-    cell[i0 + 1] += a1;
+  // touch's blocks and span, the same every row, worked out once: the two cells lie in one
+  // block or two neighbours. Locals, since a store to the bitmap might alias the members.
+  const std::size_t b0 = i0 / BLOCK, b1 = (touch_end - 1) / BLOCK;
+  const std::size_t w0 = b0 >> 6, w1 = b1 >> 6;
+  const std::uint64_t m0 = std::uint64_t{1} << (b0 & 63), m1 = std::uint64_t{1} << (b1 & 63);
+  const std::size_t words = words_;
+  std::uint64_t* bits = touched_.data() + y_begin * words;
+  Span* sp = spans_.data() + y_begin;
+  float* cell = cells_.data() + y_begin * stride + i0;
+  for (std::size_t y = y_begin; y < y_end; ++y, bits += words, ++sp, cell += stride) {
+    bits[w0] |= m0;
+    bits[w1] |= m1;
+    *sp = {std::min(sp->first, i0), std::max(sp->second, touch_end)};
+    cell[0] += a0;
+    cell[1] += a1;
   }
   return y_end;
 }
@@ -378,6 +437,67 @@ __attribute__((target("avx2"))) inline RowLanes row_lanes(__m256 x, __m256 fy, _
   return r;
 }
 
+// row_lanes for rows up to four cells wide (|slope| <= 2): the cells i0 .. i0 + 3 get c0 .. c3,
+// the fourth as add_piece's walk gives it when it crosses two cell borders. `ok` marks the
+// lanes whose row is at most four cells wide and ends inside the row's cells.
+struct RowLanes4 {
+  __m256 xn;
+  __m256i i0, touch_end;
+  __m256 c0, c1, c2, c3;
+  __m256i ok;
+};
+
+__attribute__((target("avx2"))) inline RowLanes4 row_lanes4(__m256 x, __m256 fy, __m256 py,
+                                                            __m256 qy, __m256 slope, __m256 dir,
+                                                            __m256 w, __m256i wi) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f);
+  const __m256i one_i = _mm256_set1_epi32(1);
+  RowLanes4 r;
+  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
+  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
+  const __m256 d = _mm256_mul_ps(dy, dir);
+  const __m256 lo = min_of(x, r.xn);
+  const __m256 hi = max_of(x, r.xn);
+  const __m256 flo = _mm256_round_ps(lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256 ceil_hi = _mm256_round_ps(hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  r.i0 = _mm256_cvttps_epi32(flo);
+  const __m256i i1 = _mm256_cvttps_epi32(ceil_hi);
+  const __m256i i0_1 = _mm256_add_epi32(r.i0, one_i);
+  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(i0_1, i1), one_i);
+  const __m256i i0_2 = _mm256_add_epi32(i0_1, one_i);
+  const __m256i i0_3 = _mm256_add_epi32(i0_2, one_i);
+  // i1 <= i0 + 3, and i0 + 3 at most width + 1, the row's last cell.
+  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_3, one_i), i1),
+                          _mm256_cmpgt_epi32(wi, i0_1));
+  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_2));
+  const __m256 three = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_3));
+  // Within one cell column.
+  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), flo);
+  const __m256 a_c0 = _mm256_mul_ps(d, _mm256_sub_ps(one, m));
+  const __m256 a_c1 = _mm256_mul_ps(d, m);
+  // Across two or three cell columns.
+  const __m256 g = _mm256_div_ps(one, _mm256_sub_ps(hi, lo));
+  const __m256 f0 = _mm256_sub_ps(lo, flo);
+  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(hi, ceil_hi), one);
+  const __m256 gh = _mm256_mul_ps(g, half);
+  const __m256 rest0 = _mm256_sub_ps(one, f0);
+  const __m256 a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
+  const __m256 am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
+  const __m256 d_am = _mm256_mul_ps(d, am);
+  const __m256 b_c1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a0), am));
+  // Three columns: a1 and a2 = a1 + g * (i1 - i0 - 3), that is g * 0.
+  const __m256 a1 = _mm256_mul_ps(g, _mm256_sub_ps(_mm256_set1_ps(1.5f), f0));
+  const __m256 a2 = _mm256_add_ps(a1, _mm256_mul_ps(g, zero));
+  const __m256 t_c1 = _mm256_mul_ps(d, _mm256_sub_ps(a1, a0));
+  const __m256 t_c2 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a2), am));
+  const __m256 wide = _mm256_or_ps(two, three);
+  r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), wide);
+  r.c1 = _mm256_blendv_ps(_mm256_blendv_ps(a_c1, b_c1, two), t_c1, three);
+  r.c2 = _mm256_blendv_ps(_mm256_blendv_ps(zero, d_am, two), t_c2, three);
+  r.c3 = _mm256_blendv_ps(zero, d_am, three);
+  return r;
+}
+
 // The bits of the blocks holding cells i0 and end - 1, in a row of at most 32 blocks.
 static_assert(Accumulator::BLOCK == 16);
 __attribute__((target("avx2"))) inline __m256i block_bits(__m256i i0, __m256i end) {
@@ -457,7 +577,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const unsigned two_bits =
       static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
 
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   float* const cells = cells_.data();
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
@@ -558,6 +678,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   }
 }
 
+template <bool Four>
 __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     std::size_t y, std::size_t y_end, float& x_io, float py, float qy, float slope, float dir) {
   const float W = static_cast<float>(width_);
@@ -567,7 +688,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
   const __m256 vslope = _mm256_set1_ps(slope), vdir = _mm256_set1_ps(dir);
   const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 zero = _mm256_setzero_ps();
-  const std::size_t stride = width_ + 2;
+  const std::size_t stride = stride_;
   float* const cells = cells_.data();
   std::uint64_t* const touched = touched_.data();
   Span* const spans = spans_.data();
@@ -588,17 +709,28 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     const __m256 clamped =
         _mm256_or_ps(_mm256_cmp_ps(next, zero, _CMP_LT_OQ), _mm256_cmp_ps(w, next, _CMP_LT_OQ));
     const __m256 xv = _mm256_setr_ps(xs[0], xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7]);
-    const RowLanes r = row_lanes(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+    struct {
+      __m256i i0, touch_end, ok;
+      __m256 c0, c1, c2, c3;
+    } r;
+    if constexpr (Four) {
+      const RowLanes4 l = row_lanes4(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+      r = {l.i0, l.touch_end, l.ok, l.c0, l.c1, l.c2, l.c3};
+    } else {
+      const RowLanes l = row_lanes(xv, fy, vpy, vqy, vslope, vdir, w, wi);
+      r = {l.i0, l.touch_end, l.ok, l.c0, l.c1, l.c2, _mm256_setzero_ps()};
+    }
     if (_mm256_movemask_ps(_mm256_castsi256_ps(r.ok)) != 0xff || _mm256_movemask_ps(clamped) != 0) {
       break;
     }
     alignas(32) std::int32_t i0[8], te[8];
-    alignas(32) float c0[8], c1[8], c2[8];
+    alignas(32) float c0[8], c1[8], c2[8], c3[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), r.i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(te), r.touch_end);
     _mm256_store_ps(c0, r.c0);
     _mm256_store_ps(c1, r.c1);
     _mm256_store_ps(c2, r.c2);
+    if constexpr (Four) _mm256_store_ps(c3, r.c3);
     for (std::size_t k = 0; k < 8; ++k) {
       const std::size_t row = y + k;
       const auto first = static_cast<std::size_t>(i0[k]);
@@ -613,6 +745,7 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       cell[0] += c0[k];
       cell[1] += c1[k];
       cell[2] += c2[k];
+      if constexpr (Four) cell[3] += c3[k];
     }
     x = xs[8];
   }
@@ -670,7 +803,7 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   std::size_t i = 0;
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
-    const bool narrow = width_ + 2 <= 32 * BLOCK && (width_ + 2) * height_ < (std::size_t{1} << 31);
+    const bool narrow = stride_ <= 32 * BLOCK && stride_ * height_ < (std::size_t{1} << 31);
     // A batch's row marks cells below width + 1 alone (a cell past them takes only +0), so
     // width 31 still fits one 32-bit mask.
     const bool tiny = narrow && width_ + 1 <= 32;
@@ -695,6 +828,7 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
   }
 }
 #else
+template <bool>
 std::size_t Accumulator::add_rows_avx2(std::size_t y, std::size_t, float&, float, float, float,
                                        float) {
   return y;

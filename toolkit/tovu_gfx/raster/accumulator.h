@@ -32,7 +32,7 @@ class Accumulator {
 
   std::size_t width() const { return width_; }
   std::size_t height() const { return height_; }
-  const float* row(std::size_t r) const { return cells_.data() + r * (width_ + 2); }
+  const float* row(std::size_t r) const { return cells_.data() + r * stride_; }
   Span span(std::size_t r) const {
     const Span s = spans_[r];
     return s.first < s.second ? s : Span{0, 0};
@@ -57,7 +57,7 @@ class Accumulator {
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
     const float* cells = row(r);
-    const std::size_t stride = width_ + 2;
+    const std::size_t stride = stride_;
     for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
         const std::size_t from = (w * 64 + static_cast<std::size_t>(std::countr_zero(m))) * BLOCK;
@@ -90,19 +90,27 @@ class Accumulator {
   void touch(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
+  bool same_blocks_avx2(std::size_t a, std::size_t b) const;
   // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
   // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
   // within three cells and left of the grid's last column: add_piece's cells, with x carried
   // row to row as it carries it. Returns the first row not done; x is the column there.
-  std::size_t add_rows_avx2(std::size_t y, std::size_t y_end, float& x, float py, float qy,
-                            float slope, float dir);
+  // Four: |slope| <= 2, rows of up to four cells.
+  template <bool Four>
+#if defined(__x86_64__)
+  __attribute__((target("avx2")))
+#endif
+  std::size_t
+  add_rows_avx2(std::size_t y, std::size_t y_end, float& x, float py, float qy, float slope,
+                float dir);
 
   std::vector<float> cells_;
   // An unwritten row's span is {SIZE_MAX, 0}, so that marking cells is a min and a max.
   std::vector<Span> spans_;
   std::size_t width_ = 0;
   std::size_t height_ = 0;
+  std::size_t stride_ = 2;  // cells a row: width + 2, padded to whole blocks on wide rows
   std::vector<std::uint64_t> touched_;
   // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
   // between calls.

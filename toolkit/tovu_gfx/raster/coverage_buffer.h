@@ -41,6 +41,16 @@ class CoverageBuffer {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_), zeroed);
     clear_stale(r);
   }
+  // write_row_over in two steps, for writers that cannot take a callable (one built for
+  // another instruction set): the row's bytes and whether they are all 0, then its span.
+  std::span<std::uint8_t> begin_row_over(std::size_t r, bool& zeroed) {
+    zeroed = r >= stale_.size() || stale_[r].first >= stale_[r].second;
+    return {data_.data() + r * width_, width_};
+  }
+  void end_row_over(std::size_t r, Span span) {
+    spans_[r] = span;
+    clear_stale(r);
+  }
   // Row r as a copy of row `from`'s span, for write_row_over's rows.
   void copy_row_over(std::size_t r, std::size_t from);
 

@@ -145,6 +145,49 @@ __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span s
 }
 #endif
 
+// The optimised rows: a row repeating the one above is copied, the others converted with
+// their written blocks. One call for all rows, so that no row pays for a call of its own.
+template <FillRule Rule>
+#if defined(__x86_64__)
+__attribute__((always_inline))
+#endif
+inline void
+convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
+  const std::size_t h = acc.height();
+  for (std::size_t r = 0; r < h; ++r) {
+    // On large shapes a row's cells were written long before and have left the cache.
+    if (r + 4 < h) acc.prefetch_row(r + 4);
+    // Rows between straight vertical edges repeat: the same cells give the same bytes.
+    if (r > 0 && acc.same_row(r - 1, r)) {
+      coverage.copy_row_over(r, r - 1);
+      continue;
+    }
+    bool zeroed = false;
+    const std::span<std::uint8_t> out = coverage.begin_row_over(r, zeroed);
+    coverage.end_row_over(
+        r, convert_row_fast<Rule>(acc.row(r), acc.span(r), out, acc.touched_row(r), zeroed));
+  }
+}
+
+void convert_rows_body(const Accumulator& acc, CoverageBuffer& coverage, FillRule rule) {
+  if (rule == FillRule::NonZero) {
+    convert_rows_fast<FillRule::NonZero>(acc, coverage);
+  } else {
+    convert_rows_fast<FillRule::EvenOdd>(acc, coverage);
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void convert_rows_avx2(const Accumulator& acc,
+                                                       CoverageBuffer& coverage, FillRule rule) {
+  if (rule == FillRule::NonZero) {
+    convert_rows_fast<FillRule::NonZero>(acc, coverage);
+  } else {
+    convert_rows_fast<FillRule::EvenOdd>(acc, coverage);
+  }
+}
+#endif
+
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
@@ -210,19 +253,13 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   }
   // Every row's span is written whole, so the last fill's bytes need not be cleared first.
   coverage_.reset_for_rows(target);
-  for (std::size_t r = 0; r < h; ++r) {
-    // On large shapes a row's cells were written long before and have left the cache.
-    if (r + 4 < h) accumulator_.prefetch_row(r + 4);
-    // Rows between straight vertical edges repeat: the same cells give the same bytes.
-    if (r > 0 && accumulator_.same_row(r - 1, r)) {
-      coverage_.copy_row_over(r, r - 1);
-      continue;
-    }
-    coverage_.write_row_over(r, [&](std::span<std::uint8_t> out, bool zeroed) {
-      return convert_row(accumulator_.row(r), accumulator_.span(r), rule, out,
-                         accumulator_.touched_row(r), zeroed);
-    });
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2) {
+    convert_rows_avx2(accumulator_, coverage_, rule);
+    return coverage_;
   }
+#endif
+  convert_rows_body(accumulator_, coverage_, rule);
   return coverage_;
 }
 

@@ -1,8 +1,14 @@
 #include "tovu_text/layout/text_layout.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace tovu_text::layout {
+namespace {
+
+std::atomic<std::uint64_t> next_layout_id{1};
+
+}  // namespace
 
 ScaledMetrics ScaledMetrics::of(const Font& font, float size) {
   const FontMetrics& m = font.metrics();
@@ -36,6 +42,7 @@ TextLayout TextLayout::create(std::vector<Line> lines, std::vector<PositionedRun
   data->text_len = text_len;
   data->rtl = rtl;
   data->truncated = truncated;
+  data->id = next_layout_id.fetch_add(1, std::memory_order_relaxed);
   return TextLayout(std::move(data));
 }
 

@@ -21,6 +21,7 @@ struct LayoutData {
   std::size_t text_len = 0;
   bool rtl = false;
   bool truncated = false;
+  std::uint64_t id = 0;  // process-unique from 1: names the layout in caches of drawn glyphs
 };
 
 // A finished layout, shared and never changed.

@@ -37,6 +37,8 @@ struct DeviceMapping {
 class MappingMemo {
  public:
   const DeviceMapping& of(const tovu_gfx::Canvas& canvas);
+  // The bits of the transform and scale the last mapping was made from.
+  const std::array<std::uint32_t, 7>& made_from() const { return made_from_; }
 
  private:
   std::array<std::uint32_t, 7> made_from_{};

@@ -75,6 +75,7 @@ void GlyphCache::evict(const GlyphKey& keep) {
     entries_.erase(it);
   }
   recent_.clear();
+  ++evictions_;
 }
 
 }  // namespace tovu_text::raster

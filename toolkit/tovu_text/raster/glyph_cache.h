@@ -32,6 +32,15 @@ class GlyphCache {
   // until the next call.
   const CacheEntry& get(const GlyphKey& key, const Font& font);
 
+  // Marks an entry the caller kept from get() as used now, as a hit of get() would. Valid
+  // while evictions() is what it was when the entry was got.
+  void touch(const CacheEntry& entry) {
+    // The entry lives in the table, which is not const.
+    const_cast<CacheEntry&>(entry).last_used = ++tick_;
+  }
+  // Evictions so far: entries stay where get() left them while this holds still.
+  std::uint64_t evictions() const { return evictions_; }
+
   std::size_t size() const { return entries_.size(); }
   std::size_t bytes() const { return bytes_; }
   std::uint64_t tick() const { return tick_; }
@@ -72,6 +81,7 @@ class GlyphCache {
 
   std::unordered_map<GlyphKey, CacheEntry, GlyphKeyHash> entries_;
   std::uint64_t tick_ = 0;
+  std::uint64_t evictions_ = 0;
   std::size_t bytes_ = 0;
   std::size_t budget_;
   Recent recent_;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <string_view>
 
 #include "test_support/alloc_counter.h"
@@ -431,6 +432,158 @@ TEST(TextContext, AWarmFrameAllocatesNothingInTheTextEngine) {
     canvas_own = counter.count();
   }
   EXPECT_EQ(drawing, canvas_own);
+}
+
+// Draws kept from earlier ones answer as placing and looking up every glyph anew: the same
+// commands, masks and positions bit for bit, and the same glyph cache use (ticks, entries,
+// evictions), over random draws that repeat layouts, origins and transforms under a budget that
+// evicts often, with frames ending now and then.
+TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
+  auto make = [](bool keep) {
+    return TextContext::with_fonts(collection::FontCollection::with_bundled_fonts(), 20000, keep);
+  };
+  TextContext kept = make(true), plain = make(false);
+  layout::TextStyle underlined;
+  underlined.underline = true;
+  layout::TextStyle big;
+  big.size = 300;
+  const layout::TextSpan spans[] = {{underlined, {0, 4}}};
+  layout::LayoutOptions wrapped = options();
+  wrapped.width = 70;
+  struct Made {
+    TextLayout kept, plain;
+  };
+  std::vector<Made> layouts;
+  auto add = [&](std::string_view text, const layout::TextStyle& style,
+                 std::span<const layout::TextSpan> with, const layout::LayoutOptions& o) {
+    layouts.push_back(
+        {kept.layout_spans(text, style, with, o), plain.layout_spans(text, style, with, o)});
+  };
+  add("Play", layout::TextStyle{}, {}, options());
+  add("Geometry Dash 2.206 ready", layout::TextStyle{}, spans, wrapped);
+  add("\u05e9\u05dc\u05d5\u05dd mods 12", layout::TextStyle{}, spans, options());
+  add("Ab", big, {}, options());
+  add("", layout::TextStyle{}, {}, options());
+  add("  ", layout::TextStyle{}, {}, options());
+  const float origins[] = {0,      10.3f, 10.55f, -3.2f,
+                           7.125f, 1e-3f, -0.0f,  std::numeric_limits<float>::quiet_NaN()};
+  const Transform transforms[] = {Transform::IDENTITY, Transform::translate(0.5f, 3),
+                                  Transform::scale(2), Transform::rotate(0.3f)};
+  const float scales[] = {1, 2, 1.5f};
+  const Paint shadow = Paint::solid(tovu_gfx::Color::from_rgba8(0, 0, 0, 128));
+  std::mt19937 rng(23);
+  std::size_t glyph_commands = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const std::size_t i = rng() % layouts.size();
+    const float x = origins[rng() % 4 == 0 ? rng() % 8 : rng() % 3];
+    const float y = origins[rng() % 3];
+    const Transform& t = transforms[rng() % 8 == 0 ? rng() % 4 : 0];
+    const float scale = scales[rng() % 6 == 0 ? rng() % 3 : 0];
+    const bool in_shadow = rng() % 5 == 0;
+    Canvas a(scale), b(scale);
+    a.push_transform(t);
+    b.push_transform(t);
+    if (in_shadow) {
+      kept.draw_layout_in(a, layouts[i].kept, x, y, shadow);
+      plain.draw_layout_in(b, layouts[i].plain, x, y, shadow);
+    } else {
+      kept.draw_layout(a, layouts[i].kept, x, y);
+      plain.draw_layout(b, layouts[i].plain, x, y);
+    }
+    ASSERT_EQ(a.commands().size(), b.commands().size()) << k;
+    for (std::size_t c = 0; c < a.commands().size(); ++c) {
+      const auto* ga = std::get_if<cmd::Glyphs>(&a.commands()[c]);
+      const auto* gb = std::get_if<cmd::Glyphs>(&b.commands()[c]);
+      ASSERT_EQ(ga != nullptr, gb != nullptr) << k;
+      if (!ga) {
+        // Outlines and lines at a NaN origin hold NaN, which equals nothing.
+        ASSERT_EQ(a.commands()[c].index(), b.commands()[c].index()) << k;
+        if (!std::isnan(x)) {
+          ASSERT_EQ(a.commands()[c], b.commands()[c]) << k;
+        }
+        continue;
+      }
+      ++glyph_commands;
+      ASSERT_EQ(ga->run.paint, gb->run.paint) << k;
+      ASSERT_EQ(ga->run.glyphs.size(), gb->run.glyphs.size()) << k;
+      EXPECT_EQ(ga->run.glyphs.capacity(), gb->run.glyphs.capacity()) << k;
+      for (std::size_t g = 0; g < ga->run.glyphs.size(); ++g) {
+        const tovu_gfx::Glyph& p = ga->run.glyphs[g];
+        const tovu_gfx::Glyph& q = gb->run.glyphs[g];
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(q.x)) << k;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(q.y)) << k;
+        ASSERT_EQ(p.mask.width(), q.mask.width()) << k;
+        ASSERT_EQ(p.mask.coverage(), q.mask.coverage()) << k;
+      }
+    }
+    ASSERT_EQ(kept.glyph_cache().tick(), plain.glyph_cache().tick()) << k;
+    ASSERT_EQ(kept.glyph_cache().size(), plain.glyph_cache().size()) << k;
+    ASSERT_EQ(kept.glyph_cache().bytes(), plain.glyph_cache().bytes()) << k;
+    if (rng() % 16 == 0) {
+      kept.end_frame();
+      plain.end_frame();
+    }
+  }
+  EXPECT_GT(glyph_commands, 1000u);
+  // Every entry either holds was last used at the same tick. Each context has fonts of its own.
+  std::size_t compared = 0;
+  for (const Made& m : layouts) {
+    ASSERT_EQ(m.kept.runs().size(), m.plain.runs().size());
+    for (std::size_t r = 0; r < m.kept.runs().size(); ++r) {
+      const PositionedRun& run = m.kept.runs()[r];
+      const std::uint64_t plain_font = m.plain.runs()[r].font.id();
+      for (const float scale : {1.0f, 1.5f, 2.0f, 3.0f, 4.0f}) {
+        for (const layout::PositionedGlyph& g : run.glyphs) {
+          for (std::uint8_t step = 0; step < 4; ++step) {
+            raster::GlyphKey key{run.font.id(), size_key(run.size, scale), g.glyph, step};
+            const raster::CacheEntry* p = kept.glyph_cache().find(key);
+            key.font_id = plain_font;
+            const raster::CacheEntry* q = plain.glyph_cache().find(key);
+            ASSERT_EQ(p != nullptr, q != nullptr);
+            if (!p) continue;
+            EXPECT_EQ(p->last_used, q->last_used);
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 20u);
+}
+
+// Drawn onto a canvas restarted from the last frame's list, as the UI draws, a warm frame
+// allocates nothing, also while some of its text moves from frame to frame.
+TEST(TextContext, AWarmFrameOntoARestartedCanvasAllocatesNothing) {
+  TextContext ctx = TextContext::create();
+  layout::TextStyle underlined;
+  underlined.underline = true;
+  const layout::TextSpan spans[] = {{underlined, {0, 4}}};
+  std::vector<TextLayout> labels;
+  for (int i = 0; i < 40; ++i) {
+    const std::string text = "Instance " + std::to_string(i) + " \u2014 2.2" + std::to_string(i);
+    labels.push_back(ctx.layout_spans(text, layout::TextStyle{}, spans, options()));
+  }
+  float scrolled = 0;
+  Canvas canvas(2);
+  tovu_gfx::DisplayList last;
+  auto frame = [&] {
+    canvas.restart(2, std::move(last));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const float y = 20.0f * static_cast<float>(i);
+      ctx.draw_layout(canvas, labels[i], 8, y);
+      // A scrolled copy moves by a fraction of a pixel every frame.
+      ctx.draw_layout(canvas, labels[i], 300, y - scrolled);
+    }
+    scrolled += 3.25f;
+    ctx.end_frame();
+    last = std::move(canvas).finish();
+  };
+  for (int i = 0; i < 6; ++i) frame();
+  for (int i = 0; i < 3; ++i) {
+    test_support::AllocationCounter counter;
+    frame();
+    EXPECT_EQ(counter.count(), 0u) << i;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,16 @@
 
 namespace tovu_ui::frame {
 
+style::ResolvedStyle& StyleStore::keep(const style::ResolvedStyle& look) {
+  if (used_ == blocks_.size() * kBlock) {
+    blocks_.push_back(std::make_unique<style::ResolvedStyle[]>(kBlock));
+  }
+  style::ResolvedStyle& slot = blocks_[used_ / kBlock][used_ % kBlock];
+  used_ += 1;
+  slot = look;
+  return slot;
+}
+
 FrameTree FrameTree::with_root(Node root) {
   FrameTree tree;
   tree.restart(std::move(root));
@@ -40,6 +50,9 @@ void FrameTree::restart(Node root) {
     }
     nodes.pop_back();
   }
+  // A root referring to one of the previous pass's slots is read before anything overwrites it.
+  styles.clear();
+  root.style = NodeStyle(styles.keep(*root.style));
   ids.clear();
   repeated.clear();
   answered.clear();

@@ -40,9 +40,29 @@ struct Append {
   bool check_position = false;
 };
 
+// The looks a pass's nodes refer to. A kept look stays where it is until the tree restarts, even
+// when the tree is moved; the slots outlive a restart, so the next pass copies into storage whose
+// lists have already grown.
+class StyleStore {
+ public:
+  // A copy of `look` in the next free slot.
+  style::ResolvedStyle& keep(const style::ResolvedStyle& look);
+  // Frees every slot (their storage stays).
+  void clear() { used_ = 0; }
+  std::size_t size() const { return used_; }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+  std::vector<std::unique_ptr<style::ResolvedStyle[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
 // The nodes one pass builds, flat and append-only; parents come before their children.
 struct FrameTree {
   std::vector<Node> nodes;
+  // The looks the nodes refer to: one for each look resolved in the pass, shared by the nodes
+  // that resolve alike.
+  StyleStore styles;
   IdRegistry ids;
   std::vector<bool> repeated;
   std::vector<AnsweredRect> answered;
@@ -58,9 +78,10 @@ struct FrameTree {
   std::vector<std::string> spare_texts;
   std::vector<std::string> spare_names;
 
-  // A tree holding just the root; the root's id is registered.
+  // A tree holding just the root; the root's id is registered and its look kept by the tree.
   static FrameTree with_root(Node root);
-  // The same in place: the lists and tables keep what they have grown to.
+  // The same in place: the lists and tables keep what they have grown to. The previous pass's
+  // looks are dropped, so nothing may read its nodes any more.
   void restart(Node root);
 
   // Adds a style for every descendant of `node` built after it.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,23 +68,61 @@ struct Icon {
 using NodeContent =
     std::variant<content::None, content::Text, content::Editor, content::Drawing, content::Icon>;
 
+// A node's resolved look. A node built through a Ui refers to a look its tree keeps, shared by
+// the nodes of the pass that resolve alike, so the look is read through `->` and never written in
+// place; a node built by hand (the root, tests) may own its look instead.
+class NodeStyle {
+ public:
+  NodeStyle() = default;  // the default look
+  // Refers to `kept`, which must outlive every read through this node.
+  explicit NodeStyle(const style::ResolvedStyle& kept) : at_(&kept) {}
+  NodeStyle(NodeStyle&& other) noexcept { *this = std::move(other); }
+  NodeStyle& operator=(NodeStyle&& other) noexcept {
+    at_ = std::exchange(other.at_, &default_look());
+    own_ = std::move(other.own_);
+    return *this;
+  }
+  // Owns `look` from now on.
+  NodeStyle& operator=(style::ResolvedStyle look) {
+    own_ = std::make_unique<style::ResolvedStyle>(std::move(look));
+    at_ = own_.get();
+    return *this;
+  }
+
+  const style::ResolvedStyle& operator*() const { return *at_; }
+  const style::ResolvedStyle* operator->() const { return at_; }
+  // The look to change by hand: a look shared with other nodes is copied into one of its own
+  // first. The frame's build never calls it (it allocates).
+  style::ResolvedStyle& edit() {
+    if (!own_) *this = *at_;
+    return *own_;
+  }
+  // Whether the node owns its look rather than referring to a kept one.
+  bool owns() const { return own_ != nullptr; }
+
+  // Two nodes look alike when their looks are equal, shared or not.
+  friend bool operator==(const NodeStyle& a, const NodeStyle& b) { return *a.at_ == *b.at_; }
+
+ private:
+  static const style::ResolvedStyle& default_look() {
+    static const style::ResolvedStyle look;
+    return look;
+  }
+
+  const style::ResolvedStyle* at_ = &default_look();
+  std::unique_ptr<style::ResolvedStyle> own_;
+};
+
 // One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
 // and the expanded state of its access record are written afterwards.
 struct Node {
-  style::ResolvedStyle style;
-  access::AccessNode access;
-  NodeContent content;
+  // What every pass over the nodes reads comes first and the bulky, rarely used parts last: a
+  // frame's nodes are too many to stay in cache, so each pass pays for the lines it touches.
+  NodeStyle style;
   std::vector<NodeIndex> children;
-  // Styles for every descendant built after them, added through FrameTree::add_scoped_style
-  // (which marks the tree as having some); nothing in the toolkit adds any.
-  std::vector<style::Style> scoped_styles;
-  std::optional<style::Variant> variant;
-  style::WidgetKind kind;
-  std::optional<NodeIndex> parent;
-  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
-  std::optional<style::presence_motion::EnterMotion> enter;
-  Id id;
   std::unique_ptr<layout::GridTracks> grid_tracks;
+  std::optional<NodeIndex> parent;
+  Id id;
   Vec2 scroll_offset;
   std::uint8_t scroll_axes = 0;    // 0 vertical only, 1 horizontal only, else both
   std::uint8_t scroll_motion = 2;  // 0 viewport at rest, 1 viewport moving, 2 no viewport
@@ -94,6 +133,15 @@ struct Node {
   bool initial_focus = false;
   bool takes_text_input = false;
   std::uint8_t layer = kContentLayer;
+  style::WidgetKind kind;
+  NodeContent content;
+  access::AccessNode access;
+  std::optional<style::Variant> variant;
+  // Styles for every descendant built after them, added through FrameTree::add_scoped_style
+  // (which marks the tree as having some); nothing in the toolkit adds any.
+  std::vector<style::Style> scoped_styles;
+  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
+  std::optional<style::presence_motion::EnterMotion> enter;
 
   static constexpr std::uint8_t kContentLayer = 1;
   static constexpr std::uint8_t kNeverHitLayer = 6;

@@ -102,10 +102,10 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
 
     // The style's transform turns about the rectangle's centre.
     std::optional<Transform> parent_t = same_layer ? out.transforms[*same_layer] : std::nullopt;
-    if (node.style.transform) {
+    if (node.style->transform) {
       Vec2 c = r.center();
       Transform local = Transform::translate(-c.x, -c.y)
-                            .then(*node.style.transform)
+                            .then(*node.style->transform)
                             .then(Transform::translate(c.x, c.y));
       out.transforms[i] = parent_t ? local.then(*parent_t) : local;
     } else {
@@ -117,8 +117,8 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
     mine.clips = inherited.clips;
     mine.bound = inherited.bound;
     mine.scroll = scroll_here;
-    if (node.style.clip) {
-      Rect box = padding_box(r, node.style);
+    if (node.style->clip) {
+      Rect box = padding_box(r, *node.style);
       if (t) {
         std::optional<Transform> inv = usable_inverse(*t);
         mine.clips.push_back(HitClip{inv ? HitClipKind::Transformed : HitClipKind::Opaque,
@@ -140,7 +140,7 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects, RetainedFram
       target.node = i;
       target.senses = node.senses;
       target.layer = node.layer;
-      const auto& cr = node.style.corner_radii;
+      const auto& cr = node.style->corner_radii;
       target.shape = RoundedRect::make(r, {cr[0], cr[1], cr[2], cr[3]});
       target.transform = t;
       if (node.is_viewport()) {
@@ -233,7 +233,7 @@ void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
 std::optional<PreviousText> RetainedFrame::previous_text(Id id) const {
   std::optional<NodeIndex> i = index_of(id);
   if (!i) return std::nullopt;
-  const style::ResolvedStyle& s = tree.nodes.at(*i).style;
+  const style::ResolvedStyle& s = *tree.nodes.at(*i).style;
   const Rect& r = rects.rects.at(*i);
   PreviousText out;
   out.style = s.text_style();

@@ -30,7 +30,7 @@ void DebugOverlay::paint(tovu_gfx::Canvas& canvas, const frame::RetainedFrame& f
   const auto& nodes = frame.tree.nodes;
   if (show_boxes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const style::ResolvedStyle& s = nodes[i].style;
+      const style::ResolvedStyle& s = *nodes[i].style;
       const Rect r = frame.rects.rects.at(i);
       const auto& b = s.border.widths;
       const auto& p = s.padding;

@@ -28,10 +28,10 @@ tl::LayoutOptions editor_options(const frame::EditorContent& editor,
 
 void draw_placeholder(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text,
                       const frame::Node& node, const frame::EditorContent& editor, Vec2 origin) {
-  tl::TextStyle style = node.style.text_style();
+  tl::TextStyle style = node.style->text_style();
   style.paint = tovu_gfx::Paint::solid(editor.placeholder_color);
   const tl::LayoutOptions options{.width = std::nullopt,
-                                  .align = align_of(node.style),
+                                  .align = align_of(*node.style),
                                   .wrap = tl::WrapMode::NoWrap,
                                   .max_lines = std::nullopt,
                                   .overflow = tl::TextOverflow::Clip,
@@ -46,8 +46,8 @@ void paint_editor(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const 
                   const tl::TextLayout* frame_layout, float scale) {
   std::optional<tl::TextLayout> own;
   if (!frame_layout) {
-    own = text.layout_spans(editor.text, node.style.text_style(), editor.spans,
-                            editor_options(editor, node.style, content_box));
+    own = text.layout_spans(editor.text, node.style->text_style(), editor.spans,
+                            editor_options(editor, *node.style, content_box));
   }
   const tl::TextLayout& layout = frame_layout ? *frame_layout : *own;
 
@@ -68,7 +68,7 @@ void paint_editor(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const 
     draw_placeholder(canvas, text, node, editor, o);
   }
 
-  const tovu_gfx::Paint& ink = node.style.text_paint;
+  const tovu_gfx::Paint& ink = node.style->text_paint;
   if (editor.composition) {
     for (const Rect& r : layout.range_rects(editor.composition->start, editor.composition->end)) {
       canvas.fill(ink, Rect{{r.min.x + o.x, r.max.y - 2 + o.y}, {r.max.x + o.x, r.max.y + o.y}});

@@ -194,7 +194,7 @@ Rect padding_box_of(const Rect& r, const style::ResolvedStyle& s) {
 // The node's own drawing, its children aside; none when it cannot be bounded here.
 std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::TextLayout* layout,
                             const Vec2* layout_size) {
-  const style::ResolvedStyle& s = n.style;
+  const style::ResolvedStyle& s = *n.style;
   if (n.enter || s.transform || s.exit ||
       std::holds_alternative<frame::content::Drawing>(n.content) ||
       std::holds_alternative<frame::content::Editor>(n.content) || !finite(given)) {
@@ -305,7 +305,7 @@ void paint_text_shadows(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text,
 
 void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const frame::Node& node,
                    const Rect& rect, const tl::TextLayout* layout, float scale) {
-  const style::ResolvedStyle& s = node.style;
+  const style::ResolvedStyle& s = *node.style;
   std::visit(common::Overloaded{
                  [](const frame::content::None&) {},
                  [&](const frame::content::Text& t) {
@@ -377,7 +377,7 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     const Rect& rect = frame.rects.rects[i];
     out[i] = own_ink(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
     InkLink& link = links[i];
-    const style::ResolvedStyle& s = node.style;
+    const style::ResolvedStyle& s = *node.style;
     link.keep = i > 0 && s.exit.has_value();
     link.has_parent = parent && *parent < i;
     link.parent = parent ? *parent : 0;
@@ -446,7 +446,7 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
   thread_local std::vector<bool> keep;
   keep.assign(n, false);
   for (std::size_t i = n; i-- > 1;) {
-    if (nodes[i].style.exit) keep[i] = true;
+    if (nodes[i].style->exit) keep[i] = true;
     const std::optional<NodeIndex> parent = nodes[i].parent;
     if (!parent || *parent >= i) continue;
     const NodeIndex p = *parent;
@@ -456,7 +456,7 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
     }
     if (!out[p]) continue;
     std::optional<Rect> child = out[i];
-    const style::ResolvedStyle& ps = nodes[p].style;
+    const style::ResolvedStyle& ps = *nodes[p].style;
     bool cut = false;
     if (ps.clip && !ps.transform) {
       const Rect clip = inflate(padding_box_of(frame.rects.rects[p], ps), 1);
@@ -480,7 +480,7 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
 void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const frame::Node& n = frame_.tree.nodes.at(index);
   const Rect r = frame_.rects.rects.at(index);
-  if (!(n.style.opacity > 0)) return;
+  if (!(n.style->opacity > 0)) return;
   if (index < ink_.size() && ink_[index]) {
     if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
       const Rect& ink = *ink_[index];
@@ -501,7 +501,7 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   if (n.enter) {
     paint_entering(index, n, r, layer, outer);
   } else {
-    paint_styled(index, n, n.style, r, layer, outer);
+    paint_styled(index, n, *n.style, r, layer, outer);
   }
 }
 
@@ -517,14 +517,14 @@ void FramePainter::paint_entering(NodeIndex index, const frame::Node& n, const R
   const bool fading_in = g < 1;
 
   std::optional<style::ResolvedStyle> faded;
-  if (fading_in && n.style.backdrop_blur > 0) {
-    style::ResolvedStyle weakened = n.style;
+  if (fading_in && n.style->backdrop_blur > 0) {
+    style::ResolvedStyle weakened = *n.style;
     weakened.opacity *= g;
     paint_backdrop_blur(canvas_, r, weakened);
-    faded = n.style;
+    faded = *n.style;
     faded->backdrop_blur = 0;
   }
-  const style::ResolvedStyle& s = faded ? *faded : n.style;
+  const style::ResolvedStyle& s = faded ? *faded : *n.style;
 
   if (fading_in) canvas_.push_layer(std::nullopt, g, BlendMode::SrcOver);
   paint_styled(index, n, s, r, layer, outer);

@@ -1,5 +1,6 @@
 #include "tovu_ui/style/resolve.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace tovu_ui::style {
@@ -75,17 +76,18 @@ bool same_variant(const std::optional<Variant>& a, const std::optional<Variant>&
 
 }  // namespace
 
-std::size_t ResolveMemo::slot(std::uint32_t parent, const WidgetKind& kind,
+std::size_t ResolveMemo::slot(const ResolvedStyle* parent, const WidgetKind& kind,
                               const std::optional<Variant>& variant, const StateFlags& flags) {
   const std::uint64_t kind_code = kind.is_builtin() ? kind.builtin() : 0xff;
   const std::uint64_t bits = (flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
                              (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
                              (flags.selected ? 16u : 0u) | (variant ? 32u : 0u);
-  const std::uint64_t key = (std::uint64_t{parent} << 16) ^ (kind_code << 6) ^ bits;
+  const std::uint64_t at = reinterpret_cast<std::uintptr_t>(parent);
+  const std::uint64_t key = (at << 16) ^ (kind_code << 6) ^ bits;
   return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 59) % kSlots;
 }
 
-const ResolvedStyle* ResolveMemo::find(std::uint32_t parent, const WidgetKind& kind,
+const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
                                        const std::optional<Variant>& variant,
                                        const StateFlags& flags) const {
   if (entries_.empty()) return nullptr;
@@ -94,10 +96,10 @@ const ResolvedStyle* ResolveMemo::find(std::uint32_t parent, const WidgetKind& k
       !same_kind(e.kind, kind) || !same_variant(e.variant, variant)) {
     return nullptr;
   }
-  return &e.style;
+  return e.style;
 }
 
-void ResolveMemo::keep(std::uint32_t parent, const WidgetKind& kind,
+void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
                        const std::optional<Variant>& variant, const StateFlags& flags,
                        const ResolvedStyle& style) {
   if (entries_.empty()) entries_.resize(kSlots);
@@ -107,7 +109,7 @@ void ResolveMemo::keep(std::uint32_t parent, const WidgetKind& kind,
   e.flags = flags;
   e.kind = kind;
   e.variant = variant;
-  e.style = style;
+  e.style = &style;
 }
 
 }  // namespace tovu_ui::style

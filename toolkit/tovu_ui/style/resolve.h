@@ -28,18 +28,21 @@ void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIn
                              const Style& own, const StateFlags& flags);
 
 // Looks resolved earlier in a pass, by what resolution reads besides the theme and the node's own
-// style: a node under the same parent with the same kind, variant and state, no style of its own
-// and no scoped styles above it resolves to the same look, so it can take a copy instead.
-// Valid for one pass over an unchanged theme; the parent's look must not change while its
-// children are built.
+// style: a node with the same kind, variant and state as one resolved before, under a parent with
+// the same look, no style of its own and no scoped styles above it resolves to the same look, so
+// it can share that one. A parent's look is told by its address: the looks kept for a pass are
+// never written again while it runs, and one changed after resolving is a copy at a new address.
+// Valid for one pass over an unchanged theme.
 class ResolveMemo {
  public:
   // The look kept for the key, or none.
-  const ResolvedStyle* find(std::uint32_t parent, const WidgetKind& kind,
+  const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, const StateFlags& flags) const;
-  void keep(std::uint32_t parent, const WidgetKind& kind, const std::optional<Variant>& variant,
-            const StateFlags& flags, const ResolvedStyle& style);
-  // Forgets every look (their storage stays for the next pass).
+  // Remembers `style`, which stays where it is until the memo is cleared.
+  void keep(const ResolvedStyle* parent, const WidgetKind& kind,
+            const std::optional<Variant>& variant, const StateFlags& flags,
+            const ResolvedStyle& style);
+  // Forgets every look (its storage stays for the next pass).
   void clear() { generation_ += 1; }
 
   // Off, every node looks up its ancestors' scoped styles and resolves through the layers:
@@ -49,14 +52,14 @@ class ResolveMemo {
  private:
   struct Entry {
     std::uint64_t generation = 0;
-    std::uint32_t parent = 0;
+    const ResolvedStyle* parent = nullptr;
     StateFlags flags;
     WidgetKind kind;
     std::optional<Variant> variant;
-    ResolvedStyle style;
+    const ResolvedStyle* style = nullptr;
   };
   static constexpr std::size_t kSlots = 32;
-  static std::size_t slot(std::uint32_t parent, const WidgetKind& kind,
+  static std::size_t slot(const ResolvedStyle* parent, const WidgetKind& kind,
                           const std::optional<Variant>& variant, const StateFlags& flags);
 
   std::vector<Entry> entries_;  // kSlots once anything is kept

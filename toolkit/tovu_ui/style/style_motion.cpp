@@ -29,13 +29,13 @@ Id remembered_key(Id node) {
 
 }  // namespace
 
-bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
-                   bool reduced_motion) {
+std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
+                                                Duration now, bool reduced_motion) {
   if (!style.transition || reduced_motion) {
     // Nothing of this kind to drop: the key need not be made.
-    if (!memory.holds_any<StyleMotion>()) return false;
+    if (!memory.holds_any<StyleMotion>()) return std::nullopt;
     memory.remove<StyleMotion>(remembered_key(node));
-    return false;
+    return std::nullopt;
   }
   Id key = remembered_key(node);
   StyleMotion* motion = memory.find<StyleMotion>(key);
@@ -44,7 +44,7 @@ bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
     animation::AnimatedValue settled{
         Duration::zero(), Duration::zero(), Duration::zero(), Easing::linear(), 1, 1};
     memory.insert(key, StyleMotion{look, look, settled});
-    return false;
+    return std::nullopt;
   }
   // An unchanged target is compared in place, so an idle node copies nothing.
   if (!motion->to.same_as(style)) {
@@ -56,12 +56,18 @@ bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
     motion->to = AnimatedProperties::of(style);
     const Transition& tr = *style.transition;
     motion->progress = {now, tr.duration, tr.delay, tr.easing, 0, 1};
-    if (motion->progress.is_finished(now)) return false;
+    if (motion->progress.is_finished(now)) return std::nullopt;
   } else if (motion->progress.is_finished(now)) {
-    return false;
+    return std::nullopt;
   }
-  AnimatedProperties::blend(motion->from, motion->to, motion->progress.value_at(now))
-      .write_to(style);
+  return AnimatedProperties::blend(motion->from, motion->to, motion->progress.value_at(now));
+}
+
+bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
+                   bool reduced_motion) {
+  std::optional<AnimatedProperties> look = animated_look(memory, node, style, now, reduced_motion);
+  if (!look) return false;
+  std::move(*look).write_to(style);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "tovu_ui/animation.h"
 #include "tovu_ui/memory.h"
 #include "tovu_ui/style/animated_properties.h"
@@ -15,9 +17,12 @@ struct StyleMotion {
 
 Id style_motion_key(Id node);
 
-// Blends the node's resolved look from where it was towards its new target and writes the
-// blend into `style` while the transition runs. True while it runs: the caller then asks for
-// more frames. A node's first look, styles without a transition and reduced motion never move.
+// Blends the node's resolved look from where it was towards its new target: the blend to show
+// while the transition runs, none once it rests (the caller asks for more frames while there is
+// one). A node's first look, styles without a transition and reduced motion never move.
+std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
+                                                Duration now, bool reduced_motion);
+// The same, writing the blend into `style`. True while the transition runs.
 bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
                    bool reduced_motion);
 

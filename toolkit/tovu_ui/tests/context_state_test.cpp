@@ -344,7 +344,7 @@ TEST(PassCycle, CursorComesFromTheHoveredNode) {
     auto out = f.pass(100, [&](ContextState& s) {
       if (!c.built) return;
       NodeIndex i = add(s, 3);
-      s.frame->nodes[i].style.cursor = static_cast<style::CursorShape>(2);
+      s.frame->nodes[i].style.edit().cursor = static_cast<style::CursorShape>(2);
     });
     ASSERT_TRUE(out);
     EXPECT_EQ(out->cursor, c.expected);
@@ -416,10 +416,10 @@ void add_fading(ContextState& s) {
   frame::Node n;
   n.id = Id{5};
   n.parent = 0;
-  n.style.background = tovu_gfx::Paint::solid({1, 0, 0, 1});
-  n.style.exit = style::Presence{};
-  n.style.exit->duration = milliseconds(200);
-  n.style.exit->opacity = 0;
+  n.style.edit().background = tovu_gfx::Paint::solid({1, 0, 0, 1});
+  n.style.edit().exit = style::Presence{};
+  n.style.edit().exit->duration = milliseconds(200);
+  n.style.edit().exit->opacity = 0;
   s.frame->append(std::move(n), {});
 }
 

@@ -26,8 +26,8 @@ struct Frame {
 
   Frame() {
     frame::Node root;
-    root.style.width = Size::fraction(1);
-    root.style.height = Size::fraction(1);
+    root.style.edit().width = Size::fraction(1);
+    root.style.edit().height = Size::fraction(1);
     tree.nodes.push_back(std::move(root));
   }
   NodeIndex add(frame::Node n, std::optional<NodeIndex> parent = NodeIndex{0}) {
@@ -44,8 +44,8 @@ struct Frame {
 
 frame::Node boxed(float w, float h) {
   frame::Node n;
-  n.style.width = Size::fixed(w);
-  n.style.height = Size::fixed(h);
+  n.style.edit().width = Size::fixed(w);
+  n.style.edit().height = Size::fixed(h);
   return n;
 }
 
@@ -60,7 +60,7 @@ TEST(LayoutBridge, SnapsOnlyAtAUsableScale) {
   // Through the whole bridge: a child offset by a 10.3 margin lands on the device grid.
   Frame f;
   frame::Node child = boxed(20, 20);
-  child.style.margin = {10.3f, 0, 0, 10.3f};
+  child.style.edit().margin = {10.3f, 0, 0, 10.3f};
   f.add(std::move(child));
   const auto out = f.run(Rect::from_xywh(0, 0, 100, 100), 2);
   EXPECT_FLOAT_EQ(out.rects.rects[1].min.x, 10.5f);
@@ -90,9 +90,9 @@ TEST(LayoutBridge, ViewportCornerMovesRectanglesNotContentSizes) {
 TEST(LayoutBridge, TextIsLaidOutInsideInsets) {
   Frame f;
   frame::Node n;
-  n.style.width = Size::fixed(200);
-  n.style.padding = {8, 8, 8, 8};
-  n.style.border.widths = {1, 1, 1, 1};
+  n.style.edit().width = Size::fixed(200);
+  n.style.edit().padding = {8, 8, 8, 8};
+  n.style.edit().border.widths = {1, 1, 1, 1};
   const std::string words =
       "several words that wrap over more than one line when the box is narrow enough";
   n.content = frame::content::Text{words, true};
@@ -103,7 +103,7 @@ TEST(LayoutBridge, TextIsLaidOutInsideInsets) {
   const auto& got = *out.text_layouts[1];
   tovu_text::layout::LayoutOptions o;
   o.width = 182;
-  const auto want = f.text.layout(words, f.tree.nodes[1].style.text_style(), o);
+  const auto want = f.text.layout(words, f.tree.nodes[1].style->text_style(), o);
   EXPECT_EQ(got.lines().size(), want.lines().size());
   EXPECT_EQ(got.height(), want.height());
   for (const auto& line : got.lines()) EXPECT_LE(line.width, 182);
@@ -115,7 +115,7 @@ TEST(LayoutBridge, TextIsLaidOutInsideInsets) {
 TEST(LayoutBridge, MeasuresIconsAndEditors) {
   Frame f;
   frame::Node icon;
-  icon.style.font_size = 13;
+  icon.style.edit().font_size = 13;
   icon.content = frame::content::Icon{};
   const auto i = f.add(std::move(icon));
 
@@ -158,7 +158,7 @@ TEST(LayoutBridge, ContainersStretchUnderColumnsAndStacks) {
   for (const auto& c : cases) {
     frame::Node n{};
     n.kind = c.kind;
-    n.style.align_self = c.own;
+    n.style.edit().align_self = c.own;
     EXPECT_EQ(node_inputs(n, c.parent).align_self, c.expect) << int(c.kind);
   }
 
@@ -166,7 +166,7 @@ TEST(LayoutBridge, ContainersStretchUnderColumnsAndStacks) {
   Frame f;
   frame::Node row;
   row.kind = WidgetKind::Row;
-  row.style.direction = style::Direction::Row;
+  row.style.edit().direction = style::Direction::Row;
   const auto r = f.add(std::move(row));
   f.add(boxed(10, 10), r);
   const auto out = f.run(Rect::from_xywh(0, 0, 300, 200));
@@ -175,11 +175,11 @@ TEST(LayoutBridge, ContainersStretchUnderColumnsAndStacks) {
 
 TEST(LayoutBridge, MapsStyleOntoLayoutInputs) {
   frame::Node n;
-  n.style.padding = {1, 2, 3, 4};
-  n.style.border.widths = {10, 20, 30, 40};
-  n.style.gap = 5;
-  n.style.pin = style::Pin{style::Anchor::BottomRight, -8, 3};
-  n.style.clip = true;
+  n.style.edit().padding = {1, 2, 3, 4};
+  n.style.edit().border.widths = {10, 20, 30, 40};
+  n.style.edit().gap = 5;
+  n.style.edit().pin = style::Pin{style::Anchor::BottomRight, -8, 3};
+  n.style.edit().clip = true;
   auto in = node_inputs(n, std::nullopt);
   EXPECT_EQ(in.inset.top, 11);
   EXPECT_EQ(in.inset.right, 22);
@@ -191,7 +191,7 @@ TEST(LayoutBridge, MapsStyleOntoLayoutInputs) {
   EXPECT_EQ(in.offset.x, -8);
   EXPECT_EQ(in.overflow, layout::Overflow::Clip);
 
-  n.style.cross_gap = 7;
+  n.style.edit().cross_gap = 7;
   n.scroll_offset = {0, 30};
   n.scroll_motion = 0;  // a viewport at rest
   in = node_inputs(n, std::nullopt);
@@ -213,7 +213,7 @@ TEST(LayoutBridge, OrphanNodesSitAtTheViewportCorner) {
 void fill_table(Frame& f, bool with_tracks) {
   for (int r = 0; r < 3; ++r) {
     frame::Node grid;
-    grid.style.direction = style::Direction::Grid;
+    grid.style.edit().direction = style::Direction::Grid;
     if (with_tracks) {
       grid.grid_tracks = std::make_unique<layout::GridTracks>();
       grid.grid_tracks->columns = {Size::fixed(50), Size::fraction(1)};
@@ -303,7 +303,7 @@ frame::Node spec_node(const TextNodeSpec& s) {
     default:
       break;
   }
-  style::ResolvedStyle& st = n.style;
+  style::ResolvedStyle& st = n.style.edit();
   const tc::FontFamily families[] = {tc::GenericFamily::SansSerif, tc::GenericFamily::Monospace,
                                      tc::FontFamily::named("Inter"), tc::FontFamily::named("Mono")};
   st.font_family = families[s.family];

@@ -1,5 +1,6 @@
 #include "tovu_ui/ui/node_builder.h"
 
+#include <optional>
 #include <vector>
 
 #include "tovu_ui/stop.h"
@@ -141,12 +142,17 @@ frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node,
                            std::optional<std::string_view> text,
                            std::optional<std::string_view> name) {
   const Duration now = s.frame_input.time;
-  if (style::style_motion::animate_style(s.memory, node.id, node.style, now, s.reduced_motion)) {
+  // The look may be shared with other nodes: a moving one is a copy of the node's own.
+  if (std::optional<style::AnimatedProperties> look = style::style_motion::animated_look(
+          s.memory, node.id, *node.style, now, s.reduced_motion)) {
+    style::ResolvedStyle& own = s.frame->styles.keep(*node.style);
+    std::move(*look).write_to(own);
+    node.style = frame::NodeStyle(own);
     s.animating.push_back(node.id);
   }
   style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
                                                s.animating};
-  style::presence_motion::start_enter(motion, node.id, node.style, node.enter);
+  style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
 
   frame::Append how;
   how.floating_owner = ui.floating_owner;
@@ -159,7 +165,7 @@ frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node,
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
   // The shift is kept only with a record of the answered rectangle.
   if (how.wants_record) {
-    how.shift = s.frame->answered_shift(*node.parent, node.style.pin.has_value(),
+    how.shift = s.frame->answered_shift(*node.parent, node.style->pin.has_value(),
                                         s.retained ? &s.retained->scroll_offsets : nullptr);
   }
   return how;
@@ -174,13 +180,13 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
   Response response;
   float scale = 1;
   {
-    auto state = ui.context.shared().borrow();
+    auto state = ui.context.shared().borrow_mut();
     if (!state->frame) {
       stop_program(
           "a node needs a pass in progress, build inside Context::run or between begin_pass and "
           "end_pass");
     }
-    const frame::FrameTree& tree = *state->frame;
+    frame::FrameTree& tree = *state->frame;
     const NodeIndex parent = ui.assert_open(tree);
     const frame::Node& parent_node = tree.nodes.at(parent);
 
@@ -195,16 +201,18 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     if (tree.any_scoped_styles) {
       for (const style::Style& s : tree.scoped_styles(parent)) scoped.push_back(s);
     }
-    node.style = style::resolve_style(state->theme, state->theme_index, parent_node.style, kind_,
-                                      variant_, scoped, style_, flags);
+    style::ResolvedStyle& look = tree.styles.keep(state->theme.base);
+    style::resolve_style_over_base(look, state->theme, state->theme_index, *parent_node.style,
+                                   kind_, variant_, scoped, style_, flags);
+    node.style = frame::NodeStyle(look);
 
     hand_over(*this, node, response, parent, parent_node.layer, flags);
     scale = state->frame_input.scale;
   }
   // The callback runs without a borrow, so it may lay out text through the context.
   const bool view_taken = text_view_ && !text_ && !content_ && !(paint && *paint);
-  node.content =
-      content_of(paint, text_, text_view_, wrap, content_, response, ui.context, node.style, scale);
+  node.content = content_of(paint, text_, text_view_, wrap, content_, response, ui.context,
+                            *node.style, scale);
   NodeIndex index =
       push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
                   view_taken ? text_view_ : std::nullopt, name_view_);
@@ -236,19 +244,23 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
     for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
   }
 
-  // Without a look of its own or scoped styles, a node looks like the last one resolved under
-  // the same parent with the same kind, variant and state (table cells, list rows).
+  // Without a look of its own or scoped styles, a node shares the look of one resolved before
+  // with the same kind, variant and state under a parent that looks the same (table cells, list
+  // rows).
   const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
+  const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent, kind_, variant_, flags) : nullptr;
-  frame::Node& node = tree.place(kept ? *kept : s.theme.base);
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags) : nullptr;
+  if (!kept) {
+    style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
+    style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
+                                   scoped, style_, flags);
+    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, look);
+    kept = &look;
+  }
+  frame::Node& node = tree.place(frame::NodeStyle(*kept));
   // Placing may move the nodes: the parent is looked up again.
   const frame::Node& parent_node = tree.nodes[parent];
-  if (!kept) {
-    style::resolve_style_over_base(node.style, s.theme, s.theme_index, parent_node.style, kind_,
-                                   variant_, scoped, style_, flags);
-    if (plain) s.resolve_memo.keep(parent, kind_, variant_, flags, node.style);
-  }
 
   hand_over(*this, node, response, parent, parent_node.layer, flags);
 

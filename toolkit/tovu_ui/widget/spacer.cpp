@@ -8,7 +8,7 @@ namespace tovu_ui::widget {
 bool parent_stacks_vertically(const ui::Ui& under) {
   auto state = under.context.shared().borrow();
   if (!state->frame) stop_program("a widget needs a pass in progress, build inside Context::run");
-  return state->frame->nodes.at(under.parent).style.direction != style::Direction::Row;
+  return state->frame->nodes.at(under.parent).style->direction != style::Direction::Row;
 }
 
 Response Spacer::commit(ui::Ui under) {

@@ -368,8 +368,8 @@ TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
 
 // Vertical lines take a shortcut through their whole rows, and long steep ones are walked
 // eight rows at a time: the same cells, spans and written blocks as the row-by-row walk, at
-// integer, fractional, clamped and signed-zero columns, slopes either side of one, runs into
-// the grid's edges, ends on and between rows, both directions, under every vector route.
+// integer, fractional, clamped and signed-zero columns, slopes either side of one and of two,
+// runs into the grid's edges, ends on and between rows, both directions, under every route.
 TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
@@ -399,6 +399,20 @@ TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
       std::uniform_real_distribution<float> slope(-1.05f, 1.05f);
       for (int i = 0; i < 400; ++i) {
         const float s = i % 3 == 0 ? slopes[i % std::size(slopes)] : slope(rng);
+        float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
+        float y0 = row(rng), y1 = row(rng);
+        if (i % 5 == 1) y0 = std::round(y0);
+        if (i % 5 == 2) y1 = std::round(y1);
+        const float x1 = x + s * (y1 - y0);
+        fast.add_line(x, y0, x1, y1);
+        plain.add_line(x, y0, x1, y1);
+      }
+      // Slopes past one, to two and a little beyond: rows of three and four cells, near the
+      // grid's right edge too.
+      const float steep[] = {2.0f, -2.0f, 2.0000002f, 1.0000001f, 1.5f, -1.25f};
+      std::uniform_real_distribution<float> steeper(-2.1f, 2.1f);
+      for (int i = 0; i < 400; ++i) {
+        const float s = i % 3 == 0 ? steep[i % std::size(steep)] : steeper(rng);
         float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
         float y0 = row(rng), y1 = row(rng);
         if (i % 5 == 1) y0 = std::round(y0);
@@ -633,6 +647,81 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         30, [&] { return random_upright_shape(rng, -30, 1500); },
         [&] { return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80}; }))
         << "route " << int(route);
+  }
+  set_vector_route(chosen);
+}
+
+// Glyph-like outlines: one to three closed contours of quads and cubics in a small box, some
+// wound the other way, as text at small sizes gives them.
+Path random_glyph(std::mt19937& rng, float size) {
+  std::uniform_real_distribution<float> coord(0, size);
+  PathBuilder b;
+  for (int contour = 1 + static_cast<int>(rng() % 3); contour > 0; --contour) {
+    b.move_to(coord(rng), coord(rng));
+    for (int seg = 2 + static_cast<int>(rng() % 10); seg > 0; --seg) {
+      switch (rng() % 4) {
+        case 0:
+          b.line_to(coord(rng), coord(rng));
+          break;
+        case 3:
+          b.cubic_to(coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng));
+          break;
+        default:
+          b.quad_to(coord(rng), coord(rng), coord(rng), coord(rng));
+          break;
+      }
+    }
+    b.close();
+  }
+  return b.build();
+}
+
+// Long thin shapes: slivers a fraction of a pixel to two pixels wide, upright, leaning or
+// curved, over hundreds of rows; targets wider than a block clear and one bitmap word.
+Path random_thin_shape(std::mt19937& rng, float width, float height) {
+  std::uniform_real_distribution<float> across(-20, width + 20), down(-20, height + 20);
+  std::uniform_real_distribution<float> thickness(0.05f, 2.0f), lean(-1.5f, 1.5f);
+  PathBuilder b;
+  for (int part = 1 + static_cast<int>(rng() % 3); part > 0; --part) {
+    const float x = across(rng), y0 = down(rng), y1 = down(rng), t = thickness(rng);
+    const float dx = rng() % 3 == 0 ? 0.0f : lean(rng) * std::fabs(y1 - y0) * 0.2f;
+    if (rng() % 4 == 0) {
+      // A thin crescent: two curves a little apart.
+      const float bow = lean(rng) * 30;
+      b.move_to(x, y0).quad_to(x + bow, (y0 + y1) / 2, x + dx, y1);
+      b.line_to(x + dx + t, y1).quad_to(x + bow + t, (y0 + y1) / 2, x + t, y0).close();
+    } else {
+      b.move_to(x, y0).line_to(x + dx, y1).line_to(x + dx + t, y1).line_to(x + t, y0).close();
+    }
+  }
+  return b.build();
+}
+
+// The rows of curved and thin paths against the plain routes under every vector route, both
+// fill rules, with clips cutting through them.
+TEST(Rasterizer, CurvedAndThinPathsEqualPlainRows) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(77);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        400, [&] { return random_glyph(rng, 6 + static_cast<float>(rng() % 40)); },
+        [&] {
+          return PixelRect{static_cast<int>(rng() % 8) - 2, static_cast<int>(rng() % 8) - 2,
+                           6 + static_cast<int>(rng() % 40), 6 + static_cast<int>(rng() % 40)};
+        }))
+        << "route " << int(route);
+    for (int width : {30, 70, 200, 1100}) {
+      ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+          60, [&] { return random_thin_shape(rng, static_cast<float>(width), 400); },
+          [&] {
+            return PixelRect{static_cast<int>(rng() % 10), static_cast<int>(rng() % 10),
+                             width - static_cast<int>(rng() % 10),
+                             400 - static_cast<int>(rng() % 60)};
+          }))
+          << "route " << int(route) << " width " << width;
+    }
   }
   set_vector_route(chosen);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tovu_ui/style/theme.h"
 
 namespace tovu_ui::frame {
@@ -94,6 +96,27 @@ TEST(FrameTree, ShiftCountsScrollAncestorsButSparesAnAbsoluteChildItsOwnViewport
   // Without a previous frame the old offsets count as 0.
   EXPECT_EQ(t.answered_shift(i, false, nullptr), (Vec2{-5, -30}));
   EXPECT_EQ(t.answered_shift(0, false, &previous), (Vec2{0, 0}));
+}
+
+TEST(FrameTree, KeptLooksStayPutAsTheStoreGrowsAndTheTreeMovesAndTheNextRootMayBeOne) {
+  FrameTree t = root_only();
+  std::vector<const style::ResolvedStyle*> kept;
+  for (int i = 0; i < 300; ++i) {
+    style::ResolvedStyle look;
+    look.gap = static_cast<float>(i);
+    kept.push_back(&t.styles.keep(look));
+  }
+  FrameTree moved = std::move(t);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(kept[i]->gap, static_cast<float>(i)) << i;
+  EXPECT_EQ(moved.styles.size(), 301u);
+
+  // A root taking a look of the previous pass gets a copy in the restarted store.
+  Node root = node(kRootId.value, std::nullopt);
+  root.style = NodeStyle(*kept[250]);
+  moved.restart(std::move(root));
+  EXPECT_EQ(moved.styles.size(), 1u);
+  EXPECT_EQ(moved.nodes[0].style->gap, 250);
+  EXPECT_FALSE(moved.nodes[0].style.owns());
 }
 
 using FrameTreeDeathTest = ::testing::Test;

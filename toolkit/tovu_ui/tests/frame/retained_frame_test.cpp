@@ -57,7 +57,7 @@ Id hit_id(const RetainedFrame& f, Vec2 p) {
 TEST(RetainedFrame, QuarterTurnSwapsTheDrawnBoundsAndMapsBack) {
   Builder b;
   NodeIndex bar = b.add(1, 0, Rect::from_xywh(0, 0, 100, 20), clicks());
-  b[bar].style.transform = Transform::rotate(std::numbers::pi_v<float> / 2);
+  b[bar].style.edit().transform = Transform::rotate(std::numbers::pi_v<float> / 2);
   RetainedFrame f = b.done();
   expect_near(f.drawn_bounds(bar), Rect{{40, -40}, {60, 60}});
   // The layout point (90, 10) turns about the centre (50, 10) to (50, 50).
@@ -72,8 +72,8 @@ TEST(RetainedFrame, QuarterTurnSwapsTheDrawnBoundsAndMapsBack) {
 TEST(RetainedFrame, NothingIsHitThroughAClipScaledToNothing) {
   Builder b;
   NodeIndex clip = b.add(1, 0, Rect::from_xywh(0, 0, 100, 100));
-  b[clip].style.clip = true;
-  b[clip].style.transform = Transform::scale(0);
+  b[clip].style.edit().clip = true;
+  b[clip].style.edit().transform = Transform::scale(0);
   b.add(2, clip, Rect::from_xywh(0, 0, 100, 100), clicks());
   RetainedFrame f = b.done();
   EXPECT_EQ(hit_id(f, {50, 50}), Id{});
@@ -83,9 +83,9 @@ TEST(RetainedFrame, NothingIsHitThroughAClipScaledToNothing) {
 TEST(RetainedFrame, AClippedChildOutsideItsParentCutsOffItsDescendants) {
   Builder b;
   NodeIndex parent = b.add(1, 0, Rect::from_xywh(0, 0, 100, 100));
-  b[parent].style.clip = true;
+  b[parent].style.edit().clip = true;
   NodeIndex outside = b.add(2, parent, Rect::from_xywh(200, 0, 50, 50));
-  b[outside].style.clip = true;
+  b[outside].style.edit().clip = true;
   b.add(3, outside, Rect::from_xywh(200, 0, 50, 50), clicks());
   NodeIndex inside = b.add(4, parent, Rect::from_xywh(10, 10, 200, 20), clicks());
   (void)inside;
@@ -117,8 +117,8 @@ TEST(RetainedFrame, AFocusTrapLimitsTheFocusOrder) {
 TEST(RetainedFrame, APopupInAnotherLayerInheritsNeitherTransformNorClip) {
   Builder b;
   NodeIndex owner = b.add(1, 0, Rect::from_xywh(0, 0, 100, 100));
-  b[owner].style.clip = true;
-  b[owner].style.transform = Transform::scale(2);
+  b[owner].style.edit().clip = true;
+  b[owner].style.edit().transform = Transform::scale(2);
   Node popup;
   popup.id = Id{2};
   popup.parent = owner;
@@ -181,7 +181,7 @@ TEST(RetainedFrame, HitShapesAndScrollRoom) {
     s.scroll = true;
     return s;
   }());
-  b[list].style.corner_radii = {30, 30, -1, std::nanf("")};
+  b[list].style.edit().corner_radii = {30, 30, -1, std::nanf("")};
   b[list].scroll_motion = 0;
   b[list].scroll_axes = 0;
   b[list].scroll_offset = {0, 5};
@@ -199,9 +199,9 @@ TEST(RetainedFrame, HitShapesAndScrollRoom) {
 TEST(RetainedFrame, TextPlacementOfThePreviousFrame) {
   Builder b;
   NodeIndex field = b.add(1, 0, Rect::from_xywh(10, 10, 200, 30));
-  b[field].style.padding = {4, 8, 4, 8};
-  b[field].style.border.widths = {1, 1, 1, 1};
-  b[field].style.text_align = 2;
+  b[field].style.edit().padding = {4, 8, 4, 8};
+  b[field].style.edit().border.widths = {1, 1, 1, 1};
+  b[field].style.edit().text_align = 2;
   RetainedFrame f = b.done();
   std::optional<PreviousText> text = f.previous_text(Id{1});
   ASSERT_TRUE(text);

@@ -34,8 +34,8 @@ struct Editor {
   frame::EditorContent content;
 
   explicit Editor(std::string text, bool multiline = false, float size = 16) {
-    node.style.font_size = size;
-    node.style.text_paint = Paint::solid(kInk);
+    node.style.edit().font_size = size;
+    node.style.edit().text_paint = Paint::solid(kInk);
     content.text = std::move(text);
     content.multiline = multiline;
     content.selection_color = kHighlight;
@@ -45,7 +45,7 @@ struct Editor {
   // The layout the frame would keep for the field.
   tl::TextLayout layout(const Rect& box) const {
     return text_context().layout_spans(
-        content.text, node.style.text_style(), content.spans,
+        content.text, node.style->text_style(), content.spans,
         {.width = content.multiline ? std::optional<float>(box.width()) : std::nullopt,
          .align = tl::TextAlign::Start,
          .wrap = content.multiline ? tl::WrapMode::Word : tl::WrapMode::NoWrap,

@@ -490,7 +490,7 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
       }
       if (coin()) {
         frame::content::Text t{coin() ? "Wide text Wj" : "\u05e9\u05dc\u05d5\u05dd ab", false};
-        style::ResolvedStyle& ns = fr.f.tree.nodes[i].style;
+        style::ResolvedStyle& ns = fr.f.tree.nodes[i].style.edit();
         ns.text_align = static_cast<std::uint8_t>(rng() % 3);
         fr.f.text_layouts.resize(fr.f.tree.nodes.size());
         tovu_text::layout::LayoutOptions options;

@@ -306,8 +306,8 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
     EXPECT_EQ(x.access.disabled, y.access.disabled) << i;
     EXPECT_EQ(x.access.actions.size(), y.access.actions.size()) << i;
     EXPECT_EQ(x.enter.has_value(), y.enter.has_value()) << i;
-    const style::ResolvedStyle& p = x.style;
-    const style::ResolvedStyle& q = y.style;
+    const style::ResolvedStyle& p = *x.style;
+    const style::ResolvedStyle& q = *y.style;
     EXPECT_EQ(p.width, q.width) << i;
     EXPECT_EQ(p.padding, q.padding) << i;
     EXPECT_EQ(p.margin, q.margin) << i;
@@ -502,6 +502,34 @@ TEST(NodeBuilder, APaintCallbackMayLayOutTextThroughTheContext) {
   EXPECT_GT(width, 0);
 }
 
+TEST(NodeBuilder, NodesThatResolveAlikeShareALookAndAMovingOneTakesACopy) {
+  Screen s;
+  s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}, {2, Rect::from_xywh(0, 40, 100, 40)}};
+  auto build = [&](Ui& ui) {
+    for (std::uint64_t id : {1, 2, 3}) {
+      node(ui, id, clicks()).kind(style::WidgetKind::Button).show();
+    }
+  };
+  s.frame(0, build);
+  s.frame(10, build);
+  const style::ResolvedStyle at_rest = *s.node(3).style;
+  EXPECT_EQ(&*s.node(1).style, &*s.node(2).style);
+  EXPECT_EQ(&*s.node(2).style, &*s.node(3).style);
+
+  // The first button fades towards its hover look, then back once the pointer leaves: it
+  // resolves like the others again, but shows its own blend while they keep resting.
+  s.event(input::PointerMoved{{5, 5}}, 20);
+  s.frame(20, build);
+  s.frame(60, build);
+  s.event(input::PointerMoved{{500, 500}}, 70);
+  s.frame(70, build);
+  ASSERT_TRUE(s.node(1).style->transition);
+  EXPECT_NE(s.node(1).style->background, at_rest.background);
+  EXPECT_NE(&*s.node(1).style, &*s.node(2).style);
+  EXPECT_EQ(&*s.node(2).style, &*s.node(3).style);
+  EXPECT_TRUE(*s.node(2).style == at_rest);
+}
+
 TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}};
@@ -521,10 +549,10 @@ TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
   s.event(input::PointerMoved{{5, 5}}, 95);
   s.frame(100, build);
   FrameOutput out = s.frame(150, build);
-  EXPECT_NEAR(s.node(1).style.opacity, 0.5f, 1e-5);
+  EXPECT_NEAR(s.node(1).style->opacity, 0.5f, 1e-5);
   EXPECT_TRUE(out.redraw_now);
   out = s.frame(250, build);
-  EXPECT_EQ(s.node(1).style.opacity, 0);
+  EXPECT_EQ(s.node(1).style->opacity, 0);
   EXPECT_FALSE(out.redraw_now);
 
   // An entrance runs from its first frame.

@@ -114,12 +114,12 @@ TEST(Button, NodesNamesAndIds) {
   // Icon-only: the base look from the tokens, under the own style; keyed by the name.
   const frame::Node& icon_only = s.node(r[0].id.value);
   EXPECT_EQ(r[0].id, Id::with(site, "Close"));
-  EXPECT_EQ(icon_only.style.min_width, 24);
-  EXPECT_EQ(icon_only.style.padding, (style::Sides{2, 2, 2, 2}));
+  EXPECT_EQ(icon_only.style->min_width, 24);
+  EXPECT_EQ(icon_only.style->padding, (style::Sides{2, 2, 2, 2}));
   ASSERT_EQ(icon_only.children.size(), 1u) << "the icon, no caption node";
   EXPECT_EQ(s.children(r[0].id)[0]->kind.builtin(), style::WidgetKind::Icon);
-  EXPECT_EQ(s.node(r[1].id.value).style.min_width, 40) << "the own style wins";
-  EXPECT_EQ(s.node(r[1].id.value).style.padding, (style::Sides{2, 2, 2, 2}));
+  EXPECT_EQ(s.node(r[1].id.value).style->min_width, 40) << "the own style wins";
+  EXPECT_EQ(s.node(r[1].id.value).style->padding, (style::Sides{2, 2, 2, 2}));
 
   // Without caption and name the key is the empty text; the third is its repeat.
   EXPECT_EQ(r[1].id, Id::with(site, ""));
@@ -140,7 +140,7 @@ TEST(Button, NodesNamesAndIds) {
 
   const frame::Node* wrapped = s.children(r[4].id)[0];
   EXPECT_TRUE(std::get<frame::content::Text>(wrapped->content).wrap);
-  EXPECT_EQ(wrapped->style.text_align, 3) << "wrapped lines are centred";
+  EXPECT_EQ(wrapped->style->text_align, 3) << "wrapped lines are centred";
 }
 
 TEST(Button, AWrappingCaptionBreaksWithinTheButtonsWidth) {

@@ -78,9 +78,9 @@ TEST(Chevron, NodeTurnsWithTheAmountAndTakesItsRowsState) {
   const frame::Node& node = f.tree.nodes.at(row.children.back());
   EXPECT_EQ(node.kind.builtin(), style::WidgetKind::DisclosureChevron);
   EXPECT_TRUE(node.state.hovered) << "the row is hovered, so is its chevron";
-  ASSERT_TRUE(node.style.transform);
-  EXPECT_NEAR(node.style.transform->a, std::cos(3.14159265f / 4), 1e-6);
-  EXPECT_NEAR(node.style.transform->b, std::sin(3.14159265f / 4), 1e-6);
+  ASSERT_TRUE(node.style->transform);
+  EXPECT_NEAR(node.style->transform->a, std::cos(3.14159265f / 4), 1e-6);
+  EXPECT_NEAR(node.style->transform->b, std::sin(3.14159265f / 4), 1e-6);
 }
 
 }  // namespace

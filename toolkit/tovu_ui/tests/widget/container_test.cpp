@@ -48,8 +48,8 @@ TEST(Container, RowsColumnsAndGridsCarryTheirSettingsOntoTheNode) {
   ASSERT_TRUE(g.grid_tracks);
   EXPECT_EQ(g.grid_tracks->columns,
             (std::vector<layout::Size>{layout::Size::fixed(40), layout::Size::fraction(1)}));
-  EXPECT_EQ(g.style.gap, 6);
-  EXPECT_EQ(g.style.cross_gap, 2);
+  EXPECT_EQ(g.style->gap, 6);
+  EXPECT_EQ(g.style->cross_gap, 2);
 
   EXPECT_EQ(repeats[0], site);
   EXPECT_EQ(repeats[1], repeated_id(site, 1));

@@ -123,7 +123,7 @@ TEST(ImageWidget, SizedFromItsPixelsOrItsAspectRatio) {
   });
   EXPECT_EQ(s.rect(natural.id)->size(), (Vec2{20, 10}));
   EXPECT_EQ(s.rect(one_side.id)->size(), (Vec2{50, 25})) << "height from the aspect ratio 2";
-  EXPECT_EQ(s.node(empty.id.value).style.aspect_ratio, std::nullopt);
+  EXPECT_EQ(s.node(empty.id.value).style->aspect_ratio, std::nullopt);
 
   const auto& drawing = std::get<frame::content::Drawing>(s.node(one_side.id.value).content);
   std::vector<cmd::Fill> drawn = fills(drawing.list.commands);

@@ -30,8 +30,8 @@ TEST(LabelRow, ACaptionMakesARowAroundTheControl) {
   const frame::Node& row = *top[1];
   EXPECT_EQ(row.id, widget_id) << "the row takes the owner's id";
   EXPECT_EQ(row.kind.builtin(), style::WidgetKind::Row);
-  EXPECT_EQ(row.style.width, layout::Size::fraction(1));
-  EXPECT_EQ(row.style.align_items, style::Align::Center);
+  EXPECT_EQ(row.style->width, layout::Size::fraction(1));
+  EXPECT_EQ(row.style->align_items, style::Align::Center);
   std::vector<const frame::Node*> inside = s.children(row.id);
   ASSERT_EQ(inside.size(), 2u);
   EXPECT_EQ(inside[0]->kind.builtin(), style::WidgetKind::Label);

@@ -77,7 +77,7 @@ TEST(Label, NodesOfLabelsAndHeadings) {
 
   const frame::Node& plain = s.node(r[0].id.value);
   EXPECT_EQ(plain.kind.builtin(), style::WidgetKind::Label);
-  EXPECT_EQ(plain.style.font_size, 20);
+  EXPECT_EQ(plain.style->font_size, 20);
   EXPECT_EQ(plain.variant, style::Variant("muted"));
   EXPECT_EQ(plain.access.description, std::nullopt);
   // An empty tooltip text is still a tooltip.

@@ -63,7 +63,7 @@ TEST(PopupTest, FirstOpeningMeasuresThenPlacesFlippedAndLimited) {
     scene(ui);
     const frame::Node* panel = node_in_pass(s, scene.popup_id);
     ASSERT_NE(panel, nullptr);
-    passes.push_back({*panel->style.pin, panel->style.max_height});
+    passes.push_back({*panel->style->pin, panel->style->max_height});
   });
   ASSERT_EQ(s.passes_built - before, 2) << "the measured size needs a second build";
   EXPECT_EQ(passes[0].first, (style::Pin{style::Anchor::TopLeft, 100, 524}));
@@ -84,7 +84,7 @@ TEST(PopupTest, FirstOpeningMeasuresThenPlacesFlippedAndLimited) {
   tall.click(kAnchor, 20);
   tall.frame(20, std::ref(middle));
   const frame::Node& limited = tall.node(middle.popup_id.value);
-  EXPECT_EQ(limited.style.max_height, 278);
+  EXPECT_EQ(limited.style->max_height, 278);
   EXPECT_LE(tall.rect(middle.popup_id)->height(), 278);
   EXPECT_EQ(tall.rect(middle.popup_id)->min.y, 314);
 }

@@ -28,12 +28,12 @@ TEST(Progress, TheDoneFractionIsClampedAndNaNIsEmpty) {
     WidgetScreen s;
     Response track;
     s.frame(0, [&](Ui& ui) { track = ui.progress(c.value).name("Download").commit(ui); });
-    EXPECT_EQ(fill_of(s, track).style.width, layout::Size::percent(c.percent)) << c.value;
+    EXPECT_EQ(fill_of(s, track).style->width, layout::Size::percent(c.percent)) << c.value;
     EXPECT_EQ(fill_of(s, track).kind.builtin(), style::WidgetKind::ProgressFill);
     const frame::Node& t = s.node(track.id.value);
     EXPECT_EQ(t.access.role, access::AccessRole::ProgressBar);
     EXPECT_EQ(t.access.name, "Download");
-    EXPECT_FALSE(t.style.clip);
+    EXPECT_FALSE(t.style->clip);
     const auto& number = std::get<access::values::Number>(t.access.value);
     EXPECT_EQ(number.value, c.percent / 100) << c.value;
     EXPECT_EQ(number.max, 1);
@@ -55,7 +55,7 @@ struct Sweep {
                 })
                 .commit(ui);
   };
-  std::optional<style::Pin> pin() { return fill_of(s, track).style.pin; }
+  std::optional<style::Pin> pin() { return fill_of(s, track).style->pin; }
 };
 
 TEST(Progress, TheSegmentSweepsWithTheClock) {
@@ -67,8 +67,8 @@ TEST(Progress, TheSegmentSweepsWithTheClock) {
   // 0.8 s is half a period: seg = 60, offset = 260 × 0.5 − 60.
   EXPECT_NEAR(b.pin()->offset_x, 70, 1e-3);
   EXPECT_EQ(b.pin()->anchor, style::Anchor::Left);
-  EXPECT_EQ(fill_of(b.s, b.track).style.width, layout::Size::percent(30));
-  EXPECT_TRUE(b.s.node(b.track.id.value).style.clip) << "the segment is cut at the ends";
+  EXPECT_EQ(fill_of(b.s, b.track).style->width, layout::Size::percent(30));
+  EXPECT_TRUE(b.s.node(b.track.id.value).style->clip) << "the segment is cut at the ends";
   EXPECT_TRUE(out.redraw_now);
   EXPECT_EQ(b.s.node(b.track.id.value).access.value.index(), 0u) << "no value";
 }

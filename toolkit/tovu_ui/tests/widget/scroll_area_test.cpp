@@ -191,7 +191,7 @@ TEST(ScrollArea, ClassicBarsMakeRoomAndOverlayBarsDoNot) {
     s.build(16);
     const frame::Node* content = s.node(Id::with(kArea, "scroll content"));
     ASSERT_NE(content, nullptr);
-    const float right = content->style.padding[1];
+    const float right = content->style->padding[1];
     EXPECT_EQ(right, style == BarStyle::Classic ? 10 : 0) << static_cast<int>(style);
     s.build(32);
     const bool built = s.node(scroll_bar::track_id(kArea, true)) != nullptr;

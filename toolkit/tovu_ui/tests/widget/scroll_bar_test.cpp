@@ -95,7 +95,7 @@ struct OverlayScreen : Screen {
     });
     const frame::Node* track = node(scroll_bar::track_id(kArea, true));
     if (!track) return std::nullopt;
-    return track->style.opacity;
+    return track->style->opacity;
   }
 };
 
@@ -157,8 +157,8 @@ TEST(OverlayBars, AHorizontalBarHasItsVariant) {
   EXPECT_EQ(h->variant, style::Variant("horizontal"));
   EXPECT_FALSE(v->variant);
   // Both bars shown: each track leaves the corner to the other.
-  EXPECT_EQ(v->style.height, layout::Size::fixed(390));
-  EXPECT_EQ(h->style.width, layout::Size::fixed(290));
+  EXPECT_EQ(v->style->height, layout::Size::fixed(390));
+  EXPECT_EQ(h->style->width, layout::Size::fixed(290));
 }
 
 TEST(ClassicBars, ATrackClickPagesTheAreaThroughTheFrame) {

@@ -155,11 +155,11 @@ TEST(Segmented, IndicatorAppearsInPlaceThenSlides) {
   s.start();
   auto indicator_left = [&] {
     const frame::Node& n = s.node(s.indicator().value);
-    return n.style.pin->offset_x;
+    return n.style->pin->offset_x;
   };
   EXPECT_EQ(s.child(s.response.id, 0).id, s.indicator()) << "beneath the segments";
   EXPECT_EQ(indicator_left(), 60);
-  EXPECT_EQ(s.node(s.indicator().value).style.width.value, 60);
+  EXPECT_EQ(s.node(s.indicator().value).style->width.value, 60);
 
   s.click_at({150, 12}, 100);
   s.at(100);

@@ -24,7 +24,7 @@ struct HandleScreen : FieldScreen {
   }
   // Where a handle hangs: the point above its top centre.
   Vec2 hung_at(Id id) {
-    const style::Pin& pin = *handle(id)->style.pin;
+    const style::Pin& pin = *handle(id)->style->pin;
     return {pin.offset_x + kHalfWidth, pin.offset_y};
   }
   void long_press(Vec2 p) {

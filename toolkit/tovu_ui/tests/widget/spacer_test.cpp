@@ -44,12 +44,12 @@ TEST(Spacer, ItsLengthRunsAlongTheParentsFlow) {
   EXPECT_EQ(s.rect(row_end.id)->max.x, s.rect(row_parent.id)->max.x) << "pushed to the right";
 
   EXPECT_EQ(s.rect(column_gap.id)->height(), 8);
-  EXPECT_EQ(s.node(column_gap.id.value).style.width, layout::Size::automatic());
+  EXPECT_EQ(s.node(column_gap.id.value).style->width, layout::Size::automatic());
   EXPECT_EQ(s.rect(row_gap.id)->width(), 8);
-  EXPECT_EQ(s.node(row_gap.id.value).style.height, layout::Size::automatic());
+  EXPECT_EQ(s.node(row_gap.id.value).style->height, layout::Size::automatic());
   const frame::Node& kept = s.node(own.id.value);
-  EXPECT_EQ(kept.style.width, layout::Size::fixed(30)) << "the own width wins";
-  EXPECT_EQ(kept.style.height, layout::Size::fraction(1));
+  EXPECT_EQ(kept.style->width, layout::Size::fixed(30)) << "the own width wins";
+  EXPECT_EQ(kept.style->height, layout::Size::fraction(1));
 }
 
 TEST(Spacer, SpacersAndSeparatorsAreKeyedByTheirCallSite) {

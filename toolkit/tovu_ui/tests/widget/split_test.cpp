@@ -52,8 +52,8 @@ TEST(Split, TheFirstFrameSharesHalfAndHalf) {
   EXPECT_FALSE(s.response.changed);
   const frame::Node* first = s.node(Id::with(kSplit, "first pane"));
   const frame::Node* second = s.node(Id::with(kSplit, "second pane"));
-  EXPECT_EQ(first->style.width, layout::Size::fraction(0.5f));
-  EXPECT_EQ(second->style.width, layout::Size::fraction(0.5f));
+  EXPECT_EQ(first->style->width, layout::Size::fraction(0.5f));
+  EXPECT_EQ(second->style->width, layout::Size::fraction(0.5f));
 }
 
 TEST(Split, KeysStepAndGoToTheMinimums) {

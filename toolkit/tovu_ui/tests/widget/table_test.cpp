@@ -267,7 +267,7 @@ TEST(Table, HeaderClicksCycleTheSortAndOnlyTheSortedColumnHasAnArrow) {
   const frame::Node* sorted = s.node(table::header_cell_id(kTable, 1));
   ASSERT_EQ(sorted->children.size(), 2u) << "text, arrow";
   const frame::Node& arrow = s.retained().tree.nodes.at(sorted->children[1]);
-  EXPECT_EQ(arrow.style.width, layout::Size::fixed(0.7f * 12));
+  EXPECT_EQ(arrow.style->width, layout::Size::fixed(0.7f * 12));
 }
 
 TEST(Table, ResizersSetAndClearTheUserWidth) {

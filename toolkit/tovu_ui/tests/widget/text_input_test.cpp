@@ -467,9 +467,9 @@ TEST(TextInput, RowsFixTheHeightAndTheWheelScrollsWithinTheOverflow) {
   text_input::Basis basis{prev.style, prev.content_box, prev.insets, prev.align};
   const auto layout = text_input::lay_out(s.ctx, s.text, s.edit_state(), true, basis);
   const frame::Node& n = s.node(FieldScreen::kField.value);
-  EXPECT_EQ(n.style.height, layout::Size::fixed(layout.lines().front().height * 3 + prev.insets[0] +
-                                                prev.insets[2]));
-  EXPECT_EQ(n.style.width, layout::Size::fraction(1));
+  EXPECT_EQ(n.style->height, layout::Size::fixed(layout.lines().front().height * 3 +
+                                                 prev.insets[0] + prev.insets[2]));
+  EXPECT_EQ(n.style->width, layout::Size::fraction(1));
   EXPECT_TRUE(n.senses.scroll);
 
   const float most = layout.height() - prev.content_box.height();

@@ -39,7 +39,7 @@ struct ToggleScreen : ChoiceScreen {
   }
   float knob() {
     const frame::Node& leading = child(track(), 0);
-    return leading.style.width.value;
+    return leading.style->width.value;
   }
 };
 
@@ -122,7 +122,7 @@ TEST(Toggle, KnobSlidesOverTheFirstMotionDurationOrJumpsUnderReducedMotion) {
   EXPECT_LT(half, 1.0f);
   s.at(200);
   EXPECT_EQ(s.knob(), 1);
-  EXPECT_EQ(s.child(s.track(), 2).style.width.value, 0) << "the trailing spacer takes 1 - p";
+  EXPECT_EQ(s.child(s.track(), 2).style->width.value, 0) << "the trailing spacer takes 1 - p";
 
   // A change from outside animates as well; reduced motion jumps.
   s.on = false;

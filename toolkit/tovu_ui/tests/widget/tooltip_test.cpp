@@ -124,9 +124,9 @@ TEST(Tooltip, PanelSitsCentredAboveOrBelowAtTheTopOfTheWindow) {
     s.at(700);
     ASSERT_TRUE(s.shown(kFirst));
     const frame::Node& panel = s.shown_panel(kFirst);
-    ASSERT_TRUE(panel.style.pin);
-    EXPECT_EQ(panel.style.pin->offset_x, c.at.x);
-    EXPECT_EQ(panel.style.pin->offset_y, c.at.y);
+    ASSERT_TRUE(panel.style->pin);
+    EXPECT_EQ(panel.style->pin->offset_x, c.at.x);
+    EXPECT_EQ(panel.style->pin->offset_y, c.at.y);
     EXPECT_EQ(panel.layer, kTooltipLayer);
     EXPECT_EQ(panel.kind.builtin(), style::WidgetKind::Tooltip);
     EXPECT_EQ(panel.access.role, access::AccessRole::Tooltip);
@@ -152,7 +152,7 @@ TEST(Tooltip, WrapsAt320PixelsOrTheRoomOfASmallWindow) {
     s.at(100);
     s.at(700);
     ASSERT_TRUE(s.shown(kFirst));
-    EXPECT_EQ(s.shown_panel(kFirst).style.max_width, c.max_width) << c.window_width;
+    EXPECT_EQ(s.shown_panel(kFirst).style->max_width, c.max_width) << c.window_width;
   }
 }
 

@@ -183,8 +183,8 @@ TEST(VirtualList, BuildsOnlyTheRowsNearTheViewWithSpacersForTheRest) {
   const auto& nodes = s.retained().tree.nodes;
   const frame::Node& first = nodes.at(column->children.front());
   const frame::Node& last = nodes.at(column->children.back());
-  EXPECT_EQ(first.style.height, layout::Size::fixed(960));
-  EXPECT_EQ(last.style.height, layout::Size::fixed((1000 - 58) * 20));
+  EXPECT_EQ(first.style->height, layout::Size::fixed(960));
+  EXPECT_EQ(last.style->height, layout::Size::fixed((1000 - 58) * 20));
   EXPECT_EQ(column->children.size(), 12u);
 
   ListScreen empty;

@@ -145,8 +145,8 @@ TEST(DropdownField, ShowsTheLabelOrAMutedPlaceholderAndAChevronTurnedDown) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(field.access.value));
   const frame::Node& chevron = s.child(s.field.id, 1);
   EXPECT_EQ(chevron.kind.builtin(), style::WidgetKind::DropdownChevron);
-  EXPECT_EQ(chevron.style.transform->a, -4.371139e-8f);
-  EXPECT_EQ(chevron.style.transform->b, 1.0f);
+  EXPECT_EQ(chevron.style->transform->a, -4.371139e-8f);
+  EXPECT_EQ(chevron.style->transform->b, 1.0f);
 
   s.value = "banana";
   s.at(10);
