@@ -5,6 +5,7 @@
 #include "depot/locate.h"
 #include "fmt/format.h"
 #include "format/format.h"
+#include "format/text.h"
 #include "fs/files.h"
 #include "launch/proton.h"
 #include "launch/running_games.h"
@@ -108,7 +109,40 @@ void App::save_settings() {
   }
 }
 
+namespace {
+
+// An absolute path whose '/'-separated pieces are exactly its components: none empty, "." or
+// "..", and no separator at the end.
+bool plain_absolute(std::string_view text) {
+  if (text.size() < 2 || text[0] != '/') return false;
+  for (std::size_t start = 1;;) {
+    const std::size_t end = text.find('/', start);
+    const std::string_view piece =
+        end == std::string_view::npos ? text.substr(start) : text.substr(start, end - start);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir) {
+  if (path.size() <= dir.size() + 1 || !path.starts_with(dir) || path[dir.size()] != '/') {
+    return std::nullopt;
+  }
+  if (!plain_absolute(dir) || !plain_absolute(path)) return std::nullopt;
+  return path.substr(dir.size() + 1);
+}
+
 std::string App::short_path(const fs::path& path) const {
+  if (library.store) {
+    // Most paths shown lie plainly below the data folder: their rest needs no paths built.
+    if (std::optional<std::string_view> rest =
+            plain_rest_below(path.native(), library.store->data_dir().native())) {
+      return format::lossy_utf8(*rest);
+    }
+  }
   if (library.store && path.is_absolute()) {
     fs::path rest = path.lexically_relative(library.store->data_dir());
     bool below = !rest.empty() && *rest.begin() != ".." && rest != ".";

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -152,6 +153,11 @@ struct App {
   // The Play action: readiness, the save's backup, the route, the record of the started game.
   std::optional<Notice> start_game(const instances::InstanceName& name);
 };
+
+// The rest of an absolute path below `dir` as lexically_relative gives it, read straight off the
+// text when both are plain (no empty, "." or ".." component, no trailing separator); none when
+// they are not, or the path is not below: ask lexically_relative then.
+std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir);
 
 // Plays on the game's main save: a linked macOS build of 2.2 or later. Every other instance
 // keeps a save of its own.

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "../support/files.h"
 #include "frame_harness.h"
@@ -119,6 +121,32 @@ TEST(AppStartTest, ShortPaths) {
       {h.data().parent_path() / "elsewhere", (h.data().parent_path() / "elsewhere").string()},
   };
   for (const Case& c : cases) EXPECT_EQ(app.short_path(c.path), c.expected) << c.path;
+}
+
+// Read off the text, the rest below a folder is what lexically_relative gives, on paths with
+// empty, "." and ".." pieces, trailing separators and names that merely share a prefix.
+TEST(AppStartTest, PlainRestBelowMatchesLexicallyRelative) {
+  std::mt19937 rng(5);
+  const char* pieces[] = {"a", "b", "ab", "..", ".", "", "\xc3\xa9", "x y", "a."};
+  auto text = [&](std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += std::string("/") + pieces[rng() % 9];
+    if (rng() % 8 == 0) out += '/';
+    return out;
+  };
+  std::size_t read_off = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string dir = text(1 + rng() % 3);
+    std::string path = rng() % 4 == 0 ? text(1 + rng() % 5) : dir + text(rng() % 4);
+    if (rng() % 10 == 0) path = dir + pieces[rng() % 9] + text(rng() % 2);
+    const std::optional<std::string_view> rest = plain_rest_below(path, dir);
+    if (!rest) continue;
+    ++read_off;
+    const fs::path lexical = fs::path(path).lexically_relative(dir);
+    EXPECT_EQ(*rest, lexical.native()) << path << " below " << dir;
+    EXPECT_TRUE(!lexical.empty() && *lexical.begin() != ".." && lexical != ".");
+  }
+  EXPECT_GT(read_off, 1000u);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ void Canvas::restart(float scale, DisplayList old) {
   old.commands.clear();
   commands_.clear();
   if (old.commands.capacity() > commands_.capacity()) commands_.swap(old.commands);
+  // A list not handed back leaves no room: take the last frame's length at once rather than
+  // grow into it step by step.
+  if (commands_.capacity() < finished_len_) commands_.reserve(finished_len_);
 }
 
 std::vector<Glyph> Canvas::glyph_list() {
@@ -39,6 +42,19 @@ void Canvas::append(std::vector<DrawCmd>&& commands) {
   commands_.insert(commands_.end(), std::make_move_iterator(commands.begin()),
                    std::make_move_iterator(commands.end()));
   commands.clear();
+}
+
+void Canvas::append_copies(std::span<const DrawCmd> commands) {
+  for (const DrawCmd& command : commands) {
+    const auto* glyphs = std::get_if<cmd::Glyphs>(&command);
+    if (glyphs && !glyphs->run.glyphs.empty()) {
+      std::vector<Glyph> list = glyph_list();
+      list.assign(glyphs->run.glyphs.begin(), glyphs->run.glyphs.end());
+      emplace<cmd::Glyphs>(GlyphRun{std::move(list), glyphs->run.paint});
+    } else {
+      commands_.push_back(command);
+    }
+  }
 }
 
 DisplayList Canvas::recorded_since(std::size_t index) const {
@@ -101,6 +117,7 @@ void Canvas::pop_layer() {
 }
 
 DisplayList Canvas::finish() && {
+  finished_len_ = commands_.size();
   return DisplayList{std::move(commands_), scale_};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -41,6 +42,9 @@ class Canvas {
   }
   // Moves the commands onto the end (replaying drawing kept from an earlier frame).
   void append(std::vector<DrawCmd>&& commands);
+  // Copies of the commands onto the end, their glyph runs in lists as `glyph_list` hands them
+  // out: replaying a drawing someone else keeps costs no allocation once warm.
+  void append_copies(std::span<const DrawCmd> commands);
   // Copies of the commands from `index` on; stops the program if index is past the end.
   DisplayList recorded_since(std::size_t index) const;
 
@@ -76,6 +80,7 @@ class Canvas {
   std::vector<Transform> transforms_;
   std::vector<Rect> clip_bounds_;
   std::uint64_t layers_ = 0;
+  std::size_t finished_len_ = 0;  // what the last finished list held: the room a restart keeps
   std::vector<std::vector<Glyph>> spare_glyphs_;  // last run first
 };
 

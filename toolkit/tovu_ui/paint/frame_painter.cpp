@@ -1,6 +1,7 @@
 #include "tovu_ui/paint/frame_painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -38,6 +39,61 @@ Transform about_centre(const Transform& t, const Rect& r) {
       t.a, t.b, t.c, t.d, t.e + cx - (t.a * cx + t.c * cy), t.f + cy - (t.b * cx + t.d * cy)};
 }
 
+// Rings of unequal border widths by box and widths, exactly (bit for bit). The same box comes
+// back frame after frame, so its ring is shared from the last frame instead of built and
+// allocated again; rings not drawn in a frame are let go at the end of the next.
+class RingCache {
+ public:
+  tovu_gfx::Path ring(const RoundedRect& box, const std::array<float, 4>& widths);
+  void end_frame() {
+    before_.swap(now_);
+    now_.clear();
+  }
+
+ private:
+  using Key = std::array<std::uint32_t, 12>;
+  struct Entry {
+    Key key;
+    tovu_gfx::Path path;
+  };
+  // Enough for any screen; past it a ring is built every time, as without the cache.
+  static constexpr std::size_t kMaxRings = 64;
+
+  std::vector<Entry> now_;
+  std::vector<Entry> before_;
+  tovu_gfx::PathBuilder builder_;
+};
+
+tovu_gfx::Path RingCache::ring(const RoundedRect& box, const std::array<float, 4>& widths) {
+  const float fields[12] = {box.rect.min.x, box.rect.min.y, box.rect.max.x, box.rect.max.y,
+                            box.radii[0],   box.radii[1],   box.radii[2],   box.radii[3],
+                            widths[0],      widths[1],      widths[2],      widths[3]};
+  Key key;
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::bit_cast<std::uint32_t>(fields[i]);
+  for (const Entry& e : now_) {
+    if (e.key == key) return e.path;
+  }
+  for (Entry& e : before_) {
+    if (e.key != key || now_.size() >= kMaxRings) continue;
+    now_.push_back(std::move(e));
+    e = std::move(before_.back());
+    before_.pop_back();
+    return now_.back().path;
+  }
+  builder_.add_rounded_rect(box);
+  add_border_hole(builder_, box, widths);
+  tovu_gfx::Path ring = builder_.build();
+  ring.fill_rule = tovu_gfx::FillRule::EvenOdd;
+  if (now_.size() < kMaxRings) now_.push_back(Entry{key, ring});
+  return ring;
+}
+
+// Kept per thread, as the painter's other lists are.
+RingCache& ring_cache() {
+  thread_local RingCache cache;
+  return cache;
+}
+
 void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& box,
                   const RoundedRect& padding_box, const style::Border& border) {
   const auto& w = border.widths;
@@ -53,12 +109,7 @@ void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& bo
                                         .join = tovu_gfx::LineJoin::Miter,
                                         .dash = std::nullopt});
   } else {
-    tovu_gfx::PathBuilder path;
-    path.add_rounded_rect(box);
-    add_border_hole(path, box, w);
-    tovu_gfx::Path ring = path.build();
-    ring.fill_rule = tovu_gfx::FillRule::EvenOdd;
-    canvas.fill(*border.paint, std::move(ring));
+    canvas.fill(*border.paint, ring_cache().ring(box, w));
   }
 }
 
@@ -119,7 +170,8 @@ Rect inflate(const Rect& r, float d) {
   return {{r.min.x - d, r.min.y - d}, {r.max.x + d, r.max.y + d}};
 }
 
-Rect unite(const Rect& a, const Rect& b) {
+// Inlined: bounding calls it for nearly every node, and a call costs more than its body.
+[[gnu::always_inline]] inline Rect unite(const Rect& a, const Rect& b) {
   return {{float_min(a.min.x, b.min.x), float_min(a.min.y, b.min.y)},
           {float_max(a.max.x, b.max.x), float_max(a.max.y, b.max.y)}};
 }
@@ -272,7 +324,7 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
                  },
                  [&](const frame::content::Drawing& d) {
                    canvas.push_transform(Transform::translate(rect.min.x, rect.min.y));
-                   canvas.append(std::vector<tovu_gfx::DrawCmd>(d.list.commands));
+                   canvas.append_copies(d.list.commands);
                    canvas.pop_transform();
                  },
                  [&](const frame::content::Icon& i) {
@@ -435,8 +487,13 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       const Transform t = canvas_.current_transform();
       const Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}), t.apply(ink.max),
                               t.apply({ink.min.x, ink.max.y})};
-      Rect bounds{corners[0], corners[0]};
-      for (const Vec2& c : corners) bounds = unite(bounds, Rect{c, c});
+      // The corners folded in order, as uniting each corner's point rectangle would fold them.
+      const Rect bounds{
+          {float_min(float_min(float_min(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
+           float_min(float_min(float_min(corners[0].y, corners[1].y), corners[2].y), corners[3].y)},
+          {float_max(float_max(float_max(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
+           float_max(float_max(float_max(corners[0].y, corners[1].y), corners[2].y),
+                     corners[3].y)}};
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
@@ -557,6 +614,7 @@ void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text
     ghosts.paint_layer(canvas, layer);
   }
   ghosts.end_frame();
+  ring_cache().end_frame();
 }
 
 }  // namespace tovu_ui::paint

@@ -48,7 +48,8 @@ Id Attachment::resolve_id(const ui::Ui& under, std::string_view key, bool mix) c
 
 void Attachment::show_tooltip(const ui::Ui& under, const Response& response) {
   if (!tooltip) return;
-  Tooltip(std::exchange(tooltip, std::nullopt).value(), under, response).handle();
+  Tooltip(*tooltip, under, response).handle();
+  tooltip.reset();
 }
 
 }  // namespace tovu_ui::widget

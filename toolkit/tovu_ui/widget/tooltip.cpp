@@ -1,6 +1,7 @@
 #include "tovu_ui/widget/tooltip.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tovu_ui/widget/attachment.h"
 
@@ -31,7 +32,7 @@ bool intent_opens(const ui::Ui& ui, Id anchor) {
 void Tooltip::handle() {
   if (shown) return;
   shown = true;
-  const std::string shown_text = std::move(text);
+  const std::string_view shown_text = std::exchange(text, {});
   ui.describe_anchor(anchor.id, shown_text);
   if (!anchor_hovered(ui, anchor)) return;
   if (!intent_opens(ui, anchor.id)) return;
@@ -74,7 +75,7 @@ ui::NodeBuilder tooltip_node(const ui::Ui& ui, Id panel, const Rect& anchor,
 namespace tovu_ui::ui {
 
 widget::Tooltip Ui::tooltip_for(const Response& anchor, std::string_view text) const {
-  return widget::Tooltip(std::string(text), *this, anchor);
+  return widget::Tooltip(text, *this, anchor);
 }
 
 }  // namespace tovu_ui::ui

@@ -14,13 +14,14 @@ inline constexpr std::uint8_t kTooltipLayer = 5;
 
 // A short text shown in a panel above a widget once the pointer has rested on it. Handled once,
 // when dropped (or handled explicitly): the anchor is described by the text in every frame, and
-// the panel opens when the hover intent says so.
+// the panel opens when the hover intent says so. The text is read when the tooltip is handled:
+// it must live until then (a tooltip used as a statement is handled at its end).
 class Tooltip {
  public:
-  Tooltip(std::string text, ui::Ui ui, const Response& anchor)
-      : text(std::move(text)), ui(std::move(ui)), anchor(anchor) {}
+  Tooltip(std::string_view text, ui::Ui ui, const Response& anchor)
+      : text(text), ui(std::move(ui)), anchor(anchor) {}
   Tooltip(Tooltip&& other) noexcept
-      : text(std::move(other.text)),
+      : text(other.text),
         ui(other.ui),
         anchor(other.anchor),
         shown(std::exchange(other.shown, true)) {}
@@ -32,7 +33,7 @@ class Tooltip {
   // Builds the panel against the anchor's rectangle of the previous frame.
   void add(std::string_view shown_text) const;
 
-  std::string text;
+  std::string_view text;
   ui::Ui ui;
   Response anchor;
   bool shown = false;

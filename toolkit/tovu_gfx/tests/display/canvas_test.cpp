@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
 
 namespace tovu_gfx {
@@ -124,6 +125,53 @@ TEST(Canvas, RestartKeepsTheOldListsStorage) {
   EXPECT_EQ(again.scale, 2.0f);
   ASSERT_EQ(again.commands.size(), 1u);
   EXPECT_GE(again.commands.capacity(), room);
+}
+
+// A drawing kept elsewhere is copied in as recorded, its glyph runs into the lists the restart
+// kept: replaying it in a warm frame allocates nothing.
+TEST(Canvas, AppendCopiesIntoKeptRoom) {
+  const Mask mask = Mask::make(1, 1, {255});
+  Canvas drawing(1);
+  drawing.push_transform(Transform::translate(3, 4));
+  drawing.fill(Paint::solid(Color::rgb(1, 0, 0)),
+               PathBuilder().move_to(0, 0).line_to(4, 0).line_to(0, 4).close().build());
+  drawing.draw_glyphs(
+      GlyphRun{std::vector<Glyph>(5, Glyph{mask, 1, 2}), Paint::solid(Color::rgb(0, 0, 1))});
+  drawing.draw_glyphs(GlyphRun{{}, Paint::solid(Color::rgb(0, 1, 0))});
+  drawing.pop_transform();
+  const DisplayList kept = std::move(drawing).finish();
+
+  Canvas c(1);
+  DisplayList list;
+  for (int frame = 0; frame < 3; ++frame) {
+    c.restart(1, std::move(list));
+    test_support::AllocationCounter allocations;
+    c.fill(Paint::solid(Color::rgb(0, 0, 0)), Rect{{0, 0}, {1, 1}});
+    c.append_copies(kept.commands);
+    c.append_copies(kept.commands);
+    if (frame > 0) {
+      EXPECT_EQ(allocations.count(), 0u) << "frame " << frame;
+    }
+    list = std::move(c).finish();
+    ASSERT_EQ(list.commands.size(), 1 + 2 * kept.commands.size());
+    for (std::size_t i = 0; i < kept.commands.size(); ++i) {
+      EXPECT_EQ(list.commands[1 + i], kept.commands[i]);
+      EXPECT_EQ(list.commands[1 + kept.commands.size() + i], kept.commands[i]);
+    }
+  }
+}
+
+// A list that is never handed back leaves no room; the restart takes the last list's length at
+// once instead of growing into it.
+TEST(Canvas, RestartWithoutTheListReservesTheLastLength) {
+  Canvas c(1);
+  for (int i = 0; i < 300; ++i) c.fill(Paint::solid(Color::rgb(0, 0, 0)), Rect{{0, 0}, {1, 1}});
+  (void)std::move(c).finish();
+  c.restart(1, DisplayList{});
+  test_support::AllocationCounter allocations;
+  for (int i = 0; i < 300; ++i) c.fill(Paint::solid(Color::rgb(0, 0, 0)), Rect{{0, 0}, {1, 1}});
+  EXPECT_EQ(allocations.count(), 0u);
+  EXPECT_EQ(c.len(), 300u);
 }
 
 TEST(CanvasDeathTest, MisuseStops) {

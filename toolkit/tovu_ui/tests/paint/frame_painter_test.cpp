@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/paint/debug_overlay.h"
@@ -190,6 +191,102 @@ TEST(FramePainter, BorderHoleFollowsTheOuterCircleOnZeroSides) {
       if (in_corner && std::abs(p.x - c.x) < 8 && std::abs(p.y - c.y) < 8) {
         EXPECT_LE(std::hypot(p.x - c.x, p.y - c.y), 8.3f);  // cubic handles sit just outside
       }
+    }
+  }
+}
+
+// A ring of unequal borders built afresh, as every frame built it before rings were kept.
+tovu_gfx::Path fresh_ring(const RoundedRect& box, const std::array<float, 4>& widths) {
+  tovu_gfx::PathBuilder b;
+  b.add_rounded_rect(box);
+  add_border_hole(b, box, widths);
+  tovu_gfx::Path ring = b.build();
+  ring.fill_rule = tovu_gfx::FillRule::EvenOdd;
+  return ring;
+}
+
+// Rings kept from frame to frame are the rings built afresh, whatever comes and goes: boxes
+// come back, drop out for a frame, repeat within one, and some frames draw more than are kept.
+TEST(FramePainter, KeptRingsMatchFreshOnes) {
+  std::mt19937 rng(31);
+  auto pick = [&](float span) { return static_cast<float>(rng() % 1000) / 1000 * span; };
+  struct Ring {
+    Rect rect;
+    std::array<float, 4> radii;
+    std::array<float, 4> widths;
+  };
+  std::vector<Ring> pool;
+  for (int k = 0; k < 120; ++k) {
+    const float x = pick(100) - 20, y = pick(60) - 20;
+    Ring r{{{x, y}, {x + 20 + pick(80), y + 20 + pick(40)}},
+           {pick(12), pick(12), rng() % 4 == 0 ? 0 : pick(12), pick(30)},
+           {1 + pick(5), 0, rng() % 3 == 0 ? -0.0f : pick(6), 1 + pick(3)}};
+    pool.push_back(r);
+  }
+  for (int round = 0; round < 60; ++round) {
+    Frame fr;
+    std::vector<const Ring*> drawn;
+    const std::size_t count = rng() % 5 == 0 ? 70 + rng() % 40 : rng() % 30;
+    const std::size_t from = rng() % 2 == 0 ? 0 : 90;  // a few frames draw from a narrow end
+    for (std::size_t k = 0; k < count; ++k) {
+      const Ring& r = pool[from + rng() % (pool.size() - from)];
+      style::ResolvedStyle s;
+      s.border.paint = kRed;
+      s.border.widths = r.widths;
+      s.corner_radii = r.radii;
+      fr.add(r.rect, s);
+      drawn.push_back(&r);
+    }
+    const auto fills = all_of<cmd::Fill>(fr.paint());
+    ASSERT_EQ(fills.size(), drawn.size()) << "round " << round;
+    for (std::size_t k = 0; k < fills.size(); ++k) {
+      const Ring& r = *drawn[k];
+      const auto* path = std::get_if<tovu_gfx::Path>(&fills[k].shape);
+      ASSERT_NE(path, nullptr) << "round " << round;
+      EXPECT_EQ(*path, fresh_ring(RoundedRect::make(r.rect, r.radii), r.widths))
+          << "round " << round << " node " << k;
+    }
+  }
+}
+
+// Painting a frame again into the list the last one handed back allocates nothing once warm:
+// an unequal border's ring is shared, a painted node's drawing is copied into kept room.
+TEST(FramePainter, WarmFramesAllocateNothing) {
+  Frame fr;
+  style::ResolvedStyle s;
+  s.background = kRed;
+  s.border.paint = kRed;
+  s.border.widths = {2, 0, 2, 1};
+  s.corner_radii = {6, 6, 6, 6};
+  s.clip = true;
+  const NodeIndex root = fr.add(kBox, s);
+  Canvas drawing(1);
+  drawing.fill(kRed, Rect{{0, 0}, {4, 4}});
+  drawing.draw_glyphs(tovu_gfx::GlyphRun{
+      std::vector<tovu_gfx::Glyph>(3, tovu_gfx::Glyph{tovu_gfx::Mask::make(1, 1, {255}), 1, 1}),
+      kRed});
+  const NodeIndex drawn = fr.add({{10, 10}, {30, 30}}, {}, root);
+  fr.f.tree.nodes[drawn].content = frame::content::Drawing{std::move(drawing).finish()};
+
+  Canvas canvas(1);
+  ExitGhosts ghosts;
+  tovu_gfx::DisplayList list;
+  std::vector<DrawCmd> first;
+  for (int frame = 0; frame < 4; ++frame) {
+    canvas.restart(1, std::move(list));
+    test_support::AllocationCounter allocations;
+    paint_frame(fr.f, text_context(), canvas, ghosts, 1);
+    // The second frame still grows the painter's own kept lists.
+    if (frame > 1) {
+      EXPECT_EQ(allocations.count(), 0u) << "frame " << frame;
+    }
+    list = std::move(canvas).finish();
+    if (frame == 0) {
+      first = list.commands;
+      EXPECT_EQ(all_of<cmd::Fill>(first).size(), 3u);
+      EXPECT_EQ(all_of<cmd::Glyphs>(first).size(), 1u);
+    } else {
+      EXPECT_EQ(list.commands, first) << "frame " << frame;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/tests/widget/choice_screen.h"
 #include "tovu_ui/widget/button.h"
 
@@ -86,6 +87,21 @@ TEST(Tooltip, GoneInTheFirstFrameNothingIsHoveredAndWarmForTheNextAnchor) {
   s.move({450, 310}, 1000);  // 0.2 s after the first closed
   s.at(1000);
   EXPECT_TRUE(s.shown(kSecond)) << "opens at once";
+}
+
+// The text is read where the caller keeps it: a tooltip that finds nothing to describe and
+// nothing hovered copies nothing, however long its text.
+TEST(Tooltip, ReadsItsTextWithoutCopying) {
+  TooltipScreen s;
+  std::size_t allocations = 1;
+  s.frame(0, [&](Ui& ui) {
+    Response gone;
+    gone.id = Id{0xdead};
+    test_support::AllocationCounter counter;
+    ui.tooltip_for(gone, "A text far past what a string keeps inline");
+    allocations = counter.count();
+  });
+  EXPECT_EQ(allocations, 0u);
 }
 
 TEST(Tooltip, PanelSitsCentredAboveOrBelowAtTheTopOfTheWindow) {
