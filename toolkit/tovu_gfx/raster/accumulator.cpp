@@ -399,43 +399,65 @@ struct RowLanes {
   __m256i ok;
 };
 
+// What row_lanes and row_lanes4 share: the row's end column, its cells, and the areas of a row
+// within one cell column or across two.
+struct RowShared {
+  __m256 xn, d, lo, hi, flo, ceil_hi;
+  __m256i i0, i1, i0_1, i0_2, touch_end;
+  __m256 a_c0, a_c1;
+  __m256 g, f0, a0, am, b_c1;
+};
+
+__attribute__((target("avx2"), always_inline)) inline RowShared row_shared(__m256 x, __m256 fy,
+                                                                           __m256 py, __m256 qy,
+                                                                           __m256 slope, __m256 dir,
+                                                                           __m256 w) {
+  const __m256 one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+  const __m256i one_i = _mm256_set1_epi32(1);
+  RowShared r;
+  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
+  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
+  r.d = _mm256_mul_ps(dy, dir);
+  r.lo = min_of(x, r.xn);
+  r.hi = max_of(x, r.xn);
+  r.flo = _mm256_round_ps(r.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  r.ceil_hi = _mm256_round_ps(r.hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  r.i0 = _mm256_cvttps_epi32(r.flo);
+  r.i1 = _mm256_cvttps_epi32(r.ceil_hi);
+  r.i0_1 = _mm256_add_epi32(r.i0, one_i);
+  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(r.i0_1, r.i1), one_i);
+  r.i0_2 = _mm256_add_epi32(r.i0_1, one_i);
+  // Within one cell column.
+  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), r.flo);
+  r.a_c0 = _mm256_mul_ps(r.d, _mm256_sub_ps(one, m));
+  r.a_c1 = _mm256_mul_ps(r.d, m);
+  // Across two cell columns (and the first and last of three).
+  r.g = _mm256_div_ps(one, _mm256_sub_ps(r.hi, r.lo));
+  r.f0 = _mm256_sub_ps(r.lo, r.flo);
+  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(r.hi, r.ceil_hi), one);
+  const __m256 gh = _mm256_mul_ps(r.g, half);
+  const __m256 rest0 = _mm256_sub_ps(one, r.f0);
+  r.a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
+  r.am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
+  r.b_c1 = _mm256_mul_ps(r.d, _mm256_sub_ps(_mm256_sub_ps(one, r.a0), r.am));
+  return r;
+}
+
 __attribute__((target("avx2"))) inline RowLanes row_lanes(__m256 x, __m256 fy, __m256 py, __m256 qy,
                                                           __m256 slope, __m256 dir, __m256 w,
                                                           __m256i wi) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f);
+  const RowShared s = row_shared(x, fy, py, qy, slope, dir, w);
   const __m256i one_i = _mm256_set1_epi32(1);
   RowLanes r;
-  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
-  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
-  const __m256 d = _mm256_mul_ps(dy, dir);
-  const __m256 lo = min_of(x, r.xn);
-  const __m256 hi = max_of(x, r.xn);
-  const __m256 flo = _mm256_round_ps(lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m256 ceil_hi = _mm256_round_ps(hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-  r.i0 = _mm256_cvttps_epi32(flo);
-  const __m256i i1 = _mm256_cvttps_epi32(ceil_hi);
-  const __m256i i0_1 = _mm256_add_epi32(r.i0, one_i);
-  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(i0_1, i1), one_i);
-  const __m256i i0_2 = _mm256_add_epi32(i0_1, one_i);
-  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_2, one_i), i1),
-                          _mm256_cmpgt_epi32(wi, r.i0));
-  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_2));
-  // Within one cell column.
-  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), flo);
-  const __m256 a_c0 = _mm256_mul_ps(d, _mm256_sub_ps(one, m));
-  const __m256 a_c1 = _mm256_mul_ps(d, m);
-  // Across two cell columns.
-  const __m256 g = _mm256_div_ps(one, _mm256_sub_ps(hi, lo));
-  const __m256 f0 = _mm256_sub_ps(lo, flo);
-  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(hi, ceil_hi), one);
-  const __m256 gh = _mm256_mul_ps(g, half);
-  const __m256 rest0 = _mm256_sub_ps(one, f0);
-  const __m256 a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
-  const __m256 am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
-  const __m256 b_c1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a0), am));
-  r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), two);
-  r.c1 = _mm256_blendv_ps(a_c1, b_c1, two);
-  r.c2 = _mm256_blendv_ps(zero, _mm256_mul_ps(d, am), two);
+  r.xn = s.xn;
+  r.i0 = s.i0;
+  r.touch_end = s.touch_end;
+  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(s.i0_2, one_i), s.i1),
+                          _mm256_cmpgt_epi32(wi, s.i0));
+  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(s.i1, s.i0_2));
+  r.c0 = _mm256_blendv_ps(s.a_c0, _mm256_mul_ps(s.d, s.a0), two);
+  r.c1 = _mm256_blendv_ps(s.a_c1, s.b_c1, two);
+  r.c2 = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_mul_ps(s.d, s.am), two);
   return r;
 }
 
@@ -452,49 +474,28 @@ struct RowLanes4 {
 __attribute__((target("avx2"))) inline RowLanes4 row_lanes4(__m256 x, __m256 fy, __m256 py,
                                                             __m256 qy, __m256 slope, __m256 dir,
                                                             __m256 w, __m256i wi) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), half = _mm256_set1_ps(0.5f);
+  const RowShared s = row_shared(x, fy, py, qy, slope, dir, w);
+  const __m256 one = _mm256_set1_ps(1), zero = _mm256_setzero_ps();
   const __m256i one_i = _mm256_set1_epi32(1);
   RowLanes4 r;
-  const __m256 dy = _mm256_sub_ps(min_of(_mm256_add_ps(fy, one), qy), max_of(fy, py));
-  r.xn = min_of(max_of(_mm256_add_ps(x, _mm256_mul_ps(slope, dy)), zero), w);
-  const __m256 d = _mm256_mul_ps(dy, dir);
-  const __m256 lo = min_of(x, r.xn);
-  const __m256 hi = max_of(x, r.xn);
-  const __m256 flo = _mm256_round_ps(lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m256 ceil_hi = _mm256_round_ps(hi, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-  r.i0 = _mm256_cvttps_epi32(flo);
-  const __m256i i1 = _mm256_cvttps_epi32(ceil_hi);
-  const __m256i i0_1 = _mm256_add_epi32(r.i0, one_i);
-  r.touch_end = _mm256_add_epi32(_mm256_max_epi32(i0_1, i1), one_i);
-  const __m256i i0_2 = _mm256_add_epi32(i0_1, one_i);
-  const __m256i i0_3 = _mm256_add_epi32(i0_2, one_i);
+  r.xn = s.xn;
+  r.i0 = s.i0;
+  r.touch_end = s.touch_end;
+  const __m256i i0_3 = _mm256_add_epi32(s.i0_2, one_i);
   // i1 <= i0 + 3, and i0 + 3 at most width + 1, the row's last cell.
-  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_3, one_i), i1),
-                          _mm256_cmpgt_epi32(wi, i0_1));
-  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_2));
-  const __m256 three = _mm256_castsi256_ps(_mm256_cmpeq_epi32(i1, i0_3));
-  // Within one cell column.
-  const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(x, r.xn), half), flo);
-  const __m256 a_c0 = _mm256_mul_ps(d, _mm256_sub_ps(one, m));
-  const __m256 a_c1 = _mm256_mul_ps(d, m);
-  // Across two or three cell columns.
-  const __m256 g = _mm256_div_ps(one, _mm256_sub_ps(hi, lo));
-  const __m256 f0 = _mm256_sub_ps(lo, flo);
-  const __m256 f1 = _mm256_add_ps(_mm256_sub_ps(hi, ceil_hi), one);
-  const __m256 gh = _mm256_mul_ps(g, half);
-  const __m256 rest0 = _mm256_sub_ps(one, f0);
-  const __m256 a0 = _mm256_mul_ps(rest0, _mm256_mul_ps(gh, rest0));
-  const __m256 am = _mm256_mul_ps(f1, _mm256_mul_ps(gh, f1));
-  const __m256 d_am = _mm256_mul_ps(d, am);
-  const __m256 b_c1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a0), am));
+  r.ok = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(i0_3, one_i), s.i1),
+                          _mm256_cmpgt_epi32(wi, s.i0_1));
+  const __m256 two = _mm256_castsi256_ps(_mm256_cmpeq_epi32(s.i1, s.i0_2));
+  const __m256 three = _mm256_castsi256_ps(_mm256_cmpeq_epi32(s.i1, i0_3));
+  const __m256 d_am = _mm256_mul_ps(s.d, s.am);
   // Three columns: a1 and a2 = a1 + g * (i1 - i0 - 3), that is g * 0.
-  const __m256 a1 = _mm256_mul_ps(g, _mm256_sub_ps(_mm256_set1_ps(1.5f), f0));
-  const __m256 a2 = _mm256_add_ps(a1, _mm256_mul_ps(g, zero));
-  const __m256 t_c1 = _mm256_mul_ps(d, _mm256_sub_ps(a1, a0));
-  const __m256 t_c2 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_sub_ps(one, a2), am));
+  const __m256 a1 = _mm256_mul_ps(s.g, _mm256_sub_ps(_mm256_set1_ps(1.5f), s.f0));
+  const __m256 a2 = _mm256_add_ps(a1, _mm256_mul_ps(s.g, zero));
+  const __m256 t_c1 = _mm256_mul_ps(s.d, _mm256_sub_ps(a1, s.a0));
+  const __m256 t_c2 = _mm256_mul_ps(s.d, _mm256_sub_ps(_mm256_sub_ps(one, a2), s.am));
   const __m256 wide = _mm256_or_ps(two, three);
-  r.c0 = _mm256_blendv_ps(a_c0, _mm256_mul_ps(d, a0), wide);
-  r.c1 = _mm256_blendv_ps(_mm256_blendv_ps(a_c1, b_c1, two), t_c1, three);
+  r.c0 = _mm256_blendv_ps(s.a_c0, _mm256_mul_ps(s.d, s.a0), wide);
+  r.c1 = _mm256_blendv_ps(_mm256_blendv_ps(s.a_c1, s.b_c1, two), t_c1, three);
   r.c2 = _mm256_blendv_ps(_mm256_blendv_ps(zero, d_am, two), t_c2, three);
   r.c3 = _mm256_blendv_ps(zero, d_am, three);
   return r;

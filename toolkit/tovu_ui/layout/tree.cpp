@@ -7,35 +7,24 @@
 namespace tovu_ui::layout {
 
 NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) {
+  const NodeId id = next_id(parent);
+  // Built from the inputs in place: no zeroed node copied over.
+  nodes.emplace_back(inputs);
+  link_last(parent, measured);
+  return id;
+}
+
+NodeId LayoutTree::next_id(NodeId parent) const {
   if (nodes.size() >= kNone) stop_program("a layout tree holds at most u32::MAX nodes");
   const auto id = static_cast<NodeId>(nodes.size());
   if (parent != kNone && parent >= id) {
     stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
-  }
-  // Built from the inputs in place: no zeroed node copied over.
-  Node& n = nodes.emplace_back(inputs);
-  n.parent = parent;
-  n.measured = measured;
-  if (parent != kNone) {
-    Node& p = nodes[parent];
-    if (p.last_child != kNone) {
-      nodes[p.last_child].next_sibling = id;
-    } else {
-      p.first_child = id;
-    }
-    p.last_child = id;
-    ++p.child_count;
-    p.absolute_children |= inputs.absolute;
   }
   return id;
 }
 
 NodeId LayoutTree::append(NodeId parent) {
-  if (nodes.size() >= kNone) stop_program("a layout tree holds at most u32::MAX nodes");
-  const auto id = static_cast<NodeId>(nodes.size());
-  if (parent != kNone && parent >= id) {
-    stop_program(fmt::format("layout node parent {} out of range for {} nodes", parent, id));
-  }
+  const NodeId id = next_id(parent);
   nodes.emplace_back();
   return id;
 }

@@ -30,21 +30,8 @@ struct LayoutTree {
   template <class Fill>
   NodeId push_with(NodeId parent, bool measured, Fill&& fill) {
     const NodeId id = append(parent);
-    Node& n = nodes.back();
-    fill(static_cast<NodeInputs&>(n));
-    n.parent = parent;
-    n.measured = measured;
-    if (parent != kNone) {
-      Node& p = nodes[parent];
-      if (p.last_child != kNone) {
-        nodes[p.last_child].next_sibling = id;
-      } else {
-        p.first_child = id;
-      }
-      p.last_child = id;
-      ++p.child_count;
-      p.absolute_children |= n.absolute;
-    }
+    fill(static_cast<NodeInputs&>(nodes.back()));
+    link_last(parent, measured);
     return id;
   }
   // The node's grid record, made on first use.
@@ -56,8 +43,27 @@ struct LayoutTree {
   void clear();
 
  private:
+  // The index the next node takes, its parent checked.
+  NodeId next_id(NodeId parent) const;
   // A default node at the end, its parent checked.
   NodeId append(NodeId parent);
+  // Makes the last node its parent's last child; inline, as every pushed node takes it.
+  void link_last(NodeId parent, bool measured) {
+    const auto id = static_cast<NodeId>(nodes.size() - 1);
+    Node& n = nodes.back();
+    n.parent = parent;
+    n.measured = measured;
+    if (parent == kNone) return;
+    Node& p = nodes[parent];
+    if (p.last_child != kNone) {
+      nodes[p.last_child].next_sibling = id;
+    } else {
+      p.first_child = id;
+    }
+    p.last_child = id;
+    ++p.child_count;
+    p.absolute_children |= n.absolute;
+  }
 };
 
 }  // namespace tovu_ui::layout

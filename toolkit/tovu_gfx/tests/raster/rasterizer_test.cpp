@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 
 #include "raster_test_util.h"
 #include "test_support/alloc_counter.h"
@@ -395,32 +396,26 @@ TEST(Rasterizer, VerticalAndSteepLinesMatchTheRowByRowWalk) {
         fast.add_line(x, y0, x1, y1);
         plain.add_line(x, y0, x1, y1);
       }
+      // Slanted lines of the listed slopes and of random ones up to `most`.
+      auto slanted = [&](std::span<const float> slopes, float most) {
+        std::uniform_real_distribution<float> slope(-most, most);
+        for (int i = 0; i < 400; ++i) {
+          const float s = i % 3 == 0 ? slopes[i % slopes.size()] : slope(rng);
+          float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
+          float y0 = row(rng), y1 = row(rng);
+          if (i % 5 == 1) y0 = std::round(y0);
+          if (i % 5 == 2) y1 = std::round(y1);
+          const float x1 = x + s * (y1 - y0);
+          fast.add_line(x, y0, x1, y1);
+          plain.add_line(x, y0, x1, y1);
+        }
+      };
       const float slopes[] = {1.0f, -1.0f, 0.99999994f, 1.0000001f, 0.5f, -0.001f, 1e-30f};
-      std::uniform_real_distribution<float> slope(-1.05f, 1.05f);
-      for (int i = 0; i < 400; ++i) {
-        const float s = i % 3 == 0 ? slopes[i % std::size(slopes)] : slope(rng);
-        float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
-        float y0 = row(rng), y1 = row(rng);
-        if (i % 5 == 1) y0 = std::round(y0);
-        if (i % 5 == 2) y1 = std::round(y1);
-        const float x1 = x + s * (y1 - y0);
-        fast.add_line(x, y0, x1, y1);
-        plain.add_line(x, y0, x1, y1);
-      }
+      slanted(slopes, 1.05f);
       // Slopes past one, to two and a little beyond: rows of three and four cells, near the
       // grid's right edge too.
       const float steep[] = {2.0f, -2.0f, 2.0000002f, 1.0000001f, 1.5f, -1.25f};
-      std::uniform_real_distribution<float> steeper(-2.1f, 2.1f);
-      for (int i = 0; i < 400; ++i) {
-        const float s = i % 3 == 0 ? steep[i % std::size(steep)] : steeper(rng);
-        float x = i % 4 == 0 ? columns[i % std::size(columns)] : col(rng);
-        float y0 = row(rng), y1 = row(rng);
-        if (i % 5 == 1) y0 = std::round(y0);
-        if (i % 5 == 2) y1 = std::round(y1);
-        const float x1 = x + s * (y1 - y0);
-        fast.add_line(x, y0, x1, y1);
-        plain.add_line(x, y0, x1, y1);
-      }
+      slanted(steep, 2.1f);
       for (std::size_t r = 0; r < 40; ++r) {
         ASSERT_EQ(fast.span(r), plain.span(r)) << int(route) << " width " << w << " row " << r;
         ASSERT_EQ(0, std::memcmp(fast.row(r), plain.row(r), (w + 2) * sizeof(float)))
