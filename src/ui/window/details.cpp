@@ -72,11 +72,10 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // [SECTION] texts
 
-std::string facts(const App& app, const Instance& instance) {
-  std::string text =
-      fmt::format("- {}", instance.config.platform == gd::GdPlatform::MacOs ? "macOS" : "Windows");
-  if (is_default(app, instance)) text += " - Default";
-  return text;
+std::string_view facts(const App& app, const Instance& instance) {
+  const bool mac = instance.config.platform == gd::GdPlatform::MacOs;
+  if (is_default(app, instance)) return mac ? "- macOS - Default" : "- Windows - Default";
+  return mac ? "- macOS" : "- Windows";
 }
 
 namespace {
@@ -116,7 +115,7 @@ std::string save_text(const App& app, const Instance& instance) {
   return text;
 }
 
-std::string files_text(const App& app, const Instance& instance) {
+std::string_view files_text(const App& app, const Instance& instance) {
   if (app.downloads.current && app.downloads.current->name == instance.name) return "Downloading";
   switch (instance.files) {
     case GameFiles::Missing:
@@ -328,7 +327,7 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 }
 
 void show_fields(const Ui& ui, Window& window, const Instance& instance) {
-  const std::string files = files_text(window.app, instance);
+  const std::string_view files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
   const std::string folder = window.app.short_folder(instance);
   field_with_tooltip(
