@@ -72,15 +72,16 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // [SECTION] texts
 
-std::string facts(const App& app, const Instance& instance) {
-  std::string text =
-      fmt::format("- {}", instance.config.platform == gd::GdPlatform::MacOs ? "macOS" : "Windows");
-  if (is_default(app, instance)) text += " - Default";
-  return text;
+std::string_view facts(const App& app, const Instance& instance) {
+  const bool mac = instance.config.platform == gd::GdPlatform::MacOs;
+  if (is_default(app, instance)) return mac ? "- macOS - Default" : "- Windows - Default";
+  return mac ? "- macOS" : "- Windows";
 }
 
-std::string save_location(std::string_view short_path) {
-  std::string text(short_path);
+namespace {
+
+// The save_location rule, in place.
+void shorten_location(std::string& text) {
   replace_all(text, "/pfx/drive_c/users/steamuser/AppData/Local/", "/\u2026/");
   for (std::string_view library :
        {"~/.local/share/Steam/steamapps/", "~/.steam/steam/steamapps/"}) {
@@ -89,15 +90,32 @@ std::string save_location(std::string_view short_path) {
       break;
     }
   }
+}
+
+// As save_text, written over `into`: the pane keeps one buffer for it across frames.
+void save_text_into(std::string& into, const App& app, const Instance& instance) {
+  // Assigned, not moved: the kept buffer has room for the line added below.
+  into.assign(app.short_path(app.gd_save_dir(instance)));
+  shorten_location(into);
+  into += '\n';
+  into += app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save";
+}
+
+}  // namespace
+
+std::string save_location(std::string_view short_path) {
+  std::string text(short_path);
+  shorten_location(text);
   return text;
 }
 
 std::string save_text(const App& app, const Instance& instance) {
-  return fmt::format("{}\n{}", save_location(app.short_path(app.gd_save_dir(instance))),
-                     app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save");
+  std::string text;
+  save_text_into(text, app, instance);
+  return text;
 }
 
-std::string files_text(const App& app, const Instance& instance) {
+std::string_view files_text(const App& app, const Instance& instance) {
   if (app.downloads.current && app.downloads.current->name == instance.name) return "Downloading";
   switch (instance.files) {
     case GameFiles::Missing:
@@ -255,7 +273,8 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
 
 void show_save(const Ui& ui, Window& window, const Instance& instance) {
   const App& app = window.app;
-  const std::string value = save_text(app, instance);
+  thread_local std::string value;
+  save_text_into(value, app, instance);
   std::array<FieldButton, 2> buttons{
       FieldButton{"Backups\u2026", "Orvik will back up the save before every launch",
                   !app.save_backups(instance.name).empty(),
@@ -308,7 +327,7 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 }
 
 void show_fields(const Ui& ui, Window& window, const Instance& instance) {
-  const std::string files = files_text(window.app, instance);
+  const std::string_view files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
   const std::string folder = window.app.short_folder(instance);
   field_with_tooltip(
@@ -345,8 +364,9 @@ void show(const Ui& ui, Window& window) {
     show_empty(ui);
     return;
   }
-  // A copy: the pane's actions may not outlive the list they point into.
-  const Instance instance = *found;
+  // Read in place: the pane only queues actions and dialogs, and the list changes when they are
+  // carried out, after the pass.
+  const Instance& instance = *found;
 
   auto content = [&](const Ui& pane) {
     std::move(pane.column())

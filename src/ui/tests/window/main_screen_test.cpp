@@ -380,6 +380,25 @@ TEST(MainScreenDetails, BackupsNeedABackup) {
   EXPECT_EQ(backups->name, "A");
 }
 
+// The backup the launcher makes itself, before copying the main save over, shows at once.
+TEST(MainScreenDetails, BackupMadeByTheLauncherShows) {
+  MainScreen h;
+  app::test::make_main_save(h.env, "main");
+  h.instance("M", "2.2", true, gd::GdPlatform::MacOs);
+  orvik::testing::write_text(h.env.data() / "instances" / "M" / "save" / "CCGameManager.dat",
+                             "own");
+  h.frame();
+  h.select("M");
+  ASSERT_TRUE(h.click("Backups\u2026"));
+  EXPECT_FALSE(h.window().dialog);
+
+  ASSERT_TRUE(h.click("Copy main save"));
+  h.frame();
+  ASSERT_TRUE(h.click("Backups\u2026"));
+  ASSERT_TRUE(h.window().dialog);
+  EXPECT_TRUE(std::holds_alternative<dialogs::SaveBackups>(h.window().dialog->value));
+}
+
 TEST(MainScreenDetails, MoreMenuWaitsForTheDownloadBeforeRenaming) {
   MainScreen h;
   h.instance("A", "2.2", false);
