@@ -28,6 +28,8 @@ void FrameTree::restart(Node root) {
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
   if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
   if (spare_names.size() < nodes.size()) spare_names.resize(nodes.size());
+  if (spare_descriptions.size() < nodes.size()) spare_descriptions.resize(nodes.size());
+  if (spare_drawings.size() < nodes.size()) spare_drawings.resize(nodes.size());
   const std::size_t inline_text = std::string().capacity();
   // Each node gives up its lists and is destroyed in one visit, back to front: the nodes are
   // too many to stay in cache between two passes over them.
@@ -47,6 +49,16 @@ void FrameTree::restart(Node root) {
     if (std::string* name = n.access.name ? &*n.access.name : nullptr;
         name && name->capacity() > std::max(inline_text, spare_names[i].capacity())) {
       spare_names[i].swap(*name);
+    }
+    if (std::string* description = n.access.description ? &*n.access.description : nullptr;
+        description &&
+        description->capacity() > std::max(inline_text, spare_descriptions[i].capacity())) {
+      spare_descriptions[i].swap(*description);
+    }
+    if (auto* drawing = std::get_if<content::Drawing>(&n.content)) {
+      if (drawing->list.commands.capacity() > spare_drawings[i].commands.capacity()) {
+        spare_drawings[i] = std::move(drawing->list);
+      }
     }
     nodes.pop_back();
   }
@@ -119,6 +131,20 @@ std::optional<NodeIndex> FrameTree::find(Id id) const {
   const NodeIndex* i = ids.nodes().find(id);
   if (!i) return std::nullopt;
   return *i;
+}
+
+void FrameTree::describe(NodeIndex node, std::string_view text) {
+  std::optional<std::string>& description = nodes.at(node).access.description;
+  if (!description) {
+    description.emplace();
+    if (node < spare_descriptions.size()) description->swap(spare_descriptions[node]);
+  }
+  description->assign(text);
+}
+
+tovu_gfx::DisplayList FrameTree::take_spare_drawing(std::size_t index) {
+  if (index >= spare_drawings.size()) return {};
+  return std::move(spare_drawings[index]);
 }
 
 NodeIndex FrameTree::append(Node&& node, const Append& how) {

@@ -71,12 +71,15 @@ struct FrameTree {
   NodeIndex last_committed = 0;
   // Whether any node of this pass has scoped styles: without, a new node looks up no ancestors.
   bool any_scoped_styles = false;
-  // The previous pass's children lists, grid tracks, texts and names by node index: a node at the
-  // same place in the next pass takes them back instead of allocating its own.
+  // The previous pass's children lists, grid tracks, texts, names, descriptions and drawings by
+  // node index: a node at the same place in the next pass takes them back instead of allocating
+  // its own.
   std::vector<std::vector<NodeIndex>> spare_children;
   std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
   std::vector<std::string> spare_texts;
   std::vector<std::string> spare_names;
+  std::vector<std::string> spare_descriptions;
+  std::vector<tovu_gfx::DisplayList> spare_drawings;
 
   // A tree holding just the root; the root's id is registered and its look kept by the tree.
   static FrameTree with_root(Node root);
@@ -97,6 +100,11 @@ struct FrameTree {
   std::optional<NodeIndex> owner_of(NodeIndex node) const;
   // The first node with the id in this pass.
   std::optional<NodeIndex> find(Id id) const;
+  // Sets the node's accessible description, in the room its place had in the previous pass.
+  void describe(NodeIndex node, std::string_view text);
+  // The drawing list the node at `index` had in the previous pass (empty when none), for the
+  // canvas recording that node's drawing to fill again.
+  tovu_gfx::DisplayList take_spare_drawing(std::size_t index);
 
   // Appends the node under its parent and keeps the registry, repeats, floating roots and
   // answered rectangles; the misuse stops of appending live here.

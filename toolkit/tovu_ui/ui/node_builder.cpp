@@ -25,9 +25,12 @@ frame::NodeContent content_of(std::optional<PaintCallback>& paint, std::optional
                               const std::optional<std::string_view>& text_view, bool wrap,
                               std::optional<frame::NodeContent>& content, const Response& response,
                               const Context& context, const style::ResolvedStyle& style,
-                              float scale) {
+                              float scale, tovu_gfx::DisplayList&& spare) {
   if (paint && *paint) {
-    UiCanvas canvas{style.text_style(), tovu_gfx::Canvas(scale), context};
+    // Recorded into the list this place had last pass, so a warm pass allocates none.
+    tovu_gfx::Canvas recording(scale);
+    recording.restart(scale, std::move(spare));
+    UiCanvas canvas{style.text_style(), std::move(recording), context};
     Rect area{};
     if (response.rect) area = Rect{{0, 0}, response.rect->size()};
     (*paint)(canvas, area, response);
@@ -179,6 +182,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
   frame::Node node;
   Response response;
   float scale = 1;
+  tovu_gfx::DisplayList spare;
   {
     auto state = ui.context.shared().borrow_mut();
     if (!state->frame) {
@@ -208,11 +212,12 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
     hand_over(*this, node, response, parent, parent_node.layer, flags);
     scale = state->frame_input.scale;
+    spare = tree.take_spare_drawing(tree.nodes.size());
   }
   // The callback runs without a borrow, so it may lay out text through the context.
   const bool view_taken = text_view_ && !text_ && !content_ && !(paint && *paint);
   node.content = content_of(paint, text_, text_view_, wrap, content_, response, ui.context,
-                            *node.style, scale);
+                            *node.style, scale, std::move(spare));
   NodeIndex index =
       push_moving(ui, std::move(node), response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
                   view_taken ? text_view_ : std::nullopt, name_view_);

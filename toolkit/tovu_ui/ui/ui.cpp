@@ -354,7 +354,7 @@ void Ui::describe_anchor(Id id, std::string_view text) const {
   auto state = context.shared().borrow_mut();
   if (!state->frame) return;
   if (std::optional<NodeIndex> i = state->frame->find(id)) {
-    state->frame->nodes[*i].access.description.emplace(text);
+    state->frame->describe(*i, text);
   }
 }
 

@@ -502,6 +502,45 @@ TEST(NodeBuilder, APaintCallbackMayLayOutTextThroughTheContext) {
   EXPECT_GT(width, 0);
 }
 
+// A painted node records into the list its place drew into last pass: once warm, building it
+// allocates nothing and it draws what the first pass drew.
+TEST(NodeBuilder, APaintedNodeRecordsIntoItsPlacesPreviousList) {
+  Screen s;
+  s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}};
+  std::optional<std::size_t> allocations;
+  bool count = false;
+  auto build = [&](Ui& ui) {
+    node(ui, 2).show();
+    NodeBuilder b = node(ui, 1).paint([](UiCanvas& c, Rect area, const Response&) {
+      for (int i = 0; i < 9; ++i) {
+        c.canvas.fill(
+            tovu_gfx::Paint::solid({0.1f * static_cast<float>(i), 0, 0, 1}),
+            tovu_gfx::Shape{Rect::from_xywh(0, 4.0f * static_cast<float>(i), area.width(), 3)});
+      }
+    });
+    if (!count) {
+      std::move(b).show();
+      return;
+    }
+    test_support::AllocationCounter counter;
+    std::move(b).show();
+    allocations = counter.count();
+  };
+  s.frame(0, build);
+  const tovu_gfx::DisplayList first = std::get<frame::content::Drawing>(s.node(1).content).list;
+  for (int frame = 1; frame < 4; ++frame) s.frame(frame * 10, build);
+  count = true;
+  s.frame(40, build);
+  ASSERT_TRUE(allocations);
+  EXPECT_EQ(*allocations, 0u);
+  const tovu_gfx::DisplayList& warm = std::get<frame::content::Drawing>(s.node(1).content).list;
+  ASSERT_EQ(warm.commands.size(), first.commands.size());
+  EXPECT_EQ(warm.scale, first.scale);
+  for (std::size_t i = 0; i < first.commands.size(); ++i) {
+    EXPECT_TRUE(warm.commands[i] == first.commands[i]) << i;
+  }
+}
+
 TEST(NodeBuilder, NodesThatResolveAlikeShareALookAndAMovingOneTakesACopy) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 100, 40)}, {2, Rect::from_xywh(0, 40, 100, 40)}};

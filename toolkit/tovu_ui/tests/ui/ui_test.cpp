@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <source_location>
 
+#include "test_support/alloc_counter.h"
 #include "ui_harness.h"
 
 namespace tovu_ui::ui {
@@ -306,6 +308,31 @@ TEST(UiOverlays, AnchorsAreDescribedAndMarked) {
   EXPECT_EQ(a.actions,
             (std::vector<access::Action>{access::actions::ShowContextMenu{},
                                          access::actions::Expand{}, access::actions::Collapse{}}));
+}
+
+// A description is written into the room its node's place had last pass: once warm, describing
+// an anchor allocates nothing while its text fits that room.
+TEST(UiOverlays, AWarmDescriptionTakesBackItsRoom) {
+  Screen s;
+  // Never longer than the first, and a short one in between keeps the room it was handed.
+  const std::string longest = "Starts the game with the mods of this instance";
+  const std::string texts[] = {longest, longest, "Short",
+                               "Opens the instance folder in the file manager"};
+  std::optional<std::size_t> allocations;
+  for (int frame = 0; frame < 8; ++frame) {
+    const std::string& text = texts[frame < 2 ? frame : 2 + frame % 2];
+    s.frame(frame * 10, [&](Ui& ui) {
+      node(ui, 1).show();
+      node(ui, 2).show();
+      test_support::AllocationCounter counter;
+      ui.describe_anchor(Id{2}, text);
+      if (frame >= 2) allocations = std::max(allocations.value_or(0), counter.count());
+    });
+    EXPECT_EQ(s.node(2).access.description, text) << frame;
+    EXPECT_FALSE(s.node(1).access.description) << frame;
+  }
+  ASSERT_TRUE(allocations);
+  EXPECT_EQ(*allocations, 0u);
 }
 
 TEST(Ui, RememberedCallSiteIdsAgreeWithThePlainDerivation) {
