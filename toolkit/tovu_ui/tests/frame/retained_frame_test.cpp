@@ -212,22 +212,22 @@ TEST(RetainedFrame, TextPlacementOfThePreviousFrame) {
 }
 
 // What a random node is made of, so the same tree can be built twice.
-struct NodeSpec {
+struct PlacedNode {
   Node node;
   Rect rect;
   Vec2 content;
 };
 
-std::vector<NodeSpec> random_nodes(std::mt19937& rng) {
+std::vector<PlacedNode> random_nodes(std::mt19937& rng) {
   auto coin = [&](int in) { return rng() % in == 0; };
   auto number = [&](float lo, float hi) {
     return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 1000.0f;
   };
-  std::vector<NodeSpec> out;
+  std::vector<PlacedNode> out;
   const int count = 1 + static_cast<int>(rng() % 80);
   for (int k = 0; k < count; ++k) {
-    NodeSpec spec;
-    Node& n = spec.node;
+    PlacedNode one;
+    Node& n = one.node;
     const auto parent = static_cast<NodeIndex>(rng() % (out.size() + 1));
     n.parent = parent;
     n.id = Id{1 + rng() % 25};  // repeats are common
@@ -250,9 +250,9 @@ std::vector<NodeSpec> random_nodes(std::mt19937& rng) {
                                  Transform::scale(0), Transform::translate(number(-9, 9), 4)};
       n.style.edit().transform = kinds[rng() % 4];
     }
-    spec.rect = Rect::from_xywh(number(0, 700), number(0, 500), number(0, 200), number(0, 120));
-    spec.content = {number(0, 400), number(0, 300)};
-    out.push_back(std::move(spec));
+    one.rect = Rect::from_xywh(number(0, 700), number(0, 500), number(0, 200), number(0, 120));
+    one.content = {number(0, 400), number(0, 300)};
+    out.push_back(std::move(one));
   }
   return out;
 }
@@ -275,18 +275,18 @@ Node copy_of(const Node& from) {
 
 enum class Route { Registered, Unregistered, IdChangedAfterward };
 
-// The specs as a retained frame, made over `reuse`. Registered: appended, so the pass's table is
+// The nodes as a retained frame, made over `reuse`. Registered: appended, so the pass's table is
 // taken over. Unregistered: pushed past the registry, so the frame builds its own. Changed: an id
 // written after appending, which the frame must notice.
-RetainedFrame retain(const std::vector<NodeSpec>& specs, Route route, RetainedFrame reuse) {
+RetainedFrame retain(const std::vector<PlacedNode>& placed, Route route, RetainedFrame reuse) {
   Builder b;
-  for (const NodeSpec& spec : specs) {
-    b.rects.rects.push_back(spec.rect);
-    b.rects.content_sizes.push_back(spec.content);
+  for (const PlacedNode& one : placed) {
+    b.rects.rects.push_back(one.rect);
+    b.rects.content_sizes.push_back(one.content);
     if (route == Route::Unregistered) {
-      b.tree.nodes.push_back(copy_of(spec.node));
+      b.tree.nodes.push_back(copy_of(one.node));
     } else {
-      b.tree.append(copy_of(spec.node), {});
+      b.tree.append(copy_of(one.node), {});
     }
   }
   if (route == Route::IdChangedAfterward) b[b.tree.nodes.size() - 1].id = Id{99};
@@ -319,13 +319,13 @@ void expect_same_targets(const interaction::HitTarget& a, const interaction::Hit
 TEST(RetainedFrame, TakingThePassTableMatchesBuildingIt) {
   std::mt19937 rng(41);
   RetainedFrame spare[2];
-  std::vector<NodeSpec> changed;
+  std::vector<PlacedNode> changed;
   for (int round = 0; round < 300; ++round) {
-    std::vector<NodeSpec> specs = random_nodes(rng);
+    std::vector<PlacedNode> placed = random_nodes(rng);
     const Route route = round % 3 == 2 ? Route::IdChangedAfterward : Route::Registered;
-    RetainedFrame fast = retain(specs, route, std::move(spare[0]));
-    if (route == Route::IdChangedAfterward) specs.back().node.id = Id{99};
-    RetainedFrame plain = retain(specs, Route::Unregistered, std::move(spare[1]));
+    RetainedFrame fast = retain(placed, route, std::move(spare[0]));
+    if (route == Route::IdChangedAfterward) placed.back().node.id = Id{99};
+    RetainedFrame plain = retain(placed, Route::Unregistered, std::move(spare[1]));
     const auto n = static_cast<NodeIndex>(plain.tree.nodes.size());
     for (std::uint64_t id = 0; id <= 100; ++id) {
       ASSERT_EQ(fast.index_of(Id{id}), plain.index_of(Id{id})) << round << " " << id;
