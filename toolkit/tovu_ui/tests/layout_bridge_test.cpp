@@ -271,7 +271,7 @@ TEST(LayoutBridge, AWarmReLayoutReusesItsListsAndAllocatesNothing) {
 }
 
 // One node of a random frame as plain values, so the same frame can be built twice.
-struct TextNodeSpec {
+struct TextNodePlan {
   std::uint64_t id = 0;
   int content = 0;  // 0 text, 1 none, 2 icon, 3 editor
   int text = 0;
@@ -280,7 +280,7 @@ struct TextNodeSpec {
   int line_height = 0, max_lines = 0, ellipsis = 0, align = 0;
 };
 
-frame::Node spec_node(const TextNodeSpec& s) {
+frame::Node node_of_plan(const TextNodePlan& s) {
   namespace tc = tovu_text::collection;
   // Texts of one length differ only in their bytes.
   const char* texts[] = {
@@ -338,7 +338,7 @@ frame::Node spec_node(const TextNodeSpec& s) {
 TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
   std::mt19937 rng(1214);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  auto randomize = [&](TextNodeSpec& s) {
+  auto randomize = [&](TextNodePlan& s) {
     switch (pick(14)) {
       case 0:
         s.id = 1 + static_cast<std::uint64_t>(pick(40));
@@ -395,30 +395,30 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
   };
   Side fast, plain, bare;
   plain.memo.plain = true;
-  std::vector<TextNodeSpec> specs;
+  std::vector<TextNodePlan> plans;
   int kept = 0, unsure = 0;
   for (int round = 0; round < 300; ++round) {
     // Each frame changes a few nodes of the last one, moves some and adds or drops others.
-    for (TextNodeSpec& s : specs) {
+    for (TextNodePlan& s : plans) {
       if (pick(4) == 0) randomize(s);
     }
-    if (!specs.empty() && pick(3) == 0) {
-      std::swap(specs[static_cast<std::size_t>(pick(static_cast<int>(specs.size())))],
-                specs[static_cast<std::size_t>(pick(static_cast<int>(specs.size())))]);
+    if (!plans.empty() && pick(3) == 0) {
+      std::swap(plans[static_cast<std::size_t>(pick(static_cast<int>(plans.size())))],
+                plans[static_cast<std::size_t>(pick(static_cast<int>(plans.size())))]);
     }
-    if (!specs.empty() && pick(4) == 0) {
-      specs.erase(specs.begin() + pick(static_cast<int>(specs.size())));
+    if (!plans.empty() && pick(4) == 0) {
+      plans.erase(plans.begin() + pick(static_cast<int>(plans.size())));
     }
-    for (int k = pick(specs.size() < 20 ? 4 : 2); k > 0; --k) {
-      TextNodeSpec s;
+    for (int k = pick(plans.size() < 20 ? 4 : 2); k > 0; --k) {
+      TextNodePlan s;
       s.id = 1 + static_cast<std::uint64_t>(pick(40));
       for (int c = pick(4); c > 0; --c) randomize(s);
-      specs.insert(specs.begin() + pick(static_cast<int>(specs.size()) + 1), s);
+      plans.insert(plans.begin() + pick(static_cast<int>(plans.size()) + 1), s);
     }
     const Rect viewport = Rect::from_xywh(0, 0, static_cast<float>(20 + pick(400)), 300);
     for (Side* side : {&fast, &plain}) {
       Frame f;
-      for (const TextNodeSpec& s : specs) f.add(spec_node(s));
+      for (const TextNodePlan& s : plans) f.add(node_of_plan(s));
       frame::LaidOut out;
       layout_frame(f.tree, viewport, side->text, side->tree, side->scratch, 1, out, &side->memo,
                    side->retained ? &*side->retained : nullptr);
@@ -428,7 +428,7 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
     }
     {
       Frame f;
-      for (const TextNodeSpec& s : specs) f.add(spec_node(s));
+      for (const TextNodePlan& s : plans) f.add(node_of_plan(s));
       layout_frame(f.tree, viewport, bare.text, bare.tree, bare.scratch, 1, bare.out);
     }
     ASSERT_EQ(fast.retained->rects.rects, bare.out.rects.rects) << round;
@@ -440,7 +440,7 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
       if (!fast.memo.slots[i].previous) continue;
       ++kept;
       // Kept with a named family or a gradient: only the previous node could say so.
-      if (specs[i - 1].family >= 2 || specs[i - 1].paint >= 2) ++unsure;
+      if (plans[i - 1].family >= 2 || plans[i - 1].paint >= 2) ++unsure;
     }
     EXPECT_EQ(fast.retained->rects.rects, plain.retained->rects.rects) << round;
     EXPECT_EQ(fast.retained->text_sizes, plain.retained->text_sizes) << round;
