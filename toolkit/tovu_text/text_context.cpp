@@ -144,13 +144,28 @@ tovu_gfx::GlyphRun TextContext::glyph_run_from(tovu_gfx::Canvas& canvas,
                                                const layout::PositionedRun& run,
                                                const tovu_gfx::Paint& paint,
                                                std::span<const PreparedRuns::Item> items) {
-  tovu_gfx::GlyphRun out{canvas.glyph_list(), paint};
-  out.glyphs.reserve(run.glyphs.size());
+  // The list this run had last frame, most likely with these very glyphs: each is written over
+  // in place, so that an unchanged mask's shared count is not touched.
+  tovu_gfx::GlyphRun out{canvas.kept_glyph_list(), paint};
+  std::vector<tovu_gfx::Glyph>& glyphs = out.glyphs;
+  const std::size_t had = glyphs.size();
+  glyphs.reserve(run.glyphs.size());
+  std::size_t at = 0;
   for (const PreparedRuns::Item& item : items) {
     // Every look-up the glyphs were placed with counts as a use again, in the same order.
     glyphs_.touch(*item.entry);
-    if (item.n != 0) out.glyphs.push_back({item.entry->mask, item.x, item.y});
+    if (item.n == 0) continue;
+    if (at < had) {
+      tovu_gfx::Glyph& g = glyphs[at];
+      g.mask = item.entry->mask;
+      g.x = item.x;
+      g.y = item.y;
+    } else {
+      glyphs.push_back({item.entry->mask, item.x, item.y});
+    }
+    ++at;
   }
+  glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.end());
   return out;
 }
 

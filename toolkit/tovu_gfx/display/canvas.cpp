@@ -14,16 +14,18 @@ void Canvas::restart(float scale, DisplayList old) {
   transforms_.clear();
   clip_bounds_.clear();
   layers_ = 0;
-  // Kept in reverse so that `glyph_list` hands them out first run first.
   spare_glyphs_.clear();
-  for (auto it = old.commands.rbegin(); it != old.commands.rend(); ++it) {
-    if (auto* glyphs = std::get_if<cmd::Glyphs>(&*it)) {
-      if (glyphs->run.glyphs.capacity() == 0) continue;
-      glyphs->run.glyphs.clear();
-      spare_glyphs_.push_back(std::move(glyphs->run.glyphs));
+  // One walk from the end, so that `glyph_list` hands the lists out first run first. A list
+  // keeps its glyphs: a run drawn again where it was overwrites them one by one, and a mask
+  // put back over itself costs no count up and down in its shared block.
+  while (!old.commands.empty()) {
+    if (auto* glyphs = std::get_if<cmd::Glyphs>(&old.commands.back())) {
+      if (glyphs->run.glyphs.capacity() != 0) {
+        spare_glyphs_.push_back(std::move(glyphs->run.glyphs));
+      }
     }
+    old.commands.pop_back();
   }
-  old.commands.clear();
   commands_.clear();
   if (old.commands.capacity() > commands_.capacity()) commands_.swap(old.commands);
   // A list not handed back leaves no room: take the last frame's length at once rather than
@@ -32,6 +34,12 @@ void Canvas::restart(float scale, DisplayList old) {
 }
 
 std::vector<Glyph> Canvas::glyph_list() {
+  std::vector<Glyph> out = kept_glyph_list();
+  out.clear();
+  return out;
+}
+
+std::vector<Glyph> Canvas::kept_glyph_list() {
   if (spare_glyphs_.empty()) return {};
   std::vector<Glyph> out = std::move(spare_glyphs_.back());
   spare_glyphs_.pop_back();
@@ -48,7 +56,7 @@ void Canvas::append_copies(std::span<const DrawCmd> commands) {
   for (const DrawCmd& command : commands) {
     const auto* glyphs = std::get_if<cmd::Glyphs>(&command);
     if (glyphs && !glyphs->run.glyphs.empty()) {
-      std::vector<Glyph> list = glyph_list();
+      std::vector<Glyph> list = kept_glyph_list();
       list.assign(glyphs->run.glyphs.begin(), glyphs->run.glyphs.end());
       emplace<cmd::Glyphs>(GlyphRun{std::move(list), glyphs->run.paint});
     } else {

@@ -23,6 +23,8 @@ class Canvas {
   // An empty glyph list for a run, with the room of one from the list given to `restart` while
   // any is left. Runs taken in the same order frame after frame get back their own lists.
   std::vector<Glyph> glyph_list();
+  // The same list still holding the glyphs it held, for a caller that overwrites them.
+  std::vector<Glyph> kept_glyph_list();
 
   float scale() const { return scale_; }
   std::size_t len() const { return commands_.size(); }

@@ -473,6 +473,10 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
   const Paint shadow = Paint::solid(tovu_gfx::Color::from_rgba8(0, 0, 0, 128));
   std::mt19937 rng(23);
   std::size_t glyph_commands = 0;
+  // Half the kept draws go onto a canvas restarted from the list before, whose glyph lists
+  // still hold that draw's glyphs, as a UI frame's canvas does.
+  Canvas restarted(1);
+  tovu_gfx::DisplayList last;
   for (int k = 0; k < 3000; ++k) {
     const std::size_t i = rng() % layouts.size();
     const float x = origins[rng() % 4 == 0 ? rng() % 8 : rng() % 3];
@@ -480,7 +484,10 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
     const Transform& t = transforms[rng() % 8 == 0 ? rng() % 4 : 0];
     const float scale = scales[rng() % 6 == 0 ? rng() % 3 : 0];
     const bool in_shadow = rng() % 5 == 0;
-    Canvas a(scale), b(scale);
+    const bool onto_last = rng() % 2 == 0;
+    Canvas fresh(scale), b(scale);
+    if (onto_last) restarted.restart(scale, std::move(last));
+    Canvas& a = onto_last ? restarted : fresh;
     a.push_transform(t);
     b.push_transform(t);
     if (in_shadow) {
@@ -506,7 +513,11 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
       ++glyph_commands;
       ASSERT_EQ(ga->run.paint, gb->run.paint) << k;
       ASSERT_EQ(ga->run.glyphs.size(), gb->run.glyphs.size()) << k;
-      EXPECT_EQ(ga->run.glyphs.capacity(), gb->run.glyphs.capacity()) << k;
+      if (onto_last) {
+        EXPECT_GE(ga->run.glyphs.capacity(), gb->run.glyphs.capacity()) << k;
+      } else {
+        EXPECT_EQ(ga->run.glyphs.capacity(), gb->run.glyphs.capacity()) << k;
+      }
       for (std::size_t g = 0; g < ga->run.glyphs.size(); ++g) {
         const tovu_gfx::Glyph& p = ga->run.glyphs[g];
         const tovu_gfx::Glyph& q = gb->run.glyphs[g];
@@ -516,6 +527,7 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
         ASSERT_EQ(p.mask.coverage(), q.mask.coverage()) << k;
       }
     }
+    if (onto_last) last = std::move(restarted).finish();
     ASSERT_EQ(kept.glyph_cache().tick(), plain.glyph_cache().tick()) << k;
     ASSERT_EQ(kept.glyph_cache().size(), plain.glyph_cache().size()) << k;
     ASSERT_EQ(kept.glyph_cache().bytes(), plain.glyph_cache().bytes()) << k;

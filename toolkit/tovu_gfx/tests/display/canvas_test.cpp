@@ -18,7 +18,8 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 template <class T>
 std::size_t count(const DisplayList& l) {
   return static_cast<std::size_t>(
-      std::count_if(l.commands.begin(), l.commands.end(), [](const DrawCmd& c) { return std::holds_alternative<T>(c); }));
+      std::count_if(l.commands.begin(), l.commands.end(),
+                    [](const DrawCmd& c) { return std::holds_alternative<T>(c); }));
 }
 
 TEST(Canvas, TransformsComposeLocalFirst) {
@@ -68,12 +69,14 @@ TEST(Canvas, RecordingAndFinishing) {
   EXPECT_TRUE(empty.commands.empty());
   EXPECT_EQ(empty.scale, 1.5f);
   c.push_layer(42, 0.5f, BlendMode::Multiply);
-  c.draw_shadow(RoundedRect::make({{0, 0}, {4, 4}}, 1), BoxShadow{{0, 2}, 4, 0, Color::rgb(0, 0, 0), false});
+  c.draw_shadow(RoundedRect::make({{0, 0}, {4, 4}}, 1),
+                BoxShadow{{0, 2}, 4, 0, Color::rgb(0, 0, 0), false});
   c.backdrop_blur(RoundedRect::make({{0, 0}, {4, 4}}, 1), 8);
   c.pop_layer();
   DisplayList tail = c.recorded_since(mark);
   ASSERT_EQ(tail.commands.size(), 4u);
-  EXPECT_EQ(std::get<cmd::PushLayer>(tail.commands[0]), (cmd::PushLayer{42, 0.5f, BlendMode::Multiply}));
+  EXPECT_EQ(std::get<cmd::PushLayer>(tail.commands[0]),
+            (cmd::PushLayer{42, 0.5f, BlendMode::Multiply}));
   std::vector<DrawCmd> kept = std::move(tail.commands);
   c.append(std::move(kept));
   EXPECT_EQ(c.len(), 9u);
@@ -114,11 +117,12 @@ TEST(Canvas, RestartKeepsTheOldListsStorage) {
   EXPECT_EQ(c.current_transform(), Transform::IDENTITY);
   EXPECT_FALSE(c.clip_bounds());
   std::vector<Glyph> a = c.glyph_list();
-  std::vector<Glyph> b = c.glyph_list();
-  EXPECT_TRUE(a.empty() && b.empty());
+  std::vector<Glyph> b = c.kept_glyph_list();
+  EXPECT_TRUE(a.empty());
   EXPECT_GE(a.capacity(), 3u);
   EXPECT_LT(a.capacity(), 40u);
   EXPECT_GE(b.capacity(), 40u);
+  EXPECT_EQ(b, run_of(40).glyphs) << "a kept list still holds its run's glyphs";
   EXPECT_EQ(c.glyph_list().capacity(), 0u) << "a run without glyphs had nothing to keep";
   c.fill(Paint::solid(Color::rgb(1, 0, 0)), Rect{{0, 0}, {1, 1}});
   const DisplayList again = std::move(c).finish();
@@ -139,11 +143,17 @@ TEST(Canvas, AppendCopiesIntoKeptRoom) {
       GlyphRun{std::vector<Glyph>(5, Glyph{mask, 1, 2}), Paint::solid(Color::rgb(0, 0, 1))});
   drawing.draw_glyphs(GlyphRun{{}, Paint::solid(Color::rgb(0, 1, 0))});
   drawing.pop_transform();
-  const DisplayList kept = std::move(drawing).finish();
+  const DisplayList first = std::move(drawing).finish();
+  // Every other frame a drawing of fewer, other glyphs lands in the lists the first left.
+  Canvas other(1);
+  other.draw_glyphs(GlyphRun{std::vector<Glyph>(2, Glyph{Mask::make(1, 1, {9}), 3, 4}),
+                             Paint::solid(Color::rgb(0, 0, 1))});
+  const DisplayList second = std::move(other).finish();
 
   Canvas c(1);
   DisplayList list;
-  for (int frame = 0; frame < 3; ++frame) {
+  for (int frame = 0; frame < 4; ++frame) {
+    const DisplayList& kept = frame % 2 == 0 ? first : second;
     c.restart(1, std::move(list));
     test_support::AllocationCounter allocations;
     c.fill(Paint::solid(Color::rgb(0, 0, 0)), Rect{{0, 0}, {1, 1}});
@@ -216,8 +226,10 @@ TEST(DrawCmd, EqualityRules) {
   Image a = Image::from_rgba8(1, 1, px);
   Image b = Image::from_rgba8(1, 1, px);
   Rect box{{0, 0}, {1, 1}};
-  EXPECT_NE(Paint::image(ImagePattern::fit_rect(a, box, box)), Paint::image(ImagePattern::fit_rect(b, box, box)));
-  EXPECT_EQ(Paint::image(ImagePattern::fit_rect(a, box, box)), Paint::image(ImagePattern::fit_rect(a, box, box)));
+  EXPECT_NE(Paint::image(ImagePattern::fit_rect(a, box, box)),
+            Paint::image(ImagePattern::fit_rect(b, box, box)));
+  EXPECT_EQ(Paint::image(ImagePattern::fit_rect(a, box, box)),
+            Paint::image(ImagePattern::fit_rect(a, box, box)));
 
   // Gradients by content.
   Color two[] = {Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)};
@@ -226,7 +238,8 @@ TEST(DrawCmd, EqualityRules) {
   EXPECT_EQ(Paint::gradient(g), Paint::gradient(h));
   h.spread = SpreadMode::Reflect;
   EXPECT_NE(Paint::gradient(g), Paint::gradient(h));
-  Gradient radial{Gradient::make_stops({{Color::rgb(0, 0, 0), 0}}), RadialGradient{{1, 1}, 3}, false, SpreadMode::Pad};
+  Gradient radial{Gradient::make_stops({{Color::rgb(0, 0, 0), 0}}), RadialGradient{{1, 1}, 3},
+                  false, SpreadMode::Pad};
   Gradient angular{radial.stops, AngularGradient{{1, 1}, 3}, false, SpreadMode::Pad};
   EXPECT_NE(radial, angular);
   EXPECT_NE(Paint::gradient(g), red);
@@ -260,7 +273,8 @@ TEST(DrawCmd, CopiesShareResources) {
   long before = m.inner.use_count();
   DrawCmd glyphs_copy = glyphs;
   EXPECT_EQ(m.inner.use_count(), before + 1);
-  Paint p = Paint::image(ImagePattern::fit_rect(Image::from_rgba8(1, 1, Bytes{0, 0, 0, 0}), {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}));
+  Paint p = Paint::image(ImagePattern::fit_rect(Image::from_rgba8(1, 1, Bytes{0, 0, 0, 0}),
+                                                {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}));
   auto held = std::get<ImagePattern>(p.source).image.inner;
   EXPECT_EQ(held.use_count(), 2);
   p = Paint::solid(Color{});  // overwriting releases the image
