@@ -191,7 +191,10 @@ Rect padding_box_of(const Rect& r, const style::ResolvedStyle& s) {
   return {{r.min.x + w[3], r.min.y + w[0]}, {r.max.x - w[1], r.max.y - w[2]}};
 }
 
-// The node's own drawing, its children aside; none when it cannot be bounded here.
+// The node's own drawing, its children aside; none when it cannot be bounded here. `kShortcut`
+// leaves out the bounding of content a clip keeps inside the box's own ink, as it adds nothing
+// (most nodes are clipped labels); without it every part is bounded, the plain route.
+template <bool kShortcut>
 std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::TextLayout* layout,
                             const Vec2* layout_size) {
   const style::ResolvedStyle& s = *n.style;
@@ -211,6 +214,19 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
     const Rect moved{{r.min.x + b.offset.x, r.min.y + b.offset.y},
                      {r.max.x + b.offset.x, r.max.y + b.offset.y}};
     ink = unite(ink, inflate(moved, 3 * std::fabs(b.blur) + std::fabs(b.spread) + 1));
+  }
+  if constexpr (kShortcut) {
+    const bool text = std::holds_alternative<frame::content::Text>(n.content);
+    if (s.clip && (text || std::holds_alternative<frame::content::Icon>(n.content))) {
+      if (text && !layout) return std::nullopt;
+      // Content is cut to this clip, when it is not empty; inside the ink it changes nothing.
+      const Rect clip = inflate(padding_box_of(given, s), 1);
+      if (clip.min.x < clip.max.x && clip.min.y < clip.max.y && clip.min.x >= ink.min.x &&
+          clip.min.y >= ink.min.y && clip.max.x <= ink.max.x && clip.max.y <= ink.max.y) {
+        if (!finite(ink)) return std::nullopt;
+        return ink;
+      }
+    }
   }
   std::optional<Rect> content;
   if (std::holds_alternative<frame::content::Text>(n.content)) {
@@ -375,7 +391,7 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     const tl::TextLayout* layout = nullptr;
     if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
     const Rect& rect = frame.rects.rects[i];
-    out[i] = own_ink(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
+    out[i] = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
     InkLink& link = links[i];
     const style::ResolvedStyle& s = *node.style;
     link.keep = i > 0 && s.exit.has_value();
@@ -437,8 +453,8 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
   for (std::size_t i = 0; i < n; ++i) {
     const tl::TextLayout* layout = nullptr;
     if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
-    out[i] =
-        own_ink(nodes[i], frame.rects.rects[i], layout, sized ? &frame.text_sizes[i] : nullptr);
+    out[i] = own_ink<false>(nodes[i], frame.rects.rects[i], layout,
+                            sized ? &frame.text_sizes[i] : nullptr);
   }
   // Children come after their parents: from the last node back, each hands its parent its ink,
   // cut to the parent's clip. A subtree with an exit motion is never skipped.

@@ -64,7 +64,8 @@ inline float float_max(float a, float b) {
 // for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
 // whose drawing its ghost must keep.
 void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
-// The same reading every node twice, down and back up: the plain route tests compare with.
+// The same reading every node twice, down and back up, and bounding all content even where a
+// clip hides it: the plain route tests compare with.
 void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
 
 // The seven layers of a frame and their ghosts, roots in node order.
