@@ -20,13 +20,15 @@ RoundedRect RoundedRect::make(const Rect& rect, std::array<float, 4> radii) {
   float w = rect.width();
   float h = rect.height();
   if (!(w > 0) || !(h > 0)) return rr;
+  // Square corners, most boxes' own, have nothing to fit.
+  if (!(radii[0] > 0) && !(radii[1] > 0) && !(radii[2] > 0) && !(radii[3] > 0)) return rr;
   for (int i = 0; i < 4; ++i) {
     float r = radii[i];
     rr.radii[i] = r > 0 ? std::min(r, MAX_RADIUS) : 0.0f;
   }
   auto& r = rr.radii;
-  float f = std::min({fit(w, r[0], r[1]), fit(h, r[1], r[2]), fit(w, r[2], r[3]),
-                      fit(h, r[0], r[3])});
+  float f =
+      std::min({fit(w, r[0], r[1]), fit(h, r[1], r[2]), fit(w, r[2], r[3]), fit(h, r[0], r[3])});
   if (f < 1) {
     for (float& x : r) x *= f;
   }

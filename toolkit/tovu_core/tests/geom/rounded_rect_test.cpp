@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace tovu_core::geom {
 namespace {
@@ -22,7 +24,10 @@ TEST(RoundedRect, NormalForm) {
     Radii out;
   };
   const Case cases[] = {
-      {"overflowing radii shrink by one factor", {{0, 0}, {12, 100}}, {10, 10, 10, 10}, {6, 6, 6, 6}},
+      {"overflowing radii shrink by one factor",
+       {{0, 0}, {12, 100}},
+       {10, 10, 10, 10},
+       {6, 6, 6, 6}},
       {"negative and NaN radii become 0", {{0, 0}, {100, 100}}, {-1, NaN, 5, 5}, {0, 0, 5, 5}},
       {"empty rectangle has no radii", {{0, 0}, {0, 10}}, {3, 3, 3, 3}, {0, 0, 0, 0}},
       {"inverted rectangle has no radii", {{5, 5}, {1, 1}}, {3, 3, 3, 3}, {0, 0, 0, 0}},
@@ -39,6 +44,44 @@ TEST(RoundedRect, NormalForm) {
   // Two capped radii on an infinite side: the sum stays finite.
   RoundedRect huge = RoundedRect::make({{0, 0}, {INF, INF}}, {INF, INF, INF, INF});
   EXPECT_EQ(huge.radii[0], MAX_RADIUS);
+}
+
+// The normal form's rule, one step at a time: every radius capped and made non-negative, then
+// all scaled by the smallest side over the sum of its two radii when that is below 1.
+RoundedRect fitted_by_the_rule(const Rect& rect, Radii radii) {
+  RoundedRect rr{rect, {0, 0, 0, 0}};
+  const float w = rect.max.x - rect.min.x;
+  const float h = rect.max.y - rect.min.y;
+  if (!(w > 0) || !(h > 0)) return rr;
+  for (int i = 0; i < 4; ++i) rr.radii[i] = radii[i] > 0 ? std::min(radii[i], MAX_RADIUS) : 0.0f;
+  const Radii& r = rr.radii;
+  auto fit = [](float side, float a, float b) { return a + b == 0 ? INF : side / (a + b); };
+  const float f =
+      std::min({fit(w, r[0], r[1]), fit(h, r[1], r[2]), fit(w, r[2], r[3]), fit(h, r[0], r[3])});
+  if (f < 1) {
+    for (float& x : rr.radii) x *= f;
+  }
+  return rr;
+}
+
+// Random boxes, many of them with square or NaN corners, come out bit for bit as the rule
+// makes them.
+TEST(RoundedRect, MakeAnswersAsTheFittingRule) {
+  std::mt19937 rng(41);
+  const float specials[] = {0, -0.0f, -3, NaN, INF, 1e-40f, 2.5f, 60};
+  auto radius = [&] {
+    return rng() % 2 == 0 ? specials[rng() % 8] : static_cast<float>(rng() % 4000) / 100.0f;
+  };
+  for (int k = 0; k < 5000; ++k) {
+    const float x = static_cast<float>(rng() % 200) - 50, y = static_cast<float>(rng() % 200) - 50;
+    const Rect rect{{x, y},
+                    {x + static_cast<float>(rng() % 120) - 10, y + static_cast<float>(rng() % 90)}};
+    const Radii radii =
+        rng() % 3 == 0 ? Radii{0, 0, 0, 0} : Radii{radius(), radius(), radius(), radius()};
+    const RoundedRect made = RoundedRect::make(rect, radii);
+    const RoundedRect expected = fitted_by_the_rule(rect, radii);
+    ASSERT_EQ(std::memcmp(&made, &expected, sizeof(RoundedRect)), 0) << k;
+  }
 }
 
 TEST(RoundedRect, InsetAndExpand) {
