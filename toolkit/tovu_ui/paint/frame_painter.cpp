@@ -504,12 +504,7 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       const Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}), t.apply(ink.max),
                               t.apply({ink.min.x, ink.max.y})};
       // The corners folded in order, as uniting each corner's point rectangle would fold them.
-      const Rect bounds{
-          {float_min(float_min(float_min(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
-           float_min(float_min(float_min(corners[0].y, corners[1].y), corners[2].y), corners[3].y)},
-          {float_max(float_max(float_max(corners[0].x, corners[1].x), corners[2].x), corners[3].x),
-           float_max(float_max(float_max(corners[0].y, corners[1].y), corners[2].y),
-                     corners[3].y)}};
+      const Rect bounds = corner_bounds(corners);
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }

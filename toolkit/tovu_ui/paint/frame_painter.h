@@ -60,6 +60,25 @@ inline float float_max(float a, float b) {
   return (a > b || b != b) ? a : b;
 }
 
+// The bounds of four corners, folded in order with float_min and float_max.
+inline Rect corner_bounds_plain(const tovu_core::geom::Vec2 (&c)[4]) {
+  return {{float_min(float_min(float_min(c[0].x, c[1].x), c[2].x), c[3].x),
+           float_min(float_min(float_min(c[0].y, c[1].y), c[2].y), c[3].y)},
+          {float_max(float_max(float_max(c[0].x, c[1].x), c[2].x), c[3].x),
+           float_max(float_max(float_max(c[0].y, c[1].y), c[2].y), c[3].y)}};
+}
+// The same bit for bit. Without a NaN the fold is plain comparisons, which compile to min and max
+// instructions: the branches of the NaN tests mispredict on culling's every other node.
+inline Rect corner_bounds(const tovu_core::geom::Vec2 (&c)[4]) {
+  // NaN in any corner makes the sum NaN (as may infinities of both signs: the plain fold then).
+  const float sum = c[0].x + c[1].x + c[2].x + c[3].x + c[0].y + c[1].y + c[2].y + c[3].y;
+  if (sum != sum) return corner_bounds_plain(c);
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  return {{lo(lo(lo(c[0].x, c[1].x), c[2].x), c[3].x), lo(lo(lo(c[0].y, c[1].y), c[2].y), c[3].y)},
+          {hi(hi(hi(c[0].x, c[1].x), c[2].x), c[3].x), hi(hi(hi(c[0].y, c[1].y), c[2].y), c[3].y)}};
+}
+
 // Where each node's subtree can leave ink, as FramePainter::cull_with takes it. Unknown (none)
 // for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
 // whose drawing its ghost must keep.

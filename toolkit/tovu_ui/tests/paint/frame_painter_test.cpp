@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -561,6 +562,38 @@ TEST(FramePainter, FloatMinMaxAnswerAsTheCLibrary) {
       ASSERT_TRUE(same(float_min(a, b), std::fmin(a, b))) << a << " " << b;
       ASSERT_TRUE(same(float_max(a, b), std::fmax(a, b))) << a << " " << b;
     }
+  }
+}
+
+// Culling bounds a subtree's transformed corners with plain comparisons when no corner is NaN;
+// bit for bit that must be the NaN-aware fold, zeros of both signs, infinities and NaNs included.
+TEST(FramePainter, CornerBoundsMatchThePlainFold) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, nan, inf, -inf, 1e-45f, 3e38f, -3e38f};
+  std::mt19937 rng(13);
+  auto value = [&] {
+    if (rng() % 3 == 0) return specials[rng() % 10];
+    return static_cast<float>(static_cast<int>(rng() % 400) - 200) / 8.0f;
+  };
+  auto bits = [](const Rect& r) {
+    return std::array<std::uint32_t, 4>{
+        std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
+        std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
+  };
+  for (int k = 0; k < 20000; ++k) {
+    Vec2 corners[4];
+    // Often a box's corners, so that coordinates repeat as they do under a translation.
+    if (rng() % 2 == 0) {
+      const float x0 = value(), y0 = value(), x1 = value(), y1 = value();
+      corners[0] = {x0, y0};
+      corners[1] = {x1, y0};
+      corners[2] = {x1, y1};
+      corners[3] = {x0, y1};
+    } else {
+      for (Vec2& c : corners) c = {value(), value()};
+    }
+    ASSERT_EQ(bits(corner_bounds(corners)), bits(corner_bounds_plain(corners))) << k;
   }
 }
 
