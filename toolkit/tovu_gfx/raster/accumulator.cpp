@@ -61,6 +61,12 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
   mixed_.assign(height_, 0);
+  pending_.clear();
+  // Room for a few shapes' vertical sides from the first use on, so that a later fill keeping
+  // more aside than the first allocates nothing.
+  if (pending_.capacity() < 16) pending_.reserve(16);
+  pending_begin_ = SIZE_MAX;
+  pending_end_ = 0;
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -249,6 +255,15 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
   const std::size_t stride = stride_;
   const float slope = (qx - px) / (qy - py);
+  // Rows kept aside are written before this piece writes into them; a vertical piece keeping
+  // its own whole rows aside writes only its first and last.
+  if (slope == 0 && defer_vertical_ && !plain_lines_ && y_begin + 2 < y_end &&
+      y_end <= (std::size_t{1} << 24)) {
+    settle_before(y_begin, y_begin + 1);
+    settle_before(y_end - 1, y_end);
+  } else {
+    settle_before(y_begin, y_end);
+  }
   float x = px;
   std::size_t y = y_begin;
   // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
@@ -307,14 +322,26 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
 TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, std::size_t y_end,
                                                            float x, float d) {
-  const std::size_t stride = stride_;
   const float flo = std::floor(x);
   const std::size_t i0 = to_index(flo);
   const std::size_t i1 = to_index(std::ceil(x));
-  const std::size_t touch_end = std::max(i0 + 1, i1) + 1;
   const float m = (x + x) * 0.5f - flo;
-  const float a0 = d * (1 - m);
-  const float a1 = d * m;
+  const VerticalRows v{y_begin, y_end, i0, std::max(i0 + 1, i1) + 1, d * (1 - m), d * m};
+  if (defer_vertical_) {
+    pending_.push_back(v);
+    pending_begin_ = std::min(pending_begin_, y_begin);
+    pending_end_ = std::max(pending_end_, y_end);
+  } else {
+    write_vertical_rows(v, y_begin, y_end);
+  }
+  return y_end;
+}
+
+TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std::size_t y_begin,
+                                                      std::size_t y_end) {
+  const std::size_t stride = stride_;
+  const std::size_t i0 = v.i0, touch_end = v.touch_end;
+  const float a0 = v.a0, a1 = v.a1;
   // touch's blocks and span, the same every row, worked out once: the two cells lie in one
   // block or two neighbours. Locals, since a store to the bitmap might alias the members.
   const std::size_t b0 = i0 / BLOCK, b1 = (touch_end - 1) / BLOCK;
@@ -331,7 +358,44 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
     cell[0] += a0;
     cell[1] += a1;
   }
-  return y_end;
+}
+
+void Accumulator::settle(bool all) {
+  if (pending_.empty()) return;
+  const std::uint8_t* const mixed = mixed_.data();
+  const std::size_t h = height_;
+  for (const VerticalRows& v : pending_) {
+    if (all) {
+      write_vertical_rows(v, v.y_begin, v.y_end);
+      continue;
+    }
+    // A row inside a run of rows only vertical pieces wrote is copied from the one above: its
+    // cells are never read. Rows next to a mixed one are converted, or compared with the row
+    // below, which a copy may then spare its conversion. (Kept rows start at row 1 or later.)
+    auto read = [&](std::size_t y) {
+      return (mixed[y - 1] | mixed[y]) != 0 || (y + 1 < h && mixed[y + 1] != 0);
+    };
+    for (std::size_t y = v.y_begin; y < v.y_end;) {
+      std::size_t end = y;
+      while (end < v.y_end && read(end)) ++end;
+      if (end > y) write_vertical_rows(v, y, end);
+      if (end >= v.y_end) break;
+      // Past the run of unmixed rows, eight flags at a time, to the row above the next mixed one.
+      std::size_t m = end + 2;
+      while (m + 8 <= h) {
+        std::uint64_t flags;
+        std::memcpy(&flags, mixed + m, sizeof flags);
+        if (flags != 0) break;
+        m += 8;
+      }
+      while (m < h && mixed[m] == 0) ++m;
+      if (m >= h) break;
+      y = std::min(m - 1, v.y_end);
+    }
+  }
+  pending_.clear();
+  pending_begin_ = SIZE_MAX;
+  pending_end_ = 0;
 }
 
 TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2* points,
@@ -515,6 +579,21 @@ __attribute__((target("avx2"))) inline __m256i cell_bits(__m256i i0, __m256i end
   return _mm256_sub_epi32(_mm256_sllv_epi32(one, end), _mm256_sllv_epi32(one, i0));
 }
 
+// The lanes whose rows [first[k], end[k]) meet rows [rows_begin, rows_end) (a begin past
+// INT32_MAX meets none).
+__attribute__((target("avx2"))) unsigned lanes_reaching(const std::int32_t* first_rows,
+                                                        const std::int32_t* end_rows,
+                                                        std::size_t rows_begin,
+                                                        std::size_t rows_end) {
+  const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(first_rows));
+  const __m256i end = _mm256_load_si256(reinterpret_cast<const __m256i*>(end_rows));
+  const __m256i b = _mm256_set1_epi32(static_cast<int>(
+                    std::min<std::size_t>(rows_begin, std::numeric_limits<std::int32_t>::max()))),
+                e = _mm256_set1_epi32(static_cast<int>(rows_end));
+  const __m256i reach = _mm256_and_si256(_mm256_cmpgt_epi32(e, first), _mm256_cmpgt_epi32(end, b));
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(reach)));
+}
+
 }  // namespace
 
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
@@ -579,6 +658,17 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const unsigned fast_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fast)));
   const unsigned two_bits =
       static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
+  // Vertical rows kept aside that a fast lane from lane k on reaches are written first: before
+  // the batch, and after a line left to add_line_body kept more aside. Lanes left to
+  // add_line_body see to their own rows.
+  alignas(32) std::int32_t y_end0[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0),
+                     _mm256_sub_epi32(_mm256_add_epi32(y_begin, one_i), two_rows));
+  auto settle_lanes_from = [&](unsigned k) {
+    const unsigned lanes = lanes_reaching(y0, y_end0, pending_begin_, pending_end_);
+    if ((lanes & fast_bits & ~skip_bits & (0xffu << k) & 0xff) != 0) settle(true);
+  };
+  if (pending_end_ != 0) settle_lanes_from(0);
 
   const std::size_t stride = stride_;
   float* const cells = cells_.data();
@@ -621,6 +711,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       if ((fast_bits >> k & 1) == 0) {
         add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                       points[k + 1].y - oy);
+        if (pending_end_ != 0) settle_lanes_from(k + 1);
         continue;
       }
       const auto y = static_cast<std::size_t>(y0[k]);
@@ -649,6 +740,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     if (skip_bits >> k & 1) continue;
     if ((fast_bits >> k & 1) == 0) {
       add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+      if (pending_end_ != 0) settle_lanes_from(k + 1);
       continue;
     }
     const auto y = static_cast<std::size_t>(y0[k]);

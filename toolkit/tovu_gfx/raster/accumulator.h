@@ -44,6 +44,14 @@ class Accumulator {
   // Walks every line alone and vertical lines row by row like any other (for testing the
   // eight-line batches and the vertical shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
+  // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
+  // later line reaches their rows (they are written first then, so every cell adds its values
+  // in the same order). The rows read wrong until settle.
+  void defer_vertical_rows(bool defer) { defer_vertical_ = defer; }
+  // Writes the rows kept aside: all of them, or with `all` false only those the optimised row
+  // conversion reads, the rows that do not repeat the one above (repeats_vertically) and the
+  // rows above those. The others stay unwritten, their spans empty.
+  void settle(bool all);
   // Whether rows a and b hold the same cells, bit for bit, and the same span. The span and the
   // first cell turn away most rows of slanted shapes before any block is compared.
   bool same_row(std::size_t a, std::size_t b) const {
@@ -98,8 +106,19 @@ class Accumulator {
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
   bool same_blocks_avx2(std::size_t a, std::size_t b) const;
-  // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
+  // Whole rows [y_begin, y_end) of a vertical piece at x, written or kept aside; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
+  // A vertical piece's cells, the same in each of its whole rows.
+  struct VerticalRows {
+    std::size_t y_begin, y_end;
+    std::size_t i0, touch_end;
+    float a0, a1;
+  };
+  void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
+  // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
+  void settle_before(std::size_t y_begin, std::size_t y_end) {
+    if (y_begin < pending_end_ && pending_begin_ < y_end) settle(true);
+  }
   // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
   // within three cells and left of the grid's last column: add_piece's cells, with x carried
   // row to row as it carries it. Returns the first row not done; x is the column there.
@@ -124,6 +143,10 @@ class Accumulator {
   // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
   // between calls.
   std::vector<std::uint32_t> row_cells_;
+  // Vertical rows kept aside, in the order they came, and the rows they span together.
+  std::vector<VerticalRows> pending_;
+  std::size_t pending_begin_ = SIZE_MAX, pending_end_ = 0;
+  bool defer_vertical_ = false;
   std::size_t words_ = 0;  // bitmap words per row
   bool avx2_ = false;      // the vector route at the last reset
   bool plain_lines_ = false;
