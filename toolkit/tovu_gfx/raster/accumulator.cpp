@@ -599,8 +599,9 @@ __attribute__((target("avx2"))) unsigned lanes_reaching(const std::int32_t* firs
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
+template <bool Tiny>
 __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow, bool tiny) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -632,17 +633,38 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       _mm256_cvttps_epi32(_mm256_round_ps(qy, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
   const __m256i rows = _mm256_sub_epi32(y_end, y_begin);
   const __m256i one_i = _mm256_set1_epi32(1);
-  const __m256i two_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(2));
   const RowLanes r0 = row_lanes(px, _mm256_cvtepi32_ps(y_begin), py, qy, slope, dir, w, wi);
   const RowLanes r1 = row_lanes(r0.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, one_i)), py, qy,
                                 slope, dir, w, wi);
+  // Lines over two rows and over three take their second row from r1; three-row lines their
+  // third from r2, worked out only when a batch holds one. Tiny grids leave them to
+  // add_line_body: small glyphs have few, and their walk pays for the test.
+  const __m256i second_rows = _mm256_cmpgt_epi32(rows, one_i);
+  const __m256i three_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(3));
   __m256i fast = _mm256_and_si256(_mm256_castps_si256(inside), r0.ok);
-  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(3), rows));
-  fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, two_rows), fast);
+  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(4), rows));
+  fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, second_rows), fast);
 
-  alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8];
-  alignas(32) std::int32_t at0[8], at1[8], bits0[8], bits1[8];
-  alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8];
+  alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8], i02[8], te2[8];
+  alignas(32) std::int32_t at0[8], at1[8], at2[8], bits0[8], bits1[8], bits2[8];
+  alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8], c02[8], c12[8], c22[8];
+  RowLanes r2{};
+  bool third = false;
+  if constexpr (!Tiny) {
+    third = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(fast, three_rows))) != 0;
+  }
+  if (third) {
+    r2 = row_lanes(r1.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, _mm256_set1_epi32(2))), py,
+                   qy, slope, dir, w, wi);
+    fast = _mm256_andnot_si256(_mm256_andnot_si256(r2.ok, three_rows), fast);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i02), r2.i0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(te2), r2.touch_end);
+    _mm256_store_ps(c02, r2.c0);
+    _mm256_store_ps(c12, r2.c1);
+    _mm256_store_ps(c22, r2.c2);
+  } else {
+    fast = _mm256_andnot_si256(three_rows, fast);
+  }
   _mm256_store_si256(reinterpret_cast<__m256i*>(y0), y_begin);
   _mm256_store_si256(reinterpret_cast<__m256i*>(i00), r0.i0);
   _mm256_store_si256(reinterpret_cast<__m256i*>(te0), r0.touch_end);
@@ -657,13 +679,14 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const unsigned skip_bits = static_cast<unsigned>(_mm256_movemask_ps(skip));
   const unsigned fast_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fast)));
   const unsigned two_bits =
-      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(second_rows)));
+  const unsigned three_bits =
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(three_rows)));
   // Vertical rows kept aside that a fast lane from lane k on reaches are written first: before
   // the batch, and after a line left to add_line_body kept more aside. Lanes left to
   // add_line_body see to their own rows.
   alignas(32) std::int32_t y_end0[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0),
-                     _mm256_sub_epi32(_mm256_add_epi32(y_begin, one_i), two_rows));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0), y_end);
   auto settle_lanes_from = [&](unsigned k) {
     const unsigned lanes = lanes_reaching(y0, y_end0, pending_begin_, pending_end_);
     if ((lanes & fast_bits & ~skip_bits & (0xffu << k) & 0xff) != 0) settle(true);
@@ -694,7 +717,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     v[1] = v[1] + c1;
     v[2] = v[2] + c2;
   };
-  if (tiny) {
+  if constexpr (Tiny) {
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
@@ -735,6 +758,12 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     _mm256_store_si256(reinterpret_cast<__m256i*>(at1), at_1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), block_bits(r0.i0, r0.touch_end));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), block_bits(r1.i0, r1.touch_end));
+    if (third) {
+      const __m256i y2 = _mm256_add_epi32(y_begin, _mm256_set1_epi32(2));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at2),
+                         _mm256_add_epi32(_mm256_mullo_epi32(y2, stride_i), r2.i0));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bits2), block_bits(r2.i0, r2.touch_end));
+    }
   }
   for (unsigned k = 0; k < 8; ++k) {
     if (skip_bits >> k & 1) continue;
@@ -753,6 +782,11 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
         touched[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
         mark(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]));
         add_cells(cells + at1[k], c01[k], c11[k], c21[k]);
+        if (three_bits >> k & 1) {
+          touched[y + 2] |= static_cast<std::uint32_t>(bits2[k]);
+          mark(y + 2, static_cast<std::size_t>(i02[k]), static_cast<std::size_t>(te2[k]));
+          add_cells(cells + at2[k], c02[k], c12[k], c22[k]);
+        }
       }
       continue;
     }
@@ -771,6 +805,10 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     if (second) {
       add_row(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]), c01[k],
               c11[k], c21[k]);
+      if (three_bits >> k & 1) {
+        add_row(y + 2, static_cast<std::size_t>(i02[k]), static_cast<std::size_t>(te2[k]), c02[k],
+                c12[k], c22[k]);
+      }
     }
   }
 }
@@ -925,14 +963,21 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     // width 31 still fits one 32-bit mask.
     const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
-    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow, tiny);
+    auto eight = [&](const tovu_core::geom::Vec2* p) {
+      if (tiny) {
+        add_eight_lines_avx2<true>(p, ox, oy, narrow);
+      } else {
+        add_eight_lines_avx2<false>(p, ox, oy, narrow);
+      }
+    };
+    for (; i + 9 <= n; i += 8) eight(points + i);
     // The last lines and the closing one, padded with copies of the first point: lines from a
     // point to itself, and a closing line when the ends meet, are level and add nothing.
     tovu_core::geom::Vec2 tail[9];
     std::size_t k = 0;
     for (; i + k < n; ++k) tail[k] = points[i + k];
     for (; k < 9; ++k) tail[k] = points[0];
-    add_eight_lines_avx2(tail, ox, oy, narrow, tiny);
+    eight(tail);
     if (tiny) flush_row_cells(points, n, oy);
     return;
   }
@@ -954,8 +999,9 @@ void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }
 void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
+template <bool>
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
-                                       bool, bool) {
+                                       bool) {
   for (int k = 0; k < 8; ++k) {
     add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
   }

@@ -91,13 +91,14 @@ class Accumulator {
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
-  // inside the grid over one or two rows, at most three cells wide in each, get their cells
-  // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
+  // inside the grid over one to three rows (two on tiny grids), at most three cells wide in
+  // each, get their cells worked out eight at a time; the others take add_line_body. Cells as
+  // add_line_body gives.
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
-  // `tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
+  // `Tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
   // in row_cells_ for flush_row_cells.
-  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
-                            bool tiny);
+  template <bool Tiny>
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
   // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
   // and block bits, and clears them.
   void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
