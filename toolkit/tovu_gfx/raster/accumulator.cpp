@@ -31,12 +31,17 @@ std::size_t to_index(float v) {
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   const std::size_t stride = stride_;
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
-    // Only the written blocks of each written row; rows hold whole blocks.
-    for (std::size_t r = 0; r < height_; ++r) {
-      if (spans_[r].first >= spans_[r].second) continue;
-      float* row = cells_.data() + r * stride;
-      std::uint64_t* bits = touched_.data() + r * words_;
-      for (std::size_t w = 0; w < words_; ++w) {
+    // Only the written blocks of each written row; rows hold whole blocks. The members in
+    // locals: the clearing stores might alias them, and they were read again every row.
+    const std::size_t h = height_, words = words_;
+    const Span* const spans = spans_.data();
+    float* const cells = cells_.data();
+    std::uint64_t* const touched = touched_.data();
+    for (std::size_t r = 0; r < h; ++r) {
+      if (spans[r].first >= spans[r].second) continue;
+      float* row = cells + r * stride;
+      std::uint64_t* bits = touched + r * words;
+      for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
           std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
           // A few stores in place, not a library call per block.
