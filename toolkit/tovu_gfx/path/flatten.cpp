@@ -336,21 +336,20 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
-          // Small glyph curves: four points from weights worked out ahead, appended without
-          // growing the buffer through a fill of zeros.
-          Vec2 four[4];
-          small_quad(four, pieces, p0, c, e);
-          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
-          points.push_back(e);
+          // Small glyph curves: four points from weights worked out ahead, all four stored and
+          // the steps before the end kept (one point, the end, when the count is 0).
+          const std::size_t count = std::max<std::size_t>(pieces, 1);
+          Vec2* out = points.room_for(4);
+          small_quad(out, pieces, p0, c, e);
+          out[count - 1] = e;
+          points.keep(count);
           p0 = e;
           break;
         }
 #endif
-        const std::size_t at = points.size();
         // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        points.resize(at + count);
-        Vec2* out = points.data() + at;  // out[i - 1] is the point at step i
+        Vec2* out = points.room_for(count);  // out[i - 1] is the point at step i
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = quad_points(out, pieces, step, p0, c, e);
@@ -362,6 +361,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
           out[i - 1] = {w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y};
         }
         out[count - 1] = e;
+        points.keep(count);
         p0 = e;
         break;
       }
@@ -381,18 +381,17 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
-          Vec2 four[4];
-          small_cubic(four, pieces, p0, c1, c2, e);
-          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
-          points.push_back(e);
+          const std::size_t count = std::max<std::size_t>(pieces, 1);
+          Vec2* out = points.room_for(4);
+          small_cubic(out, pieces, p0, c1, c2, e);
+          out[count - 1] = e;
+          points.keep(count);
           p0 = e;
           break;
         }
 #endif
-        const std::size_t at = points.size();
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        points.resize(at + count);
-        Vec2* out = points.data() + at;
+        Vec2* out = points.room_for(count);
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = cubic_points(out, pieces, step, p0, c1, c2, e);
@@ -405,6 +404,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
                         w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y};
         }
         out[count - 1] = e;
+        points.keep(count);
         p0 = e;
         break;
       }
