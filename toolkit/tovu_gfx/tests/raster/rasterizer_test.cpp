@@ -599,10 +599,7 @@ TEST(Rasterizer, RowsWithMoreWrittenBlocksDoNotRepeat) {
     b.move_to(notch, 10).line_to(notch, 20).line_to(notch + 10.5f, 20).line_to(notch + 10.5f, 10);
     b.close();
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
-        1, [&] { return b.build(); },
-        [] {
-          return PixelRect{0, 0, 2000, 20};
-        }))
+        1, [&] { return b.build(); }, [] { return PixelRect{0, 0, 2000, 20}; }))
         << notch;
   }
 }
@@ -619,31 +616,20 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         return random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
       };
     };
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
-        300, polygon(12, -20, 140),
-        [&] {
-          return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
-                           70 + static_cast<int>(rng() % 60), 120};
-        }))
-        << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(300, polygon(12, -20, 140), [&] {
+      return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                       70 + static_cast<int>(rng() % 60), 120};
+    })) << "route " << int(route);
     // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
     // next written block crosses words.
-    ASSERT_NO_FATAL_FAILURE(
-        expect_rows_equal_plain(40, polygon(6, -50, 2600),
-                                [&] {
-                                  return PixelRect{static_cast<int>(rng() % 30), 0,
-                                                   1100 + static_cast<int>(rng() % 1500), 60};
-                                }))
-        << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
+      return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
+    })) << "route " << int(route);
     // One width again and again (the clip's, which the polygons overrun), the height and the
     // spans changing: each fill writes over the last one's rows.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160),
-                                                    [&] {
-                                                      return PixelRect{
-                                                          10, static_cast<int>(rng() % 40), 110,
-                                                          50 + static_cast<int>(rng() % 90)};
-                                                    }))
-        << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160), [&] {
+      return PixelRect{10, static_cast<int>(rng() % 40), 110, 50 + static_cast<int>(rng() % 90)};
+    })) << "route " << int(route);
     // Repeated rows, narrow and wide.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         200, [&] { return random_upright_shape(rng, -10, 100); },
@@ -654,9 +640,7 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         << "route " << int(route);
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         30, [&] { return random_upright_shape(rng, -30, 1500); },
-        [&] {
-          return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80};
-        }))
+        [&] { return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80}; }))
         << "route " << int(route);
   }
   set_vector_route(chosen);
