@@ -599,6 +599,41 @@ __attribute__((target("avx2"))) unsigned lanes_reaching(const std::int32_t* firs
   return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(reach)));
 }
 
+// Eight consecutive rows' blocks of cells i0 and end - 1 marked in their one bitmap word each,
+// and their spans widened to [i0, end), as the row-by-row walk marks them. Spans are pairs of
+// 64-bit numbers, compared unsigned through a flipped top bit.
+__attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::uint64_t* words,
+                                                                           Span* spans, __m256i i0,
+                                                                           __m256i end) {
+  static_assert(sizeof(Span) == 16);
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i b0 = _mm256_srli_epi32(i0, 4);
+  const __m256i b1 = _mm256_srli_epi32(_mm256_sub_epi32(end, _mm256_set1_epi32(1)), 4);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i h0 = half ? _mm256_extracti128_si256(b0, 1) : _mm256_castsi256_si128(b0);
+    const __m128i h1 = half ? _mm256_extracti128_si256(b1, 1) : _mm256_castsi256_si128(b1);
+    const __m256i bits = _mm256_or_si256(_mm256_sllv_epi64(one, _mm256_cvtepu32_epi64(h0)),
+                                         _mm256_sllv_epi64(one, _mm256_cvtepu32_epi64(h1)));
+    auto* w = reinterpret_cast<__m256i*>(words + 4 * half);
+    _mm256_storeu_si256(w, _mm256_or_si256(_mm256_loadu_si256(w), bits));
+  }
+  // Pairs (i0, end) of rows 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256i lo = _mm256_unpacklo_epi32(i0, end), hi = _mm256_unpackhi_epi32(i0, end);
+  const __m128i pairs[4] = {_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi),
+                            _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1)};
+  const __m256i flip = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  for (int k = 0; k < 4; ++k) {
+    auto* at = reinterpret_cast<__m256i*>(spans + 2 * k);
+    const __m256i old = _mm256_loadu_si256(at);
+    const __m256i now = _mm256_cvtepu32_epi64(pairs[k]);
+    const __m256i o = _mm256_xor_si256(old, flip), n = _mm256_xor_si256(now, flip);
+    // The new first where it is below the old one, the new end where it is above.
+    const __m256i take =
+        _mm256_blend_epi32(_mm256_cmpgt_epi64(o, n), _mm256_cmpgt_epi64(n, o), 0xcc);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(old, now, take));
+  }
+}
+
 }  // namespace
 
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
@@ -884,21 +919,22 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     _mm256_store_ps(c1, r.c1);
     _mm256_store_ps(c2, r.c2);
     if constexpr (Four) _mm256_store_ps(c3, r.c3);
+    if (words == 1) {
+      // Rows of up to 64 blocks: the eight rows' bitmap words and spans, consecutive, in lanes.
+      mark_eight_rows(touched + y, spans + y, r.i0, r.touch_end);
+    }
     for (std::size_t k = 0; k < 8; ++k) {
       const std::size_t row = y + k;
       const auto first = static_cast<std::size_t>(i0[k]);
-      const auto end = static_cast<std::size_t>(te[k]);
-      const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
-      if (words == 1) {
-        // Rows of up to 64 blocks: both bits in one read and write of the word.
-        touched[row] |= (1ULL << b0) | (1ULL << b1);
-      } else {
+      if (words != 1) {
+        const auto end = static_cast<std::size_t>(te[k]);
+        const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
         std::uint64_t* bits = touched + row * words;
         bits[b0 >> 6] |= 1ULL << (b0 & 63);
         bits[b1 >> 6] |= 1ULL << (b1 & 63);
+        Span& sp = spans[row];
+        sp = {std::min(sp.first, first), std::max(sp.second, end)};
       }
-      Span& sp = spans[row];
-      sp = {std::min(sp.first, first), std::max(sp.second, end)};
       float* cell = cells + row * stride + first;
       cell[0] += c0[k];
       cell[1] += c1[k];
