@@ -262,7 +262,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   const float slope = (qx - px) / (qy - py);
   // Rows kept aside are written before this piece writes into them; a vertical piece keeping
   // its own whole rows aside writes only its first and last.
-  if (slope == 0 && defer_vertical_ && !plain_lines_ && y_begin + 2 < y_end &&
+  if (slope == 0 && keeps_vertical_rows() && !plain_lines_ && y_begin + 2 < y_end &&
       y_end <= (std::size_t{1} << 24)) {
     settle_before(y_begin, y_begin + 1);
     settle_before(y_end - 1, y_end);
@@ -332,7 +332,7 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
   const std::size_t i1 = to_index(std::ceil(x));
   const float m = (x + x) * 0.5f - flo;
   const VerticalRows v{y_begin, y_end, i0, std::max(i0 + 1, i1) + 1, d * (1 - m), d * m};
-  if (defer_vertical_) {
+  if (keeps_vertical_rows()) {
     pending_.push_back(v);
     pending_begin_ = std::min(pending_begin_, y_begin);
     pending_end_ = std::max(pending_end_, y_end);
@@ -682,7 +682,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const __m256i second_rows = _mm256_cmpgt_epi32(rows, one_i);
   const __m256i three_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(3));
   __m256i fast = _mm256_and_si256(_mm256_castps_si256(inside), r0.ok);
-  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(4), rows));
+  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(Tiny ? 3 : 4), rows));
   fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, second_rows), fast);
 
   alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8], i02[8], te2[8];
@@ -692,18 +692,18 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   bool third = false;
   if constexpr (!Tiny) {
     third = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(fast, three_rows))) != 0;
-  }
-  if (third) {
-    r2 = row_lanes(r1.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, _mm256_set1_epi32(2))), py,
-                   qy, slope, dir, w, wi);
-    fast = _mm256_andnot_si256(_mm256_andnot_si256(r2.ok, three_rows), fast);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i02), r2.i0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(te2), r2.touch_end);
-    _mm256_store_ps(c02, r2.c0);
-    _mm256_store_ps(c12, r2.c1);
-    _mm256_store_ps(c22, r2.c2);
-  } else {
-    fast = _mm256_andnot_si256(three_rows, fast);
+    if (third) {
+      r2 = row_lanes(r1.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, _mm256_set1_epi32(2))), py,
+                     qy, slope, dir, w, wi);
+      fast = _mm256_andnot_si256(_mm256_andnot_si256(r2.ok, three_rows), fast);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(i02), r2.i0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(te2), r2.touch_end);
+      _mm256_store_ps(c02, r2.c0);
+      _mm256_store_ps(c12, r2.c1);
+      _mm256_store_ps(c22, r2.c2);
+    } else {
+      fast = _mm256_andnot_si256(three_rows, fast);
+    }
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(y0), y_begin);
   _mm256_store_si256(reinterpret_cast<__m256i*>(i00), r0.i0);
@@ -725,13 +725,15 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   // Vertical rows kept aside that a fast lane from lane k on reaches are written first: before
   // the batch, and after a line left to add_line_body kept more aside. Lanes left to
   // add_line_body see to their own rows.
+  // (Tiny grids keep no rows aside.)
   alignas(32) std::int32_t y_end0[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0), y_end);
+  if constexpr (!Tiny) _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0), y_end);
   auto settle_lanes_from = [&](unsigned k) {
+    if constexpr (Tiny) return;
     const unsigned lanes = lanes_reaching(y0, y_end0, pending_begin_, pending_end_);
     if ((lanes & fast_bits & ~skip_bits & (0xffu << k) & 0xff) != 0) settle(true);
   };
-  if (pending_end_ != 0) settle_lanes_from(0);
+  if (!Tiny && pending_end_ != 0) settle_lanes_from(0);
 
   const std::size_t stride = stride_;
   float* const cells = cells_.data();
@@ -774,7 +776,6 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       if ((fast_bits >> k & 1) == 0) {
         add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                       points[k + 1].y - oy);
-        if (pending_end_ != 0) settle_lanes_from(k + 1);
         continue;
       }
       const auto y = static_cast<std::size_t>(y0[k]);

@@ -46,7 +46,8 @@ class Accumulator {
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
   // later line reaches their rows (they are written first then, so every cell adds its values
-  // in the same order). The rows read wrong until settle.
+  // in the same order). The rows read wrong until settle. Grids 31 cells wide or less, whose
+  // eight-line batches mark cells apart, write them at once.
   void defer_vertical_rows(bool defer) { defer_vertical_ = defer; }
   // Writes the rows kept aside: all of them, or with `all` false only those the optimised row
   // conversion reads, the rows that do not repeat the one above (repeats_vertically) and the
@@ -116,6 +117,7 @@ class Accumulator {
     float a0, a1;
   };
   void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
+  bool keeps_vertical_rows() const { return defer_vertical_ && width_ + 1 > 32; }
   // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
   void settle_before(std::size_t y_begin, std::size_t y_end) {
     if (y_begin < pending_end_ && pending_begin_ < y_end) settle(true);
