@@ -19,8 +19,9 @@ constexpr float MAX_PIECES = 65536;
 
 #if defined(__SSE2__)
 // The curve points at steps 1, 2, ... four at a time, with the plain loop's operations in its
-// order (no fused multiply-add), so every coordinate is the same float. Returns the first step
-// not written; out[i - 1] is the point at step i.
+// order (no fused multiply-add), so every coordinate is the same float. Writes every step below
+// the count and up to three past it (room the caller holds), and returns the first step not
+// written; out[i - 1] is the point at step i.
 __m128 steps_of(std::size_t i, float step) {
   return _mm_mul_ps(_mm_set1_ps(step),
                     _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)),
@@ -44,7 +45,7 @@ void quad_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c, Vec2 e) {
 }
 std::size_t quad_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c, Vec2 e) {
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) quad_four(out + i - 1, i, step, p0, c, e);
+  for (; i < pieces; i += 4) quad_four(out + i - 1, i, step, p0, c, e);
   return i;
 }
 void cubic_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
@@ -65,7 +66,7 @@ void cubic_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c1, Vec2 c2,
 std::size_t cubic_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c1, Vec2 c2,
                          Vec2 e) {
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
+  for (; i < pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
   return i;
 }
 #endif
@@ -349,7 +350,8 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
 #endif
         // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        Vec2* out = points.room_for(count);  // out[i - 1] is the point at step i
+        // out[i - 1] is the point at step i; the vector loop writes up to three past the end.
+        Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = quad_points(out, pieces, step, p0, c, e);
@@ -391,7 +393,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #endif
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        Vec2* out = points.room_for(count);
+        Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = cubic_points(out, pieces, step, p0, c1, c2, e);
