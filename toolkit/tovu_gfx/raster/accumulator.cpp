@@ -774,7 +774,8 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
       const auto k = static_cast<unsigned>(std::countr_zero(todo));
       if ((fast_bits >> k & 1) == 0) {
-        add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+        // Out of line: the walk inlined here made the batch's own loop slower.
+        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                       points[k + 1].y - oy);
         continue;
       }
