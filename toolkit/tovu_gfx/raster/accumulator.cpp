@@ -759,6 +759,8 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     v[1] = v[1] + c1;
     v[2] = v[2] + c2;
   };
+  // Lines the lanes leave go to the walk out of line (add_line_avx2): inlined here, it made
+  // the loops below slower.
   if constexpr (Tiny) {
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
@@ -774,7 +776,6 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
       const auto k = static_cast<unsigned>(std::countr_zero(todo));
       if ((fast_bits >> k & 1) == 0) {
-        // Out of line: the walk inlined here made the batch's own loop slower.
         add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                       points[k + 1].y - oy);
         continue;
@@ -810,7 +811,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   for (unsigned k = 0; k < 8; ++k) {
     if (skip_bits >> k & 1) continue;
     if ((fast_bits >> k & 1) == 0) {
-      add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+      add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
       if (pending_end_ != 0) settle_lanes_from(k + 1);
       continue;
     }
