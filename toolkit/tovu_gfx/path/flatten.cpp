@@ -19,8 +19,9 @@ constexpr float MAX_PIECES = 65536;
 
 #if defined(__SSE2__)
 // The curve points at steps 1, 2, ... four at a time, with the plain loop's operations in its
-// order (no fused multiply-add), so every coordinate is the same float. Returns the first step
-// not written; out[i - 1] is the point at step i.
+// order (no fused multiply-add), so every coordinate is the same float. Writes every step below
+// the count and up to three past it (room the caller holds), and returns the first step not
+// written; out[i - 1] is the point at step i.
 __m128 steps_of(std::size_t i, float step) {
   return _mm_mul_ps(_mm_set1_ps(step),
                     _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)),
@@ -44,7 +45,7 @@ void quad_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c, Vec2 e) {
 }
 std::size_t quad_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c, Vec2 e) {
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) quad_four(out + i - 1, i, step, p0, c, e);
+  for (; i < pieces; i += 4) quad_four(out + i - 1, i, step, p0, c, e);
   return i;
 }
 void cubic_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
@@ -65,7 +66,7 @@ void cubic_four(Vec2* out, std::size_t i, float step, Vec2 p0, Vec2 c1, Vec2 c2,
 std::size_t cubic_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec2 c1, Vec2 c2,
                          Vec2 e) {
   std::size_t i = 1;
-  for (; i + 4 <= pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
+  for (; i < pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
   return i;
 }
 #endif
@@ -336,21 +337,21 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
-          // Small glyph curves: four points from weights worked out ahead, appended without
-          // growing the buffer through a fill of zeros.
-          Vec2 four[4];
-          small_quad(four, pieces, p0, c, e);
-          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
-          points.push_back(e);
+          // Small glyph curves: four points from weights worked out ahead, all four stored and
+          // the steps before the end kept (one point, the end, when the count is 0).
+          const std::size_t count = std::max<std::size_t>(pieces, 1);
+          Vec2* out = points.room_for(4);
+          small_quad(out, pieces, p0, c, e);
+          out[count - 1] = e;
+          points.keep(count);
           p0 = e;
           break;
         }
 #endif
-        const std::size_t at = points.size();
         // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        points.resize(at + count);
-        Vec2* out = points.data() + at;  // out[i - 1] is the point at step i
+        // out[i - 1] is the point at step i; the vector loop writes up to three past the end.
+        Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = quad_points(out, pieces, step, p0, c, e);
@@ -362,6 +363,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
           out[i - 1] = {w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y};
         }
         out[count - 1] = e;
+        points.keep(count);
         p0 = e;
         break;
       }
@@ -381,18 +383,17 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         }
 #if defined(__SSE2__)
         if (!plain_curves && pieces <= 4) {
-          Vec2 four[4];
-          small_cubic(four, pieces, p0, c1, c2, e);
-          for (std::size_t k = 0; k + 1 < pieces; ++k) points.push_back(four[k]);
-          points.push_back(e);
+          const std::size_t count = std::max<std::size_t>(pieces, 1);
+          Vec2* out = points.room_for(4);
+          small_cubic(out, pieces, p0, c1, c2, e);
+          out[count - 1] = e;
+          points.keep(count);
           p0 = e;
           break;
         }
 #endif
-        const std::size_t at = points.size();
         const std::size_t count = std::max<std::size_t>(pieces, 1);
-        points.resize(at + count);
-        Vec2* out = points.data() + at;
+        Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
         if (!plain_curves) i = cubic_points(out, pieces, step, p0, c1, c2, e);
@@ -405,6 +406,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
                         w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y};
         }
         out[count - 1] = e;
+        points.keep(count);
         p0 = e;
         break;
       }

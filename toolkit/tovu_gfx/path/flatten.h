@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -20,10 +21,60 @@ struct SubpathRange {
 // fastest at it.
 inline constexpr float kFillTolerance = 0.02f;
 
+// A growable run of points that takes appends in two steps: room past the end, written in
+// place, then the count kept. Small curves store all four of their points at once and keep
+// the ones they need, with no test per point.
+class PointList {
+ public:
+  using value_type = Vec2;
+  using iterator = Vec2*;
+  using const_iterator = const Vec2*;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Vec2* data() { return room_.data(); }
+  const Vec2* data() const { return room_.data(); }
+  Vec2& operator[](std::size_t i) { return room_[i]; }
+  const Vec2& operator[](std::size_t i) const { return room_[i]; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  const Vec2& front() const { return room_[0]; }
+  const Vec2& back() const { return room_[size_ - 1]; }
+
+  void clear() { size_ = 0; }
+  void push_back(Vec2 p) {
+    *room_for(1) = p;
+    ++size_;
+  }
+  // At least n writable points past the end; they count once kept.
+  Vec2* room_for(std::size_t n) {
+    if (room_.size() - size_ < n) grow(n);
+    return room_.data() + size_;
+  }
+  void keep(std::size_t n) { size_ += n; }
+
+  friend bool operator==(const PointList& a, const PointList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const PointList& a, const std::vector<Vec2>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  void grow(std::size_t n) {
+    room_.resize(std::max({room_.size() * 2, size_ + n, std::size_t{64}}));
+  }
+
+  std::vector<Vec2> room_;  // every point written so far and the room after them
+  std::size_t size_ = 0;
+};
+
 // Straight-line subpaths in device space. A reusable buffer: flatten appends, clear empties
 // without giving the memory back.
 struct Polylines {
-  std::vector<Vec2> points;
+  PointList points;
   std::vector<SubpathRange> subpaths;
   // Once this many points are held, curves add only their end points, so that hostile
   // curves (each may ask for 65536 pieces) cannot grow the buffer without bound.

@@ -31,12 +31,17 @@ std::size_t to_index(float v) {
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   const std::size_t stride = stride_;
   if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
-    // Only the written blocks of each written row; rows hold whole blocks.
-    for (std::size_t r = 0; r < height_; ++r) {
-      if (spans_[r].first >= spans_[r].second) continue;
-      float* row = cells_.data() + r * stride;
-      std::uint64_t* bits = touched_.data() + r * words_;
-      for (std::size_t w = 0; w < words_; ++w) {
+    // Only the written blocks of each written row; rows hold whole blocks. The members in
+    // locals: the clearing stores might alias them, and they were read again every row.
+    const std::size_t h = height_, words = words_;
+    const Span* const spans = spans_.data();
+    float* const cells = cells_.data();
+    std::uint64_t* const touched = touched_.data();
+    for (std::size_t r = 0; r < h; ++r) {
+      if (spans[r].first >= spans[r].second) continue;
+      float* row = cells + r * stride;
+      std::uint64_t* bits = touched + r * words;
+      for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
           std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
           // A few stores in place, not a library call per block.
@@ -61,6 +66,12 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
   spans_.assign(height_, Span{SIZE_MAX, 0});
   mixed_.assign(height_, 0);
+  pending_.clear();
+  // Room for a few shapes' vertical sides from the first use on, so that a later fill keeping
+  // more aside than the first allocates nothing.
+  if (pending_.capacity() < 16) pending_.reserve(16);
+  pending_begin_ = SIZE_MAX;
+  pending_end_ = 0;
   avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
@@ -249,6 +260,15 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
   const std::size_t stride = stride_;
   const float slope = (qx - px) / (qy - py);
+  // Rows kept aside are written before this piece writes into them; a vertical piece keeping
+  // its own whole rows aside writes only its first and last.
+  if (slope == 0 && keeps_vertical_rows() && !plain_lines_ && y_begin + 2 < y_end &&
+      y_end <= (std::size_t{1} << 24)) {
+    settle_before(y_begin, y_begin + 1);
+    settle_before(y_end - 1, y_end);
+  } else {
+    settle_before(y_begin, y_end);
+  }
   float x = px;
   std::size_t y = y_begin;
   // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
@@ -307,14 +327,26 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
 TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, std::size_t y_end,
                                                            float x, float d) {
-  const std::size_t stride = stride_;
   const float flo = std::floor(x);
   const std::size_t i0 = to_index(flo);
   const std::size_t i1 = to_index(std::ceil(x));
-  const std::size_t touch_end = std::max(i0 + 1, i1) + 1;
   const float m = (x + x) * 0.5f - flo;
-  const float a0 = d * (1 - m);
-  const float a1 = d * m;
+  const VerticalRows v{y_begin, y_end, i0, std::max(i0 + 1, i1) + 1, d * (1 - m), d * m};
+  if (keeps_vertical_rows()) {
+    pending_.push_back(v);
+    pending_begin_ = std::min(pending_begin_, y_begin);
+    pending_end_ = std::max(pending_end_, y_end);
+  } else {
+    write_vertical_rows(v, y_begin, y_end);
+  }
+  return y_end;
+}
+
+TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std::size_t y_begin,
+                                                      std::size_t y_end) {
+  const std::size_t stride = stride_;
+  const std::size_t i0 = v.i0, touch_end = v.touch_end;
+  const float a0 = v.a0, a1 = v.a1;
   // touch's blocks and span, the same every row, worked out once: the two cells lie in one
   // block or two neighbours. Locals, since a store to the bitmap might alias the members.
   const std::size_t b0 = i0 / BLOCK, b1 = (touch_end - 1) / BLOCK;
@@ -331,7 +363,44 @@ TOVU_ACC_INLINE std::size_t Accumulator::add_vertical_rows(std::size_t y_begin, 
     cell[0] += a0;
     cell[1] += a1;
   }
-  return y_end;
+}
+
+void Accumulator::settle(bool all) {
+  if (pending_.empty()) return;
+  const std::uint8_t* const mixed = mixed_.data();
+  const std::size_t h = height_;
+  for (const VerticalRows& v : pending_) {
+    if (all) {
+      write_vertical_rows(v, v.y_begin, v.y_end);
+      continue;
+    }
+    // A row inside a run of rows only vertical pieces wrote is copied from the one above: its
+    // cells are never read. Rows next to a mixed one are converted, or compared with the row
+    // below, which a copy may then spare its conversion. (Kept rows start at row 1 or later.)
+    auto read = [&](std::size_t y) {
+      return (mixed[y - 1] | mixed[y]) != 0 || (y + 1 < h && mixed[y + 1] != 0);
+    };
+    for (std::size_t y = v.y_begin; y < v.y_end;) {
+      std::size_t end = y;
+      while (end < v.y_end && read(end)) ++end;
+      if (end > y) write_vertical_rows(v, y, end);
+      if (end >= v.y_end) break;
+      // Past the run of unmixed rows, eight flags at a time, to the row above the next mixed one.
+      std::size_t m = end + 2;
+      while (m + 8 <= h) {
+        std::uint64_t flags;
+        std::memcpy(&flags, mixed + m, sizeof flags);
+        if (flags != 0) break;
+        m += 8;
+      }
+      while (m < h && mixed[m] == 0) ++m;
+      if (m >= h) break;
+      y = std::min(m - 1, v.y_end);
+    }
+  }
+  pending_.clear();
+  pending_begin_ = SIZE_MAX;
+  pending_end_ = 0;
 }
 
 TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2* points,
@@ -515,13 +584,64 @@ __attribute__((target("avx2"))) inline __m256i cell_bits(__m256i i0, __m256i end
   return _mm256_sub_epi32(_mm256_sllv_epi32(one, end), _mm256_sllv_epi32(one, i0));
 }
 
+// The lanes whose rows [first[k], end[k]) meet rows [rows_begin, rows_end) (a begin past
+// INT32_MAX meets none).
+__attribute__((target("avx2"))) unsigned lanes_reaching(const std::int32_t* first_rows,
+                                                        const std::int32_t* end_rows,
+                                                        std::size_t rows_begin,
+                                                        std::size_t rows_end) {
+  const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(first_rows));
+  const __m256i end = _mm256_load_si256(reinterpret_cast<const __m256i*>(end_rows));
+  const __m256i b = _mm256_set1_epi32(static_cast<int>(
+                    std::min<std::size_t>(rows_begin, std::numeric_limits<std::int32_t>::max()))),
+                e = _mm256_set1_epi32(static_cast<int>(rows_end));
+  const __m256i reach = _mm256_and_si256(_mm256_cmpgt_epi32(e, first), _mm256_cmpgt_epi32(end, b));
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(reach)));
+}
+
+// Eight consecutive rows' blocks of cells i0 and end - 1 marked in their one bitmap word each,
+// and their spans widened to [i0, end), as the row-by-row walk marks them. Spans are pairs of
+// 64-bit numbers, compared unsigned through a flipped top bit.
+__attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::uint64_t* words,
+                                                                           Span* spans, __m256i i0,
+                                                                           __m256i end) {
+  static_assert(sizeof(Span) == 16);
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i b0 = _mm256_srli_epi32(i0, 4);
+  const __m256i b1 = _mm256_srli_epi32(_mm256_sub_epi32(end, _mm256_set1_epi32(1)), 4);
+  for (int half = 0; half < 2; ++half) {
+    const __m128i h0 = half ? _mm256_extracti128_si256(b0, 1) : _mm256_castsi256_si128(b0);
+    const __m128i h1 = half ? _mm256_extracti128_si256(b1, 1) : _mm256_castsi256_si128(b1);
+    const __m256i bits = _mm256_or_si256(_mm256_sllv_epi64(one, _mm256_cvtepu32_epi64(h0)),
+                                         _mm256_sllv_epi64(one, _mm256_cvtepu32_epi64(h1)));
+    auto* w = reinterpret_cast<__m256i*>(words + 4 * half);
+    _mm256_storeu_si256(w, _mm256_or_si256(_mm256_loadu_si256(w), bits));
+  }
+  // Pairs (i0, end) of rows 0 1 | 4 5 and 2 3 | 6 7.
+  const __m256i lo = _mm256_unpacklo_epi32(i0, end), hi = _mm256_unpackhi_epi32(i0, end);
+  const __m128i pairs[4] = {_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi),
+                            _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1)};
+  const __m256i flip = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  for (int k = 0; k < 4; ++k) {
+    auto* at = reinterpret_cast<__m256i*>(spans + 2 * k);
+    const __m256i old = _mm256_loadu_si256(at);
+    const __m256i now = _mm256_cvtepu32_epi64(pairs[k]);
+    const __m256i o = _mm256_xor_si256(old, flip), n = _mm256_xor_si256(now, flip);
+    // The new first where it is below the old one, the new end where it is above.
+    const __m256i take =
+        _mm256_blend_epi32(_mm256_cmpgt_epi64(o, n), _mm256_cmpgt_epi64(n, o), 0xcc);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(old, now, take));
+  }
+}
+
 }  // namespace
 
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
+template <bool Tiny>
 __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow, bool tiny) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -553,17 +673,38 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       _mm256_cvttps_epi32(_mm256_round_ps(qy, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
   const __m256i rows = _mm256_sub_epi32(y_end, y_begin);
   const __m256i one_i = _mm256_set1_epi32(1);
-  const __m256i two_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(2));
   const RowLanes r0 = row_lanes(px, _mm256_cvtepi32_ps(y_begin), py, qy, slope, dir, w, wi);
   const RowLanes r1 = row_lanes(r0.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, one_i)), py, qy,
                                 slope, dir, w, wi);
+  // Lines over two rows and over three take their second row from r1; three-row lines their
+  // third from r2, worked out only when a batch holds one. Tiny grids leave them to
+  // add_line_body: small glyphs have few, and their walk pays for the test.
+  const __m256i second_rows = _mm256_cmpgt_epi32(rows, one_i);
+  const __m256i three_rows = _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(3));
   __m256i fast = _mm256_and_si256(_mm256_castps_si256(inside), r0.ok);
-  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(3), rows));
-  fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, two_rows), fast);
+  fast = _mm256_and_si256(fast, _mm256_cmpgt_epi32(_mm256_set1_epi32(Tiny ? 3 : 4), rows));
+  fast = _mm256_andnot_si256(_mm256_andnot_si256(r1.ok, second_rows), fast);
 
-  alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8];
-  alignas(32) std::int32_t at0[8], at1[8], bits0[8], bits1[8];
-  alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8];
+  alignas(32) std::int32_t y0[8], i00[8], te0[8], i01[8], te1[8], i02[8], te2[8];
+  alignas(32) std::int32_t at0[8], at1[8], at2[8], bits0[8], bits1[8], bits2[8];
+  alignas(32) float c00[8], c10[8], c20[8], c01[8], c11[8], c21[8], c02[8], c12[8], c22[8];
+  RowLanes r2{};
+  bool third = false;
+  if constexpr (!Tiny) {
+    third = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(fast, three_rows))) != 0;
+    if (third) {
+      r2 = row_lanes(r1.xn, _mm256_cvtepi32_ps(_mm256_add_epi32(y_begin, _mm256_set1_epi32(2))), py,
+                     qy, slope, dir, w, wi);
+      fast = _mm256_andnot_si256(_mm256_andnot_si256(r2.ok, three_rows), fast);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(i02), r2.i0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(te2), r2.touch_end);
+      _mm256_store_ps(c02, r2.c0);
+      _mm256_store_ps(c12, r2.c1);
+      _mm256_store_ps(c22, r2.c2);
+    } else {
+      fast = _mm256_andnot_si256(three_rows, fast);
+    }
+  }
   _mm256_store_si256(reinterpret_cast<__m256i*>(y0), y_begin);
   _mm256_store_si256(reinterpret_cast<__m256i*>(i00), r0.i0);
   _mm256_store_si256(reinterpret_cast<__m256i*>(te0), r0.touch_end);
@@ -578,7 +719,21 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   const unsigned skip_bits = static_cast<unsigned>(_mm256_movemask_ps(skip));
   const unsigned fast_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fast)));
   const unsigned two_bits =
-      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_rows)));
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(second_rows)));
+  const unsigned three_bits =
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(three_rows)));
+  // Vertical rows kept aside that a fast lane from lane k on reaches are written first: before
+  // the batch, and after a line left to add_line_body kept more aside. Lanes left to
+  // add_line_body see to their own rows.
+  // (Tiny grids keep no rows aside.)
+  alignas(32) std::int32_t y_end0[8];
+  if constexpr (!Tiny) _mm256_store_si256(reinterpret_cast<__m256i*>(y_end0), y_end);
+  auto settle_lanes_from = [&](unsigned k) {
+    if constexpr (Tiny) return;
+    const unsigned lanes = lanes_reaching(y0, y_end0, pending_begin_, pending_end_);
+    if ((lanes & fast_bits & ~skip_bits & (0xffu << k) & 0xff) != 0) settle(true);
+  };
+  if (!Tiny && pending_end_ != 0) settle_lanes_from(0);
 
   const std::size_t stride = stride_;
   float* const cells = cells_.data();
@@ -604,7 +759,9 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     v[1] = v[1] + c1;
     v[2] = v[2] + c2;
   };
-  if (tiny) {
+  // Lines the lanes leave go to the walk out of line (add_line_avx2): inlined here, it made
+  // the loops below slower.
+  if constexpr (Tiny) {
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
@@ -619,7 +776,7 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
       const auto k = static_cast<unsigned>(std::countr_zero(todo));
       if ((fast_bits >> k & 1) == 0) {
-        add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                       points[k + 1].y - oy);
         continue;
       }
@@ -644,11 +801,18 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     _mm256_store_si256(reinterpret_cast<__m256i*>(at1), at_1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), block_bits(r0.i0, r0.touch_end));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), block_bits(r1.i0, r1.touch_end));
+    if (third) {
+      const __m256i y2 = _mm256_add_epi32(y_begin, _mm256_set1_epi32(2));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at2),
+                         _mm256_add_epi32(_mm256_mullo_epi32(y2, stride_i), r2.i0));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bits2), block_bits(r2.i0, r2.touch_end));
+    }
   }
   for (unsigned k = 0; k < 8; ++k) {
     if (skip_bits >> k & 1) continue;
     if ((fast_bits >> k & 1) == 0) {
-      add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+      add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+      if (pending_end_ != 0) settle_lanes_from(k + 1);
       continue;
     }
     const auto y = static_cast<std::size_t>(y0[k]);
@@ -661,6 +825,11 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
         touched[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
         mark(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]));
         add_cells(cells + at1[k], c01[k], c11[k], c21[k]);
+        if (three_bits >> k & 1) {
+          touched[y + 2] |= static_cast<std::uint32_t>(bits2[k]);
+          mark(y + 2, static_cast<std::size_t>(i02[k]), static_cast<std::size_t>(te2[k]));
+          add_cells(cells + at2[k], c02[k], c12[k], c22[k]);
+        }
       }
       continue;
     }
@@ -679,6 +848,10 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
     if (second) {
       add_row(y + 1, static_cast<std::size_t>(i01[k]), static_cast<std::size_t>(te1[k]), c01[k],
               c11[k], c21[k]);
+      if (three_bits >> k & 1) {
+        add_row(y + 2, static_cast<std::size_t>(i02[k]), static_cast<std::size_t>(te2[k]), c02[k],
+                c12[k], c22[k]);
+      }
     }
   }
 }
@@ -749,21 +922,22 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
     _mm256_store_ps(c1, r.c1);
     _mm256_store_ps(c2, r.c2);
     if constexpr (Four) _mm256_store_ps(c3, r.c3);
+    if (words == 1) {
+      // Rows of up to 64 blocks: the eight rows' bitmap words and spans, consecutive, in lanes.
+      mark_eight_rows(touched + y, spans + y, r.i0, r.touch_end);
+    }
     for (std::size_t k = 0; k < 8; ++k) {
       const std::size_t row = y + k;
       const auto first = static_cast<std::size_t>(i0[k]);
-      const auto end = static_cast<std::size_t>(te[k]);
-      const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
-      if (words == 1) {
-        // Rows of up to 64 blocks: both bits in one read and write of the word.
-        touched[row] |= (1ULL << b0) | (1ULL << b1);
-      } else {
+      if (words != 1) {
+        const auto end = static_cast<std::size_t>(te[k]);
+        const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
         std::uint64_t* bits = touched + row * words;
         bits[b0 >> 6] |= 1ULL << (b0 & 63);
         bits[b1 >> 6] |= 1ULL << (b1 & 63);
+        Span& sp = spans[row];
+        sp = {std::min(sp.first, first), std::max(sp.second, end)};
       }
-      Span& sp = spans[row];
-      sp = {std::min(sp.first, first), std::max(sp.second, end)};
       float* cell = cells + row * stride + first;
       cell[0] += c0[k];
       cell[1] += c1[k];
@@ -833,14 +1007,21 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     // width 31 still fits one 32-bit mask.
     const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
-    for (; i + 9 <= n; i += 8) add_eight_lines_avx2(points + i, ox, oy, narrow, tiny);
+    auto eight = [&](const tovu_core::geom::Vec2* p) {
+      if (tiny) {
+        add_eight_lines_avx2<true>(p, ox, oy, narrow);
+      } else {
+        add_eight_lines_avx2<false>(p, ox, oy, narrow);
+      }
+    };
+    for (; i + 9 <= n; i += 8) eight(points + i);
     // The last lines and the closing one, padded with copies of the first point: lines from a
     // point to itself, and a closing line when the ends meet, are level and add nothing.
     tovu_core::geom::Vec2 tail[9];
     std::size_t k = 0;
     for (; i + k < n; ++k) tail[k] = points[i + k];
     for (; k < 9; ++k) tail[k] = points[0];
-    add_eight_lines_avx2(tail, ox, oy, narrow, tiny);
+    eight(tail);
     if (tiny) flush_row_cells(points, n, oy);
     return;
   }
@@ -862,8 +1043,9 @@ void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body(x0, y0, x1, y1);
 }
 void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
+template <bool>
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
-                                       bool, bool) {
+                                       bool) {
   for (int k = 0; k < 8; ++k) {
     add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
   }

@@ -44,6 +44,15 @@ class Accumulator {
   // Walks every line alone and vertical lines row by row like any other (for testing the
   // eight-line batches and the vertical shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
+  // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
+  // later line reaches their rows (they are written first then, so every cell adds its values
+  // in the same order). The rows read wrong until settle. Grids 31 cells wide or less, whose
+  // eight-line batches mark cells apart, write them at once.
+  void defer_vertical_rows(bool defer) { defer_vertical_ = defer; }
+  // Writes the rows kept aside: all of them, or with `all` false only those the optimised row
+  // conversion reads, the rows that do not repeat the one above (repeats_vertically) and the
+  // rows above those. The others stay unwritten, their spans empty.
+  void settle(bool all);
   // Whether rows a and b hold the same cells, bit for bit, and the same span. The span and the
   // first cell turn away most rows of slanted shapes before any block is compared.
   bool same_row(std::size_t a, std::size_t b) const {
@@ -83,13 +92,14 @@ class Accumulator {
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
-  // inside the grid over one or two rows, at most three cells wide in each, get their cells
-  // worked out eight at a time; the others take add_line_body. Cells as add_line_body gives.
+  // inside the grid over one to three rows (two on tiny grids), at most three cells wide in
+  // each, get their cells worked out eight at a time; the others take add_line_body. Cells as
+  // add_line_body gives.
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
-  // `tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
+  // `Tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
   // in row_cells_ for flush_row_cells.
-  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
-                            bool tiny);
+  template <bool Tiny>
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
   // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
   // and block bits, and clears them.
   void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
@@ -98,8 +108,20 @@ class Accumulator {
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
   bool same_blocks_avx2(std::size_t a, std::size_t b) const;
-  // Whole rows [y_begin, y_end) of a vertical piece at x; returns y_end.
+  // Whole rows [y_begin, y_end) of a vertical piece at x, written or kept aside; returns y_end.
   std::size_t add_vertical_rows(std::size_t y_begin, std::size_t y_end, float x, float d);
+  // A vertical piece's cells, the same in each of its whole rows.
+  struct VerticalRows {
+    std::size_t y_begin, y_end;
+    std::size_t i0, touch_end;
+    float a0, a1;
+  };
+  void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
+  bool keeps_vertical_rows() const { return defer_vertical_ && width_ + 1 > 32; }
+  // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
+  void settle_before(std::size_t y_begin, std::size_t y_end) {
+    if (y_begin < pending_end_ && pending_begin_ < y_end) settle(true);
+  }
   // Rows of a piece with |slope| <= 1 from y on, eight at a time on AVX2 while each row stays
   // within three cells and left of the grid's last column: add_piece's cells, with x carried
   // row to row as it carries it. Returns the first row not done; x is the column there.
@@ -124,6 +146,10 @@ class Accumulator {
   // Per row, bit i for cell i written by a tiny grid's batch and not yet flushed; all zero
   // between calls.
   std::vector<std::uint32_t> row_cells_;
+  // Vertical rows kept aside, in the order they came, and the rows they span together.
+  std::vector<VerticalRows> pending_;
+  std::size_t pending_begin_ = SIZE_MAX, pending_end_ = 0;
+  bool defer_vertical_ = false;
   std::size_t words_ = 0;  // bitmap words per row
   bool avx2_ = false;      // the vector route at the last reset
   bool plain_lines_ = false;

@@ -68,12 +68,29 @@ void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {
 
 void CoverageBuffer::copy_rows_over(std::size_t first, std::size_t end, std::size_t from) {
   const Span s = spans_[from];
-  const std::uint8_t* src = data_.data() + from * width_ + s.first;
+  // The members in locals: the copies might alias them, and they were read again every row.
+  std::uint8_t* const data = data_.data();
+  const std::size_t width = width_;
+  Span* const spans = spans_.data();
+  Span* const stale = stale_.data();
+  const std::size_t stale_rows = std::min(end, stale_.size());
+  const std::uint8_t* src = data + from * width + s.first;
   const std::size_t n = s.first < s.second ? s.second - s.first : 0;
   for (std::size_t r = first; r < end; ++r) {
-    if (n != 0) std::memcpy(data_.data() + r * width_ + s.first, src, n);
-    spans_[r] = s;
-    clear_stale(r);
+    std::uint8_t* row = data + r * width;
+    if (n != 0) std::memcpy(row + s.first, src, n);
+    spans[r] = s;
+    if (r >= stale_rows) continue;
+    // clear_stale's work with the span known.
+    const auto [a, b] = stale[r];
+    if (a >= b) continue;
+    if (n == 0) {
+      std::memset(row + a, 0, b - a);
+    } else {
+      if (a < s.first) std::memset(row + a, 0, std::min(b, s.first) - a);
+      if (b > s.second) std::memset(row + std::max(a, s.second), 0, b - std::max(a, s.second));
+    }
+    stale[r] = Span{0, 0};
   }
 }
 

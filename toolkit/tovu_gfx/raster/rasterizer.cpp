@@ -298,6 +298,10 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   auto w = static_cast<std::uint32_t>(target.width());
   auto h = static_cast<std::uint32_t>(target.height());
   accumulator_.reset(w, h);
+  // The optimised rows copy a row repeating the one above: its vertical pieces need no cells.
+  // Narrow rows are cleared whole and convert quickly: there keeping rows aside costs more
+  // than it saves.
+  accumulator_.defer_vertical_rows(!plain_rows_ && w > CoverageBuffer::BLOCK_CLEAR_MAX_WIDTH);
   const float ox = static_cast<float>(target.x0);
   const float oy = static_cast<float>(target.y0);
   // Every subpath is filled as closed.
@@ -305,6 +309,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     if (sp.end <= sp.start) continue;
     accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
   }
+
+  accumulator_.settle(plain_rows_);
 
   const FillRule rule = path.fill_rule == FillRule::NonZero ? FillRule::NonZero : FillRule::EvenOdd;
   if (plain_rows_) {

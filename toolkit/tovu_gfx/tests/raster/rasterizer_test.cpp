@@ -721,6 +721,98 @@ TEST(Rasterizer, CurvedAndThinPathsEqualPlainRows) {
   set_vector_route(chosen);
 }
 
+// Vertical sides and short steps over the same rows, in paths and straight into the grid:
+// steps before, between and after the sides, on their columns or apart, sides sharing rows
+// and columns, each in a polyline of its own or in one with the steps (the eight-line
+// batches, a side among a batch's lanes).
+std::vector<std::vector<Vec2>> random_sides_and_steps(std::mt19937& rng, float width,
+                                                      float height) {
+  std::uniform_real_distribution<float> unit(0, 1);
+  const float columns[] = {0.5f, 2, 2.25f, width * 0.5f, width - 1.5f};
+  std::vector<std::vector<Vec2>> out;
+  for (int part = 1 + static_cast<int>(rng() % 4); part > 0; --part) {
+    std::vector<Vec2> pts;
+    Vec2 at{rng() % 2 ? columns[rng() % std::size(columns)] : unit(rng) * width,
+            unit(rng) * height};
+    for (int i = 2 + static_cast<int>(rng() % 30); i > 0; --i) {
+      pts.push_back(at);
+      if (rng() % 4 == 0) {
+        // A side of three rows or more, down or up.
+        const float run = 3 + unit(rng) * height * 0.6f;
+        at.y = std::clamp(at.y + (rng() % 2 ? run : -run), -1.0f, height + 1);
+      } else {
+        at = {std::clamp(at.x + (unit(rng) - 0.5f) * 3, -1.0f, width + 1),
+              std::clamp(at.y + (unit(rng) - 0.5f) * 3, -1.0f, height + 1)};
+        if (rng() % 3 == 0) at.x = columns[rng() % std::size(columns)];
+      }
+    }
+    out.push_back(std::move(pts));
+  }
+  return out;
+}
+
+// Vertical sides' whole rows kept aside and written when a line reaches them or at the end:
+// the same cells, spans and written blocks as every row written at once. Then whole fills,
+// whose rows repeating the one above keep theirs unwritten, against the plain routes.
+TEST(Rasterizer, VerticalRowsKeptAsideMatchTheRowByRowWalk) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(1207);
+    for (std::uint32_t w : {6u, 30u, 70u, 300u}) {
+      constexpr std::uint32_t H = 40;
+      for (int trial = 0; trial < 60; ++trial) {
+        const auto polylines = random_sides_and_steps(rng, static_cast<float>(w), H);
+        Accumulator kept, plain;
+        plain.use_plain_lines(true);
+        kept.reset(w, H);
+        plain.reset(w, H);
+        kept.defer_vertical_rows(true);
+        for (const std::vector<Vec2>& pts : polylines) {
+          if (trial % 3 == 0) {
+            // Line by line, outside the batches.
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+              kept.add_line(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+              plain.add_line(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+            }
+          } else {
+            kept.add_polyline(pts.data(), pts.size(), 0, 0);
+            plain.add_polyline(pts.data(), pts.size(), 0, 0);
+          }
+        }
+        kept.settle(true);
+        for (std::size_t r = 0; r < H; ++r) {
+          ASSERT_EQ(kept.span(r), plain.span(r)) << int(route) << " width " << w << " row " << r;
+          ASSERT_EQ(0, std::memcmp(kept.row(r), plain.row(r), (w + 2) * sizeof(float)))
+              << int(route) << " width " << w << " trial " << trial << " row " << r;
+          ASSERT_EQ(0, std::memcmp(kept.touched_row(r), plain.touched_row(r),
+                                   ((w + 2 + Accumulator::BLOCK - 1) / Accumulator::BLOCK + 63) /
+                                       64 * sizeof(std::uint64_t)))
+              << int(route) << " width " << w << " row " << r;
+        }
+      }
+      ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+          60,
+          [&] {
+            PathBuilder b;
+            for (const std::vector<Vec2>& pts : random_sides_and_steps(rng, float(w), H)) {
+              b.move_to(pts[0].x, pts[0].y);
+              for (std::size_t i = 1; i < pts.size(); ++i) b.line_to(pts[i].x, pts[i].y);
+              b.close();
+            }
+            return b.build();
+          },
+          [&] {
+            return PixelRect{0, static_cast<int>(rng() % 3), static_cast<int>(w),
+                             static_cast<int>(H - rng() % 3)};
+          }))
+          << "route " << int(route) << " width " << w;
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Rasterizer, AllocatesNothingOnceWarm) {
   std::mt19937 rng(5);
   Path star = random_polygon(rng, 11, 0, 300);
