@@ -27,21 +27,14 @@ bool is_plain(const AccessNode& record) {
   static_cast<void>(disabled);
   static_cast<void>(selected);
   static_cast<void>(focused);
-  // Field by field: comparing the arrays whole calls into the library for a few bytes.
-  if (!actions.empty() || name || description || value.index() != 0 ||
-      role != access::AccessRole::None || role_detail != 0 || modal || expanded) {
-    return false;
-  }
-  for (bool state : other_states) {
-    if (state) return false;
-  }
-  for (const std::optional<bool>& state : other_optional_states) {
-    if (state) return false;
-  }
-  for (const std::optional<float>& number : numbers) {
-    if (number) return false;
-  }
-  return true;
+  // Nearly every record is plain, so every field is read anyway: or-ing them all costs less than
+  // a branch per field, and comparing the arrays whole calls into the library for a few bytes.
+  bool set = !actions.empty() | name.has_value() | description.has_value() | (value.index() != 0) |
+             (role != access::AccessRole::None) | (role_detail != 0) | modal | expanded.has_value();
+  for (bool state : other_states) set |= state;
+  for (const std::optional<bool>& state : other_optional_states) set |= state.has_value();
+  for (const std::optional<float>& number : numbers) set |= number.has_value();
+  return !set;
 }
 
 namespace {
