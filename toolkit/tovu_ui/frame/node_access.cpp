@@ -27,10 +27,11 @@ bool is_plain(const AccessNode& record) {
   static_cast<void>(disabled);
   static_cast<void>(selected);
   static_cast<void>(focused);
-  // Nearly every record is plain, so every field is read anyway: or-ing them all costs less than
-  // a branch per field, and comparing the arrays whole calls into the library for a few bytes.
-  bool set = !actions.empty() | name.has_value() | description.has_value() | (value.index() != 0) |
-             (role != access::AccessRole::None) | (role_detail != 0) | modal | expanded.has_value();
+  // A kept record nearly always has a role, a name or actions, so those go first; a plain one
+  // has every field read anyway, and or-ing the rest costs less than a branch for each.
+  if (role != access::AccessRole::None || name || !actions.empty()) return false;
+  bool set = description.has_value() | (value.index() != 0) | (role_detail != 0) | modal |
+             expanded.has_value();
   for (bool state : other_states) set |= state;
   for (const std::optional<bool>& state : other_optional_states) set |= state.has_value();
   for (const std::optional<float>& number : numbers) set |= number.has_value();
@@ -40,7 +41,7 @@ bool is_plain(const AccessNode& record) {
 namespace {
 
 // Empties `text`, keeping the larger of its storage and `room`'s in `room`.
-void put_aside(std::optional<std::string>& text, std::string& room) {
+inline void put_aside(std::optional<std::string>& text, std::string& room) {
   if (!text) return;
   if (text->capacity() > room.capacity()) room.swap(*text);
   text.reset();
