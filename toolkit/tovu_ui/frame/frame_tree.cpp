@@ -40,17 +40,19 @@ void FrameTree::restart(Node root) {
       __builtin_prefetch(&ahead.children);
       __builtin_prefetch(&ahead.kind);
       __builtin_prefetch(&ahead.content);
-      __builtin_prefetch(&ahead.access);  // on the line that ends the content, with its kind
+      __builtin_prefetch(&ahead.access);  // the line holding which alternative the content is
       __builtin_prefetch(&ahead.scoped_styles);
     }
     Node& n = nodes.back();
-    if (n.children.capacity() > spare_children[i].capacity()) {
+    // Leaves and short texts have nothing to give up: their spare entries are not read.
+    if (n.children.capacity() != 0 && n.children.capacity() > spare_children[i].capacity()) {
       n.children.clear();
       spare_children[i].swap(n.children);
     }
     if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
     if (auto* text = std::get_if<content::Text>(&n.content)) {
-      if (text->text.capacity() > std::max(inline_text, spare_texts[i].capacity())) {
+      if (text->text.capacity() > inline_text &&
+          text->text.capacity() > spare_texts[i].capacity()) {
         spare_texts[i].swap(text->text);
       }
     }
