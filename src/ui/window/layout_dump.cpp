@@ -20,8 +20,8 @@ std::vector<NamedRect> named_rects(const tovu_ui::frame::RetainedFrame& frame) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const tovu_ui::frame::Node& node = nodes[i];
     std::string name;
-    if (node.access.name) {
-      name = *node.access.name;
+    if (node.access->name) {
+      name = *node.access->name;
     } else if (const auto* text = std::get_if<tovu_ui::frame::content::Text>(&node.content)) {
       name = text->text;
     }

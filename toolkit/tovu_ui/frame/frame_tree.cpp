@@ -27,33 +27,34 @@ void FrameTree::restart(Node root) {
   if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
   if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
   if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
-  if (spare_names.size() < nodes.size()) spare_names.resize(nodes.size());
-  if (spare_descriptions.size() < nodes.size()) spare_descriptions.resize(nodes.size());
   if (spare_drawings.size() < nodes.size()) spare_drawings.resize(nodes.size());
   const std::size_t inline_text = std::string().capacity();
   // Each node gives up its lists and is destroyed in one visit, back to front: the nodes are
-  // too many to stay in cache between two passes over them.
+  // too many to stay in cache between two passes over them, so the lines a visit reads are
+  // fetched a few nodes ahead.
+  constexpr std::size_t kAhead = 4;
   while (!nodes.empty()) {
     const std::size_t i = nodes.size() - 1;
+    if (i >= kAhead) {
+      const Node& ahead = nodes[i - kAhead];
+      __builtin_prefetch(&ahead.children);
+      __builtin_prefetch(&ahead.kind);
+      __builtin_prefetch(&ahead.content);
+      __builtin_prefetch(&ahead.access);  // the line holding which alternative the content is
+      __builtin_prefetch(&ahead.scoped_styles);
+    }
     Node& n = nodes.back();
-    if (n.children.capacity() > spare_children[i].capacity()) {
+    // Leaves and short texts have nothing to give up: their spare entries are not read.
+    if (n.children.capacity() != 0 && n.children.capacity() > spare_children[i].capacity()) {
       n.children.clear();
       spare_children[i].swap(n.children);
     }
     if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
     if (auto* text = std::get_if<content::Text>(&n.content)) {
-      if (text->text.capacity() > std::max(inline_text, spare_texts[i].capacity())) {
+      if (text->text.capacity() > inline_text &&
+          text->text.capacity() > spare_texts[i].capacity()) {
         spare_texts[i].swap(text->text);
       }
-    }
-    if (std::string* name = n.access.name ? &*n.access.name : nullptr;
-        name && name->capacity() > std::max(inline_text, spare_names[i].capacity())) {
-      spare_names[i].swap(*name);
-    }
-    if (std::string* description = n.access.description ? &*n.access.description : nullptr;
-        description &&
-        description->capacity() > std::max(inline_text, spare_descriptions[i].capacity())) {
-      spare_descriptions[i].swap(*description);
     }
     if (auto* drawing = std::get_if<content::Drawing>(&n.content)) {
       if (drawing->list.commands.capacity() > spare_drawings[i].commands.capacity()) {
@@ -65,6 +66,13 @@ void FrameTree::restart(Node root) {
   // A root referring to one of the previous pass's slots is read before anything overwrites it.
   styles.clear();
   root.style = NodeStyle(styles.keep(*root.style));
+  if (root.access.kept()) {
+    access::AccessNode record = *root.access;
+    accesses.clear();
+    root.access = accesses.keep(record);
+  } else {
+    accesses.clear();
+  }
   ids.clear();
   repeated.clear();
   answered.clear();
@@ -134,12 +142,11 @@ std::optional<NodeIndex> FrameTree::find(Id id) const {
 }
 
 void FrameTree::describe(NodeIndex node, std::string_view text) {
-  std::optional<std::string>& description = nodes.at(node).access.description;
-  if (!description) {
-    description.emplace();
-    if (node < spare_descriptions.size()) description->swap(spare_descriptions[node]);
-  }
-  description->assign(text);
+  accesses.describe(nodes.at(node).access, text);
+}
+
+access::AccessNode& FrameTree::edit_access(NodeIndex node) {
+  return accesses.edit(nodes.at(node).access);
 }
 
 tovu_gfx::DisplayList FrameTree::take_spare_drawing(std::size_t index) {
@@ -186,11 +193,7 @@ NodeIndex FrameTree::finish_append(const Append& how) {
       text->text.assign(*how.text);
     }
   }
-  if (how.name && !node.access.name) {
-    std::string& name = node.access.name.emplace();
-    if (index < spare_names.size()) name.swap(spare_names[index]);
-    name.assign(*how.name);
-  }
+  if (how.name && !node.access->name) accesses.name(node.access, *how.name);
   if (!how.floating_owner) {
     last_committed = index;
   } else if (parent == 0) {

@@ -63,6 +63,8 @@ struct FrameTree {
   // The looks the nodes refer to: one for each look resolved in the pass, shared by the nodes
   // that resolve alike.
   StyleStore styles;
+  // The access records of the nodes that have more than state flags.
+  AccessStore accesses;
   IdRegistry ids;
   std::vector<bool> repeated;
   std::vector<AnsweredRect> answered;
@@ -71,14 +73,11 @@ struct FrameTree {
   NodeIndex last_committed = 0;
   // Whether any node of this pass has scoped styles: without, a new node looks up no ancestors.
   bool any_scoped_styles = false;
-  // The previous pass's children lists, grid tracks, texts, names, descriptions and drawings by
-  // node index: a node at the same place in the next pass takes them back instead of allocating
-  // its own.
+  // The previous pass's children lists, grid tracks, texts and drawings by node index: a node at
+  // the same place in the next pass takes them back instead of allocating its own.
   std::vector<std::vector<NodeIndex>> spare_children;
   std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
   std::vector<std::string> spare_texts;
-  std::vector<std::string> spare_names;
-  std::vector<std::string> spare_descriptions;
   std::vector<tovu_gfx::DisplayList> spare_drawings;
 
   // A tree holding just the root; the root's id is registered and its look kept by the tree.
@@ -100,8 +99,10 @@ struct FrameTree {
   std::optional<NodeIndex> owner_of(NodeIndex node) const;
   // The first node with the id in this pass.
   std::optional<NodeIndex> find(Id id) const;
-  // Sets the node's accessible description, in the room its place had in the previous pass.
+  // Sets the node's accessible description, in room kept from earlier passes.
   void describe(NodeIndex node, std::string_view text);
+  // The node's access record to write.
+  access::AccessNode& edit_access(NodeIndex node);
   // The drawing list the node at `index` had in the previous pass (empty when none), for the
   // canvas recording that node's drawing to fill again.
   tovu_gfx::DisplayList take_spare_drawing(std::size_t index);

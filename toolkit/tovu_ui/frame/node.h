@@ -12,7 +12,7 @@
 #include "tovu_gfx/display/display_list.h"
 #include "tovu_text/layout/caret.h"
 #include "tovu_text/layout/text_span.h"
-#include "tovu_ui/access/access_node.h"
+#include "tovu_ui/frame/node_access.h"
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/layout/grid/grid_tracks.h"
 #include "tovu_ui/response.h"
@@ -114,34 +114,42 @@ class NodeStyle {
 };
 
 // One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
-// and the expanded state of its access record are written afterwards.
-struct Node {
-  // What every pass over the nodes reads comes first and the bulky, rarely used parts last: a
-  // frame's nodes are too many to stay in cache, so each pass pays for the lines it touches.
+// and its access record (through its tree) are written afterwards.
+//
+// A frame's nodes are too many to stay in cache, so each pass pays for the cache lines it
+// touches. A node starts on a line: what every pass reads fills the first two lines, then what
+// painting and layout read (the entrance before the content, whose kind is stored at its end),
+// and the parts nothing walks over come last.
+struct alignas(64) Node {
+  // Built member by member rather than zeroed whole first, so the storage of the entrance and of
+  // content alternatives is written only when used: building a node touches fewer lines.
+  Node() {}
+  explicit Node(NodeStyle look) : style(std::move(look)) {}
+
   NodeStyle style;
   std::vector<NodeIndex> children;
   std::unique_ptr<layout::GridTracks> grid_tracks;
   std::optional<NodeIndex> parent;
-  Id id;
-  Vec2 scroll_offset;
+  Id id{};
+  Vec2 scroll_offset{};
   std::uint8_t scroll_axes = 0;    // 0 vertical only, 1 horizontal only, else both
   std::uint8_t scroll_motion = 2;  // 0 viewport at rest, 1 viewport moving, 2 no viewport
-  style::StateFlags state;
-  Senses senses;
+  style::StateFlags state{};
+  Senses senses{};
   bool focusable = false;
   bool traps_focus = false;
   bool initial_focus = false;
   bool takes_text_input = false;
   std::uint8_t layer = kContentLayer;
-  style::WidgetKind kind;
+  style::WidgetKind kind{};
+  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
+  std::optional<style::presence_motion::EnterMotion> enter;
   NodeContent content;
-  access::AccessNode access;
+  NodeAccess access;
   std::optional<style::Variant> variant;
   // Styles for every descendant built after them, added through FrameTree::add_scoped_style
   // (which marks the tree as having some); nothing in the toolkit adds any.
   std::vector<style::Style> scoped_styles;
-  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
-  std::optional<style::presence_motion::EnterMotion> enter;
 
   static constexpr std::uint8_t kContentLayer = 1;
   static constexpr std::uint8_t kNeverHitLayer = 6;

@@ -50,11 +50,10 @@ namespace {
 
 constexpr std::size_t kAhead = 6;
 
+// What the walk reads of a node fills its first two lines.
 void prefetch_read_fields(const Node& node) {
-  __builtin_prefetch(&node.id);
-  __builtin_prefetch(&node.parent);
-  __builtin_prefetch(&node.senses);
   __builtin_prefetch(&node.style);
+  __builtin_prefetch(&node.scroll_offset);
 }
 
 // One walk over the nodes filling `out` but for the tree and rectangles. With `registered`, the
@@ -279,6 +278,13 @@ void RetainedFrame::fill_rects(Response& response) const {
 }
 
 void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
+  // A pass asks about its nodes in order, with much work between two questions: the lines the
+  // next few questions read are fetched now.
+  constexpr NodeIndex kAhead = 8;
+  if (hint + kAhead < node_ids.size() && hint + kAhead < rects.rects.size()) {
+    __builtin_prefetch(&node_ids[hint + kAhead]);
+    __builtin_prefetch(&rects.rects[hint + kAhead]);
+  }
   std::optional<NodeIndex> i = index_of(response.id, hint);
   if (!i) {
     response.rect.reset();

@@ -85,32 +85,9 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
   return flags;
 }
 
-// Moves a builder's access record into a node's fresh one. Most records are nearly empty, so
-// only what is set moves: a whole move costs more than the node's other facts together.
-void take_access(access::AccessNode& into, access::AccessNode& from) {
-  // Binding every field fails to compile once a field is added to AccessNode, so none is left
-  // behind.
-  auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected, focused,
-         modal, other_states, expanded, other_optional_states] = from;
-  into.numbers = numbers;
-  if (!actions.empty()) into.actions = std::move(actions);
-  if (name) into.name = std::move(name);
-  if (description) into.description = std::move(description);
-  if (value.index() != 0) into.value = std::move(value);
-  into.role = role;
-  into.role_detail = role_detail;
-  into.disabled = disabled;
-  into.selected = selected;
-  into.focused = focused;
-  into.modal = modal;
-  into.other_states = other_states;
-  into.expanded = expanded;
-  into.other_optional_states = other_optional_states;
-}
-
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
-void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, NodeIndex parent,
-               std::uint8_t parent_layer, style::StateFlags flags) {
+void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node, const Response& response,
+               NodeIndex parent, std::uint8_t parent_layer, style::StateFlags flags) {
   b.access_.disabled = b.disabled;
   b.access_.focused = response.focused;
   // A click target named only by a view is named now, to become a button.
@@ -123,7 +100,7 @@ void hand_over(NodeBuilder& b, frame::Node& node, const Response& response, Node
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
   if (b.access_.name) b.name_view_.reset();
-  take_access(node.access, b.access_);
+  node.access = tree.accesses.keep(b.access_);
   node.variant = std::move(b.variant_);
   node.kind = std::move(b.kind_);
   node.parent = parent;
@@ -210,7 +187,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
                                    kind_, variant_, scoped, style_, flags);
     node.style = frame::NodeStyle(look);
 
-    hand_over(*this, node, response, parent, parent_node.layer, flags);
+    hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
     scale = state->frame_input.scale;
     spare = tree.take_spare_drawing(tree.nodes.size());
   }
@@ -267,7 +244,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   // Placing may move the nodes: the parent is looked up again.
   const frame::Node& parent_node = tree.nodes[parent];
 
-  hand_over(*this, node, response, parent, parent_node.layer, flags);
+  hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
 
   // Given content beats text; the frame tree writes a viewed text into storage it keeps.
   const bool view_taken = text_view_ && !text_ && !content_;

@@ -268,7 +268,7 @@ void Ui::mark_expandable(Id id, bool expanded) const {
   auto state = context.shared().borrow_mut();
   if (!state->frame) return;
   if (std::optional<NodeIndex> i = state->frame->find(id)) {
-    access::mark_expandable(state->frame->nodes[*i].access, expanded);
+    access::mark_expandable(state->frame->edit_access(*i), expanded);
   }
 }
 
@@ -362,7 +362,7 @@ void Ui::mark_context_menu_target(Id id) const {
   auto state = context.shared().borrow_mut();
   if (!state->frame) return;
   if (std::optional<NodeIndex> i = state->frame->find(id)) {
-    access::add_once(state->frame->nodes[*i].access.actions, access::actions::ShowContextMenu{});
+    access::add_once(state->frame->edit_access(*i).actions, access::actions::ShowContextMenu{});
   }
 }
 

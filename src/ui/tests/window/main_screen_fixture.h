@@ -150,8 +150,8 @@ inline std::vector<std::uint32_t> draw_pixels(const std::function<void(tovu_ui::
       for (const tovu_ui::frame::Node& node : s.retained->tree.nodes) {
         const auto* text = std::get_if<tovu_ui::frame::content::Text>(&node.content);
         if (!text) continue;
-        texts->push_back(std::to_string(static_cast<int>(node.access.role)) + " " +
-                         node.access.name.value_or("(no name)") + " | " + text->text);
+        texts->push_back(std::to_string(static_cast<int>(node.access->role)) + " " +
+                         node.access->name.value_or("(no name)") + " | " + text->text);
       }
     });
   }

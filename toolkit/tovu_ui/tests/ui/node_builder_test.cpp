@@ -31,7 +31,7 @@ TEST(NodeBuilder, ADisabledNodeTakesNoInteractionAndNoFocus) {
   EXPECT_FALSE(seen.enabled);
   EXPECT_EQ(seen.rect, Rect::from_xywh(0, 0, 100, 40)) << "rectangles stay";
   EXPECT_FALSE(s.node(1).focusable);
-  EXPECT_TRUE(s.node(1).access.disabled);
+  EXPECT_TRUE(s.node(1).access->disabled);
   EXPECT_TRUE(s.retained().focus_order.empty());
 }
 
@@ -54,7 +54,7 @@ TEST(NodeBuilder, StateComesFromTheResponseOrTheParent) {
   s.click_at({5, 5}, 15);
   s.frame(20, build);
   s.frame(25, build);
-  EXPECT_TRUE(s.node(1).access.focused);
+  EXPECT_TRUE(s.node(1).access->focused);
   EXPECT_FALSE(s.node(1).state.focused);
   s.key(input::NamedKey::Tab, 30);
   s.frame(35, build);
@@ -85,8 +85,8 @@ TEST(NodeBuilder, TheClickPresetNamesButtons) {
       a.actions = c.actions;
       node(ui, 1, clicks()).access(a).show();
     });
-    EXPECT_EQ(s.node(1).access.role, c.role) << c.what;
-    EXPECT_EQ(s.node(1).access.actions, c.want) << c.what;
+    EXPECT_EQ(s.node(1).access->role, c.role) << c.what;
+    EXPECT_EQ(s.node(1).access->actions, c.want) << c.what;
   }
   // A role set by the widget is left alone.
   Screen s;
@@ -95,7 +95,7 @@ TEST(NodeBuilder, TheClickPresetNamesButtons) {
     a.role = access::AccessRole::Button;
     node(ui, 1, clicks()).access(a).show();
   });
-  EXPECT_TRUE(s.node(1).access.actions.empty());
+  EXPECT_TRUE(s.node(1).access->actions.empty());
 }
 
 TEST(NodeBuilder, APaintCallbackBeatsContentAndContentBeatsText) {
@@ -301,10 +301,10 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
     EXPECT_EQ(x.senses.takes_pointer(), y.senses.takes_pointer()) << i;
     EXPECT_EQ(x.state.hovered, y.state.hovered) << i;
     EXPECT_EQ(x.state.disabled, y.state.disabled) << i;
-    EXPECT_EQ(x.access.role, y.access.role) << i;
-    EXPECT_EQ(x.access.name, y.access.name) << i;
-    EXPECT_EQ(x.access.disabled, y.access.disabled) << i;
-    EXPECT_EQ(x.access.actions.size(), y.access.actions.size()) << i;
+    EXPECT_EQ(x.access->role, y.access->role) << i;
+    EXPECT_EQ(x.access->name, y.access->name) << i;
+    EXPECT_EQ(x.access->disabled, y.access->disabled) << i;
+    EXPECT_EQ(x.access->actions.size(), y.access->actions.size()) << i;
     EXPECT_EQ(x.enter.has_value(), y.enter.has_value()) << i;
     const style::ResolvedStyle& p = *x.style;
     const style::ResolvedStyle& q = *y.style;
@@ -430,7 +430,7 @@ TEST(NodeBuilder, AccessRecordsArriveWhole) {
   });
   for (std::size_t i = 0; i < given.size(); ++i) {
     const AccessNode& want = given[i];
-    const AccessNode& got = s.node(i + 1).access;
+    const AccessNode& got = *s.node(i + 1).access;
     EXPECT_EQ(got.numbers, want.numbers) << i;
     EXPECT_TRUE(got.actions == want.actions) << i;
     EXPECT_EQ(got.name, want.name) << i;

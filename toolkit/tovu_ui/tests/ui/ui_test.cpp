@@ -302,7 +302,7 @@ TEST(UiOverlays, AnchorsAreDescribedAndMarked) {
     ui.mark_expandable(Id{1}, true);
     ui.describe_anchor(Id{5}, "nobody");
   });
-  const access::AccessNode& a = s.node(1).access;
+  const access::AccessNode& a = *s.node(1).access;
   EXPECT_EQ(a.description, "second");
   EXPECT_EQ(a.expanded, std::optional<bool>(true));
   EXPECT_EQ(a.actions,
@@ -328,8 +328,8 @@ TEST(UiOverlays, AWarmDescriptionTakesBackItsRoom) {
       ui.describe_anchor(Id{2}, text);
       if (frame >= 2) allocations = std::max(allocations.value_or(0), counter.count());
     });
-    EXPECT_EQ(s.node(2).access.description, text) << frame;
-    EXPECT_FALSE(s.node(1).access.description) << frame;
+    EXPECT_EQ(s.node(2).access->description, text) << frame;
+    EXPECT_FALSE(s.node(1).access->description) << frame;
   }
   ASSERT_TRUE(allocations);
   EXPECT_EQ(*allocations, 0u);

@@ -33,8 +33,8 @@ TEST(Builders, ADroppedLabelShowsOnceAndAReportingFormBuildsOnce) {
   std::vector<const frame::Node*> nodes = s.nodes();
   ASSERT_EQ(nodes.size(), 4u) << "label, button, its caption, the moved label";
   EXPECT_EQ(nodes[0]->kind.builtin(), style::WidgetKind::Label);
-  EXPECT_EQ(nodes[0]->access.role, static_cast<access::AccessRole>(2));
-  EXPECT_EQ(nodes[0]->access.name, "Hi");
+  EXPECT_EQ(nodes[0]->access->role, static_cast<access::AccessRole>(2));
+  EXPECT_EQ(nodes[0]->access->name, "Hi");
   EXPECT_EQ(nodes[1]->kind.builtin(), style::WidgetKind::Button);
   EXPECT_EQ(std::get<frame::content::Text>(nodes[3]->content).text, "moved");
 }
@@ -67,7 +67,7 @@ TEST(Builders, OwnedAndBorrowedTextsNameAndShowWhatWasGiven) {
     });
     std::vector<std::string> names, texts;
     for (const frame::Node* n : s.nodes()) {
-      if (n->access.name) names.push_back(*n->access.name);
+      if (n->access->name) names.push_back(*n->access->name);
       if (const auto* t = std::get_if<frame::content::Text>(&n->content)) texts.push_back(t->text);
     }
     std::vector<std::string> want = {text, text, text + "!", text + " kept"};

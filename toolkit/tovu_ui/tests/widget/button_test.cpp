@@ -91,7 +91,7 @@ TEST(Button, ADisabledButtonNeverClicksNorTakesFocus) {
   const frame::Node& n = b.s.node(r.id.value);
   EXPECT_TRUE(n.state.disabled) << "resolved in the disabled state";
   EXPECT_FALSE(n.focusable);
-  EXPECT_TRUE(n.access.disabled);
+  EXPECT_TRUE(n.access->disabled);
 }
 
 TEST(Button, NodesNamesAndIds) {
@@ -125,15 +125,15 @@ TEST(Button, NodesNamesAndIds) {
   EXPECT_EQ(r[1].id, Id::with(site, ""));
   EXPECT_EQ(r[2].id, repeated_id(Id::with(site, ""), 1));
   EXPECT_TRUE(s.node(r[2].id.value).children.empty());
-  EXPECT_EQ(s.node(r[2].id.value).access.name, std::nullopt);
+  EXPECT_EQ(s.node(r[2].id.value).access->name, std::nullopt);
 
   const frame::Node& x = s.node(r[3].id.value);
   EXPECT_EQ(r[3].id, Id::with(site, "X"));
-  EXPECT_EQ(x.access.name, "Close");
-  EXPECT_EQ(x.access.role, access::AccessRole::Button);
-  EXPECT_EQ(x.access.actions, (std::vector<access::Action>{access::actions::Click{}}));
+  EXPECT_EQ(x.access->name, "Close");
+  EXPECT_EQ(x.access->role, access::AccessRole::Button);
+  EXPECT_EQ(x.access->actions, (std::vector<access::Action>{access::actions::Click{}}));
   EXPECT_EQ(x.variant, style::Variant("danger"));
-  EXPECT_TRUE(x.access.selected && x.state.selected);
+  EXPECT_TRUE(x.access->selected && x.state.selected);
   const frame::Node* caption = s.children(r[3].id)[0];
   EXPECT_EQ(caption->kind.builtin(), style::WidgetKind::Plain);
   EXPECT_FALSE(std::get<frame::content::Text>(caption->content).wrap);

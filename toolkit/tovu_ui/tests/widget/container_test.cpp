@@ -35,8 +35,8 @@ TEST(Container, RowsColumnsAndGridsCarryTheirSettingsOntoTheNode) {
   });
   const frame::Node& r = s.node(row.id.value);
   EXPECT_EQ(r.kind.builtin(), style::WidgetKind::Row);
-  EXPECT_EQ(r.access.name, "Toolbar");
-  EXPECT_EQ(r.access.role, access::AccessRole::Button) << "a named click target";
+  EXPECT_EQ(r.access->name, "Toolbar");
+  EXPECT_EQ(r.access->role, access::AccessRole::Button) << "a named click target";
   EXPECT_EQ(r.variant, style::Variant("card"));
   EXPECT_EQ(r.layer, 3);
   EXPECT_EQ(s.children(row.id).size(), 1u);

@@ -55,7 +55,7 @@ TEST(ContextMenuTest, SecondaryClickOpensWithItsCornerAtTheClick) {
   EXPECT_EQ(s.rect(scene.menu_id)->min, (Vec2{150, 120}));
   EXPECT_EQ(s.state().overlays.focus_before.size(), 1u) << "opened once";
   EXPECT_TRUE(access::slice_contains(access::actions::ShowContextMenu{},
-                                     s.node(kRow.value).access.actions));
+                                     s.node(kRow.value).access->actions));
   // An item closes it, and it stays closed.
   s.click(s.retained().tree.nodes[s.node(scene.menu_id.value).children.at(0)].id, 40);
   s.frame(40, std::ref(scene));

@@ -79,15 +79,15 @@ TEST(Label, NodesOfLabelsAndHeadings) {
   EXPECT_EQ(plain.kind.builtin(), style::WidgetKind::Label);
   EXPECT_EQ(plain.style->font_size, 20);
   EXPECT_EQ(plain.variant, style::Variant("muted"));
-  EXPECT_EQ(plain.access.description, std::nullopt);
+  EXPECT_EQ(plain.access->description, std::nullopt);
   // An empty tooltip text is still a tooltip.
-  EXPECT_EQ(s.node(r[1].id.value).access.description, "");
+  EXPECT_EQ(s.node(r[1].id.value).access->description, "");
 
   const frame::Node& title = s.node(r[2].id.value);
   EXPECT_EQ(title.kind.builtin(), style::WidgetKind::Heading);
-  EXPECT_EQ(title.access.role, static_cast<access::AccessRole>(3));
-  EXPECT_EQ(title.access.role_detail, 2);
-  EXPECT_EQ(title.access.name, "Title");
+  EXPECT_EQ(title.access->role, static_cast<access::AccessRole>(3));
+  EXPECT_EQ(title.access->role_detail, 2);
+  EXPECT_EQ(title.access->name, "Title");
   EXPECT_TRUE(std::get<frame::content::Text>(title.content).wrap);
 }
 

@@ -58,8 +58,8 @@ TEST(ModalTest, ScrimClickClosesInTheSamePass) {
   s.frame(0, std::ref(d));
   ASSERT_TRUE(s.built(d.id));
   const frame::Node& panel = s.node(d.id.value);
-  EXPECT_EQ(panel.access.name, "Settings");
-  EXPECT_TRUE(panel.access.modal);
+  EXPECT_EQ(panel.access->name, "Settings");
+  EXPECT_TRUE(panel.access->modal);
   EXPECT_EQ(s.retained().tree.nodes[panel.children.at(0)].kind.builtin(), style::WidgetKind::Heading);
   const int runs = d.content_runs;
   s.click_at(kCorner, 10);
@@ -181,7 +181,7 @@ TEST(ModalTest, ToastsStayClickableAbove) {
           : s.retained().tree.nodes[s.node(toast_stack::kStackId.value).children[0]].id;
   Id close;
   for (NodeIndex i : s.node(toast.value).children) {
-    if (s.retained().tree.nodes[i].access.name == "Dismiss") close = s.retained().tree.nodes[i].id;
+    if (s.retained().tree.nodes[i].access->name == "Dismiss") close = s.retained().tree.nodes[i].id;
   }
   s.click(close, 20);
   s.frame(20, std::ref(d));

@@ -31,10 +31,10 @@ TEST(Progress, TheDoneFractionIsClampedAndNaNIsEmpty) {
     EXPECT_EQ(fill_of(s, track).style->width, layout::Size::percent(c.percent)) << c.value;
     EXPECT_EQ(fill_of(s, track).kind.builtin(), style::WidgetKind::ProgressFill);
     const frame::Node& t = s.node(track.id.value);
-    EXPECT_EQ(t.access.role, access::AccessRole::ProgressBar);
-    EXPECT_EQ(t.access.name, "Download");
+    EXPECT_EQ(t.access->role, access::AccessRole::ProgressBar);
+    EXPECT_EQ(t.access->name, "Download");
     EXPECT_FALSE(t.style->clip);
-    const auto& number = std::get<access::values::Number>(t.access.value);
+    const auto& number = std::get<access::values::Number>(t.access->value);
     EXPECT_EQ(number.value, c.percent / 100) << c.value;
     EXPECT_EQ(number.max, 1);
     EXPECT_EQ(number.step, 0.01f);
@@ -70,7 +70,7 @@ TEST(Progress, TheSegmentSweepsWithTheClock) {
   EXPECT_EQ(fill_of(b.s, b.track).style->width, layout::Size::percent(30));
   EXPECT_TRUE(b.s.node(b.track.id.value).style->clip) << "the segment is cut at the ends";
   EXPECT_TRUE(out.redraw_now);
-  EXPECT_EQ(b.s.node(b.track.id.value).access.value.index(), 0u) << "no value";
+  EXPECT_EQ(b.s.node(b.track.id.value).access->value.index(), 0u) << "no value";
 }
 
 TEST(Progress, SweepOffsets) {

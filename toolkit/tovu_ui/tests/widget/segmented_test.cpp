@@ -141,7 +141,7 @@ TEST(Segmented, AValueOutsideTheChoicesLeavesSegmentZeroAsTabStopAndNoIndicator)
   EXPECT_TRUE(f.tree.nodes[*f.index_of(s.segment(0))].focusable);
   EXPECT_FALSE(f.tree.nodes[*f.index_of(s.segment(1))].focusable);
   EXPECT_FALSE(f.index_of(s.indicator()));
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(s.node(s.segment(i).value).access.selected);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(s.node(s.segment(i).value).access->selected);
 
   s.click_at({70, 12}, 10);
   s.at(10);
@@ -177,11 +177,11 @@ TEST(Segmented, LabelsFallBackToTheValuesOptionLabel) {
   SegmentedScreen s;
   s.labels = std::vector<std::string>{"A", "B"};
   s.start();
-  EXPECT_EQ(s.node(s.segment(0).value).access.name, "A");
-  EXPECT_EQ(s.node(s.segment(2).value).access.name, "gamma");
+  EXPECT_EQ(s.node(s.segment(0).value).access->name, "A");
+  EXPECT_EQ(s.node(s.segment(2).value).access->name, "gamma");
   EXPECT_EQ(s.child(s.segment(2), 0).kind.builtin(), style::WidgetKind::Label);
-  EXPECT_EQ(s.node(s.segment(0).value).access.role, choice_roles::kToggleButton);
-  EXPECT_EQ(s.node(s.segment(0).value).access.other_optional_states[0], true);
+  EXPECT_EQ(s.node(s.segment(0).value).access->role, choice_roles::kToggleButton);
+  EXPECT_EQ(s.node(s.segment(0).value).access->other_optional_states[0], true);
 }
 
 TEST(Segmented, DisabledIgnoresInputAndADroppedControlBuildsNothing) {

@@ -65,7 +65,7 @@ TEST(SelectionHandles, ATapShowsTheCaretHandleForThreeSeconds) {
   const frame::Node& h = *s.handle(kHandles.start);
   EXPECT_EQ(h.layer, 3);
   EXPECT_EQ(h.senses, (Senses{false, true, true, false, false}));
-  EXPECT_EQ(h.access.role, access::AccessRole::None);
+  EXPECT_EQ(h.access->role, access::AccessRole::None);
   EXPECT_NEAR(s.hung_at(kHandles.start).x, p.x, 0.01);
   // Asks to be woken when its time is up, and is gone then without further input.
   ASSERT_TRUE(s.out.wake_after);

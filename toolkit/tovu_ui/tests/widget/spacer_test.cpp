@@ -79,7 +79,7 @@ TEST(Separator, ItsKindFollowsTheParentsFlowAndItsIdStays) {
   s.frame(0, build);
   const Id first = r.id;
   EXPECT_EQ(s.node(first.value).kind.builtin(), style::WidgetKind::HorizontalSeparator);
-  EXPECT_EQ(s.node(first.value).access.role, access::AccessRole::Separator);
+  EXPECT_EQ(s.node(first.value).access->role, access::AccessRole::Separator);
   flow = style::Direction::Row;
   s.frame(10, build);
   EXPECT_EQ(r.id, first);

@@ -215,7 +215,7 @@ TEST(TextInput, PasswordShowsBulletsAndNeverCopies) {
   const std::string three_bullets = "\u2022\u2022\u2022";
   EXPECT_EQ(s.editor().text, three_bullets);
   const auto* value =
-      std::get_if<access::values::Text>(&s.node(FieldScreen::kField.value).access.value);
+      std::get_if<access::values::Text>(&s.node(FieldScreen::kField.value).access->value);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->text, three_bullets);
   EXPECT_EQ(s.out.text_input.kind, 1);  // secure
@@ -262,8 +262,8 @@ TEST(TextInput, ReadOnlySelectsAndCopiesButNeverChanges) {
   EXPECT_EQ(s.editor().caret, std::nullopt);
   EXPECT_EQ(out.wake_after, std::nullopt);  // no blinking
   EXPECT_EQ(out.text_input.kind, TextInputRequest::kNone);
-  EXPECT_FALSE(s.node(FieldScreen::kField.value).access.actions.empty());
-  for (const access::Action& a : s.node(FieldScreen::kField.value).access.actions) {
+  EXPECT_FALSE(s.node(FieldScreen::kField.value).access->actions.empty());
+  for (const access::Action& a : s.node(FieldScreen::kField.value).access->actions) {
     EXPECT_FALSE(std::holds_alternative<SetText>(a));
   }
 }
@@ -516,7 +516,7 @@ TEST(TextInput, IdsComeFromLabelNameOrPlaceholder) {
     const Id field = c.key ? Id::with(site, std::string_view(c.key)) : site;
     EXPECT_EQ(r.id, field);
     const frame::Node& n = s.node(field.value);
-    EXPECT_EQ(n.access.name,
+    EXPECT_EQ(n.access->name,
               c.access_name ? std::optional<std::string>(c.access_name) : std::nullopt);
     if (c.label) {
       const frame::Node& row = s.node(Id::with(field, "text input row").value);

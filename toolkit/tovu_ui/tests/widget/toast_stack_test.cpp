@@ -26,7 +26,7 @@ std::vector<const frame::Node*> toasts(FloatScreen& s) {
 Id button_of(FloatScreen& s, Id toast, bool close) {
   for (NodeIndex i : s.node(toast.value).children) {
     const frame::Node& n = s.retained().tree.nodes[i];
-    if (n.kind == style::WidgetKind::Button && (n.access.name == "Dismiss") == close) return n.id;
+    if (n.kind == style::WidgetKind::Button && (n.access->name == "Dismiss") == close) return n.id;
   }
   ADD_FAILURE() << "no such button";
   return {};
@@ -41,7 +41,7 @@ TEST(ToastStackTest, PushedInBothPassesShowsOnceAndStacksInPushOrder) {
   FloatScreen s;
   s.twice(0, [](Ui& ui) { Toast(ui, "Saved"); });
   ASSERT_EQ(toasts(s).size(), 1u);
-  EXPECT_EQ(toasts(s)[0]->access.name, "Saved");
+  EXPECT_EQ(toasts(s)[0]->access->name, "Saved");
   // The same message in a later frame is a new toast, nearer the bottom edge.
   s.frame(10, [](Ui& ui) { Toast(ui, "Saved"); });
   s.frame(20, kNothing);
@@ -87,8 +87,8 @@ TEST(ToastStackTest, DangerAndActionToastsStay) {
   auto t = toasts(s);
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0]->variant, style::Variant("danger"));
-  EXPECT_EQ(static_cast<int>(t[0]->access.role), 25);
-  EXPECT_EQ(static_cast<int>(t[1]->access.role), 24);
+  EXPECT_EQ(static_cast<int>(t[0]->access->role), 25);
+  EXPECT_EQ(static_cast<int>(t[1]->access->role), 24);
   EXPECT_FALSE(out.wake_after) << "nothing expires";
 }
 
@@ -110,7 +110,7 @@ TEST(ToastStackTest, ActionRunsOnceWithTheContextFree) {
   EXPECT_EQ(runs, 1);
   auto t = toasts(s);
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0]->access.name, "Restored");
+  EXPECT_EQ(t[0]->access->name, "Restored");
 }
 
 TEST(ToastStackTest, CloseButtonDismisses) {

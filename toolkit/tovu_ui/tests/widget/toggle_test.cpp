@@ -146,7 +146,7 @@ TEST(Toggle, DisabledIgnoresAllInput) {
   EXPECT_FALSE(s.on);
   EXPECT_EQ(s.changes.front(), false);
   EXPECT_TRUE(s.node(s.id().value).state.disabled);
-  EXPECT_TRUE(s.node(s.id().value).access.disabled);
+  EXPECT_TRUE(s.node(s.id().value).access->disabled);
 }
 
 TEST(Toggle, NodesAndDescription) {
@@ -155,14 +155,14 @@ TEST(Toggle, NodesAndDescription) {
   s.start();
   const frame::Node& toggle = s.node(s.id().value);
   EXPECT_EQ(toggle.kind.builtin(), style::WidgetKind::Toggle);
-  EXPECT_EQ(toggle.access.role, choice_roles::kToggle);
-  EXPECT_EQ(toggle.access.name, "Wi-Fi");
-  EXPECT_EQ(toggle.access.actions, (std::vector<access::Action>{access::actions::Toggle{}}));
-  EXPECT_EQ(toggle.access.other_optional_states[0], true);
+  EXPECT_EQ(toggle.access->role, choice_roles::kToggle);
+  EXPECT_EQ(toggle.access->name, "Wi-Fi");
+  EXPECT_EQ(toggle.access->actions, (std::vector<access::Action>{access::actions::Toggle{}}));
+  EXPECT_EQ(toggle.access->other_optional_states[0], true);
   ASSERT_EQ(toggle.children.size(), 2u);
   const frame::Node& track = s.node(s.track().value);
   EXPECT_EQ(track.kind.builtin(), style::WidgetKind::ToggleTrack);
-  EXPECT_TRUE(track.access.selected && track.state.selected);
+  EXPECT_TRUE(track.access->selected && track.state.selected);
   EXPECT_EQ(s.child(s.track(), 1).kind.builtin(), style::WidgetKind::ToggleThumb);
   EXPECT_TRUE(s.child(s.track(), 1).state.selected);
   EXPECT_EQ(s.child(s.id(), 1).kind.builtin(), style::WidgetKind::Label);
@@ -172,7 +172,7 @@ TEST(Toggle, NodesAndDescription) {
   quiet.label = "";
   quiet.start();
   EXPECT_EQ(quiet.node(quiet.id().value).children.size(), 1u);
-  EXPECT_EQ(quiet.node(quiet.id().value).access.name, "");
+  EXPECT_EQ(quiet.node(quiet.id().value).access->name, "");
 }
 
 }  // namespace

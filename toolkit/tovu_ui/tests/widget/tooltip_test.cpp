@@ -46,7 +46,7 @@ struct TooltipScreen : ChoiceScreen {
 TEST(Tooltip, DescribesTheAnchorInEveryFrame) {
   TooltipScreen s;
   s.at(0);
-  EXPECT_EQ(s.node(kFirst).access.description, "Opens the instance folder");
+  EXPECT_EQ(s.node(kFirst).access->description, "Opens the instance folder");
   EXPECT_FALSE(s.shown(kFirst));
 }
 
@@ -129,9 +129,9 @@ TEST(Tooltip, PanelSitsCentredAboveOrBelowAtTheTopOfTheWindow) {
     EXPECT_EQ(panel.style->pin->offset_y, c.at.y);
     EXPECT_EQ(panel.layer, kTooltipLayer);
     EXPECT_EQ(panel.kind.builtin(), style::WidgetKind::Tooltip);
-    EXPECT_EQ(panel.access.role, access::AccessRole::Tooltip);
-    EXPECT_EQ(panel.access.name, "Opens the instance folder");
-    EXPECT_TRUE(panel.access.actions.empty());
+    EXPECT_EQ(panel.access->role, access::AccessRole::Tooltip);
+    EXPECT_EQ(panel.access->name, "Opens the instance folder");
+    EXPECT_TRUE(panel.access->actions.empty());
     EXPECT_EQ(s.child(panel.id, 0).kind.builtin(), style::WidgetKind::Label);
   }
 }

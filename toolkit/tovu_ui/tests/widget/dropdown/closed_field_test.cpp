@@ -140,9 +140,9 @@ TEST(DropdownField, ShowsTheLabelOrAMutedPlaceholderAndAChevronTurnedDown) {
   EXPECT_EQ(text.variant, style::Variant("muted"));
   const frame::Node& field = s.node(s.field.id.value);
   EXPECT_EQ(field.kind.builtin(), style::WidgetKind::Dropdown);
-  EXPECT_EQ(field.access.role, choice_roles::kComboBox);
-  EXPECT_EQ(field.access.name, "Pick a fruit");
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(field.access.value));
+  EXPECT_EQ(field.access->role, choice_roles::kComboBox);
+  EXPECT_EQ(field.access->name, "Pick a fruit");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(field.access->value));
   const frame::Node& chevron = s.child(s.field.id, 1);
   EXPECT_EQ(chevron.kind.builtin(), style::WidgetKind::DropdownChevron);
   EXPECT_EQ(chevron.style->transform->a, -4.371139e-8f);
@@ -153,7 +153,7 @@ TEST(DropdownField, ShowsTheLabelOrAMutedPlaceholderAndAChevronTurnedDown) {
   const frame::Node& shown = s.child(s.field.id, 0);
   EXPECT_EQ(std::get<frame::content::Text>(shown.content).text, "banana");
   EXPECT_FALSE(shown.variant);
-  EXPECT_EQ(std::get<access::values::Text>(s.node(s.field.id.value).access.value).text, "banana");
+  EXPECT_EQ(std::get<access::values::Text>(s.node(s.field.id.value).access->value).text, "banana");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr Modifiers kCtrl{false, true, false, false};
 // The node of the last frame whose accessible name is the text.
 Id named(FloatScreen& s, std::string_view name) {
   for (const frame::Node& n : s.retained().tree.nodes)
-    if (n.access.name == name) return n.id;
+    if (n.access->name == name) return n.id;
   return {};
 }
 
@@ -73,7 +73,7 @@ TEST(MenuTest, OpensBelowItsAnchorStartAligned) {
   ASSERT_TRUE(s.built(scene.menu_id));
   const frame::Node& panel = s.node(scene.menu_id.value);
   EXPECT_EQ(panel.variant, style::Variant("menu"));
-  EXPECT_EQ(static_cast<int>(panel.access.role), 15);
+  EXPECT_EQ(static_cast<int>(panel.access->role), 15);
   EXPECT_EQ(s.rect(scene.menu_id)->min, (Vec2{100, 124}));
 }
 
@@ -221,7 +221,7 @@ TEST(MenuItemTest, CheckFlipsOnceInAFrameBuiltTwiceAndKeepsTheMenuOpen) {
   EXPECT_EQ(changed, (std::vector<bool>{true, true}));
   s.frame(110, std::ref(scene));
   EXPECT_TRUE(s.built(scene.menu_id));
-  EXPECT_EQ(s.node(named(s, "Wrap").value).access.other_optional_states[0], true);
+  EXPECT_EQ(s.node(named(s, "Wrap").value).access->other_optional_states[0], true);
 }
 
 TEST(MenuItemTest, RadioReportsOnceAndRebuilds) {

@@ -1,0 +1,143 @@
+#include "tovu_ui/frame/node_access.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tovu_ui/frame/frame_tree.h"
+
+namespace tovu_ui::frame {
+namespace {
+
+using access::AccessNode;
+
+// Every field compared; binding them all fails to compile once a field is added.
+void expect_same(const AccessNode& got, const AccessNode& want, const std::string& where) {
+  const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
+               focused, modal, other_states, expanded, other_optional_states] = want;
+  EXPECT_EQ(got.numbers, numbers) << where;
+  EXPECT_TRUE(got.actions == actions) << where;
+  EXPECT_EQ(got.name, name) << where;
+  EXPECT_EQ(got.description, description) << where;
+  ASSERT_EQ(got.value.index(), value.index()) << where;
+  if (const auto* n = std::get_if<access::values::Number>(&value)) {
+    const auto& g = std::get<access::values::Number>(got.value);
+    EXPECT_TRUE(g.value == n->value && g.min == n->min && g.max == n->max && g.step == n->step)
+        << where;
+  }
+  if (const auto* t = std::get_if<access::values::Text>(&value)) {
+    EXPECT_EQ(std::get<access::values::Text>(got.value).text, t->text) << where;
+  }
+  EXPECT_EQ(got.role, role) << where;
+  EXPECT_EQ(got.role_detail, role_detail) << where;
+  EXPECT_EQ(got.disabled, disabled) << where;
+  EXPECT_EQ(got.selected, selected) << where;
+  EXPECT_EQ(got.focused, focused) << where;
+  EXPECT_EQ(got.modal, modal) << where;
+  EXPECT_EQ(got.other_states, other_states) << where;
+  EXPECT_EQ(got.expanded, expanded) << where;
+  EXPECT_EQ(got.other_optional_states, other_optional_states) << where;
+}
+
+std::string some_text(std::mt19937& rng) {
+  // Past the inline capacity of a string now and then, so kept room matters.
+  return std::string(rng() % 40, static_cast<char>('a' + rng() % 26));
+}
+
+// A record with each field set rarely, so about half are plain and the rest mostly differ from
+// a plain one in a single field.
+AccessNode random_record(std::mt19937& rng) {
+  auto rarely = [&] { return rng() % 24 == 0; };
+  AccessNode a;
+  for (auto& n : a.numbers) {
+    if (rarely()) n = static_cast<float>(rng() % 100);
+  }
+  if (rarely()) {
+    for (unsigned k = 1 + rng() % 3; k > 0; --k) a.actions.push_back(access::actions::Toggle{});
+  }
+  if (rarely()) a.name = some_text(rng);
+  if (rarely()) a.description = some_text(rng);
+  if (rarely()) a.value = access::values::Number{1, 0, 2, 0.5f};
+  if (rarely()) a.value = access::values::Text{some_text(rng)};
+  if (rarely()) a.role = access::AccessRole::Cell;
+  if (rarely()) a.role_detail = static_cast<std::uint8_t>(1 + rng() % 7);
+  if (rarely()) a.modal = true;
+  if (rarely()) a.other_states[rng() % 4] = true;
+  if (rarely()) a.expanded = rng() % 2 == 0;
+  if (rarely()) a.other_optional_states[rng() % 3] = rng() % 2 == 0;
+  a.disabled = rng() % 2;
+  a.selected = rng() % 2;
+  a.focused = rng() % 2;
+  return a;
+}
+
+Node root_node() {
+  Node root;
+  root.id = kRootId;
+  return root;
+}
+
+// Records shared when plain and kept in slots otherwise read back as given, names and
+// descriptions written after appending included, pass after pass in one tree: a slot taken again
+// keeps nothing of the record it held before.
+TEST(AccessStore, RandomRecordsReadBackAsGivenOverPasses) {
+  std::mt19937 rng(12);
+  FrameTree tree = FrameTree::with_root(root_node());
+  for (int pass = 0; pass < 8; ++pass) {
+    if (pass > 0) tree.restart(root_node());
+    std::vector<AccessNode> want;
+    for (std::uint64_t i = 1; i <= 150; ++i) {
+      AccessNode given = random_record(rng);
+      want.push_back(given);
+      Node n;
+      n.id = Id{i};
+      n.parent = 0;
+      n.access = tree.accesses.keep(given);
+      Append how;
+      const std::string name = some_text(rng);
+      if (rng() % 6 == 0) {
+        how.name = name;
+        if (!want.back().name) want.back().name = name;
+      }
+      tree.append(std::move(n), how);
+    }
+    for (NodeIndex i = 1; i < tree.nodes.size(); ++i) {
+      AccessNode& w = want[i - 1];
+      if (rng() % 6 == 0) {
+        const std::string text = some_text(rng);
+        tree.describe(i, text);
+        w.description = text;
+      }
+      if (rng() % 8 == 0) {
+        const bool open = rng() % 2 == 0;
+        access::mark_expandable(tree.edit_access(i), open);
+        access::mark_expandable(w, open);
+      }
+    }
+    expect_same(*tree.nodes[0].access, AccessNode{}, "root");
+    for (NodeIndex i = 1; i < tree.nodes.size(); ++i) {
+      expect_same(*tree.nodes[i].access, want[i - 1],
+                  "pass " + std::to_string(pass) + " node " + std::to_string(i));
+    }
+  }
+}
+
+// A root holding a record kept in the pass before gets a copy in the restarted store, even when
+// the slot it held is the first one taken again.
+TEST(AccessStore, ARootKeepsItsRecordAcrossARestart) {
+  FrameTree tree = FrameTree::with_root(root_node());
+  Node root = root_node();
+  AccessNode named;
+  named.name = "A root name longer than any inline string";
+  named.modal = true;
+  root.access = tree.accesses.keep(named);
+  tree.restart(std::move(root));
+  ASSERT_TRUE(tree.nodes[0].access.kept());
+  EXPECT_EQ(tree.nodes[0].access->name, "A root name longer than any inline string");
+  EXPECT_TRUE(tree.nodes[0].access->modal);
+}
+
+}  // namespace
+}  // namespace tovu_ui::frame
