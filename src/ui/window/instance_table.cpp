@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <compare>
 #include <span>
 #include <utility>
@@ -67,6 +68,21 @@ bool name_holds(std::string_view name, std::string_view needle) {
   return !std::ranges::search(name, needle, {}, lower).empty();
 }
 
+// The version's text as GdVersion::to_string writes it, written on the stack: the filter asks
+// it of every instance in every frame.
+bool version_holds(const gd::GdVersion& version, std::string_view needle) {
+  char text[40];
+  if (version.fraction.size() > sizeof text - 8) return holds(version.to_string(), needle);
+  char* end = std::to_chars(text, text + 6, version.major).ptr;
+  *end++ = '.';
+  if (version.fraction.empty()) {
+    *end++ = '0';
+  } else {
+    end = std::ranges::copy(version.fraction, end).out;
+  }
+  return holds(std::string_view(text, static_cast<std::size_t>(end - text)), needle);
+}
+
 }  // namespace
 
 // [SECTION] rows: filter, sort, build
@@ -77,42 +93,82 @@ std::string needle(std::string_view filter) {
 
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
-  // A version's text fits a string's own buffer: no allocation to avoid there.
   return name_holds(instance.name.as_str(), needle) ||
-         holds(instance.config.version.to_string(), needle);
+         version_holds(instance.config.version, needle);
 }
 
 namespace {
 
 // Names in plain byte order, upper case before lower case.
-std::strong_ordering by_name(const Listed& a, const Listed& b) {
-  return a.instance->name <=> b.instance->name;
+std::strong_ordering by_name(const Instance& a, const Instance& b) {
+  return a.name <=> b.name;
 }
 
-std::strong_ordering by_version(const Listed& a, const Listed& b) {
-  if (const auto c = a.instance->config.version <=> b.instance->config.version; c != 0) return c;
-  return by_name(a, b);
-}
+// A listed instance with its version as one number, made once per sort instead of per
+// comparison: the major, then the first 12 fraction digits as digit + 1 in four bits each,
+// zero past the end. Where two keys differ they order as the versions do; equal keys, and a
+// fraction that is not all digits, take the full comparison.
+struct Keyed {
+  std::uint64_t version = 0;
+  std::uint32_t at = 0;  // the place in the library's order
+  bool exact = true;
+  Listed listed;
+};
 
-std::strong_ordering by_favorite(const Listed& a, const Listed& b) {
-  if (a.favorite != b.favorite) {
-    return a.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
+constexpr std::size_t kKeyDigits = 12;
+
+Keyed keyed(const Listed& listed, std::uint32_t at) {
+  const gd::GdVersion& v = listed.instance->config.version;
+  Keyed k{std::uint64_t{v.major} << 48, at, true, listed};
+  for (std::size_t i = 0; i < v.fraction.size(); ++i) {
+    const char c = v.fraction[i];
+    if (c < '0' || c > '9') {
+      k.exact = false;
+    } else if (i < kKeyDigits) {
+      k.version |= std::uint64_t(c - '0' + 1) << (44 - 4 * i);
+    }
   }
-  return by_name(a, b);
+  return k;
+}
+
+std::strong_ordering by_version(const Keyed& a, const Keyed& b) {
+  if (a.exact && b.exact && a.version != b.version) return a.version <=> b.version;
+  const Instance& x = *a.listed.instance;
+  const Instance& y = *b.listed.instance;
+  if (const auto c = x.config.version <=> y.config.version; c != 0) return c;
+  return by_name(x, y);
+}
+
+std::strong_ordering by_favorite(const Keyed& a, const Keyed& b) {
+  if (a.listed.favorite != b.listed.favorite) {
+    return a.listed.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  return by_name(*a.listed.instance, *b.listed.instance);
+}
+
+std::strong_ordering by_name_keyed(const Keyed& a, const Keyed& b) {
+  return by_name(*a.listed.instance, *b.listed.instance);
 }
 
 // Rows the order holds equal keep their place in the library. Descending reverses the whole
-// comparison, the name tie-break included.
+// comparison, the name tie-break included. The library's order breaks the last ties, so an
+// unstable sort gives the stable sort's rows without its buffer.
 void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
-  auto compare = by_favorite;
-  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name;
-  if (sort && sort->order == SortOrder::Descending) {
-    std::ranges::stable_sort(kept,
-                             [&](const Listed& a, const Listed& b) { return compare(b, a) < 0; });
-  } else {
-    std::ranges::stable_sort(kept,
-                             [&](const Listed& a, const Listed& b) { return compare(a, b) < 0; });
+  thread_local std::vector<Keyed> scratch;
+  scratch.clear();
+  scratch.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    scratch.push_back(keyed(kept[i], static_cast<std::uint32_t>(i)));
   }
+  auto compare = by_favorite;
+  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name_keyed;
+  const bool descending = sort && sort->order == SortOrder::Descending;
+  std::ranges::sort(scratch, [&](const Keyed& a, const Keyed& b) {
+    const std::strong_ordering c = descending ? compare(b, a) : compare(a, b);
+    if (c != 0) return c < 0;
+    return a.at < b.at;
+  });
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = scratch[i].listed;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "format/text.h"
 #include "main_screen_fixture.h"
 #include "tovu_ui/widget/canvas_widget.h"
 #include "tovu_ui/widget/label.h"
@@ -98,14 +99,26 @@ TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
   }
 }
 
-// Listed into a vector kept from the last pass and ordered by three-way comparisons, the rows
-// are what a plain filter and a stable sort by the two-way comparisons give, duplicate names
-// and versions included.
+// Listed into a vector kept from the last pass, filtered on versions written on the stack and
+// sorted by packed version keys, the rows are what a plain filter over the lower-cased name and
+// the version's own text and a stable sort by the two-way comparisons give: duplicate names
+// and versions included, and fractions longer than a key holds.
 TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   std::mt19937 random(1412);
   const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Ünï", "Z"};
-  const char* kVersions[] = {"1.9", "2.0", "2.1", "2.11", "2.113", "2.2", "2.2081"};
-  const char* kFilters[] = {"", "2.1", "co", " 2 ", "ü", "none"};
+  const char* kVersions[] = {"1.9",
+                             "2.0",
+                             "2.1",
+                             "2.11",
+                             "2.113",
+                             "2.2",
+                             "2.2081",
+                             "10.05",
+                             "2.123456789012",
+                             "2.1234567890123",
+                             "2.12345678901229",
+                             "2.123456789012345678901234567890123456789"};
+  const char* kFilters[] = {"", "2.1", "co", " 2 ", "ü", "none", "0.0", "12.", "890123"};
   const std::optional<TableSort> kSorts[] = {
       std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
       TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
@@ -134,7 +147,12 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
     };
     std::vector<Listed> plain;
     for (const app::InstanceEntry& e : app.library.instances) {
-      if (e && passes_filter(*e, needle(filter))) plain.push_back({&*e, nullptr, favorite(*e)});
+      if (!e) continue;
+      const std::string wanted = format::to_lower(format::trim_white_space(filter));
+      if (wanted.empty() || format::to_lower(e->name.as_str()).find(wanted) != std::string::npos ||
+          e->config.version.to_string().find(wanted) != std::string::npos) {
+        plain.push_back({&*e, nullptr, favorite(*e)});
+      }
     }
     auto by_name = [](const Listed& a, const Listed& b) {
       return a.instance->name < b.instance->name;
