@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <compare>
 #include <span>
@@ -100,74 +101,102 @@ bool passes_filter(const Instance& instance, std::string_view needle) {
 namespace {
 
 // Names in plain byte order, upper case before lower case.
-std::strong_ordering by_name(const Instance& a, const Instance& b) {
-  return a.name <=> b.name;
+std::strong_ordering by_name(const Listed& a, const Listed& b) {
+  return a.instance->name <=> b.instance->name;
 }
 
-// A listed instance with its version as one number, made once per sort instead of per
-// comparison: the major, then the first 12 fraction digits as digit + 1 in four bits each,
-// zero past the end. Where two keys differ they order as the versions do; equal keys, and a
-// fraction that is not all digits, take the full comparison.
+std::strong_ordering by_version(const Listed& a, const Listed& b) {
+  if (const auto c = a.instance->config.version <=> b.instance->config.version; c != 0) return c;
+  return by_name(a, b);
+}
+
+std::strong_ordering by_favorite(const Listed& a, const Listed& b) {
+  if (a.favorite != b.favorite) {
+    return a.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  return by_name(a, b);
+}
+
+// Rows the order holds equal keep their place in the library. Descending reverses the whole
+// comparison, the name tie-break included.
+void order_plainly(std::span<Listed> kept, const std::optional<TableSort>& sort) {
+  auto compare = by_favorite;
+  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name;
+  if (sort && sort->order == SortOrder::Descending) {
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(b, a) < 0; });
+  } else {
+    std::ranges::stable_sort(kept,
+                             [&](const Listed& a, const Listed& b) { return compare(a, b) < 0; });
+  }
+}
+
+// A listed row with its order as three numbers, compared in turn: for the version order the
+// version, then the name's first 16 bytes as two big-endian numbers, zero past the end; for
+// the name order those two; for no order the favourite flag and those two. The version is its
+// major, then its fraction digits as digit + 1 in four bits each, zero past the end.
 struct Keyed {
-  std::uint64_t version = 0;
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+  std::uint64_t k2 = 0;
   std::uint32_t at = 0;  // the place in the library's order
-  bool exact = true;
   Listed listed;
+
+  bool same_key(const Keyed& o) const { return k0 == o.k0 && k1 == o.k1 && k2 == o.k2; }
 };
 
 constexpr std::size_t kKeyDigits = 12;
 
-Keyed keyed(const Listed& listed, std::uint32_t at) {
-  const gd::GdVersion& v = listed.instance->config.version;
-  Keyed k{std::uint64_t{v.major} << 48, at, true, listed};
+// False for a fraction the key can't hold: more digits than it has room for, or not digits.
+bool version_key(const gd::GdVersion& v, std::uint64_t& key) {
+  if (v.fraction.size() > kKeyDigits) return false;
+  key = std::uint64_t{v.major} << 48;
   for (std::size_t i = 0; i < v.fraction.size(); ++i) {
     const char c = v.fraction[i];
-    if (c < '0' || c > '9') {
-      k.exact = false;
-    } else if (i < kKeyDigits) {
-      k.version |= std::uint64_t(c - '0' + 1) << (44 - 4 * i);
-    }
+    if (c < '0' || c > '9') return false;
+    key |= std::uint64_t(c - '0' + 1) << (44 - 4 * i);
   }
-  return k;
+  return true;
 }
 
-std::strong_ordering by_version(const Keyed& a, const Keyed& b) {
-  if (a.exact && b.exact && a.version != b.version) return a.version <=> b.version;
-  const Instance& x = *a.listed.instance;
-  const Instance& y = *b.listed.instance;
-  if (const auto c = x.config.version <=> y.config.version; c != 0) return c;
-  return by_name(x, y);
-}
-
-std::strong_ordering by_favorite(const Keyed& a, const Keyed& b) {
-  if (a.listed.favorite != b.listed.favorite) {
-    return a.listed.favorite ? std::strong_ordering::less : std::strong_ordering::greater;
+std::array<std::uint64_t, 2> name_key(std::string_view name) {
+  std::array<std::uint64_t, 2> key{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 16); ++i) {
+    key[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i % 8));
   }
-  return by_name(*a.listed.instance, *b.listed.instance);
+  return key;
 }
 
-std::strong_ordering by_name_keyed(const Keyed& a, const Keyed& b) {
-  return by_name(*a.listed.instance, *b.listed.instance);
-}
-
-// Rows the order holds equal keep their place in the library. Descending reverses the whole
-// comparison, the name tie-break included. The library's order breaks the last ties, so an
-// unstable sort gives the stable sort's rows without its buffer.
+// As order_plainly, sorting numbers instead of comparing names and versions: where two keys
+// differ they order as the rows do, and the library's order breaks ties, so an unstable sort
+// gives the stable sort's rows without its buffer. Two rows with one key (a name sharing its
+// first 16 bytes, or the same name) or a version the key can't hold leave it to the plain route.
 void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
   thread_local std::vector<Keyed> scratch;
   scratch.clear();
   scratch.reserve(kept.size());
+  const bool by_versions = sort && sort->column == kVersionColumn;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    scratch.push_back(keyed(kept[i], static_cast<std::uint32_t>(i)));
+    const Listed& l = kept[i];
+    const std::array<std::uint64_t, 2> name = name_key(l.instance->name.as_str());
+    Keyed k{0, name[0], name[1], static_cast<std::uint32_t>(i), l};
+    if (by_versions) {
+      if (!version_key(l.instance->config.version, k.k0)) return order_plainly(kept, sort);
+    } else if (!sort) {
+      k.k0 = l.favorite ? 0 : 1;
+    }
+    scratch.push_back(k);
   }
-  auto compare = by_favorite;
-  if (sort) compare = sort->column == kVersionColumn ? by_version : by_name_keyed;
   const bool descending = sort && sort->order == SortOrder::Descending;
-  std::ranges::sort(scratch, [&](const Keyed& a, const Keyed& b) {
-    const std::strong_ordering c = descending ? compare(b, a) : compare(a, b);
-    if (c != 0) return c < 0;
+  std::ranges::sort(scratch, [descending](const Keyed& a, const Keyed& b) {
+    if (a.k0 != b.k0) return (a.k0 < b.k0) != descending;
+    if (a.k1 != b.k1) return (a.k1 < b.k1) != descending;
+    if (a.k2 != b.k2) return (a.k2 < b.k2) != descending;
     return a.at < b.at;
   });
+  for (std::size_t i = 1; i < scratch.size(); ++i) {
+    if (scratch[i].same_key(scratch[i - 1])) return order_plainly(kept, sort);
+  }
   for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = scratch[i].listed;
 }
 

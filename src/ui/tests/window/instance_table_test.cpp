@@ -100,12 +100,22 @@ TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
 }
 
 // Listed into a vector kept from the last pass, filtered on versions written on the stack and
-// sorted by packed version keys, the rows are what a plain filter over the lower-cased name and
-// the version's own text and a stable sort by the two-way comparisons give: duplicate names
-// and versions included, and fractions longer than a key holds.
+// sorted by packed version and name keys, the rows are what a plain filter over the lower-cased
+// name and the version's own text and a stable sort by the two-way comparisons give: duplicate
+// names and versions included, and fractions and names longer than a key holds.
 TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   std::mt19937 random(1412);
-  const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Ünï", "Z"};
+  const char* kNames[] = {"a",
+                          "B",
+                          "Copy",
+                          "copy",
+                          "2.2 run",
+                          "Ünï",
+                          "Z",
+                          "Sixteen bytes ok",
+                          "Sixteen bytes ok!",
+                          "Sixteen bytes ok 2",
+                          "Sixteen bytes o"};
   const char* kVersions[] = {"1.9",
                              "2.0",
                              "2.1",
@@ -123,18 +133,24 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
       std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
       TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
   std::vector<Listed> reused;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     MainScreenFixture f;
+    // Odd rounds have unique short names and versions a key holds, as most libraries do;
+    // even rounds repeat names and versions and have long ones.
+    const bool plain_names = round % 2 == 1;
     const int count = static_cast<int>(random() % 40);
+    std::vector<std::string> added;
     for (int i = 0; i < count; ++i) {
       if (random() % 9 == 0) {
         f.add_broken(not_an_instance(fmt::format("/data/broken {}", i)));
         continue;
       }
-      f.add({.name = kNames[random() % std::size(kNames)],
-             .version = kVersions[random() % std::size(kVersions)]});
+      added.push_back(plain_names ? fmt::format("{}{}", kNames[random() % 7], i)
+                                  : kNames[random() % std::size(kNames)]);
+      f.add({.name = added.back(),
+             .version = kVersions[random() % (plain_names ? 8 : std::size(kVersions))]});
     }
-    for (const char* n : kNames) {
+    for (const std::string& n : added) {
       if (random() % 3 == 0) f.app().settings.favorites.push_back(testing::name(n));
     }
     const char* filter = kFilters[random() % std::size(kFilters)];
