@@ -157,7 +157,7 @@ void field(const Ui& ui, std::string_view name, std::string_view value, std::str
           s.color(kMuted);
           return s.with_width(Size::fixed(96));
         });
-        std::move(row.label(value)).truncate().tooltip(tooltip).style([](Style s) {
+        std::move(row.label(value)).truncate().tooltip_kept(tooltip).style([](Style s) {
           s.color(kText);
           return s.with_width(Size::fraction(1));
         });
