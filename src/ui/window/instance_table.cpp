@@ -60,13 +60,19 @@ bool holds(std::string_view text, std::string_view needle) {
 }
 
 // The filter runs over every instance each frame: a plain ASCII name is lower-cased as it is
-// compared, any other goes through the full mapping.
+// compared, in the one walk that finds it plain, any other goes through the full mapping.
 bool name_holds(std::string_view name, std::string_view needle) {
-  const bool ascii =
-      std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return holds(format::to_lower(name), needle);
+  if (needle.empty()) return true;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return !std::ranges::search(name, needle, {}, lower).empty();
+  bool found = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return holds(format::to_lower(name), needle);
+    if (found || lower(name[i]) != needle[0] || name.size() - i < needle.size()) continue;
+    std::size_t k = 1;
+    while (k < needle.size() && lower(name[i + k]) == needle[k]) ++k;
+    found = k == needle.size();
+  }
+  return found;
 }
 
 // The version's text as GdVersion::to_string writes it, written on the stack: the filter asks

@@ -56,6 +56,8 @@ TEST(InstanceTableFilter, NameLowerCasedOrRawVersionText) {
       {" 2.2 ", {"Alpha", "Copy of 2.2", "delta", "Broken"}},
       {"2.0", {"Gamma", "Broken"}},
       {"ALPHA", {"Alpha", "Broken"}},
+      {"PHA", {"Alpha", "Broken"}},  // a match that ends the name
+      {"aMM", {"Gamma", "Broken"}},
       {"ÜNÏ", {"Ünïcode", "Broken"}},
       {"\t113\n", {"Ünïcode", "Broken"}},
       {"nothing like it", {"Broken"}},
@@ -128,7 +130,8 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
                              "2.1234567890123",
                              "2.12345678901229",
                              "2.123456789012345678901234567890123456789"};
-  const char* kFilters[] = {"", "2.1", "co", " 2 ", "ü", "none", "0.0", "12.", "890123"};
+  const char* kFilters[] = {"",       "2.1", "co",   " 2 ",     "ü",    "none", "0.0", "12.",
+                            "890123", "py",  "COPY", "xTEEN b", "ok 2", "s o",  "a"};
   const std::optional<TableSort> kSorts[] = {
       std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
       TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
