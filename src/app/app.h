@@ -138,6 +138,8 @@ struct App {
   // be had.
   std::vector<instances::save_backup::SaveBackup> save_backups(
       const instances::InstanceName& name) const;
+  // Whether save_backups would list any for this instance of the library.
+  bool has_save_backups(const instances::Instance& instance) const;
   // Before a native start: puts back a swap left over, then swaps the instance's own save in
   // unless it plays on the main save. True when a save was swapped in; else the text to show.
   std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,

@@ -37,6 +37,11 @@ std::vector<instances::save_backup::SaveBackup> App::save_backups(const Instance
       std::vector<instances::save_backup::SaveBackup>{});
 }
 
+bool App::has_save_backups(const Instance& instance) const {
+  std::optional<fs::path> backups = backups_dir(instance);
+  return backups && instances::save_backup::has_backup(*backups);
+}
+
 std::expected<bool, std::string> App::swap_save_in(const Instance& instance, bool uses_main_save) {
   std::optional<SaveSwap> swap = save_swap_of(*this);
   if (uses_main_save) {

@@ -239,21 +239,45 @@ std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& sav
   return detail::back_up_save_at(save, backups, fmt::format("{}", version), now_ms());
 }
 
+namespace {
+
+// The backup a subfolder holds: none unless its name has a stamp that fits and a hyphen.
+std::optional<SaveBackup> backup_in(const fs::path& folder) {
+  std::optional<Stamp> stamp = stamp_of(folder);
+  std::optional<std::string> name = last_component(folder);
+  if (!stamp || *stamp > Stamp{UINT64_MAX} || !name || !format::is_utf8(*name) ||
+      name->find('-') == std::string::npos) {
+    return std::nullopt;
+  }
+  BackupTime time{BackupTime::duration(static_cast<std::uint64_t>(*stamp))};
+  return SaveBackup{folder, version_part(*name), time};
+}
+
+}  // namespace
+
 std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups) {
   auto folders = backup_folders(backups);
   if (!folders) return std::unexpected(folders.error());
   std::vector<SaveBackup> listed;
   for (auto it = folders->rbegin(); it != folders->rend(); ++it) {
-    std::optional<Stamp> stamp = stamp_of(*it);
-    std::optional<std::string> name = last_component(*it);
-    if (!stamp || *stamp > Stamp{UINT64_MAX} || !name || !format::is_utf8(*name) ||
-        name->find('-') == std::string::npos) {
-      continue;
-    }
-    BackupTime time{BackupTime::duration(static_cast<std::uint64_t>(*stamp))};
-    listed.push_back(SaveBackup{*it, version_part(*name), time});
+    if (std::optional<SaveBackup> backup = backup_in(*it)) listed.push_back(std::move(*backup));
   }
   return listed;
+}
+
+bool has_backup(const fs::path& backups) {
+  std::error_code ec;
+  fs::directory_iterator it(backups, ec);
+  if (ec) return false;
+  // As the listing reads: an entry that fails to read ends it.
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code status_ec;
+    const fs::file_status status = it->symlink_status(status_ec);
+    if (!status_ec && status.type() == fs::file_type::directory && backup_in(it->path())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::expected<Contents, IoError> read_backup(const fs::path& folder) {

@@ -61,6 +61,9 @@ std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& sav
                                                              const gd::GdVersion& version);
 // Backups with a stamp and a hyphen in their name, newest first.
 std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups);
+// Whether list_backups would list any, a folder it fails to read counting as none; it stops at
+// the first, as a screen asks it in every frame.
+bool has_backup(const fs::path& backups);
 std::expected<Contents, IoError> read_backup(const fs::path& folder);
 
 // Makes the save files of `save` exactly those of `contents`; other files are left alone.

@@ -173,10 +173,14 @@ tovu_ui::style::Theme orvik_theme() {
 }
 
 tovu_core::color::Color era_color(const gd::GdVersion& version) {
-  if (version >= fixed("2.2")) return {0.4275f, 0.3725f, 0.8784f, 1};  // #6D5FE0
-  if (version >= fixed("2.1")) return {0.1843f, 0.4980f, 0.7843f, 1};  // #2F7FC8
-  if (version >= fixed("2.0")) return {0.1804f, 0.5804f, 0.4078f, 1};  // #2E9468
-  return {0.7608f, 0.4784f, 0.1725f, 1};                               // #C27A2C
+  // Parsed once: every version cell in view asks in every frame.
+  static const gd::GdVersion v2_2 = fixed("2.2");
+  static const gd::GdVersion v2_1 = fixed("2.1");
+  static const gd::GdVersion v2_0 = fixed("2.0");
+  if (version >= v2_2) return {0.4275f, 0.3725f, 0.8784f, 1};  // #6D5FE0
+  if (version >= v2_1) return {0.1843f, 0.4980f, 0.7843f, 1};  // #2F7FC8
+  if (version >= v2_0) return {0.1804f, 0.5804f, 0.4078f, 1};  // #2E9468
+  return {0.7608f, 0.4784f, 0.1725f, 1};                       // #C27A2C
 }
 
 }  // namespace orvik::ui::theme

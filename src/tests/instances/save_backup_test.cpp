@@ -1,8 +1,11 @@
 #include "instances/save_backup.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
+#include <random>
 
 #include "save_test_util.h"
 
@@ -273,6 +276,44 @@ TEST(SaveBackup, ListsStampedFoldersWithAHyphenNewestFirst) {
   auto missing = list_backups(dir / "none");
   ASSERT_TRUE(missing);
   EXPECT_TRUE(missing->empty());
+}
+
+// The check a screen makes in every frame answers as the full listing does, on random folders
+// of listed and unlisted entries, and on a missing folder or a file in its place.
+TEST(SaveBackup, HasBackupAnswersAsTheListingOnRandomFolders) {
+  const std::string kEntries[] = {"0000000000005-2.2/",
+                                  "1768046400001-/",
+                                  "18446744073709551615-big/",
+                                  "18446744073709551616-2.2/",
+                                  "notes/",
+                                  "123/",
+                                  "+12-2.2/",
+                                  "-2.2/",
+                                  "12a-2.2/",
+                                  std::string("12-\xff/"),
+                                  "9-file",
+                                  "1700000000000-2.2"};
+  std::mt19937 random(77);
+  TempDir dir;
+  for (int round = 0; round < 120; ++round) {
+    const fs::path b = dir / fmt::format("b{}", round);
+    const unsigned shape = random() % 8;
+    if (shape == 0) {
+      test::write_file(b, "not a folder");
+    } else if (shape != 1) {
+      Tree tree;
+      for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+        tree[kEntries[random() % std::size(kEntries)]] = "x";
+      }
+      write_tree(b, tree);
+      if (random() % 4 == 0) {
+        fs::create_directories(dir / "target-1700000000000-2.2");
+        fs::create_directory_symlink(dir / "target-1700000000000-2.2", b / "1700000000001-2.2");
+      }
+    }
+    const auto listed = list_backups(b);
+    EXPECT_EQ(has_backup(b), listed && !listed->empty()) << "round " << round;
+  }
 }
 
 TEST(SaveBackup, ReadBackupGivesNamesAndBytesOrSaysItHasNone) {

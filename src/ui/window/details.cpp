@@ -157,7 +157,7 @@ void field(const Ui& ui, std::string_view name, std::string_view value, std::str
           s.color(kMuted);
           return s.with_width(Size::fixed(96));
         });
-        std::move(row.label(value)).truncate().tooltip(tooltip).style([](Style s) {
+        std::move(row.label(value)).truncate().tooltip_kept(tooltip).style([](Style s) {
           s.color(kText);
           return s.with_width(Size::fraction(1));
         });
@@ -277,7 +277,7 @@ void show_save(const Ui& ui, Window& window, const Instance& instance) {
   save_text_into(value, app, instance);
   std::array<FieldButton, 2> buttons{
       FieldButton{"Backups\u2026", "Orvik will back up the save before every launch",
-                  !app.save_backups(instance.name).empty(),
+                  app.has_save_backups(instance),
                   [&window, &instance] {
                     window.dialog = dialogs::Dialog{dialogs::SaveBackups{instance.name.as_str()}};
                   }},

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <compare>
 #include <span>
 #include <utility>
@@ -58,13 +60,34 @@ bool holds(std::string_view text, std::string_view needle) {
 }
 
 // The filter runs over every instance each frame: a plain ASCII name is lower-cased as it is
-// compared, any other goes through the full mapping.
+// compared, in the one walk that finds it plain, any other goes through the full mapping.
 bool name_holds(std::string_view name, std::string_view needle) {
-  const bool ascii =
-      std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return holds(format::to_lower(name), needle);
+  if (needle.empty()) return true;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return !std::ranges::search(name, needle, {}, lower).empty();
+  bool found = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return holds(format::to_lower(name), needle);
+    if (found || lower(name[i]) != needle[0] || name.size() - i < needle.size()) continue;
+    std::size_t k = 1;
+    while (k < needle.size() && lower(name[i + k]) == needle[k]) ++k;
+    found = k == needle.size();
+  }
+  return found;
+}
+
+// The version's text as GdVersion::to_string writes it, written on the stack: the filter asks
+// it of every instance in every frame.
+bool version_holds(const gd::GdVersion& version, std::string_view needle) {
+  char text[40];
+  if (version.fraction.size() > sizeof text - 8) return holds(version.to_string(), needle);
+  char* end = std::to_chars(text, text + 6, version.major).ptr;
+  *end++ = '.';
+  if (version.fraction.empty()) {
+    *end++ = '0';
+  } else {
+    end = std::ranges::copy(version.fraction, end).out;
+  }
+  return holds(std::string_view(text, static_cast<std::size_t>(end - text)), needle);
 }
 
 }  // namespace
@@ -77,9 +100,8 @@ std::string needle(std::string_view filter) {
 
 bool passes_filter(const Instance& instance, std::string_view needle) {
   if (needle.empty()) return true;
-  // A version's text fits a string's own buffer: no allocation to avoid there.
   return name_holds(instance.name.as_str(), needle) ||
-         holds(instance.config.version.to_string(), needle);
+         version_holds(instance.config.version, needle);
 }
 
 namespace {
@@ -103,7 +125,7 @@ std::strong_ordering by_favorite(const Listed& a, const Listed& b) {
 
 // Rows the order holds equal keep their place in the library. Descending reverses the whole
 // comparison, the name tie-break included.
-void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
+void order_plainly(std::span<Listed> kept, const std::optional<TableSort>& sort) {
   auto compare = by_favorite;
   if (sort) compare = sort->column == kVersionColumn ? by_version : by_name;
   if (sort && sort->order == SortOrder::Descending) {
@@ -113,6 +135,75 @@ void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
     std::ranges::stable_sort(kept,
                              [&](const Listed& a, const Listed& b) { return compare(a, b) < 0; });
   }
+}
+
+// A listed row with its order as three numbers, compared in turn: for the version order the
+// version, then the name's first 16 bytes as two big-endian numbers, zero past the end; for
+// the name order those two; for no order the favourite flag and those two. The version is its
+// major, then its fraction digits as digit + 1 in four bits each, zero past the end.
+struct Keyed {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+  std::uint64_t k2 = 0;
+  std::uint32_t at = 0;  // the place in the library's order
+  Listed listed;
+
+  bool same_key(const Keyed& o) const { return k0 == o.k0 && k1 == o.k1 && k2 == o.k2; }
+};
+
+constexpr std::size_t kKeyDigits = 12;
+
+// False for a fraction the key can't hold: more digits than it has room for, or not digits.
+bool version_key(const gd::GdVersion& v, std::uint64_t& key) {
+  if (v.fraction.size() > kKeyDigits) return false;
+  key = std::uint64_t{v.major} << 48;
+  for (std::size_t i = 0; i < v.fraction.size(); ++i) {
+    const char c = v.fraction[i];
+    if (c < '0' || c > '9') return false;
+    key |= std::uint64_t(c - '0' + 1) << (44 - 4 * i);
+  }
+  return true;
+}
+
+std::array<std::uint64_t, 2> name_key(std::string_view name) {
+  std::array<std::uint64_t, 2> key{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(name.size(), 16); ++i) {
+    key[i / 8] |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i % 8));
+  }
+  return key;
+}
+
+// As order_plainly, sorting numbers instead of comparing names and versions: where two keys
+// differ they order as the rows do, and the library's order breaks ties, so an unstable sort
+// gives the stable sort's rows without its buffer. Two rows with one key (a name sharing its
+// first 16 bytes, or the same name) or a version the key can't hold leave it to the plain route.
+void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
+  thread_local std::vector<Keyed> scratch;
+  scratch.clear();
+  scratch.reserve(kept.size());
+  const bool by_versions = sort && sort->column == kVersionColumn;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Listed& l = kept[i];
+    const std::array<std::uint64_t, 2> name = name_key(l.instance->name.as_str());
+    Keyed k{0, name[0], name[1], static_cast<std::uint32_t>(i), l};
+    if (by_versions) {
+      if (!version_key(l.instance->config.version, k.k0)) return order_plainly(kept, sort);
+    } else if (!sort) {
+      k.k0 = l.favorite ? 0 : 1;
+    }
+    scratch.push_back(k);
+  }
+  const bool descending = sort && sort->order == SortOrder::Descending;
+  std::ranges::sort(scratch, [descending](const Keyed& a, const Keyed& b) {
+    if (a.k0 != b.k0) return (a.k0 < b.k0) != descending;
+    if (a.k1 != b.k1) return (a.k1 < b.k1) != descending;
+    if (a.k2 != b.k2) return (a.k2 < b.k2) != descending;
+    return a.at < b.at;
+  });
+  for (std::size_t i = 1; i < scratch.size(); ++i) {
+    if (scratch[i].same_key(scratch[i - 1])) return order_plainly(kept, sort);
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = scratch[i].listed;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void steam(const Ui& ui, Window& window) {
     ui.label("Steam: not signed in")
         .muted()
         .font_size(kFontSize)
-        .tooltip("Sign-in prompt will appear when downloading an instance");
+        .tooltip_kept("Sign-in prompt will appear when downloading an instance");
     return;
   }
   tovu_ui::widget::Button toggle =

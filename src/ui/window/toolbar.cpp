@@ -44,7 +44,7 @@ void play(const Ui& ui, Window& window) {
   tovu_ui::widget::Button button =
       ui.button(offer.label).primary().enabled(offer.click.has_value());
   button.own_style.width = Size::fixed(112);
-  if (!offer.tooltip.empty()) button.attachment.tooltip = offer.tooltip;
+  if (!offer.tooltip.empty()) button.attachment.tooltip_view = offer.tooltip;
   if (button.clicked() && offer.click) window.click(std::move(*offer.click));
 }
 
@@ -69,11 +69,11 @@ void show(const Ui& ui, Window& window) {
   play(ui, window);
   divider_node(ui);
   tovu_ui::widget::Button create = ui.button("New\u2026").muted().name("New instance");
-  create.attachment.tooltip = "New instance  Ctrl+N";
+  create.attachment.tooltip_view = "New instance  Ctrl+N";
   if (create.clicked()) window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
 
   tovu_ui::widget::Button existing = ui.button("Add existing\u2026").muted().name("Add existing");
-  existing.attachment.tooltip = "Add an existing GD folder";
+  existing.attachment.tooltip_view = "Add an existing GD folder";
   if (existing.clicked()) {
     window.app.library.refresh_found(window.app.steam_install());
     window.dialog = dialogs::Dialog{dialogs::AddExisting{}};

@@ -11,6 +11,7 @@ Attachment::Attachment(Attachment&& other) noexcept
     : call_site(other.call_site),
       explicit_id(other.explicit_id),
       tooltip(std::move(other.tooltip)),
+      tooltip_view(std::exchange(other.tooltip_view, std::nullopt)),
       ui(std::exchange(other.ui, std::nullopt)) {
   other.tooltip.reset();
 }
@@ -20,6 +21,7 @@ Attachment& Attachment::operator=(Attachment&& other) noexcept {
     call_site = other.call_site;
     explicit_id = other.explicit_id;
     tooltip = std::exchange(other.tooltip, std::nullopt);
+    tooltip_view = std::exchange(other.tooltip_view, std::nullopt);
     ui = std::exchange(other.ui, std::nullopt);
   }
   return *this;
@@ -47,9 +49,13 @@ Id Attachment::resolve_id(const ui::Ui& under, std::string_view key, bool mix) c
 }
 
 void Attachment::show_tooltip(const ui::Ui& under, const Response& response) {
-  if (!tooltip) return;
-  Tooltip(*tooltip, under, response).handle();
+  if (tooltip) {
+    Tooltip(*tooltip, under, response).handle();
+  } else if (tooltip_view) {
+    Tooltip(*tooltip_view, under, response).handle();
+  }
   tooltip.reset();
+  tooltip_view.reset();
 }
 
 }  // namespace tovu_ui::widget

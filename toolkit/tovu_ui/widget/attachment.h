@@ -30,6 +30,9 @@ struct Attachment {
   std::optional<Id> call_site;
   std::optional<Id> explicit_id;  // the widget's id as it stands: neither mixed nor counted
   std::optional<std::string> tooltip;
+  // Read when the widget is committed, taken when `tooltip` is not set: the text must live until
+  // then. Screens built in every frame point at texts they keep instead of copying them.
+  std::optional<std::string_view> tooltip_view;
   std::optional<ui::Ui> ui;
 
   Attachment() = default;
@@ -45,6 +48,7 @@ struct Attachment {
   // The widget's id: the explicit id, else the call-site id (mixed with the key when asked),
   // else the Ui's scope mixed with the key; counted for repeats under the parent.
   Id resolve_id(const ui::Ui& under, std::string_view key, bool mix) const;
+  bool has_tooltip() const { return tooltip || tooltip_view; }
   // Shows the tooltip text, once, for the committed widget.
   void show_tooltip(const ui::Ui& under, const Response& response);
 };

@@ -78,7 +78,7 @@ Response ImageWidget::commit(ui::Ui under) {
     b.access_.name = std::move(access_name);
   }
   b.kind_ = style::WidgetKind::Image;
-  b.senses_.hover = attachment.tooltip.has_value();
+  b.senses_.hover = attachment.has_tooltip();
   b.paint_ = [image = std::move(image), radius = corner_radius_, fit = fit_](
                  ui::UiCanvas& c, Rect area, const Response&) {
     paint_image(c.canvas, image, area.size(), radius, fit);

@@ -14,7 +14,7 @@ Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::stri
   b.wrap = node.wrap;
   b.style_ = std::move(own_style);
   b.variant_ = std::move(variant);
-  b.senses_.hover = attachment.tooltip.has_value();
+  b.senses_.hover = attachment.has_tooltip();
   Response response = std::move(b).show();
   attachment.show_tooltip(under, response);
   return response;

@@ -33,6 +33,13 @@ class Label : public BoundBuilder<Label> {
     attachment.tooltip.emplace(t);
     return std::move(*this);
   }
+  // The same without a copy: the text is read when the label is committed and must live until
+  // then.
+  Label&& tooltip_kept(std::string_view t) && {
+    attachment.tooltip.reset();
+    attachment.tooltip_view = t;
+    return std::move(*this);
+  }
   Label&& font_size(std::int32_t px) && {
     own_style.font_size = static_cast<float>(px);
     return std::move(*this);

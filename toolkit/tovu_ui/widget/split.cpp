@@ -105,9 +105,15 @@ OpenSplit Split::begin() && {
   const Size first_size = fractional ? Size::fraction(p) : Size::fixed(p);
   ui::Ui first = pane(Id::with(id, "first pane"), first_size, min_first);
 
-  OpenSplit open{handle_name_, split_ui,     first,
-                 response,     std::nullopt, fractional ? Size::fraction(1 - p) : Size::fraction(1),
-                 id,           {},           min_second,
+  OpenSplit open{std::move(handle_name_),
+                 split_ui,
+                 first,
+                 response,
+                 std::nullopt,
+                 fractional ? Size::fraction(1 - p) : Size::fraction(1),
+                 id,
+                 {},
+                 min_second,
                  stacked};
   if (l.extent_known && l.extent > 0) {
     const float div = fractional ? l.extent : 1.0f;

@@ -160,26 +160,35 @@ OpenTable Table::begin() && {
   const BarLayout bars = BarLayout::of(ui, body, ScrollAxes::Both, bar_mode);
   if (bar_mode == BarStyle::Classic && bars.vertical.shown) available -= bars.vertical.thickness;
 
-  std::vector<float> widths;
   std::optional<table::TableSort> sort;
-  ui.memory<TableState>(memory, [&](TableState& s) {
-    widths = table::resolve_widths(config.columns, s.user_widths, s.content_widths, available);
-    s.resolved_widths = widths;
-    sort = s.sort;
-  });
   float sum = -0.0f;
   std::vector<Size> tracks;
-  tracks.reserve(widths.size() + 1);
-  for (float w : widths) {
-    sum += w;
-    tracks.push_back(Size::fixed(w));
-  }
+  // The header row and every body row share one set of tracks, read as each is committed.
+  layout::GridTracks row_tracks;
+  ui.memory<TableState>(memory, [&](TableState& s) {
+    table::resolve_widths_into(s.resolved_widths, config.columns, s.user_widths, s.content_widths,
+                               available);
+    sort = s.sort;
+    // The lists the last frame handed back: written over, no new room asked for.
+    tracks = std::move(s.kept_tracks);
+    row_tracks = std::move(s.kept_row_tracks);
+    tracks.clear();
+    tracks.reserve(s.resolved_widths.size() + 1);
+    for (float w : s.resolved_widths) {
+      sum += w;
+      tracks.push_back(Size::fixed(w));
+    }
+  });
   const float leftover = std::fmax(available - sum, 0.0f);
   float row_width = sum;
   if (leftover > kFiller) {
     tracks.push_back(Size::fixed(leftover));
     row_width += leftover;
   }
+  row_tracks.columns.assign(tracks.begin(), tracks.end());
+  row_tracks.rows.assign(1, Size::fraction(1));
+  row_tracks.implicit_row = Size::automatic();
+  row_tracks.implicit_column = Size::automatic();
 
   access::AccessNode a;
   a.role = static_cast<access::AccessRole>(31);
@@ -192,8 +201,6 @@ OpenTable Table::begin() && {
           .begin();
 
   const float header_offset = follow_body(ui, id);
-  // The header row and every body row share one set of tracks, read as each is committed.
-  layout::GridTracks row_tracks{tracks, {Size::fraction(1)}};
   build_header(table_ui, config, row_tracks, row_width, sort, tokens);
 
   VirtualList list(table_ui, body, row_count);

@@ -1,7 +1,9 @@
 #include "tovu_ui/widget/text_input.h"
 
 #include <chrono>
+#include <memory>
 #include <source_location>
+#include <vector>
 
 #include "tovu_text/segment/grapheme.h"
 #include "tovu_ui/text_edit/display_text.h"
@@ -61,6 +63,61 @@ void swap_states(EditState& a, EditState& b) noexcept {
   swap(a_scroll, b_scroll);
   swap(a_masked, b_masked);
 }
+
+// Back to a fresh record's value, field by field as swap_states goes, keeping the undo lists'
+// storage: a fresh record would build a new deque.
+void reset_keeping_storage(EditState& s) {
+  static const EditState kFresh;
+  auto& [composition, undo, goal_x, last_change, selection, unit_anchor, unit, text_len,
+         fingerprint, scroll, masked] = s;
+  const auto& [f_composition, f_undo, f_goal_x, f_last_change, f_selection, f_unit_anchor, f_unit,
+               f_text_len, f_fingerprint, f_scroll, f_masked] = kFresh;
+  auto& [edits, redo, bytes, last_kind] = undo;
+  edits.clear();
+  redo.clear();
+  bytes = f_undo.bytes;
+  last_kind = f_undo.last_kind;
+  composition = f_composition;
+  goal_x = f_goal_x;
+  last_change = f_last_change;
+  selection = f_selection;
+  unit_anchor = f_unit_anchor;
+  unit = f_unit;
+  text_len = f_text_len;
+  fingerprint = f_fingerprint;
+  scroll = f_scroll;
+  masked = f_masked;
+}
+
+// The records a field's kept state is swapped with while it is worked on, kept from frame to
+// frame: a fresh one for every field in every frame would build an undo deque (a map and a
+// node). Each in use is held by one field's pass, so fields built inside others get their own.
+class SpareState {
+ public:
+  SpareState() {
+    if (spares().empty()) {
+      state_ = std::make_unique<EditState>();
+    } else {
+      state_ = std::move(spares().back());
+      spares().pop_back();
+    }
+  }
+  ~SpareState() {
+    reset_keeping_storage(*state_);
+    spares().push_back(std::move(state_));
+  }
+  SpareState(const SpareState&) = delete;
+  SpareState& operator=(const SpareState&) = delete;
+
+  EditState& get() { return *state_; }
+
+ private:
+  static std::vector<std::unique_ptr<EditState>>& spares() {
+    thread_local std::vector<std::unique_ptr<EditState>> kept;
+    return kept;
+  }
+  std::unique_ptr<EditState> state_;
+};
 
 // The theme's colours and base look, read without copying the theme.
 struct Looks {
@@ -212,7 +269,8 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   // Both records are swapped out of memory and back, so their storage stays put.
   const Id state_id = key_mix(id, "edit state");
   const Id memory_id = key_mix(id, "text input memory");
-  EditState state;
+  SpareState spare;
+  EditState& state = spare.get();
   FieldMemory memory;
   under.memory<EditState>(state_id, [&](EditState& kept) { swap_states(kept, state); });
   under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "format/text.h"
 #include "main_screen_fixture.h"
 #include "tovu_ui/widget/canvas_widget.h"
 #include "tovu_ui/widget/label.h"
@@ -55,6 +56,8 @@ TEST(InstanceTableFilter, NameLowerCasedOrRawVersionText) {
       {" 2.2 ", {"Alpha", "Copy of 2.2", "delta", "Broken"}},
       {"2.0", {"Gamma", "Broken"}},
       {"ALPHA", {"Alpha", "Broken"}},
+      {"PHA", {"Alpha", "Broken"}},  // a match that ends the name
+      {"aMM", {"Gamma", "Broken"}},
       {"ÜNÏ", {"Ünïcode", "Broken"}},
       {"\t113\n", {"Ünïcode", "Broken"}},
       {"nothing like it", {"Broken"}},
@@ -98,30 +101,59 @@ TEST(InstanceTableSort, FavouritesFirstOrTheChosenColumn) {
   }
 }
 
-// Listed into a vector kept from the last pass and ordered by three-way comparisons, the rows
-// are what a plain filter and a stable sort by the two-way comparisons give, duplicate names
-// and versions included.
+// Listed into a vector kept from the last pass, filtered on versions written on the stack and
+// sorted by packed version and name keys, the rows are what a plain filter over the lower-cased
+// name and the version's own text and a stable sort by the two-way comparisons give: duplicate
+// names and versions included, and fractions and names longer than a key holds.
 TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   std::mt19937 random(1412);
-  const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Ünï", "Z"};
-  const char* kVersions[] = {"1.9", "2.0", "2.1", "2.11", "2.113", "2.2", "2.2081"};
-  const char* kFilters[] = {"", "2.1", "co", " 2 ", "ü", "none"};
+  const char* kNames[] = {"a",
+                          "B",
+                          "Copy",
+                          "copy",
+                          "2.2 run",
+                          "Ünï",
+                          "Z",
+                          "Sixteen bytes ok",
+                          "Sixteen bytes ok!",
+                          "Sixteen bytes ok 2",
+                          "Sixteen bytes o"};
+  const char* kVersions[] = {"1.9",
+                             "2.0",
+                             "2.1",
+                             "2.11",
+                             "2.113",
+                             "2.2",
+                             "2.2081",
+                             "10.05",
+                             "2.123456789012",
+                             "2.1234567890123",
+                             "2.12345678901229",
+                             "2.123456789012345678901234567890123456789"};
+  const char* kFilters[] = {"",       "2.1", "co",   " 2 ",     "ü",    "none", "0.0", "12.",
+                            "890123", "py",  "COPY", "xTEEN b", "ok 2", "s o",  "a"};
   const std::optional<TableSort> kSorts[] = {
       std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
       TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
   std::vector<Listed> reused;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     MainScreenFixture f;
+    // Odd rounds have unique short names and versions a key holds, as most libraries do;
+    // even rounds repeat names and versions and have long ones.
+    const bool plain_names = round % 2 == 1;
     const int count = static_cast<int>(random() % 40);
+    std::vector<std::string> added;
     for (int i = 0; i < count; ++i) {
       if (random() % 9 == 0) {
         f.add_broken(not_an_instance(fmt::format("/data/broken {}", i)));
         continue;
       }
-      f.add({.name = kNames[random() % std::size(kNames)],
-             .version = kVersions[random() % std::size(kVersions)]});
+      added.push_back(plain_names ? fmt::format("{}{}", kNames[random() % 7], i)
+                                  : kNames[random() % std::size(kNames)]);
+      f.add({.name = added.back(),
+             .version = kVersions[random() % (plain_names ? 8 : std::size(kVersions))]});
     }
-    for (const char* n : kNames) {
+    for (const std::string& n : added) {
       if (random() % 3 == 0) f.app().settings.favorites.push_back(testing::name(n));
     }
     const char* filter = kFilters[random() % std::size(kFilters)];
@@ -134,7 +166,12 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
     };
     std::vector<Listed> plain;
     for (const app::InstanceEntry& e : app.library.instances) {
-      if (e && passes_filter(*e, needle(filter))) plain.push_back({&*e, nullptr, favorite(*e)});
+      if (!e) continue;
+      const std::string wanted = format::to_lower(format::trim_white_space(filter));
+      if (wanted.empty() || format::to_lower(e->name.as_str()).find(wanted) != std::string::npos ||
+          e->config.version.to_string().find(wanted) != std::string::npos) {
+        plain.push_back({&*e, nullptr, favorite(*e)});
+      }
     }
     auto by_name = [](const Listed& a, const Listed& b) {
       return a.instance->name < b.instance->name;

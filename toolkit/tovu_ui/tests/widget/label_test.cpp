@@ -91,6 +91,30 @@ TEST(Label, NodesOfLabelsAndHeadings) {
   EXPECT_TRUE(std::get<frame::content::Text>(title.content).wrap);
 }
 
+// A tooltip read from text the caller keeps hovers and describes its label exactly as a copied
+// one does, and a moved label carries it along.
+TEST(Label, KeptTooltipTextActsAsACopiedOne) {
+  WidgetScreen s;
+  const std::string text = "A tooltip longer than a short string holds";
+  std::vector<Response> r;
+  auto build = [&](Ui& ui) {
+    r.clear();
+    r.push_back(ui.label("Copied").tooltip(text).commit(ui));
+    Label moved = ui.label("Kept").tooltip_kept(text);
+    Label kept = std::move(moved);
+    r.push_back(std::move(kept).commit(ui));
+  };
+  s.settle(0, build);
+  for (int i = 0; i < 2; ++i) {
+    s.event(input::PointerMoved{r[i].rect->center()}, 50 + 100 * i);
+    s.frame(60 + 100 * i, build);
+    EXPECT_TRUE(r[i].hovered) << i;
+    const frame::Node& n = s.node(r[i].id.value);
+    EXPECT_EQ(n.access.description, text) << i;
+    EXPECT_EQ(n.senses, s.node(r[0].id.value).senses) << i;
+  }
+}
+
 enum class Sort { Name, Updated };
 std::string debug_text(Sort s) {
   return s == Sort::Name ? "Name" : "Updated";

@@ -460,6 +460,48 @@ TEST(TableKeys, AKeyMoveRevealsItsRowBeforeScrollTo) {
   EXPECT_EQ(s.scroll_state(table::body_id(kTable)).offset.y, 960 - 266);
 }
 
+// Every node's grid tracks in the retained frame, in frame order: the header row's and the body
+// rows'.
+std::vector<layout::GridTracks> committed_tracks(TableScreen& s) {
+  std::vector<layout::GridTracks> out;
+  auto state = s.ctx.shared().borrow();
+  for (const frame::Node& n : state->retained->tree.nodes) {
+    if (n.grid_tracks) out.push_back(*n.grid_tracks);
+  }
+  return out;
+}
+
+// A table keeps its track lists from frame to frame and writes the next frame's over them: as
+// its columns come and go and the filler track appears and goes, every row gets the tracks a
+// table built for the first time gives.
+TEST(Table, KeptTrackListsMatchAFreshTable) {
+  std::mt19937 random(907);
+  TableScreen kept;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Column> columns;
+    for (int c = static_cast<int>(random() % 5); c > 0; --c) {
+      const float w = static_cast<float>(random() % 160);
+      columns.push_back(random() % 3 == 0 ? Column::titled("Fill", ColumnWidth::fill(1))
+                                          : Column::titled("Fixed", ColumnWidth::fixed(w)));
+    }
+    kept.columns = columns;
+    kept.build(16 * round);
+    TableScreen fresh;
+    fresh.columns = columns;
+    fresh.build(0);
+    const std::vector<layout::GridTracks> a = committed_tracks(kept);
+    const std::vector<layout::GridTracks> b = committed_tracks(fresh);
+    ASSERT_EQ(a.size(), b.size()) << "round " << round;
+    ASSERT_FALSE(a.empty());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].columns, b[i].columns) << "round " << round << " node " << i;
+      EXPECT_EQ(a[i].rows, b[i].rows) << "round " << round << " node " << i;
+      EXPECT_EQ(a[i].implicit_row, b[i].implicit_row);
+      EXPECT_EQ(a[i].implicit_column, b[i].implicit_column);
+    }
+  }
+}
+
 TEST(Table, FillerTracksAndAShrinkingRowCount) {
   struct Case {
     float leftover;

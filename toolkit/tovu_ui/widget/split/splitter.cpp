@@ -119,7 +119,6 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
                    std::string_view name) {
   access::AccessNode a;
   a.role = access::AccessRole::Separator;
-  a.name.emplace(name);
   a.value = access::values::Number{value.value, value.min, value.max, value.step};
   a.actions = {access::actions::Increment{}, access::actions::Decrement{}};
   tovu_core::color::Color accent;
@@ -129,7 +128,10 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
     accent = s->theme.tokens.accent;
     border = s->theme.tokens.border;
   }
-  ui::NodeBuilder(split_ui, handle_id(split))
+  ui::NodeBuilder b(split_ui, handle_id(split));
+  // The name is read as the node is committed, below: no copy of it for every frame.
+  b.name_view_ = name;
+  std::move(b)
       .kind(style::WidgetKind::Splitter)
       .senses(handle_senses())
       .access(std::move(a))

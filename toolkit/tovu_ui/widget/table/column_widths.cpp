@@ -30,8 +30,16 @@ bool shares(const Column& c, const std::optional<float>& user) {
 std::vector<float> resolve_widths(std::span<const Column> columns,
                                   std::span<const std::optional<float>> user_widths,
                                   std::span<const float> content_widths, float available) {
-  available = std::isfinite(available) ? std::fmax(available, 0.0f) : 0.0f;
   std::vector<float> widths;
+  resolve_widths_into(widths, columns, user_widths, content_widths, available);
+  return widths;
+}
+
+void resolve_widths_into(std::vector<float>& widths, std::span<const Column> columns,
+                         std::span<const std::optional<float>> user_widths,
+                         std::span<const float> content_widths, float available) {
+  available = std::isfinite(available) ? std::fmax(available, 0.0f) : 0.0f;
+  widths.clear();
   widths.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ColumnWidth& w = columns[i].width;
@@ -58,7 +66,7 @@ std::vector<float> resolve_widths(std::span<const Column> columns,
         break;
     }
   }
-  if (columns.empty()) return widths;
+  if (columns.empty()) return;
 
   float weight = -0.0f;
   float used = -0.0f;
@@ -69,13 +77,12 @@ std::vector<float> resolve_widths(std::span<const Column> columns,
       used += widths[i];
     }
   }
-  if (!(weight > 0)) return widths;
+  if (!(weight > 0)) return;
   const float remaining = std::fmax(available - used, 0.0f);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!shares(columns[i], user_widths[i])) continue;
     widths[i] = std::fmax(remaining * columns[i].width.a / weight, columns[i].width.b);
   }
-  return widths;
 }
 
 }  // namespace tovu_ui::widget::table

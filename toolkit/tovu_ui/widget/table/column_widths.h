@@ -14,5 +14,9 @@ namespace tovu_ui::widget::table {
 std::vector<float> resolve_widths(std::span<const Column> columns,
                                   std::span<const std::optional<float>> user_widths,
                                   std::span<const float> content_widths, float available);
+// The same written over `widths`, which keeps its room.
+void resolve_widths_into(std::vector<float>& widths, std::span<const Column> columns,
+                         std::span<const std::optional<float>> user_widths,
+                         std::span<const float> content_widths, float available);
 
 }  // namespace tovu_ui::widget::table

@@ -88,7 +88,9 @@ table::TableResponse OpenTable::end() && {
     std::uint64_t column;
     float width;
   };
-  std::vector<Widest> widest;
+  // Kept from frame to frame: nothing is asked of it between filling and reading it.
+  thread_local std::vector<Widest> widest;
+  widest.clear();
   widest.reserve(config.columns.size());
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     if (config.columns[i].width.kind != table::ColumnWidth::Kind::FitContent) continue;
@@ -121,6 +123,9 @@ table::TableResponse OpenTable::end() && {
     }
     out.sort = s.sort;
     out.selection = s.selection;
+    // Every row and the header have copied the tracks by now.
+    s.kept_tracks = std::move(tracks);
+    s.kept_row_tracks = std::move(row_tracks);
   });
 
   const float x = ui.memory<scroll::ScrollState>(scroll_area::state_id(table::body_id(config.id)),

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tovu_core/id.h"
+#include "tovu_ui/layout/grid/grid_tracks.h"
+#include "tovu_ui/layout/size.h"
 #include "tovu_ui/scroll/row_plan.h"
 #include "tovu_ui/widget/table/selection.h"
 
@@ -30,6 +32,9 @@ struct TableState {
   std::optional<TableSort> sort;
   scroll::RowRange visible_rows;  // built by the latest finished frame
   bool sort_seeded = false;
+  // The last frame's track lists, handed back when it ended: the next frame reuses their room.
+  std::vector<layout::Size> kept_tracks;
+  layout::GridTracks kept_row_tracks;
 
   static Id memory_id(Id table) { return Id::with(table, "table state"); }
   // The width lists, exactly one entry per column.
