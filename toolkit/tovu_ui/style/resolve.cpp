@@ -112,4 +112,62 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   e.style = &style;
 }
 
+void PlaceLooks::begin_pass(const Theme& theme) {
+  pass_ += 1;
+  if (have_theme_ && theme_ == theme) return;
+  // Another theme: every place resolves again.
+  theme_ = theme;
+  have_theme_ = true;
+  for (const std::unique_ptr<Place>& p : places_) {
+    if (p) p->known = false;
+  }
+}
+
+PlaceLooks::Place& PlaceLooks::at(std::size_t place) {
+  if (place >= places_.size()) places_.resize(place + 1);
+  if (!places_[place]) places_[place] = std::make_unique<Place>();
+  return *places_[place];
+}
+
+const ResolvedStyle* PlaceLooks::find(std::size_t place, const ResolvedStyle& parent,
+                                      const WidgetKind& kind, const std::optional<Variant>& variant,
+                                      const StateFlags& flags, const Style& own) {
+  if (place >= places_.size() || !places_[place]) return nullptr;
+  Place& p = *places_[place];
+  if (!p.known || !same_flags(p.flags, flags) || !same_kind(p.kind, kind) ||
+      !same_variant(p.variant, variant) || !p.parent_text.same_inherited_text(parent) ||
+      !(p.own == own)) {
+    return nullptr;
+  }
+  p.handed[p.current] = pass_;
+  return &p.looks[p.current];
+}
+
+ResolvedStyle* PlaceLooks::free_look(std::size_t place) {
+  Place& p = at(place);
+  // A look handed to the kept frame's pass or to any pass since may still be read.
+  const std::uint64_t oldest_live = kept_pass_ != 0 ? kept_pass_ : pass_;
+  for (std::uint8_t i : {static_cast<std::uint8_t>(1 - p.current), p.current}) {
+    if (p.handed[i] >= oldest_live) continue;
+    p.known = false;
+    p.current = i;
+    p.looks[i] = theme_.base;
+    return &p.looks[i];
+  }
+  return nullptr;
+}
+
+void PlaceLooks::remember(std::size_t place, const ResolvedStyle& parent, const WidgetKind& kind,
+                          const std::optional<Variant>& variant, const StateFlags& flags,
+                          Style&& own) {
+  Place& p = at(place);
+  p.known = true;
+  p.flags = flags;
+  p.kind = kind;
+  p.variant = variant;
+  p.own = std::move(own);
+  p.parent_text.inherit_text_from(parent);
+  p.handed[p.current] = pass_;
+}
+
 }  // namespace tovu_ui::style

@@ -137,4 +137,53 @@ bool Style::empty() const {
   return !any;
 }
 
+namespace {
+
+bool same_override(const std::shared_ptr<const Style>& a, const std::shared_ptr<const Style>& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+}  // namespace
+
+bool operator==(const Style& a, const Style& b) {
+  // Binding every field fails to compile once a field is added to Style, so none can be missed.
+  const auto& [a_width, a_height, a_min_width, a_min_height, a_max_width, a_max_height,
+               a_aspect_ratio, a_padding, a_margin, a_gap, a_cross_gap, a_direction, a_wrap,
+               a_grid_column_flow, a_grid_placement, a_align_items, a_justify_items, a_align_self,
+               a_justify_self, a_justify, a_align_content, a_pin, a_clip, a_isolate, a_background,
+               a_border, a_corner_radii, a_box_shadows, a_opacity, a_backdrop_blur, a_transform,
+               a_cursor, a_font_family, a_font_size, a_font_weight, a_font_style, a_text_paint,
+               a_line_height, a_max_lines, a_ellipsis, a_text_align, a_text_shadows, a_transition,
+               a_enter, a_exit, a_hover, a_active, a_focus, a_disabled, a_selected] = a;
+  const auto& [b_width, b_height, b_min_width, b_min_height, b_max_width, b_max_height,
+               b_aspect_ratio, b_padding, b_margin, b_gap, b_cross_gap, b_direction, b_wrap,
+               b_grid_column_flow, b_grid_placement, b_align_items, b_justify_items, b_align_self,
+               b_justify_self, b_justify, b_align_content, b_pin, b_clip, b_isolate, b_background,
+               b_border, b_corner_radii, b_box_shadows, b_opacity, b_backdrop_blur, b_transform,
+               b_cursor, b_font_family, b_font_size, b_font_weight, b_font_style, b_text_paint,
+               b_line_height, b_max_lines, b_ellipsis, b_text_align, b_text_shadows, b_transition,
+               b_enter, b_exit, b_hover, b_active, b_focus, b_disabled, b_selected] = b;
+  return a_width == b_width && a_height == b_height && a_min_width == b_min_width &&
+         a_min_height == b_min_height && a_max_width == b_max_width &&
+         a_max_height == b_max_height && a_aspect_ratio == b_aspect_ratio &&
+         a_padding == b_padding && a_margin == b_margin && a_gap == b_gap &&
+         a_cross_gap == b_cross_gap && a_direction == b_direction && a_wrap == b_wrap &&
+         a_grid_column_flow == b_grid_column_flow && a_grid_placement == b_grid_placement &&
+         a_align_items == b_align_items && a_justify_items == b_justify_items &&
+         a_align_self == b_align_self && a_justify_self == b_justify_self &&
+         a_justify == b_justify && a_align_content == b_align_content && a_pin == b_pin &&
+         a_clip == b_clip && a_isolate == b_isolate && a_background == b_background &&
+         a_border == b_border && a_corner_radii == b_corner_radii &&
+         a_box_shadows == b_box_shadows && a_opacity == b_opacity &&
+         a_backdrop_blur == b_backdrop_blur && a_transform == b_transform && a_cursor == b_cursor &&
+         a_font_family == b_font_family && a_font_size == b_font_size &&
+         a_font_weight == b_font_weight && a_font_style == b_font_style &&
+         a_text_paint == b_text_paint && a_line_height == b_line_height &&
+         a_max_lines == b_max_lines && a_ellipsis == b_ellipsis && a_text_align == b_text_align &&
+         a_text_shadows == b_text_shadows && a_transition == b_transition && a_enter == b_enter &&
+         a_exit == b_exit && same_override(a_hover, b_hover) && same_override(a_active, b_active) &&
+         same_override(a_focus, b_focus) && same_override(a_disabled, b_disabled) &&
+         same_override(a_selected, b_selected);
+}
+
 }  // namespace tovu_ui::style
