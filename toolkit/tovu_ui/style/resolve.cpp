@@ -114,13 +114,51 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
 
 void PlaceLooks::begin_pass(const Theme& theme) {
   pass_ += 1;
-  if (have_theme_ && theme_ == theme) return;
-  // Another theme: every place resolves again.
+  checked_generation_ += 1;
+  if (!have_theme_ || !(theme_.base == theme.base)) take_theme(theme);
+}
+
+void PlaceLooks::take_theme(const Theme& theme) {
   theme_ = theme;
+  theme_index_.index(theme_);
   have_theme_ = true;
+  checked_generation_ += 1;
   for (const std::unique_ptr<Place>& p : places_) {
     if (p) p->known = false;
   }
+}
+
+namespace {
+
+bool same_style(const Style* a, const Style* b) {
+  return a == b || (a && b && *a == *b);
+}
+
+}  // namespace
+
+bool PlaceLooks::theme_agrees(const Theme& theme, const ThemeIndex& index, const WidgetKind& kind,
+                              const std::optional<Variant>& variant) {
+  const std::uint64_t kind_code = kind.is_builtin() ? kind.builtin() : 0xff;
+  const std::uint64_t at =
+      variant ? reinterpret_cast<std::uintptr_t>(variant->name.view().data()) : 0;
+  Checked& c =
+      checked_[static_cast<std::size_t>(((at ^ (kind_code << 3)) * 0x9e3779b97f4a7c15ULL) >> 58) %
+               kChecked];
+  if (c.generation == checked_generation_ && same_kind(c.kind, kind) &&
+      same_variant(c.variant, variant)) {
+    return true;
+  }
+  if (!same_style(index.widget_style(theme, kind), theme_index_.widget_style(theme_, kind))) {
+    return false;
+  }
+  if (variant &&
+      !same_style(theme.variant_style(kind, *variant), theme_.variant_style(kind, *variant))) {
+    return false;
+  }
+  c.generation = checked_generation_;
+  c.kind = kind;
+  c.variant = variant;
+  return true;
 }
 
 PlaceLooks::Place& PlaceLooks::at(std::size_t place) {
@@ -131,7 +169,8 @@ PlaceLooks::Place& PlaceLooks::at(std::size_t place) {
 
 const ResolvedStyle* PlaceLooks::find(std::size_t place, const ResolvedStyle& parent,
                                       const WidgetKind& kind, const std::optional<Variant>& variant,
-                                      const StateFlags& flags, const Style& own) {
+                                      const StateFlags& flags, const Style& own, const Theme& theme,
+                                      const ThemeIndex& index) {
   if (place >= places_.size() || !places_[place]) return nullptr;
   Place& p = *places_[place];
   if (!p.known || !same_flags(p.flags, flags) || !same_kind(p.kind, kind) ||
@@ -139,11 +178,19 @@ const ResolvedStyle* PlaceLooks::find(std::size_t place, const ResolvedStyle& pa
       !(p.own == own)) {
     return nullptr;
   }
+  if (!theme_agrees(theme, index, kind, variant)) {
+    take_theme(theme);
+    return nullptr;
+  }
   p.handed[p.current] = pass_;
   return &p.looks[p.current];
 }
 
-ResolvedStyle* PlaceLooks::free_look(std::size_t place) {
+ResolvedStyle* PlaceLooks::free_look(std::size_t place, const WidgetKind& kind,
+                                     const std::optional<Variant>& variant, const Theme& theme,
+                                     const ThemeIndex& index) {
+  // A look is only kept over a copy that agrees with the theme it is resolved over.
+  if (!theme_agrees(theme, index, kind, variant)) take_theme(theme);
   Place& p = at(place);
   // A look handed to the kept frame's pass or to any pass since may still be read.
   const std::uint64_t oldest_live = kept_pass_ != 0 ? kept_pass_ : pass_;

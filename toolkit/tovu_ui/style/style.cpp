@@ -139,7 +139,15 @@ bool Style::empty() const {
 
 namespace {
 
-bool same_override(const std::shared_ptr<const Style>& a, const std::shared_ptr<const Style>& b) {
+// Inline, so the common case of two unset fields costs two loads and a compare.
+template <class T>
+[[gnu::always_inline]] inline bool same(const std::optional<T>& a, const std::optional<T>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a.has_value() || *a == *b;
+}
+
+[[gnu::always_inline]] inline bool same(const std::shared_ptr<const Style>& a,
+                                        const std::shared_ptr<const Style>& b) {
   return a == b || (a && b && *a == *b);
 }
 
@@ -163,27 +171,28 @@ bool operator==(const Style& a, const Style& b) {
                b_cursor, b_font_family, b_font_size, b_font_weight, b_font_style, b_text_paint,
                b_line_height, b_max_lines, b_ellipsis, b_text_align, b_text_shadows, b_transition,
                b_enter, b_exit, b_hover, b_active, b_focus, b_disabled, b_selected] = b;
-  return a_width == b_width && a_height == b_height && a_min_width == b_min_width &&
-         a_min_height == b_min_height && a_max_width == b_max_width &&
-         a_max_height == b_max_height && a_aspect_ratio == b_aspect_ratio &&
-         a_padding == b_padding && a_margin == b_margin && a_gap == b_gap &&
-         a_cross_gap == b_cross_gap && a_direction == b_direction && a_wrap == b_wrap &&
-         a_grid_column_flow == b_grid_column_flow && a_grid_placement == b_grid_placement &&
-         a_align_items == b_align_items && a_justify_items == b_justify_items &&
-         a_align_self == b_align_self && a_justify_self == b_justify_self &&
-         a_justify == b_justify && a_align_content == b_align_content && a_pin == b_pin &&
-         a_clip == b_clip && a_isolate == b_isolate && a_background == b_background &&
-         a_border == b_border && a_corner_radii == b_corner_radii &&
-         a_box_shadows == b_box_shadows && a_opacity == b_opacity &&
-         a_backdrop_blur == b_backdrop_blur && a_transform == b_transform && a_cursor == b_cursor &&
-         a_font_family == b_font_family && a_font_size == b_font_size &&
-         a_font_weight == b_font_weight && a_font_style == b_font_style &&
-         a_text_paint == b_text_paint && a_line_height == b_line_height &&
-         a_max_lines == b_max_lines && a_ellipsis == b_ellipsis && a_text_align == b_text_align &&
-         a_text_shadows == b_text_shadows && a_transition == b_transition && a_enter == b_enter &&
-         a_exit == b_exit && same_override(a_hover, b_hover) && same_override(a_active, b_active) &&
-         same_override(a_focus, b_focus) && same_override(a_disabled, b_disabled) &&
-         same_override(a_selected, b_selected);
+  return same(a_width, b_width) && same(a_height, b_height) && same(a_min_width, b_min_width) &&
+         same(a_min_height, b_min_height) && same(a_max_width, b_max_width) &&
+         same(a_max_height, b_max_height) && same(a_aspect_ratio, b_aspect_ratio) &&
+         same(a_padding, b_padding) && same(a_margin, b_margin) && same(a_gap, b_gap) &&
+         same(a_cross_gap, b_cross_gap) && same(a_direction, b_direction) && same(a_wrap, b_wrap) &&
+         same(a_grid_column_flow, b_grid_column_flow) && same(a_grid_placement, b_grid_placement) &&
+         same(a_align_items, b_align_items) && same(a_justify_items, b_justify_items) &&
+         same(a_align_self, b_align_self) && same(a_justify_self, b_justify_self) &&
+         same(a_justify, b_justify) && same(a_align_content, b_align_content) &&
+         same(a_pin, b_pin) && same(a_clip, b_clip) && same(a_isolate, b_isolate) &&
+         same(a_background, b_background) && same(a_border, b_border) &&
+         same(a_corner_radii, b_corner_radii) && same(a_box_shadows, b_box_shadows) &&
+         same(a_opacity, b_opacity) && same(a_backdrop_blur, b_backdrop_blur) &&
+         same(a_transform, b_transform) && same(a_cursor, b_cursor) &&
+         same(a_font_family, b_font_family) && same(a_font_size, b_font_size) &&
+         same(a_font_weight, b_font_weight) && same(a_font_style, b_font_style) &&
+         same(a_text_paint, b_text_paint) && same(a_line_height, b_line_height) &&
+         same(a_max_lines, b_max_lines) && same(a_ellipsis, b_ellipsis) &&
+         same(a_text_align, b_text_align) && same(a_text_shadows, b_text_shadows) &&
+         same(a_transition, b_transition) && same(a_enter, b_enter) && same(a_exit, b_exit) &&
+         same(a_hover, b_hover) && same(a_active, b_active) && same(a_focus, b_focus) &&
+         same(a_disabled, b_disabled) && same(a_selected, b_selected);
 }
 
 }  // namespace tovu_ui::style

@@ -16,16 +16,12 @@ namespace tovu_ui::style {
 struct WidgetStyle {
   WidgetKind kind;
   Style style;
-
-  friend bool operator==(const WidgetStyle&, const WidgetStyle&) = default;
 };
 
 struct VariantStyle {
   WidgetKind kind;
   Variant variant;
   Style style;
-
-  friend bool operator==(const VariantStyle&, const VariantStyle&) = default;
 };
 
 using WidgetStyles = std::vector<WidgetStyle>;
@@ -51,8 +47,6 @@ struct Theme {
   // Merges `overlay` over the kind's style, or makes the overlay its style.
   void restyle(const WidgetKind& kind, const Style& overlay);
   void restyle_variant(const WidgetKind& kind, const Variant& variant, const Style& overlay);
-
-  friend bool operator==(const Theme&, const Theme&) = default;
 };
 
 // Where each built-in kind's first entry sits in a theme's widget styles, so a lookup reads one

@@ -276,9 +276,12 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   const style::ResolvedStyle* kept =
       !memo   ? nullptr
       : plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags)
-              : s.place_looks.find(place, *parent_look, kind_, variant_, flags, style_);
+              : s.place_looks.find(place, *parent_look, kind_, variant_, flags, style_, s.theme,
+                                   s.theme_index);
   if (!kept) {
-    style::ResolvedStyle* at_place = memo && !plain ? s.place_looks.free_look(place) : nullptr;
+    style::ResolvedStyle* at_place =
+        memo && !plain ? s.place_looks.free_look(place, kind_, variant_, s.theme, s.theme_index)
+                       : nullptr;
     style::ResolvedStyle& look = at_place ? *at_place : tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_, flags);

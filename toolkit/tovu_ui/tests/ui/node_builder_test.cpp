@@ -340,6 +340,7 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   // Changes a few of the styles a build gives, from a second generator so the tree stays.
   std::mt19937 nudge;
   bool nudging = false;
+  bool scoping = false;
   auto build = [&](Ui& root) {
     std::vector<Ui> open{root};
     for (std::uint64_t i = 0; i < 400; ++i) {
@@ -403,8 +404,8 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
         if (open.size() > 1 && rng() % 6 == 0) open.pop_back();
       }
       // Now and then a scoped style for what an open node builds next, some of its children
-      // built already.
-      if (rng() % 150 == 0) {
+      // built already (in every other tree: the kept looks are off for the rest of a pass).
+      if (rng() % 150 == 0 && scoping) {
         style::Style scoped;
         scoped.font_size = static_cast<float>(rng() % 20 + 8);
         auto state = root.context.shared().borrow_mut();
@@ -418,17 +419,21 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     // The tree as it was, with some styles changed, and as it was again.
     for (bool nudged : {false, false, true, false}) {
-      if (seed == 4 && nudged) {
-        // A changed theme: the kinds' looks the kept looks came from are gone.
+      if (seed % 2 == 1 && nudged) {
+        // A changed theme: the base, a kind's style, a variant's.
         for (Screen* s : {&plain, &kept}) {
-          style::Style label;
-          label.font_size = 19;
-          label.bg(tovu_core::color::Color{0, 0, 1, 1});
-          s->state().theme.restyle(style::WidgetKind::Label, label);
+          style::Theme& theme = s->state().theme;
+          style::Style change;
+          change.font_size = 19;
+          change.bg(tovu_core::color::Color{0, 0, 1, 1});
+          if (seed == 1) theme.base.gap = 3;
+          if (seed == 3) theme.restyle(style::WidgetKind::Label, change);
+          if (seed == 5) theme.restyle_variant(style::WidgetKind::Button, "primary", change);
         }
       }
       ms += 16;
       nudging = nudged;
+      scoping = seed % 2 == 0;
       rng.seed(seed);
       nudge.seed(seed * 7);
       plain.frame(ms, build);
