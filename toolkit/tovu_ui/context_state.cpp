@@ -144,7 +144,6 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   passes += 1;
   theme_index.index(theme);
   resolve_memo.clear();
-  place_looks.begin_pass(theme);
   animating.clear();
   overlays.records.clear();
   tooltip_driven = false;
@@ -186,7 +185,6 @@ std::optional<FrameOutput> ContextState::end_pass() {
     spare_frame = std::move(*retained);
   }
   // Requests, outputs and deadlines of a discarded pass carry over into the repeated one.
-  place_looks.keep_pass();
   if ((stale || discard_requested) && passes < 2) {
     retained = std::move(next);
     return std::nullopt;

@@ -109,7 +109,6 @@ struct ContextState {
   style::Theme theme;
   style::ThemeIndex theme_index;    // of `theme`, made at the start of every pass
   style::ResolveMemo resolve_memo;  // emptied at the start of every pass
-  style::PlaceLooks place_looks;    // used with the memo, for nodes with a style of their own
   // text
   tovu_text::TextContext text;
   // input

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -67,72 +64,6 @@ class ResolveMemo {
 
   std::vector<Entry> entries_;  // kSlots once anything is kept
   std::uint64_t generation_ = 1;
-};
-
-// Looks kept by place from pass to pass, for nodes with a style of their own: a node resolves
-// like the node that sat at its place in an earlier pass when its own style, kind, variant and
-// state are equal to that node's and its parent's text properties (all a parent adds) are too,
-// without scoped styles, and the theme's base and the styles of the kind and variant are as they
-// were. Each place keeps two looks, so the one the kept frame's node still reads is never written
-// while the other is filled.
-class PlaceLooks {
- public:
-  // Starts a pass over `theme`; with another base every kept look is forgotten.
-  void begin_pass(const Theme& theme);
-  // The pass just ended made the frame that is kept now: the looks it handed out stay put.
-  void keep_pass() { kept_pass_ = pass_; }
-
-  // The look kept at `place` for these facts, handed to the pass; none when they differ.
-  // `theme` is the pass's, `index` made from it.
-  const ResolvedStyle* find(std::size_t place, const ResolvedStyle& parent, const WidgetKind& kind,
-                            const std::optional<Variant>& variant, const StateFlags& flags,
-                            const Style& own, const Theme& theme, const ThemeIndex& index);
-  // Storage at `place` to resolve a look into, already holding a copy of the theme's base;
-  // none when both of the place's looks may still be read. `remember` then records the facts.
-  ResolvedStyle* free_look(std::size_t place, const WidgetKind& kind,
-                           const std::optional<Variant>& variant, const Theme& theme,
-                           const ThemeIndex& index);
-  void remember(std::size_t place, const ResolvedStyle& parent, const WidgetKind& kind,
-                const std::optional<Variant>& variant, const StateFlags& flags, Style&& own);
-
- private:
-  struct Place {
-    bool known = false;
-    StateFlags flags;
-    WidgetKind kind;
-    std::optional<Variant> variant;
-    Style own;
-    ResolvedStyle parent_text;  // only the inherited text properties are read
-    std::array<ResolvedStyle, 2> looks;
-    std::array<std::uint64_t, 2> handed{};  // the last pass each look was handed to (0: none)
-    std::uint8_t current = 0;               // the look the facts describe
-  };
-  // A kind and variant whose theme styles were found equal to the copy's since it was made.
-  struct Checked {
-    std::uint64_t generation = 0;
-    WidgetKind kind;
-    std::optional<Variant> variant;
-  };
-  static constexpr std::size_t kChecked = 64;
-
-  Place& at(std::size_t place);
-  // Whether the theme's styles for the kind and variant equal the copy's, asked once a pass.
-  bool theme_agrees(const Theme& theme, const ThemeIndex& index, const WidgetKind& kind,
-                    const std::optional<Variant>& variant);
-  // Copies the theme and forgets every kept look.
-  void take_theme(const Theme& theme);
-
-  // By place, made when a styled node first sits there; a look stays where it is as places are
-  // added.
-  std::vector<std::unique_ptr<Place>> places_;
-  // The theme every kept look was resolved over, as far as its kinds and variants go.
-  Theme theme_;
-  ThemeIndex theme_index_;
-  bool have_theme_ = false;
-  std::array<Checked, kChecked> checked_{};
-  std::uint64_t checked_generation_ = 1;
-  std::uint64_t pass_ = 0;
-  std::uint64_t kept_pass_ = 0;  // 0: no frame is kept
 };
 
 }  // namespace tovu_ui::style

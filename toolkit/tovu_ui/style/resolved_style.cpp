@@ -87,13 +87,6 @@ void ResolvedStyle::inherit_text_from(const ResolvedStyle& parent) {
   line_height = parent.line_height;
 }
 
-bool ResolvedStyle::same_inherited_text(const ResolvedStyle& o) const {
-  return font_size == o.font_size && font_weight == o.font_weight && font_style == o.font_style &&
-         text_align == o.text_align && ellipsis == o.ellipsis && max_lines == o.max_lines &&
-         line_height == o.line_height && font_family == o.font_family &&
-         text_paint == o.text_paint && text_shadows == o.text_shadows;
-}
-
 tovu_text::layout::TextStyle ResolvedStyle::text_style() const {
   tovu_text::layout::TextStyle t;
   t.family = font_family;
@@ -107,9 +100,10 @@ tovu_text::layout::TextStyle ResolvedStyle::text_style() const {
 }
 
 bool ResolvedStyle::same_text_layout(const ResolvedStyle& o) const {
-  return font_family == o.font_family && font_size == o.font_size && font_weight == o.font_weight &&
-         font_style == o.font_style && text_paint == o.text_paint && line_height == o.line_height &&
-         max_lines == o.max_lines && ellipsis == o.ellipsis && text_align == o.text_align;
+  return font_family == o.font_family && font_size == o.font_size &&
+         font_weight == o.font_weight && font_style == o.font_style &&
+         text_paint == o.text_paint && line_height == o.line_height && max_lines == o.max_lines &&
+         ellipsis == o.ellipsis && text_align == o.text_align;
 }
 
 }  // namespace tovu_ui::style

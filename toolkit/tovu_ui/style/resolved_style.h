@@ -73,8 +73,6 @@ struct ResolvedStyle {
   void apply(const Style& style, const StateFlags& flags);
   // Takes the parent's text properties (and only those).
   void inherit_text_from(const ResolvedStyle& parent);
-  // Whether `other` holds the same text properties, the ones inherit_text_from takes.
-  bool same_inherited_text(const ResolvedStyle& other) const;
   tovu_text::layout::TextStyle text_style() const;
   // Whether text laid out in either style would come out the same: the fields text_style()
   // reads and the layout options a style sets.

@@ -206,8 +206,6 @@ struct Style {
   static Style merge(Style base, const Style& overlay);
   // No field set and no override: laying it on a resolved style changes nothing.
   bool empty() const;
-  // Every field equal by its own ==, and overrides equal by content.
-  friend bool operator==(const Style& a, const Style& b);
 
  private:
   template <class F>

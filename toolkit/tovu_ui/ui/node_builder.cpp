@@ -267,28 +267,17 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
 
   // Without a look of its own or scoped styles, a node shares the look of one resolved before
   // with the same kind, variant and state under a parent that looks the same (table cells, list
-  // rows). One with a style of its own takes the look kept at its place when nothing it is
-  // resolved from changed since.
-  const bool memo = s.resolve_memo.enabled && !tree.any_scoped_styles;
-  const bool plain = memo && style_.empty();
+  // rows).
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      !memo   ? nullptr
-      : plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags)
-              : s.place_looks.find(place, *parent_look, kind_, variant_, flags, style_, s.theme,
-                                   s.theme_index);
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags) : nullptr;
   if (!kept) {
-    style::ResolvedStyle* at_place =
-        memo && !plain ? s.place_looks.free_look(place, kind_, variant_, s.theme, s.theme_index)
-                       : nullptr;
-    style::ResolvedStyle& look = at_place ? *at_place : tree.styles.keep(s.theme.base);
+    style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_, flags);
     if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, look);
-    if (at_place) {
-      s.place_looks.remember(place, *parent_look, kind_, variant_, flags, std::move(style_));
-    }
     kept = &look;
   }
   frame::Node& node = tree.place(frame::NodeStyle(*kept));

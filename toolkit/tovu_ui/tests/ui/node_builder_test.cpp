@@ -326,10 +326,9 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
 }
 
 // A node with no style of its own takes the look kept for an earlier node with the same parent,
-// kind, variant and state; scoped styles turn that off. A node with a style of its own takes the
-// look kept at its place when its style, kind, variant, state and parent's text are as they were.
-// Random trees built with and without the kept looks resolve to the same styles, built again
-// unchanged, with some styles changed, and under a changed theme.
+// kind, variant and state; scoped styles turn that off. Random trees built with and without the
+// kept looks resolve to the same styles, built again unchanged, with some styles changed, and
+// under a changed theme.
 TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   const style::WidgetKind kinds[] = {style::WidgetKind::Plain,        style::WidgetKind::Button,
                                      style::WidgetKind::Label,        style::WidgetKind::TableRow,
@@ -404,7 +403,7 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
         if (open.size() > 1 && rng() % 6 == 0) open.pop_back();
       }
       // Now and then a scoped style for what an open node builds next, some of its children
-      // built already (in every other tree: the kept looks are off for the rest of a pass).
+      // built already (in every other tree: the kept looks are off for the rest of its pass).
       if (rng() % 150 == 0 && scoping) {
         style::Style scoped;
         scoped.font_size = static_cast<float>(rng() % 20 + 8);
@@ -452,9 +451,9 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   }
 }
 
-// A look kept at a place is filled again only where the kept frame does not read it: while a pass
-// restyles a node, and across a pass left unfinished, the kept frame's node keeps its look.
-TEST(NodeBuilder, ThePlacesLookTheKeptFrameReadsStaysPut) {
+// While a pass restyles a node, and across a pass left unfinished, the kept frame's node keeps
+// its look.
+TEST(NodeBuilder, TheLookTheKeptFrameReadsStaysPut) {
   Screen s;
   auto build = [&](float size) {
     return [size](Ui& ui) {
