@@ -1,7 +1,5 @@
 #include "tovu_ui/context.h"
 
-#include <limits>
-
 #include "tovu_ui/stop.h"
 
 // The widget library's toast stack, above the context: every pass ends by building it.
@@ -11,28 +9,21 @@ void build_toast_stack(Context& context);
 
 namespace tovu_ui {
 
-namespace {
-
-void add_holder(std::size_t& count) {
-  if (count == std::numeric_limits<std::size_t>::max()) {
-    stop_program("too many handles to one UI context");
-  }
-  count += 1;
-}
-
-}  // namespace
-
 Context Context::with_theme(style::Theme theme) {
   return Context(new Box{SharedState(ContextState(std::move(theme))), 1});
 }
 
-Context::Context(const Context& other) : box_(other.box_) {
-  add_holder(box_->count);
+void Context::too_many_holders() {
+  stop_program("too many handles to one UI context");
+}
+
+void Context::destroy(Box* box) {
+  delete box;
 }
 
 Context& Context::operator=(const Context& other) {
   if (box_ != other.box_) {
-    add_holder(other.box_->count);
+    add_holder(other.box_);
     release();
     box_ = other.box_;
   }
@@ -45,15 +36,6 @@ Context& Context::operator=(Context&& other) noexcept {
     box_ = std::exchange(other.box_, nullptr);
   }
   return *this;
-}
-
-Context::~Context() {
-  release();
-}
-
-void Context::release() {
-  if (box_ && --box_->count == 0) delete box_;
-  box_ = nullptr;
 }
 
 void Context::event(Event event, Duration time) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -18,11 +19,12 @@ class Context {
  public:
   static Context with_theme(style::Theme theme);
 
-  Context(const Context& other);
+  // Every Ui and node builder holds a copy, so copying and dropping a handle stay inline.
+  Context(const Context& other) : box_(other.box_) { add_holder(box_); }
   Context& operator=(const Context& other);
   Context(Context&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
   Context& operator=(Context&& other) noexcept;
-  ~Context();
+  ~Context() { release(); }
 
   // Queues an input event with its time on the shell's clock for the next frame's first pass.
   void event(Event event, Duration time);
@@ -65,7 +67,19 @@ class Context {
     std::size_t count = 1;
   };
   explicit Context(Box* box) : box_(box) {}
-  void release();
+  static void add_holder(Box* box) {
+    if (box->count == kMaxHolders) [[unlikely]]
+      too_many_holders();
+    box->count += 1;
+  }
+  void release() {
+    if (box_ && --box_->count == 0) destroy(box_);
+    box_ = nullptr;
+  }
+  [[noreturn]] static void too_many_holders();
+  static void destroy(Box* box);
+
+  static constexpr std::size_t kMaxHolders = std::numeric_limits<std::size_t>::max();
 
   Box* box_;
 };

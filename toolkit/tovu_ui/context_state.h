@@ -141,6 +141,15 @@ struct ContextState {
   std::uint64_t layouts_made = 0;
   std::optional<std::uint64_t> memo_layout;
   std::vector<Id> animating;
+  // By place, the node last committed there and whether it had neither a style motion nor an
+  // entrance then, as of memory's added stamp: such a node need not look in memory again.
+  struct StillMotion {
+    Id id;
+    std::uint64_t stamp = 0;
+    bool no_motion = false;
+    bool no_entrance = false;
+  };
+  std::vector<StillMotion> still_motion;
   // The frame's canvas, and a drawn list handed back whose storage the next frame records into.
   tovu_gfx::Canvas canvas{1};
   tovu_gfx::DisplayList spare_list;

@@ -1,10 +1,14 @@
 #include "tovu_ui/memory.h"
 
+#include <atomic>
+
 namespace tovu_ui {
 
 namespace {
 constexpr std::size_t kFirstCapacity = 64;
-}
+// Shared by every memory, so a stamp never repeats, even across memories moved into each other.
+std::atomic<std::uint64_t> additions{0};
+}  // namespace
 
 std::size_t Memory::index_of(Id id) const {
   if (slots_.empty()) return kNone;
@@ -68,6 +72,7 @@ void Memory::recount(const memory_detail::Holder* gone, const memory_detail::Hol
     }
   }
   if (!added) return;
+  added_stamp_ = additions.fetch_add(1, std::memory_order_relaxed) + 1;
   for (TypeCount& c : census_) {
     if (c.type == added->type) {
       ++c.count;

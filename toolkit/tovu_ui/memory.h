@@ -111,6 +111,9 @@ class Memory {
   void gc(Duration lifetime);
 
   std::size_t size() const { return size_; }
+  // Changes whenever a value is added, in any memory: equal stamps read at two times mean nothing
+  // was added in between (values may have gone). 0 for a memory nothing was ever added to.
+  std::uint64_t added_stamp() const { return added_stamp_; }
   // Whether any entry holds a T: a caller that only drops its own T under a key it derives can
   // skip deriving the key when none is held.
   template <class T>
@@ -150,6 +153,7 @@ class Memory {
   std::size_t size_ = 0;
   Duration now_{};
   std::vector<TypeCount> census_;
+  std::uint64_t added_stamp_ = 0;
 };
 
 }  // namespace tovu_ui

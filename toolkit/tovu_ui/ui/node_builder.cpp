@@ -116,23 +116,39 @@ void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node, const 
 }
 
 // Starts the node's style motion and entrance and says how the tree takes the node in: both
-// ways of appending end here. The node's parent is set and a pass is open.
-frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node,
+// ways of appending end here. The node's parent is set and a pass is open; `place` is the index
+// the node takes.
+frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node, std::size_t place,
                            std::optional<Rect> answered_rect, const layout::GridTracks* tracks,
                            std::optional<std::string_view> text,
                            std::optional<std::string_view> name) {
   const Duration now = s.frame_input.time;
+  // A node without a transition or an entrance drops any motion memory holds for it. When the
+  // node at this place last time had the same id and dropped both, and nothing was added to
+  // memory since, there is nothing to drop.
+  if (place >= s.still_motion.size()) s.still_motion.resize(place + 1);
+  ContextState::StillMotion& still = s.still_motion[place];
+  const bool seen = still.id == node.id && still.stamp == s.memory.added_stamp();
+  const bool no_motion = !node.style->transition || s.reduced_motion;
   // The look may be shared with other nodes: a moving one is a copy of the node's own.
-  if (std::optional<style::AnimatedProperties> look = style::style_motion::animated_look(
-          s.memory, node.id, *node.style, now, s.reduced_motion)) {
-    style::ResolvedStyle& own = s.frame->styles.keep(*node.style);
-    std::move(*look).write_to(own);
-    node.style = frame::NodeStyle(own);
-    s.animating.push_back(node.id);
+  if (!(no_motion && seen && still.no_motion)) {
+    if (std::optional<style::AnimatedProperties> look = style::style_motion::animated_look(
+            s.memory, node.id, *node.style, now, s.reduced_motion)) {
+      style::ResolvedStyle& own = s.frame->styles.keep(*node.style);
+      std::move(*look).write_to(own);
+      node.style = frame::NodeStyle(own);
+      s.animating.push_back(node.id);
+    }
   }
-  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
-                                               s.animating};
-  style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
+  const bool no_entrance = !node.style->enter || s.reduced_motion;
+  if (no_entrance && seen && still.no_entrance) {
+    node.enter.reset();
+  } else {
+    style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
+                                                 s.animating};
+    style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
+  }
+  still = {node.id, s.memory.added_stamp(), no_motion, no_entrance};
 
   frame::Append how;
   how.floating_owner = ui.floating_owner;
@@ -230,6 +246,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   // with the same kind, variant and state under a parent that looks the same (table cells, list
   // rows).
   const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
+  const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
       plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags) : nullptr;
@@ -257,7 +274,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   }
 
   const frame::Append how =
-      start_motion(s, ui, node, response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
+      start_motion(s, ui, node, place, response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
                    view_taken ? text_view_ : std::nullopt, name_view_);
   return {response, tree.finish_append(how)};
 }
@@ -282,7 +299,8 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
   ContextState& s = *state;
   if (!s.frame) stop_program("the pass in progress cannot end while a node is being built");
   if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
-  const frame::Append how = start_motion(s, ui, node, answered_rect, tracks, text, name);
+  const frame::Append how =
+      start_motion(s, ui, node, s.frame->nodes.size(), answered_rect, tracks, text, name);
   return s.frame->append(std::move(node), how);
 }
 

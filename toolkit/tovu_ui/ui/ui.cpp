@@ -90,6 +90,14 @@ Id Ui::counted_id(std::source_location loc) const {
 }
 
 NodeIndex Ui::assert_open(const FrameTree& tree) const {
+  // Most nodes follow their parent or a sibling: one step, no floating roots to look through.
+  if (!floating_owner && tree.floating_roots.empty() && parent < tree.nodes.size() &&
+      tree.nodes[parent].id == parent_id) {
+    const NodeIndex last = tree.last_committed;
+    if (last == parent || (last < tree.nodes.size() && tree.nodes[last].parent == parent)) {
+      return parent;
+    }
+  }
   std::optional<NodeIndex> at = tree.last_committed;
   if (floating_owner) at = static_cast<NodeIndex>(tree.nodes.size() - 1);
   while (at) {

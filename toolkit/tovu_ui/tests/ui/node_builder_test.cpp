@@ -327,7 +327,8 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
 
 // A node with no style of its own takes the look kept for an earlier node with the same parent,
 // kind, variant and state; scoped styles turn that off. Random trees built with and without the
-// kept looks resolve to the same styles.
+// kept looks resolve to the same styles, built again unchanged, with some styles changed, and
+// under a changed theme.
 TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   const style::WidgetKind kinds[] = {style::WidgetKind::Plain,        style::WidgetKind::Button,
                                      style::WidgetKind::Label,        style::WidgetKind::TableRow,
@@ -335,15 +336,20 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
                                      style::WidgetKind::custom("tag")};
   const char* const variants[] = {"odd", "primary", "muted"};
   std::mt19937 rng;
+  // Changes a few of the styles a build gives, from a second generator so the tree stays.
+  std::mt19937 nudge;
+  bool nudging = false;
+  bool scoping = false;
   auto build = [&](Ui& root) {
     std::vector<Ui> open{root};
     for (std::uint64_t i = 0; i < 400; ++i) {
       NodeBuilder b = open.back().with_scope(Id{i + 1}).node().kind(kinds[rng() % 7]);
       if (rng() % 3 == 0) b = std::move(b).variant(style::Variant(variants[rng() % 3]));
-      switch (rng() % 6) {
+      const unsigned shade = nudging && nudge() % 4 == 0 ? nudge() % 3 : 0;
+      switch (rng() % 10) {
         case 0:
-          b = std::move(b).style([](style::Style st) {
-            st.color(tovu_core::color::Color{1, 0, 0, 1});
+          b = std::move(b).style([&](style::Style st) {
+            st.color(tovu_core::color::Color{1, 0, static_cast<float>(shade), 1});
             return st;
           });
           break;
@@ -355,6 +361,32 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
           break;
         case 2:
           b = std::move(b).style([](style::Style st) { return st; });  // styled, yet empty
+          break;
+        case 3:
+          // Text its children inherit: size, weight, shadows.
+          b = std::move(b).style([&](style::Style st) {
+            st.font_size = 10.0f + static_cast<float>(shade);
+            if (shade == 1) st.font_weight = 700;
+            if (shade == 2) st.text_shadows = std::vector<style::TextShadow>(1);
+            return st;
+          });
+          break;
+        case 4:
+          // Overrides made afresh every frame: equal by content, not by address.
+          b = std::move(b).style([&](style::Style st) {
+            st.padding = style::Sides{1, 2, 3, 4};
+            st.on_hover([](style::Style h) { return h.with_gap(3); })
+                .on_active([](style::Style a) { return a.shadow(tovu_gfx::BoxShadow{}); })
+                .on_selected([&](style::Style a) { return a.with_opacity(shade ? 0.25f : 0.75f); });
+            return st;
+          });
+          break;
+        case 5:
+          b = std::move(b).style([&](style::Style st) {
+            st.width = layout::Size::fixed(static_cast<float>(10 + shade));
+            if (shade == 2) st.ellipsis = true;
+            return st;
+          });
           break;
         default:
           break;
@@ -371,8 +403,8 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
         if (open.size() > 1 && rng() % 6 == 0) open.pop_back();
       }
       // Now and then a scoped style for what an open node builds next, some of its children
-      // built already.
-      if (rng() % 150 == 0) {
+      // built already (in every other tree: the kept looks are off for the rest of its pass).
+      if (rng() % 150 == 0 && scoping) {
         style::Style scoped;
         scoped.font_size = static_cast<float>(rng() % 20 + 8);
         auto state = root.context.shared().borrow_mut();
@@ -382,18 +414,64 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
   };
   Screen plain, kept;
   plain.state().resolve_memo.enabled = false;
+  int ms = 0;
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-    rng.seed(seed);
-    plain.frame(static_cast<int>(seed) * 16, build);
-    rng.seed(seed);
-    kept.frame(static_cast<int>(seed) * 16, build);
-    const auto& a = plain.retained().tree.nodes;
-    const auto& b = kept.retained().tree.nodes;
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      ASSERT_EQ(a[i].id, b[i].id) << i;
-      EXPECT_TRUE(a[i].style == b[i].style) << "seed " << seed << " node " << i;
+    // The tree as it was, with some styles changed, and as it was again.
+    for (bool nudged : {false, false, true, false}) {
+      if (seed % 2 == 1 && nudged) {
+        // A changed theme: the base, a kind's style, a variant's.
+        for (Screen* s : {&plain, &kept}) {
+          style::Theme& theme = s->state().theme;
+          style::Style change;
+          change.font_size = 19;
+          change.bg(tovu_core::color::Color{0, 0, 1, 1});
+          if (seed == 1) theme.base.gap = 3;
+          if (seed == 3) theme.restyle(style::WidgetKind::Label, change);
+          if (seed == 5) theme.restyle_variant(style::WidgetKind::Button, "primary", change);
+        }
+      }
+      ms += 16;
+      nudging = nudged;
+      scoping = seed % 2 == 0;
+      rng.seed(seed);
+      nudge.seed(seed * 7);
+      plain.frame(ms, build);
+      rng.seed(seed);
+      nudge.seed(seed * 7);
+      kept.frame(ms, build);
+      const auto& a = plain.retained().tree.nodes;
+      const auto& b = kept.retained().tree.nodes;
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].id, b[i].id) << i;
+        EXPECT_TRUE(a[i].style == b[i].style)
+            << "seed " << seed << (nudged ? " nudged" : "") << " node " << i;
+      }
     }
+  }
+}
+
+// While a pass restyles a node, and across a pass left unfinished, the kept frame's node keeps
+// its look.
+TEST(NodeBuilder, TheLookTheKeptFrameReadsStaysPut) {
+  Screen s;
+  auto build = [&](float size) {
+    return [size](Ui& ui) {
+      node(ui, 1).style([&](style::Style st) { return std::move(st.with_font_size(size)); }).show();
+    };
+  };
+  s.frame(0, build(10));
+  s.frame(16, build(10));
+  for (float size : {11.0f, 12.0f, 13.0f}) {
+    // An unfinished pass restyles the node; the next one does again.
+    Ui ui = s.ctx.begin_pass(FrameInput{milliseconds(20), Rect::from_xywh(0, 0, 800, 600), 1, {}});
+    build(size + 100)(ui);
+    EXPECT_EQ(s.node(1).style->font_size, size - 1) << size;
+    s.frame(32, [&](Ui& root) {
+      build(size)(root);
+      EXPECT_EQ(s.node(1).style->font_size, size - 1) << size;
+    });
+    EXPECT_EQ(s.node(1).style->font_size, size);
   }
 }
 
@@ -604,6 +682,35 @@ TEST(NodeBuilder, StyleChangesAndEntrancesMoveAndAskForFrames) {
   ASSERT_TRUE(s.node(2).enter);
   EXPECT_EQ(s.node(2).enter->weight, 1);
   EXPECT_TRUE(out.redraw_now);
+}
+
+// A node that loses its transition drops its motion, so a transition it gets later starts at
+// its first look. The drop is skipped only for a node seen at its place without motion with
+// nothing added to memory since: here a node with the same id added one at another place.
+TEST(NodeBuilder, ANodeThatLostItsTransitionStartsAfresh) {
+  Screen s;
+  style::Transition fade;
+  fade.duration = milliseconds(100);
+  auto build = [&](std::optional<float> opacity, bool twin) {
+    return [=](Ui& ui) {
+      for (bool moving : {false, true}) {
+        if (moving && !twin) continue;
+        node(ui, 1)
+            .style([&](style::Style st) {
+              if (moving || opacity) st.with_opacity(opacity.value_or(1)).with_transition(fade);
+              return st;
+            })
+            .show();
+      }
+    };
+  };
+  s.frame(0, build(std::nullopt, false));
+  s.frame(16, build(std::nullopt, false));
+  s.frame(32, build(std::nullopt, true));
+  s.frame(48, build(std::nullopt, false));
+  const FrameOutput out = s.frame(64, build(0.0f, false));
+  EXPECT_EQ(s.node(1).style->opacity, 0);
+  EXPECT_FALSE(out.redraw_now);
 }
 
 using NodeBuilderDeathTest = ::testing::Test;
