@@ -110,7 +110,7 @@ TEST(Label, KeptTooltipTextActsAsACopiedOne) {
     s.frame(60 + 100 * i, build);
     EXPECT_TRUE(r[i].hovered) << i;
     const frame::Node& n = s.node(r[i].id.value);
-    EXPECT_EQ(n.access.description, text) << i;
+    EXPECT_EQ(n.access->description, text) << i;
     EXPECT_EQ(n.senses, s.node(r[0].id.value).senses) << i;
   }
 }
