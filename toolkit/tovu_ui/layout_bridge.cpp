@@ -270,12 +270,91 @@ NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const
 
 }  // namespace
 
+namespace {
+
+TextMemo::Content content_of(const frame::Node& n) {
+  if (std::holds_alternative<frame::content::Text>(n.content)) return TextMemo::Content::Text;
+  if (std::holds_alternative<frame::content::Editor>(n.content)) return TextMemo::Content::Editor;
+  if (std::holds_alternative<frame::content::Icon>(n.content)) return TextMemo::Content::Icon;
+  return TextMemo::Content::Other;
+}
+
+bool same_rect(Rect a, Rect b) {
+  return layout::same_bits(a.min, b.min) && layout::same_bits(a.max, b.max);
+}
+
+// Node `i` as pushed: inputs written into a default node, linked to its parent, tracks copied.
+void push_node(layout::LayoutTree& tree, const frame::Node& n, bool measured) {
+  std::optional<layout::LayoutKind> parent_kind;
+  layout::NodeId parent = layout::kNone;
+  if (n.parent) {
+    parent = *n.parent;
+    if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
+  }
+  const layout::NodeId id = tree.push_with(
+      parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
+  if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+}
+
+// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
+// and `n` measures as the previous frame's node `i` did. Editors are never taken as unchanged:
+// what their measurement reads is too much to compare.
+bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
+                  bool measured, TextMemo::Content content, const TextMemo& memo,
+                  const frame::RetainedFrame& previous) {
+  static const layout::GridTracks kNoTracks;
+  const layout::Node& k = tree.nodes[i];
+  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
+  if (k.parent != parent || k.measured != measured) return false;
+  const TextMemo::Content before = memo.previous_slots[i].content;
+  if (before != content || content == TextMemo::Content::Editor) return false;
+  if (content == TextMemo::Content::Icon &&
+      !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
+    return false;
+  }
+  std::optional<layout::LayoutKind> parent_kind;
+  if (parent < i) parent_kind = tree.nodes[parent].kind;
+  layout::NodeInputs in;
+  set_node_inputs(in, n, parent_kind);
+  if (!layout::same_inputs(in, k)) return false;
+  return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
+                             tree.tracks_of(static_cast<layout::NodeId>(i)));
+}
+
+// The previous frame's results as this layout's, every text node's slot taking its
+// predecessor's measurements so the next layout can carry them on.
+void hand_back(const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
+  const std::size_t count = memo.slots.size();
+  out.rects.rects = previous.rects.rects;
+  out.rects.content_sizes = previous.rects.content_sizes;
+  out.text_sizes = previous.text_sizes;
+  out.text_layouts.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    TextMemo::Slot& slot = memo.slots[i];
+    std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
+    if (slot.content != TextMemo::Content::Text) {
+      into.reset();
+      continue;
+    }
+    const TextMemo::Slot& p = memo.previous_slots[i];
+    slot.measured = p.measured;
+    slot.count = p.count;
+    slot.laid_out = true;
+    slot.laid_out_width = p.laid_out_width;
+    slot.laid_out_size = p.laid_out_size;
+    // As in the full route: the list often holds this very layout already.
+    const auto& kept = *previous.text_layouts[i];
+    if (!into || &into->data() != &kept.data()) into = kept;
+  }
+}
+
+}  // namespace
+
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out, TextMemo* memo_in, const frame::RetainedFrame* previous) {
   TextMemo unused;
   TextMemo& memo = memo_in ? *memo_in : unused;
-  tree.clear();
   if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
 
   const std::size_t count = frame.nodes.size();
@@ -291,57 +370,70 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   memo.generation = generation;
   if (memo_in) memo.slots.resize(count);
 
+  // While `kept`, the tree holds the previous layout's nodes and every node so far reads as its
+  // predecessor did; the first that doesn't has the tree built afresh.
+  bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
+              tree.nodes.size() == count && previous->tree.nodes.size() == count &&
+              previous->rects.rects.size() == count &&
+              previous->rects.content_sizes.size() == count &&
+              previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
+              layout::same_bits(scale, memo.scale);
+  if (!kept) tree.clear();
+  auto rebuild = [&](std::size_t end) {
+    kept = false;
+    tree.clear();
+    for (std::size_t k = 0; k < end; ++k) {
+      const frame::Node& n = frame.nodes[k];
+      push_node(tree, n, n.parent && content_of(n) != TextMemo::Content::Other);
+    }
+  };
+
   for (std::size_t i = 0; i < count; ++i) {
     const frame::Node& n = frame.nodes[i];
-    std::optional<layout::LayoutKind> parent_kind;
-    layout::NodeId parent = layout::kNone;
-    if (n.parent) {
-      parent = *n.parent;
-      if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
-    }
-    const auto* t = std::get_if<frame::content::Text>(&n.content);
-    const bool measured =
-        n.parent && (t || std::holds_alternative<frame::content::Editor>(n.content) ||
-                     std::holds_alternative<frame::content::Icon>(n.content));
-    const layout::NodeId id = tree.push_with(
-        parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
-    if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+    const TextMemo::Content content = content_of(n);
+    const bool measured = n.parent && content != TextMemo::Content::Other;
+    if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
+    if (!kept) push_node(tree, n, measured);
     if (!memo_in) continue;
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
     slot.previous.reset();
     slot.id = n.id;
-    if (!t) {
-      slot.content =
-          std::holds_alternative<frame::content::Editor>(n.content) ? TextMemo::Content::Editor
-          : std::holds_alternative<frame::content::Icon>(n.content) ? TextMemo::Content::Icon
-                                                                    : TextMemo::Content::Other;
-      continue;
-    }
-    slot.content = TextMemo::Content::Text;
-    slot.wrap = t->wrap;
+    slot.content = content;
+    if (content != TextMemo::Content::Text) continue;
+    const auto& t = std::get<frame::content::Text>(n.content);
+    slot.wrap = t.wrap;
     slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
-    slot.text_size = static_cast<std::uint32_t>(t->text.size());
-    memo.texts += t->text;
+    slot.text_size = static_cast<std::uint32_t>(t.text.size());
+    memo.texts += t.text;
     set_text_key(slot.key, *n.style);
   }
   if (memo_in && previous) {
     // Apart from the loop above, where the key's narrow stores would still be in flight when the
     // comparison reads them back wide. Past 4 GiB of text the kept offsets no longer fit.
     constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
-    const bool kept =
+    const bool records =
         !memo.plain && memo.previous_texts.size() <= kMaxOffset && memo.texts.size() <= kMaxOffset;
     for (std::size_t i = 0; i < count; ++i) {
       TextMemo::Slot& slot = memo.slots[i];
       if (slot.content != TextMemo::Content::Text) continue;
       const auto at = static_cast<NodeIndex>(i);
       const NodeIndex j =
-          kept ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
-                                frame.nodes[i], at, *previous, memo)
-               : same_text_before(frame.nodes[i], at, *previous);
+          records ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
+                                   frame.nodes[i], at, *previous, memo)
+                  : same_text_before(frame.nodes[i], at, *previous);
       if (j != kNoNode) slot.previous = j;
+      // Kept whole only when each text is its predecessor's, laid out there.
+      if (kept && (j != at || !memo.previous_slots[i].laid_out || !previous->text_layouts[i])) {
+        rebuild(count);
+      }
     }
+  }
+  if (kept) {
+    hand_back(*previous, memo, out);
+    memo.reused = true;
+    return;
   }
 
   auto measure = [&](layout::NodeId node, std::optional<float> width) {
@@ -429,6 +521,11 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                               {px(l.rect.max.x + o.x), px(l.rect.max.y + o.y)}};
     out.rects.content_sizes[i] = l.content_size;
   }
+  memo.tree = &tree;
+  memo.tree_stamp = tree.stamp;
+  memo.viewport = viewport;
+  memo.scale = scale;
+  memo.reused = false;
 }
 
 }  // namespace tovu_ui::layout_bridge
