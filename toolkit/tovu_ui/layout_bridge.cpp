@@ -296,9 +296,27 @@ void push_node(layout::LayoutTree& tree, const frame::Node& n, bool measured) {
   if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
 }
 
+bool same_spans(const std::vector<tovu_text::layout::TextSpan>& a,
+                const std::vector<tovu_text::layout::TextSpan>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (!(a[k].range == b[k].range) || !(a[k].style == b[k].style)) return false;
+  }
+  return true;
+}
+
+// Whether the editor lays out as the previous frame's did: what layout_editor reads.
+bool same_editor(const frame::Node& n, const frame::Node& p) {
+  const auto* e = std::get_if<frame::content::Editor>(&p.content);
+  if (!e) return false;
+  const frame::EditorContent& now = std::get<frame::content::Editor>(n.content).editor;
+  const frame::EditorContent& before = e->editor;
+  return now.multiline == before.multiline && now.text == before.text &&
+         same_spans(now.spans, before.spans) && n.style->same_text_layout(*p.style);
+}
+
 // Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
-// and `n` measures as the previous frame's node `i` did. Editors are never taken as unchanged:
-// what their measurement reads is too much to compare.
+// and `n` measures and lays out its content as the previous frame's node `i` did.
 bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
                   bool measured, TextMemo::Content content, const TextMemo& memo,
                   const frame::RetainedFrame& previous) {
@@ -306,10 +324,13 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
   const layout::Node& k = tree.nodes[i];
   const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
   if (k.parent != parent || k.measured != measured) return false;
-  const TextMemo::Content before = memo.previous_slots[i].content;
-  if (before != content || content == TextMemo::Content::Editor) return false;
+  if (memo.previous_slots[i].content != content) return false;
   if (content == TextMemo::Content::Icon &&
       !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
+    return false;
+  }
+  if (content == TextMemo::Content::Editor &&
+      (!previous.text_layouts[i] || !same_editor(n, previous.tree.nodes[i]))) {
     return false;
   }
   std::optional<layout::LayoutKind> parent_kind;
@@ -332,6 +353,11 @@ void hand_back(const frame::RetainedFrame& previous, TextMemo& memo, frame::Laid
   for (std::size_t i = 0; i < count; ++i) {
     TextMemo::Slot& slot = memo.slots[i];
     std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
+    if (slot.content == TextMemo::Content::Editor) {
+      const auto& kept = *previous.text_layouts[i];
+      if (!into || &into->data() != &kept.data()) into = kept;
+      continue;
+    }
     if (slot.content != TextMemo::Content::Text) {
       into.reset();
       continue;

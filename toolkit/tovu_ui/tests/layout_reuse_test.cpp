@@ -97,6 +97,7 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
       case 3: {
         frame::EditorContent e;
         e.text = texts[p.text];
+        e.multiline = p.wrap;
         n.content = frame::content::Editor{std::move(e)};
         break;
       }
@@ -277,12 +278,6 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     const int event = round < 3 ? 0 : pick(32);
     const int index = pick(static_cast<int>(plan.size()));
     Planned& some = plan[static_cast<std::size_t>(index)];
-    // Editors never count as unchanged: they come and go so they don't hold up the rest.
-    if (pick(4) == 0) {
-      for (Planned& p : plan) {
-        if (p.content == 3) p.content = 1;
-      }
-    }
     switch (event) {
       case 0:
       case 1:
@@ -303,7 +298,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         some.wrap = !some.wrap;
         break;
       case 18:
-        some.content = pick(8) == 0 ? 3 : pick(3);  // sometimes an editor, for a while
+        some.content = pick(6) == 0 ? 3 : pick(3);  // sometimes an editor
         break;
       case 19:
         some.ink = 1 - some.ink;  // text colour: a text's layout carries its paint
