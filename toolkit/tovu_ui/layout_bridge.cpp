@@ -335,9 +335,11 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
   }
   std::optional<layout::LayoutKind> parent_kind;
   if (parent < i) parent_kind = tree.nodes[parent].kind;
-  layout::NodeInputs in;
+  // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
+  layout::NodeInputs in{};
   set_node_inputs(in, n, parent_kind);
   if (!layout::same_inputs(in, k)) return false;
+  if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <cstring>
+
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui::layout {
@@ -9,6 +11,9 @@ namespace tovu_ui::layout {
 bool same_inputs(const NodeInputs& a, const NodeInputs& b) {
   // A field added to the inputs must be compared here too.
   static_assert(sizeof(NodeInputs) == 140);
+  // Equal bytes settle it at once. Unequal ones may lie only in padding or in an empty
+  // optional's value, copied from wherever the style had them: then the fields decide.
+  if (std::memcmp(&a, &b, sizeof(NodeInputs)) == 0) return true;
   const GridItem& ga = a.grid_item;
   const GridItem& gb = b.grid_item;
   // Every field is read whatever the outcome: no early exit to mispredict.
