@@ -268,6 +268,39 @@ NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const
   }
 }
 
+// Whether text node `n` is the previous layout's node `i` over again, laid out there: what
+// same_text_kept answering `i` means, read from the kept slot without writing one. The slot
+// records the answer, for when the kept slots become this layout's.
+bool same_text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
+                       const frame::RetainedFrame& previous) {
+  TextMemo::Slot& p = memo.previous_slots[i];
+  if (!p.laid_out || !previous.text_layouts[i]) return false;
+  const auto at = static_cast<NodeIndex>(i);
+  if (memo.plain) {
+    if (same_text_before(n, at, previous) != at) return false;
+  } else {
+    const auto& t = std::get<frame::content::Text>(n.content);
+    // same_as_kept has matched the id and the content kind.
+    if (p.wrap != t.wrap ||
+        std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
+      return false;
+    }
+    TextMemo::TextKey key;
+    set_text_key(key, *n.style);
+    switch (same_text_layout(p.key, key)) {
+      case Verdict::Differs:
+        return false;
+      case Verdict::Same:
+        break;
+      default:
+        if (!previous.tree.nodes[i].style->same_text_layout(*n.style)) return false;
+        break;
+    }
+  }
+  p.previous = at;
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -324,7 +357,8 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
   const layout::Node& k = tree.nodes[i];
   const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
   if (k.parent != parent || k.measured != measured) return false;
-  if (memo.previous_slots[i].content != content) return false;
+  const TextMemo::Slot& before = memo.previous_slots[i];
+  if (before.content != content || before.id != n.id) return false;
   if (content == TextMemo::Content::Icon &&
       !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
     return false;
@@ -344,32 +378,20 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
 }
 
-// The previous frame's results as this layout's, every text node's slot taking its
-// predecessor's measurements so the next layout can carry them on.
-void hand_back(const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
+// The previous frame's results as this layout's, in the lists of `out`.
+void hand_back(const frame::RetainedFrame& previous, const TextMemo& memo, frame::LaidOut& out) {
   const std::size_t count = memo.slots.size();
   out.rects.rects = previous.rects.rects;
   out.rects.content_sizes = previous.rects.content_sizes;
   out.text_sizes = previous.text_sizes;
   out.text_layouts.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    TextMemo::Slot& slot = memo.slots[i];
     std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
-    if (slot.content == TextMemo::Content::Editor) {
-      const auto& kept = *previous.text_layouts[i];
-      if (!into || &into->data() != &kept.data()) into = kept;
-      continue;
-    }
-    if (slot.content != TextMemo::Content::Text) {
+    const TextMemo::Content content = memo.slots[i].content;
+    if (content != TextMemo::Content::Text && content != TextMemo::Content::Editor) {
       into.reset();
       continue;
     }
-    const TextMemo::Slot& p = memo.previous_slots[i];
-    slot.measured = p.measured;
-    slot.count = p.count;
-    slot.laid_out = true;
-    slot.laid_out_width = p.laid_out_width;
-    slot.laid_out_size = p.laid_out_size;
     // As in the full route: the list often holds this very layout already.
     const auto& kept = *previous.text_layouts[i];
     if (!into || &into->data() != &kept.data()) into = kept;
@@ -398,21 +420,40 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   memo.generation = generation;
   if (memo_in) memo.slots.resize(count);
 
-  // While `kept`, the tree holds the previous layout's nodes and every node so far reads as its
-  // predecessor did; the first that doesn't has the tree built afresh.
+  // While `kept`, the tree and the kept slots hold the previous layout's nodes, and every node
+  // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
+  // and the slots before it built afresh, and the layout runs as usual from there.
   bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
+              memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
               tree.nodes.size() == count && previous->tree.nodes.size() == count &&
               previous->rects.rects.size() == count &&
               previous->rects.content_sizes.size() == count &&
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
+  auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
+    TextMemo::Slot& slot = memo.slots[i];
+    slot.count = 0;
+    slot.laid_out = false;
+    slot.previous.reset();
+    slot.id = n.id;
+    slot.content = content;
+    if (content != TextMemo::Content::Text) return;
+    const auto& t = std::get<frame::content::Text>(n.content);
+    slot.wrap = t.wrap;
+    slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
+    slot.text_size = static_cast<std::uint32_t>(t.text.size());
+    memo.texts += t.text;
+    set_text_key(slot.key, *n.style);
+  };
   auto rebuild = [&](std::size_t end) {
     kept = false;
     tree.clear();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
-      push_node(tree, n, n.parent && content_of(n) != TextMemo::Content::Other);
+      const TextMemo::Content content = content_of(n);
+      push_node(tree, n, n.parent && content != TextMemo::Content::Other);
+      fill_slot(k, n, content);
     }
   };
 
@@ -420,22 +461,22 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const frame::Node& n = frame.nodes[i];
     const TextMemo::Content content = content_of(n);
     const bool measured = n.parent && content != TextMemo::Content::Other;
-    if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
-    if (!kept) push_node(tree, n, measured);
-    if (!memo_in) continue;
-    TextMemo::Slot& slot = memo.slots[i];
-    slot.count = 0;
-    slot.laid_out = false;
-    slot.previous.reset();
-    slot.id = n.id;
-    slot.content = content;
-    if (content != TextMemo::Content::Text) continue;
-    const auto& t = std::get<frame::content::Text>(n.content);
-    slot.wrap = t.wrap;
-    slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
-    slot.text_size = static_cast<std::uint32_t>(t.text.size());
-    memo.texts += t.text;
-    set_text_key(slot.key, *n.style);
+    if (kept &&
+        (!same_as_kept(tree, i, n, measured, content, memo, *previous) ||
+         (content == TextMemo::Content::Text && !same_text_as_kept(memo, i, n, *previous)))) {
+      rebuild(i);
+    }
+    if (kept) continue;
+    push_node(tree, n, measured);
+    if (memo_in) fill_slot(i, n, content);
+  }
+  if (kept) {
+    // The kept slots and texts describe this frame as well: they become this layout's.
+    std::swap(memo.slots, memo.previous_slots);
+    std::swap(memo.texts, memo.previous_texts);
+    hand_back(*previous, memo, out);
+    memo.reused = true;
+    return;
   }
   if (memo_in && previous) {
     // Apart from the loop above, where the key's narrow stores would still be in flight when the
@@ -452,16 +493,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                                    frame.nodes[i], at, *previous, memo)
                   : same_text_before(frame.nodes[i], at, *previous);
       if (j != kNoNode) slot.previous = j;
-      // Kept whole only when each text is its predecessor's, laid out there.
-      if (kept && (j != at || !memo.previous_slots[i].laid_out || !previous->text_layouts[i])) {
-        rebuild(count);
-      }
     }
-  }
-  if (kept) {
-    hand_back(*previous, memo, out);
-    memo.reused = true;
-    return;
   }
 
   auto measure = [&](layout::NodeId node, std::optional<float> width) {

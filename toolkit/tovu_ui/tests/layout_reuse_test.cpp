@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_text/collection/bundled.h"
 #include "tovu_ui/layout_bridge.h"
 
@@ -410,6 +411,16 @@ TEST(LayoutReuse, OnlyTheTreeTheLastLayoutLeftIsTrusted) {
   run(plan, tree);
   run(plan, tree);
   EXPECT_TRUE(memo.reused);
+  // Handed back into lists of the right size, nothing is allocated.
+  {
+    const frame::FrameTree same = build(plan);
+    frame::LaidOut into;
+    layout_frame(same, viewport, text, tree, scratch, 1, into, &memo, &*retained);
+    test_support::AllocationCounter count;
+    layout_frame(same, viewport, text, tree, scratch, 1, into, &memo, &*retained);
+    EXPECT_EQ(count.count(), 0u);
+    EXPECT_TRUE(memo.reused);
+  }
 
   // A plain layout of a wider box into the same tree: the tree's inputs are no longer those the
   // retained frame was laid out with, though they match the frame handed in next.
