@@ -241,6 +241,25 @@ Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b)
   return a.family == kNamed || !a.solid ? Verdict::Unsure : Verdict::Same;
 }
 
+// same_text_layout of a kept key against the key `s` would make, without making it.
+Verdict same_text_key(const TextMemo::TextKey& a, const style::ResolvedStyle& s) {
+  const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source);
+  if (!(a.font_size == s.font_size && a.font_weight == s.font_weight &&
+        a.font_style == s.font_style && a.line_height == s.line_height &&
+        a.max_lines == s.max_lines && a.ellipsis == s.ellipsis && a.text_align == s.text_align &&
+        a.opacity == s.text_paint.opacity && a.blend == s.text_paint.blend &&
+        a.solid == (c != nullptr))) {
+    return Verdict::Differs;
+  }
+  constexpr std::uint8_t kNamed = TextMemo::TextKey::kNamedFamily;
+  const std::uint8_t family =
+      s.font_family.is_generic() ? static_cast<std::uint8_t>(s.font_family.generic()) : kNamed;
+  if ((a.family == kNamed) != (family == kNamed)) return Verdict::Differs;
+  if (a.family != kNamed && a.family != family) return Verdict::Differs;
+  if (a.solid && !(a.color == *c)) return Verdict::Differs;
+  return a.family == kNamed || !a.solid ? Verdict::Unsure : Verdict::Same;
+}
+
 // The same as same_text_before from the previous layout's kept slots: the previous frame's node
 // is read only when its key can't decide.
 NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const frame::Node& n,
@@ -285,9 +304,7 @@ bool same_text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
         std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
       return false;
     }
-    TextMemo::TextKey key;
-    set_text_key(key, *n.style);
-    switch (same_text_layout(p.key, key)) {
+    switch (same_text_key(p.key, *n.style)) {
       case Verdict::Differs:
         return false;
       case Verdict::Same:

@@ -151,6 +151,32 @@ bool same_bits(Rect a, Rect b) {
   return same_bits(a.min, b.min) && same_bits(a.max, b.max);
 }
 
+// Text layouts alike in every line and run, their paint included: a text's colour lives there.
+bool same_text_layout(const tovu_text::layout::TextLayout& a,
+                      const tovu_text::layout::TextLayout& b) {
+  if (!same_bits(a.width(), b.width()) || !same_bits(a.height(), b.height()) ||
+      a.lines().size() != b.lines().size() || a.runs().size() != b.runs().size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.lines().size(); ++k) {
+    const auto& x = a.lines()[k];
+    const auto& y = b.lines()[k];
+    if (!(x.range == y.range) || !same_bits(x.x, y.x) || !same_bits(x.top, y.top) ||
+        !same_bits(x.baseline, y.baseline) || !same_bits(x.width, y.width)) {
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < a.runs().size(); ++k) {
+    const auto& x = a.runs()[k];
+    const auto& y = b.runs()[k];
+    if (!(x.paint == y.paint) || !(x.range == y.range) || x.glyphs.size() != y.glyphs.size() ||
+        !same_bits(x.size, y.size) || !same_bits(x.x, y.x) || !same_bits(x.width, y.width)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The handed-on results of the reusing route against a full layout's, bit for bit.
 void expect_same_bits(const frame::RetainedFrame& got, const frame::LaidOut& want, int round) {
   const std::size_t count = want.rects.rects.size();
@@ -167,10 +193,7 @@ void expect_same_bits(const frame::RetainedFrame& got, const frame::LaidOut& wan
     const auto& b = want.text_layouts[i];
     ASSERT_EQ(a.has_value(), b.has_value()) << round << " node " << i;
     if (!a) continue;
-    ASSERT_TRUE(same_bits(a->width(), b->width())) << round << " node " << i;
-    ASSERT_TRUE(same_bits(a->height(), b->height())) << round << " node " << i;
-    ASSERT_EQ(a->lines().size(), b->lines().size()) << round << " node " << i;
-    ASSERT_EQ(a->runs().size(), b->runs().size()) << round << " node " << i;
+    ASSERT_TRUE(same_text_layout(*a, *b)) << round << " node " << i;
   }
 }
 
