@@ -318,10 +318,6 @@ bool same_text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 TextMemo::Content content_of(const frame::Node& n) {
   if (std::holds_alternative<frame::content::Text>(n.content)) return TextMemo::Content::Text;
   if (std::holds_alternative<frame::content::Editor>(n.content)) return TextMemo::Content::Editor;
@@ -333,7 +329,8 @@ bool same_rect(Rect a, Rect b) {
   return layout::same_bits(a.min, b.min) && layout::same_bits(a.max, b.max);
 }
 
-// Node `i` as pushed: inputs written into a default node, linked to its parent, tracks copied.
+// `n` as the tree's next node: inputs written into a default node, linked to its parent, tracks
+// copied.
 void push_node(layout::LayoutTree& tree, const frame::Node& n, bool measured) {
   std::optional<layout::LayoutKind> parent_kind;
   layout::NodeId parent = layout::kNone;
