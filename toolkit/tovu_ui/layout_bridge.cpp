@@ -287,35 +287,51 @@ NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const
   }
 }
 
-// Whether text node `n` is the previous layout's node `i` over again, laid out there: what
-// same_text_kept answering `i` means, read from the kept slot without writing one. The slot
-// records the answer, for when the kept slots become this layout's.
-bool same_text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
-                       const frame::RetainedFrame& previous) {
+// The text style fields that place glyphs: same_text_layout without the paint.
+bool same_text_geometry(const style::ResolvedStyle& a, const style::ResolvedStyle& b) {
+  return a.font_family == b.font_family && a.font_size == b.font_size &&
+         a.font_weight == b.font_weight && a.font_style == b.font_style &&
+         a.line_height == b.line_height && a.max_lines == b.max_lines && a.ellipsis == b.ellipsis &&
+         a.text_align == b.text_align;
+}
+
+enum class KeptText : std::uint8_t { No, Same, Repaint };
+
+// Whether text node `n` is the previous layout's node `i` over again, laid out there (Same:
+// what same_text_kept answering `i` means), or the same text placed alike in another paint
+// (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
+// without writing one, but for the answer, for when the kept slots become this layout's.
+KeptText text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
+                      const frame::RetainedFrame& previous) {
   TextMemo::Slot& p = memo.previous_slots[i];
-  if (!p.laid_out || !previous.text_layouts[i]) return false;
+  if (!p.laid_out || !previous.text_layouts[i]) return KeptText::No;
   const auto at = static_cast<NodeIndex>(i);
+  const auto& t = std::get<frame::content::Text>(n.content);
+  const frame::Node& before = previous.tree.nodes[i];
   if (memo.plain) {
-    if (same_text_before(n, at, previous) != at) return false;
+    if (same_text_before(n, at, previous) == at) {
+      p.previous = at;
+      return KeptText::Same;
+    }
   } else {
-    const auto& t = std::get<frame::content::Text>(n.content);
     // same_as_kept has matched the id and the content kind.
     if (p.wrap != t.wrap ||
         std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
-      return false;
+      return KeptText::No;
     }
-    switch (same_text_key(p.key, *n.style)) {
-      case Verdict::Differs:
-        return false;
-      case Verdict::Same:
-        break;
-      default:
-        if (!previous.tree.nodes[i].style->same_text_layout(*n.style)) return false;
-        break;
+    const Verdict v = same_text_key(p.key, *n.style);
+    if (v == Verdict::Same || (v == Verdict::Unsure && before.style->same_text_layout(*n.style))) {
+      p.previous = at;
+      return KeptText::Same;
     }
   }
-  p.previous = at;
-  return true;
+  const auto* bt = std::get_if<frame::content::Text>(&before.content);
+  if (!bt || bt->wrap != t.wrap || bt->text != t.text ||
+      !same_text_geometry(*before.style, *n.style)) {
+    return KeptText::No;
+  }
+  p.previous.reset();
+  return KeptText::Repaint;
 }
 
 TextMemo::Content content_of(const frame::Node& n) {
@@ -392,8 +408,10 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
 }
 
-// The previous frame's results as this layout's, in the lists of `out`.
-void hand_back(const frame::RetainedFrame& previous, const TextMemo& memo, frame::LaidOut& out) {
+// The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
+// laid out again at their kept width, their slots taking the new key.
+void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
+               const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
   const std::size_t count = memo.slots.size();
   out.rects.rects = previous.rects.rects;
   out.rects.content_sizes = previous.rects.content_sizes;
@@ -409,6 +427,16 @@ void hand_back(const frame::RetainedFrame& previous, const TextMemo& memo, frame
     // As in the full route: the list often holds this very layout already.
     const auto& kept = *previous.text_layouts[i];
     if (!into || &into->data() != &kept.data()) into = kept;
+  }
+  for (const std::uint32_t i : memo.repainted) {
+    const frame::Node& n = frame.nodes[i];
+    const auto& t = std::get<frame::content::Text>(n.content);
+    TextMemo::Slot& slot = memo.slots[i];
+    set_text_key(slot.key, *n.style);
+    out.text_layouts[i] =
+        text.layout(t.text, n.style->text_style(), text_options(*n.style, t, slot.laid_out_width));
+    slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
+    out.text_sizes[i] = slot.laid_out_size;
   }
 }
 
@@ -445,6 +473,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
+  memo.repainted.clear();
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
@@ -462,6 +491,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;
+    memo.repainted.clear();
     tree.clear();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
@@ -475,10 +505,14 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const frame::Node& n = frame.nodes[i];
     const TextMemo::Content content = content_of(n);
     const bool measured = n.parent && content != TextMemo::Content::Other;
-    if (kept &&
-        (!same_as_kept(tree, i, n, measured, content, memo, *previous) ||
-         (content == TextMemo::Content::Text && !same_text_as_kept(memo, i, n, *previous)))) {
-      rebuild(i);
+    if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
+    if (kept && content == TextMemo::Content::Text) {
+      const KeptText k = text_as_kept(memo, i, n, *previous);
+      if (k == KeptText::No) {
+        rebuild(i);
+      } else if (k == KeptText::Repaint) {
+        memo.repainted.push_back(static_cast<std::uint32_t>(i));
+      }
     }
     if (kept) continue;
     push_node(tree, n, measured);
@@ -488,7 +522,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     // The kept slots and texts describe this frame as well: they become this layout's.
     std::swap(memo.slots, memo.previous_slots);
     std::swap(memo.texts, memo.previous_texts);
-    hand_back(*previous, memo, out);
+    hand_back(frame, text, *previous, memo, out);
     memo.reused = true;
     return;
   }

@@ -90,6 +90,8 @@ struct TextMemo {
   Rect viewport;
   float scale = 0;
   bool reused = false;  // the last layout was the previous frame's, handed back
+  // Text nodes of a handed-back layout whose paint alone changed: laid out again in place.
+  std::vector<std::uint32_t> repainted;
 };
 
 // The same, measuring through `memo` when given. `previous` must be the frame the memo's last

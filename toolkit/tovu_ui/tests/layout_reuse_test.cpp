@@ -296,7 +296,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   for (int k = 0; k < 30; ++k) plan.push_back(random_node(pick(k + 1) - 1));
   Rect viewport = Rect::from_xywh(0, 0, 400, 300);
   float scale = 1;
-  int reused = 0, laid_out = 0;
+  int reused = 0, laid_out = 0, repainted = 0;
   for (int round = 0; round < 2000; ++round) {
     // Mostly one small change, often none at all, sometimes one that layout doesn't read.
     const int event = round < 3 ? 0 : pick(32);
@@ -325,6 +325,8 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         some.content = pick(6) == 0 ? 3 : pick(3);  // sometimes an editor
         break;
       case 19:
+      case 25:
+      case 26:
         some.ink = 1 - some.ink;  // text colour: a text's layout carries its paint
         break;
       case 20:
@@ -387,6 +389,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
                  retained ? &*retained : nullptr);
     (memo.reused ? reused : laid_out) += 1;
+    if (memo.reused && !memo.repainted.empty()) ++repainted;
     frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
                                     .with_text_layouts(std::move(out.text_layouts));
     next.text_sizes = std::move(out.text_sizes);
@@ -406,6 +409,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   // Both routes came up often.
   EXPECT_GT(reused, 400) << laid_out;
   EXPECT_GT(laid_out, 400) << reused;
+  EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
 }
 
 // The tree handed in must be the one the memo's last layout wrote: another layout into it in
