@@ -301,13 +301,14 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
 // what same_text_kept answering `i` means), or the same text placed alike in another paint
 // (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
 // without writing one, but for the answer, for when the kept slots become this layout's.
-KeptText text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
-                      const frame::RetainedFrame& previous) {
+// Inline: called once per text node on every unchanged frame.
+[[gnu::always_inline]] inline KeptText text_as_kept(TextMemo& memo, std::size_t i,
+                                                    const frame::Node& n,
+                                                    const frame::RetainedFrame& previous) {
   TextMemo::Slot& p = memo.previous_slots[i];
   if (!p.laid_out || !previous.text_layouts[i]) return KeptText::No;
   const auto at = static_cast<NodeIndex>(i);
   const auto& t = std::get<frame::content::Text>(n.content);
-  const frame::Node& before = previous.tree.nodes[i];
   if (memo.plain) {
     if (same_text_before(n, at, previous) == at) {
       p.previous = at;
@@ -320,11 +321,13 @@ KeptText text_as_kept(TextMemo& memo, std::size_t i, const frame::Node& n,
       return KeptText::No;
     }
     const Verdict v = same_text_key(p.key, *n.style);
-    if (v == Verdict::Same || (v == Verdict::Unsure && before.style->same_text_layout(*n.style))) {
+    if (v == Verdict::Same ||
+        (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
       p.previous = at;
       return KeptText::Same;
     }
   }
+  const frame::Node& before = previous.tree.nodes[i];
   const auto* bt = std::get_if<frame::content::Text>(&before.content);
   if (!bt || bt->wrap != t.wrap || bt->text != t.text ||
       !same_text_geometry(*before.style, *n.style)) {
