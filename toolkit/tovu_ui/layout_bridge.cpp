@@ -312,6 +312,7 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
   if (memo.plain) {
     if (same_text_before(n, at, previous) == at) {
       p.previous = at;
+      p.repaint = false;
       return KeptText::Same;
     }
   } else {
@@ -324,6 +325,7 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
     if (v == Verdict::Same ||
         (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
       p.previous = at;
+      p.repaint = false;
       return KeptText::Same;
     }
   }
@@ -334,6 +336,7 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
     return KeptText::No;
   }
   p.previous.reset();
+  p.repaint = true;
   return KeptText::Repaint;
 }
 
@@ -422,24 +425,25 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
   out.text_layouts.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
-    const TextMemo::Content content = memo.slots[i].content;
-    if (content != TextMemo::Content::Text && content != TextMemo::Content::Editor) {
+    TextMemo::Slot& slot = memo.slots[i];
+    if (slot.content != TextMemo::Content::Text && slot.content != TextMemo::Content::Editor) {
       into.reset();
+      continue;
+    }
+    if (slot.content == TextMemo::Content::Text && slot.repaint) {
+      slot.repaint = false;
+      const frame::Node& n = frame.nodes[i];
+      const auto& t = std::get<frame::content::Text>(n.content);
+      set_text_key(slot.key, *n.style);
+      into = text.layout(t.text, n.style->text_style(),
+                         text_options(*n.style, t, slot.laid_out_width));
+      slot.laid_out_size = {into->width(), into->height()};
+      out.text_sizes[i] = slot.laid_out_size;
       continue;
     }
     // As in the full route: the list often holds this very layout already.
     const auto& kept = *previous.text_layouts[i];
     if (!into || &into->data() != &kept.data()) into = kept;
-  }
-  for (const std::uint32_t i : memo.repainted) {
-    const frame::Node& n = frame.nodes[i];
-    const auto& t = std::get<frame::content::Text>(n.content);
-    TextMemo::Slot& slot = memo.slots[i];
-    set_text_key(slot.key, *n.style);
-    out.text_layouts[i] =
-        text.layout(t.text, n.style->text_style(), text_options(*n.style, t, slot.laid_out_width));
-    slot.laid_out_size = {out.text_layouts[i]->width(), out.text_layouts[i]->height()};
-    out.text_sizes[i] = slot.laid_out_size;
   }
 }
 
@@ -476,7 +480,6 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
-  memo.repainted.clear();
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
@@ -494,7 +497,6 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;
-    memo.repainted.clear();
     tree.clear();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
@@ -510,12 +512,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const bool measured = n.parent && content != TextMemo::Content::Other;
     if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
     if (kept && content == TextMemo::Content::Text) {
-      const KeptText k = text_as_kept(memo, i, n, *previous);
-      if (k == KeptText::No) {
-        rebuild(i);
-      } else if (k == KeptText::Repaint) {
-        memo.repainted.push_back(static_cast<std::uint32_t>(i));
-      }
+      if (text_as_kept(memo, i, n, *previous) == KeptText::No) rebuild(i);
     }
     if (kept) continue;
     push_node(tree, n, measured);

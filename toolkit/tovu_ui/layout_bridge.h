@@ -64,6 +64,8 @@ struct TextMemo {
     bool laid_out = false;
     Content content = Content::Other;
     bool wrap = false;  // of a text node
+    // Of a handed-back layout: the text's paint alone changed, so it is laid out again in place.
+    bool repaint = false;
     float laid_out_width = 0;
     Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
@@ -90,8 +92,6 @@ struct TextMemo {
   Rect viewport;
   float scale = 0;
   bool reused = false;  // the last layout was the previous frame's, handed back
-  // Text nodes of a handed-back layout whose paint alone changed: laid out again in place.
-  std::vector<std::uint32_t> repainted;
 };
 
 // The same, measuring through `memo` when given. `previous` must be the frame the memo's last
