@@ -1,7 +1,8 @@
 // Laying out a launcher-like frame of 2,000 nodes (200 table rows, each a flex row holding a grid
 // of text cells) through the bridge. Warm: the same tree again with a warm text cache and the
 // layout tree's storage reused. Cold: a fresh text context and layout tree, so every cell is
-// shaped and every list grown again.
+// shaped and every list grown again. Unchanged: the same frame through the memo beside the frame
+// its last layout made, which hands that layout back without running the passes.
 #include <fmt/core.h>
 
 #include <string>
@@ -10,9 +11,12 @@
 #include "bench_report.h"
 #include "tovu_ui/layout_bridge.h"
 
-int main() {
-  using namespace tovu_ui;
-  using layout::Size;
+namespace {
+
+using namespace tovu_ui;
+using layout::Size;
+
+frame::FrameTree build() {
   frame::FrameTree tree;
 
   auto add = [&](frame::Node n, std::optional<NodeIndex> parent) {
@@ -60,6 +64,13 @@ int main() {
       add(std::move(cell), grid_id);
     }
   }
+  return tree;
+}
+
+}  // namespace
+
+int main() {
+  const frame::FrameTree tree = build();
 
   const Rect viewport = Rect::from_xywh(0, 0, 1100, 720);
   auto text = tovu_text::TextContext::create();
@@ -91,5 +102,29 @@ int main() {
   fmt::print(
       "  layout_frame: {} heap allocations per warm re-layout (into the last frame's lists)\n",
       warm_allocations);
+
+  // Unchanged: the same frame again with the memo and the frame the last layout made, as a
+  // window lays out a frame where nothing moved; against the warm full layout above.
+  layout_bridge::TextMemo memo;
+  frame::LaidOut first;
+  layout_bridge::layout_frame(tree, viewport, text, layout_tree, scratch, 1, first, &memo, nullptr);
+  frame::RetainedFrame previous = frame::RetainedFrame::make(build(), std::move(first.rects))
+                                      .with_text_layouts(std::move(first.text_layouts));
+  previous.text_sizes = std::move(first.text_sizes);
+  frame::LaidOut again;
+  auto unchanged = [&] {
+    layout_bridge::layout_frame(tree, viewport, text, layout_tree, scratch, 1, again, &memo,
+                                &previous);
+    sink += again.rects.rects.size();
+  };
+  unchanged();
+  const long start = bench::heap_allocations.load();
+  unchanged();
+  const long unchanged_allocations = bench::heap_allocations.load() - start;
+  const double kept = bench::seconds_per_call(unchanged) * 1e6;
+  bench::report(fmt::format("layout_frame_{}_nodes_unchanged_vs_warm", tree.nodes.size()), kept,
+                ours, "us");
+  fmt::print("  layout_frame: {} heap allocations per unchanged frame (handed back: {})\n",
+             unchanged_allocations, memo.reused);
   return sink > 0 ? 0 : 1;
 }

@@ -241,6 +241,25 @@ Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b)
   return a.family == kNamed || !a.solid ? Verdict::Unsure : Verdict::Same;
 }
 
+// same_text_layout of a kept key against the key `s` would make, without making it.
+Verdict same_text_key(const TextMemo::TextKey& a, const style::ResolvedStyle& s) {
+  const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source);
+  if (!(a.font_size == s.font_size && a.font_weight == s.font_weight &&
+        a.font_style == s.font_style && a.line_height == s.line_height &&
+        a.max_lines == s.max_lines && a.ellipsis == s.ellipsis && a.text_align == s.text_align &&
+        a.opacity == s.text_paint.opacity && a.blend == s.text_paint.blend &&
+        a.solid == (c != nullptr))) {
+    return Verdict::Differs;
+  }
+  constexpr std::uint8_t kNamed = TextMemo::TextKey::kNamedFamily;
+  const std::uint8_t family =
+      s.font_family.is_generic() ? static_cast<std::uint8_t>(s.font_family.generic()) : kNamed;
+  if ((a.family == kNamed) != (family == kNamed)) return Verdict::Differs;
+  if (a.family != kNamed && a.family != family) return Verdict::Differs;
+  if (a.solid && !(a.color == *c)) return Verdict::Differs;
+  return a.family == kNamed || !a.solid ? Verdict::Unsure : Verdict::Same;
+}
+
 // The same as same_text_before from the previous layout's kept slots: the previous frame's node
 // is read only when its key can't decide.
 NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const frame::Node& n,
@@ -268,6 +287,166 @@ NodeIndex same_text_kept(const TextMemo::Slot& now, std::string_view text, const
   }
 }
 
+// The text style fields that place glyphs: same_text_layout without the paint.
+bool same_text_geometry(const style::ResolvedStyle& a, const style::ResolvedStyle& b) {
+  return a.font_family == b.font_family && a.font_size == b.font_size &&
+         a.font_weight == b.font_weight && a.font_style == b.font_style &&
+         a.line_height == b.line_height && a.max_lines == b.max_lines && a.ellipsis == b.ellipsis &&
+         a.text_align == b.text_align;
+}
+
+enum class KeptText : std::uint8_t { No, Same, Repaint };
+
+// Whether text node `n` is the previous layout's node `i` over again, laid out there (Same:
+// what same_text_kept answering `i` means), or the same text placed alike in another paint
+// (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
+// without writing one, but for the answer, for when the kept slots become this layout's.
+// Inline: called once per text node on every unchanged frame.
+[[gnu::always_inline]] inline KeptText text_as_kept(TextMemo& memo, std::size_t i,
+                                                    const frame::Node& n,
+                                                    const frame::RetainedFrame& previous) {
+  TextMemo::Slot& p = memo.previous_slots[i];
+  if (!p.laid_out || !previous.text_layouts[i]) return KeptText::No;
+  const auto at = static_cast<NodeIndex>(i);
+  const auto& t = std::get<frame::content::Text>(n.content);
+  if (memo.plain) {
+    if (same_text_before(n, at, previous) == at) {
+      p.previous = at;
+      p.repaint = false;
+      return KeptText::Same;
+    }
+  } else {
+    // same_as_kept has matched the id and the content kind.
+    if (p.wrap != t.wrap ||
+        std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
+      return KeptText::No;
+    }
+    const Verdict v = same_text_key(p.key, *n.style);
+    if (v == Verdict::Same ||
+        (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
+      p.previous = at;
+      p.repaint = false;
+      return KeptText::Same;
+    }
+  }
+  const frame::Node& before = previous.tree.nodes[i];
+  const auto* bt = std::get_if<frame::content::Text>(&before.content);
+  if (!bt || bt->wrap != t.wrap || bt->text != t.text ||
+      !same_text_geometry(*before.style, *n.style)) {
+    return KeptText::No;
+  }
+  p.previous.reset();
+  p.repaint = true;
+  return KeptText::Repaint;
+}
+
+TextMemo::Content content_of(const frame::Node& n) {
+  if (std::holds_alternative<frame::content::Text>(n.content)) return TextMemo::Content::Text;
+  if (std::holds_alternative<frame::content::Editor>(n.content)) return TextMemo::Content::Editor;
+  if (std::holds_alternative<frame::content::Icon>(n.content)) return TextMemo::Content::Icon;
+  return TextMemo::Content::Other;
+}
+
+bool same_rect(Rect a, Rect b) {
+  return layout::same_bits(a.min, b.min) && layout::same_bits(a.max, b.max);
+}
+
+// `n` as the tree's next node: inputs written into a default node, linked to its parent, tracks
+// copied.
+void push_node(layout::LayoutTree& tree, const frame::Node& n, bool measured) {
+  std::optional<layout::LayoutKind> parent_kind;
+  layout::NodeId parent = layout::kNone;
+  if (n.parent) {
+    parent = *n.parent;
+    if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
+  }
+  const layout::NodeId id = tree.push_with(
+      parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
+  if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
+}
+
+bool same_spans(const std::vector<tovu_text::layout::TextSpan>& a,
+                const std::vector<tovu_text::layout::TextSpan>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (!(a[k].range == b[k].range) || !(a[k].style == b[k].style)) return false;
+  }
+  return true;
+}
+
+// Whether the editor lays out as the previous frame's did: what layout_editor reads.
+bool same_editor(const frame::Node& n, const frame::Node& p) {
+  const auto* e = std::get_if<frame::content::Editor>(&p.content);
+  if (!e) return false;
+  const frame::EditorContent& now = std::get<frame::content::Editor>(n.content).editor;
+  const frame::EditorContent& before = e->editor;
+  return now.multiline == before.multiline && now.text == before.text &&
+         same_spans(now.spans, before.spans) && n.style->same_text_layout(*p.style);
+}
+
+// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
+// and `n` measures and lays out its content as the previous frame's node `i` did.
+bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
+                  bool measured, TextMemo::Content content, const TextMemo& memo,
+                  const frame::RetainedFrame& previous) {
+  static const layout::GridTracks kNoTracks;
+  const layout::Node& k = tree.nodes[i];
+  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
+  if (k.parent != parent || k.measured != measured) return false;
+  const TextMemo::Slot& before = memo.previous_slots[i];
+  if (before.content != content || before.id != n.id) return false;
+  if (content == TextMemo::Content::Icon &&
+      !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
+    return false;
+  }
+  if (content == TextMemo::Content::Editor &&
+      (!previous.text_layouts[i] || !same_editor(n, previous.tree.nodes[i]))) {
+    return false;
+  }
+  std::optional<layout::LayoutKind> parent_kind;
+  if (parent < i) parent_kind = tree.nodes[parent].kind;
+  // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
+  layout::NodeInputs in{};
+  set_node_inputs(in, n, parent_kind);
+  if (!layout::same_inputs(in, k)) return false;
+  if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
+  return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
+                             tree.tracks_of(static_cast<layout::NodeId>(i)));
+}
+
+// The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
+// laid out again at their kept width, their slots taking the new key.
+void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
+               const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
+  const std::size_t count = memo.slots.size();
+  out.rects.rects = previous.rects.rects;
+  out.rects.content_sizes = previous.rects.content_sizes;
+  out.text_sizes = previous.text_sizes;
+  out.text_layouts.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
+    TextMemo::Slot& slot = memo.slots[i];
+    if (slot.content != TextMemo::Content::Text && slot.content != TextMemo::Content::Editor) {
+      into.reset();
+      continue;
+    }
+    if (slot.content == TextMemo::Content::Text && slot.repaint) {
+      slot.repaint = false;
+      const frame::Node& n = frame.nodes[i];
+      const auto& t = std::get<frame::content::Text>(n.content);
+      set_text_key(slot.key, *n.style);
+      into = text.layout(t.text, n.style->text_style(),
+                         text_options(*n.style, t, slot.laid_out_width));
+      slot.laid_out_size = {into->width(), into->height()};
+      out.text_sizes[i] = slot.laid_out_size;
+      continue;
+    }
+    // As in the full route: the list often holds this very layout already.
+    const auto& kept = *previous.text_layouts[i];
+    if (!into || &into->data() != &kept.data()) into = kept;
+  }
+}
+
 }  // namespace
 
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
@@ -275,7 +454,6 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                   frame::LaidOut& out, TextMemo* memo_in, const frame::RetainedFrame* previous) {
   TextMemo unused;
   TextMemo& memo = memo_in ? *memo_in : unused;
-  tree.clear();
   if (frame.nodes.empty()) stop_program("a frame tree always holds its root node");
 
   const std::size_t count = frame.nodes.size();
@@ -291,55 +469,77 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   memo.generation = generation;
   if (memo_in) memo.slots.resize(count);
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const frame::Node& n = frame.nodes[i];
-    std::optional<layout::LayoutKind> parent_kind;
-    layout::NodeId parent = layout::kNone;
-    if (n.parent) {
-      parent = *n.parent;
-      if (parent < tree.nodes.size()) parent_kind = tree.nodes[parent].kind;
-    }
-    const auto* t = std::get_if<frame::content::Text>(&n.content);
-    const bool measured =
-        n.parent && (t || std::holds_alternative<frame::content::Editor>(n.content) ||
-                     std::holds_alternative<frame::content::Icon>(n.content));
-    const layout::NodeId id = tree.push_with(
-        parent, measured, [&](layout::NodeInputs& in) { set_node_inputs(in, n, parent_kind); });
-    if (n.grid_tracks) tree.set_tracks(id, *n.grid_tracks);
-    if (!memo_in) continue;
+  // While `kept`, the tree and the kept slots hold the previous layout's nodes, and every node
+  // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
+  // and the slots before it built afresh, and the layout runs as usual from there.
+  bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
+              memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
+              tree.nodes.size() == count && previous->tree.nodes.size() == count &&
+              previous->rects.rects.size() == count &&
+              previous->rects.content_sizes.size() == count &&
+              previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
+              layout::same_bits(scale, memo.scale);
+  if (!kept) tree.clear();
+  auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
     slot.previous.reset();
     slot.id = n.id;
-    if (!t) {
-      slot.content =
-          std::holds_alternative<frame::content::Editor>(n.content) ? TextMemo::Content::Editor
-          : std::holds_alternative<frame::content::Icon>(n.content) ? TextMemo::Content::Icon
-                                                                    : TextMemo::Content::Other;
-      continue;
-    }
-    slot.content = TextMemo::Content::Text;
-    slot.wrap = t->wrap;
+    slot.content = content;
+    if (content != TextMemo::Content::Text) return;
+    const auto& t = std::get<frame::content::Text>(n.content);
+    slot.wrap = t.wrap;
     slot.text_start = static_cast<std::uint32_t>(memo.texts.size());
-    slot.text_size = static_cast<std::uint32_t>(t->text.size());
-    memo.texts += t->text;
+    slot.text_size = static_cast<std::uint32_t>(t.text.size());
+    memo.texts += t.text;
     set_text_key(slot.key, *n.style);
+  };
+  auto rebuild = [&](std::size_t end) {
+    kept = false;
+    tree.clear();
+    for (std::size_t k = 0; k < end; ++k) {
+      const frame::Node& n = frame.nodes[k];
+      const TextMemo::Content content = content_of(n);
+      push_node(tree, n, n.parent && content != TextMemo::Content::Other);
+      fill_slot(k, n, content);
+    }
+  };
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const frame::Node& n = frame.nodes[i];
+    const TextMemo::Content content = content_of(n);
+    const bool measured = n.parent && content != TextMemo::Content::Other;
+    if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
+    if (kept && content == TextMemo::Content::Text) {
+      if (text_as_kept(memo, i, n, *previous) == KeptText::No) rebuild(i);
+    }
+    if (kept) continue;
+    push_node(tree, n, measured);
+    if (memo_in) fill_slot(i, n, content);
+  }
+  if (kept) {
+    // The kept slots and texts describe this frame as well: they become this layout's.
+    std::swap(memo.slots, memo.previous_slots);
+    std::swap(memo.texts, memo.previous_texts);
+    hand_back(frame, text, *previous, memo, out);
+    memo.reused = true;
+    return;
   }
   if (memo_in && previous) {
     // Apart from the loop above, where the key's narrow stores would still be in flight when the
     // comparison reads them back wide. Past 4 GiB of text the kept offsets no longer fit.
     constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
-    const bool kept =
+    const bool records =
         !memo.plain && memo.previous_texts.size() <= kMaxOffset && memo.texts.size() <= kMaxOffset;
     for (std::size_t i = 0; i < count; ++i) {
       TextMemo::Slot& slot = memo.slots[i];
       if (slot.content != TextMemo::Content::Text) continue;
       const auto at = static_cast<NodeIndex>(i);
       const NodeIndex j =
-          kept ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
-                                frame.nodes[i], at, *previous, memo)
-               : same_text_before(frame.nodes[i], at, *previous);
+          records ? same_text_kept(slot, {memo.texts.data() + slot.text_start, slot.text_size},
+                                   frame.nodes[i], at, *previous, memo)
+                  : same_text_before(frame.nodes[i], at, *previous);
       if (j != kNoNode) slot.previous = j;
     }
   }
@@ -429,6 +629,11 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                               {px(l.rect.max.x + o.x), px(l.rect.max.y + o.y)}};
     out.rects.content_sizes[i] = l.content_size;
   }
+  memo.tree = &tree;
+  memo.tree_stamp = tree.stamp;
+  memo.viewport = viewport;
+  memo.scale = scale;
+  memo.reused = false;
 }
 
 }  // namespace tovu_ui::layout_bridge

@@ -64,6 +64,8 @@ struct TextMemo {
     bool laid_out = false;
     Content content = Content::Other;
     bool wrap = false;  // of a text node
+    // Of a handed-back layout: the text's paint alone changed, so it is laid out again in place.
+    bool repaint = false;
     float laid_out_width = 0;
     Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
@@ -82,10 +84,19 @@ struct TextMemo {
   // Every text node is checked against the previous frame's node itself: what the kept records
   // are tested against.
   bool plain = false;
+  // The tree the last layout wrote and its stamp then, with that layout's viewport and scale.
+  // When every node reads as it did there (inputs, links, tracks and what a measurement reads),
+  // the previous frame's results are handed back without running the passes.
+  const layout::LayoutTree* tree = nullptr;
+  std::uint64_t tree_stamp = 0;
+  Rect viewport;
+  float scale = 0;
+  bool reused = false;  // the last layout was the previous frame's, handed back
 };
 
 // The same, measuring through `memo` when given. `previous` must be the frame the memo's last
-// layout made (its tree and text layouts); without it nothing carries over.
+// layout made (its tree, rectangles and text layouts); without it nothing carries over. Between
+// the two layouts `tree` is left as that layout left it.
 void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextContext& text,
                   layout::LayoutTree& tree, layout::PassScratch& scratch, float scale,
                   frame::LaidOut& out, TextMemo* memo, const frame::RetainedFrame* previous);

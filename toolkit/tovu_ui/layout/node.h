@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -94,6 +95,23 @@ struct NodeInputs {
   Distribute justify_content = Distribute::Start;
   Distribute align_content = Distribute::Start;
 };
+
+// Bit for bit: a -0 where 0 was can carry a sign into a rectangle, and NaN never equals itself.
+inline bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool same_bits(const std::optional<float>& a, const std::optional<float>& b) {
+  return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+inline bool same_bits(Size a, Size b) {
+  return a.kind == b.kind && same_bits(a.value, b.value);
+}
+inline bool same_bits(Vec2 a, Vec2 b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y);
+}
+// Whether a layout of `a` gives what one of `b` gives: every field the passes read, floats bit
+// for bit.
+bool same_inputs(const NodeInputs& a, const NodeInputs& b);
 
 struct Node : NodeInputs {
   // Links, written by the tree.

@@ -2,9 +2,56 @@
 
 #include <fmt/core.h>
 
+#include <cstring>
+
 #include "tovu_ui/stop.h"
 
 namespace tovu_ui::layout {
+
+bool same_inputs(const NodeInputs& a, const NodeInputs& b) {
+  // A field added to the inputs must be compared here too.
+  static_assert(sizeof(NodeInputs) == 140);
+  // Equal bytes settle it at once. Unequal ones may lie only in padding or in an empty
+  // optional's value, copied from wherever the style had them: then the fields decide.
+  if (std::memcmp(&a, &b, sizeof(NodeInputs)) == 0) return true;
+  const GridItem& ga = a.grid_item;
+  const GridItem& gb = b.grid_item;
+  // Every field is read whatever the outcome: no early exit to mispredict.
+  bool same = same_bits(a.min_width, b.min_width) & same_bits(a.max_width, b.max_width) &
+              same_bits(a.min_height, b.min_height) & same_bits(a.max_height, b.max_height) &
+              same_bits(a.aspect_ratio, b.aspect_ratio);
+  same &= same_bits(a.width, b.width) & same_bits(a.height, b.height);
+  same &= (ga.column == gb.column) & (ga.row == gb.row) & (ga.column_span == gb.column_span) &
+          (ga.row_span == gb.row_span);
+  same &= (a.absolute == b.absolute) & (a.anchor == b.anchor) & same_bits(a.offset, b.offset);
+  same &= same_bits(a.inset.top, b.inset.top) & same_bits(a.inset.right, b.inset.right) &
+          same_bits(a.inset.bottom, b.inset.bottom) & same_bits(a.inset.left, b.inset.left);
+  same &= same_bits(a.margin.top, b.margin.top) & same_bits(a.margin.right, b.margin.right) &
+          same_bits(a.margin.bottom, b.margin.bottom) & same_bits(a.margin.left, b.margin.left);
+  same &= same_bits(a.gap, b.gap) & same_bits(a.line_gap, b.line_gap) &
+          same_bits(a.scroll_offset, b.scroll_offset);
+  same &= (a.grid_flow == b.grid_flow) & (a.wrap == b.wrap) & (a.overflow == b.overflow) &
+          (a.kind == b.kind) & (a.align_items == b.align_items) &
+          (a.justify_items == b.justify_items) & (a.align_self == b.align_self) &
+          (a.justify_self == b.justify_self) & (a.justify_content == b.justify_content) &
+          (a.align_content == b.align_content);
+  return same;
+}
+
+bool same_tracks(const GridTracks& a, const GridTracks& b) {
+  if (!same_bits(a.implicit_row, b.implicit_row) ||
+      !same_bits(a.implicit_column, b.implicit_column) || a.columns.size() != b.columns.size() ||
+      a.rows.size() != b.rows.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.columns.size(); ++k) {
+    if (!same_bits(a.columns[k], b.columns[k])) return false;
+  }
+  for (std::size_t k = 0; k < a.rows.size(); ++k) {
+    if (!same_bits(a.rows[k], b.rows[k])) return false;
+  }
+  return true;
+}
 
 NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) {
   const NodeId id = next_id(parent);
@@ -33,6 +80,7 @@ std::uint32_t LayoutTree::grid_record(NodeId node) {
   if (node >= nodes.size()) {
     stop_program(fmt::format("layout node {} out of range for {} nodes", node, nodes.size()));
   }
+  ++stamp;
   if (nodes[node].grid != kNone) return nodes[node].grid;
   if (grid_count >= kNone) stop_program("a layout tree holds at most u32::MAX grids");
   const std::uint32_t index = grid_count++;
@@ -58,7 +106,14 @@ void LayoutTree::set_tracks(NodeId node, const GridTracks& tracks) {
   grids[grid_record(node)].tracks = tracks;
 }
 
+const GridTracks& LayoutTree::tracks_of(NodeId node) const {
+  static const GridTracks kNoTracks;
+  const std::uint32_t g = nodes[node].grid;
+  return g != kNone && g < grid_count ? grids[g].tracks : kNoTracks;
+}
+
 void LayoutTree::clear() {
+  ++stamp;
   nodes.clear();
   lines.clear();
   grid_count = 0;

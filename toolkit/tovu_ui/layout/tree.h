@@ -22,6 +22,9 @@ struct LayoutTree {
   std::vector<GridArea> areas;     // per grid, one per in-flow child, in child order
   std::vector<NodeId> area_nodes;  // beside `areas`: the child each area belongs to
   std::vector<float> track_sizes;  // per grid, its column sizes then its row sizes
+  // Moves on whenever nodes, links or tracks are written, so a caller that kept it knows the
+  // inputs are still the ones it wrote.
+  std::uint64_t stamp = 0;
 
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
@@ -41,6 +44,8 @@ struct LayoutTree {
   void set_tracks(NodeId node, const GridTracks& tracks);
   // Empties every list, keeping their storage (the grid records' track lists included).
   void clear();
+  // The node's grid tracks as a layout reads them: a node without a record has none.
+  const GridTracks& tracks_of(NodeId node) const;
 
  private:
   // The index the next node takes, its parent checked.
@@ -50,6 +55,7 @@ struct LayoutTree {
   // Makes the last node its parent's last child; inline, as every pushed node takes it.
   void link_last(NodeId parent, bool measured) {
     const auto id = static_cast<NodeId>(nodes.size() - 1);
+    ++stamp;
     Node& n = nodes.back();
     n.parent = parent;
     n.measured = measured;
@@ -65,5 +71,8 @@ struct LayoutTree {
     p.absolute_children |= n.absolute;
   }
 };
+
+// Track lists equal in length and, bit for bit, in every size.
+bool same_tracks(const GridTracks& a, const GridTracks& b);
 
 }  // namespace tovu_ui::layout

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "tovu_ui/layout/compute/axis.h"
 
@@ -139,6 +142,61 @@ TEST(LayoutSize, ConstraintPairs) {
     EXPECT_EQ(l.min, c.want_min);
     EXPECT_EQ(l.max, c.want_max);
   }
+}
+
+// Equal means equal in every field a layout reads, bit for bit, whatever the bytes between
+// them or inside an empty optional hold.
+TEST(LayoutTree, SameInputsComparesEveryFieldBitForBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(NodeInputs&)> change;
+    bool same;
+  } cases[] = {
+      {"nothing (both widths the same NaN)", [](NodeInputs&) {}, true},
+      {"a -0 margin for 0", [](NodeInputs& n) { n.margin.left = -0.0f; }, false},
+      {"a -0 gap for 0", [](NodeInputs& n) { n.gap = -0.0f; }, false},
+      {"a min width of 0 for none", [](NodeInputs& n) { n.min_width = 0.0f; }, false},
+      {"a row gap", [](NodeInputs& n) { n.line_gap = 2; }, false},
+      {"an inset", [](NodeInputs& n) { n.inset.bottom = 1; }, false},
+      {"a grid cell", [](NodeInputs& n) { n.grid_item.row = 0; }, false},
+      {"a span", [](NodeInputs& n) { n.grid_item.column_span = 2; }, false},
+      {"absolute", [](NodeInputs& n) { n.absolute = true; }, false},
+      {"an anchor", [](NodeInputs& n) { n.anchor = Anchor::Center; }, false},
+      {"a scroll offset", [](NodeInputs& n) { n.scroll_offset.y = 1; }, false},
+      {"the kind", [](NodeInputs& n) { n.kind = LayoutKind::Row; }, false},
+      {"the own alignment", [](NodeInputs& n) { n.justify_self = Align::End; }, false},
+      {"the content spread", [](NodeInputs& n) { n.align_content = Distribute::End; }, false},
+  };
+  for (const Case& c : cases) {
+    NodeInputs a{};
+    a.width = Size::fixed(nan);
+    c.change(a);
+    // The same fields over bytes that were never zeroed.
+    alignas(NodeInputs) unsigned char raw[sizeof(NodeInputs)];
+    std::memset(raw, 0xab, sizeof raw);
+    auto* b = new (raw) NodeInputs;
+    b->width = Size::fixed(nan);
+    EXPECT_EQ(same_inputs(a, *b), c.same) << c.what;
+    EXPECT_EQ(same_inputs(*b, a), c.same) << c.what;
+    b->~NodeInputs();
+  }
+  GridTracks tracks;
+  tracks.columns = {Size::fixed(10), Size::fraction(1)};
+  tracks.implicit_row = Size::fixed(0);
+  GridTracks other = tracks;
+  EXPECT_TRUE(same_tracks(tracks, other));
+  other.columns.push_back(Size::automatic());
+  EXPECT_FALSE(same_tracks(tracks, other));
+  other = tracks;
+  other.columns[0] = Size::preferred(10);
+  EXPECT_FALSE(same_tracks(tracks, other));
+  other = tracks;
+  other.implicit_row = Size::fixed(-0.0f);
+  EXPECT_FALSE(same_tracks(tracks, other));
+  other = tracks;
+  other.rows = {Size::fixed(0)};
+  EXPECT_FALSE(same_tracks(tracks, other));
 }
 
 }  // namespace

@@ -1,0 +1,472 @@
+// A layout that finds every node as the previous frame had it hands back that frame's results
+// without running the passes. Checked here against a full layout of each frame, bit for bit,
+// over random frames that change a little between layouts (or not at all).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support/alloc_counter.h"
+#include "tovu_text/collection/bundled.h"
+#include "tovu_ui/layout_bridge.h"
+
+namespace tovu_ui::layout_bridge {
+namespace {
+
+using layout::Size;
+using style::WidgetKind;
+
+// One node below the root as plain values, so a frame can be built from it again.
+struct Planned {
+  int parent = -1;  // an earlier planned node, or -1 for the root
+  std::uint64_t id = 0;
+  int direction = 1;  // row, column, stack, grid
+  int widget = 0;     // plain, or the container kind of its direction
+  int content = 0;    // none, text, icon, editor
+  int text = 0;
+  bool wrap = true;
+  int width = 0, height = 0, min_width = 0;
+  int padding = 0, margin = 0, gap = 0, cross_gap = 0;
+  int align = 0, justify = 0;
+  bool flex_wrap = false, clip = false, pin = false;
+  int font = 0, ink = 0, background = 0;
+  int tracks = 0;  // of a grid
+  int cell = 0;    // a grid child's requested cell
+  int scroll = 0;  // 0 no viewport, else a viewport at some offset
+};
+
+constexpr int kSizes = 8, kEdges = 4, kTexts = 5, kTracks = 4, kFonts = 3;
+
+Size size_of(int k) {
+  const Size sizes[kSizes] = {Size::automatic(),    Size::fixed(40),   Size::fixed(40.5f),
+                              Size::fraction(1),    Size::fraction(2), Size::percent(50),
+                              Size::preferred(120), Size::fixed(-0.0f)};
+  return sizes[k];
+}
+
+float edge_of(int k) {
+  const float edges[kEdges] = {0, -0.0f, 3, 2.5f};
+  return edges[k];
+}
+
+layout::GridTracks tracks_of(int k) {
+  layout::GridTracks t;
+  switch (k) {
+    case 1:
+      t.columns = {Size::fixed(50), Size::fraction(1)};
+      break;
+    case 2:
+      t.columns = {Size::fixed(50), Size::fraction(1), Size::automatic()};
+      break;
+    case 3:
+      t.columns = {Size::fixed(50.5f), Size::fraction(1)};
+      t.implicit_row = Size::fixed(18);
+      break;
+    default:
+      break;
+  }
+  return t;
+}
+
+frame::FrameTree build(const std::vector<Planned>& plan) {
+  const char* texts[kTexts] = {"Play", "Plan", "Geometry Dash 2.206", "",
+                               "several words that wrap when the box is narrow enough"};
+  frame::FrameTree tree;
+  frame::Node root;
+  root.style.edit().width = Size::fraction(1);
+  root.style.edit().height = Size::fraction(1);
+  tree.nodes.push_back(std::move(root));
+  for (const Planned& p : plan) {
+    frame::Node n;
+    n.id = Id{p.id};
+    const auto parent = static_cast<NodeIndex>(p.parent + 1);
+    n.parent = parent;
+    style::ResolvedStyle& s = n.style.edit();
+    s.direction = static_cast<style::Direction>(p.direction);
+    if (p.widget) n.kind = static_cast<WidgetKind::Builtin>(WidgetKind::Row + p.direction);
+    switch (p.content) {
+      case 1:
+        n.content = frame::content::Text{texts[p.text], p.wrap};
+        break;
+      case 2:
+        n.content = frame::content::Icon{};
+        break;
+      case 3: {
+        frame::EditorContent e;
+        e.text = texts[p.text];
+        e.multiline = p.wrap;
+        n.content = frame::content::Editor{std::move(e)};
+        break;
+      }
+      default:
+        break;
+    }
+    s.width = size_of(p.width);
+    s.height = size_of(p.height);
+    if (p.min_width) s.min_width = 10.0f * static_cast<float>(p.min_width);
+    s.padding = {edge_of(p.padding), 4, edge_of(p.padding), 1.5f};
+    s.margin = {edge_of(p.margin), 0, 0, edge_of(p.margin)};
+    s.gap = edge_of(p.gap);
+    if (p.cross_gap) s.cross_gap = edge_of(p.cross_gap);
+    s.align_items = static_cast<style::Align>(p.align);
+    s.justify = static_cast<style::Justify>(p.justify);
+    s.wrap = p.flex_wrap;
+    s.clip = p.clip;
+    if (p.pin) s.pin = style::Pin{style::Anchor::BottomRight, -8, 3};
+    const tovu_text::collection::FontFamily families[kFonts] = {
+        tovu_text::collection::GenericFamily::SansSerif,
+        tovu_text::collection::GenericFamily::Monospace,
+        tovu_text::collection::FontFamily::named("Added later")};
+    s.font_family = families[p.font];
+    s.font_size = p.font == 1 ? 16.0f : 14.0f;
+    s.text_paint = tovu_gfx::Paint::solid({p.ink ? 1.0f : 0.0f, 0, 0, 1});
+    if (p.background) {
+      s.background = tovu_gfx::Paint::solid({0, 0, static_cast<float>(p.background) / 4, 1});
+    }
+    if (p.direction == 3 && p.tracks) {
+      n.grid_tracks = std::make_unique<layout::GridTracks>(tracks_of(p.tracks));
+    }
+    if (p.cell) s.grid_placement.column = static_cast<std::uint16_t>(p.cell - 1);
+    if (p.scroll) {
+      n.scroll_motion = 0;
+      n.scroll_offset = {0, 7.5f * static_cast<float>(p.scroll)};
+    }
+    tree.nodes.push_back(std::move(n));
+    tree.nodes[parent].children.push_back(static_cast<NodeIndex>(tree.nodes.size() - 1));
+  }
+  return tree;
+}
+
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(Vec2 a, Vec2 b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y);
+}
+bool same_bits(Rect a, Rect b) {
+  return same_bits(a.min, b.min) && same_bits(a.max, b.max);
+}
+
+// Text layouts alike in every line and run, their paint included: a text's colour lives there.
+bool same_text_layout(const tovu_text::layout::TextLayout& a,
+                      const tovu_text::layout::TextLayout& b) {
+  if (!same_bits(a.width(), b.width()) || !same_bits(a.height(), b.height()) ||
+      a.lines().size() != b.lines().size() || a.runs().size() != b.runs().size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.lines().size(); ++k) {
+    const auto& x = a.lines()[k];
+    const auto& y = b.lines()[k];
+    if (!(x.range == y.range) || !same_bits(x.x, y.x) || !same_bits(x.top, y.top) ||
+        !same_bits(x.baseline, y.baseline) || !same_bits(x.width, y.width)) {
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < a.runs().size(); ++k) {
+    const auto& x = a.runs()[k];
+    const auto& y = b.runs()[k];
+    if (!(x.paint == y.paint) || !(x.range == y.range) || x.glyphs.size() != y.glyphs.size() ||
+        !same_bits(x.size, y.size) || !same_bits(x.x, y.x) || !same_bits(x.width, y.width)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The handed-on results of the reusing route against a full layout's, bit for bit.
+void expect_same_bits(const frame::RetainedFrame& got, const frame::LaidOut& want, int round) {
+  const std::size_t count = want.rects.rects.size();
+  ASSERT_EQ(got.rects.rects.size(), count) << round;
+  ASSERT_EQ(got.rects.content_sizes.size(), count) << round;
+  ASSERT_EQ(got.text_layouts.size(), count) << round;
+  ASSERT_EQ(got.text_sizes.size(), count) << round;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(same_bits(got.rects.rects[i], want.rects.rects[i])) << round << " node " << i;
+    ASSERT_TRUE(same_bits(got.rects.content_sizes[i], want.rects.content_sizes[i]))
+        << round << " node " << i;
+    ASSERT_TRUE(same_bits(got.text_sizes[i], want.text_sizes[i])) << round << " node " << i;
+    const auto& a = got.text_layouts[i];
+    const auto& b = want.text_layouts[i];
+    ASSERT_EQ(a.has_value(), b.has_value()) << round << " node " << i;
+    if (!a) continue;
+    ASSERT_TRUE(same_text_layout(*a, *b)) << round << " node " << i;
+  }
+}
+
+TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
+  std::mt19937 rng(52);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::uint64_t next_id = 1;
+  auto random_node = [&](int parent) {
+    Planned p;
+    p.parent = parent;
+    p.id = next_id++;
+    p.direction = pick(4);
+    p.widget = pick(2);
+    p.content = pick(3) == 0 ? 0 : (pick(4) == 0 ? 2 : 1);
+    p.text = pick(kTexts);
+    p.wrap = pick(2) == 0;
+    p.width = pick(kSizes);
+    p.height = pick(2) == 0 ? 0 : pick(kSizes);
+    p.padding = pick(kEdges);
+    p.margin = pick(kEdges);
+    p.gap = pick(kEdges);
+    p.cross_gap = pick(kEdges);
+    p.align = pick(4);
+    p.justify = pick(6);
+    p.tracks = pick(kTracks);
+    p.font = pick(2);
+    return p;
+  };
+  // One field of the node that moves what layout reads, its content included.
+  auto change_layout = [&](Planned& p) {
+    switch (pick(17)) {
+      case 0:
+        p.direction = pick(4);
+        break;
+      case 1:
+        p.widget = 1 - p.widget;
+        break;
+      case 2:
+        p.width = pick(kSizes);
+        break;
+      case 3:
+        p.height = pick(kSizes);
+        break;
+      case 4:
+        p.min_width = pick(3);
+        break;
+      case 5:
+        p.padding = pick(kEdges);
+        break;
+      case 6:
+        p.margin = pick(kEdges);
+        break;
+      case 7:
+        p.gap = pick(kEdges);
+        break;
+      case 8:
+        p.align = pick(4);
+        break;
+      case 9:
+        p.justify = pick(6);
+        break;
+      case 10:
+        p.flex_wrap = !p.flex_wrap;
+        break;
+      case 11:
+        p.clip = !p.clip;
+        break;
+      case 12:
+        p.pin = !p.pin;
+        break;
+      case 13:
+        p.cell = pick(3);
+        break;
+      case 14:
+        p.font = pick(kFonts);
+        break;
+      case 15:
+        p.cross_gap = pick(kEdges);
+        break;
+      default:
+        p.scroll = pick(3);
+        break;
+    }
+  };
+
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  const std::vector<tovu_text::Font> fonts = tovu_text::collection::bundled_fonts();
+  // The reusing route as a window runs it: results handed on into a retained frame, the lists
+  // of the frame before it filled again.
+  layout::LayoutTree tree;
+  layout::PassScratch scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  frame::LaidOut spare;
+  // The full route.
+  layout::LayoutTree full_tree;
+  layout::PassScratch full_scratch;
+
+  std::vector<Planned> plan;
+  for (int k = 0; k < 30; ++k) plan.push_back(random_node(pick(k + 1) - 1));
+  Rect viewport = Rect::from_xywh(0, 0, 400, 300);
+  float scale = 1;
+  int reused = 0, laid_out = 0, repainted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    // Mostly one small change, often none at all, sometimes one that layout doesn't read.
+    const int event = round < 3 ? 0 : pick(32);
+    const int index = pick(static_cast<int>(plan.size()));
+    Planned& some = plan[static_cast<std::size_t>(index)];
+    switch (event) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 14:
+      case 15:
+        change_layout(some);
+        break;
+      case 16:
+        some.text = pick(kTexts);
+        break;
+      case 17:
+        some.wrap = !some.wrap;
+        break;
+      case 18:
+        some.content = pick(6) == 0 ? 3 : pick(3);  // sometimes an editor
+        break;
+      case 19:
+      case 25:
+      case 26:
+        some.ink = 1 - some.ink;  // text colour: a text's layout carries its paint
+        break;
+      case 20:
+        some.tracks = pick(kTracks);
+        break;
+      case 21:
+        some.parent = pick(index + 1) - 1;  // moved under another node, in the same place
+        break;
+      case 8:
+        // A node added anywhere, its parent before it.
+        if (plan.size() < 60) {
+          const int at = pick(static_cast<int>(plan.size()) + 1);
+          for (Planned& p : plan) {
+            if (p.parent >= at) ++p.parent;
+          }
+          plan.insert(plan.begin() + at, random_node(pick(at + 1) - 1));
+        }
+        break;
+      case 9: {
+        // A leaf dropped.
+        const int at = pick(static_cast<int>(plan.size()));
+        bool leaf = true;
+        for (const Planned& p : plan) leaf = leaf && p.parent != at;
+        if (leaf && plan.size() > 5) {
+          plan.erase(plan.begin() + at);
+          for (Planned& p : plan) {
+            if (p.parent > at) --p.parent;
+          }
+        }
+        break;
+      }
+      case 10:
+        viewport = Rect::from_xywh(0, 0, static_cast<float>(300 + pick(3) * 50), 300);
+        break;
+      case 11:
+        viewport = Rect::from_xywh(static_cast<float>(pick(2)) * 0.5f, 0, viewport.width(), 300);
+        break;
+      case 12:
+        scale = pick(2) == 0 ? 1.0f : 1.5f;
+        break;
+      case 13:
+        // New fonts: the named family, served by fallback so far, gets a face of its own.
+        text.fonts().add_font_as(
+            fonts[static_cast<std::size_t>(pick(static_cast<int>(fonts.size())))], "Added later",
+            400, 0);
+        break;
+      case 22:
+        some.font = pick(kFonts);  // an icon's size, a text's measure
+        break;
+      case 23:
+      case 24:
+        some.background = pick(4);  // not read by layout
+        break;
+      default:
+        break;
+    }
+
+    frame::FrameTree frame = build(plan);
+    frame::LaidOut out = std::move(spare);
+    layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
+                 retained ? &*retained : nullptr);
+    (memo.reused ? reused : laid_out) += 1;
+    // A text in a new colour, placed as before.
+    if (memo.reused && (event == 19 || event == 25 || event == 26) && some.content == 1) {
+      ++repainted;
+    }
+    frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
+                                    .with_text_layouts(std::move(out.text_layouts));
+    next.text_sizes = std::move(out.text_sizes);
+    if (retained) {
+      spare.rects = std::move(retained->rects);
+      spare.text_layouts = std::move(retained->text_layouts);
+      spare.text_sizes = std::move(retained->text_sizes);
+    }
+    retained = std::move(next);
+
+    const frame::FrameTree again = build(plan);
+    frame::LaidOut want;
+    layout_frame(again, viewport, text, full_tree, full_scratch, scale, want);
+    expect_same_bits(*retained, want, round);
+    if (HasFatalFailure()) return;
+  }
+  // Both routes came up often.
+  EXPECT_GT(reused, 400) << laid_out;
+  EXPECT_GT(laid_out, 400) << reused;
+  EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
+}
+
+// The tree handed in must be the one the memo's last layout wrote: another layout into it in
+// between (or another tree) means nothing is handed back.
+TEST(LayoutReuse, OnlyTheTreeTheLastLayoutLeftIsTrusted) {
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  std::vector<Planned> plan(3);
+  plan[1].parent = 0;
+  plan[1].content = 1;
+  plan[1].text = 2;
+  plan[1].width = 1;
+  plan[2].content = 1;
+  const Rect viewport = Rect::from_xywh(0, 0, 300, 200);
+  layout::LayoutTree tree, other;
+  layout::PassScratch scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  auto run = [&](const std::vector<Planned>& p, layout::LayoutTree& into) {
+    frame::LaidOut out;
+    layout_frame(build(p), viewport, text, into, scratch, 1, out, &memo,
+                 retained ? &*retained : nullptr);
+    retained = frame::RetainedFrame::make(build(p), std::move(out.rects))
+                   .with_text_layouts(std::move(out.text_layouts));
+    retained->text_sizes = std::move(out.text_sizes);
+  };
+  run(plan, tree);
+  run(plan, tree);
+  EXPECT_TRUE(memo.reused);
+  // Handed back into lists of the right size, nothing is allocated.
+  {
+    const frame::FrameTree same = build(plan);
+    frame::LaidOut into;
+    layout_frame(same, viewport, text, tree, scratch, 1, into, &memo, &*retained);
+    test_support::AllocationCounter count;
+    layout_frame(same, viewport, text, tree, scratch, 1, into, &memo, &*retained);
+    EXPECT_EQ(count.count(), 0u);
+    EXPECT_TRUE(memo.reused);
+  }
+
+  // A plain layout of a wider box into the same tree: the tree's inputs are no longer those the
+  // retained frame was laid out with, though they match the frame handed in next.
+  std::vector<Planned> wider = plan;
+  wider[1].width = 4;
+  frame::LaidOut plain;
+  layout_frame(build(wider), viewport, text, tree, scratch, 1, plain);
+  run(wider, tree);
+  EXPECT_FALSE(memo.reused);
+  EXPECT_EQ(retained->rects.rects, plain.rects.rects);
+  run(wider, tree);
+  EXPECT_TRUE(memo.reused);
+  run(wider, other);
+  EXPECT_FALSE(memo.reused);
+  EXPECT_EQ(retained->rects.rects, plain.rects.rects);
+}
+
+}  // namespace
+}  // namespace tovu_ui::layout_bridge
