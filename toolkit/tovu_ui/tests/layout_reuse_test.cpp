@@ -72,6 +72,9 @@ layout::GridTracks tracks_of(int k) {
   return t;
 }
 
+// g++ 12 at -O1 with the sanitizers warns falsely on the kind's variant temporary here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 frame::FrameTree build(const std::vector<Planned>& plan) {
   const char* texts[kTexts] = {"Play", "Plan", "Geometry Dash 2.206", "",
                                "several words that wrap when the box is narrow enough"};
@@ -140,6 +143,7 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
   }
   return tree;
 }
+#pragma GCC diagnostic pop
 
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);

@@ -115,6 +115,9 @@ Moved moved_value(float p, const ui::Ui& ui, Id memory, const SplitLayout& l) {
   return {v != p, v};
 }
 
+// g++ 12 at -O1 with the sanitizers warns falsely on the access value's variant here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleValue& value,
                    std::string_view name) {
   access::AccessNode a;
@@ -156,5 +159,6 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
       })
       .show();
 }
+#pragma GCC diagnostic pop
 
 }  // namespace tovu_ui::widget::split
