@@ -243,6 +243,8 @@ Verdict same_text_layout(const TextMemo::TextKey& a, const TextMemo::TextKey& b)
 
 // same_text_layout of a kept key against the key `s` would make, without making it.
 Verdict same_text_key(const TextMemo::TextKey& a, const style::ResolvedStyle& s) {
+  // A field added to the key is set in set_text_key and compared in same_text_layout and here.
+  static_assert(sizeof(TextMemo::TextKey) == 56);
   const auto* c = std::get_if<tovu_core::color::Color>(&s.text_paint.source);
   if (!(a.font_size == s.font_size && a.font_weight == s.font_weight &&
         a.font_style == s.font_style && a.line_height == s.line_height &&
