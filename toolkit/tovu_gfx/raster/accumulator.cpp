@@ -18,9 +18,6 @@ namespace tovu_gfx::raster {
 
 namespace {
 
-// At this width and below one block clear beats walking the spans.
-constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
-
 // Through a signed 64-bit conversion, which is one instruction; values stay far below 2^63.
 std::size_t to_index(float v) {
   return v > 0 ? static_cast<std::size_t>(static_cast<std::int64_t>(v)) : 0;
@@ -30,7 +27,9 @@ std::size_t to_index(float v) {
 
 void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   const std::size_t stride = stride_;
-  if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
+  if (cleared_) {
+    // The row conversion left every cell 0.
+  } else if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
     // Only the written blocks of each written row; rows hold whole blocks. The members in
     // locals: the clearing stores might alias them, and they were read again every row.
     const std::size_t h = height_, words = words_;
@@ -54,6 +53,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
     std::fill(cells_.begin(), cells_.begin() + height_ * stride, 0.0f);
     std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0);
   }
+  cleared_ = false;
   width_ = width;
   height_ = height;
   // Wide rows are padded to whole blocks, so that clearing and comparing never take part of

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ class Accumulator {
   // Cells are grouped in blocks of BLOCK; a row's bitmap marks the blocks written since the
   // last reset. Blocks not marked are all zero, so readers and the clearing skip them.
   static constexpr std::size_t BLOCK = 16;
+  // Wider rows are padded to whole blocks and cleared a written block at a time.
+  static constexpr std::size_t BLOCK_CLEAR_MAX_WIDTH = 64;
   const std::uint64_t* touched_row(std::size_t r) const { return touched_.data() + r * words_; }
 
   std::size_t width() const { return width_; }
@@ -69,6 +72,28 @@ class Accumulator {
   // piece's first and last rows are written otherwise, so a piece starting at r or ending at
   // r - 1 marks one of the two. False says nothing.
   bool repeats_vertically(std::size_t r) const { return r > 0 && (mixed_[r - 1] | mixed_[r]) == 0; }
+  // Zeroes row r's written cells and its block bits, while they are still in the cache from
+  // its conversion. Once every row is cleared, mark_cleared spares the next reset its walk.
+  void clear_row(std::size_t r) {
+    const Span s = spans_[r];
+    if (s.first >= s.second) return;
+    float* cells = cells_.data() + r * stride_;
+    std::uint64_t* bits = touched_.data() + r * words_;
+    if (width_ <= BLOCK_CLEAR_MAX_WIDTH) {
+      // Narrow rows, not padded to whole blocks: every written cell lies in the span.
+      std::memset(cells + s.first, 0, (s.second - s.first) * sizeof(float));
+      for (std::size_t w = 0; w < words_; ++w) bits[w] = 0;
+      return;
+    }
+    for (std::size_t w = 0; w < words_; ++w) {
+      for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
+        const std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        std::memset(cells + b * BLOCK, 0, BLOCK * sizeof(float));
+      }
+      bits[w] = 0;
+    }
+  }
+  void mark_cleared() { cleared_ = true; }
   // Asks the cache for the row's written blocks, for reading soon.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
@@ -153,6 +178,7 @@ class Accumulator {
   std::size_t words_ = 0;  // bitmap words per row
   bool avx2_ = false;      // the vector route at the last reset
   bool plain_lines_ = false;
+  bool cleared_ = false;  // every cell and block bit is 0 already
 };
 
 }  // namespace tovu_gfx::raster

@@ -207,7 +207,7 @@ template <FillRule Rule>
 __attribute__((always_inline))
 #endif
 inline void
-convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
+convert_rows_fast(Accumulator& acc, CoverageBuffer& coverage) {
   const std::size_t h = acc.height();
   // On large shapes a row's cells were written long before and have left the cache; smaller
   // grids are still in it, and a row that repeats vertically is not read.
@@ -216,25 +216,33 @@ convert_rows_fast(const Accumulator& acc, CoverageBuffer& coverage) {
     if (r + ahead < h && !acc.repeats_vertically(r + ahead)) acc.prefetch_row(r + ahead);
     // Rows between straight vertical edges repeat: the same cells give the same bytes. Those
     // the accumulator vouches for are copied a run at a time.
+    // Each row's cells are cleared once the next row no longer compares with them, while
+    // they are still in the cache; the next reset then clears nothing.
     if (acc.repeats_vertically(r)) {
       std::size_t end = r + 1;
       while (end < h && acc.repeats_vertically(end)) ++end;
       coverage.copy_rows_over(r, end, r - 1);
+      // Rows kept aside may have been written all the same, when a later line reached them.
+      for (std::size_t k = r - 1; k + 1 < end; ++k) acc.clear_row(k);
       r = end - 1;
       continue;
     }
     if (r > 0 && acc.same_row(r - 1, r)) {
       coverage.copy_row_over(r, r - 1);
+      acc.clear_row(r - 1);
       continue;
     }
     bool zeroed = false;
     const std::span<std::uint8_t> out = coverage.begin_row_over(r, zeroed);
     coverage.end_row_over(
         r, convert_row_fast<Rule>(acc.row(r), acc.span(r), out, acc.touched_row(r), zeroed));
+    if (r > 0) acc.clear_row(r - 1);
   }
+  if (h > 0) acc.clear_row(h - 1);
+  acc.mark_cleared();
 }
 
-void convert_rows_body(const Accumulator& acc, CoverageBuffer& coverage, FillRule rule) {
+void convert_rows_body(Accumulator& acc, CoverageBuffer& coverage, FillRule rule) {
   if (rule == FillRule::NonZero) {
     convert_rows_fast<FillRule::NonZero>(acc, coverage);
   } else {
@@ -243,8 +251,8 @@ void convert_rows_body(const Accumulator& acc, CoverageBuffer& coverage, FillRul
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void convert_rows_avx2(const Accumulator& acc,
-                                                       CoverageBuffer& coverage, FillRule rule) {
+__attribute__((target("avx2"))) void convert_rows_avx2(Accumulator& acc, CoverageBuffer& coverage,
+                                                       FillRule rule) {
   if (rule == FillRule::NonZero) {
     convert_rows_fast<FillRule::NonZero>(acc, coverage);
   } else {

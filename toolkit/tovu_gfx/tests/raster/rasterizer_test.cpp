@@ -587,6 +587,30 @@ void expect_rows_equal_plain(int trials, MakePath&& make_path, ClipOf&& clip_of)
   }
 }
 
+// The optimised rows leave the grid cleared behind them and the next reset takes it as it is;
+// the plain rows leave it for the reset to clear. One rasterizer switching between them, over
+// narrow and wide targets, against a plain one.
+TEST(Rasterizer, GridClearedByTheRowsOrTheResetAlike) {
+  std::mt19937 rng(909);
+  Rasterizer switching;
+  Rasterizer plain;
+  plain.use_plain_routes(true);
+  for (int i = 0; i < 300; ++i) {
+    switching.use_plain_routes(rng() % 3 == 0);
+    const float hi = rng() % 2 ? 60.0f : 400.0f;
+    Path p = rng() % 2 ? random_polygon(rng, 3 + static_cast<int>(rng() % 9), -10, hi)
+                       : random_upright_shape(rng, -10, hi);
+    const PixelRect clip{0, 0, 20 + static_cast<int>(rng() % 380), 80};
+    const CoverageBuffer& a = switching.fill_path(p, Transform::IDENTITY, clip);
+    const CoverageBuffer& b = plain.fill_path(p, Transform::IDENTITY, clip);
+    ASSERT_EQ(a.rect(), b.rect()) << i;
+    for (std::size_t r = 0; r < a.height(); ++r) {
+      ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
+      ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
+    }
+  }
+}
+
 // A row that only adds blocks to the row above it (the same span and first cell, the cells of
 // the shared blocks alike) is not a repeat: a notch starting inside a wide bar, in the first
 // bitmap word and past it.
