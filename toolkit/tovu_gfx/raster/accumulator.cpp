@@ -50,7 +50,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
       }
     }
   } else if (height_ > 0) {
-    std::fill(cells_.begin(), cells_.begin() + height_ * stride, 0.0f);
+    std::fill(cells_.begin(), cells_.begin() + grid_cells_, 0.0f);
     std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0);
   }
   cleared_ = false;
@@ -59,7 +59,16 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   // Wide rows are padded to whole blocks, so that clearing and comparing never take part of
   // one; the padding is never written and stays 0.
   stride_ = width_ > BLOCK_CLEAR_MAX_WIDTH ? (width_ + 2 + BLOCK - 1) / BLOCK * BLOCK : width_ + 2;
+  // Column grids: tiny targets, whose lines the AVX2 batches walk, on request.
+  columns_ = want_columns_ && !plain_lines_ && vector_route() == VectorRoute::Avx2 &&
+             width_ + 1 <= 32 && height_ < (std::size_t{1} << 20);
   std::size_t need = stride_ * height_;
+  if (columns_) {
+    column_height_ = (height_ + 7) / 8 * 8;
+    column_count_ = (width_ + 2 + 7) / 8 * 8;
+    need = column_height_ * column_count_;
+  }
+  grid_cells_ = need;
   if (cells_.size() < need) cells_.resize(need, 0.0f);
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
@@ -182,7 +191,7 @@ void Accumulator::add_line(float x0, float y0, float x1, float y1) {
     return;
   }
 #endif
-  add_line_body(x0, y0, x1, y1);
+  add_line_body<false>(x0, y0, x1, y1);
 }
 
 void Accumulator::add_polyline(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
@@ -196,6 +205,7 @@ void Accumulator::add_polyline(const tovu_core::geom::Vec2* points, std::size_t 
   add_polyline_body(points, n, ox, oy);
 }
 
+template <bool Columns>
 TOVU_ACC_INLINE void Accumulator::add_line_body(float x0, float y0, float x1, float y1) {
   if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
       !std::isfinite(y1)) {
@@ -242,12 +252,13 @@ TOVU_ACC_INLINE void Accumulator::add_line_body(float x0, float y0, float x1, fl
   for (int i = 0; i <= splits; ++i) {
     float qx = i < splits ? split_x[i] : ex;
     float qy = i < splits ? split_y[i] : ey;
-    add_piece(px, py, qx, qy, dir);
+    add_piece<Columns>(px, py, qx, qy, dir);
     px = qx;
     py = qy;
   }
 }
 
+template <bool Columns>
 TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float qy, float dir) {
   const float W = static_cast<float>(width_);
   if (px >= W && qx >= W) return;
@@ -262,7 +273,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   const float slope = (qx - px) / (qy - py);
   // Rows kept aside are written before this piece writes into them; a vertical piece keeping
   // its own whole rows aside writes only its first and last.
-  if (slope == 0 && keeps_vertical_rows() && !plain_lines_ && y_begin + 2 < y_end &&
+  if (!Columns && slope == 0 && keeps_vertical_rows() && !plain_lines_ && y_begin + 2 < y_end &&
       y_end <= (std::size_t{1} << 24)) {
     settle_before(y_begin, y_begin + 1);
     settle_before(y_end - 1, y_end);
@@ -273,8 +284,8 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
   std::size_t y = y_begin;
   // Long steep pieces: the per-row cells eight rows at a time; x alone is carried row to row.
   // Up to a slope of 2 a row takes at most four cells.
-  if (avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 2 && y_end - y_begin >= 16 &&
-      y_end <= (std::size_t{1} << 24) && width_ < (std::size_t{1} << 24)) {
+  if (!Columns && avx2_ && !plain_lines_ && slope != 0 && std::fabs(slope) <= 2 &&
+      y_end - y_begin >= 16 && y_end <= (std::size_t{1} << 24) && width_ < (std::size_t{1} << 24)) {
     y = std::fabs(slope) <= 1 ? add_rows_avx2<false>(y, y_end, x, py, qy, slope, dir)
                               : add_rows_avx2<true>(y, y_end, x, py, qy, slope, dir);
   }
@@ -291,35 +302,39 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
 
     touch(y, i0, std::max(i0 + 1, i1) + 1);
 
-    float* cell = cells_.data() + y * stride;
+    // Cell i of the row: one float after another, or a column's height apart on a column grid.
+    const std::size_t step = Columns ? column_height_ : 1;
+    float* cell = cells_.data() + (Columns ? y : y * stride);
+    auto at = [cell, step](std::size_t i) -> float& { return cell[i * step]; };
     if (i1 <= i0 + 1) {
       float m = (x + xn) * 0.5f - flo;
-      cell[i0] += d * (1 - m);
-      cell[i0 + 1] += d * m;
+      at(i0) += d * (1 - m);
+      at(i0 + 1) += d * m;
     } else {
       float g = 1 / (hi - lo);
       float f0 = lo - flo;
       float f1 = hi - std::ceil(hi) + 1;
       float a0 = (1 - f0) * ((g * 0.5f) * (1 - f0));
       float am = f1 * ((g * 0.5f) * f1);
-      cell[i0] += d * a0;
+      at(i0) += d * a0;
       if (i1 == i0 + 2) {
-        cell[i0 + 1] += d * ((1 - a0) - am);
+        at(i0 + 1) += d * ((1 - a0) - am);
       } else {
         float a1 = g * (1.5f - f0);
-        cell[i0 + 1] += d * (a1 - a0);
+        at(i0 + 1) += d * (a1 - a0);
         float dg = d * g;
-        for (std::size_t c = i0 + 2; c + 1 < i1; ++c) cell[c] += dg;
+        for (std::size_t c = i0 + 2; c + 1 < i1; ++c) at(c) += dg;
         float a2 = a1 + g * static_cast<float>(i1 - i0 - 3);
-        cell[i1 - 1] += d * ((1 - a2) - am);
+        at(i1 - 1) += d * ((1 - a2) - am);
       }
-      cell[i1] += d * am;
+      at(i1) += d * am;
     }
     x = xn;
     // A vertical piece adds the same two cells to every whole row after its first: dy is 1,
     // x stays put (x + 0 is x once the first row has turned a -0 into +0), so the row's
     // values are worked out once. Below 2^24 rows every row index is exact in a float.
-    if (slope == 0 && !plain_lines_ && y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
+    if (!Columns && slope == 0 && !plain_lines_ && y + 2 < y_end &&
+        y_end <= (std::size_t{1} << 24)) {
       y = add_vertical_rows(y + 1, y_end - 1, x, dir) - 1;
     }
   }
@@ -407,18 +422,23 @@ TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2*
                                                     std::size_t n, float ox, float oy) {
   if (n == 0) return;
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    add_line_body(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox, points[i + 1].y - oy);
+    add_line_body<false>(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox,
+                         points[i + 1].y - oy);
   }
   const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
   if (first.x != last.x || first.y != last.y) {
-    add_line_body(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+    add_line_body<false>(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
   }
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void Accumulator::add_line_avx2(float x0, float y0, float x1,
                                                                 float y1) {
-  add_line_body(x0, y0, x1, y1);
+  if (columns_) {
+    add_line_body<true>(x0, y0, x1, y1);
+  } else {
+    add_line_body<false>(x0, y0, x1, y1);
+  }
 }
 
 namespace {
@@ -753,23 +773,29 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
   };
   // A cell at a time: the next line mostly starts on a cell this one wrote, and a load over two
   // cells another line stored one by one waits for both stores to reach the cache.
-  auto add_cells_one_by_one = [](float* cell, float c0, float c1, float c2) {
+  auto add_cells_one_by_one = [](float* cell, std::size_t step, float c0, float c1, float c2) {
     volatile float* v = cell;
     v[0] = v[0] + c0;
-    v[1] = v[1] + c1;
-    v[2] = v[2] + c2;
+    v[step] = v[step] + c1;
+    v[2 * step] = v[2 * step] + c2;
   };
   // Lines the lanes leave go to the walk out of line (add_line_avx2): inlined here, it made
   // the loops below slower.
   if constexpr (Tiny) {
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
-    const __m256i stride_i = _mm256_set1_epi32(static_cast<int>(stride));
+    // Cell (i, y) at y * stride + i, or on a column grid at i * column height + y.
+    const bool columns = columns_;
+    const __m256i row_step = _mm256_set1_epi32(static_cast<int>(columns ? 1 : stride));
+    const __m256i cell_step = _mm256_set1_epi32(static_cast<int>(columns ? column_height_ : 1));
+    const std::size_t step = columns ? column_height_ : 1;
     const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at0),
-                       _mm256_add_epi32(_mm256_mullo_epi32(y_begin, stride_i), r0.i0));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at1),
-                       _mm256_add_epi32(_mm256_mullo_epi32(y1, stride_i), r1.i0));
+                       _mm256_add_epi32(_mm256_mullo_epi32(y_begin, row_step),
+                                        _mm256_mullo_epi32(r0.i0, cell_step)));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(at1),
+        _mm256_add_epi32(_mm256_mullo_epi32(y1, row_step), _mm256_mullo_epi32(r1.i0, cell_step)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), cell_bits(r0.i0, r0.touch_end));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), cell_bits(r1.i0, r1.touch_end));
     std::uint32_t* const masks = row_cells_.data();
@@ -782,10 +808,10 @@ __attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
       }
       const auto y = static_cast<std::size_t>(y0[k]);
       masks[y] |= static_cast<std::uint32_t>(bits0[k]);
-      add_cells_one_by_one(cells + at0[k], c00[k], c10[k], c20[k]);
+      add_cells_one_by_one(cells + at0[k], step, c00[k], c10[k], c20[k]);
       if (two_bits >> k & 1) {
         masks[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
-        add_cells_one_by_one(cells + at1[k], c01[k], c11[k], c21[k]);
+        add_cells_one_by_one(cells + at1[k], step, c01[k], c11[k], c21[k]);
       }
     }
     return;
@@ -1022,15 +1048,16 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     for (; i + k < n; ++k) tail[k] = points[i + k];
     for (; k < 9; ++k) tail[k] = points[0];
     eight(tail);
-    if (tiny) flush_row_cells(points, n, oy);
+    if (tiny && !columns_) flush_row_cells(points, n, oy);
     return;
   }
   for (; i + 1 < n; ++i) {
-    add_line_body(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox, points[i + 1].y - oy);
+    add_line_body<false>(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox,
+                         points[i + 1].y - oy);
   }
   const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
   if (first.x != last.x || first.y != last.y) {
-    add_line_body(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+    add_line_body<false>(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
   }
 }
 #else
@@ -1040,14 +1067,15 @@ std::size_t Accumulator::add_rows_avx2(std::size_t y, std::size_t, float&, float
   return y;
 }
 void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
-  add_line_body(x0, y0, x1, y1);
+  add_line_body<false>(x0, y0, x1, y1);
 }
 void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
 template <bool>
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
                                        bool) {
   for (int k = 0; k < 8; ++k) {
-    add_line_body(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox, points[k + 1].y - oy);
+    add_line_body<false>(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+                         points[k + 1].y - oy);
   }
 }
 void Accumulator::add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox,

@@ -47,6 +47,35 @@ class Accumulator {
   // Walks every line alone and vertical lines row by row like any other (for testing the
   // eight-line batches and the vertical shortcut against it).
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
+  // Asks for tiny grids (width 31 at most) on AVX2 to be laid out a column at a time, each
+  // column padded to whole groups of eight rows, for convert_column_groups; taken from the next
+  // reset on. Rows read through row() and the row comparisons do not hold on such a grid.
+  void use_columns(bool columns) { want_columns_ = columns; }
+  bool columns() const { return columns_; }
+  // On a column grid: cell c of rows 8 g .. 8 g + 7, eight floats in a row.
+  const float* column_group(std::size_t c, std::size_t g) const {
+    return cells_.data() + c * column_height_ + 8 * g;
+  }
+  // Columns a column grid holds, whole groups of eight, and its column height.
+  std::size_t column_count() const { return column_count_; }
+  std::size_t column_height() const { return column_height_; }
+  // Row r's span on a column grid, with the cells its batches marked, which it then clears: a
+  // column grid's batches leave their marks to its conversion rather than flush them.
+  Span take_column_span(std::size_t r) {
+    Span s = spans_[r];
+    if (r < row_cells_.size()) {
+      const std::uint32_t m = row_cells_[r];
+      row_cells_[r] = 0;
+      if (m != 0) {
+        s = {std::min(s.first, static_cast<std::size_t>(std::countr_zero(m))),
+             std::max(s.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
+      }
+    }
+    return s.first < s.second ? s : Span{0, 0};
+  }
+  // Zeroes a column grid's cells and block bits (its conversion has read every cell).
+  float* column_cells_mut() { return cells_.data(); }
+  void clear_column_bits() { std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0); }
   // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
   // later line reaches their rows (they are written first then, so every cell adds its values
   // in the same order). The rows read wrong until settle. Grids 31 cells wide or less, whose
@@ -111,11 +140,22 @@ class Accumulator {
  private:
   // The same body compiled twice: the plain one and an AVX2 one (rounding instructions for
   // floor and ceil; no fused multiply-add, so every cell gets the same float).
-  void add_line_body(float x0, float y0, float x1, float y1);
+  // Columns: cell i of a row a column's height apart (column grids). Inlined into each build.
+  template <bool Columns>
+#if defined(__x86_64__)
+  __attribute__((always_inline))
+#endif
+  inline void
+  add_line_body(float x0, float y0, float x1, float y1);
   void add_line_avx2(float x0, float y0, float x1, float y1);
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
-  void add_piece(float px, float py, float qx, float qy, float dir);
+  template <bool Columns>
+#if defined(__x86_64__)
+  __attribute__((always_inline))
+#endif
+  inline void
+  add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
   // inside the grid over one to three rows (two on tiny grids), at most three cells wide in
   // each, get their cells worked out eight at a time; the others take add_line_body. Cells as
@@ -142,7 +182,9 @@ class Accumulator {
     float a0, a1;
   };
   void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
-  bool keeps_vertical_rows() const { return defer_vertical_ && width_ + 1 > 32; }
+  bool keeps_vertical_rows() const {
+    return defer_vertical_ && width_ + 1 > 32;
+  }
   // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
   void settle_before(std::size_t y_begin, std::size_t y_end) {
     if (y_begin < pending_end_ && pending_begin_ < y_end) settle(true);
@@ -179,6 +221,11 @@ class Accumulator {
   bool avx2_ = false;      // the vector route at the last reset
   bool plain_lines_ = false;
   bool cleared_ = false;  // every cell and block bit is 0 already
+  bool want_columns_ = false;
+  bool columns_ = false;  // the grid is laid out a column at a time
+  std::size_t column_height_ = 0, column_count_ = 0;
+  // Cells of the grid's layout the last reset set up: what a reset clears.
+  std::size_t grid_cells_ = 0;
 };
 
 }  // namespace tovu_gfx::raster

@@ -261,6 +261,101 @@ __attribute__((target("avx2"))) void convert_rows_avx2(Accumulator& acc, Coverag
 }
 #endif
 
+#if defined(__x86_64__)
+// Eight sums' bytes as nonzero_coverage_byte or even_odd_coverage_byte gives each, with their
+// operations in their order.
+template <FillRule Rule>
+__attribute__((target("avx2"), always_inline)) inline __m256i group_bytes(__m256 a) {
+  const __m256 half = _mm256_set1_ps(0.5f), full = _mm256_set1_ps(255.0f);
+  __m256 v;
+  if constexpr (Rule == FillRule::NonZero) {
+    v = _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+  } else {
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 r = _mm256_sub_ps(
+        a, _mm256_mul_ps(two, _mm256_round_ps(_mm256_mul_ps(a, half),
+                                              _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    const __m256 below = _mm256_cmp_ps(r, _mm256_setzero_ps(), _CMP_LT_OQ);
+    v = _mm256_blendv_ps(r, _mm256_add_ps(r, two), below);
+    const __m256 above = _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GT_OQ);
+    v = _mm256_blendv_ps(v, _mm256_sub_ps(two, v), above);
+  }
+  // minps gives its second operand, the NaN, when one is NaN; the compare then drops it.
+  __m256 t = _mm256_min_ps(full, _mm256_mul_ps(v, full));
+  t = _mm256_and_ps(_mm256_cmp_ps(t, half, _CMP_GE_OQ), t);
+  return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
+}
+
+// A column grid's rows eight at a time: lane k of a column group sums row 8 g + k from cell 0
+// on, one cell after another as convert_row does from the span's first (the cells before it
+// are +0 and leave the sum +0), and the bytes of eight columns are turned into eight rows'.
+// Every cell is read once and zeroed as it is read. Rows are written whole: the bytes past a
+// span are the whole sum's, 0 unless the row carries its coverage on to the right edge.
+template <FillRule Rule>
+__attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
+                                                           CoverageBuffer& coverage) {
+  const std::size_t w = acc.width(), h = acc.height();
+  const std::size_t ch = acc.column_height(), columns = acc.column_count();
+  float* const cells = acc.column_cells_mut();
+  const std::size_t blocks = (w + 7) / 8;  // columns with bytes, in eights
+  const __m256 zero = _mm256_setzero_ps();
+  // Byte k of each dword gathered: a dword's four columns of row k side by side.
+  const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                          4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  alignas(32) std::uint8_t rows[8][32];
+  std::uint8_t* const out = coverage.row_mut(0);
+  for (std::size_t g = 0; g * 8 < h; ++g) {
+    float* group = cells + 8 * g;
+    __m256 a = zero;
+    for (std::size_t j = 0; j < blocks; ++j) {
+      __m256i q[8];
+      for (std::size_t k = 0; k < 8; ++k) {
+        float* at = group + (8 * j + k) * ch;
+        a = _mm256_add_ps(a, _mm256_loadu_ps(at));
+        _mm256_storeu_ps(at, zero);
+        q[k] = group_bytes<Rule>(a);
+      }
+      // Columns 0-3 and 4-7 of rows 0-3 | 4-7, then each row's eight bytes.
+      const __m256i b0 =
+          _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3]));
+      const __m256i b1 =
+          _mm256_packus_epi16(_mm256_packs_epi32(q[4], q[5]), _mm256_packs_epi32(q[6], q[7]));
+      const __m256i t0 = _mm256_shuffle_epi8(b0, gather), t1 = _mm256_shuffle_epi8(b1, gather);
+      const __m256i lo = _mm256_unpacklo_epi32(t0, t1);  // rows 0, 1 | 4, 5
+      const __m256i hi = _mm256_unpackhi_epi32(t0, t1);  // rows 2, 3 | 6, 7
+      const __m128i parts[4] = {_mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi),
+                                _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1)};
+      for (std::size_t p = 0; p < 4; ++p) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&rows[2 * p][8 * j]), parts[p]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&rows[2 * p + 1][8 * j]),
+                         _mm_unpackhi_epi64(parts[p], parts[p]));
+      }
+    }
+    // Columns past the bytes: cleared only.
+    for (std::size_t c = 8 * blocks; c < columns; ++c) _mm256_storeu_ps(group + c * ch, zero);
+    for (std::size_t k = 0; k < 8 && 8 * g + k < h; ++k) {
+      const std::size_t r = 8 * g + k;
+      std::uint8_t* row = out + r * w;
+      // A whole 32-byte store runs into the next rows, written after it, short of the end.
+      if (r * w + 32 <= h * w) {
+        std::memcpy(row, rows[k], 32);
+      } else {
+        std::memcpy(row, rows[k], w);
+      }
+      const Span s = acc.take_column_span(r);
+      const std::size_t e = std::min(w, s.second);
+      if (e <= s.first) {
+        coverage.set_span(r, {0, 0});
+      } else {
+        coverage.set_span(r, {s.first, s.second < w && rows[k][w - 1] != 0 ? w : e});
+      }
+    }
+  }
+  acc.clear_column_bits();
+  acc.mark_cleared();
+}
+#endif
+
 }  // namespace
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
@@ -305,6 +400,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
 
   auto w = static_cast<std::uint32_t>(target.width());
   auto h = static_cast<std::uint32_t>(target.height());
+  // Tiny targets' cells a column at a time, for their rows' conversion eight at once.
+  accumulator_.use_columns(!plain_rows_);
   accumulator_.reset(w, h);
   // The optimised rows copy a row repeating the one above: its vertical pieces need no cells.
   // Narrow rows are cleared whole and convert quickly: there keeping rows aside costs more
@@ -332,6 +429,17 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   }
   // Every row's span is written whole, so the last fill's bytes need not be cleared first.
   coverage_.reset_for_rows(target);
+#if defined(__x86_64__)
+  if (accumulator_.columns()) {
+    // Only ever on the AVX2 route.
+    if (rule == FillRule::NonZero) {
+      convert_column_groups<FillRule::NonZero>(accumulator_, coverage_);
+    } else {
+      convert_column_groups<FillRule::EvenOdd>(accumulator_, coverage_);
+    }
+    return coverage_;
+  }
+#endif
 #if defined(__x86_64__)
   if (vector_route() == VectorRoute::Avx2) {
     convert_rows_avx2(accumulator_, coverage_, rule);

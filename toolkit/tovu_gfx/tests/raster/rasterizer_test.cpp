@@ -745,6 +745,41 @@ TEST(Rasterizer, CurvedAndThinPathsEqualPlainRows) {
   set_vector_route(chosen);
 }
 
+// Tiny targets' cells laid out a column at a time and converted eight rows at once (AVX2): every
+// width that layout takes and the first two past it, heights either side of whole groups of
+// eight, one rasterizer for all of them. Polygons past every edge (rows carrying their coverage
+// on to the right edge, rows starting left of the target), glyph outlines, and huge
+// coordinates for sums far from 0 to 1, against the plain routes.
+TEST(Rasterizer, ColumnGridsEqualPlainRows) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    std::mt19937 rng(31);
+    for (int width = 1; width <= 33; ++width) {
+      for (int height : {1, 7, 8, 9, 16, 23, 41}) {
+        const float hi = static_cast<float>(std::max(width, height)) + 8;
+        const PixelRect clip{3, 2, 3 + width, 2 + height};
+        ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+            8,
+            [&] {
+              switch (rng() % 3) {
+                case 0:
+                  return random_polygon(rng, 3 + static_cast<int>(rng() % 12), -4, hi);
+                case 1:
+                  return random_glyph(rng, hi);
+                default:
+                  return random_polygon(rng, 3 + static_cast<int>(rng() % 5), -1e5f, 1e5f);
+              }
+            },
+            [&] { return clip; }))
+            << "route " << int(route) << " width " << width << " height " << height;
+      }
+    }
+  }
+  set_vector_route(chosen);
+}
+
 // Vertical sides and short steps over the same rows, in paths and straight into the grid:
 // steps before, between and after the sides, on their columns or apart, sides sharing rows
 // and columns, each in a polyline of its own or in one with the steps (the eight-line
