@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -68,6 +69,31 @@ std::size_t cubic_points(Vec2* out, std::size_t pieces, float step, Vec2 p0, Vec
   std::size_t i = 1;
   for (; i < pieces; i += 4) cubic_four(out + i - 1, i, step, p0, c1, c2, e);
   return i;
+}
+
+// t.apply on n points into out, four at a time: a * x + c * y + e and b * x + d * y + f in
+// lanes, with the same operations in the same order, so the same floats. Generic vectors, so
+// that the AVX2 build takes four points an instruction and the plain one two.
+#if defined(__x86_64__)
+__attribute__((always_inline))
+#endif
+inline void
+map_points(const Vec2* in, Vec2* out, std::size_t n, const Transform& t) {
+  using F8 = float __attribute__((vector_size(32)));
+  using I8 = std::int32_t __attribute__((vector_size(32)));
+  const F8 ab = {t.a, t.b, t.a, t.b, t.a, t.b, t.a, t.b};
+  const F8 cd = {t.c, t.d, t.c, t.d, t.c, t.d, t.c, t.d};
+  const F8 ef = {t.e, t.f, t.e, t.f, t.e, t.f, t.e, t.f};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F8 v;
+    std::memcpy(&v, in + i, sizeof v);
+    const F8 xs = __builtin_shuffle(v, I8{0, 0, 2, 2, 4, 4, 6, 6});
+    const F8 ys = __builtin_shuffle(v, I8{1, 1, 3, 3, 5, 5, 7, 7});
+    const F8 r = (ab * xs + cd * ys) + ef;
+    std::memcpy(static_cast<void*>(out + i), &r, sizeof r);
+  }
+  for (; i < n; ++i) out[i] = t.apply(in[i]);
 }
 #endif
 
@@ -279,6 +305,18 @@ void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
 TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transform& t, float tol) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
+  // The optimised route reads points mapped ahead; the plain one maps each as it goes.
+  const Vec2* src = pts.data();
+  bool mapped = false;
+#if defined(__SSE2__)
+  if (!plain_curves) {
+    if (mapped_.size() < pts.size()) mapped_.resize(pts.size());
+    map_points(pts.data(), mapped_.data(), pts.size(), t);
+    src = mapped_.data();
+    mapped = true;
+  }
+#endif
+  auto map = [&](Vec2 p) { return mapped ? p : t.apply(p); };
   std::size_t s = points.size();
   std::size_t next = 0;
   Vec2 p0{};
@@ -311,21 +349,21 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
   for (PathVerb v : verbs) {
     std::size_t n = point_count(v);
     if (next + n > pts.size()) path_points_exhausted(next + n, pts.size());
-    const Vec2* p = pts.data() + next;
+    const Vec2* p = src + next;
     next += n;
     switch (v) {
       case PathVerb::Move:
         end_subpath(false);
-        p0 = t.apply(p[0]);
+        p0 = map(p[0]);
         points.push_back(p0);
         break;
       case PathVerb::Line:
-        p0 = t.apply(p[0]);
+        p0 = map(p[0]);
         points.push_back(p0);
         break;
       case PathVerb::Quad: {
-        Vec2 c = t.apply(p[0]);
-        Vec2 e = t.apply(p[1]);
+        Vec2 c = map(p[0]);
+        Vec2 e = map(p[1]);
         std::size_t pieces;
         float step;
         const Vec2 sd = p0 - 2.0f * c + e;
@@ -368,9 +406,9 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         break;
       }
       case PathVerb::Cubic: {
-        Vec2 c1 = t.apply(p[0]);
-        Vec2 c2 = t.apply(p[1]);
-        Vec2 e = t.apply(p[2]);
+        Vec2 c1 = map(p[0]);
+        Vec2 c2 = map(p[1]);
+        Vec2 e = map(p[2]);
         const Vec2 sa = p0 - 2.0f * c1 + c2, sb = c1 - 2.0f * c2 + e;
         const float qa = sa.x * sa.x + sa.y * sa.y, qb = sb.x * sb.x + sb.y * sb.y;
         std::size_t pieces;

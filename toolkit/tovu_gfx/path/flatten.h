@@ -95,6 +95,9 @@ struct Polylines {
   // fused multiply-add, so the same floats); plain_curves takes the plain build.
   void flatten_body(const Path& path, const Transform& t, float tolerance);
   void flatten_avx2(const Path& path, const Transform& t, float tolerance);
+
+  // The path's points mapped through the transform up front, two per vector instruction.
+  std::vector<Vec2> mapped_;
 };
 
 // point_bounds of a flattened path for its pixel box, two points per vector instruction: the

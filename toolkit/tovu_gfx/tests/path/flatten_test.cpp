@@ -145,6 +145,56 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
   }
 }
 
+// The path's points mapped ahead, four a vector, against each mapped as the plain loop goes:
+// every point count to 67 under rotations, skews and offsets, with NaN, infinite and
+// signed-zero coordinates among them.
+TEST(Flatten, PointsMappedAheadEqualThePlainLoop) {
+  std::mt19937 rng(67);
+  std::uniform_real_distribution<float> coord(-300, 300), coef(-3, 3);
+  Polylines vec, plain;
+  plain.plain_curves = true;
+  for (int n = 1; n <= 67; ++n) {
+    for (int trial = 0; trial < 4; ++trial) {
+      auto c = [&] {
+        switch (rng() % 30) {
+          case 0:
+            return NaN;
+          case 1:
+            return std::numeric_limits<float>::infinity();
+          case 2:
+            return -0.0f;
+          default:
+            return coord(rng);
+        }
+      };
+      PathBuilder b;
+      b.move_to(c(), c());
+      // Lines and quads, so that points reach the verbs at every offset.
+      for (int k = 1; k < n;) {
+        if (rng() % 3 == 0 && k + 2 <= n) {
+          b.quad_to(c(), c(), c(), c());
+          k += 2;
+        } else {
+          b.line_to(c(), c());
+          ++k;
+        }
+      }
+      const Path path = b.close().build();
+      const Transform t{coef(rng), coef(rng), coef(rng), coef(rng), coord(rng), coord(rng)};
+      vec.clear();
+      plain.clear();
+      vec.flatten(path, t, 0.02f);
+      plain.flatten(path, t, 0.02f);
+      ASSERT_EQ(vec.points.size(), plain.points.size()) << n;
+      for (std::size_t k = 0; k < vec.points.size(); ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(vec.points[k]),
+                  std::bit_cast<std::uint64_t>(plain.points[k]))
+            << n << " point " << k;
+      }
+    }
+  }
+}
+
 // The vector bounds against point_bounds over every length to 67, with NaN, infinite and
 // signed-zero coordinates, and axes with no number at all.
 TEST(Flatten, PolylineBoundsEqualPointBounds) {
