@@ -35,14 +35,22 @@ void CoverageBuffer::reset_for_rows(const PixelRect& rect) {
     return;
   }
   // Same width: row r keeps its place, and its bytes are cleared as it is written. A row the
-  // last use left stale (not written over) adds that span.
-  stale_.resize(spans_.size(), Span{0, 0});
-  for (std::size_t r = 0; r < spans_.size(); ++r) {
-    const Span a = spans_[r], b = stale_[r];
-    if (b.first >= b.second) {
-      stale_[r] = a;
-    } else if (a.first < a.second) {
-      stale_[r] = {std::min(a.first, b.first), std::max(a.second, b.second)};
+  // last use left stale (not written over) adds that span. When the last use wrote over every
+  // row, the spans are the stale ones as they are: the lists trade places.
+  const bool none_left =
+      stale_.size() == spans_.size() &&
+      std::all_of(stale_.begin(), stale_.end(), [](Span b) { return b.first >= b.second; });
+  if (none_left) {
+    stale_.swap(spans_);
+  } else {
+    stale_.resize(spans_.size(), Span{0, 0});
+    for (std::size_t r = 0; r < spans_.size(); ++r) {
+      const Span a = spans_[r], b = stale_[r];
+      if (b.first >= b.second) {
+        stale_[r] = a;
+      } else if (a.first < a.second) {
+        stale_[r] = {std::min(a.first, b.first), std::max(a.second, b.second)};
+      }
     }
   }
   // Rows past the new height are cleared now.
