@@ -64,6 +64,23 @@ void CoverageBuffer::reset_for_rows(const PixelRect& rect) {
   spans_.assign(h, Span{0, 0});
 }
 
+void CoverageBuffer::reset_for_whole_rows(const PixelRect& rect) {
+  if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
+    reset(rect);
+    return;
+  }
+  // The last use's rows were narrow, its bytes all within its first width × height: those past
+  // the new rows are cleared, and the new rows are written whole.
+  const auto width = static_cast<std::size_t>(rect.width());
+  const std::size_t h = width == 0 ? 0 : static_cast<std::size_t>(rect.height());
+  const std::size_t old_end = width_ * spans_.size(), new_end = width * h;
+  if (old_end > new_end) std::fill(data_.begin() + new_end, data_.begin() + old_end, 0);
+  rect_ = rect;
+  width_ = width;
+  if (data_.size() < new_end) data_.resize(new_end, 0);
+  spans_.assign(h, Span{0, 0});
+}
+
 void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {
   const Span s = spans_[from];
   if (s.first < s.second) {

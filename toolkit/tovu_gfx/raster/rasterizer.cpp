@@ -427,11 +427,10 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     }
     return coverage_;
   }
-  // Every row's span is written whole, so the last fill's bytes need not be cleared first.
-  coverage_.reset_for_rows(target);
 #if defined(__x86_64__)
   if (accumulator_.columns()) {
-    // Only ever on the AVX2 route.
+    // Only ever on the AVX2 route. Every byte of every row is written.
+    coverage_.reset_for_whole_rows(target);
     if (rule == FillRule::NonZero) {
       convert_column_groups<FillRule::NonZero>(accumulator_, coverage_);
     } else {
@@ -440,6 +439,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     return coverage_;
   }
 #endif
+  // Every row's span is written whole, so the last fill's bytes need not be cleared first.
+  coverage_.reset_for_rows(target);
 #if defined(__x86_64__)
   if (vector_route() == VectorRoute::Avx2) {
     convert_rows_avx2(accumulator_, coverage_, rule);

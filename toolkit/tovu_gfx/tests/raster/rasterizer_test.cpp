@@ -589,7 +589,7 @@ void expect_rows_equal_plain(int trials, MakePath&& make_path, ClipOf&& clip_of)
 
 // The optimised rows leave the grid cleared behind them and the next reset takes it as it is;
 // the plain rows leave it for the reset to clear. One rasterizer switching between them, over
-// narrow and wide targets, against a plain one.
+// tiny (column grids, rows written whole), narrow and wide targets, against a plain one.
 TEST(Rasterizer, GridClearedByTheRowsOrTheResetAlike) {
   std::mt19937 rng(909);
   Rasterizer switching;
@@ -597,7 +597,8 @@ TEST(Rasterizer, GridClearedByTheRowsOrTheResetAlike) {
   plain.use_plain_routes(true);
   for (int i = 0; i < 300; ++i) {
     switching.use_plain_routes(rng() % 3 == 0);
-    const float hi = rng() % 2 ? 60.0f : 400.0f;
+    const float sizes[] = {20.0f, 60.0f, 400.0f};
+    const float hi = sizes[rng() % 3];
     Path p = rng() % 2 ? random_polygon(rng, 3 + static_cast<int>(rng() % 9), -10, hi)
                        : random_upright_shape(rng, -10, hi);
     const PixelRect clip{0, 0, 20 + static_cast<int>(rng() % 380), 80};
@@ -608,6 +609,7 @@ TEST(Rasterizer, GridClearedByTheRowsOrTheResetAlike) {
       ASSERT_EQ(a.span(r), b.span(r)) << i << " row " << r;
       ASSERT_EQ(0, std::memcmp(a.row(r), b.row(r), a.width())) << i << " row " << r;
     }
+    ASSERT_EQ(check_invariants(a), "") << i;
   }
 }
 
