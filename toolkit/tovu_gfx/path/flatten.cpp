@@ -288,20 +288,25 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
     return;
   }
 #endif
-  flatten_body(path, t, tol);
+  if (plain_curves) {
+    flatten_body<true>(path, t, tol);
+  } else {
+    flatten_body<false>(path, t, tol);
+  }
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void Polylines::flatten_avx2(const Path& path, const Transform& t,
                                                              float tol) {
-  flatten_body(path, t, tol);
+  flatten_body<false>(path, t, tol);
 }
 #else
 void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
-  flatten_body(path, t, tol);
+  flatten_body<false>(path, t, tol);
 }
 #endif
 
+template <bool Plain>
 TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transform& t, float tol) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
@@ -309,7 +314,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
   const Vec2* src = pts.data();
   bool mapped = false;
 #if defined(__SSE2__)
-  if (!plain_curves) {
+  if (!Plain) {
     if (mapped_.size() < pts.size()) mapped_.resize(pts.size());
     map_points(pts.data(), mapped_.data(), pts.size(), t);
     src = mapped_.data();
@@ -323,7 +328,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
   auto count_pieces = [&](float second_difference, float scale, std::size_t& pieces, float& step) {
     const float size = second_difference * scale / tol;
     const SmallCounts& small = SMALL_COUNTS;
-    if (!plain_curves && size >= 0 && size <= small.most[3]) {
+    if (!Plain && size >= 0 && size <= small.most[3]) {
       pieces = 1 + std::size_t{size > small.most[0]} + std::size_t{size > small.most[1]} +
                std::size_t{size > small.most[2]};
       if (points.size() + pieces > point_budget) pieces = 1;
@@ -334,7 +339,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
     if (points.size() + pieces > point_budget) pieces = 1;
     step = 1.0f / static_cast<float>(pieces);
   };
-  const bool by_square = !plain_curves && tol == kFillTolerance;
+  const bool by_square = !Plain && tol == kFillTolerance;
   // The same count and step from a squared length within most[3].
   auto count_squared = [&](float q, const std::array<float, 4>& most, std::size_t& pieces,
                            float& step) {
@@ -374,7 +379,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
           count_pieces(std::sqrt(q), 0.25f, pieces, step);
         }
 #if defined(__SSE2__)
-        if (!plain_curves && pieces <= 4) {
+        if (!Plain && pieces <= 4) {
           // Small glyph curves: four points from weights worked out ahead, all four stored and
           // the steps before the end kept (one point, the end, when the count is 0).
           const std::size_t count = std::max<std::size_t>(pieces, 1);
@@ -392,7 +397,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
-        if (!plain_curves) i = quad_points(out, pieces, step, p0, c, e);
+        if (!Plain) i = quad_points(out, pieces, step, p0, c, e);
 #endif
         for (; i < pieces; ++i) {
           float u = step * static_cast<float>(i);
@@ -420,7 +425,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
           count_pieces(std::fmax(std::sqrt(qa), std::sqrt(qb)), 0.75f, pieces, step);
         }
 #if defined(__SSE2__)
-        if (!plain_curves && pieces <= 4) {
+        if (!Plain && pieces <= 4) {
           const std::size_t count = std::max<std::size_t>(pieces, 1);
           Vec2* out = points.room_for(4);
           small_cubic(out, pieces, p0, c1, c2, e);
@@ -434,7 +439,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         Vec2* out = points.room_for(count + 3);
         std::size_t i = 1;
 #if defined(__SSE2__)
-        if (!plain_curves) i = cubic_points(out, pieces, step, p0, c1, c2, e);
+        if (!Plain) i = cubic_points(out, pieces, step, p0, c1, c2, e);
 #endif
         for (; i < pieces; ++i) {
           float u = step * static_cast<float>(i);
