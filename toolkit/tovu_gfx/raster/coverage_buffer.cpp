@@ -93,6 +93,22 @@ void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {
 
 void CoverageBuffer::copy_rows_over(std::size_t first, std::size_t end, std::size_t from) {
   const Span s = spans_[from];
+  if (from + 1 == first && first < end && (s.second - s.first) * 2 >= width_ &&
+      s.first < s.second) {
+    // Rows mostly spanned, copied whole: the row above is 0 outside its span, so its copies
+    // clear the stale bytes too, and every copy takes all the rows copied so far, doubling.
+    std::uint8_t* const data = data_.data();
+    const std::size_t width = width_;
+    for (std::size_t done = first; done < end;) {
+      const std::size_t k = std::min(done - from, end - done);
+      std::memcpy(data + done * width, data + (done - k) * width, k * width);
+      done += k;
+    }
+    const std::size_t stale_rows = std::min(end, stale_.size());
+    for (std::size_t r = first; r < end; ++r) spans_[r] = s;
+    for (std::size_t r = first; r < stale_rows; ++r) stale_[r] = Span{0, 0};
+    return;
+  }
   // The members in locals: the copies might alias them, and they were read again every row.
   std::uint8_t* const data = data_.data();
   const std::size_t width = width_;

@@ -316,6 +316,41 @@ TEST(Rasterizer, RowsWrittenOverLeaveNoStaleBytes) {
   for (std::uint8_t v : c.data()) ASSERT_EQ(v, 0);
 }
 
+// Rows copied from the one above over the last use's bytes: spans covering most of the row
+// (copied whole rows at a time) and narrow ones (copied span by span), over rows the last use
+// filled whole, left unwritten or spanned elsewhere.
+TEST(Rasterizer, CopiedRowsLeaveNoStaleBytes) {
+  const Span firsts[] = {{0, 100}, {10, 90}, {40, 44}, {0, 0}, {95, 100}};
+  for (const Span& last : firsts) {
+    for (const Span& now : {Span{3, 97}, Span{20, 80}, Span{50, 52}, Span{0, 100}}) {
+      for (std::size_t first : {std::size_t{1}, std::size_t{4}}) {
+        CoverageBuffer c;
+        c.reset_for_rows({0, 0, 100, 12});
+        for (std::size_t r = 0; r < 12; ++r) {
+          if (r % 5 == 4) continue;  // left stale
+          c.write_row_over(r, [&](std::span<std::uint8_t> out, bool) {
+            std::fill(out.begin() + last.first, out.begin() + last.second, std::uint8_t(7));
+            return last;
+          });
+        }
+        c.reset_for_rows({0, 0, 100, 12});
+        for (std::size_t r = 0; r < first; ++r) {
+          c.write_row_over(r, [&](std::span<std::uint8_t> out, bool) {
+            for (std::size_t i = now.first; i < now.second; ++i) out[i] = std::uint8_t(i + 1);
+            return now;
+          });
+        }
+        c.copy_rows_over(first, 12, first - 1);
+        ASSERT_EQ(check_invariants(c), "") << last.first << " " << now.first << " " << first;
+        for (std::size_t r = 0; r < 12; ++r) {
+          ASSERT_EQ(c.span(r), now);
+          for (std::size_t i = now.first; i < now.second; ++i) ASSERT_EQ(c.row(r)[i], i + 1);
+        }
+      }
+    }
+  }
+}
+
 // The accumulator's AVX2 build against the plain one: the same cells, bit for bit, for lines
 // inside, across and outside the grid, on narrow and wide grids.
 TEST(Rasterizer, EveryVectorRouteAccumulatesTheSameCells) {
