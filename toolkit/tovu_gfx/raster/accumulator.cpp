@@ -333,8 +333,7 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
     // A vertical piece adds the same two cells to every whole row after its first: dy is 1,
     // x stays put (x + 0 is x once the first row has turned a -0 into +0), so the row's
     // values are worked out once. Below 2^24 rows every row index is exact in a float.
-    if (!Columns && slope == 0 && !plain_lines_ && y + 2 < y_end &&
-        y_end <= (std::size_t{1} << 24)) {
+    if (slope == 0 && !plain_lines_ && y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
       y = add_vertical_rows(y + 1, y_end - 1, x, dir) - 1;
     }
   }
@@ -362,6 +361,19 @@ TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std
   const std::size_t stride = stride_;
   const std::size_t i0 = v.i0, touch_end = v.touch_end;
   const float a0 = v.a0, a1 = v.a1;
+  if (columns_) {
+    // A column grid's rows of one column lie one after another: each cell adds its value
+    // alone, side by side. Only the spans are read there.
+    float* const c0 = cells_.data() + i0 * column_height_;
+    float* const c1 = c0 + column_height_;
+    for (std::size_t y = y_begin; y < y_end; ++y) c0[y] += a0;
+    for (std::size_t y = y_begin; y < y_end; ++y) c1[y] += a1;
+    Span* const spans = spans_.data();
+    for (std::size_t y = y_begin; y < y_end; ++y) {
+      spans[y] = {std::min(spans[y].first, i0), std::max(spans[y].second, touch_end)};
+    }
+    return;
+  }
   // touch's blocks and span, the same every row, worked out once: the two cells lie in one
   // block or two neighbours. Locals, since a store to the bitmap might alias the members.
   const std::size_t b0 = i0 / BLOCK, b1 = (touch_end - 1) / BLOCK;

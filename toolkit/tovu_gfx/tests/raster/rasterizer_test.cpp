@@ -785,8 +785,9 @@ TEST(Rasterizer, CurvedAndThinPathsEqualPlainRows) {
 // Tiny targets' cells laid out a column at a time and converted eight rows at once (AVX2): every
 // width that layout takes and the first two past it, heights either side of whole groups of
 // eight, one rasterizer for all of them. Polygons past every edge (rows carrying their coverage
-// on to the right edge, rows starting left of the target), glyph outlines, and huge
-// coordinates for sums far from 0 to 1, against the plain routes.
+// on to the right edge, rows starting left of the target), glyph outlines, upright shapes
+// (vertical sides' whole rows added down a column at once), and huge coordinates for sums far
+// from 0 to 1, against the plain routes.
 TEST(Rasterizer, ColumnGridsEqualPlainRows) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
@@ -800,11 +801,13 @@ TEST(Rasterizer, ColumnGridsEqualPlainRows) {
         ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
             8,
             [&] {
-              switch (rng() % 3) {
+              switch (rng() % 4) {
                 case 0:
                   return random_polygon(rng, 3 + static_cast<int>(rng() % 12), -4, hi);
                 case 1:
                   return random_glyph(rng, hi);
+                case 2:
+                  return random_upright_shape(rng, -4, hi);
                 default:
                   return random_polygon(rng, 3 + static_cast<int>(rng() % 5), -1e5f, 1e5f);
               }
