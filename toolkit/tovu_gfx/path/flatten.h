@@ -95,14 +95,11 @@ struct Polylines {
   // fused multiply-add, so the same floats); plain_curves takes the plain build. Plain: the
   // plain loops, fixed at compile time so that the vector route tests nothing for them.
   template <bool Plain>
-#if defined(__x86_64__)
-  __attribute__((always_inline))
-#endif
-  inline void
-  flatten_body(const Path& path, const Transform& t, float tolerance);
+  [[gnu::always_inline]] inline void flatten_body(const Path& path, const Transform& t,
+                                                  float tolerance);
   void flatten_avx2(const Path& path, const Transform& t, float tolerance);
 
-  // The path's points mapped through the transform up front, two per vector instruction.
+  // The path's points mapped through the transform up front, four a vector in the AVX2 build.
   std::vector<Vec2> mapped_;
 };
 

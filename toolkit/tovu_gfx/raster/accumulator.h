@@ -52,11 +52,8 @@ class Accumulator {
   // reset on. Rows read through row() and the row comparisons do not hold on such a grid.
   void use_columns(bool columns) { want_columns_ = columns; }
   bool columns() const { return columns_; }
-  // On a column grid: cell c of rows 8 g .. 8 g + 7, eight floats in a row.
-  const float* column_group(std::size_t c, std::size_t g) const {
-    return cells_.data() + c * column_height_ + 8 * g;
-  }
-  // Columns a column grid holds, whole groups of eight, and its column height.
+  // Columns a column grid holds, whole groups of eight, and its column height: cell c of rows
+  // 8 g .. 8 g + 7 lies at c * column_height() + 8 g, eight floats in a row.
   std::size_t column_count() const { return column_count_; }
   std::size_t column_height() const { return column_height_; }
   // Row r's span on a column grid, with the cells its batches marked, which it then clears: a
@@ -73,7 +70,8 @@ class Accumulator {
     }
     return s.first < s.second ? s : Span{0, 0};
   }
-  // Zeroes a column grid's cells and block bits (its conversion has read every cell).
+  // A column grid's cells for its conversion, which zeroes each as it reads it, then clears the
+  // block bits.
   float* column_cells_mut() { return cells_.data(); }
   void clear_column_bits() { std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0); }
   // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
@@ -142,20 +140,12 @@ class Accumulator {
   // floor and ceil; no fused multiply-add, so every cell gets the same float).
   // Columns: cell i of a row a column's height apart (column grids). Inlined into each build.
   template <bool Columns>
-#if defined(__x86_64__)
-  __attribute__((always_inline))
-#endif
-  inline void
-  add_line_body(float x0, float y0, float x1, float y1);
+  [[gnu::always_inline]] inline void add_line_body(float x0, float y0, float x1, float y1);
   void add_line_avx2(float x0, float y0, float x1, float y1);
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   template <bool Columns>
-#if defined(__x86_64__)
-  __attribute__((always_inline))
-#endif
-  inline void
-  add_piece(float px, float py, float qx, float qy, float dir);
+  [[gnu::always_inline]] inline void add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
   // inside the grid over one to three rows (two on tiny grids), at most three cells wide in
   // each, get their cells worked out eight at a time; the others take add_line_body. Cells as
@@ -182,9 +172,7 @@ class Accumulator {
     float a0, a1;
   };
   void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
-  bool keeps_vertical_rows() const {
-    return defer_vertical_ && width_ + 1 > 32;
-  }
+  bool keeps_vertical_rows() const { return defer_vertical_ && width_ + 1 > 32; }
   // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
   void settle_before(std::size_t y_begin, std::size_t y_end) {
     if (y_begin < pending_end_ && pending_begin_ < y_end) settle(true);
