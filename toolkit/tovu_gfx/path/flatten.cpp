@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -99,15 +101,53 @@ map_points(const Vec2* in, Vec2* out, std::size_t n, const Transform& t) {
 
 }  // namespace
 
-Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain) {
+#if defined(__x86_64__)
+namespace {
+bool has_avx2();
+
+// The first points' bounds four points a vector, in lanes x, y, x, y: returns the points
+// taken, a multiple of 16, with lo and hi folded to two points' lanes.
+__attribute__((target("avx2"))) std::size_t bounds_avx2(const Vec2* points, std::size_t n,
+                                                        __m128& lo, __m128& hi) {
+  const float inf = std::numeric_limits<float>::infinity();
+  __m256 lo0 = _mm256_set1_ps(inf), hi0 = _mm256_set1_ps(-inf);
+  __m256 lo1 = lo0, lo2 = lo0, lo3 = lo0, hi1 = hi0, hi2 = hi0, hi3 = hi0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const float* f = reinterpret_cast<const float*>(points + i);
+    const __m256 a = _mm256_loadu_ps(f), b = _mm256_loadu_ps(f + 8), c = _mm256_loadu_ps(f + 16),
+                 d = _mm256_loadu_ps(f + 24);
+    lo0 = _mm256_min_ps(a, lo0);
+    hi0 = _mm256_max_ps(a, hi0);
+    lo1 = _mm256_min_ps(b, lo1);
+    hi1 = _mm256_max_ps(b, hi1);
+    lo2 = _mm256_min_ps(c, lo2);
+    hi2 = _mm256_max_ps(c, hi2);
+    lo3 = _mm256_min_ps(d, lo3);
+    hi3 = _mm256_max_ps(d, hi3);
+  }
+  // The running bounds hold numbers or infinities only, so the folds take no NaN.
+  const __m256 l = _mm256_min_ps(_mm256_min_ps(lo0, lo1), _mm256_min_ps(lo2, lo3));
+  const __m256 h = _mm256_max_ps(_mm256_max_ps(hi0, hi1), _mm256_max_ps(hi2, hi3));
+  lo = _mm_min_ps(_mm256_castps256_ps128(l), _mm256_extractf128_ps(l, 1));
+  hi = _mm_max_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+  return i;
+}
+}  // namespace
+#endif
+
+Rect polyline_bounds(const Vec2* points, std::size_t n, BoundsRoute route) {
 #if defined(__SSE2__)
-  if (!plain && n >= 2) {
+  if (route != BoundsRoute::Plain && n >= 2) {
     // Lanes x, y, x, y. minps and maxps give their second operand when the first is NaN, and
     // the running bounds start at infinities, so a NaN coordinate never replaces a number.
     const float inf = std::numeric_limits<float>::infinity();
     __m128 lo = _mm_set1_ps(inf), hi = _mm_set1_ps(-inf);
     std::size_t i = 0;
-    if (n >= 16) {
+#if defined(__x86_64__)
+    if (route == BoundsRoute::Best && n >= 16 && has_avx2()) i = bounds_avx2(points, n, lo, hi);
+#endif
+    if (i == 0 && n >= 16) {
       // Four running bounds, so that each min and max waits on one a quarter as often.
       __m128 lo1 = lo, lo2 = lo, lo3 = lo, hi1 = hi, hi2 = hi, hi3 = hi;
       for (; i + 8 <= n; i += 8) {

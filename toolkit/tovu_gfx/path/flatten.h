@@ -103,10 +103,13 @@ struct Polylines {
   std::vector<Vec2> mapped_;
 };
 
-// point_bounds of a flattened path for its pixel box, two points per vector instruction: the
-// same rectangle up to the sign of a zero (NaN coordinates are skipped alike). `plain` takes
-// point_bounds itself.
-Rect polyline_bounds(const Vec2* points, std::size_t n, bool plain = false);
+// Which loop polyline_bounds takes: the widest the processor has (four points per vector
+// instruction on AVX2), two points per instruction, or point_bounds itself. Tests pick each.
+enum class BoundsRoute { Best, Sse2, Plain };
+
+// point_bounds of a flattened path for its pixel box: the same rectangle up to the sign of a
+// zero (NaN coordinates are skipped alike).
+Rect polyline_bounds(const Vec2* points, std::size_t n, BoundsRoute route = BoundsRoute::Best);
 
 // Pieces of a curve for a given second-difference size; NaN gives 0, others 1..65536.
 std::size_t curve_pieces(float second_difference, float scale, float tolerance);

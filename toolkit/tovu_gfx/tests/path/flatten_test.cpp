@@ -195,8 +195,8 @@ TEST(Flatten, PointsMappedAheadEqualThePlainLoop) {
   }
 }
 
-// The vector bounds against point_bounds over every length to 67, with NaN, infinite and
-// signed-zero coordinates, and axes with no number at all.
+// The vector bounds on each route against point_bounds over every length to 67, with NaN,
+// infinite and signed-zero coordinates, and axes with no number at all.
 TEST(Flatten, PolylineBoundsEqualPointBounds) {
   std::mt19937 rng(8);
   const float inf = std::numeric_limits<float>::infinity();
@@ -219,11 +219,13 @@ TEST(Flatten, PolylineBoundsEqualPointBounds) {
         };
         p = {value(), trial == 5 ? NaN : value()};
       }
-      const Rect fast = polyline_bounds(pts.data(), n);
       const Rect slow = point_bounds(pts.data(), n);
-      ASSERT_TRUE(same(fast.min.x, slow.min.x) && same(fast.min.y, slow.min.y) &&
-                  same(fast.max.x, slow.max.x) && same(fast.max.y, slow.max.y))
-          << "length " << n << " trial " << trial;
+      for (BoundsRoute route : {BoundsRoute::Best, BoundsRoute::Sse2, BoundsRoute::Plain}) {
+        const Rect fast = polyline_bounds(pts.data(), n, route);
+        ASSERT_TRUE(same(fast.min.x, slow.min.x) && same(fast.min.y, slow.min.y) &&
+                    same(fast.max.x, slow.max.x) && same(fast.max.y, slow.max.y))
+            << "length " << n << " trial " << trial << " route " << static_cast<int>(route);
+      }
     }
   }
 }
