@@ -314,8 +314,10 @@ bool has_avx2() {
   return avx2;
 }
 #define TOVU_FLATTEN_INLINE __attribute__((always_inline)) inline
+#define TOVU_FLATTEN_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define TOVU_FLATTEN_INLINE inline
+#define TOVU_FLATTEN_LAMBDA_INLINE
 #endif
 
 }  // namespace
@@ -391,7 +393,54 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
     if (s < points.size()) subpaths.push_back({s, points.size(), closed});
     s = points.size();
   };
-  for (PathVerb v : verbs) {
+  // One quad from its control and end points; p0 is the start and becomes the end.
+  auto add_quad = [&](const Vec2* p) TOVU_FLATTEN_LAMBDA_INLINE {
+    Vec2 c = map(p[0]);
+    Vec2 e = map(p[1]);
+    std::size_t pieces;
+    float step;
+    const Vec2 sd = p0 - 2.0f * c + e;
+    const float q = sd.x * sd.x + sd.y * sd.y;
+    if (by_square && q <= QUAD_SQUARED[3]) {
+      count_squared(q, QUAD_SQUARED, pieces, step);
+    } else {
+      count_pieces(std::sqrt(q), 0.25f, pieces, step);
+    }
+#if defined(__SSE2__)
+    if (!Plain && pieces <= 4) {
+      // Small glyph curves: four points from weights worked out ahead, all four stored and
+      // the steps before the end kept (one point, the end, when the count is 0).
+      const std::size_t count = std::max<std::size_t>(pieces, 1);
+      Vec2* out = points.room_for(4);
+      small_quad(out, pieces, p0, c, e);
+      out[count - 1] = e;
+      points.keep(count);
+      p0 = e;
+      return;
+    }
+#endif
+    // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
+    const std::size_t count = std::max<std::size_t>(pieces, 1);
+    // out[i - 1] is the point at step i; the vector loop writes up to three past the end.
+    Vec2* out = points.room_for(count + 3);
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    if (!Plain) i = quad_points(out, pieces, step, p0, c, e);
+#endif
+    for (; i < pieces; ++i) {
+      float u = step * static_cast<float>(i);
+      float mu = 1 - u;
+      float w0 = mu * mu, w1 = 2 * u * mu, w2 = u * u;
+      out[i - 1] = {w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y};
+    }
+    out[count - 1] = e;
+    points.keep(count);
+    p0 = e;
+  };
+  const PathVerb* const verb_data = verbs.data();
+  const std::size_t verb_count = verbs.size();
+  for (std::size_t vi = 0; vi < verb_count; ++vi) {
+    const PathVerb v = verb_data[vi];
     std::size_t n = point_count(v);
     if (next + n > pts.size()) path_points_exhausted(next + n, pts.size());
     const Vec2* p = src + next;
@@ -407,47 +456,53 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         points.push_back(p0);
         break;
       case PathVerb::Quad: {
-        Vec2 c = map(p[0]);
-        Vec2 e = map(p[1]);
-        std::size_t pieces;
-        float step;
-        const Vec2 sd = p0 - 2.0f * c + e;
-        const float q = sd.x * sd.x + sd.y * sd.y;
-        if (by_square && q <= QUAD_SQUARED[3]) {
-          count_squared(q, QUAD_SQUARED, pieces, step);
-        } else {
-          count_pieces(std::sqrt(q), 0.25f, pieces, step);
-        }
 #if defined(__SSE2__)
-        if (!Plain && pieces <= 4) {
-          // Small glyph curves: four points from weights worked out ahead, all four stored and
-          // the steps before the end kept (one point, the end, when the count is 0).
-          const std::size_t count = std::max<std::size_t>(pieces, 1);
-          Vec2* out = points.room_for(4);
-          small_quad(out, pieces, p0, c, e);
-          out[count - 1] = e;
-          points.keep(count);
-          p0 = e;
+        if (!Plain && by_square) {
+          // This quad and those right after it, most of a glyph's outline, without going round
+          // the switch: room for four points each is held once for the run, and its small
+          // quads' points go straight in, with no test per quad of the room or the budget.
+          std::size_t end = vi + 1;
+          while (end < verb_count && verb_data[end] == PathVerb::Quad) ++end;
+          // Quads past the path's points are left to the verb loop, which stops there.
+          end = std::min(end, vi + (pts.size() - (next - 2)) / 2);
+          const Vec2* q = p;
+          while (vi < end) {
+            const std::size_t left = end - vi;
+            if (points.size() + 4 * left > point_budget) {
+              add_quad(q);
+              q += 2;
+              ++vi;
+              continue;
+            }
+            Vec2* const start = points.room_for(4 * left);
+            Vec2* out = start;
+            for (; vi < end; ++vi, q += 2) {
+              const Vec2 c = q[0], e = q[1];
+              const Vec2 sd = p0 - 2.0f * c + e;
+              const float sq = sd.x * sd.x + sd.y * sd.y;
+              if (!(sq <= QUAD_SQUARED[3])) break;
+              const std::size_t pieces = 1 + std::size_t{sq > QUAD_SQUARED[0]} +
+                                         std::size_t{sq > QUAD_SQUARED[1]} +
+                                         std::size_t{sq > QUAD_SQUARED[2]};
+              small_quad(out, pieces, p0, c, e);
+              out[pieces - 1] = e;
+              out += pieces;
+              p0 = e;
+            }
+            points.keep(static_cast<std::size_t>(out - start));
+            if (vi < end) {
+              // A larger quad.
+              add_quad(q);
+              q += 2;
+              ++vi;
+            }
+          }
+          --vi;
+          next = static_cast<std::size_t>(q - src);
           break;
         }
 #endif
-        // Steps 1 .. pieces - 1, then the end point (alone when the count is 0).
-        const std::size_t count = std::max<std::size_t>(pieces, 1);
-        // out[i - 1] is the point at step i; the vector loop writes up to three past the end.
-        Vec2* out = points.room_for(count + 3);
-        std::size_t i = 1;
-#if defined(__SSE2__)
-        if (!Plain) i = quad_points(out, pieces, step, p0, c, e);
-#endif
-        for (; i < pieces; ++i) {
-          float u = step * static_cast<float>(i);
-          float mu = 1 - u;
-          float w0 = mu * mu, w1 = 2 * u * mu, w2 = u * u;
-          out[i - 1] = {w0 * p0.x + w1 * c.x + w2 * e.x, w0 * p0.y + w1 * c.y + w2 * e.y};
-        }
-        out[count - 1] = e;
-        points.keep(count);
-        p0 = e;
+        add_quad(p);
         break;
       }
       case PathVerb::Cubic: {

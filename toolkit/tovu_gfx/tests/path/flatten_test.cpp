@@ -145,6 +145,52 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
   }
 }
 
+// Runs of quads, which the vector route takes without the verb loop, against the plain loop:
+// small ones (up to four pieces) mixed with larger, NaN and huge ones, between lines, moves and
+// closes, with the point budget far off and within a few curves' reach.
+TEST(Flatten, QuadRunsEqualThePlainLoop) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> step(-1.5f, 1.5f);
+  Polylines vec, plain;
+  plain.plain_curves = true;
+  for (int i = 0; i < 400; ++i) {
+    PathBuilder b;
+    float x = 50, y = 50;
+    b.move_to(x, y);
+    const int verbs = 1 + static_cast<int>(rng() % 40);
+    for (int v = 0; v < verbs; ++v) {
+      const unsigned kind = rng() % 20;
+      const float spread = kind == 0 ? 40.0f : 1.0f;  // now and then a larger quad
+      const float cx = kind == 3 ? (rng() % 2 ? NaN : 1e30f) : x + spread * step(rng);
+      const float cy = y + spread * step(rng);
+      x += step(rng);
+      y += step(rng);
+      if (kind == 1) {
+        b.line_to(x, y);
+      } else if (kind == 2) {
+        b.close().move_to(x, y);
+      } else {
+        b.quad_to(cx, cy, x, y);
+      }
+    }
+    const Path path = b.build();
+    for (std::size_t budget : {std::size_t{1} << 17, std::size_t{8} + rng() % 64}) {
+      vec.clear();
+      plain.clear();
+      vec.point_budget = plain.point_budget = budget;
+      vec.flatten(path, Transform::IDENTITY, kFillTolerance);
+      plain.flatten(path, Transform::IDENTITY, kFillTolerance);
+      ASSERT_EQ(vec.subpaths, plain.subpaths) << i;
+      ASSERT_EQ(vec.points.size(), plain.points.size()) << i << " budget " << budget;
+      for (std::size_t k = 0; k < vec.points.size(); ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(vec.points[k]),
+                  std::bit_cast<std::uint64_t>(plain.points[k]))
+            << "path " << i << " budget " << budget << " point " << k;
+      }
+    }
+  }
+}
+
 // The path's points mapped ahead, four a vector, against each mapped as the plain loop goes:
 // every point count to 67 under rotations, skews and offsets, with NaN, infinite and
 // signed-zero coordinates among them.
