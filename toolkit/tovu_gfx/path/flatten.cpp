@@ -225,8 +225,8 @@ const SmallCounts SMALL_COUNTS = make_small_counts();
 // The weights of a curve of up to four pieces at steps 1 .. 4, each twice in a row so that one
 // vector holds two points as x, y, x, y: worked out as the plain loop works them out.
 struct SmallWeights {
-  alignas(16) float quad[5][3][8];  // [pieces][weight][lane]
-  alignas(16) float cubic[5][4][8];
+  alignas(32) float quad[5][3][8];  // [pieces][weight][lane]
+  alignas(32) float cubic[5][4][8];
 };
 
 SmallWeights make_small_weights() {
@@ -266,6 +266,25 @@ void small_quad(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c, Vec2 e) {
         _mm_mul_ps(weights(w[2] + 4 * h), d));
     _mm_storeu_ps(reinterpret_cast<float*>(out + 2 * h), v);
   }
+}
+// small_quad's four points in one generic vector, each lane's operations as small_quad's: one
+// instruction an operation in the AVX2 build, two in the plain one.
+#if defined(__x86_64__)
+__attribute__((always_inline))
+#endif
+inline void
+small_quad_wide(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c, Vec2 e) {
+  using F8 = float __attribute__((vector_size(32)));
+  const auto& w = SMALL_WEIGHTS.quad[pieces];
+  F8 w0, w1, w2;
+  std::memcpy(&w0, w[0], sizeof w0);
+  std::memcpy(&w1, w[1], sizeof w1);
+  std::memcpy(&w2, w[2], sizeof w2);
+  const F8 a = {p0.x, p0.y, p0.x, p0.y, p0.x, p0.y, p0.x, p0.y};
+  const F8 b = {c.x, c.y, c.x, c.y, c.x, c.y, c.x, c.y};
+  const F8 d = {e.x, e.y, e.x, e.y, e.x, e.y, e.x, e.y};
+  const F8 v = (w0 * a + w1 * b) + w2 * d;
+  std::memcpy(static_cast<void*>(out), &v, sizeof v);
 }
 void small_cubic(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
   const auto& w = SMALL_WEIGHTS.cubic[pieces];
@@ -340,7 +359,7 @@ void Polylines::flatten(const Path& path, const Transform& t, float tol) {
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void Polylines::flatten_avx2(const Path& path, const Transform& t,
                                                              float tol) {
-  flatten_body<false>(path, t, tol);
+  flatten_body<false, true>(path, t, tol);
 }
 #else
 void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
@@ -348,7 +367,7 @@ void Polylines::flatten_avx2(const Path& path, const Transform& t, float tol) {
 }
 #endif
 
-template <bool Plain>
+template <bool Plain, bool Wide>
 TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transform& t, float tol) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
@@ -484,7 +503,11 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
               const std::size_t pieces = 1 + std::size_t{sq > QUAD_SQUARED[0]} +
                                          std::size_t{sq > QUAD_SQUARED[1]} +
                                          std::size_t{sq > QUAD_SQUARED[2]};
-              small_quad(out, pieces, p0, c, e);
+              if constexpr (Wide) {
+                small_quad_wide(out, pieces, p0, c, e);
+              } else {
+                small_quad(out, pieces, p0, c, e);
+              }
               out[pieces - 1] = e;
               out += pieces;
               p0 = e;

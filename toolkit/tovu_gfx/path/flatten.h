@@ -94,7 +94,8 @@ struct Polylines {
   // One body, built twice: plain and for AVX2 processors (rounding instructions for ceil, no
   // fused multiply-add, so the same floats); plain_curves takes the plain build. Plain: the
   // plain loops, fixed at compile time so that the vector route tests nothing for them.
-  template <bool Plain>
+  // Wide: small quads' points in one 256-bit vector (the AVX2 build).
+  template <bool Plain, bool Wide = false>
   [[gnu::always_inline]] inline void flatten_body(const Path& path, const Transform& t,
                                                   float tolerance);
   void flatten_avx2(const Path& path, const Transform& t, float tolerance);
