@@ -672,7 +672,7 @@ __attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
 template <bool Tiny>
-__attribute__((target("avx2"))) void Accumulator::add_eight_lines_avx2(
+__attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eight_lines_avx2(
     const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
@@ -1045,21 +1045,27 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     // width 31 still fits one 32-bit mask.
     const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
-    auto eight = [&](const tovu_core::geom::Vec2* p) {
+    // One call site for each batch kind, inlined: the calls' entries and exits cost more than
+    // a batch's lines on small glyphs.
+    tovu_core::geom::Vec2 tail[9];
+    for (;; i += 8) {
+      const tovu_core::geom::Vec2* p = points + i;
+      const bool last = i + 9 > n;
+      if (last) {
+        // The last lines and the closing one, padded with copies of the first point: lines from
+        // a point to itself, and a closing line when the ends meet, are level and add nothing.
+        std::size_t k = 0;
+        for (; i + k < n; ++k) tail[k] = points[i + k];
+        for (; k < 9; ++k) tail[k] = points[0];
+        p = tail;
+      }
       if (tiny) {
         add_eight_lines_avx2<true>(p, ox, oy, narrow);
       } else {
         add_eight_lines_avx2<false>(p, ox, oy, narrow);
       }
-    };
-    for (; i + 9 <= n; i += 8) eight(points + i);
-    // The last lines and the closing one, padded with copies of the first point: lines from a
-    // point to itself, and a closing line when the ends meet, are level and add nothing.
-    tovu_core::geom::Vec2 tail[9];
-    std::size_t k = 0;
-    for (; i + k < n; ++k) tail[k] = points[i + k];
-    for (; k < 9; ++k) tail[k] = points[0];
-    eight(tail);
+      if (last) break;
+    }
     if (tiny && !columns_) flush_row_cells(points, n, oy);
     return;
   }
