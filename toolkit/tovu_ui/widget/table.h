@@ -75,7 +75,7 @@ class OpenTable {
   layout::GridTracks row_tracks;
   // The row opened last, whose cells come next.
   std::uint64_t last_row_ = ~std::uint64_t{0};
-  Id last_row_id_ = Id();
+  tovu_core::IdHasher last_row_cells_{};  // the cell ids' row part of that row
 };
 
 template <class F>

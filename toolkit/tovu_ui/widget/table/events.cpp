@@ -40,6 +40,16 @@ Id resizer_id(Id table, std::uint64_t column) {
 Id row_id(Id table, std::uint64_t row) {
   return Id::with(table, "row", row);
 }
+tovu_core::IdHasher cell_id_prefix(Id row) {
+  tovu_core::IdHasher h;
+  h.write_int(row.value);
+  tovu_core::write_key(h, "cell");
+  return h;
+}
+Id cell_id(tovu_core::IdHasher prefix, std::uint64_t column) {
+  tovu_core::write_key(prefix, column);
+  return Id{prefix.finish()};
+}
 
 PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
                           scroll::RowRange visible_rows) {

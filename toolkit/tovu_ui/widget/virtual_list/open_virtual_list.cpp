@@ -44,6 +44,11 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
 }  // namespace virtual_list
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
+  // The column is the rows node: its id is rows_id(list), made once at begin.
+  return row_node(index, virtual_list::row_id(column.parent_id, index));
+}
+
+ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
   if (opened >= rows_.size() || rows_[opened] != index) {
     const std::string expected =
         opened < rows_.size() ? fmt::format("Some({})", rows_[opened]) : std::string("None");
@@ -56,8 +61,7 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
   for (const scroll::PlannedRun& run : plan.runs) {
     if (run.rows.start == index && run.spacer_before) add_spacer(*run.spacer_before);
   }
-  // The column is the rows node: its id is rows_id(list), made once at begin.
-  ui::NodeBuilder b(column, virtual_list::row_id(column.parent_id, index));
+  ui::NodeBuilder b(column, id);
   // Set in place: a chained call would move the whole builder, for every row in view.
   if (source.fixed_height) b.style_.height = layout::Size::fixed(*source.fixed_height);
   return b;

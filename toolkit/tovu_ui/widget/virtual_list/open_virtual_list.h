@@ -18,6 +18,8 @@ class OpenVirtualList {
   // The row's node, not yet committed, after the spacer planned before it; fixed rows have
   // their height set.
   ui::NodeBuilder row_node(std::uint64_t index);
+  // The same with the id the caller gives the row (a table's rows have their own).
+  ui::NodeBuilder row_node(std::uint64_t index, Id id);
   // The row as an open list item; its content Ui.
   ui::Ui row(std::uint64_t index);
   void add_spacer(float height);
