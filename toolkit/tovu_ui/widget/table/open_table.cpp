@@ -76,9 +76,8 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
 
 table::TableResponse OpenTable::end() && {
   const ui::Ui ui = table_ui;
-  // Ending the body leaves its list of rows in place.
+  // Ending the body hands its list of rows back: what is read of them is read first.
   const std::vector<std::uint64_t>& built_rows = body.rows();
-  std::move(body).end();
   const scroll::RowRange built = built_rows.empty()
                                      ? scroll::RowRange{0, 0}
                                      : scroll::RowRange{built_rows.front(), built_rows.back() + 1};
@@ -110,6 +109,7 @@ table::TableResponse OpenTable::end() && {
       }
     }
   }
+  std::move(body).end();
   bool grew = false;
   table::TableResponse out;
   ui.memory<TableState>(TableState::memory_id(config.id), [&](TableState& s) {

@@ -8,6 +8,7 @@
 #include "tovu_ui/stop.h"
 #include "tovu_ui/widget/access_slots.h"
 #include "tovu_ui/widget/virtual_list.h"
+#include "tovu_ui/widget/virtual_list/list_state.h"
 
 namespace tovu_ui::widget {
 
@@ -34,8 +35,10 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
   const std::uint64_t anchor = rows.row_at(std::fmax(offset, 0.0f));
   out.anchor = Anchor{anchor, rows.offset_of(anchor)};
   if (measured) {
-    for (std::uint64_t r : out.plan.built_rows()) {
-      if (r < anchor && (r >= n || !rows.is_known(r))) out.unmeasured_above = true;
+    for (const scroll::PlannedRun& run : out.plan.runs) {
+      for (std::uint64_t r = run.rows.start; r < run.rows.end; ++r) {
+        if (r < anchor && (r >= n || !rows.is_known(r))) out.unmeasured_above = true;
+      }
     }
   }
   return out;
@@ -117,6 +120,12 @@ Response OpenVirtualList::end() && {
     }
   }
   if (missing || unmeasured_above) outer.request_discard();
+  // The rows go back for the next pass to list into.
+  outer.memory<virtual_list::ListState>(virtual_list::list_state_id(list),
+                                        [&](virtual_list::ListState& s) {
+                                          s.kept_rows = std::move(rows_);
+                                          s.kept_rows.clear();
+                                        });
   return response;
 }
 

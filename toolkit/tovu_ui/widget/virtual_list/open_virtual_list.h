@@ -24,7 +24,7 @@ class OpenVirtualList {
   ui::Ui row(std::uint64_t index);
   void add_spacer(float height);
   // Closes the rows and the scroll area; asks for the frame again when the rows built no
-  // longer cover the view.
+  // longer cover the view. The rows are handed back for the next pass: read them before.
   Response end() &&;
 
   scroll::RowPlan plan;
