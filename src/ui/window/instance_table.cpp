@@ -530,6 +530,9 @@ void show(const Ui& ui, Window& window) {
   tovu_ui::widget::Table built(ui, table_id, shown.size());
   built.row_height = kRowHeight;
   built.selection_mode = table::SelectionMode::Single;
+  // The columns go into the room the last pass handed back below.
+  built.columns = std::move(window.table_columns);
+  built.columns.clear();
   built.columns.reserve(4);
   tovu_ui::widget::OpenTable open =
       std::move(built)
@@ -547,6 +550,8 @@ void show(const Ui& ui, Window& window) {
     }
   }
   const table::TableResponse response = std::move(open).end();
+  // Ending leaves the open table's columns in place: their room is kept for the next pass.
+  window.table_columns = std::move(open.config.columns);
 
   if (response.selection_changed) {
     if (std::optional<std::uint64_t> r = response.selected_row();

@@ -60,6 +60,7 @@ class OpenTable {
   const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
+  // Leaves `config` as it is: a caller may take back the room of its columns afterwards.
   table::TableResponse end() &&;
 
   table::TableChanges changes;
