@@ -181,15 +181,18 @@ void draw(Icon icon, tovu_gfx::Canvas& canvas, tovu_core::color::Color color, fl
 tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_view name) {
   constexpr float kSide = 36;
   constexpr float kIcon = 18;
-  return ui.canvas()
-      .style([](tovu_ui::style::Style s) {
-        return s.with_width(tovu_ui::layout::Size::fixed(kSide))
-            .with_height(tovu_ui::layout::Size::fixed(kSide));
-      })
-      .senses(tovu_ui::Senses{.click = true, .hover = true, .focus = true})
-      .name(name)
-      .node()
-      .show_painted([icon](tovu_ui::ui::UiCanvas& c, Rect, const tovu_ui::Response& response) {
+  tovu_ui::ui::NodeBuilder b =
+      ui.canvas()
+          .style([](tovu_ui::style::Style s) {
+            return s.with_width(tovu_ui::layout::Size::fixed(kSide))
+                .with_height(tovu_ui::layout::Size::fixed(kSide));
+          })
+          .senses(tovu_ui::Senses{.click = true, .hover = true, .focus = true})
+          .node();
+  // Named from the caller's text as the node is committed: no copy of it for every frame.
+  b.name_view_ = name;
+  return std::move(b).show_painted(
+      [icon](tovu_ui::ui::UiCanvas& c, Rect, const tovu_ui::Response& response) {
         const float w = response.rect ? response.rect->width() : 0;
         const float h = response.rect ? response.rect->height() : 0;
         tovu_core::color::Color color = theme::palette::kTextMuted;

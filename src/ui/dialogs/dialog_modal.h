@@ -27,12 +27,25 @@ inline auto fixed_width(float px) {
 // The panel of the dialog kind `Kind`, bound to the open flag.
 template <class Kind>
 tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
-  const std::string_view kind = typeid(Kind).name();
-  // Not a call-site id: the site would be this header, whose path is spelled by each including
-  // file's build, so two files could name one kind's panel apart.
-  const tovu_ui::Id seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
-  return tovu_ui::widget::modal::Modal(ui.with_scope(seed),
-                                       tovu_ui::Id::with(seed, std::string_view("panel")), open);
+  // Every pass builds or settles the panel of every kind, nearly always under one scope: the
+  // kind's name is hashed once for it, not byte by byte in every pass.
+  struct Ids {
+    tovu_ui::Id scope;
+    tovu_ui::Id seed;
+    tovu_ui::Id panel;
+    bool made = false;
+  };
+  thread_local Ids kept;
+  if (!kept.made || kept.scope != ui.scope) {
+    const std::string_view kind = typeid(Kind).name();
+    // Not a call-site id: the site would be this header, whose path is spelled by each
+    // including file's build, so two files could name one kind's panel apart.
+    kept.seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
+    kept.panel = tovu_ui::Id::with(kept.seed, std::string_view("panel"));
+    kept.scope = ui.scope;
+    kept.made = true;
+  }
+  return tovu_ui::widget::modal::Modal(ui.with_scope(kept.seed), kept.panel, open);
 }
 
 // A panel learns that it closed only when it is built with a cleared flag. A dialog that a

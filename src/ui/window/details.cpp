@@ -94,8 +94,10 @@ void shorten_location(std::string& text) {
 
 // As save_text, written over `into`: the pane keeps one buffer for it across frames.
 void save_text_into(std::string& into, const App& app, const Instance& instance) {
-  // Assigned, not moved: the kept buffer has room for the line added below.
-  into.assign(app.short_path(app.gd_save_dir(instance)));
+  // Copied, not moved: the kept buffer has room for the line added below, the path's own
+  // string none.
+  const std::string path = app.short_path(app.gd_save_dir(instance));
+  into.assign(path.data(), path.size());
   shorten_location(into);
   into += '\n';
   into += app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save";

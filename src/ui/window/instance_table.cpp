@@ -224,6 +224,56 @@ void list_into(const App& app, std::string_view filter, const std::optional<Tabl
   }
 }
 
+namespace {
+
+bool memo_holds(const ListMemo& memo, const App& app, std::string_view filter,
+                const std::optional<TableSort>& sort) {
+  const std::vector<app::InstanceEntry>& entries = app.library.instances;
+  if (!memo.valid || memo.filter != filter || memo.sort != sort ||
+      memo.favorites != app.settings.favorites || memo.entries.size() != entries.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ListMemo::Entry& seen = memo.entries[i];
+    const app::InstanceEntry& entry = entries[i];
+    if (seen.at != &entry || seen.readable != entry.has_value()) return false;
+    if (!entry) continue;
+    if (seen.name != entry->name.as_str() || seen.version != entry->config.version) return false;
+  }
+  return true;
+}
+
+// Assigned in place, so a warm memo keeps its room.
+void note(ListMemo& memo, const App& app, std::string_view filter,
+          const std::optional<TableSort>& sort) {
+  const std::vector<app::InstanceEntry>& entries = app.library.instances;
+  memo.filter.assign(filter);
+  memo.sort = sort;
+  memo.favorites = app.settings.favorites;
+  memo.entries.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ListMemo::Entry& seen = memo.entries[i];
+    const app::InstanceEntry& entry = entries[i];
+    seen.at = &entry;
+    seen.readable = entry.has_value();
+    if (!entry) continue;
+    seen.name.assign(entry->name.as_str());
+    seen.version.major = entry->config.version.major;
+    seen.version.fraction.assign(entry->config.version.fraction);
+  }
+  memo.valid = true;
+}
+
+}  // namespace
+
+void list_kept(const App& app, std::string_view filter, const std::optional<TableSort>& sort,
+               ListMemo& memo, std::vector<Listed>& out) {
+  if (memo_holds(memo, app, filter, sort)) return;
+  memo.valid = false;
+  list_into(app, filter, sort, out);
+  note(memo, app, filter, sort);
+}
+
 std::vector<Listed> listed(const App& app, std::string_view filter,
                            const std::optional<TableSort>& sort) {
   std::vector<Listed> out;
@@ -454,8 +504,9 @@ void show(const Ui& ui, Window& window) {
   const std::optional<TableSort> sort =
       ui.memory<table::TableState>(state_id, [](const table::TableState& s) { return s.sort; });
   // Every listed instance, but column texts only for the rows the table builds. Listed into the
-  // window's own vector, which keeps its room from frame to frame.
-  list_into(window.app, window.filter, sort, window.listed_rows);
+  // window's own vector, which keeps its room from frame to frame, and only again when what
+  // the listing reads changed.
+  list_kept(window.app, window.filter, sort, window.list_memo, window.listed_rows);
   const std::vector<Listed>& shown = window.listed_rows;
 
   // The window's selection is the truth; the table only reports the user's changes.
@@ -479,6 +530,9 @@ void show(const Ui& ui, Window& window) {
   tovu_ui::widget::Table built(ui, table_id, shown.size());
   built.row_height = kRowHeight;
   built.selection_mode = table::SelectionMode::Single;
+  // The columns go into the room the last pass handed back below.
+  built.columns = std::move(window.table_columns);
+  built.columns.clear();
   built.columns.reserve(4);
   tovu_ui::widget::OpenTable open =
       std::move(built)
@@ -496,6 +550,8 @@ void show(const Ui& ui, Window& window) {
     }
   }
   const table::TableResponse response = std::move(open).end();
+  // Ending leaves the open table's columns in place: their room is kept for the next pass.
+  window.table_columns = std::move(open.config.columns);
 
   if (response.selection_changed) {
     if (std::optional<std::uint64_t> r = response.selected_row();

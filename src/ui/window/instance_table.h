@@ -59,6 +59,27 @@ std::vector<Listed> listed(const app::App& app, std::string_view filter,
 void list_into(const app::App& app, std::string_view filter,
                const std::optional<tovu_ui::widget::table::TableSort>& sort,
                std::vector<Listed>& out);
+
+// What a listing read: the filter, the order, the favourites and every entry's place, name
+// and version. While all of them are as they were, the listing is the same.
+struct ListMemo {
+  struct Entry {
+    const app::InstanceEntry* at = nullptr;
+    bool readable = false;
+    std::string name;
+    gd::GdVersion version;
+  };
+  std::string filter;
+  std::optional<tovu_ui::widget::table::TableSort> sort;
+  std::vector<instances::InstanceName> favorites;
+  std::vector<Entry> entries;
+  bool valid = false;
+};
+// As list_into, but `out` is left as it is when `memo` says the last listing into it read what
+// this one would: the table lists every pass, and its inputs rarely change between them.
+void list_kept(const app::App& app, std::string_view filter,
+               const std::optional<tovu_ui::widget::table::TableSort>& sort, ListMemo& memo,
+               std::vector<Listed>& out);
 Row row_of(const app::App& app, const Listed& listed);
 // The same rows with their texts.
 std::vector<Row> rows(const app::App& app, std::string_view filter,

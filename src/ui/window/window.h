@@ -32,6 +32,8 @@ struct Window {
   std::uint64_t log_seen = 0;
   // The instance table's rows of the latest pass, kept so each pass lists into the same room.
   std::vector<instance_table::Listed> listed_rows;
+  instance_table::ListMemo list_memo;
+  std::vector<tovu_ui::widget::table::Column> table_columns;  // room for the table's columns
   bool show_log = false;
   bool show_steam_user = false;
   bool update_offered = false;

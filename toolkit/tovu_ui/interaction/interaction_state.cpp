@@ -343,8 +343,11 @@ bool InteractionState::shortcut_pressed(const Shortcut& shortcut, const InputSta
 }
 
 Response InteractionState::response(Id id, const Senses& senses) const {
-  const auto found = facts.find(id);
-  Response r = found != facts.end() ? found->second : Response::blank(id);
+  // Most passes have no facts at all: every node asks, so the hash is skipped then.
+  Response r = Response::blank(id);
+  if (!facts.empty()) {
+    if (const auto found = facts.find(id); found != facts.end()) r = found->second;
+  }
   r.hovered = senses.hover && !touch_mode && hovered == id;
   r.pressed = (senses.click || senses.drag || senses.scroll) && press && press->id == id;
   if (senses.focus) {

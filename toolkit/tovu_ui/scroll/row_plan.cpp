@@ -5,14 +5,19 @@
 namespace tovu_ui::scroll {
 
 std::vector<std::uint64_t> RowPlan::built_rows() const {
+  std::vector<std::uint64_t> out;
+  built_rows_into(out);
+  return out;
+}
+
+void RowPlan::built_rows_into(std::vector<std::uint64_t>& out) const {
   std::size_t n = 0;
   for (const PlannedRun& run : runs) n += run.rows.end - run.rows.start;
-  std::vector<std::uint64_t> out;
+  out.clear();
   out.reserve(n);
   for (const PlannedRun& run : runs) {
     for (std::uint64_t r = run.rows.start; r < run.rows.end; ++r) out.push_back(r);
   }
-  return out;
 }
 
 RowPlan plan_rows(const RowOffsets& offsets, RowRange visible,

@@ -45,6 +45,8 @@ struct RowPlan {
 
   // Every row of every run, in the order the list opens them.
   std::vector<std::uint64_t> built_rows() const;
+  // The same into `out`, which is cleared first and keeps its room.
+  void built_rows_into(std::vector<std::uint64_t>& out) const;
 };
 
 // The runs of rows a virtual list builds this frame: the visible ones and a pinned row (the

@@ -60,6 +60,7 @@ class OpenTable {
   const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
+  // Leaves `config` as it is: a caller may take back the room of its columns afterwards.
   table::TableResponse end() &&;
 
   table::TableChanges changes;
@@ -75,7 +76,7 @@ class OpenTable {
   layout::GridTracks row_tracks;
   // The row opened last, whose cells come next.
   std::uint64_t last_row_ = ~std::uint64_t{0};
-  Id last_row_id_ = Id();
+  tovu_core::IdHasher last_row_cells_{};  // the cell ids' row part of that row
 };
 
 template <class F>

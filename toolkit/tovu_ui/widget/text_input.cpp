@@ -214,14 +214,15 @@ access::AccessNode access_of(const Shown& f) {
                                                     static_cast<std::uint32_t>(sel.end)});
   if (!f.field.read_only_) a.actions.push_back(access::actions::SetText{value});
   a.value = access::values::Text{std::move(value)};
-  if (f.field.name_) {
-    a.name = f.field.name_;
-  } else if (f.field.label_) {
-    a.name = f.field.label_;
-  } else if (f.field.placeholder_) {
-    a.name = f.field.placeholder_;
-  }
   return a;
+}
+
+// The field's accessible name, read as its node is committed: no copy of it for every frame.
+std::optional<std::string_view> name_of(const TextInput& field) {
+  if (field.name_) return *field.name_;
+  if (field.label_) return *field.label_;
+  if (field.placeholder_) return *field.placeholder_;
+  return std::nullopt;
 }
 
 style::Style field_style(const TextInput& field, const Basis& basis, bool known,
@@ -333,6 +334,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   b.takes_text_input = true;
   b.variant_ = variant_;
   b.access_ = access_of(shown);
+  b.name_view_ = name_of(*this);
   b.content_ = frame::content::Editor{editor_content(shown, caret_visible)};
   Response response = std::move(b).show();
 

@@ -146,11 +146,14 @@ OpenVirtualList VirtualList::begin() && {
   virtual_list::ListPlan planned = source.with(ui, [&](const scroll::RowOffsets& offsets) {
     return virtual_list::plan_list(offsets, source.measured(), offset, viewport, pinned);
   });
+  std::vector<std::uint64_t> rows_built;
   ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
     s.built_ranges.clear();
     for (const scroll::PlannedRun& run : planned.plan.runs) s.built_ranges.push_back(run.rows);
     s.anchor = planned.anchor;
+    rows_built = std::move(s.kept_rows);
   });
+  planned.plan.built_rows_into(rows_built);
 
   const float gap = source.gap;
   auto [column_response, column] = ui::NodeBuilder(open.content, rows)
@@ -162,17 +165,9 @@ OpenVirtualList VirtualList::begin() && {
                                        .begin();
   (void)column_response;
 
-  OpenVirtualList out{planned.plan,
-                      planned.plan.built_rows(),
-                      std::move(open),
-                      column,
-                      source,
-                      list,
-                      0,
-                      0,
-                      viewport,
-                      offset,
-                      planned.unmeasured_above};
+  OpenVirtualList out{
+      planned.plan, std::move(rows_built),   std::move(open), column, source, list, 0, 0, viewport,
+      offset,       planned.unmeasured_above};
   return out;
 }
 

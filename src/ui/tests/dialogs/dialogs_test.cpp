@@ -9,7 +9,10 @@
 #include "../../../tests/support/files.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"
+#include "tovu_ui/context.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/dialog_modal.h"
+#include "ui/theme.h"
 
 namespace orvik::ui::testing {
 namespace {
@@ -68,6 +71,29 @@ bool tooltip_shows(WindowHarness& h, std::string_view anchor, std::string_view t
 }
 
 // [SECTION] dispatch
+
+// A kind's panel ids, kept from the last scope asked, are the ids hashed afresh: under scopes
+// that change, come back, and for two kinds in turn.
+TEST(DialogDispatch, KeptPanelIdsMatchFreshHashes) {
+  tovu_ui::Context ctx = tovu_ui::Context::with_theme(theme::orvik_theme());
+  const tovu_ui::ui::Ui root = tovu_ui::ui::Ui::root(ctx);
+  const auto fresh = [](const tovu_ui::ui::Ui& ui, std::string_view kind) {
+    const tovu_ui::Id seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
+    return std::pair{seed, tovu_ui::Id::with(seed, std::string_view("panel"))};
+  };
+  for (const std::uint64_t scope : {1u, 1u, 2u, 1u, 77u, 77u}) {
+    const tovu_ui::ui::Ui ui = root.with_scope(tovu_ui::Id{scope});
+    bool open = true;
+    const tovu_ui::widget::modal::Modal rename = dialogs::dialog_modal<dialogs::Rename>(ui, open);
+    const auto [rename_seed, rename_panel] = fresh(ui, typeid(dialogs::Rename).name());
+    EXPECT_EQ(rename.ui.scope, rename_seed) << scope;
+    EXPECT_EQ(rename.id, rename_panel) << scope;
+    const tovu_ui::widget::modal::Modal update = dialogs::dialog_modal<dialogs::Update>(ui, open);
+    const auto [update_seed, update_panel] = fresh(ui, typeid(dialogs::Update).name());
+    EXPECT_EQ(update.ui.scope, update_seed) << scope;
+    EXPECT_EQ(update.id, update_panel) << scope;
+  }
+}
 
 TEST(DialogDispatch, EditsSurviveFramesAndEscapeDropsThem) {
   WindowHarness h;

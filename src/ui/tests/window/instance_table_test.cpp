@@ -213,6 +213,78 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   }
 }
 
+// A listing kept from pass to pass is the fresh listing after any change to what it reads:
+// entries renamed, given another version, made unreadable, removed or added in place, the
+// favourites, the filter and the order; and after no change at all.
+TEST(InstanceTableSort, KeptListingFollowsEveryChangeItReads) {
+  std::mt19937 random(2207);
+  const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Z", "Sixteen bytes ok!"};
+  const char* kVersions[] = {"1.9", "2.0", "2.1", "2.11", "2.113", "2.2", "2.2081"};
+  const char* kFilters[] = {"", "2.1", "co", " 2 ", "none", "a"};
+  const std::optional<TableSort> kSorts[] = {
+      std::nullopt, TableSort{0, SortOrder::Ascending}, TableSort{0, SortOrder::Descending},
+      TableSort{1, SortOrder::Ascending}, TableSort{1, SortOrder::Descending}};
+  const auto same = [](const std::vector<Listed>& a, const std::vector<Listed>& b) {
+    return std::ranges::equal(a, b, [](const Listed& x, const Listed& y) {
+      return x.instance == y.instance && x.error == y.error && x.favorite == y.favorite;
+    });
+  };
+  for (int round = 0; round < 20; ++round) {
+    MainScreenFixture f;
+    std::vector<app::InstanceEntry>& entries = f.app().library.instances;
+    const auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+    for (int i = 0; i < 8; ++i) f.add({.name = pick(kNames), .version = pick(kVersions)});
+    const char* filter = "";
+    std::optional<TableSort> sort;
+    ListMemo memo;
+    std::vector<Listed> kept;
+    for (int step = 0; step < 60; ++step) {
+      const std::size_t at = entries.empty() ? 0 : random() % entries.size();
+      switch (random() % 9) {
+        case 0:
+          if (!entries.empty() && entries[at]) entries[at]->name = testing::name(pick(kNames));
+          break;
+        case 1:
+          if (!entries.empty() && entries[at]) {
+            entries[at]->config.version = testing::version(pick(kVersions));
+          }
+          break;
+        case 2:
+          if (!entries.empty()) {
+            entries[at] = std::unexpected(not_an_instance(fmt::format("/data/broken {}", step)));
+          }
+          break;
+        case 3:
+          if (!entries.empty()) entries.erase(entries.begin() + static_cast<long>(at));
+          break;
+        case 4:
+          if (entries.size() < 12) f.add({.name = pick(kNames), .version = pick(kVersions)});
+          break;
+        case 5: {
+          auto& favorites = f.app().settings.favorites;
+          if (favorites.empty() || random() % 2 == 0) {
+            favorites.push_back(testing::name(pick(kNames)));
+          } else {
+            favorites.pop_back();
+          }
+          break;
+        }
+        case 6:
+          filter = pick(kFilters);
+          break;
+        case 7:
+          sort = pick(kSorts);
+          break;
+        default:
+          break;
+      }
+      list_kept(f.app(), filter, sort, memo, kept);
+      EXPECT_TRUE(same(kept, listed(f.app(), filter, sort)))
+          << "round " << round << " step " << step;
+    }
+  }
+}
+
 TEST(InstanceTableRows, FavouriteAndUnreadableRows) {
   MainScreenFixture f;
   f.add_broken(not_an_instance("/data/Broken"));

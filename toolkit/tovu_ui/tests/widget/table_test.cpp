@@ -586,6 +586,19 @@ struct LaidOutTable {
   }
 };
 
+// Cells hash their row's part of the id once: the same ids as hashing row, "cell" and the
+// column whole.
+TEST(TableLayout, CellIdsFromTheRowPartMatchWholeHashes) {
+  std::mt19937_64 random(77);
+  for (int i = 0; i < 2000; ++i) {
+    const Id row{random()};
+    const tovu_core::IdHasher prefix = table::cell_id_prefix(row);
+    for (std::uint64_t column : {std::uint64_t{0}, std::uint64_t{3}, random() % 64, random()}) {
+      EXPECT_EQ(table::cell_id(prefix, column), Id::with(row, "cell", column));
+    }
+  }
+}
+
 TEST(TableLayout, CellsLineUpUnderTheirHeadersAndShowTheirText) {
   LaidOutTable t;
   t.frames(3);

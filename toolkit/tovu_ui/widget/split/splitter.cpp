@@ -124,12 +124,14 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
   a.role = access::AccessRole::Separator;
   a.value = access::values::Number{value.value, value.min, value.max, value.step};
   a.actions = {access::actions::Increment{}, access::actions::Decrement{}};
-  tovu_core::color::Color accent;
-  tovu_core::color::Color border;
+  struct Colors {
+    tovu_core::color::Color accent;
+    tovu_core::color::Color border;
+  } colors;
   {
     auto s = split_ui.context.shared().borrow();
-    accent = s->theme.tokens.accent;
-    border = s->theme.tokens.border;
+    colors.accent = s->theme.tokens.accent;
+    colors.border = s->theme.tokens.border;
   }
   ui::NodeBuilder b(split_ui, handle_id(split));
   // The name is read as the node is committed, below: no copy of it for every frame.
@@ -149,13 +151,16 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
         s.align_self = style::Align::Stretch;
         return s;
       })
-      .paint([=](ui::UiCanvas& c, Rect r, const Response& response) {
+      // The callback runs before show returns: the colours are read where they are, and the
+      // capture stays small enough to need no room of its own.
+      .paint([&colors, stacked](ui::UiCanvas& c, Rect r, const Response& response) {
         const bool idle = !response.hovered && !response.pressed && !response.focused;
         const float thick = idle ? 1.0f : 3.0f;
         const Vec2 mid = r.center();
         const Rect line = stacked ? Rect::from_xywh(r.min.x, mid.y - thick / 2, r.width(), thick)
                                   : Rect::from_xywh(mid.x - thick / 2, r.min.y, thick, r.height());
-        c.canvas.fill(tovu_gfx::Paint::solid(idle ? border : accent), tovu_gfx::Shape{line});
+        c.canvas.fill(tovu_gfx::Paint::solid(idle ? colors.border : colors.accent),
+                      tovu_gfx::Shape{line});
       })
       .show();
 }

@@ -40,6 +40,16 @@ Id resizer_id(Id table, std::uint64_t column) {
 Id row_id(Id table, std::uint64_t row) {
   return Id::with(table, "row", row);
 }
+tovu_core::IdHasher cell_id_prefix(Id row) {
+  tovu_core::IdHasher h;
+  h.write_int(row.value);
+  tovu_core::write_key(h, "cell");
+  return h;
+}
+Id cell_id(tovu_core::IdHasher prefix, std::uint64_t column) {
+  tovu_core::write_key(prefix, column);
+  return Id{prefix.finish()};
+}
 
 PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
                           scroll::RowRange visible_rows) {
@@ -48,7 +58,6 @@ PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
   f.shift = s->input.modifiers.shift;
   f.command = s->input.modifiers.cmd;
   const auto& inter = s->interaction;
-  f.resize_facts.resize(config.columns.size());
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     const Column& c = config.columns[i];
     if (c.sortable &&
@@ -57,8 +66,16 @@ PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
     }
     if (c.resizable) {
       const Response r = inter.response(resizer_id(config.id, i), senses(true, true, true, false));
-      f.resize_facts[i] = {r.drag_delta.x, r.drag_started, r.dragged, r.drag_ended,
-                           r.double_clicked};
+      const ResizeFact fact{r.drag_delta.x, r.drag_started, r.dragged, r.drag_ended,
+                            r.double_clicked};
+      // A blank fact changes nothing: the list is made only when a resizer has something.
+      if (fact.distance != 0 || fact.started || fact.dragging || fact.stopped ||
+          fact.double_clicked) {
+        if (f.resize_facts.size() < config.columns.size()) {
+          f.resize_facts.resize(config.columns.size());
+        }
+        f.resize_facts[i] = fact;
+      }
     }
   }
   if (config.selection_mode == SelectionMode::None) return f;

@@ -65,6 +65,10 @@ Id body_id(Id table);
 Id header_cell_id(Id table, std::uint64_t column);
 Id resizer_id(Id table, std::uint64_t column);
 Id row_id(Id table, std::uint64_t row);
+// A cell's id is Id::with(row, "cell", column): the row's part is hashed once for all its
+// cells, as the cells are built and read every frame.
+tovu_core::IdHasher cell_id_prefix(Id row);
+Id cell_id(tovu_core::IdHasher prefix, std::uint64_t column);
 
 // Clicks on the header and the resizers, and on the rows the latest finished frame built.
 PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,

@@ -35,8 +35,7 @@ ui::Ui OpenTable::row(std::uint64_t r) {
 
   // Rows are built for every row in view in every frame: the builder's fields are set in
   // place rather than through its chained calls, each of which moves the whole builder.
-  ui::NodeBuilder node = body.row_node(r);
-  node.id = table::row_id(config.id, r);
+  ui::NodeBuilder node = body.row_node(r, table::row_id(config.id, r));
   // Every row has the same tracks, read when the row is committed: no row allocates its own.
   node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
@@ -47,7 +46,7 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   const ui::Ui outer = node.ui;
   const Id id = node.id;
   last_row_ = r;
-  last_row_id_ = id;
+  last_row_cells_ = table::cell_id_prefix(id);
   const NodeIndex index = std::move(node).commit(std::nullopt).second;
   return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
@@ -59,9 +58,10 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   }
   const table::Column& column = config.columns[c];
   // Set in place, as the row's fields are: a fresh builder's style is empty.
-  // The cells follow their row: its id is the one just made, not hashed again per cell.
-  const Id row_node_id = last_row_ == r ? last_row_id_ : table::row_id(config.id, r);
-  ui::NodeBuilder node(row, Id::with(row_node_id, "cell", c));
+  // The cells follow their row: its part of their ids is hashed once, when it was opened.
+  const tovu_core::IdHasher prefix =
+      last_row_ == r ? last_row_cells_ : table::cell_id_prefix(table::row_id(config.id, r));
+  ui::NodeBuilder node(row, table::cell_id(prefix, c));
   node.kind_ = style::WidgetKind::TableCell;
   node.access_.role = access::AccessRole::Cell;
   style::Style& s = node.style_;
@@ -76,9 +76,8 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
 
 table::TableResponse OpenTable::end() && {
   const ui::Ui ui = table_ui;
-  // Ending the body leaves its list of rows in place.
+  // Ending the body hands its list of rows back: what is read of them is read first.
   const std::vector<std::uint64_t>& built_rows = body.rows();
-  std::move(body).end();
   const scroll::RowRange built = built_rows.empty()
                                      ? scroll::RowRange{0, 0}
                                      : scroll::RowRange{built_rows.front(), built_rows.back() + 1};
@@ -101,15 +100,16 @@ table::TableResponse OpenTable::end() && {
   // Row by row, so each row's id is made once for all its fit-content cells.
   if (!widest.empty()) {
     for (std::uint64_t r : built_rows) {
-      const Id row_node_id = table::row_id(config.id, r);
+      const tovu_core::IdHasher prefix = table::cell_id_prefix(table::row_id(config.id, r));
       for (Widest& w : widest) {
-        const auto cell = ui.previous_layout(Id::with(row_node_id, "cell", w.column));
+        const auto cell = ui.previous_layout(table::cell_id(prefix, w.column));
         if (cell && !std::isnan(cell->content_size.x)) {
           w.width = std::fmax(w.width, cell->content_size.x);
         }
       }
     }
   }
+  std::move(body).end();
   bool grew = false;
   table::TableResponse out;
   ui.memory<TableState>(TableState::memory_id(config.id), [&](TableState& s) {

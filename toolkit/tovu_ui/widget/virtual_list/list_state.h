@@ -24,6 +24,8 @@ struct ListState {
   std::optional<Anchor> anchor;              // chosen by the latest build
   std::optional<Anchor> previous_anchor;     // the anchor when this frame began
   std::vector<scroll::RowRange> built_ranges;
+  // The open list's rows between passes: each pass lists its rows into the same room.
+  std::vector<std::uint64_t> kept_rows;
   float applied_shift = 0;    // anchor correction already made in this frame
   bool reveal_jumps = false;  // the pending row was asked for before the list had a view
 };

@@ -8,6 +8,7 @@
 #include "tovu_ui/stop.h"
 #include "tovu_ui/widget/access_slots.h"
 #include "tovu_ui/widget/virtual_list.h"
+#include "tovu_ui/widget/virtual_list/list_state.h"
 
 namespace tovu_ui::widget {
 
@@ -34,8 +35,10 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
   const std::uint64_t anchor = rows.row_at(std::fmax(offset, 0.0f));
   out.anchor = Anchor{anchor, rows.offset_of(anchor)};
   if (measured) {
-    for (std::uint64_t r : out.plan.built_rows()) {
-      if (r < anchor && (r >= n || !rows.is_known(r))) out.unmeasured_above = true;
+    for (const scroll::PlannedRun& run : out.plan.runs) {
+      for (std::uint64_t r = run.rows.start; r < run.rows.end; ++r) {
+        if (r < anchor && (r >= n || !rows.is_known(r))) out.unmeasured_above = true;
+      }
     }
   }
   return out;
@@ -44,6 +47,11 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
 }  // namespace virtual_list
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
+  // The column is the rows node: its id is rows_id(list), made once at begin.
+  return row_node(index, virtual_list::row_id(column.parent_id, index));
+}
+
+ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
   if (opened >= rows_.size() || rows_[opened] != index) {
     const std::string expected =
         opened < rows_.size() ? fmt::format("Some({})", rows_[opened]) : std::string("None");
@@ -56,8 +64,7 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
   for (const scroll::PlannedRun& run : plan.runs) {
     if (run.rows.start == index && run.spacer_before) add_spacer(*run.spacer_before);
   }
-  // The column is the rows node: its id is rows_id(list), made once at begin.
-  ui::NodeBuilder b(column, virtual_list::row_id(column.parent_id, index));
+  ui::NodeBuilder b(column, id);
   // Set in place: a chained call would move the whole builder, for every row in view.
   if (source.fixed_height) b.style_.height = layout::Size::fixed(*source.fixed_height);
   return b;
@@ -113,6 +120,12 @@ Response OpenVirtualList::end() && {
     }
   }
   if (missing || unmeasured_above) outer.request_discard();
+  // The rows go back for the next pass to list into.
+  outer.memory<virtual_list::ListState>(virtual_list::list_state_id(list),
+                                        [&](virtual_list::ListState& s) {
+                                          s.kept_rows = std::move(rows_);
+                                          s.kept_rows.clear();
+                                        });
   return response;
 }
 

@@ -18,11 +18,13 @@ class OpenVirtualList {
   // The row's node, not yet committed, after the spacer planned before it; fixed rows have
   // their height set.
   ui::NodeBuilder row_node(std::uint64_t index);
+  // The same with the id the caller gives the row (a table's rows have their own).
+  ui::NodeBuilder row_node(std::uint64_t index, Id id);
   // The row as an open list item; its content Ui.
   ui::Ui row(std::uint64_t index);
   void add_spacer(float height);
   // Closes the rows and the scroll area; asks for the frame again when the rows built no
-  // longer cover the view.
+  // longer cover the view. The rows are handed back for the next pass: read them before.
   Response end() &&;
 
   scroll::RowPlan plan;
