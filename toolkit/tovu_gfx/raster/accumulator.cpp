@@ -442,11 +442,13 @@ void Accumulator::add_vertical_column_piece(float px, float py, float qx, float 
       const std::size_t touch_end = std::max(c0 + 1, c1) + 1;
       float* const col0 = cells + c0 * step;
       float* const col1 = col0 + step;
-      for (std::size_t r = y + 1; r < y_end - 1; ++r) col0[r] += a0;
-      for (std::size_t r = y + 1; r < y_end - 1; ++r) col1[r] += a1;
       const auto bits =
           static_cast<std::uint32_t>((std::uint64_t{1} << touch_end) - (std::uint64_t{1} << c0));
-      for (std::size_t r = y + 1; r < y_end - 1; ++r) masks[r] |= bits;
+      for (std::size_t r = y + 1; r < y_end - 1; ++r) {
+        col0[r] += a0;
+        col1[r] += a1;
+        masks[r] |= bits;
+      }
       y = y_end - 2;
     }
   }
