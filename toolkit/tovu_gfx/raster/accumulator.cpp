@@ -69,6 +69,8 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
     need = column_height_ * column_count_;
   }
   grid_cells_ = need;
+  // Column grids' lines mark their cells per row, whether in batches or not.
+  if (columns_ && row_cells_.size() < height_) row_cells_.resize(height_, 0);
   if (cells_.size() < need) cells_.resize(need, 0.0f);
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
@@ -392,6 +394,66 @@ TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std
   }
 }
 
+// add_piece<true>'s operations for a vertical piece inside a tiny column grid, its rows' cells
+// marked in row_cells_ as the batches mark theirs: stems are the lines of small glyphs the
+// batches leave, and the walk's clipping and block bits cost more than their cells.
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void Accumulator::add_vertical_column_piece(float px, float py, float qx, float qy, float dir) {
+  const float W = static_cast<float>(width_);
+  px = std::clamp(px, 0.0f, W);
+  qx = std::clamp(qx, 0.0f, W);
+  const std::size_t y_begin = to_index(std::floor(py));
+  const std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
+  if (y_begin >= y_end) return;
+  const float slope = (qx - px) / (qy - py);
+  const std::size_t step = column_height_;
+  float* const cells = cells_.data();
+  std::uint32_t* const masks = row_cells_.data();
+  auto mark = [masks](std::size_t y, std::size_t i0, std::size_t end) {
+    masks[y] |= static_cast<std::uint32_t>((std::uint64_t{1} << end) - (std::uint64_t{1} << i0));
+  };
+  float x = px;
+  for (std::size_t y = y_begin; y < y_end; ++y) {
+    const float fy = static_cast<float>(y);
+    const float dy = std::min(fy + 1, qy) - std::max(fy, py);
+    const float xn = std::clamp(x + slope * dy, 0.0f, W);
+    const float d = dy * dir;
+    const float lo = std::min(x, xn);
+    const float hi = std::max(x, xn);
+    const float flo = std::floor(lo);
+    const std::size_t i0 = to_index(flo);
+    const std::size_t i1 = to_index(std::ceil(hi));
+    mark(y, i0, std::max(i0 + 1, i1) + 1);
+    // x and xn differ at most in a zero's sign: one cell column.
+    const float m = (x + xn) * 0.5f - flo;
+    float* cell = cells + i0 * step + y;
+    cell[0] += d * (1 - m);
+    cell[step] += d * m;
+    x = xn;
+    if (y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
+      // add_vertical_rows' whole rows.
+      const float flo_x = std::floor(x);
+      const std::size_t c0 = to_index(flo_x);
+      const std::size_t c1 = to_index(std::ceil(x));
+      const float mx = (x + x) * 0.5f - flo_x;
+      const float a0 = dir * (1 - mx), a1 = dir * mx;
+      const std::size_t touch_end = std::max(c0 + 1, c1) + 1;
+      float* const col0 = cells + c0 * step;
+      float* const col1 = col0 + step;
+      const auto bits =
+          static_cast<std::uint32_t>((std::uint64_t{1} << touch_end) - (std::uint64_t{1} << c0));
+      for (std::size_t r = y + 1; r < y_end - 1; ++r) {
+        col0[r] += a0;
+        col1[r] += a1;
+        masks[r] |= bits;
+      }
+      y = y_end - 2;
+    }
+  }
+}
+
 void Accumulator::settle(bool all) {
   if (pending_.empty()) return;
   const std::uint8_t* const mixed = mixed_.data();
@@ -447,6 +509,17 @@ TOVU_ACC_INLINE void Accumulator::add_polyline_body(const tovu_core::geom::Vec2*
 __attribute__((target("avx2"))) void Accumulator::add_line_avx2(float x0, float y0, float x1,
                                                                 float y1) {
   if (columns_) {
+    // Stems inside the grid, which the batches leave: add_line_body clips nothing there and
+    // passes the one piece on.
+    const float W = static_cast<float>(width_), H = static_cast<float>(height_);
+    if (x0 == x1 && x0 >= 0 && x0 < W && y0 != y1 && y0 >= 0 && y0 <= H && y1 >= 0 && y1 <= H) {
+      if (y0 < y1) {
+        add_vertical_column_piece(x0, y0, x1, y1, 1.0f);
+      } else {
+        add_vertical_column_piece(x1, y1, x0, y0, -1.0f);
+      }
+      return;
+    }
     add_line_body<true>(x0, y0, x1, y1);
   } else {
     add_line_body<false>(x0, y0, x1, y1);

@@ -172,6 +172,9 @@ class Accumulator {
     float a0, a1;
   };
   void write_vertical_rows(const VerticalRows& v, std::size_t y_begin, std::size_t y_end);
+  // A vertical piece inside a tiny column grid (x in [0, width)), as add_piece<true> writes it
+  // but with its cells marked in row_cells_.
+  void add_vertical_column_piece(float px, float py, float qx, float qy, float dir);
   bool keeps_vertical_rows() const { return defer_vertical_ && width_ + 1 > 32; }
   // Writes every row kept aside, when a line is about to write rows [y_begin, y_end) among them.
   void settle_before(std::size_t y_begin, std::size_t y_end) {

@@ -820,6 +820,45 @@ TEST(Rasterizer, ColumnGridsEqualPlainRows) {
   set_vector_route(chosen);
 }
 
+// Stems of tiny targets, which the column grids' batches leave to a walk of their own: on
+// the left edge (a zero of either sign), on and between cell borders, just inside and on the
+// right edge, from and to whole and partial rows, down and up, against the plain routes.
+TEST(Rasterizer, ColumnGridStemsEqualPlainRows) {
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    for (int width : {5, 31}) {
+      const float w = static_cast<float>(width);
+      const float xs[] = {-0.0f, 0, 1, 2.5f, w - 1e-3f, w};
+      const float ys[][2] = {{0, 9}, {0.25f, 0.75f}, {1.5f, 3.25f}, {2, 5}, {0.4f, 8.2f}, {3, 9}};
+      std::vector<Path> paths;
+      for (float x : xs) {
+        for (const auto& y : ys) {
+          for (bool down : {true, false}) {
+            const float top = down ? y[0] : y[1], bottom = down ? y[1] : y[0];
+            paths.push_back(PathBuilder()
+                                .move_to(x, top)
+                                .line_to(x, bottom)
+                                .line_to(x + 0.6f, bottom + 0.3f)
+                                .line_to(x + 0.6f, top)
+                                .close()
+                                .build());
+          }
+        }
+      }
+      std::size_t next = 0;
+      ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+          static_cast<int>(paths.size()), [&] { return paths[next++]; },
+          [&] {
+            return PixelRect{0, 0, width, 9};
+          }))
+          << "route " << int(route) << " width " << width;
+    }
+  }
+  set_vector_route(chosen);
+}
+
 // Vertical sides and short steps over the same rows, in paths and straight into the grid:
 // steps before, between and after the sides, on their columns or apart, sides sharing rows
 // and columns, each in a polyline of its own or in one with the steps (the eight-line
