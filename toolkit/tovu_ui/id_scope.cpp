@@ -2,15 +2,8 @@
 
 namespace tovu_ui {
 
-Id ImplicitIdCounters::count(NodeIndex parent, Id id) {
+Id ImplicitIdCounters::count_afresh(NodeIndex parent, Id id) {
   if (replaying_) {
-    if (asked_now_ < asked_.size()) {
-      const Asked& before = asked_[asked_now_];
-      if (before.parent == parent && before.id == id) {
-        ++asked_now_;
-        return before.seen == 0 ? id : repeated_id(id, before.seen);
-      }
-    }
     // A question the previous pass did not ask here: the table learns this pass's questions.
     replaying_ = false;
     for (std::size_t i = 0; i < asked_now_; ++i) {

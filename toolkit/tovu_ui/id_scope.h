@@ -121,6 +121,14 @@ struct IdKeyHash {
 template <class V>
 using IdTable = FlatTable<Id, V, IdKeyHash>;
 
+// The n-th repeat of an id (n >= 1).
+constexpr Id repeated_id(Id id, std::uint32_t n) {
+  tovu_core::IdHasher h;
+  h.write_int(id.value);
+  h.write_int(n);
+  return Id{h.finish()};
+}
+
 // Per parent, how often a call-site id was asked for in this pass, so one call site in a loop
 // still gives distinct ids. Starts empty with every pass.
 //
@@ -131,7 +139,17 @@ using IdTable = FlatTable<Id, V, IdKeyHash>;
 class ImplicitIdCounters {
  public:
   // The id itself on first use under `parent`; the finaliser of (id, n) for the n-th repeat.
-  Id count(NodeIndex parent, Id id);
+  Id count(NodeIndex parent, Id id) {
+    // The replayed answer, inline: nearly every question of a warm pass is one.
+    if (replaying_ && asked_now_ < asked_.size()) {
+      const Asked& before = asked_[asked_now_];
+      if (before.parent == parent && before.id == id) {
+        ++asked_now_;
+        return before.seen == 0 ? id : repeated_id(id, before.seen);
+      }
+    }
+    return count_afresh(parent, id);
+  }
   void clear();
 
  private:
@@ -151,6 +169,9 @@ class ImplicitIdCounters {
     NodeIndex parent = 0;
     std::uint32_t seen = 0;
   };
+
+  // A question the previous pass did not ask at this point, or any after one.
+  Id count_afresh(NodeIndex parent, Id id);
 
   FlatTable<Key, std::uint32_t, KeyHash> counts_;
   std::vector<Asked> asked_;   // this pass's questions, then the previous pass's not yet asked
@@ -176,6 +197,19 @@ class ReplayCache {
       cursor_ = cursor_ + 1 == kRing ? 0 : cursor_ + 1;
       return next.value;
     }
+    return look_up(key, hash, std::forward<Work>(work));
+  }
+
+ private:
+  struct Entry {
+    Key key{};
+    Value value{};
+    bool used = false;
+  };
+
+  // Out of line, so the answer that follows the last one stays a few instructions.
+  template <class Work>
+  __attribute__((noinline)) Value look_up(const Key& key, std::uint64_t hash, Work&& work) {
     std::uint32_t& at = slots_[static_cast<std::size_t>(hash >> 32) & (kSlots - 1)];
     const Entry& found = ring_[at];
     if (found.used && found.key == key) {
@@ -190,24 +224,10 @@ class ReplayCache {
     return ring_[end].value;
   }
 
- private:
-  struct Entry {
-    Key key{};
-    Value value{};
-    bool used = false;
-  };
   std::array<Entry, kRing> ring_{};
   std::array<std::uint32_t, kSlots> slots_{};
   std::uint32_t cursor_ = 0;
   std::uint32_t end_ = 0;
 };
-
-// The n-th repeat of an id (n >= 1).
-constexpr Id repeated_id(Id id, std::uint32_t n) {
-  tovu_core::IdHasher h;
-  h.write_int(id.value);
-  h.write_int(n);
-  return Id{h.finish()};
-}
 
 }  // namespace tovu_ui

@@ -1,6 +1,7 @@
 #include "tovu_ui/ui/node_builder.h"
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "tovu_ui/stop.h"
@@ -85,9 +86,13 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
   return flags;
 }
 
+// Both commit routes run these once per node: inlined, the arguments stay in registers.
+#define TOVU_UI_NODE_INLINE __attribute__((always_inline)) inline
+
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
-void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node, const Response& response,
-               NodeIndex parent, std::uint8_t parent_layer, style::StateFlags flags) {
+TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node,
+                                   const Response& response, NodeIndex parent,
+                                   std::uint8_t parent_layer, style::StateFlags flags) {
   b.access_.disabled = b.disabled;
   b.access_.focused = response.focused;
   // A click target named only by a view is named now, to become a button.
@@ -115,13 +120,11 @@ void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node, const 
   node.takes_text_input = b.takes_text_input;
 }
 
-// Starts the node's style motion and entrance and says how the tree takes the node in: both
-// ways of appending end here. The node's parent is set and a pass is open; `place` is the index
-// the node takes.
-frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node, std::size_t place,
-                           std::optional<Rect> answered_rect, const layout::GridTracks* tracks,
-                           std::optional<std::string_view> text,
-                           std::optional<std::string_view> name) {
+// Starts the node's style motion and entrance and fills in how the tree takes the node in:
+// both ways of appending end here. The node's parent is set and a pass is open; `place` is the
+// index the node takes; `how` comes with what the caller read and hands over.
+TOVU_UI_NODE_INLINE void start_motion(ContextState& s, const Ui& ui, frame::Node& node,
+                                      std::size_t place, frame::Append& how) {
   const Duration now = s.frame_input.time;
   // A node without a transition or an entrance drops any motion memory holds for it. When the
   // node at this place last time had the same id and dropped both, and nothing was added to
@@ -150,12 +153,7 @@ frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node, std
   }
   still = {node.id, s.memory.added_stamp(), no_motion, no_entrance};
 
-  frame::Append how;
   how.floating_owner = ui.floating_owner;
-  how.read = answered_rect;
-  how.tracks = tracks;
-  how.text = text;
-  how.name = name;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
   how.wants_record =
       how.check_position || std::holds_alternative<frame::content::Drawing>(node.content);
@@ -164,14 +162,17 @@ frame::Append start_motion(ContextState& s, const Ui& ui, frame::Node& node, std
     how.shift = s.frame->answered_shift(*node.parent, node.style->pin.has_value(),
                                         s.retained ? &s.retained->scroll_offsets : nullptr);
   }
-  return how;
 }
 
 }  // namespace
 
 std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> paint) && {
   paint_.reset();
-  if (!paint || !*paint) return std::move(*this).commit_in_place();
+  if (!paint || !*paint) {
+    NodeIndex index = 0;
+    Response response = std::move(*this).commit_in_place(index);
+    return {response, index};
+  }
   frame::Node node;
   Response response;
   float scale = 1;
@@ -219,7 +220,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
 
 // Without a paint callback nothing runs between resolving and appending, so the node is built
 // where it stays, under one borrow, instead of being moved into the tree.
-std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
+Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   auto state = ui.context.shared().borrow_mut();
   ContextState& s = *state;
   if (!s.frame) {
@@ -264,32 +265,47 @@ std::pair<Response, NodeIndex> NodeBuilder::commit_in_place() && {
   hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
 
   // Given content beats text; the frame tree writes a viewed text into storage it keeps.
-  const bool view_taken = text_view_ && !text_ && !content_;
+  frame::Append how;
+  how.read = response.rect;
+  how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
+  how.name = name_view_;
   if (content_) {
     node.content = std::move(*content_);
   } else if (text_) {
     node.content = frame::content::Text{std::move(*text_), wrap};
   } else if (text_view_) {
-    node.content = frame::content::Text{{}, wrap};
+    // Made in place: the node's content is still the empty one it was built with.
+    node.content.emplace<frame::content::Text>().wrap = wrap;
+    how.text = text_view_;
   }
 
-  const frame::Append how =
-      start_motion(s, ui, node, place, response.rect, grid_tracks ? &*grid_tracks : tracks_ref_,
-                   view_taken ? text_view_ : std::nullopt, name_view_);
-  return {response, tree.finish_append(how)};
+  start_motion(s, ui, node, place, how);
+  index = tree.finish_append(how);
+  return response;
 }
 
 Response NodeBuilder::show() && {
+  // Without a callback `commit` goes straight on to the in-place route.
+  if (!paint_ || !*paint_) {
+    NodeIndex index = 0;
+    return std::move(*this).commit_in_place(index);
+  }
   std::optional<PaintCallback> paint = std::move(paint_);
   return std::move(*this).commit(std::move(paint)).first;
 }
 
 std::pair<Response, Ui> NodeBuilder::begin() && {
-  std::optional<PaintCallback> paint = std::move(paint_);
-  Ui outer = ui;
-  Id node_id = id;
-  auto [response, index] = std::move(*this).commit(std::move(paint));
-  return {response, Ui(outer.context, node_id, node_id, index, outer.floating_owner)};
+  const Id node_id = id;
+  NodeIndex index = 0;
+  Response response;
+  if (!paint_ || !*paint_) {
+    response = std::move(*this).commit_in_place(index);
+  } else {
+    std::optional<PaintCallback> paint = std::move(paint_);
+    std::tie(response, index) = std::move(*this).commit(std::move(paint));
+  }
+  // Committing leaves the builder's Ui as it was: the children's Ui takes over its context.
+  return {response, Ui(std::move(ui.context), node_id, node_id, index, ui.floating_owner)};
 }
 
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,
@@ -299,8 +315,12 @@ NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answ
   ContextState& s = *state;
   if (!s.frame) stop_program("the pass in progress cannot end while a node is being built");
   if (!node.parent) stop_program("every node but the root has a parent, build nodes through a Ui");
-  const frame::Append how =
-      start_motion(s, ui, node, s.frame->nodes.size(), answered_rect, tracks, text, name);
+  frame::Append how;
+  how.read = answered_rect;
+  how.tracks = tracks;
+  how.text = text;
+  how.name = name;
+  start_motion(s, ui, node, s.frame->nodes.size(), how);
   return s.frame->append(std::move(node), how);
 }
 

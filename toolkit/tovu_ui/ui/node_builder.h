@@ -41,7 +41,8 @@ void name_a_click_target(AccessNode& node, const Senses& senses);
 // commits it. Dropped uncommitted, it adds nothing.
 class NodeBuilder {
  public:
-  NodeBuilder(Ui ui, Id id) : ui(std::move(ui)), id(id) {}
+  NodeBuilder(const Ui& ui, Id id) : ui(ui), id(id) {}
+  NodeBuilder(Ui&& ui, Id id) : ui(std::move(ui)), id(id) {}
   NodeBuilder(const NodeBuilder&) = default;
   NodeBuilder& operator=(const NodeBuilder&) = default;
   NodeBuilder(NodeBuilder&&) noexcept = default;
@@ -145,7 +146,8 @@ class NodeBuilder {
   static constexpr std::uint8_t kParentLayer = 255;
 
  private:
-  std::pair<Response, NodeIndex> commit_in_place() &&;
+  // Writes the node's index to `index`; the answer is built where the caller wants it.
+  Response commit_in_place(NodeIndex& index) &&;
 };
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own

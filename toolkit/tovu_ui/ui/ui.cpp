@@ -43,8 +43,48 @@ void queue_once(ContextState& s, WindowRequest request) {
 
 // [SECTION] structure
 
+namespace {
+
+#define TOVU_UI_ID_INLINE __attribute__((always_inline)) inline
+
+// A call site under a scope. A location's path is static text, so its address stands for its
+// bytes.
+struct Site {
+  const char* file = nullptr;
+  std::uint64_t scope = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  bool operator==(const Site&) const = default;
+};
+
+// Kept out of line: inlined, the byte loop over the path would weigh on every remembered answer.
+__attribute__((noinline)) Id hashed_child_id(Id scope, const std::source_location& loc) {
+  return IdScope::child(scope, CallSite::from(loc));
+}
+
+TOVU_UI_ID_INLINE Id child_id(Id scope, const std::source_location& loc) {
+  // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
+  // asks for the same id every frame, in the same order.
+  thread_local ReplayCache<Site, Id, 4096, 1024> remembered;
+  const char* file = loc.file_name();
+  if (!file) return hashed_child_id(scope, loc);
+  const Site site{file, scope.value, loc.line(), loc.column()};
+  const std::uint64_t hash = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
+                              (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
+                             0x9e3779b97f4a7c15ULL;
+  return remembered.get(site, hash, [&](const Site&) { return hashed_child_id(scope, loc); });
+}
+
+TOVU_UI_ID_INLINE Id counted(const Ui& ui, Id id) {
+  auto state = ui.context.shared().borrow_mut();
+  if (!state->frame) return id;
+  return state->frame->count_implicit_id(ui.parent, id);
+}
+
+}  // namespace
+
 NodeBuilder Ui::node(std::source_location loc) const {
-  return NodeBuilder(*this, counted_id(loc));
+  return NodeBuilder(*this, counted(*this, child_id(scope, loc)));
 }
 
 Ui Ui::with_scope(Id seed) const {
@@ -58,46 +98,18 @@ Ui Ui::at_root() const {
 }
 
 Id Ui::implicit_id(Id id) const {
-  auto state = context.shared().borrow_mut();
-  if (!state->frame) return id;
-  return state->frame->count_implicit_id(parent, id);
+  return counted(*this, id);
 }
 
 Id Ui::scope_child_id(std::source_location loc) const {
-  // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
-  // asks for the same id every frame, in the same order. A location's path is static text, so
-  // its address stands for its bytes.
-  struct Site {
-    const char* file = nullptr;
-    std::uint64_t scope = 0;
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-    bool operator==(const Site&) const = default;
-  };
-  thread_local ReplayCache<Site, Id, 4096, 1024> remembered;
-  const char* file = loc.file_name();
-  if (!file) return IdScope::child(scope, CallSite::from(loc));
-  const Site site{file, scope.value, loc.line(), loc.column()};
-  const std::uint64_t hash = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
-                              (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
-                             0x9e3779b97f4a7c15ULL;
-  return remembered.get(site, hash,
-                        [&](const Site&) { return IdScope::child(scope, CallSite::from(loc)); });
+  return child_id(scope, loc);
 }
 
 Id Ui::counted_id(std::source_location loc) const {
-  return implicit_id(scope_child_id(loc));
+  return counted(*this, child_id(scope, loc));
 }
 
-NodeIndex Ui::assert_open(const FrameTree& tree) const {
-  // Most nodes follow their parent or a sibling: one step, no floating roots to look through.
-  if (!floating_owner && tree.floating_roots.empty() && parent < tree.nodes.size() &&
-      tree.nodes[parent].id == parent_id) {
-    const NodeIndex last = tree.last_committed;
-    if (last == parent || (last < tree.nodes.size() && tree.nodes[last].parent == parent)) {
-      return parent;
-    }
-  }
+NodeIndex Ui::find_open_parent(const FrameTree& tree) const {
   std::optional<NodeIndex> at = tree.last_committed;
   if (floating_owner) at = static_cast<NodeIndex>(tree.nodes.size() - 1);
   while (at) {

@@ -114,7 +114,17 @@ class Ui {
   // The call-site id, counted among the parent's children while a pass runs.
   Id counted_id(std::source_location loc = std::source_location::current()) const;
   // Stops when this Ui can no longer add nodes; otherwise its parent.
-  NodeIndex assert_open(const FrameTree& tree) const;
+  NodeIndex assert_open(const FrameTree& tree) const {
+    // Most nodes follow their parent or a sibling: one step, no floating roots to look through.
+    if (!floating_owner && tree.floating_roots.empty() && parent < tree.nodes.size() &&
+        tree.nodes[parent].id == parent_id) {
+      const NodeIndex last = tree.last_committed;
+      if (last == parent || (last < tree.nodes.size() && tree.nodes[last].parent == parent)) {
+        return parent;
+      }
+    }
+    return find_open_parent(tree);
+  }
 
   // Runs fn on the T kept under the id; the context is lent to fn while it runs.
   template <class T, class Fn>
@@ -236,8 +246,8 @@ class Ui {
   // Scrolling and tables: scroll areas, split panes, virtual lists and tables (widget/).
   widget::ScrollArea scroll_area(std::source_location loc = std::source_location::current()) const;
   widget::Split split_remembered(std::source_location loc = std::source_location::current()) const;
-  widget::VirtualList virtual_list(std::uint64_t rows,
-                                   std::source_location loc = std::source_location::current()) const;
+  widget::VirtualList virtual_list(
+      std::uint64_t rows, std::source_location loc = std::source_location::current()) const;
   widget::Table table(std::uint64_t rows,
                       std::source_location loc = std::source_location::current()) const;
 
@@ -267,6 +277,10 @@ class Ui {
       const Response& target, std::source_location loc = std::source_location::current()) const;
   widget::modal::Modal modal(bool& open,
                              std::source_location loc = std::source_location::current()) const;
+
+ private:
+  // The walk up from the last committed node that `assert_open` falls back on.
+  NodeIndex find_open_parent(const FrameTree& tree) const;
 };
 
 }  // namespace tovu_ui::ui
