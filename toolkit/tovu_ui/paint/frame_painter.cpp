@@ -182,6 +182,19 @@ bool finite(const Rect& r) {
          std::isfinite(r.max.y);
 }
 
+// The same in fewer steps: an infinity or a NaN makes its difference with itself NaN.
+[[gnu::always_inline]] inline bool all_finite(const Rect& r) {
+  return (r.min.x - r.min.x) + (r.min.y - r.min.y) + (r.max.x - r.max.x) + (r.max.y - r.max.y) == 0;
+}
+
+// unite for operands known to hold no NaN, where float_min and float_max are plain comparisons.
+[[gnu::always_inline]] inline Rect unite_finite(const Rect& a, const Rect& b) {
+  auto lo = [](float x, float y) { return x < y ? x : y; };
+  auto hi = [](float x, float y) { return x > y ? x : y; };
+  return {{lo(a.min.x, b.min.x), lo(a.min.y, b.min.y)},
+          {hi(a.max.x, b.max.x), hi(a.max.y, b.max.y)}};
+}
+
 // Clearly apart: NaN or touching never counts as apart.
 bool apart(const Rect& a, const Rect& b) {
   return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y;
@@ -292,10 +305,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
       std::is_same_v<std::variant_alternative_t<kIcon, frame::NodeContent>, frame::content::Icon>);
   if (n.enter || s.transform || s.exit || !s.box_shadows.empty()) return false;
   if (kind != kNone && (!clip || (kind != kText && kind != kIcon))) return false;
-  // Any infinity or NaN makes the difference NaN.
-  const float spread = (given.min.x - given.min.x) + (given.min.y - given.min.y) +
-                       (given.max.x - given.max.x) + (given.max.y - given.max.y);
-  if (spread != 0) return false;
+  if (!all_finite(given)) return false;
   if (kind == kText && !has_layout) {
     out.reset();
     return true;
@@ -313,7 +323,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
       return false;
     }
   }
-  if (finite(ink)) {
+  if (all_finite(ink)) {
     out = ink;
   } else {
     out.reset();
@@ -456,12 +466,14 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     const bool clips = s.clip && !s.transform;
     if (clips) {
       clip = inflate(padding_box_of(rect, s), 1);
-      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
+      if (all_finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
         link.clip = clip;
         link.cuts = true;
       }
     }
-    const bool has_layout = i < frame.text_layouts.size() && frame.text_layouts[i];
+    // Only text asks whether it has a layout: the list is another line per node.
+    const bool has_layout = std::holds_alternative<frame::content::Text>(node.content) &&
+                            i < frame.text_layouts.size() && frame.text_layouts[i];
     if (!common_own_ink(node, s, rect, clips ? &clip : nullptr, has_layout, out[i])) {
       const tl::TextLayout* layout = has_layout ? &*frame.text_layouts[i] : nullptr;
       out[i] = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
@@ -489,8 +501,9 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     if (!child) {
       out[p].reset();
     } else if (!cut || (child->min.x < child->max.x && child->min.y < child->max.y)) {
-      // What the clip cuts away entirely adds nothing.
-      out[p] = unite(*out[p], *child);
+      // What the clip cuts away entirely adds nothing. Every bound is finite here: own ink is
+      // only ever kept finite, and so are the clips.
+      out[p] = unite_finite(*out[p], *child);
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
