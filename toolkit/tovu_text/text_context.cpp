@@ -174,7 +174,9 @@ tovu_gfx::GlyphRun TextContext::glyph_run_from(tovu_gfx::Canvas& canvas,
 TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRuns& other) {
   if (this == &other) return *this;
   slots_.clear();
-  for (std::vector<Item>& arena : arenas_) arena.clear();
+  items_.clear();
+  spare_.clear();
+  live_items_ = {};
   frame_ = 2;
   used_ = 0;
   recording_ = nullptr;
@@ -202,24 +204,20 @@ std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::Pre
     if (!live(s) || !(s.key == key)) continue;
     if (s.evictions != evictions) return std::nullopt;
     if (s.frame != frame_) {
-      // Last made in the frame before: moved into this frame's list, so that it stays.
-      const std::vector<Item>& before = arenas_[s.frame & 1];
-      const std::span<const Item> items(before.data() + s.begin, s.count);
-      std::vector<Item>& now = current();
-      if (now.size() + s.count > kMaxItems) return items;
-      s.begin = static_cast<std::uint32_t>(now.size());
-      now.insert(now.end(), items.begin(), items.end());
+      // Last made in the frame before: it stays through the next one too.
+      live_items_[s.frame & 1] -= s.count;
+      live_items_[frame_ & 1] += s.count;
       s.frame = frame_;
       ++used_;
     }
-    return std::span<const Item>(current().data() + s.begin, s.count);
+    return std::span<const Item>(items_.data() + s.begin, s.count);
   }
   return std::nullopt;
 }
 
 bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
   recording_ = nullptr;
-  if (!enabled_ || current().size() >= kMaxItems) return false;
+  if (!enabled_ || items_.size() >= kMaxItems) return false;
   if (slots_.empty()) grow(256);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(key);
@@ -229,8 +227,10 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
     if (!live(s)) {
       if (!free) free = &s;
     } else if (s.key == key) {
-      // Kept before an eviction: made again in its place.
+      // Kept before an eviction: made again in its place, its old items dropped.
       free = &s;
+      live_items_[s.frame & 1] -= s.count;
+      s.count = 0;
       break;
     }
   }
@@ -238,7 +238,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
   free->key = key;
   free->evictions = evictions;
   recording_ = free;
-  recording_at_ = current().size();
+  recording_at_ = items_.size();
   return true;
 }
 
@@ -246,26 +246,44 @@ void TextContext::PreparedRuns::end(std::uint64_t evictions) {
   Slot* s = recording_;
   recording_ = nullptr;
   if (!s) return;
-  std::vector<Item>& now = current();
   if (evictions != s->evictions) {
     s->frame = 0;
-    now.resize(recording_at_);
+    items_.resize(recording_at_);
     return;
   }
   if (s->frame != frame_) ++used_;
   s->frame = frame_;
   s->begin = static_cast<std::uint32_t>(recording_at_);
-  s->count = static_cast<std::uint32_t>(now.size() - recording_at_);
+  s->count = static_cast<std::uint32_t>(items_.size() - recording_at_);
+  live_items_[frame_ & 1] += s->count;
 }
 
 void TextContext::PreparedRuns::end_frame() {
   if (slots_.empty()) return;
   ++frame_;
-  // This frame's list is the one of the frame before last, whose draws are gone.
-  current().clear();
+  // The slots last used in the frame before last are no longer live.
+  live_items_[frame_ & 1] = 0;
+  const std::size_t live = live_items_[0] + live_items_[1];
+  if (items_.size() - live > live) pack();
+  // Both lists with the room of the larger, made now rather than in a later frame: packing
+  // into the spare list and then growing the list that takes over must not allocate.
+  if (spare_.capacity() < items_.capacity()) spare_.reserve(items_.capacity());
+  if (items_.capacity() < spare_.capacity()) items_.reserve(spare_.capacity());
   // More than a quarter of the slots used in a frame: probes would grow long.
   if (used_ * 4 > slots_.size()) grow(slots_.size() * 2);
   used_ = 0;
+}
+
+void TextContext::PreparedRuns::pack() {
+  spare_.clear();
+  for (Slot& s : slots_) {
+    if (!live(s)) continue;
+    const std::uint32_t at = static_cast<std::uint32_t>(spare_.size());
+    spare_.insert(spare_.end(), items_.begin() + s.begin, items_.begin() + s.begin + s.count);
+    s.begin = at;
+  }
+  items_.swap(spare_);
+  spare_.clear();
 }
 
 void TextContext::PreparedRuns::grow(std::size_t slots) {

@@ -62,8 +62,10 @@ class TextContext {
   // The glyphs of recent draws, placed and their masks looked up, by layout, origin and
   // transform: a UI frame draws the labels of the last one at the same places, and placing a
   // glyph and finding its mask cost far more than copying the result. A draw's glyphs are kept
-  // until the end of the frame after the one it was last made in, in two lists that take
-  // turns, so that a warm frame allocates nothing even while what it draws changes.
+  // until the end of the frame after the one it was last made in. They stay where they were
+  // made, so a draw found again is handed out in place; once the dropped ones outweigh the kept,
+  // the kept are packed into a second list that then takes over. Both lists keep their room, so
+  // that a warm frame allocates nothing even while what it draws changes.
   class PreparedRuns {
    public:
     struct Key {
@@ -89,13 +91,13 @@ class TextContext {
     PreparedRuns& operator=(PreparedRuns&&) = default;
 
     // The items kept for the key while the glyph cache has evicted nothing since they were
-    // made. Valid until the next call.
+    // made. Valid until the next call of begin or end_frame.
     std::optional<std::span<const Item>> find(const Key& key, std::uint64_t evictions);
     // Starts keeping the items of a draw being made; false when there is no room.
     bool begin(const Key& key, std::uint64_t evictions);
-    void push(const Item& item) { current().push_back(item); }
-    std::size_t pushed() const { return arenas_[frame_ & 1].size(); }
-    void set_count(std::size_t header, std::uint32_t n) { current()[header].n = n; }
+    void push(const Item& item) { items_.push_back(item); }
+    std::size_t pushed() const { return items_.size(); }
+    void set_count(std::size_t header, std::uint32_t n) { items_[header].n = n; }
     // Ends the draw begun; `evictions` is the glyph cache's now: if it moved, the items may
     // point at entries gone and are dropped.
     void end(std::uint64_t evictions);
@@ -106,19 +108,23 @@ class TextContext {
       Key key;
       std::uint64_t evictions = 0;
       std::uint64_t frame = 0;  // of the last use; 0 for none
-      std::uint32_t begin = 0;  // in the arena of that frame
+      std::uint32_t begin = 0;  // in `items_`
       std::uint32_t count = 0;
     };
     static constexpr std::size_t kProbes = 8;
     static constexpr std::size_t kMaxItems = std::size_t{1} << 20;
 
-    std::vector<Item>& current() { return arenas_[frame_ & 1]; }
     bool live(const Slot& s) const { return s.frame != 0 && s.frame + 1 >= frame_; }
     std::size_t home(const Key& key) const;
     void grow(std::size_t slots);
+    // Moves the items of live slots into `spare_` and makes it the list.
+    void pack();
 
     std::vector<Slot> slots_;  // open addressing, a power of two in size
-    std::array<std::vector<Item>, 2> arenas_;
+    std::vector<Item> items_;  // of live slots and of dropped ones, in the order made
+    std::vector<Item> spare_;  // empty, with the room to pack `items_` into
+    // Items of live slots by the parity of their frame: the older half goes when a frame ends.
+    std::array<std::size_t, 2> live_items_{};
     std::uint64_t frame_ = 2;
     std::size_t used_ = 0;          // slots used in this frame
     Slot* recording_ = nullptr;     // the slot of the draw begun

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 #include "common/overloaded.h"
@@ -181,6 +182,19 @@ bool finite(const Rect& r) {
          std::isfinite(r.max.y);
 }
 
+// The same in fewer steps: an infinity or a NaN makes its difference with itself NaN.
+[[gnu::always_inline]] inline bool all_finite(const Rect& r) {
+  return (r.min.x - r.min.x) + (r.min.y - r.min.y) + (r.max.x - r.max.x) + (r.max.y - r.max.y) == 0;
+}
+
+// unite for operands known to hold no NaN, where float_min and float_max are plain comparisons.
+[[gnu::always_inline]] inline Rect unite_finite(const Rect& a, const Rect& b) {
+  auto lo = [](float x, float y) { return x < y ? x : y; };
+  auto hi = [](float x, float y) { return x > y ? x : y; };
+  return {{lo(a.min.x, b.min.x), lo(a.min.y, b.min.y)},
+          {hi(a.max.x, b.max.x), hi(a.max.y, b.max.y)}};
+}
+
 // Clearly apart: NaN or touching never counts as apart.
 bool apart(const Rect& a, const Rect& b) {
   return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y;
@@ -262,6 +276,59 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
   }
   if (!finite(ink)) return std::nullopt;
   return ink;
+}
+
+// The border's reach past the box as own_ink takes it: 1 and the widest width, NaNs lost as
+// float_max loses them. Without a NaN the fold is plain comparisons.
+[[gnu::always_inline]] inline float border_reach(const std::array<float, 4>& w) {
+  const float a = std::fabs(w[0]), b = std::fabs(w[1]), c = std::fabs(w[2]), d = std::fabs(w[3]);
+  if (a + b + c + d != a + b + c + d) return 1 + float_max(float_max(a, b), float_max(c, d));
+  auto hi = [](float x, float y) { return x > y ? x : y; };
+  return 1 + hi(hi(a, b), hi(c, d));
+}
+
+// own_ink<true> for the nodes most frames are made of, in fewer steps: a finite box with no
+// entrance, transform, exit or box shadow that holds nothing, or holds text or an icon cut to a
+// clip inside the box's own ink. `clip` is inflate(padding_box_of(given, s), 1), given when the
+// node clips. False, leaving `out` alone, for any other node.
+[[gnu::always_inline]] inline bool common_own_ink(const frame::Node& n,
+                                                  const style::ResolvedStyle& s, const Rect& given,
+                                                  const Rect* clip, bool has_layout,
+                                                  std::optional<Rect>& out) {
+  const std::size_t kind = n.content.index();
+  constexpr std::size_t kNone = 0, kText = 1, kIcon = 4;
+  static_assert(
+      std::is_same_v<std::variant_alternative_t<kNone, frame::NodeContent>, frame::content::None>);
+  static_assert(
+      std::is_same_v<std::variant_alternative_t<kText, frame::NodeContent>, frame::content::Text>);
+  static_assert(
+      std::is_same_v<std::variant_alternative_t<kIcon, frame::NodeContent>, frame::content::Icon>);
+  if (n.enter || s.transform || s.exit || !s.box_shadows.empty()) return false;
+  if (kind != kNone && (!clip || (kind != kText && kind != kIcon))) return false;
+  if (!all_finite(given)) return false;
+  if (kind == kText && !has_layout) {
+    out.reset();
+    return true;
+  }
+  // float_min and float_max of finite numbers are plain comparisons.
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  const float d = border_reach(s.border.widths);
+  const Rect ink{{lo(given.min.x, given.max.x) - d, lo(given.min.y, given.max.y) - d},
+                 {hi(given.min.x, given.max.x) + d, hi(given.min.y, given.max.y) + d}};
+  if (kind != kNone) {
+    const Rect& c = *clip;
+    if (!(c.min.x < c.max.x && c.min.y < c.max.y && c.min.x >= ink.min.x && c.min.y >= ink.min.y &&
+          c.max.x <= ink.max.x && c.max.y <= ink.max.y)) {
+      return false;
+    }
+  }
+  if (all_finite(ink)) {
+    out = ink;
+  } else {
+    out.reset();
+  }
+  return true;
 }
 
 tl::LayoutOptions text_options(const style::ResolvedStyle& s, bool wrap, float width) {
@@ -388,22 +455,28 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
       roots->push_back({static_cast<NodeIndex>(i), node.layer});
     }
     if (!bounded) continue;
-    const tl::TextLayout* layout = nullptr;
-    if (i < frame.text_layouts.size() && frame.text_layouts[i]) layout = &*frame.text_layouts[i];
     const Rect& rect = frame.rects.rects[i];
-    out[i] = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
     InkLink& link = links[i];
     const style::ResolvedStyle& s = *node.style;
     link.keep = i > 0 && s.exit.has_value();
     link.has_parent = parent && *parent < i;
     link.parent = parent ? *parent : 0;
     link.cuts = false;
-    if (s.clip && !s.transform) {
-      const Rect clip = inflate(padding_box_of(rect, s), 1);
-      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
+    Rect clip;
+    const bool clips = s.clip && !s.transform;
+    if (clips) {
+      clip = inflate(padding_box_of(rect, s), 1);
+      if (all_finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
         link.clip = clip;
         link.cuts = true;
       }
+    }
+    // Only text asks whether it has a layout: the list is another line per node.
+    const bool has_layout = std::holds_alternative<frame::content::Text>(node.content) &&
+                            i < frame.text_layouts.size() && frame.text_layouts[i];
+    if (!common_own_ink(node, s, rect, clips ? &clip : nullptr, has_layout, out[i])) {
+      const tl::TextLayout* layout = has_layout ? &*frame.text_layouts[i] : nullptr;
+      out[i] = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
     }
   }
   if (!bounded) return;
@@ -428,8 +501,9 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     if (!child) {
       out[p].reset();
     } else if (!cut || (child->min.x < child->max.x && child->min.y < child->max.y)) {
-      // What the clip cuts away entirely adds nothing.
-      out[p] = unite(*out[p], *child);
+      // What the clip cuts away entirely adds nothing. Every bound is finite here: own ink is
+      // only ever kept finite, and so are the clips.
+      out[p] = unite_finite(*out[p], *child);
     }
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -676,6 +676,84 @@ TEST(FramePainter, OneWalkMatchesThePlainRoute) {
   }
 }
 
+// The same over boxes, borders and padding full of awkward values: NaNs, infinities, zeros of
+// both signs, boxes inside out and huge ones, with every kind of content, so that no shortcut
+// taken for ordinary finite boxes answers differently at the edges.
+TEST(FramePainter, BoundingMatchesThePlainRouteOnAwkwardValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, nan, inf, -inf, 3e38f, -3e38f, 1e-45f};
+  std::mt19937 rng(41);
+  auto coin = [&] { return rng() % 2 == 0; };
+  auto value = [&](float span) {
+    if (rng() % 12 == 0) return specials[rng() % 8];
+    return static_cast<float>(rng() % 1000) / 1000 * span - span / 4;
+  };
+  const widget::Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
+  std::size_t bounded = 0;
+  for (int round = 0; round < 400; ++round) {
+    Frame fr;
+    const int count = 1 + static_cast<int>(rng() % 16);
+    for (int k = 0; k < count; ++k) {
+      style::ResolvedStyle s;
+      s.clip = rng() % 4 != 0;
+      if (rng() % 3 == 0) s.border.widths = {value(4), value(4), value(4), value(4)};
+      if (coin()) s.padding = {value(6), value(6), value(6), value(6)};
+      if (rng() % 8 == 0) {
+        tovu_gfx::BoxShadow shadow;
+        shadow.offset = {value(20), value(20)};
+        shadow.blur = value(8);
+        shadow.spread = value(4);
+        shadow.inset = rng() % 3 == 0;
+        s.box_shadows = {shadow};
+      }
+      if (rng() % 8 == 0) {
+        s.text_shadows = {style::TextShadow{
+            .offset_x = value(6), .offset_y = value(6), .blur = value(4), .color = {0, 0, 1, 1}}};
+      }
+      if (rng() % 16 == 0) s.exit = motion(100ms, 0);
+      std::optional<NodeIndex> parent;
+      if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
+      const float x = value(200), y = value(100);
+      const Rect r = coin() ? Rect{{x, y}, {x + value(80), y + value(30)}}
+                            : Rect{{value(200), value(100)}, {value(200), value(100)}};
+      const NodeIndex i = fr.add(r, s, parent);
+      fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+      switch (rng() % 4) {
+        case 0:
+          break;
+        case 1: {
+          frame::content::Text t{coin() ? "Wide text Wj" : "ab", false};
+          if (rng() % 6 != 0) {
+            tovu_text::layout::LayoutOptions options;
+            options.width = 30;
+            fr.f.text_layouts[i] = text_context().layout(t.text, s.text_style(), options);
+          }
+          fr.f.tree.nodes[i].content = std::move(t);
+          break;
+        }
+        case 2:
+          fr.f.tree.nodes[i].content = frame::content::Icon{icon};
+          break;
+        default:
+          if (coin()) fr.f.tree.nodes[i].content = frame::content::Drawing{};
+          break;
+      }
+    }
+    if (coin()) {
+      for (const auto& l : fr.f.text_layouts) {
+        fr.f.text_sizes.push_back(l ? Vec2{l->width(), l->height()} : Vec2{0, 0});
+      }
+    }
+    std::vector<std::optional<Rect>> fast, plain;
+    ink_bounds(fr.f, fast);
+    ink_bounds_plain(fr.f, plain);
+    ASSERT_EQ(fast, plain) << "round " << round;
+    for (const auto& b : fast) bounded += b.has_value();
+  }
+  EXPECT_GT(bounded, 1000u);
+}
+
 TEST(DebugOverlay, OutlinesAndPaddingBand) {
   Frame fr;
   fr.add(kBox);
