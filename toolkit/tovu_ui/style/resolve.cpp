@@ -70,8 +70,6 @@ class KeyWriter {
     put(p.opacity);
     put(*c);
   }
-  void fail() { keyless_ = true; }
-
   // The words written, or none when the style has no key or they do not fit.
   std::optional<std::size_t> size() const {
     if (keyless_ || size_ > room_) return std::nullopt;
@@ -97,6 +95,7 @@ std::uint64_t duration_bits(Duration d) {
 }  // namespace
 
 StyleKey& StyleKey::operator=(const StyleKey& other) {
+  if (this == &other) return *this;
   size_ = other.size_;
   hash_ = other.hash_;
   std::memcpy(words_.data(), other.words_.data(), size_ * sizeof(std::uint32_t));

@@ -44,8 +44,6 @@ class StyleKey {
   // The key of `style`; false when it has none.
   bool make(const Style& style);
   std::uint64_t hash() const { return hash_; }
-  // Whether the key is the empty style's.
-  bool blank() const { return size_ == 0; }
 
   friend bool operator==(const StyleKey& a, const StyleKey& b);
 
@@ -108,9 +106,10 @@ class ResolveMemo {
                      const std::optional<Variant>& variant, const StateFlags& flags,
                      const StyleKey& own);
 
-  // All three sized once anything is kept: kSets * kWays entries, and their tags (the key's
-  // hash mixed with the pass, so a cleared memo matches none) side by side, so a lookup reads
-  // an entry only when its tag matches; and per set, the way it gives up next.
+  // All three sized once anything is kept: kSets * kWays entries and their tags side by side, so
+  // a lookup reads an entry only when its tag matches (the key's hash mixed with the pass: the
+  // tags of a cleared memo hardly ever match, and an entry's pass is checked as well); and per
+  // set, the way it gives up next.
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> tags_;
   std::vector<std::uint8_t> turns_;
