@@ -1,6 +1,8 @@
 #include "tovu_ui/style/resolve.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tovu_ui::style {
@@ -29,7 +31,228 @@ ResolvedStyle resolve_with(const Theme& theme, const Style* kind_style, const Re
   return r;
 }
 
+// Writes a style's fields into key words: each set field is a tag word (its number, and small
+// values above it) and then its values. Floats go in by their bits, so 0 and -0 differ and a NaN
+// matches the same NaN.
+class KeyWriter {
+ public:
+  KeyWriter(std::uint32_t* words, std::size_t room) : words_(words), room_(room) {}
+
+  void put(std::uint32_t w) {
+    if (size_ < room_) words_[size_] = w;
+    size_ += 1;
+  }
+  void put(float f) { put(std::bit_cast<std::uint32_t>(f)); }
+  void put(std::uint64_t v) {
+    put(static_cast<std::uint32_t>(v));
+    put(static_cast<std::uint32_t>(v >> 32));
+  }
+  void put(const Sides& s) {
+    for (float f : s) put(f);
+  }
+  void put(const tovu_core::color::Color& c) {
+    put(c.r);
+    put(c.g);
+    put(c.b);
+    put(c.a);
+  }
+  void put(const Easing& e) {
+    for (float f : e.p) put(f);
+  }
+  void tag(std::uint32_t field, std::uint32_t small = 0) { put(field | small << 8); }
+  // A solid paint, after its tag; any other paint has no key.
+  void paint(const tovu_gfx::Paint& p) {
+    const auto* c = std::get_if<tovu_core::color::Color>(&p.source);
+    if (!c) {
+      keyless_ = true;
+      return;
+    }
+    put(p.opacity);
+    put(*c);
+  }
+  // The words written, or none when the style has no key or they do not fit.
+  std::optional<std::size_t> size() const {
+    if (keyless_ || size_ > room_) return std::nullopt;
+    return size_;
+  }
+
+ private:
+  std::uint32_t* words_;
+  std::size_t room_;
+  std::size_t size_ = 0;
+  bool keyless_ = false;
+};
+
+template <class E>
+std::uint32_t code(E e) {
+  return static_cast<std::uint32_t>(e);
+}
+
+std::uint64_t duration_bits(Duration d) {
+  return static_cast<std::uint64_t>(d.count());
+}
+
 }  // namespace
+
+StyleKey& StyleKey::operator=(const StyleKey& other) {
+  if (this == &other) return *this;
+  size_ = other.size_;
+  hash_ = other.hash_;
+  std::memcpy(words_.data(), other.words_.data(), size_ * sizeof(std::uint32_t));
+  return *this;
+}
+
+bool StyleKey::make(const Style& style) {
+  size_ = 0;
+  hash_ = 0;
+  // Binding every field fails to compile once a field is added to Style, so none can be missed.
+  const auto& [width, height, min_width, min_height, max_width, max_height, aspect_ratio, padding,
+               margin, gap, cross_gap, direction, wrap, grid_column_flow, grid_placement,
+               align_items, justify_items, align_self, justify_self, justify, align_content, pin,
+               clip, isolate, background, border, corner_radii, box_shadows, opacity, backdrop_blur,
+               transform, cursor, font_family, font_size, font_weight, font_style, text_paint,
+               line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
+               hover, active, focus, disabled, selected] = style;
+  if (hover || active || focus || disabled || selected) return false;
+  KeyWriter w(words_.data(), kWords);
+  auto length = [&w](std::uint32_t field, const std::optional<layout::Size>& s) {
+    if (!s) return;
+    w.tag(field, code(s->kind));
+    w.put(s->value);
+  };
+  auto number = [&w](std::uint32_t field, const std::optional<float>& f) {
+    if (!f) return;
+    w.tag(field);
+    w.put(*f);
+  };
+  auto sides = [&w](std::uint32_t field, const std::optional<Sides>& s) {
+    if (!s) return;
+    w.tag(field);
+    w.put(*s);
+  };
+  auto small = [&w](std::uint32_t field, const auto& v) {
+    if (v) w.tag(field, code(*v));
+  };
+  auto paint = [&w](std::uint32_t field, const std::optional<tovu_gfx::Paint>& p) {
+    if (!p) return;
+    w.tag(field, code(p->blend));
+    w.paint(*p);
+  };
+  auto presence = [&w](std::uint32_t field, const std::optional<Presence>& p) {
+    if (!p) return;
+    w.tag(field, code(p->easing.kind));
+    w.put(p->offset_x);
+    w.put(p->offset_y);
+    w.put(p->relative_offset_x);
+    w.put(p->relative_offset_y);
+    w.put(duration_bits(p->duration));
+    w.put(duration_bits(p->delay));
+    w.put(p->easing);
+    w.put(p->opacity);
+    w.put(p->scale);
+  };
+
+  length(0, width);
+  length(1, height);
+  number(2, min_width);
+  number(3, min_height);
+  number(4, max_width);
+  number(5, max_height);
+  number(6, aspect_ratio);
+  sides(7, padding);
+  sides(8, margin);
+  number(9, gap);
+  number(10, cross_gap);
+  small(11, direction);
+  small(12, wrap);
+  small(13, grid_column_flow);
+  if (grid_placement) {
+    const GridPlacement& g = *grid_placement;
+    w.tag(14, (g.column ? 1u : 0u) | (g.row ? 2u : 0u));
+    w.put(std::uint32_t{g.column.value_or(0)} | std::uint32_t{g.row.value_or(0)} << 16);
+    w.put(std::uint32_t{g.column_span} | std::uint32_t{g.row_span} << 16);
+  }
+  small(15, align_items);
+  small(16, justify_items);
+  small(17, align_self);
+  small(18, justify_self);
+  small(19, justify);
+  small(20, align_content);
+  if (pin) {
+    w.tag(21, code(pin->anchor));
+    w.put(pin->offset_x);
+    w.put(pin->offset_y);
+  }
+  small(22, clip);
+  small(23, isolate);
+  paint(24, background);
+  if (border) {
+    w.tag(25, border->paint ? 1u | code(border->paint->blend) << 8 : 0u);
+    if (border->paint) w.paint(*border->paint);
+    for (float f : border->widths) w.put(f);
+  }
+  sides(26, corner_radii);
+  if (box_shadows) {
+    // No shadows (which clears the layers' below) has a key; a list of them has none.
+    if (!box_shadows->empty()) return false;
+    w.tag(27);
+  }
+  number(28, opacity);
+  number(29, backdrop_blur);
+  if (transform) {
+    w.tag(30);
+    w.put(transform->a);
+    w.put(transform->b);
+    w.put(transform->c);
+    w.put(transform->d);
+    w.put(transform->e);
+    w.put(transform->f);
+  }
+  small(31, cursor);
+  if (font_family) {
+    if (!font_family->is_generic()) return false;
+    w.tag(32, code(font_family->generic()));
+  }
+  number(33, font_size);
+  small(34, font_weight);
+  small(35, font_style);
+  paint(36, text_paint);
+  number(37, line_height);
+  if (max_lines) {
+    w.tag(38);
+    w.put(std::uint64_t{*max_lines});
+  }
+  small(39, ellipsis);
+  small(40, text_align);
+  if (text_shadows) {
+    if (!text_shadows->empty()) return false;
+    w.tag(41);
+  }
+  if (transition) {
+    w.tag(42, code(transition->easing.kind));
+    w.put(duration_bits(transition->duration));
+    w.put(duration_bits(transition->delay));
+    w.put(transition->easing);
+  }
+  presence(43, enter);
+  presence(44, exit);
+
+  const std::optional<std::size_t> size = w.size();
+  if (!size) return false;
+  size_ = static_cast<std::uint32_t>(*size);
+  std::uint64_t h = size_;
+  for (std::size_t i = 0; i < size_; ++i) h = (h ^ words_[i]) * 0x100000001b3ULL;
+  hash_ = h ^ (h >> 29);
+  return true;
+}
+
+bool operator==(const StyleKey& a, const StyleKey& b) {
+  if (a.hash_ != b.hash_ || a.size_ != b.size_) return false;
+  for (std::size_t i = 0; i < a.size_; ++i) {
+    if (a.words_[i] != b.words_[i]) return false;
+  }
+  return true;
+}
 
 ResolvedStyle resolve_style(const Theme& theme, const ResolvedStyle& parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, std::span<const Style> scoped,
@@ -55,16 +278,6 @@ void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIn
 
 namespace {
 
-bool same_flags(const StateFlags& a, const StateFlags& b) {
-  return a.hovered == b.hovered && a.active == b.active && a.focused == b.focused &&
-         a.disabled == b.disabled && a.selected == b.selected;
-}
-
-bool same_kind(const WidgetKind& a, const WidgetKind& b) {
-  if (a.is_builtin() && b.is_builtin()) return a.builtin() == b.builtin();
-  return a == b;
-}
-
 // Variants are mostly static text: the same pointer and length are the same bytes.
 bool same_variant(const std::optional<Variant>& a, const std::optional<Variant>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -76,40 +289,75 @@ bool same_variant(const std::optional<Variant>& a, const std::optional<Variant>&
 
 }  // namespace
 
-std::size_t ResolveMemo::slot(const ResolvedStyle* parent, const WidgetKind& kind,
-                              const std::optional<Variant>& variant, const StateFlags& flags) {
-  const std::uint64_t kind_code = kind.is_builtin() ? kind.builtin() : 0xff;
-  const std::uint64_t bits = (flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
-                             (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
-                             (flags.selected ? 16u : 0u) | (variant ? 32u : 0u);
+inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const WidgetKind& kind,
+                                             const std::optional<Variant>& variant,
+                                             const StateFlags& flags, const StyleKey& own) {
+  static_assert(WidgetKind::BUILTIN_COUNT < kCustomKind, "a built-in kind has a code of its own");
+  Probe p;
+  p.kind_code = kind.is_builtin() ? static_cast<std::uint8_t>(kind.builtin()) : kCustomKind;
+  p.bits = static_cast<std::uint8_t>((flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
+                                     (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
+                                     (flags.selected ? 16u : 0u) | (variant ? 32u : 0u));
   const std::uint64_t at = reinterpret_cast<std::uintptr_t>(parent);
-  const std::uint64_t key = (at << 16) ^ (kind_code << 6) ^ bits;
-  return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 59) % kSlots;
+  const std::uint64_t key = ((at << 16) ^ (std::uint64_t{p.kind_code} << 6) ^ p.bits) + own.hash();
+  p.hash = key * 0x9e3779b97f4a7c15ULL;
+  p.set = static_cast<std::size_t>(p.hash >> kSetShift) * kWays;
+  return p;
 }
 
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
                                        const std::optional<Variant>& variant,
-                                       const StateFlags& flags) const {
+                                       const StateFlags& flags, const Style& own) const {
   if (entries_.empty()) return nullptr;
-  const Entry& e = entries_[slot(parent, kind, variant, flags)];
-  if (e.generation != generation_ || e.parent != parent || !same_flags(e.flags, flags) ||
-      !same_kind(e.kind, kind) || !same_variant(e.variant, variant)) {
-    return nullptr;
+  // Most nodes have no style of their own: the empty key needs no walk over the fields.
+  StyleKey key;
+  if (!own.empty() && !key.make(own)) return nullptr;
+  const Probe p = probe(parent, kind, variant, flags, key);
+  const std::uint64_t tag = p.hash ^ generation_;
+  for (std::size_t way = 0; way < kWays; ++way) {
+    if (tags_[p.set + way] != tag) continue;
+    const Entry& e = entries_[p.set + way];
+    // The flags and whether a variant is given are in the bits; a built-in kind is its code.
+    if (e.generation != generation_ || e.parent != parent || e.bits != p.bits ||
+        e.kind_code != p.kind_code || (p.kind_code == kCustomKind && !(e.kind == kind)) ||
+        (variant && !same_variant(e.variant, variant)) || !(e.own == key)) {
+      continue;
+    }
+    return e.style;
   }
-  return e.style;
+  return nullptr;
 }
 
 void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
                        const std::optional<Variant>& variant, const StateFlags& flags,
-                       const ResolvedStyle& style) {
-  if (entries_.empty()) entries_.resize(kSlots);
-  Entry& e = entries_[slot(parent, kind, variant, flags)];
+                       const Style& own, const ResolvedStyle& style) {
+  StyleKey key;
+  if (!own.empty() && !key.make(own)) return;
+  if (entries_.empty()) {
+    entries_.resize(kSets * kWays);
+    tags_.resize(kSets * kWays);
+    turns_.resize(kSets);
+  }
+  const Probe p = probe(parent, kind, variant, flags, key);
+  const std::size_t set = p.set;
+  // A way left from an earlier pass first, else the ways in turn.
+  std::size_t way = 0;
+  while (way < kWays && entries_[set + way].generation == generation_) ++way;
+  if (way == kWays) {
+    std::uint8_t& turn = turns_[set / kWays];
+    way = turn % kWays;
+    turn += 1;
+  }
+  tags_[set + way] = p.hash ^ generation_;
+  Entry& e = entries_[set + way];
   e.generation = generation_;
   e.parent = parent;
-  e.flags = flags;
+  e.bits = p.bits;
+  e.kind_code = p.kind_code;
   e.kind = kind;
   e.variant = variant;
   e.style = &style;
+  e.own = key;
 }
 
 }  // namespace tovu_ui::style

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,20 +29,47 @@ void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIn
                              const std::optional<Variant>& variant, std::span<const Style> scoped,
                              const Style& own, const StateFlags& flags);
 
-// Looks resolved earlier in a pass, by what resolution reads besides the theme and the node's own
-// style: a node with the same kind, variant and state as one resolved before, under a parent with
-// the same look, no style of its own and no scoped styles above it resolves to the same look, so
-// it can share that one. A parent's look is told by its address: the looks kept for a pass are
-// never written again while it runs, and one changed after resolving is a copy at a new address.
-// Valid for one pass over an unchanged theme.
+// The fields a style sets and their values, bit for bit, in a few words: two styles with equal
+// keys lay the same look on any resolved style. A style holding a gradient or image paint, a
+// named family, a shadow, an override or more than fits has no key.
+class StyleKey {
+ public:
+  static constexpr std::size_t kWords = 32;
+
+  StyleKey() = default;  // the empty style's key
+  // Only the words in use are copied.
+  StyleKey(const StyleKey& other) { *this = other; }
+  StyleKey& operator=(const StyleKey& other);
+
+  // The key of `style`; false when it has none.
+  bool make(const Style& style);
+  std::uint64_t hash() const { return hash_; }
+
+  friend bool operator==(const StyleKey& a, const StyleKey& b);
+
+ private:
+  std::uint32_t size_ = 0;
+  std::uint64_t hash_ = 0;
+  // Only the first size_ words are written; the rest are left as they are, unread.
+  std::array<std::uint32_t, kWords> words_;
+};
+
+// Looks resolved earlier in a pass, by what resolution reads besides the theme: a node with the
+// same kind, variant, state and own style (by its key) as one resolved before, under a parent
+// with the same look and no scoped styles above it, resolves to the same look, so it can share
+// that one. A parent's look is told by its address: the looks kept for a pass are never written
+// again while it runs, and one changed after resolving is a copy at a new address. Valid for one
+// pass over an unchanged theme.
 class ResolveMemo {
  public:
   // The look kept for the key, or none.
   const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
-                            const std::optional<Variant>& variant, const StateFlags& flags) const;
-  // Remembers `style`, which stays where it is until the memo is cleared.
+                            const std::optional<Variant>& variant, const StateFlags& flags,
+                            const Style& own) const;
+  // Remembers `style`, which stays where it is until the memo is cleared; nothing when `own`
+  // has no key.
   void keep(const ResolvedStyle* parent, const WidgetKind& kind,
-            const std::optional<Variant>& variant, const StateFlags& flags,
+            const std::optional<Variant>& variant, const StateFlags& flags, const Style& own,
             const ResolvedStyle& style);
   // Forgets every look (its storage stays for the next pass).
   void clear() { generation_ += 1; }
@@ -53,16 +82,37 @@ class ResolveMemo {
   struct Entry {
     std::uint64_t generation = 0;
     const ResolvedStyle* parent = nullptr;
-    StateFlags flags;
+    std::uint8_t bits = 0;  // the state flags, and whether a variant is given
+    std::uint8_t kind_code = 0;
     WidgetKind kind;
     std::optional<Variant> variant;
     const ResolvedStyle* style = nullptr;
+    StyleKey own;
   };
-  static constexpr std::size_t kSlots = 32;
-  static std::size_t slot(const ResolvedStyle* parent, const WidgetKind& kind,
-                          const std::optional<Variant>& variant, const StateFlags& flags);
+  // Sets of a few ways: a table's rows, cells and their labels keep tens of looks alive at once.
+  static constexpr std::size_t kWays = 4;
+  static constexpr std::size_t kSetBits = 5;
+  static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
+  static constexpr int kSetShift = 64 - kSetBits;
+  static constexpr std::uint8_t kCustomKind = 0xff;
+  // Where a key's look would be kept and what tells it apart.
+  struct Probe {
+    std::uint64_t hash = 0;
+    std::size_t set = 0;  // the set's first way
+    std::uint8_t bits = 0;
+    std::uint8_t kind_code = 0;
+  };
+  static Probe probe(const ResolvedStyle* parent, const WidgetKind& kind,
+                     const std::optional<Variant>& variant, const StateFlags& flags,
+                     const StyleKey& own);
 
-  std::vector<Entry> entries_;  // kSlots once anything is kept
+  // All three sized once anything is kept: kSets * kWays entries and their tags side by side, so
+  // a lookup reads an entry only when its tag matches (the key's hash mixed with the pass: the
+  // tags of a cleared memo hardly ever match, and an entry's pass is checked as well); and per
+  // set, the way it gives up next.
+  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> tags_;
+  std::vector<std::uint8_t> turns_;
   std::uint64_t generation_ = 1;
 };
 

@@ -243,19 +243,18 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
     for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
   }
 
-  // Without a look of its own or scoped styles, a node shares the look of one resolved before
-  // with the same kind, variant and state under a parent that looks the same (table cells, list
-  // rows).
-  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles && style_.empty();
+  // Without scoped styles, a node shares the look of one resolved before with the same kind,
+  // variant, state and own style under a parent that looks the same (table cells, list rows).
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles;
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags) : nullptr;
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, style_) : nullptr;
   if (!kept) {
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_, flags);
-    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, look);
+    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, style_, look);
     kept = &look;
   }
   frame::Node& node = tree.place(frame::NodeStyle(*kept));

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tovu_ui/style/resolve.h"
+#include "tovu_ui/style/theme.h"
+
+namespace tovu_ui::style {
+namespace {
+
+using tovu_core::color::Color;
+using tovu_gfx::Paint;
+
+// A style setting a few fields, each from a small set of values, so that equal styles come up
+// often. Values compare equal only when their bits are equal (no NaN, no -0).
+Style random_style(std::mt19937& rng) {
+  Style s;
+  const float small[] = {0.0f, 1.0f, 2.5f};
+  auto pick = [&] { return small[rng() % 3]; };
+  const int fields = static_cast<int>(rng() % 4);
+  for (int i = 0; i < fields; ++i) {
+    switch (rng() % 20) {
+      case 0:
+        s.width = rng() % 2 ? layout::Size::fixed(pick()) : layout::Size::preferred(pick());
+        break;
+      case 1:
+        s.height = layout::Size::fraction(pick());
+        break;
+      case 2:
+        s.min_width = pick();
+        break;
+      case 3:
+        s.padding = Sides{pick(), 0, pick(), 1};
+        break;
+      case 4:
+        s.gap = pick();
+        break;
+      case 5:
+        s.cross_gap = pick();
+        break;
+      case 6:
+        s.direction = static_cast<Direction>(rng() % 4);
+        break;
+      case 7:
+        s.grid_placement =
+            GridPlacement{rng() % 2 ? std::optional<std::uint16_t>(rng() % 2) : std::nullopt,
+                          std::nullopt, 1, static_cast<std::uint16_t>(rng() % 2)};
+        break;
+      case 8:
+        s.justify = static_cast<Justify>(rng() % 3);
+        break;
+      case 9:
+        s.pin = Pin{static_cast<Anchor>(rng() % 2), pick(), 0};
+        break;
+      case 10:
+        s.bg(Color{pick(), 0, 0, 1});
+        break;
+      case 11:
+        s.with_border({rng() % 2 ? std::optional(Paint::solid({0, 0, pick(), 1})) : std::nullopt,
+                       {pick(), 0, 0, 0}});
+        break;
+      case 12:
+        s.corner_radii = Sides{pick(), pick(), pick(), pick()};
+        break;
+      case 13:
+        s.opacity = pick();
+        break;
+      case 14:
+        s.font_size = pick();
+        break;
+      case 15:
+        s.font_family.emplace(static_cast<tovu_text::collection::GenericFamily>(rng() % 2));
+        break;
+      case 16:
+        s.color(Color{0, pick(), 0, 1});
+        break;
+      case 17:
+        s.max_lines = rng() % 2;
+        break;
+      case 18:
+        s.ellipsis = rng() % 2 == 0;
+        break;
+      default:
+        s.transition = Transition{Duration(static_cast<int>(rng() % 2)), {}, Easing::ease_in()};
+        break;
+    }
+  }
+  if (rng() % 16 == 0) s.no_shadow();
+  return s;
+}
+
+StateFlags random_flags(std::mt19937& rng) {
+  const unsigned b = rng() % 4 == 0 ? rng() : 0;
+  return {(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0, (b & 16) != 0};
+}
+
+// Two styles with equal keys lay the same look on any resolved style.
+TEST(StyleKey, EqualKeysLayEqualLooks) {
+  std::mt19937 rng(7);
+  std::vector<Style> styles;
+  for (int i = 0; i < 300; ++i) styles.push_back(random_style(rng));
+  Theme theme = Theme::dark();
+  std::vector<ResolvedStyle> bases{theme.base};
+  bases.push_back(theme.base);
+  bases.back().max_lines = 3;
+  bases.back().box_shadows.resize(2);
+  bases.back().gap = 9;
+  int equal_pairs = 0;
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    StyleKey a;
+    ASSERT_TRUE(a.make(styles[i])) << i;
+    for (std::size_t j = i; j < styles.size(); ++j) {
+      StyleKey b;
+      ASSERT_TRUE(b.make(styles[j])) << j;
+      for (const ResolvedStyle& base : bases) {
+        ResolvedStyle x = base, y = base;
+        x.apply(styles[i], {});
+        y.apply(styles[j], {});
+        if (a == b) {
+          EXPECT_TRUE(x == y) << i << " " << j;
+        }
+      }
+      equal_pairs += a == b && i != j;
+    }
+  }
+  EXPECT_GT(equal_pairs, 100);  // the values are few, so many styles repeat
+}
+
+// Fields whose values compare equal but differ in bits or in meaning have different keys;
+// styles the key cannot tell by their bits have none.
+TEST(StyleKey, TellsBitsAndKindsApartAndRefusesWhatItCannotTell) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Apart {
+    const char* name;
+    Style a, b;
+  };
+  const Apart apart[] = {
+      {"zero and minus zero", Style{}.with_gap(0.0f), Style{}.with_gap(-0.0f)},
+      {"same value, other field", Style{}.with_gap(1), Style{}.with_cross_gap(1)},
+      {"fixed and preferred", Style{}.with_width(layout::Size::fixed(4)),
+       Style{}.with_width(layout::Size::preferred(4))},
+      {"no column and column 0", Style{}.with_grid_placement({std::nullopt, std::nullopt, 1, 1}),
+       Style{}.with_grid_placement({0, std::nullopt, 1, 1})},
+      {"no limit set and limit 0", Style{}, Style{}.with_max_lines(0)},
+      {"blend mode", Style{}.with_background(Paint::solid({1, 0, 0, 1})),
+       Style{}.with_background(Paint{Color{1, 0, 0, 1}, 1, tovu_gfx::BlendMode::Multiply})},
+      {"border without and with paint", Style{}.with_border({std::nullopt, {1, 1, 1, 1}}),
+       Style{}.with_border({Paint::solid({0, 0, 0, 0}), {1, 1, 1, 1}})},
+      {"no shadows and shadows unset", Style{}.no_shadow(), Style{}},
+      {"generic families", Style{}.with_font_family(tovu_text::collection::GenericFamily::Serif),
+       Style{}.with_font_family(tovu_text::collection::GenericFamily::Monospace)},
+      {"paint and text paint", Style{}.bg(Color{0, 0, 1, 1}), Style{}.color({0, 0, 1, 1})},
+      {"enter and exit", Style{}.with_enter(Presence{}), Style{}.with_exit(Presence{})},
+  };
+  for (const Apart& c : apart) {
+    StyleKey a, b;
+    ASSERT_TRUE(a.make(c.a) && b.make(c.b)) << c.name;
+    EXPECT_FALSE(a == b) << c.name;
+  }
+
+  // A NaN matches the same NaN: a copy of a style has the copy's key.
+  const Style odd = Style{}.with_gap(nan).with_transform(tovu_core::geom::Transform::scale(nan));
+  StyleKey a, b;
+  ASSERT_TRUE(a.make(odd) && b.make(Style(odd)));
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(StyleKey(a) == b);
+
+  const Style keyless[] = {
+      Style{}.on_hover([](Style s) { return s.with_gap(1); }),
+      Style{}.shadow(tovu_gfx::BoxShadow{}),
+      Style{}.with_text_shadows({TextShadow{}}),
+      Style{}.with_font_family(tovu_text::collection::FontFamily::named("Inter")),
+      Style{}.bg(tovu_gfx::Gradient{}),
+      Style{}.with_border({Paint::gradient({}), {1, 1, 1, 1}}),
+      // More than a key holds.
+      Style{}
+          .with_enter(Presence{})
+          .with_exit(Presence{})
+          .with_transition(Transition{})
+          .with_padding({1, 2, 3, 4}),
+  };
+  for (const Style& s : keyless) {
+    StyleKey k;
+    EXPECT_FALSE(k.make(s));
+  }
+}
+
+// A pass of lookups against resolving every node through its layers: whatever the memo
+// answers is the look resolution gives, with more keys alive than it holds, custom kinds,
+// variants given as owned text, own styles, and passes cleared in between.
+TEST(ResolveMemo, AnswersAsResolvingDoes) {
+  Theme theme = Theme::dark();
+  theme.set_widget_style(WidgetKind::Button, Style{}.bg(Color{1, 0, 0, 1}).on_hover([](Style s) {
+    return s.bg(Color{0, 1, 0, 1});
+  }));
+  theme.set_variant_style(WidgetKind::Label, "muted", Style{}.color({0.5f, 0.5f, 0.5f, 1}));
+  const WidgetKind kinds[] = {WidgetKind::Plain,         WidgetKind::Button,
+                              WidgetKind::Label,         WidgetKind::TableCell,
+                              WidgetKind::custom("tag"), WidgetKind::custom("chip")};
+  const std::optional<Variant> variants[] = {std::nullopt, Variant("muted"),
+                                             Variant::owned("muted"), Variant("odd")};
+  std::mt19937 rng(11);
+  std::vector<Style> owns(40);
+  for (std::size_t i = 1; i < owns.size(); ++i) owns[i] = random_style(rng);
+  owns[1] = Style{}.on_hover([](Style s) { return s.with_gap(2); });  // no key: never kept
+
+  std::deque<ResolvedStyle> looks;  // kept looks stay where they are
+  for (int i = 0; i < 6; ++i) {
+    looks.push_back(theme.base);
+    looks.back().font_size = static_cast<float>(10 + i);
+  }
+  // Each pass asks for keys from a working set of its own, bigger than a set of the memo holds;
+  // some parents are looks kept earlier in the pass.
+  struct Ask {
+    const ResolvedStyle* parent;
+    std::size_t kind, variant, own;
+    StateFlags flags;
+  };
+  ResolveMemo memo;
+  int hits = 0;
+  std::vector<Ask> asks;
+  for (int step = 0; step < 20000; ++step) {
+    if (step % 2500 == 0) {
+      memo.clear();
+      asks.clear();
+      for (int i = 0; i < 150; ++i) {
+        asks.push_back({&looks[rng() % (i % 3 == 0 ? looks.size() : 6)], rng() % std::size(kinds),
+                        rng() % std::size(variants), rng() % owns.size(), random_flags(rng)});
+      }
+    }
+    const Ask& ask = asks[rng() % asks.size()];
+    const ResolvedStyle* parent = ask.parent;
+    const WidgetKind& kind = kinds[ask.kind];
+    const std::optional<Variant>& variant = variants[ask.variant];
+    const StateFlags flags = ask.flags;
+    const Style& own = owns[ask.own];
+    const ResolvedStyle want = resolve_style(theme, *parent, kind, variant, {}, own, flags);
+    if (const ResolvedStyle* found = memo.find(parent, kind, variant, flags, own)) {
+      ASSERT_TRUE(*found == want) << step;
+      hits += 1;
+      continue;
+    }
+    looks.push_back(want);
+    memo.keep(parent, kind, variant, flags, own, looks.back());
+  }
+  EXPECT_GT(hits, 10000);
+
+  // A cleared memo answers nothing it kept before.
+  const ResolvedStyle* parent = &looks[0];
+  memo.keep(parent, WidgetKind::Label, std::nullopt, {}, owns[2], looks[1]);
+  EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, Style(owns[2])), &looks[1]);
+  memo.clear();
+  EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, owns[2]), nullptr);
+}
+
+}  // namespace
+}  // namespace tovu_ui::style
