@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -72,6 +74,18 @@ Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, N
 
 namespace {
 
+// An item's alignment when its look sets none.
+layout::Align default_align_self(const frame::Node& node,
+                                 std::optional<layout::LayoutKind> parent_kind) {
+  if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
+      node.kind.builtin() <= style::WidgetKind::Grid &&
+      (parent_kind == layout::LayoutKind::Column || parent_kind == layout::LayoutKind::Stack)) {
+    // Containers fill the width of the column or stack they sit in.
+    return layout::Align::Stretch;
+  }
+  return layout::Align::Unset;
+}
+
 // node_inputs into `in`, which holds default inputs.
 void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
                      std::optional<layout::LayoutKind> parent_kind) {
@@ -112,13 +126,86 @@ void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
   if (s.justify_self) in.justify_self = static_cast<layout::Align>(*s.justify_self);
   if (s.align_self) {
     in.align_self = static_cast<layout::Align>(*s.align_self);
-  } else if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
-             node.kind.builtin() <= style::WidgetKind::Grid &&
-             (parent_kind == layout::LayoutKind::Column ||
-              parent_kind == layout::LayoutKind::Stack)) {
-    // Containers fill the width of the column or stack they sit in.
-    in.align_self = layout::Align::Stretch;
+  } else {
+    in.align_self = default_align_self(node, parent_kind);
   }
+}
+
+// Every look field set_node_inputs reads lies in the bytes a kept look holds: equal bytes, equal
+// inputs, but for what the node adds.
+#define TOVU_LOOK_FIELD_KEPT(f)                                                        \
+  static_assert(offsetof(style::ResolvedStyle, f) + sizeof(style::ResolvedStyle::f) <= \
+                TextMemo::LookBytes::kLayout)
+TOVU_LOOK_FIELD_KEPT(width);
+TOVU_LOOK_FIELD_KEPT(height);
+TOVU_LOOK_FIELD_KEPT(min_width);
+TOVU_LOOK_FIELD_KEPT(min_height);
+TOVU_LOOK_FIELD_KEPT(max_width);
+TOVU_LOOK_FIELD_KEPT(max_height);
+TOVU_LOOK_FIELD_KEPT(aspect_ratio);
+TOVU_LOOK_FIELD_KEPT(padding);
+TOVU_LOOK_FIELD_KEPT(margin);
+TOVU_LOOK_FIELD_KEPT(gap);
+TOVU_LOOK_FIELD_KEPT(cross_gap);
+TOVU_LOOK_FIELD_KEPT(direction);
+TOVU_LOOK_FIELD_KEPT(wrap);
+TOVU_LOOK_FIELD_KEPT(grid_column_flow);
+TOVU_LOOK_FIELD_KEPT(grid_placement);
+TOVU_LOOK_FIELD_KEPT(align_items);
+TOVU_LOOK_FIELD_KEPT(justify_items);
+TOVU_LOOK_FIELD_KEPT(align_self);
+TOVU_LOOK_FIELD_KEPT(justify_self);
+TOVU_LOOK_FIELD_KEPT(justify);
+TOVU_LOOK_FIELD_KEPT(align_content);
+TOVU_LOOK_FIELD_KEPT(pin);
+TOVU_LOOK_FIELD_KEPT(clip);
+#undef TOVU_LOOK_FIELD_KEPT
+static_assert(offsetof(style::ResolvedStyle, width) == 0);
+static_assert(TextMemo::LookBytes::kLayout % 16 == 0);
+static_assert(sizeof(style::Border::widths) == sizeof(TextMemo::LookBytes::border));
+// A field added to the inputs is read from the look's kept bytes, or compared in same_node_part.
+static_assert(sizeof(layout::NodeInputs) == 140);
+
+void keep_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
+  std::memcpy(into.layout.data(), &s, TextMemo::LookBytes::kLayout);
+  into.border = s.border.widths;
+}
+
+// Whether the look holds the kept bytes: wide loads, no call, as it runs for every node of every
+// unchanged frame.
+[[gnu::always_inline]] inline bool same_look(const TextMemo::LookBytes& kept,
+                                             const style::ResolvedStyle& s) {
+  using Wide = long long __attribute__((vector_size(16)));
+  const auto* now = reinterpret_cast<const unsigned char*>(&s);
+  const auto* was = reinterpret_cast<const unsigned char*>(kept.layout.data());
+  Wide diff{};
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < TextMemo::LookBytes::kLayout; k += 16) {
+    Wide x, y;
+    std::memcpy(&x, now + k, 16);
+    std::memcpy(&y, was + k, 16);
+    diff |= x ^ y;
+  }
+  Wide x, y;
+  std::memcpy(&x, s.border.widths.data(), 16);
+  std::memcpy(&y, kept.border.data(), 16);
+  diff |= x ^ y;
+  return (diff[0] | diff[1]) == 0;
+}
+
+// The inputs the frame node adds to its look's, against the kept node whose look had the same
+// bytes.
+bool same_node_part(const layout::Node& k, const frame::Node& n, const style::ResolvedStyle& s,
+                    std::optional<layout::LayoutKind> parent_kind) {
+  if (n.is_viewport()) {
+    if (k.overflow != layout::Overflow::Scroll ||
+        !layout::same_bits(k.scroll_offset, n.scroll_offset)) {
+      return false;
+    }
+  } else if (k.overflow == layout::Overflow::Scroll) {
+    return false;
+  }
+  return s.align_self || k.align_self == default_align_self(n, parent_kind);
 }
 
 }  // namespace
@@ -389,7 +476,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
 // Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
 // and `n` measures and lays out its content as the previous frame's node `i` did.
 bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
-                  bool measured, TextMemo::Content content, const TextMemo& memo,
+                  bool measured, TextMemo::Content content, TextMemo& memo,
                   const frame::RetainedFrame& previous) {
   static const layout::GridTracks kNoTracks;
   const layout::Node& k = tree.nodes[i];
@@ -407,10 +494,18 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
   }
   std::optional<layout::LayoutKind> parent_kind;
   if (parent < i) parent_kind = tree.nodes[parent].kind;
-  // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
-  layout::NodeInputs in{};
-  set_node_inputs(in, n, parent_kind);
-  if (!layout::same_inputs(in, k)) return false;
+  const style::ResolvedStyle& s = *n.style;
+  TextMemo::LookBytes& look = memo.looks[i];
+  if (!memo.plain && same_look(look, s)) {
+    if (!same_node_part(k, n, s, parent_kind)) return false;
+  } else {
+    // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
+    layout::NodeInputs in{};
+    set_node_inputs(in, n, parent_kind);
+    if (!layout::same_inputs(in, k)) return false;
+    // The same inputs from other bytes: kept, so the next frame's check takes the short way.
+    keep_look(look, s);
+  }
   if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
@@ -475,6 +570,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
   // and the slots before it built afresh, and the layout runs as usual from there.
   bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
+              memo.looks.size() == count &&
               memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
               tree.nodes.size() == count && previous->tree.nodes.size() == count &&
               previous->rects.rects.size() == count &&
@@ -482,7 +578,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
+  if (memo_in) memo.looks.resize(count);
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
+    keep_look(memo.looks[i], *n.style);
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,8 +77,18 @@ struct TextMemo {
     std::uint32_t text_size = 0;
     TextKey key;
   };
+  // The bytes of a look that layout reads: its leading layout fields and its border widths.
+  struct LookBytes {
+    static constexpr std::size_t kLayout = offsetof(style::ResolvedStyle, background);
+    alignas(16) std::array<std::byte, kLayout> layout;
+    std::array<float, 4> border;
+  };
   std::vector<Slot> slots;
   std::vector<Slot> previous_slots;
+  // By node of the tree the last layout wrote: the bytes of the look its inputs were written or
+  // last checked from. A look with the same bytes gives the same inputs, but for what the frame
+  // node itself adds (a viewport, a container's default stretch).
+  std::vector<LookBytes> looks;
   std::string texts;  // the text nodes' texts end to end
   std::string previous_texts;
   std::uint64_t generation = 0;  // of the fonts the slots were measured with

@@ -37,6 +37,10 @@ struct Planned {
   int tracks = 0;  // of a grid
   int cell = 0;    // a grid child's requested cell
   int scroll = 0;  // 0 no viewport, else a viewport at some offset
+  // Look bytes that layout doesn't read: an isolated group, and a value left behind in an empty
+  // optional.
+  bool isolate = false;
+  int ghost = 0;
 };
 
 constexpr int kSizes = 8, kEdges = 4, kTexts = 5, kTracks = 4, kFonts = 3;
@@ -134,6 +138,11 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
       n.grid_tracks = std::make_unique<layout::GridTracks>(tracks_of(p.tracks));
     }
     if (p.cell) s.grid_placement.column = static_cast<std::uint16_t>(p.cell - 1);
+    s.isolate = p.isolate;
+    if (p.ghost) {
+      s.max_height = 10.0f * static_cast<float>(p.ghost);
+      s.max_height.reset();
+    }
     if (p.scroll) {
       n.scroll_motion = 0;
       n.scroll_offset = {0, 7.5f * static_cast<float>(p.scroll)};
@@ -300,7 +309,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   for (int k = 0; k < 30; ++k) plan.push_back(random_node(pick(k + 1) - 1));
   Rect viewport = Rect::from_xywh(0, 0, 400, 300);
   float scale = 1;
-  int reused = 0, laid_out = 0, repainted = 0;
+  int reused = 0, laid_out = 0, repainted = 0, reused_other_bytes = 0;
   for (int round = 0; round < 2000; ++round) {
     // Mostly one small change, often none at all, sometimes one that layout doesn't read.
     const int event = round < 3 ? 0 : pick(32);
@@ -384,6 +393,12 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
       case 24:
         some.background = pick(4);  // not read by layout
         break;
+      case 27:
+        some.isolate = !some.isolate;  // other look bytes, the same inputs
+        break;
+      case 28:
+        some.ghost = pick(3);
+        break;
       default:
         break;
     }
@@ -393,6 +408,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
                  retained ? &*retained : nullptr);
     (memo.reused ? reused : laid_out) += 1;
+    if (memo.reused && (event == 27 || event == 28)) ++reused_other_bytes;
     // A text in a new colour, placed as before.
     if (memo.reused && (event == 19 || event == 25 || event == 26) && some.content == 1) {
       ++repainted;
@@ -417,6 +433,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   EXPECT_GT(reused, 400) << laid_out;
   EXPECT_GT(laid_out, 400) << reused;
   EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
+  EXPECT_GT(reused_other_bytes, 30) << "looks whose other bytes give the same inputs";
 }
 
 // The tree handed in must be the one the memo's last layout wrote: another layout into it in
