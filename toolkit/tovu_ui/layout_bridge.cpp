@@ -162,35 +162,76 @@ TOVU_LOOK_FIELD_KEPT(clip);
 #undef TOVU_LOOK_FIELD_KEPT
 static_assert(offsetof(style::ResolvedStyle, width) == 0);
 static_assert(TextMemo::LookBytes::kLayout % 16 == 0);
+// The same for what same_text_layout reads.
+#define TOVU_TEXT_FIELD_KEPT(f)                                                         \
+  static_assert(offsetof(style::ResolvedStyle, f) >= TextMemo::LookBytes::kTextStart && \
+                offsetof(style::ResolvedStyle, f) + sizeof(style::ResolvedStyle::f) <=  \
+                    TextMemo::LookBytes::kTextStart + TextMemo::LookBytes::kText)
+TOVU_TEXT_FIELD_KEPT(font_family);
+TOVU_TEXT_FIELD_KEPT(font_size);
+TOVU_TEXT_FIELD_KEPT(font_weight);
+TOVU_TEXT_FIELD_KEPT(font_style);
+TOVU_TEXT_FIELD_KEPT(text_paint);
+TOVU_TEXT_FIELD_KEPT(line_height);
+TOVU_TEXT_FIELD_KEPT(max_lines);
+TOVU_TEXT_FIELD_KEPT(ellipsis);
+TOVU_TEXT_FIELD_KEPT(text_align);
+#undef TOVU_TEXT_FIELD_KEPT
+static_assert(TextMemo::LookBytes::kText % 16 == 0);
 static_assert(sizeof(style::Border::widths) == sizeof(TextMemo::LookBytes::border));
 // A field added to the inputs is read from the look's kept bytes, or compared in same_node_part.
 static_assert(sizeof(layout::NodeInputs) == 140);
+
+using Wide = long long __attribute__((vector_size(16)));
+
+// The bits in which `n` bytes (a multiple of 16) at `a` and at `b` differ, folded into 16 bytes:
+// wide loads and no call, as it runs for every node of every unchanged frame.
+template <std::size_t n>
+[[gnu::always_inline]] inline Wide difference(const void* a, const void* b) {
+  static_assert(n % 16 == 0);
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  Wide diff{};
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < n; k += 16) {
+    Wide u, v;
+    std::memcpy(&u, x + k, 16);
+    std::memcpy(&v, y + k, 16);
+    diff |= u ^ v;
+  }
+  return diff;
+}
+
+bool is_zero(Wide w) {
+  return (w[0] | w[1]) == 0;
+}
+
+const unsigned char* text_bytes(const style::ResolvedStyle& s) {
+  return reinterpret_cast<const unsigned char*>(&s) + TextMemo::LookBytes::kTextStart;
+}
 
 void keep_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
   std::memcpy(into.layout.data(), &s, TextMemo::LookBytes::kLayout);
   into.border = s.border.widths;
 }
 
-// Whether the look holds the kept bytes: wide loads, no call, as it runs for every node of every
-// unchanged frame.
+void keep_text_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
+  std::memcpy(into.text.data(), text_bytes(s), TextMemo::LookBytes::kText);
+}
+
 [[gnu::always_inline]] inline bool same_look(const TextMemo::LookBytes& kept,
                                              const style::ResolvedStyle& s) {
-  using Wide = long long __attribute__((vector_size(16)));
-  const auto* now = reinterpret_cast<const unsigned char*>(&s);
-  const auto* was = reinterpret_cast<const unsigned char*>(kept.layout.data());
-  Wide diff{};
-#pragma GCC unroll 16
-  for (std::size_t k = 0; k < TextMemo::LookBytes::kLayout; k += 16) {
-    Wide x, y;
-    std::memcpy(&x, now + k, 16);
-    std::memcpy(&y, was + k, 16);
-    diff |= x ^ y;
-  }
-  Wide x, y;
-  std::memcpy(&x, s.border.widths.data(), 16);
-  std::memcpy(&y, kept.border.data(), 16);
-  diff |= x ^ y;
-  return (diff[0] | diff[1]) == 0;
+  return is_zero(difference<TextMemo::LookBytes::kLayout>(&s, kept.layout.data()) |
+                 difference<16>(s.border.widths.data(), kept.border.data()));
+}
+
+// Whether the look's text style lays text out as the one whose bytes were kept: equal bytes
+// settle it where they hold no pointer, with a generic family and a colour for paint.
+[[gnu::always_inline]] inline bool same_text_look(const TextMemo::LookBytes& kept,
+                                                  const style::ResolvedStyle& s) {
+  return s.font_family.is_generic() &&
+         std::holds_alternative<tovu_core::color::Color>(s.text_paint.source) &&
+         is_zero(difference<TextMemo::LookBytes::kText>(text_bytes(s), kept.text.data()));
 }
 
 // The inputs the frame node adds to its look's, against the kept node whose look had the same
@@ -386,6 +427,27 @@ bool same_text_geometry(const style::ResolvedStyle& a, const style::ResolvedStyl
 
 enum class KeptText : std::uint8_t { No, Same, Repaint };
 
+// Whether `n` chars at `a` and at `b` are alike; most texts are short, and those take no call.
+[[gnu::always_inline]] inline bool same_chars(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return ((word(a) ^ word(b)) | (word(a + n - 8) ^ word(b + n - 8))) == 0;
+  if (n >= 4) return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 // Whether text node `n` is the previous layout's node `i` over again, laid out there (Same:
 // what same_text_kept answering `i` means), or the same text placed alike in another paint
 // (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
@@ -406,13 +468,21 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
     }
   } else {
     // same_as_kept has matched the id and the content kind.
-    if (p.wrap != t.wrap ||
-        std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
+    if (p.wrap != t.wrap || p.text_size != t.text.size() ||
+        !same_chars(memo.previous_texts.data() + p.text_start, t.text.data(), p.text_size)) {
       return KeptText::No;
+    }
+    TextMemo::LookBytes& look = memo.looks[i];
+    if (same_text_look(look, *n.style)) {
+      p.previous = at;
+      p.repaint = false;
+      return KeptText::Same;
     }
     const Verdict v = same_text_key(p.key, *n.style);
     if (v == Verdict::Same ||
         (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
+      // Alike in other bytes: these are kept, for the next frame's check.
+      keep_text_look(look, *n.style);
       p.previous = at;
       p.repaint = false;
       return KeptText::Same;
@@ -532,6 +602,7 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
       const frame::Node& n = frame.nodes[i];
       const auto& t = std::get<frame::content::Text>(n.content);
       set_text_key(slot.key, *n.style);
+      keep_text_look(memo.looks[i], *n.style);
       into = text.layout(t.text, n.style->text_style(),
                          text_options(*n.style, t, slot.laid_out_width));
       slot.laid_out_size = {into->width(), into->height()};
@@ -594,6 +665,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_size = static_cast<std::uint32_t>(t.text.size());
     memo.texts += t.text;
     set_text_key(slot.key, *n.style);
+    keep_text_look(memo.looks[i], *n.style);
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;

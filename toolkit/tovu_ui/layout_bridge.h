@@ -77,11 +77,15 @@ struct TextMemo {
     std::uint32_t text_size = 0;
     TextKey key;
   };
-  // The bytes of a look that layout reads: its leading layout fields and its border widths.
+  // The bytes of a look that layout reads: its leading layout fields and its border widths;
+  // and, of a text node, its text style's fields, those its slot's key was last set from.
   struct LookBytes {
     static constexpr std::size_t kLayout = offsetof(style::ResolvedStyle, background);
+    static constexpr std::size_t kTextStart = offsetof(style::ResolvedStyle, font_family);
+    static constexpr std::size_t kText = offsetof(style::ResolvedStyle, text_shadows) - kTextStart;
     alignas(16) std::array<std::byte, kLayout> layout;
     std::array<float, 4> border;
+    std::array<std::byte, kText> text;
   };
   std::vector<Slot> slots;
   std::vector<Slot> previous_slots;

@@ -436,6 +436,35 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   EXPECT_GT(reused_other_bytes, 30) << "looks whose other bytes give the same inputs";
 }
 
+// A text painted over and back on the next frames: each frame's layout is in that frame's paint,
+// though the look's bytes are those of two frames before.
+TEST(LayoutReuse, ATextPaintedBackIsLaidOutInEachPaint) {
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  std::vector<Planned> plan(2);
+  plan[0].content = 1;
+  plan[0].text = 2;
+  plan[1].parent = 0;
+  plan[1].content = 1;
+  const Rect viewport = Rect::from_xywh(0, 0, 300, 200);
+  layout::LayoutTree tree, full_tree;
+  layout::PassScratch scratch, full_scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  for (int round = 0; round < 8; ++round) {
+    plan[0].ink = round >= 2 ? round % 2 : 0;
+    frame::LaidOut out;
+    layout_frame(build(plan), viewport, text, tree, scratch, 1, out, &memo,
+                 retained ? &*retained : nullptr);
+    if (round > 0) EXPECT_TRUE(memo.reused) << round;
+    retained = frame::RetainedFrame::make(build(plan), std::move(out.rects))
+                   .with_text_layouts(std::move(out.text_layouts));
+    retained->text_sizes = std::move(out.text_sizes);
+    frame::LaidOut want;
+    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
+    expect_same_bits(*retained, want, round);
+  }
+}
+
 // The tree handed in must be the one the memo's last layout wrote: another layout into it in
 // between (or another tree) means nothing is handed back.
 TEST(LayoutReuse, OnlyTheTreeTheLastLayoutLeftIsTrusted) {
