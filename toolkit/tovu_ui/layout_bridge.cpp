@@ -543,17 +543,15 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
          same_spans(now.spans, before.spans) && n.style->same_text_layout(*p.style);
 }
 
-// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
-// and `n` measures and lays out its content as the previous frame's node `i` did.
-bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
-                  bool measured, TextMemo::Content content, TextMemo& memo,
-                  const frame::RetainedFrame& previous) {
+// The checks of same_as_kept that few nodes take: an icon's or an editor's content, inputs from
+// other look bytes, grid tracks. Apart, so the common way keeps few registers.
+[[gnu::noinline]] bool same_as_kept_slowly(const layout::LayoutTree& tree, std::size_t i,
+                                           const frame::Node& n, TextMemo::Content content,
+                                           TextMemo& memo, const frame::RetainedFrame& previous,
+                                           std::optional<layout::LayoutKind> parent_kind,
+                                           bool same_bytes) {
   static const layout::GridTracks kNoTracks;
   const layout::Node& k = tree.nodes[i];
-  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
-  if (k.parent != parent || k.measured != measured) return false;
-  const TextMemo::Slot& before = memo.previous_slots[i];
-  if (before.content != content || before.id != n.id) return false;
   if (content == TextMemo::Content::Icon &&
       !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
     return false;
@@ -562,11 +560,8 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
       (!previous.text_layouts[i] || !same_editor(n, previous.tree.nodes[i]))) {
     return false;
   }
-  std::optional<layout::LayoutKind> parent_kind;
-  if (parent < i) parent_kind = tree.nodes[parent].kind;
   const style::ResolvedStyle& s = *n.style;
-  TextMemo::LookBytes& look = memo.looks[i];
-  if (!memo.plain && same_look(look, s)) {
+  if (same_bytes) {
     if (!same_node_part(k, n, s, parent_kind)) return false;
   } else {
     // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
@@ -574,11 +569,35 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
     set_node_inputs(in, n, parent_kind);
     if (!layout::same_inputs(in, k)) return false;
     // The same inputs from other bytes: kept, so the next frame's check takes the short way.
-    keep_look(look, s);
+    keep_look(memo.looks[i], s);
   }
   if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
+}
+
+// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
+// and `n` measures and lays out its content as the previous frame's node `i` did.
+[[gnu::always_inline]] inline bool same_as_kept(const layout::LayoutTree& tree, std::size_t i,
+                                                const frame::Node& n, bool measured,
+                                                TextMemo::Content content, TextMemo& memo,
+                                                const frame::RetainedFrame& previous) {
+  const layout::Node& k = tree.nodes[i];
+  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
+  if (k.parent != parent || k.measured != measured) return false;
+  const TextMemo::Slot& before = memo.previous_slots[i];
+  if (before.content != content || before.id != n.id) return false;
+  std::optional<layout::LayoutKind> parent_kind;
+  if (parent < i) parent_kind = tree.nodes[parent].kind;
+  const style::ResolvedStyle& s = *n.style;
+  const bool same_bytes = !memo.plain && same_look(memo.looks[i], s);
+  if (same_bytes && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
+      !n.grid_tracks && k.grid == layout::kNone && !n.is_viewport() &&
+      k.overflow != layout::Overflow::Scroll) {
+    // The common way: same_node_part for a node that is no viewport, and no tracks.
+    return s.align_self || k.align_self == default_align_self(n, parent_kind);
+  }
+  return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, same_bytes);
 }
 
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
