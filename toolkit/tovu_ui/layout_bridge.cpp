@@ -225,13 +225,69 @@ void keep_text_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
                  difference<16>(s.border.widths.data(), kept.border.data()));
 }
 
+enum TwinPart : std::size_t { kLayoutPart = 0, kTextPart = 1 };
+
+// The node last written from each look in one build, a few looks at a time.
+class LastWritten {
+ public:
+  // Before a build: the entries are left unset until then, as most layouts build nothing.
+  void clear() { entries_.fill({nullptr, TextMemo::Twin::kNone}); }
+  // The node last written from `look`, or none; `node` from now on.
+  std::uint32_t swap(const void* look, std::uint32_t node) {
+    Entry& e =
+        entries_[(reinterpret_cast<std::uintptr_t>(look) >> 3) * 0x9e3779b97f4a7c15ull >> 58];
+    const std::uint32_t before = e.look == look ? e.node : TextMemo::Twin::kNone;
+    e = {look, node};
+    return before;
+  }
+
+ private:
+  struct Entry {
+    const void* look;
+    std::uint32_t node;
+  };
+  std::array<Entry, 64> entries_;
+};
+
+// After part `part` of node i's kept bytes was copied from `look`: linked to the node last
+// copied from the same look in this build, when `last` is given.
+void wrote(TextMemo& memo, std::size_t i, TwinPart part, const void* look, LastWritten* last) {
+  TextMemo::Twin& t = memo.twins[i][part];
+  ++t.writes;
+  t.twin = TextMemo::Twin::kNone;
+  t.checked = memo.checks;
+  t.look = look;
+  if (!last) return;
+  const std::uint32_t j = last->swap(look, static_cast<std::uint32_t>(i));
+  if (j < i) {
+    t.twin = j;
+    t.twin_writes = memo.twins[j][part].writes;
+  }
+}
+
+// Whether part `part` of node i's kept bytes is its twin's, found equal to `look`'s in this check.
+[[gnu::always_inline]] inline bool same_as_twin(const TextMemo& memo, std::size_t i, TwinPart part,
+                                                const void* look) {
+  const TextMemo::Twin& t = memo.twins[i][part];
+  if (t.twin == TextMemo::Twin::kNone) return false;
+  const TextMemo::Twin& u = memo.twins[t.twin][part];
+  return u.writes == t.twin_writes && u.checked == memo.checks && u.look == look;
+}
+
+void found_equal(TextMemo& memo, std::size_t i, TwinPart part, const void* look) {
+  TextMemo::Twin& t = memo.twins[i][part];
+  t.checked = memo.checks;
+  t.look = look;
+}
+
 // Whether the look's text style lays text out as the one whose bytes were kept: equal bytes
 // settle it where they hold no pointer, with a generic family and a colour for paint.
-[[gnu::always_inline]] inline bool same_text_look(const TextMemo::LookBytes& kept,
+[[gnu::always_inline]] inline bool same_text_look(const TextMemo& memo, std::size_t i,
                                                   const style::ResolvedStyle& s) {
   return s.font_family.is_generic() &&
          std::holds_alternative<tovu_core::color::Color>(s.text_paint.source) &&
-         is_zero(difference<TextMemo::LookBytes::kText>(text_bytes(s), kept.text.data()));
+         (same_as_twin(memo, i, kTextPart, &s) || is_zero(difference<TextMemo::LookBytes::kText>(
+                                                      text_bytes(s), memo.looks[i].text.data())));
 }
 
 // The inputs the frame node adds to its look's, against the kept node whose look had the same
@@ -473,7 +529,8 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
       return KeptText::No;
     }
     TextMemo::LookBytes& look = memo.looks[i];
-    if (same_text_look(look, *n.style)) {
+    if (same_text_look(memo, i, *n.style)) {
+      found_equal(memo, i, kTextPart, &*n.style);
       p.previous = at;
       p.repaint = false;
       return KeptText::Same;
@@ -483,6 +540,7 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
         (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
       // Alike in other bytes: these are kept, for the next frame's check.
       keep_text_look(look, *n.style);
+      wrote(memo, i, kTextPart, &*n.style, nullptr);
       p.previous = at;
       p.repaint = false;
       return KeptText::Same;
@@ -570,6 +628,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
     if (!layout::same_inputs(in, k)) return false;
     // The same inputs from other bytes: kept, so the next frame's check takes the short way.
     keep_look(memo.looks[i], s);
+    wrote(memo, i, kLayoutPart, &s, nullptr);
   }
   if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
@@ -590,7 +649,9 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
   std::optional<layout::LayoutKind> parent_kind;
   if (parent < i) parent_kind = tree.nodes[parent].kind;
   const style::ResolvedStyle& s = *n.style;
-  const bool same_bytes = !memo.plain && same_look(memo.looks[i], s);
+  const bool same_bytes =
+      !memo.plain && (same_as_twin(memo, i, kLayoutPart, &s) || same_look(memo.looks[i], s));
+  if (same_bytes) found_equal(memo, i, kLayoutPart, &s);
   if (same_bytes && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
       !n.grid_tracks && k.grid == layout::kNone && !n.is_viewport() &&
       k.overflow != layout::Overflow::Scroll) {
@@ -622,6 +683,7 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
       const auto& t = std::get<frame::content::Text>(n.content);
       set_text_key(slot.key, *n.style);
       keep_text_look(memo.looks[i], *n.style);
+      wrote(memo, i, kTextPart, &*n.style, nullptr);
       into = text.layout(t.text, n.style->text_style(),
                          text_options(*n.style, t, slot.laid_out_width));
       slot.laid_out_size = {into->width(), into->height()};
@@ -660,7 +722,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
   // and the slots before it built afresh, and the layout runs as usual from there.
   bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
-              memo.looks.size() == count &&
+              memo.looks.size() == count && memo.twins.size() == count &&
               memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
               tree.nodes.size() == count && previous->tree.nodes.size() == count &&
               previous->rects.rects.size() == count &&
@@ -668,9 +730,19 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
-  if (memo_in) memo.looks.resize(count);
+  ++memo.checks;
+  if (memo_in) {
+    memo.looks.resize(count);
+    memo.twins.resize(count);
+  }
+  std::array<LastWritten, 2> last;
+  if (!kept) {
+    last[kLayoutPart].clear();
+    last[kTextPart].clear();
+  }
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
     keep_look(memo.looks[i], *n.style);
+    wrote(memo, i, kLayoutPart, &*n.style, &last[kLayoutPart]);
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
@@ -685,10 +757,13 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     memo.texts += t.text;
     set_text_key(slot.key, *n.style);
     keep_text_look(memo.looks[i], *n.style);
+    wrote(memo, i, kTextPart, &*n.style, &last[kTextPart]);
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;
     tree.clear();
+    last[kLayoutPart].clear();
+    last[kTextPart].clear();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
       const TextMemo::Content content = content_of(n);

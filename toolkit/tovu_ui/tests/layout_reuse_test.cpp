@@ -41,6 +41,7 @@ struct Planned {
   // optional.
   bool isolate = false;
   int ghost = 0;
+  int share = -1;  // an earlier planned node whose look this one shows instead of its own
 };
 
 constexpr int kSizes = 8, kEdges = 4, kTexts = 5, kTracks = 4, kFonts = 3;
@@ -147,8 +148,12 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
       n.scroll_motion = 0;
       n.scroll_offset = {0, 7.5f * static_cast<float>(p.scroll)};
     }
+    const std::size_t at = tree.nodes.size();
+    if (p.share >= 0 && static_cast<std::size_t>(p.share) + 1 < at) {
+      n.style = frame::NodeStyle(*tree.nodes[static_cast<std::size_t>(p.share) + 1].style);
+    }
     tree.nodes.push_back(std::move(n));
-    tree.nodes[parent].children.push_back(static_cast<NodeIndex>(tree.nodes.size() - 1));
+    tree.nodes[parent].children.push_back(static_cast<NodeIndex>(at));
   }
   return tree;
 }
@@ -233,6 +238,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     p.justify = pick(6);
     p.tracks = pick(kTracks);
     p.font = pick(2);
+    if (parent >= 0 && pick(3) == 0) p.share = pick(parent + 1);
     return p;
   };
   // One field of the node that moves what layout reads, its content included.
@@ -399,6 +405,10 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
       case 28:
         some.ghost = pick(3);
         break;
+      case 29:
+      case 30:
+        some.share = pick(3) == 0 ? -1 : pick(index + 1) - 1;  // another node's look
+        break;
       default:
         break;
     }
@@ -455,7 +465,9 @@ TEST(LayoutReuse, ATextPaintedBackIsLaidOutInEachPaint) {
     frame::LaidOut out;
     layout_frame(build(plan), viewport, text, tree, scratch, 1, out, &memo,
                  retained ? &*retained : nullptr);
-    if (round > 0) EXPECT_TRUE(memo.reused) << round;
+    if (round > 0) {
+      EXPECT_TRUE(memo.reused) << round;
+    }
     retained = frame::RetainedFrame::make(build(plan), std::move(out.rects))
                    .with_text_layouts(std::move(out.text_layouts));
     retained->text_sizes = std::move(out.text_sizes);
