@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -72,6 +74,18 @@ Vec2 measure_text(const frame::FrameTree& frame, tovu_text::TextContext& text, N
 
 namespace {
 
+// An item's alignment when its look sets none.
+layout::Align default_align_self(const frame::Node& node,
+                                 std::optional<layout::LayoutKind> parent_kind) {
+  if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
+      node.kind.builtin() <= style::WidgetKind::Grid &&
+      (parent_kind == layout::LayoutKind::Column || parent_kind == layout::LayoutKind::Stack)) {
+    // Containers fill the width of the column or stack they sit in.
+    return layout::Align::Stretch;
+  }
+  return layout::Align::Unset;
+}
+
 // node_inputs into `in`, which holds default inputs.
 void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
                      std::optional<layout::LayoutKind> parent_kind) {
@@ -112,13 +126,183 @@ void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
   if (s.justify_self) in.justify_self = static_cast<layout::Align>(*s.justify_self);
   if (s.align_self) {
     in.align_self = static_cast<layout::Align>(*s.align_self);
-  } else if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
-             node.kind.builtin() <= style::WidgetKind::Grid &&
-             (parent_kind == layout::LayoutKind::Column ||
-              parent_kind == layout::LayoutKind::Stack)) {
-    // Containers fill the width of the column or stack they sit in.
-    in.align_self = layout::Align::Stretch;
+  } else {
+    in.align_self = default_align_self(node, parent_kind);
   }
+}
+
+// Every look field set_node_inputs reads lies in the bytes a kept look holds: equal bytes, equal
+// inputs, but for what the node adds.
+#define TOVU_LOOK_FIELD_KEPT(f)                                                        \
+  static_assert(offsetof(style::ResolvedStyle, f) + sizeof(style::ResolvedStyle::f) <= \
+                TextMemo::LookBytes::kLayout)
+TOVU_LOOK_FIELD_KEPT(width);
+TOVU_LOOK_FIELD_KEPT(height);
+TOVU_LOOK_FIELD_KEPT(min_width);
+TOVU_LOOK_FIELD_KEPT(min_height);
+TOVU_LOOK_FIELD_KEPT(max_width);
+TOVU_LOOK_FIELD_KEPT(max_height);
+TOVU_LOOK_FIELD_KEPT(aspect_ratio);
+TOVU_LOOK_FIELD_KEPT(padding);
+TOVU_LOOK_FIELD_KEPT(margin);
+TOVU_LOOK_FIELD_KEPT(gap);
+TOVU_LOOK_FIELD_KEPT(cross_gap);
+TOVU_LOOK_FIELD_KEPT(direction);
+TOVU_LOOK_FIELD_KEPT(wrap);
+TOVU_LOOK_FIELD_KEPT(grid_column_flow);
+TOVU_LOOK_FIELD_KEPT(grid_placement);
+TOVU_LOOK_FIELD_KEPT(align_items);
+TOVU_LOOK_FIELD_KEPT(justify_items);
+TOVU_LOOK_FIELD_KEPT(align_self);
+TOVU_LOOK_FIELD_KEPT(justify_self);
+TOVU_LOOK_FIELD_KEPT(justify);
+TOVU_LOOK_FIELD_KEPT(align_content);
+TOVU_LOOK_FIELD_KEPT(pin);
+TOVU_LOOK_FIELD_KEPT(clip);
+#undef TOVU_LOOK_FIELD_KEPT
+static_assert(offsetof(style::ResolvedStyle, width) == 0);
+static_assert(TextMemo::LookBytes::kLayout % 16 == 0);
+// The same for what same_text_layout reads.
+#define TOVU_TEXT_FIELD_KEPT(f)                                                         \
+  static_assert(offsetof(style::ResolvedStyle, f) >= TextMemo::LookBytes::kTextStart && \
+                offsetof(style::ResolvedStyle, f) + sizeof(style::ResolvedStyle::f) <=  \
+                    TextMemo::LookBytes::kTextStart + TextMemo::LookBytes::kText)
+TOVU_TEXT_FIELD_KEPT(font_family);
+TOVU_TEXT_FIELD_KEPT(font_size);
+TOVU_TEXT_FIELD_KEPT(font_weight);
+TOVU_TEXT_FIELD_KEPT(font_style);
+TOVU_TEXT_FIELD_KEPT(text_paint);
+TOVU_TEXT_FIELD_KEPT(line_height);
+TOVU_TEXT_FIELD_KEPT(max_lines);
+TOVU_TEXT_FIELD_KEPT(ellipsis);
+TOVU_TEXT_FIELD_KEPT(text_align);
+#undef TOVU_TEXT_FIELD_KEPT
+static_assert(TextMemo::LookBytes::kText % 16 == 0);
+static_assert(sizeof(style::Border::widths) == sizeof(TextMemo::LookBytes::border));
+// A field added to the inputs is read from the look's kept bytes, or compared in same_node_part.
+static_assert(sizeof(layout::NodeInputs) == 140);
+
+using Wide = long long __attribute__((vector_size(16)));
+
+// The bits in which `n` bytes (a multiple of 16) at `a` and at `b` differ, folded into 16 bytes:
+// wide loads and no call, as it runs for every node of every unchanged frame.
+template <std::size_t n>
+[[gnu::always_inline]] inline Wide difference(const void* a, const void* b) {
+  static_assert(n % 16 == 0);
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  Wide diff{};
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < n; k += 16) {
+    Wide u, v;
+    std::memcpy(&u, x + k, 16);
+    std::memcpy(&v, y + k, 16);
+    diff |= u ^ v;
+  }
+  return diff;
+}
+
+bool is_zero(Wide w) {
+  return (w[0] | w[1]) == 0;
+}
+
+const unsigned char* text_bytes(const style::ResolvedStyle& s) {
+  return reinterpret_cast<const unsigned char*>(&s) + TextMemo::LookBytes::kTextStart;
+}
+
+void keep_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
+  std::memcpy(into.layout.data(), &s, TextMemo::LookBytes::kLayout);
+  into.border = s.border.widths;
+}
+
+void keep_text_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
+  std::memcpy(into.text.data(), text_bytes(s), TextMemo::LookBytes::kText);
+}
+
+[[gnu::always_inline]] inline bool same_look(const TextMemo::LookBytes& kept,
+                                             const style::ResolvedStyle& s) {
+  return is_zero(difference<TextMemo::LookBytes::kLayout>(&s, kept.layout.data()) |
+                 difference<16>(s.border.widths.data(), kept.border.data()));
+}
+
+enum TwinPart : std::size_t { kLayoutPart = 0, kTextPart = 1 };
+
+// The node last written from each look in one build, a few looks at a time.
+class LastWritten {
+ public:
+  // Before a build: the entries are left unset until then, as most layouts build nothing.
+  void clear() { entries_.fill({nullptr, TextMemo::Twin::kNone}); }
+  // The node last written from `look`, or none; `node` from now on.
+  std::uint32_t swap(const void* look, std::uint32_t node) {
+    Entry& e =
+        entries_[(reinterpret_cast<std::uintptr_t>(look) >> 3) * 0x9e3779b97f4a7c15ull >> 58];
+    const std::uint32_t before = e.look == look ? e.node : TextMemo::Twin::kNone;
+    e = {look, node};
+    return before;
+  }
+
+ private:
+  struct Entry {
+    const void* look;
+    std::uint32_t node;
+  };
+  std::array<Entry, 64> entries_;
+};
+
+// After part `part` of node i's kept bytes was copied from `look`: linked to the node last
+// copied from the same look in this build, when `last` is given.
+void wrote(TextMemo& memo, std::size_t i, TwinPart part, const void* look, LastWritten* last) {
+  TextMemo::Twin& t = memo.twins[i][part];
+  ++t.writes;
+  t.twin = TextMemo::Twin::kNone;
+  t.checked = memo.checks;
+  t.look = look;
+  if (!last) return;
+  const std::uint32_t j = last->swap(look, static_cast<std::uint32_t>(i));
+  if (j < i) {
+    t.twin = j;
+    t.twin_writes = memo.twins[j][part].writes;
+  }
+}
+
+// Whether part `part` of node i's kept bytes is its twin's, found equal to `look`'s in this check.
+[[gnu::always_inline]] inline bool same_as_twin(const TextMemo& memo, std::size_t i, TwinPart part,
+                                                const void* look) {
+  const TextMemo::Twin& t = memo.twins[i][part];
+  if (t.twin == TextMemo::Twin::kNone) return false;
+  const TextMemo::Twin& u = memo.twins[t.twin][part];
+  return u.writes == t.twin_writes && u.checked == memo.checks && u.look == look;
+}
+
+void found_equal(TextMemo& memo, std::size_t i, TwinPart part, const void* look) {
+  TextMemo::Twin& t = memo.twins[i][part];
+  t.checked = memo.checks;
+  t.look = look;
+}
+
+// Whether the look's text style lays text out as the one whose bytes were kept: equal bytes
+// settle it where they hold no pointer, with a generic family and a colour for paint.
+[[gnu::always_inline]] inline bool same_text_look(const TextMemo& memo, std::size_t i,
+                                                  const style::ResolvedStyle& s) {
+  return s.font_family.is_generic() &&
+         std::holds_alternative<tovu_core::color::Color>(s.text_paint.source) &&
+         (same_as_twin(memo, i, kTextPart, &s) || is_zero(difference<TextMemo::LookBytes::kText>(
+                                                      text_bytes(s), memo.looks[i].text.data())));
+}
+
+// The inputs the frame node adds to its look's, against the kept node whose look had the same
+// bytes.
+bool same_node_part(const layout::Node& k, const frame::Node& n, const style::ResolvedStyle& s,
+                    std::optional<layout::LayoutKind> parent_kind) {
+  if (n.is_viewport()) {
+    if (k.overflow != layout::Overflow::Scroll ||
+        !layout::same_bits(k.scroll_offset, n.scroll_offset)) {
+      return false;
+    }
+  } else if (k.overflow == layout::Overflow::Scroll) {
+    return false;
+  }
+  return s.align_self || k.align_self == default_align_self(n, parent_kind);
 }
 
 }  // namespace
@@ -299,6 +483,27 @@ bool same_text_geometry(const style::ResolvedStyle& a, const style::ResolvedStyl
 
 enum class KeptText : std::uint8_t { No, Same, Repaint };
 
+// Whether `n` chars at `a` and at `b` are alike; most texts are short, and those take no call.
+[[gnu::always_inline]] inline bool same_chars(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return ((word(a) ^ word(b)) | (word(a + n - 8) ^ word(b + n - 8))) == 0;
+  if (n >= 4) return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 // Whether text node `n` is the previous layout's node `i` over again, laid out there (Same:
 // what same_text_kept answering `i` means), or the same text placed alike in another paint
 // (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
@@ -319,13 +524,23 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
     }
   } else {
     // same_as_kept has matched the id and the content kind.
-    if (p.wrap != t.wrap ||
-        std::string_view(memo.previous_texts.data() + p.text_start, p.text_size) != t.text) {
+    if (p.wrap != t.wrap || p.text_size != t.text.size() ||
+        !same_chars(memo.previous_texts.data() + p.text_start, t.text.data(), p.text_size)) {
       return KeptText::No;
+    }
+    TextMemo::LookBytes& look = memo.looks[i];
+    if (same_text_look(memo, i, *n.style)) {
+      found_equal(memo, i, kTextPart, &*n.style);
+      p.previous = at;
+      p.repaint = false;
+      return KeptText::Same;
     }
     const Verdict v = same_text_key(p.key, *n.style);
     if (v == Verdict::Same ||
         (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
+      // Alike in other bytes: these are kept, for the next frame's check.
+      keep_text_look(look, *n.style);
+      wrote(memo, i, kTextPart, &*n.style, nullptr);
       p.previous = at;
       p.repaint = false;
       return KeptText::Same;
@@ -386,17 +601,15 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
          same_spans(now.spans, before.spans) && n.style->same_text_layout(*p.style);
 }
 
-// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
-// and `n` measures and lays out its content as the previous frame's node `i` did.
-bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::Node& n,
-                  bool measured, TextMemo::Content content, const TextMemo& memo,
-                  const frame::RetainedFrame& previous) {
+// The checks of same_as_kept that few nodes take: an icon's or an editor's content, inputs from
+// other look bytes, grid tracks. Apart, so the common way keeps few registers.
+[[gnu::noinline]] bool same_as_kept_slowly(const layout::LayoutTree& tree, std::size_t i,
+                                           const frame::Node& n, TextMemo::Content content,
+                                           TextMemo& memo, const frame::RetainedFrame& previous,
+                                           std::optional<layout::LayoutKind> parent_kind,
+                                           bool same_bytes) {
   static const layout::GridTracks kNoTracks;
   const layout::Node& k = tree.nodes[i];
-  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
-  if (k.parent != parent || k.measured != measured) return false;
-  const TextMemo::Slot& before = memo.previous_slots[i];
-  if (before.content != content || before.id != n.id) return false;
   if (content == TextMemo::Content::Icon &&
       !layout::same_bits(previous.tree.nodes[i].style->font_size, n.style->font_size)) {
     return false;
@@ -405,15 +618,47 @@ bool same_as_kept(const layout::LayoutTree& tree, std::size_t i, const frame::No
       (!previous.text_layouts[i] || !same_editor(n, previous.tree.nodes[i]))) {
     return false;
   }
-  std::optional<layout::LayoutKind> parent_kind;
-  if (parent < i) parent_kind = tree.nodes[parent].kind;
-  // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
-  layout::NodeInputs in{};
-  set_node_inputs(in, n, parent_kind);
-  if (!layout::same_inputs(in, k)) return false;
+  const style::ResolvedStyle& s = *n.style;
+  if (same_bytes) {
+    if (!same_node_part(k, n, s, parent_kind)) return false;
+  } else {
+    // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
+    layout::NodeInputs in{};
+    set_node_inputs(in, n, parent_kind);
+    if (!layout::same_inputs(in, k)) return false;
+    // The same inputs from other bytes: kept, so the next frame's check takes the short way.
+    keep_look(memo.looks[i], s);
+    wrote(memo, i, kLayoutPart, &s, nullptr);
+  }
   if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
                              tree.tracks_of(static_cast<layout::NodeId>(i)));
+}
+
+// Whether the tree's node `i`, kept from the previous layout, is what pushing `n` would make,
+// and `n` measures and lays out its content as the previous frame's node `i` did.
+[[gnu::always_inline]] inline bool same_as_kept(const layout::LayoutTree& tree, std::size_t i,
+                                                const frame::Node& n, bool measured,
+                                                TextMemo::Content content, TextMemo& memo,
+                                                const frame::RetainedFrame& previous) {
+  const layout::Node& k = tree.nodes[i];
+  const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
+  if (k.parent != parent || k.measured != measured) return false;
+  const TextMemo::Slot& before = memo.previous_slots[i];
+  if (before.content != content || before.id != n.id) return false;
+  std::optional<layout::LayoutKind> parent_kind;
+  if (parent < i) parent_kind = tree.nodes[parent].kind;
+  const style::ResolvedStyle& s = *n.style;
+  const bool same_bytes =
+      !memo.plain && (same_as_twin(memo, i, kLayoutPart, &s) || same_look(memo.looks[i], s));
+  if (same_bytes) found_equal(memo, i, kLayoutPart, &s);
+  if (same_bytes && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
+      !n.grid_tracks && k.grid == layout::kNone && !n.is_viewport() &&
+      k.overflow != layout::Overflow::Scroll) {
+    // The common way: same_node_part for a node that is no viewport, and no tracks.
+    return s.align_self || k.align_self == default_align_self(n, parent_kind);
+  }
+  return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, same_bytes);
 }
 
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
@@ -437,6 +682,8 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
       const frame::Node& n = frame.nodes[i];
       const auto& t = std::get<frame::content::Text>(n.content);
       set_text_key(slot.key, *n.style);
+      keep_text_look(memo.looks[i], *n.style);
+      wrote(memo, i, kTextPart, &*n.style, nullptr);
       into = text.layout(t.text, n.style->text_style(),
                          text_options(*n.style, t, slot.laid_out_width));
       slot.laid_out_size = {into->width(), into->height()};
@@ -475,6 +722,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
   // and the slots before it built afresh, and the layout runs as usual from there.
   bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
+              memo.looks.size() == count && memo.twins.size() == count &&
               memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
               tree.nodes.size() == count && previous->tree.nodes.size() == count &&
               previous->rects.rects.size() == count &&
@@ -482,7 +730,19 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
   if (!kept) tree.clear();
+  ++memo.checks;
+  if (memo_in) {
+    memo.looks.resize(count);
+    memo.twins.resize(count);
+  }
+  std::array<LastWritten, 2> last;
+  if (!kept) {
+    last[kLayoutPart].clear();
+    last[kTextPart].clear();
+  }
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
+    keep_look(memo.looks[i], *n.style);
+    wrote(memo, i, kLayoutPart, &*n.style, &last[kLayoutPart]);
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
@@ -496,10 +756,14 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_size = static_cast<std::uint32_t>(t.text.size());
     memo.texts += t.text;
     set_text_key(slot.key, *n.style);
+    keep_text_look(memo.looks[i], *n.style);
+    wrote(memo, i, kTextPart, &*n.style, &last[kTextPart]);
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;
     tree.clear();
+    last[kLayoutPart].clear();
+    last[kTextPart].clear();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
       const TextMemo::Content content = content_of(n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,9 +77,37 @@ struct TextMemo {
     std::uint32_t text_size = 0;
     TextKey key;
   };
+  // The bytes of a look that layout reads: its leading layout fields and its border widths;
+  // and, of a text node, its text style's fields, those its slot's key was last set from.
+  struct LookBytes {
+    static constexpr std::size_t kLayout = offsetof(style::ResolvedStyle, background);
+    static constexpr std::size_t kTextStart = offsetof(style::ResolvedStyle, font_family);
+    static constexpr std::size_t kText = offsetof(style::ResolvedStyle, text_shadows) - kTextStart;
+    alignas(16) std::array<std::byte, kLayout> layout;
+    std::array<float, 4> border;
+    std::array<std::byte, kText> text;
+  };
   std::vector<Slot> slots;
   std::vector<Slot> previous_slots;
-  std::string texts;  // the text nodes' texts end to end
+  // By node of the tree the last layout wrote: the bytes of the look its inputs were written or
+  // last checked from. A look with the same bytes gives the same inputs, but for what the frame
+  // node itself adds (a viewport, a container's default stretch).
+  std::vector<LookBytes> looks;
+  // Of each node, for each part of its LookBytes (0 layout, 1 text): an earlier node whose bytes
+  // were copied from the same look in the same layout, and the look its bytes were last found
+  // equal to, in which check. A node sharing an unchanged twin's look, found equal in this
+  // check, has equal bytes without comparing them.
+  struct Twin {
+    static constexpr std::uint32_t kNone = 0xffffffff;
+    std::uint32_t twin = kNone;
+    std::uint32_t twin_writes = 0;  // the twin's `writes` when linked
+    std::uint32_t writes = 0;       // times the bytes were written
+    std::uint64_t checked = 0;      // the check they were found equal in; 0 none
+    const void* look = nullptr;
+  };
+  std::vector<std::array<Twin, 2>> twins;
+  std::uint64_t checks = 0;  // one per layout
+  std::string texts;         // the text nodes' texts end to end
   std::string previous_texts;
   std::uint64_t generation = 0;  // of the fonts the slots were measured with
   // Every text node is checked against the previous frame's node itself: what the kept records

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "tovu_ui/stop.h"
@@ -38,19 +40,37 @@ bool same_inputs(const NodeInputs& a, const NodeInputs& b) {
   return same;
 }
 
+namespace {
+
+// Two lists of sizes alike, each kind and value bit for bit: on a little-endian machine one masked
+// word per size, the padding between kind and value left out, with no branch per size.
+bool same_sizes(const std::vector<Size>& a, const std::vector<Size>& b) {
+  if (a.size() != b.size()) return false;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Size) == 8 &&
+                offsetof(Size, kind) == 0 && offsetof(Size, value) == 4) {
+    constexpr std::uint64_t kMeant = 0xffff'ffff'0000'00ffull;
+    std::uint64_t diff = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      std::uint64_t x, y;
+      std::memcpy(&x, &a[k], 8);
+      std::memcpy(&y, &b[k], 8);
+      diff |= (x ^ y) & kMeant;
+    }
+    return diff == 0;
+  } else {
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (!same_bits(a[k], b[k])) return false;
+    }
+    return true;
+  }
+}
+
+}  // namespace
+
 bool same_tracks(const GridTracks& a, const GridTracks& b) {
-  if (!same_bits(a.implicit_row, b.implicit_row) ||
-      !same_bits(a.implicit_column, b.implicit_column) || a.columns.size() != b.columns.size() ||
-      a.rows.size() != b.rows.size()) {
-    return false;
-  }
-  for (std::size_t k = 0; k < a.columns.size(); ++k) {
-    if (!same_bits(a.columns[k], b.columns[k])) return false;
-  }
-  for (std::size_t k = 0; k < a.rows.size(); ++k) {
-    if (!same_bits(a.rows[k], b.rows[k])) return false;
-  }
-  return true;
+  return same_bits(a.implicit_row, b.implicit_row) &&
+         same_bits(a.implicit_column, b.implicit_column) && same_sizes(a.columns, b.columns) &&
+         same_sizes(a.rows, b.rows);
 }
 
 NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) {

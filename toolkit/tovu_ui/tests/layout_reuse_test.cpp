@@ -37,6 +37,11 @@ struct Planned {
   int tracks = 0;  // of a grid
   int cell = 0;    // a grid child's requested cell
   int scroll = 0;  // 0 no viewport, else a viewport at some offset
+  // Look bytes that layout doesn't read: an isolated group, and a value left behind in an empty
+  // optional.
+  bool isolate = false;
+  int ghost = 0;
+  int share = -1;  // an earlier planned node whose look this one shows instead of its own
 };
 
 constexpr int kSizes = 8, kEdges = 4, kTexts = 5, kTracks = 4, kFonts = 3;
@@ -134,12 +139,21 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
       n.grid_tracks = std::make_unique<layout::GridTracks>(tracks_of(p.tracks));
     }
     if (p.cell) s.grid_placement.column = static_cast<std::uint16_t>(p.cell - 1);
+    s.isolate = p.isolate;
+    if (p.ghost) {
+      s.max_height = 10.0f * static_cast<float>(p.ghost);
+      s.max_height.reset();
+    }
     if (p.scroll) {
       n.scroll_motion = 0;
       n.scroll_offset = {0, 7.5f * static_cast<float>(p.scroll)};
     }
+    const std::size_t at = tree.nodes.size();
+    if (p.share >= 0 && static_cast<std::size_t>(p.share) + 1 < at) {
+      n.style = frame::NodeStyle(*tree.nodes[static_cast<std::size_t>(p.share) + 1].style);
+    }
     tree.nodes.push_back(std::move(n));
-    tree.nodes[parent].children.push_back(static_cast<NodeIndex>(tree.nodes.size() - 1));
+    tree.nodes[parent].children.push_back(static_cast<NodeIndex>(at));
   }
   return tree;
 }
@@ -224,6 +238,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     p.justify = pick(6);
     p.tracks = pick(kTracks);
     p.font = pick(2);
+    if (parent >= 0 && pick(3) == 0) p.share = pick(parent + 1);
     return p;
   };
   // One field of the node that moves what layout reads, its content included.
@@ -300,7 +315,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   for (int k = 0; k < 30; ++k) plan.push_back(random_node(pick(k + 1) - 1));
   Rect viewport = Rect::from_xywh(0, 0, 400, 300);
   float scale = 1;
-  int reused = 0, laid_out = 0, repainted = 0;
+  int reused = 0, laid_out = 0, repainted = 0, reused_other_bytes = 0;
   for (int round = 0; round < 2000; ++round) {
     // Mostly one small change, often none at all, sometimes one that layout doesn't read.
     const int event = round < 3 ? 0 : pick(32);
@@ -384,6 +399,16 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
       case 24:
         some.background = pick(4);  // not read by layout
         break;
+      case 27:
+        some.isolate = !some.isolate;  // other look bytes, the same inputs
+        break;
+      case 28:
+        some.ghost = pick(3);
+        break;
+      case 29:
+      case 30:
+        some.share = pick(3) == 0 ? -1 : pick(index + 1) - 1;  // another node's look
+        break;
       default:
         break;
     }
@@ -393,6 +418,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
                  retained ? &*retained : nullptr);
     (memo.reused ? reused : laid_out) += 1;
+    if (memo.reused && (event == 27 || event == 28)) ++reused_other_bytes;
     // A text in a new colour, placed as before.
     if (memo.reused && (event == 19 || event == 25 || event == 26) && some.content == 1) {
       ++repainted;
@@ -417,6 +443,38 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   EXPECT_GT(reused, 400) << laid_out;
   EXPECT_GT(laid_out, 400) << reused;
   EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
+  EXPECT_GT(reused_other_bytes, 30) << "looks whose other bytes give the same inputs";
+}
+
+// A text painted over and back on the next frames: each frame's layout is in that frame's paint,
+// though the look's bytes are those of two frames before.
+TEST(LayoutReuse, ATextPaintedBackIsLaidOutInEachPaint) {
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  std::vector<Planned> plan(2);
+  plan[0].content = 1;
+  plan[0].text = 2;
+  plan[1].parent = 0;
+  plan[1].content = 1;
+  const Rect viewport = Rect::from_xywh(0, 0, 300, 200);
+  layout::LayoutTree tree, full_tree;
+  layout::PassScratch scratch, full_scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  for (int round = 0; round < 8; ++round) {
+    plan[0].ink = round >= 2 ? round % 2 : 0;
+    frame::LaidOut out;
+    layout_frame(build(plan), viewport, text, tree, scratch, 1, out, &memo,
+                 retained ? &*retained : nullptr);
+    if (round > 0) {
+      EXPECT_TRUE(memo.reused) << round;
+    }
+    retained = frame::RetainedFrame::make(build(plan), std::move(out.rects))
+                   .with_text_layouts(std::move(out.text_layouts));
+    retained->text_sizes = std::move(out.text_sizes);
+    frame::LaidOut want;
+    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
+    expect_same_bits(*retained, want, round);
+  }
 }
 
 // The tree handed in must be the one the memo's last layout wrote: another layout into it in

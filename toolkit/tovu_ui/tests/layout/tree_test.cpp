@@ -197,6 +197,19 @@ TEST(LayoutTree, SameInputsComparesEveryFieldBitForBit) {
   other = tracks;
   other.rows = {Size::fixed(0)};
   EXPECT_FALSE(same_tracks(tracks, other));
+  // The bytes between a size's kind and value are not read; a change in the last size counts.
+  other = tracks;
+  std::memset(static_cast<void*>(other.columns.data()), 0xab, sizeof(Size) * other.columns.size());
+  for (std::size_t k = 0; k < other.columns.size(); ++k) {
+    other.columns[k].kind = tracks.columns[k].kind;
+    other.columns[k].value = tracks.columns[k].value;
+  }
+  EXPECT_TRUE(same_tracks(tracks, other));
+  other.columns[1].value = -other.columns[1].value;
+  EXPECT_FALSE(same_tracks(tracks, other));
+  other.columns[1] = tracks.columns[1];
+  other.columns[1].kind = Size::Kind::Percent;
+  EXPECT_FALSE(same_tracks(tracks, other));
 }
 
 }  // namespace
