@@ -291,8 +291,10 @@ void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
     response.bounds.reset();
     return;
   }
-  response.rect = rects.rects.at(*i);
-  response.bounds = drawn_bounds(*i);
+  const Rect& r = rects.rects.at(*i);
+  response.rect = r;
+  // Most frames have no transform: the bounds are the rectangle, without a call.
+  response.bounds = *i < transforms.size() && transforms[*i] ? drawn_bounds(*i) : r;
 }
 
 std::optional<PreviousText> RetainedFrame::previous_text(Id id) const {
