@@ -193,7 +193,13 @@ NodeIndex FrameTree::finish_append(const Append& how) {
     floating_roots.push_back({index, *how.floating_owner});
   }
   if (fresh && how.wants_record) {
-    answered.push_back({how.read, index, how.shift, how.check_position});
+    // Written field by field: a record built whole on the stack and copied in waits on the
+    // stores of its parts.
+    AnsweredRect& record = answered.emplace_back();
+    record.rect = how.read;
+    record.node = index;
+    record.shift = how.shift;
+    record.check_position = how.check_position;
   }
   return index;
 }
