@@ -182,7 +182,10 @@ NodeIndex FrameTree::finish_append(const Append& how) {
   }
   if (how.text) {
     if (auto* text = std::get_if<content::Text>(&node.content)) {
-      if (index < spare_texts.size()) text->text.swap(spare_texts[index]);
+      // A new node's text is empty and inline: only room that is larger is worth a swap.
+      if (index < spare_texts.size() && spare_texts[index].capacity() > text->text.capacity()) {
+        text->text.swap(spare_texts[index]);
+      }
       text->text.assign(*how.text);
     }
   }
