@@ -369,7 +369,7 @@ NodeIndex same_text_before(const frame::Node& n, NodeIndex i,
   const auto* t = std::get_if<frame::content::Text>(&n.content);
   if (!t) return kNoNode;
   std::optional<NodeIndex> j;
-  const std::vector<frame::Node>& before = previous.tree.nodes;
+  const frame::NodeList& before = previous.tree.nodes;
   if (i < before.size() && before[i].id == n.id) {
     j = i;
   } else {

@@ -24,45 +24,12 @@ FrameTree FrameTree::with_root(Node root) {
 }
 
 void FrameTree::restart(Node root) {
-  if (spare_children.size() < nodes.size()) spare_children.resize(nodes.size());
-  if (spare_tracks.size() < nodes.size()) spare_tracks.resize(nodes.size());
-  if (spare_texts.size() < nodes.size()) spare_texts.resize(nodes.size());
-  if (spare_drawings.size() < nodes.size()) spare_drawings.resize(nodes.size());
-  const std::size_t inline_text = std::string().capacity();
-  // Each node gives up its lists and is destroyed in one visit, back to front: the nodes are
-  // too many to stay in cache between two passes over them, so the lines a visit reads are
-  // fetched a few nodes ahead.
-  constexpr std::size_t kAhead = 4;
-  while (!nodes.empty()) {
-    const std::size_t i = nodes.size() - 1;
-    if (i >= kAhead) {
-      const Node& ahead = nodes[i - kAhead];
-      __builtin_prefetch(&ahead.children);
-      __builtin_prefetch(&ahead.kind);
-      __builtin_prefetch(&ahead.content);
-      __builtin_prefetch(&ahead.access);  // the line holding which alternative the content is
-      __builtin_prefetch(&ahead.scoped_styles);
-    }
-    Node& n = nodes.back();
-    // Leaves and short texts have nothing to give up: their spare entries are not read.
-    if (n.children.capacity() != 0 && n.children.capacity() > spare_children[i].capacity()) {
-      n.children.clear();
-      spare_children[i].swap(n.children);
-    }
-    if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
-    if (auto* text = std::get_if<content::Text>(&n.content)) {
-      if (text->text.capacity() > inline_text &&
-          text->text.capacity() > spare_texts[i].capacity()) {
-        spare_texts[i].swap(text->text);
-      }
-    }
-    if (auto* drawing = std::get_if<content::Drawing>(&n.content)) {
-      if (drawing->list.commands.capacity() > spare_drawings[i].commands.capacity()) {
-        spare_drawings[i] = std::move(drawing->list);
-      }
-    }
-    nodes.pop_back();
-  }
+  const std::size_t built = nodes.built();
+  if (spare_children.size() < built) spare_children.resize(built);
+  if (spare_tracks.size() < built) spare_tracks.resize(built);
+  if (spare_texts.size() < built) spare_texts.resize(built);
+  if (spare_drawings.size() < built) spare_drawings.resize(built);
+  nodes.clear();
   // A root referring to one of the previous pass's slots is read before anything overwrites it.
   styles.clear();
   root.style = NodeStyle(styles.keep(*root.style));
@@ -82,8 +49,32 @@ void FrameTree::restart(Node root) {
   any_scoped_styles = !root.scoped_styles.empty();
   root.parent.reset();
   ids.register_id(root.id, 0, false);
-  nodes.push_back(std::move(root));
+  place(std::move(root));
   repeated.push_back(false);
+}
+
+void FrameTree::take_apart(Node& n, std::size_t i) {
+  if (i >= spare_children.size() || i >= spare_tracks.size() || i >= spare_texts.size() ||
+      i >= spare_drawings.size()) {
+    return;  // the lists were not grown for it: the leftover keeps what it has until it goes
+  }
+  // Leaves and short texts have nothing to give up: their spare entries are not read.
+  if (n.children.capacity() != 0 && n.children.capacity() > spare_children[i].capacity()) {
+    n.children.clear();
+    spare_children[i].swap(n.children);
+  }
+  if (n.grid_tracks) spare_tracks[i] = std::move(n.grid_tracks);
+  if (auto* text = std::get_if<content::Text>(&n.content)) {
+    if (text->text.capacity() > std::string().capacity() &&
+        text->text.capacity() > spare_texts[i].capacity()) {
+      spare_texts[i].swap(text->text);
+    }
+  }
+  if (auto* drawing = std::get_if<content::Drawing>(&n.content)) {
+    if (drawing->list.commands.capacity() > spare_drawings[i].commands.capacity()) {
+      spare_drawings[i] = std::move(drawing->list);
+    }
+  }
 }
 
 void FrameTree::add_scoped_style(NodeIndex node, style::Style style) {
@@ -151,6 +142,8 @@ access::AccessNode& FrameTree::edit_access(NodeIndex node) {
 
 tovu_gfx::DisplayList FrameTree::take_spare_drawing(std::size_t index) {
   if (index >= spare_drawings.size()) return {};
+  // The drawing is asked for before its node is placed over the leftover holding the old one.
+  if (Node* old = nodes.leftover(index)) take_apart(*old, index);
   return std::move(spare_drawings[index]);
 }
 
@@ -189,7 +182,10 @@ NodeIndex FrameTree::finish_append(const Append& how) {
   }
   if (how.text) {
     if (auto* text = std::get_if<content::Text>(&node.content)) {
-      if (index < spare_texts.size()) text->text.swap(spare_texts[index]);
+      // A new node's text is empty and inline: only room that is larger is worth a swap.
+      if (index < spare_texts.size() && spare_texts[index].capacity() > text->text.capacity()) {
+        text->text.swap(spare_texts[index]);
+      }
       text->text.assign(*how.text);
     }
   }
@@ -200,7 +196,13 @@ NodeIndex FrameTree::finish_append(const Append& how) {
     floating_roots.push_back({index, *how.floating_owner});
   }
   if (fresh && how.wants_record) {
-    answered.push_back({how.read, index, how.shift, how.check_position});
+    // Written field by field: a record built whole on the stack and copied in waits on the
+    // stores of its parts.
+    AnsweredRect& record = answered.emplace_back();
+    record.rect = how.read;
+    record.node = index;
+    record.shift = how.shift;
+    record.check_position = how.check_position;
   }
   return index;
 }

@@ -12,6 +12,7 @@
 #include "tovu_ui/frame/answered_rect.h"
 #include "tovu_ui/frame/id_registry.h"
 #include "tovu_ui/frame/node.h"
+#include "tovu_ui/frame/node_list.h"
 
 namespace tovu_ui::frame {
 
@@ -59,7 +60,7 @@ class StyleStore {
 
 // The nodes one pass builds, flat and append-only; parents come before their children.
 struct FrameTree {
-  std::vector<Node> nodes;
+  NodeList nodes;
   // The looks the nodes refer to: one for each look resolved in the pass, shared by the nodes
   // that resolve alike.
   StyleStore styles;
@@ -73,8 +74,9 @@ struct FrameTree {
   NodeIndex last_committed = 0;
   // Whether any node of this pass has scoped styles: without, a new node looks up no ancestors.
   bool any_scoped_styles = false;
-  // The previous pass's children lists, grid tracks, texts and drawings by node index: a node at
-  // the same place in the next pass takes them back instead of allocating its own.
+  // The previous passes' children lists, grid tracks, texts and drawings by node index: a node at
+  // the same place in a later pass takes them back instead of allocating its own. A leftover
+  // node gives them up when a node is placed over it.
   std::vector<std::vector<NodeIndex>> spare_children;
   std::vector<std::unique_ptr<layout::GridTracks>> spare_tracks;
   std::vector<std::string> spare_texts;
@@ -83,7 +85,8 @@ struct FrameTree {
   // A tree holding just the root; the root's id is registered and its look kept by the tree.
   static FrameTree with_root(Node root);
   // The same in place: the lists and tables keep what they have grown to. The previous pass's
-  // looks are dropped, so nothing may read its nodes any more.
+  // looks are dropped, so nothing may read its nodes any more; they stay as leftovers until
+  // nodes are placed over them.
   void restart(Node root);
 
   // Adds a style for every descendant of `node` built after it.
@@ -114,15 +117,30 @@ struct FrameTree {
   // `args`, the caller fills it in (its parent set), then `finish_append` does the rest.
   template <class... Args>
   Node& place(Args&&... args) {
-    if (nodes.size() >= std::numeric_limits<NodeIndex>::max()) {
+    const std::size_t index = nodes.size();
+    if (index >= std::numeric_limits<NodeIndex>::max()) {
       stop_placing("a frame holds fewer than u32::MAX nodes");
     }
+    if (Node* old = nodes.leftover(index)) take_apart(*old, index);
+    // The lines a leftover gives up and a new node writes are fetched a few nodes ahead: the
+    // build does enough between two nodes to cover the wait.
+    if (const Node* ahead = nodes.leftover(index + kAhead)) prefetch_leftover(*ahead);
     return nodes.emplace_back(std::forward<Args>(args)...);
   }
   NodeIndex finish_append(const Append& how);
 
  private:
+  static constexpr std::size_t kAhead = 2;
   [[noreturn]] static void stop_placing(const char* message);
+  // Moves what a leftover node at `index` can give to the spare lists.
+  void take_apart(Node& old, std::size_t index);
+  static void prefetch_leftover(const Node& node) {
+    __builtin_prefetch(&node.children, 1);
+    __builtin_prefetch(&node.kind, 1);
+    __builtin_prefetch(&node.content, 1);
+    __builtin_prefetch(&node.access, 1);  // the line holding which alternative the content is
+    __builtin_prefetch(&node.scoped_styles, 1);
+  }
 };
 
 }  // namespace tovu_ui::frame

@@ -76,7 +76,9 @@ class NodeStyle {
   NodeStyle() = default;  // the default look
   // Refers to `kept`, which must outlive every read through this node.
   explicit NodeStyle(const style::ResolvedStyle& kept) : at_(&kept) {}
-  NodeStyle(NodeStyle&& other) noexcept { *this = std::move(other); }
+  // An owned look stays where it is when its pointer moves, so `at_` carries over as it is.
+  NodeStyle(NodeStyle&& other) noexcept
+      : at_(std::exchange(other.at_, &default_look())), own_(std::move(other.own_)) {}
   NodeStyle& operator=(NodeStyle&& other) noexcept {
     at_ = std::exchange(other.at_, &default_look());
     own_ = std::move(other.own_);

@@ -49,11 +49,20 @@ RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
 namespace {
 
 constexpr std::size_t kAhead = 6;
+constexpr std::size_t kLookAhead = 3;
 
 // What the walk reads of a node fills its first two lines.
 void prefetch_read_fields(const Node& node) {
   __builtin_prefetch(&node.style);
   __builtin_prefetch(&node.scroll_offset);
+}
+
+// What the walk reads of every node's look: whether it clips and whether it has a transform. The
+// node's own lines were fetched earlier, so where its look lies is known by now.
+void prefetch_look(const Node& node) {
+  const style::ResolvedStyle& look = *node.style;
+  __builtin_prefetch(&look.clip);
+  __builtin_prefetch(&look.transform);
 }
 
 // One walk over the nodes filling `out` but for the tree and rectangles. With `registered`, the
@@ -87,6 +96,7 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
     // A node is far larger than what is read of it, so the lines read are fetched a few nodes
     // ahead: the walk waits on memory, not on work.
     if (i + kAhead < n) prefetch_read_fields(tree.nodes[i + kAhead]);
+    if (i + kLookAhead < n) prefetch_look(tree.nodes[i + kLookAhead]);
     const Node& node = tree.nodes[i];
     const Rect& r = rects.rects[i];
     const Id id = node.id;
@@ -291,8 +301,10 @@ void RetainedFrame::fill_rects(Response& response, NodeIndex hint) const {
     response.bounds.reset();
     return;
   }
-  response.rect = rects.rects.at(*i);
-  response.bounds = drawn_bounds(*i);
+  const Rect& r = rects.rects.at(*i);
+  response.rect = r;
+  // Most frames have no transform: the bounds are the rectangle, without a call.
+  response.bounds = *i < transforms.size() && transforms[*i] ? drawn_bounds(*i) : r;
 }
 
 std::optional<PreviousText> RetainedFrame::previous_text(Id id) const {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/style/theme.h"
 
 namespace tovu_ui::frame {
@@ -117,6 +120,111 @@ TEST(FrameTree, KeptLooksStayPutAsTheStoreGrowsAndTheTreeMovesAndTheNextRootMayB
   EXPECT_EQ(moved.styles.size(), 1u);
   EXPECT_EQ(moved.nodes[0].style->gap, 250);
   EXPECT_FALSE(moved.nodes[0].style.owns());
+}
+
+// One node of a pass as the Ui places it: under an earlier node, with a text of some length, grid
+// tracks, a drawing of some commands or scoped styles.
+struct Shaped {
+  NodeIndex parent = 0;
+  std::size_t text = 0;     // 0: no text, else a text of that many bytes
+  std::size_t drawing = 0;  // 0: no drawing, else that many commands
+  bool tracks = false;
+  bool scoped = false;
+};
+
+std::vector<Shaped> random_shape(std::mt19937& rng, bool scoped) {
+  std::vector<Shaped> shape(1 + rng() % 60);
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    Shaped& s = shape[i];
+    s.parent = static_cast<NodeIndex>(rng() % (i + 1));  // the root or a node placed before
+    if (rng() % 3 == 0) s.text = 1 + rng() % 60;
+    if (!s.text && rng() % 5 == 0) s.drawing = 1 + rng() % 9;
+    s.tracks = rng() % 6 == 0;
+    s.scoped = scoped && rng() % 9 == 0;
+  }
+  return shape;
+}
+
+void build_pass(FrameTree& t, const std::vector<Shaped>& shape) {
+  static const layout::GridTracks tracks{{layout::Size::fixed(4), layout::Size::fraction(1)}, {}};
+  static const std::string letters(64, 'x');
+  t.restart(node(kRootId.value, std::nullopt));
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const Shaped& s = shape[i];
+    // Asked for before the node is placed, as a recording canvas does.
+    tovu_gfx::DisplayList list = t.take_spare_drawing(t.nodes.size());
+    Node& n = t.place();
+    n.id = Id{100 + i % 23};  // some ids repeat
+    n.parent = s.parent;
+    Append how;
+    if (s.text) {
+      n.content = content::Text{{}, true};
+      how.text = std::string_view(letters).substr(0, s.text);
+    }
+    if (s.drawing) {
+      list.commands.clear();
+      list.commands.resize(s.drawing);
+      n.content = content::Drawing{std::move(list)};
+    }
+    if (s.tracks) how.tracks = &tracks;
+    if (s.scoped) t.add_scoped_style(static_cast<NodeIndex>(i + 1), style::Style{});
+    t.finish_append(how);
+  }
+}
+
+void expect_same_nodes(const FrameTree& a, const FrameTree& b, int pass) {
+  ASSERT_EQ(a.nodes.size(), b.nodes.size()) << pass;
+  EXPECT_EQ(a.repeated, b.repeated) << pass;
+  for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+    const Node& x = a.nodes[i];
+    const Node& y = b.nodes[i];
+    EXPECT_EQ(x.id, y.id) << pass << " node " << i;
+    EXPECT_EQ(x.parent, y.parent) << pass << " node " << i;
+    EXPECT_EQ(x.children, y.children) << pass << " node " << i;
+    EXPECT_EQ(x.scoped_styles.size(), y.scoped_styles.size()) << pass << " node " << i;
+    ASSERT_EQ(x.grid_tracks != nullptr, y.grid_tracks != nullptr) << pass << " node " << i;
+    if (x.grid_tracks) EXPECT_EQ(x.grid_tracks->columns.size(), y.grid_tracks->columns.size());
+    ASSERT_EQ(x.content.index(), y.content.index()) << pass << " node " << i;
+    if (const auto* text = std::get_if<content::Text>(&x.content)) {
+      EXPECT_EQ(text->text, std::get<content::Text>(y.content).text) << pass << " node " << i;
+    }
+    if (const auto* drawing = std::get_if<content::Drawing>(&x.content)) {
+      EXPECT_EQ(drawing->list.commands.size(),
+                std::get<content::Drawing>(y.content).list.commands.size())
+          << pass << " node " << i;
+    }
+  }
+}
+
+TEST(FrameTree, PassesPlacedOverLeftoverNodesMatchPassesBuiltFresh) {
+  std::mt19937 rng(4242);
+  FrameTree reused;
+  for (int pass = 0; pass < 200; ++pass) {
+    const std::vector<Shaped> shape = random_shape(rng, true);
+    build_pass(reused, shape);
+    FrameTree fresh;
+    build_pass(fresh, shape);
+    expect_same_nodes(reused, fresh, pass);
+    if (pass % 50 == 49) {
+      // A tree moved away leaves an empty one that starts over.
+      FrameTree moved = std::move(reused);
+      EXPECT_TRUE(reused.nodes.empty());
+      expect_same_nodes(moved, fresh, pass);
+    }
+  }
+}
+
+TEST(FrameTree, APassLikeThePreviousOneAllocatesNothing) {
+  std::mt19937 rng(99);
+  FrameTree t;
+  for (int round = 0; round < 20; ++round) {
+    const std::vector<Shaped> shape = random_shape(rng, false);
+    build_pass(t, shape);
+    build_pass(t, shape);
+    test_support::AllocationCounter counter;
+    build_pass(t, shape);
+    EXPECT_EQ(counter.count(), 0u) << round;
+  }
 }
 
 using FrameTreeDeathTest = ::testing::Test;
