@@ -183,7 +183,9 @@ void expect_same_nodes(const FrameTree& a, const FrameTree& b, int pass) {
     EXPECT_EQ(x.children, y.children) << pass << " node " << i;
     EXPECT_EQ(x.scoped_styles.size(), y.scoped_styles.size()) << pass << " node " << i;
     ASSERT_EQ(x.grid_tracks != nullptr, y.grid_tracks != nullptr) << pass << " node " << i;
-    if (x.grid_tracks) EXPECT_EQ(x.grid_tracks->columns.size(), y.grid_tracks->columns.size());
+    if (x.grid_tracks) {
+      EXPECT_EQ(x.grid_tracks->columns.size(), y.grid_tracks->columns.size());
+    }
     ASSERT_EQ(x.content.index(), y.content.index()) << pass << " node " << i;
     if (const auto* text = std::get_if<content::Text>(&x.content)) {
       EXPECT_EQ(text->text, std::get<content::Text>(y.content).text) << pass << " node " << i;
