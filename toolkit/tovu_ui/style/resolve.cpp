@@ -307,11 +307,8 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
 
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
                                        const std::optional<Variant>& variant,
-                                       const StateFlags& flags, const Style& own) const {
+                                       const StateFlags& flags, const StyleKey& key) const {
   if (entries_.empty()) return nullptr;
-  // Most nodes have no style of their own: the empty key needs no walk over the fields.
-  StyleKey key;
-  if (!own.empty() && !key.make(own)) return nullptr;
   const Probe p = probe(parent, kind, variant, flags, key);
   const std::uint64_t tag = p.hash ^ generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
@@ -330,9 +327,7 @@ const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const Widget
 
 void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
                        const std::optional<Variant>& variant, const StateFlags& flags,
-                       const Style& own, const ResolvedStyle& style) {
-  StyleKey key;
-  if (!own.empty() && !key.make(own)) return;
+                       const StyleKey& key, const ResolvedStyle& style) {
   if (entries_.empty()) {
     entries_.resize(kSets * kWays);
     tags_.resize(kSets * kWays);
@@ -358,6 +353,20 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   e.variant = variant;
   e.style = &style;
   e.own = key;
+}
+
+const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
+                                       const std::optional<Variant>& variant,
+                                       const StateFlags& flags, const Style& own) const {
+  StyleKey key;
+  return key.make_unless_empty(own) ? find(parent, kind, variant, flags, key) : nullptr;
+}
+
+void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
+                       const std::optional<Variant>& variant, const StateFlags& flags,
+                       const Style& own, const ResolvedStyle& style) {
+  StyleKey key;
+  if (key.make_unless_empty(own)) keep(parent, kind, variant, flags, key, style);
 }
 
 }  // namespace tovu_ui::style

@@ -43,6 +43,8 @@ class StyleKey {
 
   // The key of `style`; false when it has none.
   bool make(const Style& style);
+  // As make, without a walk over the fields of an empty style.
+  bool make_unless_empty(const Style& style) { return style.empty() || make(style); }
   std::uint64_t hash() const { return hash_; }
 
   friend bool operator==(const StyleKey& a, const StyleKey& b);
@@ -65,9 +67,15 @@ class ResolveMemo {
   // The look kept for the key, or none.
   const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, const StateFlags& flags,
+                            const StyleKey& own) const;
+  // Remembers `style`, which stays where it is until the memo is cleared.
+  void keep(const ResolvedStyle* parent, const WidgetKind& kind,
+            const std::optional<Variant>& variant, const StateFlags& flags, const StyleKey& own,
+            const ResolvedStyle& style);
+  // As above with the own style's key made here: none found and nothing kept when it has none.
+  const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
+                            const std::optional<Variant>& variant, const StateFlags& flags,
                             const Style& own) const;
-  // Remembers `style`, which stays where it is until the memo is cleared; nothing when `own`
-  // has no key.
   void keep(const ResolvedStyle* parent, const WidgetKind& kind,
             const std::optional<Variant>& variant, const StateFlags& flags, const Style& own,
             const ResolvedStyle& style);

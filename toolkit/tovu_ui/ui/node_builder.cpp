@@ -245,16 +245,19 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
 
   // Without scoped styles, a node shares the look of one resolved before with the same kind,
   // variant, state and own style under a parent that looks the same (table cells, list rows).
-  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles;
+  // The own style's key is made once, for the look-up and for keeping what a miss resolves.
+  style::StyleKey own_key;
+  const bool plain =
+      s.resolve_memo.enabled && !tree.any_scoped_styles && own_key.make_unless_empty(style_);
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, style_) : nullptr;
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, own_key) : nullptr;
   if (!kept) {
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_, flags);
-    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, style_, look);
+    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, own_key, look);
     kept = &look;
   }
   frame::Node& node = tree.place(frame::NodeStyle(*kept));
