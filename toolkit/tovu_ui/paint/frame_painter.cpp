@@ -177,13 +177,8 @@ Rect inflate(const Rect& r, float d) {
           {float_max(a.max.x, b.max.x), float_max(a.max.y, b.max.y)}};
 }
 
-bool finite(const Rect& r) {
-  return std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) &&
-         std::isfinite(r.max.y);
-}
-
-// The same in fewer steps: an infinity or a NaN makes its difference with itself NaN.
-[[gnu::always_inline]] inline bool all_finite(const Rect& r) {
+// In one sum: an infinity or a NaN makes its difference with itself NaN.
+[[gnu::always_inline]] inline bool finite(const Rect& r) {
   return (r.min.x - r.min.x) + (r.min.y - r.min.y) + (r.max.x - r.max.x) + (r.max.y - r.max.y) == 0;
 }
 
@@ -305,7 +300,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
       std::is_same_v<std::variant_alternative_t<kIcon, frame::NodeContent>, frame::content::Icon>);
   if (n.enter || s.transform || s.exit || !s.box_shadows.empty()) return false;
   if (kind != kNone && (!clip || (kind != kText && kind != kIcon))) return false;
-  if (!all_finite(given)) return false;
+  if (!finite(given)) return false;
   if (kind == kText && !has_layout) {
     out.reset();
     return true;
@@ -323,7 +318,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
       return false;
     }
   }
-  if (all_finite(ink)) {
+  if (finite(ink)) {
     out = ink;
   } else {
     out.reset();
@@ -466,7 +461,7 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     const bool clips = s.clip && !s.transform;
     if (clips) {
       clip = inflate(padding_box_of(rect, s), 1);
-      if (all_finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
+      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
         link.clip = clip;
         link.cuts = true;
       }
