@@ -178,7 +178,7 @@ TOVU_TEXT_FIELD_KEPT(ellipsis);
 TOVU_TEXT_FIELD_KEPT(text_align);
 #undef TOVU_TEXT_FIELD_KEPT
 static_assert(TextMemo::LookBytes::kText % 16 == 0);
-static_assert(sizeof(style::Border::widths) == sizeof(TextMemo::LookBytes::border));
+static_assert(sizeof(style::Border::widths) == sizeof(TextMemo::KeptLayoutLook::border));
 // A field added to the inputs is read from the look's kept bytes, or compared in same_node_part.
 static_assert(sizeof(layout::NodeInputs) == 140);
 
@@ -210,84 +210,102 @@ const unsigned char* text_bytes(const style::ResolvedStyle& s) {
   return reinterpret_cast<const unsigned char*>(&s) + TextMemo::LookBytes::kTextStart;
 }
 
-void keep_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
-  std::memcpy(into.layout.data(), &s, TextMemo::LookBytes::kLayout);
-  into.border = s.border.widths;
+constexpr std::uint32_t kNoLook = 0xffffffff;
+
+void copy_bytes(TextMemo::KeptLayoutLook& k, const style::ResolvedStyle& s) {
+  std::memcpy(k.layout.data(), &s, TextMemo::LookBytes::kLayout);
+  k.border = s.border.widths;
 }
 
-void keep_text_look(TextMemo::LookBytes& into, const style::ResolvedStyle& s) {
-  std::memcpy(into.text.data(), text_bytes(s), TextMemo::LookBytes::kText);
+void copy_bytes(TextMemo::KeptTextLook& k, const style::ResolvedStyle& s) {
+  std::memcpy(k.text.data(), text_bytes(s), TextMemo::LookBytes::kText);
 }
 
-[[gnu::always_inline]] inline bool same_look(const TextMemo::LookBytes& kept,
+// A kept look made from `s`'s bytes for one node, equal to them in check `check`; kNoLook when
+// the list is full: a check allocates nothing.
+template <class Look>
+std::uint32_t make_look(std::vector<Look>& looks, const style::ResolvedStyle& s,
+                        std::uint64_t check) {
+  if (looks.size() == looks.capacity()) return kNoLook;
+  Look& k = looks.emplace_back();
+  copy_bytes(k, s);
+  k.checked = check;
+  k.look = &s;
+  k.nodes = 1;
+  return static_cast<std::uint32_t>(looks.size() - 1);
+}
+
+// One node's kept look `g`, whose inputs `s` gives in other bytes: the node keeps `s`'s bytes
+// from now on, in place when it alone holds `g`. kNoLook when the list is full, which can't
+// happen while every kept look is held (the list has room for one per node).
+template <class Look>
+std::uint32_t keep_again(std::vector<Look>& looks, std::uint32_t g, const style::ResolvedStyle& s,
+                         std::uint64_t check) {
+  if (looks[g].nodes == 1) {
+    copy_bytes(looks[g], s);
+    looks[g].checked = check;
+    looks[g].look = &s;
+    return g;
+  }
+  const std::uint32_t made = make_look(looks, s, check);
+  if (made != kNoLook) --looks[g].nodes;
+  return made;
+}
+
+// Whether kept look `g` has `s`'s layout bytes: settled without comparing when another node
+// sharing both found them equal in this check.
+[[gnu::always_inline]] inline bool same_look(TextMemo& memo, std::uint32_t g,
                                              const style::ResolvedStyle& s) {
-  return is_zero(difference<TextMemo::LookBytes::kLayout>(&s, kept.layout.data()) |
-                 difference<16>(s.border.widths.data(), kept.border.data()));
+  TextMemo::KeptLayoutLook& k = memo.layout_looks[g];
+  if (k.look == &s && k.checked == memo.checks) return true;
+  if (!is_zero(difference<TextMemo::LookBytes::kLayout>(&s, k.layout.data()) |
+               difference<16>(s.border.widths.data(), k.border.data()))) {
+    return false;
+  }
+  k.checked = memo.checks;
+  k.look = &s;
+  return true;
 }
 
-enum TwinPart : std::size_t { kLayoutPart = 0, kTextPart = 1 };
-
-// The node last written from each look in one build, a few looks at a time.
+// The kept look each look's bytes were copied into in one build, a few looks at a time.
 class LastWritten {
  public:
   // Before a build: the entries are left unset until then, as most layouts build nothing.
-  void clear() { entries_.fill({nullptr, TextMemo::Twin::kNone}); }
-  // The node last written from `look`, or none; `node` from now on.
-  std::uint32_t swap(const void* look, std::uint32_t node) {
-    Entry& e =
-        entries_[(reinterpret_cast<std::uintptr_t>(look) >> 3) * 0x9e3779b97f4a7c15ull >> 58];
-    const std::uint32_t before = e.look == look ? e.node : TextMemo::Twin::kNone;
-    e = {look, node};
-    return before;
+  void clear() { entries_.fill({nullptr, kNoLook}); }
+  // The kept look made from `look` in this build, or kNoLook.
+  std::uint32_t find(const void* look) const {
+    const Entry& e = entries_[slot(look)];
+    return e.look == look ? e.kept : kNoLook;
   }
+  void set(const void* look, std::uint32_t kept) { entries_[slot(look)] = {look, kept}; }
 
  private:
+  static std::size_t slot(const void* look) {
+    return (reinterpret_cast<std::uintptr_t>(look) >> 3) * 0x9e3779b97f4a7c15ull >> 58;
+  }
   struct Entry {
     const void* look;
-    std::uint32_t node;
+    std::uint32_t kept;
   };
   std::array<Entry, 64> entries_;
 };
 
-// After part `part` of node i's kept bytes was copied from `look`: linked to the node last
-// copied from the same look in this build, when `last` is given.
-void wrote(TextMemo& memo, std::size_t i, TwinPart part, const void* look, LastWritten* last) {
-  TextMemo::Twin& t = memo.twins[i][part];
-  ++t.writes;
-  t.twin = TextMemo::Twin::kNone;
-  t.checked = memo.checks;
-  t.look = look;
-  if (!last) return;
-  const std::uint32_t j = last->swap(look, static_cast<std::uint32_t>(i));
-  if (j < i) {
-    t.twin = j;
-    t.twin_writes = memo.twins[j][part].writes;
-  }
-}
-
-// Whether part `part` of node i's kept bytes is its twin's, found equal to `look`'s in this check.
-[[gnu::always_inline]] inline bool same_as_twin(const TextMemo& memo, std::size_t i, TwinPart part,
-                                                const void* look) {
-  const TextMemo::Twin& t = memo.twins[i][part];
-  if (t.twin == TextMemo::Twin::kNone) return false;
-  const TextMemo::Twin& u = memo.twins[t.twin][part];
-  return u.writes == t.twin_writes && u.checked == memo.checks && u.look == look;
-}
-
-void found_equal(TextMemo& memo, std::size_t i, TwinPart part, const void* look) {
-  TextMemo::Twin& t = memo.twins[i][part];
-  t.checked = memo.checks;
-  t.look = look;
-}
-
-// Whether the look's text style lays text out as the one whose bytes were kept: equal bytes
-// settle it where they hold no pointer, with a generic family and a colour for paint.
-[[gnu::always_inline]] inline bool same_text_look(const TextMemo& memo, std::size_t i,
+// Whether the look's text style lays text out as kept look `g`'s: equal bytes settle it where
+// they hold no pointer, with a generic family and a colour for paint.
+[[gnu::always_inline]] inline bool same_text_look(TextMemo& memo, std::uint32_t g,
                                                   const style::ResolvedStyle& s) {
-  return s.font_family.is_generic() &&
-         std::holds_alternative<tovu_core::color::Color>(s.text_paint.source) &&
-         (same_as_twin(memo, i, kTextPart, &s) || is_zero(difference<TextMemo::LookBytes::kText>(
-                                                      text_bytes(s), memo.looks[i].text.data())));
+  if (!s.font_family.is_generic() ||
+      !std::holds_alternative<tovu_core::color::Color>(s.text_paint.source)) {
+    return false;
+  }
+  TextMemo::KeptTextLook& k = memo.text_looks[g];
+  if (k.look == &s && k.checked == memo.checks) return true;
+  if (!is_zero(difference<TextMemo::LookBytes::kText>(text_bytes(s), k.text.data()))) {
+    return false;
+  }
+  k.checked = memo.checks;
+  k.look = &s;
+  return true;
 }
 
 // The inputs the frame node adds to its look's, against the kept node whose look had the same
@@ -504,45 +522,55 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
   return true;
 }
 
+// Node `i`'s slot (of the previous layout, to become this one's) as telling that the same text
+// in the previous layout is the node itself, with no text to repaint. The slot is written only
+// when it said otherwise, as its line is seldom read.
+void same_text_again(TextMemo& memo, std::size_t i) {
+  TextMemo::Kept& r = memo.kept[i];
+  if (!(r.flags & TextMemo::Kept::kSelf)) {
+    memo.previous_slots[i].previous = static_cast<NodeIndex>(i);
+    r.flags |= TextMemo::Kept::kSelf;
+  }
+  r.flags &= static_cast<std::uint8_t>(~TextMemo::Kept::kRepaint);
+}
+
 // Whether text node `n` is the previous layout's node `i` over again, laid out there (Same:
 // what same_text_kept answering `i` means), or the same text placed alike in another paint
-// (Repaint: its measurements and place hold, its layout is made again). Read from the kept slot
-// without writing one, but for the answer, for when the kept slots become this layout's.
-// Inline: called once per text node on every unchanged frame.
+// (Repaint: its measurements and place hold, its layout is made again). Read from the kept
+// record without writing the slot, but for the answer, for when the kept slots become this
+// layout's. Inline: called once per text node on every unchanged frame.
 [[gnu::always_inline]] inline KeptText text_as_kept(TextMemo& memo, std::size_t i,
                                                     const frame::Node& n,
                                                     const frame::RetainedFrame& previous) {
-  TextMemo::Slot& p = memo.previous_slots[i];
-  if (!p.laid_out || !previous.text_layouts[i]) return KeptText::No;
+  TextMemo::Kept& r = memo.kept[i];
   const auto at = static_cast<NodeIndex>(i);
   const auto& t = std::get<frame::content::Text>(n.content);
   if (memo.plain) {
+    if (!memo.previous_slots[i].laid_out || !previous.text_layouts[i]) return KeptText::No;
     if (same_text_before(n, at, previous) == at) {
-      p.previous = at;
-      p.repaint = false;
+      same_text_again(memo, i);
       return KeptText::Same;
     }
   } else {
     // same_as_kept has matched the id and the content kind.
-    if (p.wrap != t.wrap || p.text_size != t.text.size() ||
-        !same_chars(memo.previous_texts.data() + p.text_start, t.text.data(), p.text_size)) {
+    if (!(r.flags & TextMemo::Kept::kLaidOut) || !previous.text_layouts[i]) return KeptText::No;
+    if (static_cast<bool>(r.flags & TextMemo::Kept::kWrap) != t.wrap ||
+        r.text_size != t.text.size() ||
+        !same_chars(memo.previous_texts.data() + r.text_start, t.text.data(), r.text_size)) {
       return KeptText::No;
     }
-    TextMemo::LookBytes& look = memo.looks[i];
-    if (same_text_look(memo, i, *n.style)) {
-      found_equal(memo, i, kTextPart, &*n.style);
-      p.previous = at;
-      p.repaint = false;
+    if (same_text_look(memo, r.text_look, *n.style)) {
+      same_text_again(memo, i);
       return KeptText::Same;
     }
-    const Verdict v = same_text_key(p.key, *n.style);
+    const Verdict v = same_text_key(memo.previous_slots[i].key, *n.style);
     if (v == Verdict::Same ||
         (v == Verdict::Unsure && previous.tree.nodes[i].style->same_text_layout(*n.style))) {
       // Alike in other bytes: these are kept, for the next frame's check.
-      keep_text_look(look, *n.style);
-      wrote(memo, i, kTextPart, &*n.style, nullptr);
-      p.previous = at;
-      p.repaint = false;
+      const std::uint32_t g = keep_again(memo.text_looks, r.text_look, *n.style, memo.checks);
+      if (g == kNoLook) return KeptText::No;
+      r.text_look = g;
+      same_text_again(memo, i);
       return KeptText::Same;
     }
   }
@@ -552,8 +580,13 @@ enum class KeptText : std::uint8_t { No, Same, Repaint };
       !same_text_geometry(*before.style, *n.style)) {
     return KeptText::No;
   }
-  p.previous.reset();
-  p.repaint = true;
+  // Laid out again in the new paint when handed back: its bytes are kept from now on.
+  const std::uint32_t g = keep_again(memo.text_looks, r.text_look, *n.style, memo.checks);
+  if (g == kNoLook) return KeptText::No;
+  r.text_look = g;
+  memo.previous_slots[i].previous.reset();
+  r.flags =
+      static_cast<std::uint8_t>((r.flags & ~TextMemo::Kept::kSelf) | TextMemo::Kept::kRepaint);
   return KeptText::Repaint;
 }
 
@@ -627,8 +660,10 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
     set_node_inputs(in, n, parent_kind);
     if (!layout::same_inputs(in, k)) return false;
     // The same inputs from other bytes: kept, so the next frame's check takes the short way.
-    keep_look(memo.looks[i], s);
-    wrote(memo, i, kLayoutPart, &s, nullptr);
+    TextMemo::Kept& r = memo.kept[i];
+    const std::uint32_t g = keep_again(memo.layout_looks, r.layout_look, s, memo.checks);
+    if (g == kNoLook) return false;
+    r.layout_look = g;
   }
   if (!n.grid_tracks && k.grid == layout::kNone) return true;  // no tracks then or now
   return layout::same_tracks(n.grid_tracks ? *n.grid_tracks : kNoTracks,
@@ -641,24 +676,43 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
                                                 const frame::Node& n, bool measured,
                                                 TextMemo::Content content, TextMemo& memo,
                                                 const frame::RetainedFrame& previous) {
-  const layout::Node& k = tree.nodes[i];
   const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
-  if (k.parent != parent || k.measured != measured) return false;
-  const TextMemo::Slot& before = memo.previous_slots[i];
-  if (before.content != content || before.id != n.id) return false;
   std::optional<layout::LayoutKind> parent_kind;
-  if (parent < i) parent_kind = tree.nodes[parent].kind;
+  if (memo.plain) {
+    // From the tree and the slot themselves, every input compared.
+    const layout::Node& k = tree.nodes[i];
+    if (k.parent != parent || k.measured != measured) return false;
+    const TextMemo::Slot& before = memo.previous_slots[i];
+    if (before.content != content || before.id != n.id) return false;
+    if (parent < i) parent_kind = tree.nodes[parent].kind;
+    return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, false);
+  }
+  const TextMemo::Kept& r = memo.kept[i];
+  if (r.parent != parent || static_cast<bool>(r.flags & TextMemo::Kept::kMeasured) != measured ||
+      r.content != content || r.id != n.id) {
+    return false;
+  }
+  if (r.parent_kind != TextMemo::Kept::kNoParentKind) {
+    parent_kind = static_cast<layout::LayoutKind>(r.parent_kind);
+  }
   const style::ResolvedStyle& s = *n.style;
-  const bool same_bytes =
-      !memo.plain && (same_as_twin(memo, i, kLayoutPart, &s) || same_look(memo.looks[i], s));
-  if (same_bytes) found_equal(memo, i, kLayoutPart, &s);
+  const bool same_bytes = same_look(memo, r.layout_look, s);
   if (same_bytes && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
-      !n.grid_tracks && k.grid == layout::kNone && !n.is_viewport() &&
-      k.overflow != layout::Overflow::Scroll) {
+      !n.grid_tracks && (r.flags & TextMemo::Kept::kPlainNode) && !n.is_viewport()) {
     // The common way: same_node_part for a node that is no viewport, and no tracks.
-    return s.align_self || k.align_self == default_align_self(n, parent_kind);
+    return s.align_self ||
+           static_cast<layout::Align>(r.align_self) == default_align_self(n, parent_kind);
   }
   return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, same_bytes);
+}
+
+// The lines of frame node `n` that the check reads, fetched while the nodes before it are
+// checked: a frame's nodes are too many to stay in cache from their build to their layout.
+[[gnu::always_inline]] inline void prefetch_check(const frame::Node& n) {
+  __builtin_prefetch(&n.style);
+  __builtin_prefetch(&n.scroll_motion);
+  __builtin_prefetch(&n.content);
+  __builtin_prefetch(reinterpret_cast<const char*>(&n.content) + sizeof(n.content) - 1);
 }
 
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
@@ -672,18 +726,18 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
   out.text_layouts.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
-    TextMemo::Slot& slot = memo.slots[i];
-    if (slot.content != TextMemo::Content::Text && slot.content != TextMemo::Content::Editor) {
+    TextMemo::Kept& r = memo.kept[i];
+    if (r.content != TextMemo::Content::Text && r.content != TextMemo::Content::Editor) {
       into.reset();
       continue;
     }
-    if (slot.content == TextMemo::Content::Text && slot.repaint) {
-      slot.repaint = false;
+    if (r.content == TextMemo::Content::Text && (r.flags & TextMemo::Kept::kRepaint)) {
+      // Its look's text bytes were kept when the check found it.
+      r.flags &= static_cast<std::uint8_t>(~TextMemo::Kept::kRepaint);
+      TextMemo::Slot& slot = memo.slots[i];
       const frame::Node& n = frame.nodes[i];
       const auto& t = std::get<frame::content::Text>(n.content);
       set_text_key(slot.key, *n.style);
-      keep_text_look(memo.looks[i], *n.style);
-      wrote(memo, i, kTextPart, &*n.style, nullptr);
       into = text.layout(t.text, n.style->text_style(),
                          text_options(*n.style, t, slot.laid_out_width));
       slot.laid_out_size = {into->width(), into->height()};
@@ -722,27 +776,49 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
   // so far reads as its predecessor did: nothing is written. The first that doesn't has the tree
   // and the slots before it built afresh, and the layout runs as usual from there.
   bool kept = memo_in && previous && memo.tree == &tree && memo.tree_stamp == tree.stamp &&
-              memo.looks.size() == count && memo.twins.size() == count &&
+              memo.kept.size() == count &&
               memo.previous_texts.size() <= std::numeric_limits<std::uint32_t>::max() &&
               tree.nodes.size() == count && previous->tree.nodes.size() == count &&
               previous->rects.rects.size() == count &&
               previous->rects.content_sizes.size() == count &&
               previous->text_sizes.size() == count && same_rect(viewport, memo.viewport) &&
               layout::same_bits(scale, memo.scale);
-  if (!kept) tree.clear();
   ++memo.checks;
-  if (memo_in) {
-    memo.looks.resize(count);
-    memo.twins.resize(count);
-  }
+  if (memo_in) memo.kept.resize(count);
+  // Of each part, the kept look made from each look in this build.
   std::array<LastWritten, 2> last;
-  if (!kept) {
-    last[kLayoutPart].clear();
-    last[kTextPart].clear();
-  }
+  auto start_build = [&] {
+    tree.clear();
+    last[0].clear();
+    last[1].clear();
+    if (!memo_in) return;
+    // Room for one kept look per node: a check that finds other bytes alike keeps them without
+    // allocating.
+    memo.layout_looks.clear();
+    memo.text_looks.clear();
+    memo.layout_looks.reserve(count);
+    memo.text_looks.reserve(count);
+  };
+  if (!kept) start_build();
+  // The kept look of one part for a node built from `s`, shared by the nodes built from it.
+  auto kept_look = [&]<class Look>(std::vector<Look>& looks, LastWritten& made,
+                                   const style::ResolvedStyle& s) {
+    std::uint32_t g = made.find(&s);
+    if (g != kNoLook) {
+      ++looks[g].nodes;
+      return g;
+    }
+    g = make_look(looks, s, memo.checks);
+    if (g == kNoLook) stop_program("a layout keeps at most one look per node");
+    made.set(&s, g);
+    return g;
+  };
   auto fill_slot = [&](std::size_t i, const frame::Node& n, TextMemo::Content content) {
-    keep_look(memo.looks[i], *n.style);
-    wrote(memo, i, kLayoutPart, &*n.style, &last[kLayoutPart]);
+    TextMemo::Kept& r = memo.kept[i];
+    r.layout_look = kept_look(memo.layout_looks, last[0], *n.style);
+    r.id = n.id;
+    r.content = content;
+    r.flags = 0;
     TextMemo::Slot& slot = memo.slots[i];
     slot.count = 0;
     slot.laid_out = false;
@@ -756,14 +832,14 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     slot.text_size = static_cast<std::uint32_t>(t.text.size());
     memo.texts += t.text;
     set_text_key(slot.key, *n.style);
-    keep_text_look(memo.looks[i], *n.style);
-    wrote(memo, i, kTextPart, &*n.style, &last[kTextPart]);
+    r.text_look = kept_look(memo.text_looks, last[1], *n.style);
+    r.text_start = slot.text_start;
+    r.text_size = slot.text_size;
+    if (t.wrap) r.flags |= TextMemo::Kept::kWrap;
   };
   auto rebuild = [&](std::size_t end) {
     kept = false;
-    tree.clear();
-    last[kLayoutPart].clear();
-    last[kTextPart].clear();
+    start_build();
     for (std::size_t k = 0; k < end; ++k) {
       const frame::Node& n = frame.nodes[k];
       const TextMemo::Content content = content_of(n);
@@ -772,7 +848,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     }
   };
 
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < count; ++i) {
+    if (kept && i + kAhead < count) prefetch_check(frame.nodes[i + kAhead]);
     const frame::Node& n = frame.nodes[i];
     const TextMemo::Content content = content_of(n);
     const bool measured = n.parent && content != TextMemo::Content::Other;
@@ -842,6 +920,17 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     const layout::Node& l = tree.nodes[i];
     const float inner = std::max(l.rect.width() - side(l.inset.left) - side(l.inset.right), 0.0f);
     if (memo_in) {
+      // What the next layout's check reads of the tree, as the passes leave it.
+      TextMemo::Kept& r = memo.kept[i];
+      r.parent = l.parent;
+      r.align_self = static_cast<std::uint8_t>(l.align_self);
+      r.parent_kind = l.parent < i ? static_cast<std::uint8_t>(tree.nodes[l.parent].kind)
+                                   : TextMemo::Kept::kNoParentKind;
+      std::uint8_t flags = r.flags;
+      if (l.measured) flags |= TextMemo::Kept::kMeasured;
+      if (l.grid == layout::kNone && l.overflow != layout::Overflow::Scroll) {
+        flags |= TextMemo::Kept::kPlainNode;
+      }
       // The slot knows the node's content: a kept text layout reads nothing of the node.
       TextMemo::Slot& slot = memo.slots[i];
       if (slot.content == TextMemo::Content::Text) {
@@ -865,6 +954,8 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
         slot.laid_out = true;
         slot.laid_out_width = inner;
         out.text_sizes[i] = slot.laid_out_size;
+        flags |= TextMemo::Kept::kLaidOut;
+        if (slot.previous == i) flags |= TextMemo::Kept::kSelf;
       } else if (slot.content == TextMemo::Content::Editor) {
         const frame::Node& n = frame.nodes[i];
         out.text_layouts[i] = layout_editor(
@@ -874,6 +965,7 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
         out.text_layouts[i].reset();
         out.text_sizes[i] = {0, 0};
       }
+      r.flags = flags;
     } else {
       const frame::Node& n = frame.nodes[i];
       if (const auto* t = std::get_if<frame::content::Text>(&n.content)) {

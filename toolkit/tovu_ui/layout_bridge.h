@@ -65,8 +65,6 @@ struct TextMemo {
     bool laid_out = false;
     Content content = Content::Other;
     bool wrap = false;  // of a text node
-    // Of a handed-back layout: the text's paint alone changed, so it is laid out again in place.
-    bool repaint = false;
     float laid_out_width = 0;
     Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
@@ -77,35 +75,58 @@ struct TextMemo {
     std::uint32_t text_size = 0;
     TextKey key;
   };
+  std::vector<Slot> slots;
+  std::vector<Slot> previous_slots;
   // The bytes of a look that layout reads: its leading layout fields and its border widths;
   // and, of a text node, its text style's fields, those its slot's key was last set from.
   struct LookBytes {
     static constexpr std::size_t kLayout = offsetof(style::ResolvedStyle, background);
     static constexpr std::size_t kTextStart = offsetof(style::ResolvedStyle, font_family);
     static constexpr std::size_t kText = offsetof(style::ResolvedStyle, text_shadows) - kTextStart;
-    alignas(16) std::array<std::byte, kLayout> layout;
+  };
+  // One look's bytes, kept once for all the nodes whose inputs (or text style) were written or
+  // checked from it: a look with the same bytes gives the same inputs, but for what the frame
+  // node itself adds (a viewport, a container's default stretch). With the look they were last
+  // found equal to, in which check, so that the nodes sharing a look after the first compare no
+  // bytes. Written again only while one node holds them, so there are never more than nodes.
+  struct KeptLayoutLook {
+    alignas(16) std::array<std::byte, LookBytes::kLayout> layout;
     std::array<float, 4> border;
-    std::array<std::byte, kText> text;
-  };
-  std::vector<Slot> slots;
-  std::vector<Slot> previous_slots;
-  // By node of the tree the last layout wrote: the bytes of the look its inputs were written or
-  // last checked from. A look with the same bytes gives the same inputs, but for what the frame
-  // node itself adds (a viewport, a container's default stretch).
-  std::vector<LookBytes> looks;
-  // Of each node, for each part of its LookBytes (0 layout, 1 text): an earlier node whose bytes
-  // were copied from the same look in the same layout, and the look its bytes were last found
-  // equal to, in which check. A node sharing an unchanged twin's look, found equal in this
-  // check, has equal bytes without comparing them.
-  struct Twin {
-    static constexpr std::uint32_t kNone = 0xffffffff;
-    std::uint32_t twin = kNone;
-    std::uint32_t twin_writes = 0;  // the twin's `writes` when linked
-    std::uint32_t writes = 0;       // times the bytes were written
-    std::uint64_t checked = 0;      // the check they were found equal in; 0 none
+    std::uint64_t checked = 0;  // the check they were found equal in; 0 none
     const void* look = nullptr;
+    std::uint32_t nodes = 0;  // holding them
   };
-  std::vector<std::array<Twin, 2>> twins;
+  struct KeptTextLook {
+    alignas(16) std::array<std::byte, LookBytes::kText> text;
+    std::uint64_t checked = 0;
+    const void* look = nullptr;
+    std::uint32_t nodes = 0;
+  };
+  std::vector<KeptLayoutLook> layout_looks;
+  std::vector<KeptTextLook> text_looks;
+  // By node of the tree the last layout wrote: all that the next layout's check of an unchanged
+  // node reads besides the frame node, in a short record, rather than the tree's node and the
+  // slot. The tree's parts are as the passes left them.
+  struct Kept {
+    static constexpr std::uint8_t kMeasured = 1;
+    static constexpr std::uint8_t kWrap = 2;       // of a text node
+    static constexpr std::uint8_t kLaidOut = 4;    // the slot's laid_out
+    static constexpr std::uint8_t kPlainNode = 8;  // no grid record and no scroll overflow
+    static constexpr std::uint8_t kRepaint = 16;   // a handed-back text laid out again in place
+    static constexpr std::uint8_t kSelf = 32;      // the slot's previous is the node itself
+    static constexpr std::uint8_t kNoParentKind = 0xff;
+    Id id;
+    std::uint32_t parent = 0xffffffff;  // the tree node's
+    std::uint32_t layout_look = 0;      // in layout_looks
+    std::uint32_t text_look = 0;        // in text_looks, of a text node
+    std::uint32_t text_start = 0;       // the slot's
+    std::uint32_t text_size = 0;
+    Content content = Content::Other;
+    std::uint8_t flags = 0;
+    std::uint8_t align_self = 0;   // the tree node's
+    std::uint8_t parent_kind = 0;  // the tree parent's layout kind, or kNoParentKind
+  };
+  std::vector<Kept> kept;
   std::uint64_t checks = 0;  // one per layout
   std::string texts;         // the text nodes' texts end to end
   std::string previous_texts;

@@ -477,6 +477,69 @@ TEST(LayoutReuse, ATextPaintedBackIsLaidOutInEachPaint) {
   }
 }
 
+// Nodes that share a look, one at a time showing a look of its own that layout reads alike
+// (other bytes, then a text colour as well), the node before sharing again: its look's bytes
+// are kept again for it, and the kept looks stay within one per node, so every frame is handed
+// back, without allocating while no text needs laying out again.
+TEST(LayoutReuse, LooksAlikeForLayoutAreKeptAgainWithinOnePerNode) {
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  constexpr int kNodes = 24;
+  std::vector<Planned> plan(kNodes);
+  for (int k = 0; k < kNodes; ++k) {
+    plan[k].id = static_cast<std::uint64_t>(k + 1);
+    plan[k].content = 1;
+    plan[k].text = k % kTexts;
+    plan[k].width = 1 + k % 3;
+    plan[k].share = k > 0 ? 0 : -1;
+  }
+  const Rect viewport = Rect::from_xywh(0, 0, 300, 200);
+  layout::LayoutTree tree, full_tree;
+  layout::PassScratch scratch, full_scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  frame::LaidOut spare;
+  for (int round = 0; round < 200; ++round) {
+    const bool repaints = round >= 100;
+    for (int k = 1; k < kNodes; ++k) plan[k].share = 0;
+    Planned& own = plan[static_cast<std::size_t>(1 + round % (kNodes - 1))];
+    own.share = -1;
+    own.width = 1;  // as node 0's look
+    own.isolate = true;
+    own.ink = repaints ? 1 : 0;
+    frame::FrameTree frame = build(plan);
+    const std::size_t nodes = frame.nodes.size();
+    frame::LaidOut out = std::move(spare);
+    std::size_t allocations = 0;
+    {
+      test_support::AllocationCounter count;
+      layout_frame(frame, viewport, text, tree, scratch, 1, out, &memo,
+                   retained ? &*retained : nullptr);
+      allocations = count.count();
+    }
+    if (round > 0) {
+      ASSERT_TRUE(memo.reused) << round;
+    }
+    if (round > 1 && !repaints) {
+      EXPECT_EQ(allocations, 0u) << round;
+    }
+    EXPECT_LE(memo.layout_looks.size(), nodes) << round;
+    EXPECT_LE(memo.text_looks.size(), nodes) << round;
+    frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
+                                    .with_text_layouts(std::move(out.text_layouts));
+    next.text_sizes = std::move(out.text_sizes);
+    if (retained) {
+      spare.rects = std::move(retained->rects);
+      spare.text_layouts = std::move(retained->text_layouts);
+      spare.text_sizes = std::move(retained->text_sizes);
+    }
+    retained = std::move(next);
+    frame::LaidOut want;
+    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
+    expect_same_bits(*retained, want, round);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // The tree handed in must be the one the memo's last layout wrote: another layout into it in
 // between (or another tree) means nothing is handed back.
 TEST(LayoutReuse, OnlyTheTreeTheLastLayoutLeftIsTrusted) {
