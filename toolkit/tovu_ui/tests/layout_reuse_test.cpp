@@ -3,6 +3,7 @@
 // over random frames that change a little between layouts (or not at all).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -80,13 +81,22 @@ layout::GridTracks tracks_of(int k) {
 // g++ 12 at -O1 with the sanitizers warns falsely on the kind's variant temporary here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-frame::FrameTree build(const std::vector<Planned>& plan) {
+// `looks`, when given, holds the nodes' looks as a window's style store does: in slots the frame
+// after next fills again, so a look often sits where another one sat two frames before. The
+// root then shows `root_look`, as a window's root does: one look every frame, changed in place.
+frame::FrameTree build(const std::vector<Planned>& plan,
+                       std::vector<style::ResolvedStyle>* looks = nullptr,
+                       const style::ResolvedStyle* root_look = nullptr) {
   const char* texts[kTexts] = {"Play", "Plan", "Geometry Dash 2.206", "",
                                "several words that wrap when the box is narrow enough"};
   frame::FrameTree tree;
   frame::Node root;
-  root.style.edit().width = Size::fraction(1);
-  root.style.edit().height = Size::fraction(1);
+  if (root_look) {
+    root.style = frame::NodeStyle(*root_look);
+  } else {
+    root.style.edit().width = Size::fraction(1);
+    root.style.edit().height = Size::fraction(1);
+  }
   tree.nodes.push_back(std::move(root));
   for (const Planned& p : plan) {
     frame::Node n;
@@ -151,6 +161,9 @@ frame::FrameTree build(const std::vector<Planned>& plan) {
     const std::size_t at = tree.nodes.size();
     if (p.share >= 0 && static_cast<std::size_t>(p.share) + 1 < at) {
       n.style = frame::NodeStyle(*tree.nodes[static_cast<std::size_t>(p.share) + 1].style);
+    } else if (looks) {
+      (*looks)[at] = *n.style;
+      n.style = frame::NodeStyle((*looks)[at]);
     }
     tree.nodes.push_back(std::move(n));
     tree.nodes[parent].children.push_back(static_cast<NodeIndex>(at));
@@ -311,6 +324,13 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   layout::LayoutTree full_tree;
   layout::PassScratch full_scratch;
 
+  // For half the rounds, looks in two stores that alternate, as a window's do.
+  std::array<std::vector<style::ResolvedStyle>, 2> stores;
+  for (auto& store : stores) store.resize(64);
+  style::ResolvedStyle root_look;
+  root_look.width = Size::fraction(1);
+  root_look.height = Size::fraction(1);
+
   std::vector<Planned> plan;
   for (int k = 0; k < 30; ++k) plan.push_back(random_node(pick(k + 1) - 1));
   Rect viewport = Rect::from_xywh(0, 0, 400, 300);
@@ -399,6 +419,9 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
       case 24:
         some.background = pick(4);  // not read by layout
         break;
+      case 31:
+        root_look.padding[pick(4)] = edge_of(pick(kEdges));  // in place, where it was
+        break;
       case 27:
         some.isolate = !some.isolate;  // other look bytes, the same inputs
         break;
@@ -413,7 +436,9 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         break;
     }
 
-    frame::FrameTree frame = build(plan);
+    const bool stored = round / 250 % 2 == 1;
+    frame::FrameTree frame =
+        build(plan, stored ? &stores[round % 2] : nullptr, stored ? &root_look : nullptr);
     frame::LaidOut out = std::move(spare);
     layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
                  retained ? &*retained : nullptr);
@@ -433,7 +458,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     }
     retained = std::move(next);
 
-    const frame::FrameTree again = build(plan);
+    const frame::FrameTree again = build(plan, nullptr, stored ? &root_look : nullptr);
     frame::LaidOut want;
     layout_frame(again, viewport, text, full_tree, full_scratch, scale, want);
     expect_same_bits(*retained, want, round);
