@@ -850,7 +850,11 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
 
   constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < count; ++i) {
-    if (kept && i + kAhead < count) prefetch_check(frame.nodes[i + kAhead]);
+    if (kept && i + kAhead < count) {
+      prefetch_check(frame.nodes[i + kAhead]);
+      __builtin_prefetch(&memo.kept[i + kAhead]);
+      __builtin_prefetch(&previous->text_layouts[i + kAhead]);
+    }
     const frame::Node& n = frame.nodes[i];
     const TextMemo::Content content = content_of(n);
     const bool measured = n.parent && content != TextMemo::Content::Other;
