@@ -47,8 +47,7 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
 }  // namespace virtual_list
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
-  // The column is the rows node: its id is rows_id(list), made once at begin.
-  return row_node(index, virtual_list::row_id(column.parent_id, index));
+  return row_node(index, row_ids.of(index));
 }
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
