@@ -86,12 +86,9 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
 
 void OpenVirtualList::add_spacer(float height) {
   const Id id = Id::with(column.scope, "spacer", spacers);
-  ui::NodeBuilder(column, id)
-      .style([height](style::Style s) {
-        s.height = layout::Size::fixed(height);
-        return s;
-      })
-      .show();
+  ui::NodeBuilder b(column, id);
+  b.style_.height = layout::Size::fixed(height);
+  std::move(b).show();
   ++spacers;
 }
 
