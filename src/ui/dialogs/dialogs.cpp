@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/overloaded.h"
+#include "tovu_ui/context_state.h"
 #include "tovu_ui/widget/modal.h"
 #include "ui/dialogs/add_existing.h"
 #include "ui/dialogs/dialog_modal.h"
@@ -16,12 +17,26 @@ namespace orvik::ui::dialogs {
 
 using tovu_ui::ui::Ui;
 
+namespace {
+
+// A dismissal not yet taken would be taken by the panel it names when that panel is settled.
+bool dismissals_waiting(const Ui& ui) {
+  return !ui.context.shared().borrow()->overlays.dismissed.empty();
+}
+
+}  // namespace
+
 void show(Ui& ui, window::Window& window) {
   std::optional<Dialog> dialog = std::exchange(window.dialog, std::nullopt);
   if (!dialog) {
+    // Settled once with nothing shown since, every kind's panel already knows it is closed:
+    // telling it again would change nothing.
+    if (window.dialogs_settled && !dismissals_waiting(ui)) return;
     settle_closed(ui, static_cast<const decltype(Dialog::value)*>(nullptr));
+    window.dialogs_settled = true;
     return;
   }
+  window.dialogs_settled = false;
   // The modal's open flag for this frame: Escape, the scrim and the close buttons clear it.
   bool open = true;
   const app::App& app = window.app;

@@ -44,17 +44,14 @@ tovu_ui::Senses clicks_only() {
 // The close button's tint is red; the others share the grey ones. The painter keeps only the
 // icon and that choice, small enough to be held without an allocation in every frame.
 tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, bool closes) {
-  return ui.canvas()
-      .name(name)
-      .senses(clicks_only())
-      .style([](Style s) {
-        s.width = Size::fixed(46);
-        s.height = Size::fixed(34);
-        return s;
-      })
-      .node()
-      .show_painted([=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect,
-                        const tovu_ui::Response& response) {
+  // Set on the node in place: the canvas builder's chained calls would move its style each time.
+  tovu_ui::ui::NodeBuilder b = ui.canvas().node();
+  b.senses_ = clicks_only();
+  b.access_.name.emplace(name);
+  b.style_.width = Size::fixed(46);
+  b.style_.height = Size::fixed(34);
+  return std::move(b).show_painted(
+      [=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
         window_button(c.canvas, icon, closes ? kCloseRed : kButtonHover,
                       closes ? kCloseRed : kButtonPressed, rect, response);
       });
@@ -83,53 +80,45 @@ void update_button(const Ui& ui, const app::App& app) {
 }
 
 void window_buttons(const Ui& ui) {
-  ui.row()
-      .style([](Style s) {
-        s.gap = 0;
-        return s;
-      })
-      .show([](Ui& row) {
-        if (button_node(row, "Minimize", icons::Icon::Minimize, false).clicked) {
-          row.set_minimized(true);
-        }
-        const bool maximized = row.window_state().maximized;
-        if (button_node(row, maximized ? "Restore" : "Maximize",
-                        maximized ? icons::Icon::Restore : icons::Icon::Maximize, false)
-                .clicked) {
-          row.toggle_maximized();
-        }
-        if (button_node(row, "Close", icons::Icon::Close, true).clicked) {
-          row.quit();
-        }
-      });
+  // Styled in place: a chained style call would move the whole style twice.
+  tovu_ui::widget::Container buttons = ui.row();
+  buttons.own_style.gap = 0;
+  std::move(buttons).show([](Ui& row) {
+    if (button_node(row, "Minimize", icons::Icon::Minimize, false).clicked) {
+      row.set_minimized(true);
+    }
+    const bool maximized = row.window_state().maximized;
+    if (button_node(row, maximized ? "Restore" : "Maximize",
+                    maximized ? icons::Icon::Restore : icons::Icon::Maximize, false)
+            .clicked) {
+      row.toggle_maximized();
+    }
+    if (button_node(row, "Close", icons::Icon::Close, true).clicked) {
+      row.quit();
+    }
+  });
 }
 
 void show(const Ui& ui, Window& window, bool keep_native_buttons) {
-  const tovu_ui::Response bar = ui.row()
-                                    .style([&](Style s) {
-                                      s.width = Size::fraction(1);
-                                      s.min_height = 34;
-                                      s.gap = 8;
-                                      s.padding = {0, keep_native_buttons ? 8.0f : 0.0f, 0,
-                                                   keep_native_buttons ? 80.0f : 10.0f};
-                                      s.align_items = Align::Center;
-                                      return s;
-                                    })
-                                    .senses(clicks_and_drags())
-                                    .show([&](Ui& row) {
-                                      row.image(window.title_image)
-                                          .name("Orvik")
-                                          .width(Size::fixed(16))
-                                          .height(Size::fixed(16));
-                                      row.label(kTitle).font_size(12).truncate().style([](Style s) {
-                                        s.text_paint = tovu_gfx::Paint::solid(kTitleText);
-                                        s.font_weight = 500;
-                                        s.width = Size::fraction(1);
-                                        return s;
-                                      });
-                                      update_button(row, window.app);
-                                      if (!keep_native_buttons) window_buttons(row);
-                                    });
+  tovu_ui::widget::Container title = ui.row();
+  title.own_style.width = Size::fraction(1);
+  title.own_style.min_height = 34;
+  title.own_style.gap = 8;
+  title.own_style.padding = {0, keep_native_buttons ? 8.0f : 0.0f, 0,
+                             keep_native_buttons ? 80.0f : 10.0f};
+  title.own_style.align_items = Align::Center;
+  title.senses_ = clicks_and_drags();
+  const tovu_ui::Response bar = std::move(title).show([&](Ui& row) {
+    row.image(window.title_image).name("Orvik").width(Size::fixed(16)).height(Size::fixed(16));
+    row.label(kTitle).font_size(12).truncate().style([](Style s) {
+      s.text_paint = tovu_gfx::Paint::solid(kTitleText);
+      s.font_weight = 500;
+      s.width = Size::fraction(1);
+      return s;
+    });
+    update_button(row, window.app);
+    if (!keep_native_buttons) window_buttons(row);
+  });
   if (bar.double_clicked) {
     ui.toggle_maximized();
   } else if (bar.drag_started) {

@@ -19,24 +19,20 @@ namespace {
 
 using tovu_core::color::Color;
 using tovu_ui::layout::Size;
-using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
 constexpr Color kDividerColor = Color::from_rgba8(49, 49, 54, 255);
 constexpr Color kLogShownColor = Color::from_rgba8(42, 42, 46, 255);
 
 void divider_node(const Ui& ui) {
-  ui.canvas()
-      .style([](Style s) {
-        s.width = Size::fixed(9);
-        s.height = Size::fixed(18);
-        return s;
-      })
-      .node()
-      .show_painted(
-          [](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response&) {
-            divider(c.canvas, rect.width(), rect.height());
-          });
+  // Set on the node in place: the canvas builder's chained calls would move its style each time.
+  tovu_ui::ui::NodeBuilder b = ui.canvas().node();
+  b.style_.width = Size::fixed(9);
+  b.style_.height = Size::fixed(18);
+  std::move(b).show_painted(
+      [](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response&) {
+        divider(c.canvas, rect.width(), rect.height());
+      });
 }
 
 void play(const Ui& ui, Window& window) {
@@ -83,7 +79,7 @@ void show(const Ui& ui, Window& window) {
   }
   ui.spacer();
   ui.text_input(window.filter)
-      .name("Search instances")
+      .name_view("Search instances")
       .placeholder("Filter  Ctrl+F")
       .width(Size::fixed(220))
       .with_id(kFilterId);

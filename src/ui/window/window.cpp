@@ -28,7 +28,6 @@ namespace {
 namespace input = tovu_core::input;
 using tovu_ui::layout::Size;
 using tovu_ui::style::Align;
-using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
 // On Linux the window is borderless: the launcher draws the window buttons itself.
@@ -89,13 +88,11 @@ void Window::build(Ui& ui) {
       dialog = dialogs::Dialog{dialogs::Update{offered->release.version}};
     }
   }
-  ui.column()
-      .style([](Style s) {
-        s.width = Size::fraction(1);
-        s.height = Size::fraction(1);
-        return s;
-      })
-      .show([&](Ui& column) { layout(column); });
+  // Styled in place: a chained style call would move the whole style twice.
+  tovu_ui::widget::Container whole = ui.column();
+  whole.own_style.width = Size::fraction(1);
+  whole.own_style.height = Size::fraction(1);
+  std::move(whole).show([&](Ui& column) { layout(column); });
   dialogs::show(ui, *this);
   dialogs::steam_sign_in::qr_dialog(ui, app, actions);
   dialogs::steam_sign_in::prompt_dialog(ui, app, answer, actions);
@@ -120,15 +117,12 @@ void Window::shortcuts(const Ui& ui) {
 
 void Window::layout(const Ui& ui) {
   title_bar::show(ui, *this, kKeepNativeButtons);
-  ui.row()
-      .style([](Style s) {
-        s.width = Size::fraction(1);
-        s.gap = 4;
-        s.padding = {6, 8, 6, 8};
-        s.align_items = Align::Center;
-        return s;
-      })
-      .show([&](Ui& row) { toolbar::show(row, *this); });
+  tovu_ui::widget::Container tools = ui.row();
+  tools.own_style.width = Size::fraction(1);
+  tools.own_style.gap = 4;
+  tools.own_style.padding = {6, 8, 6, 8};
+  tools.own_style.align_items = Align::Center;
+  std::move(tools).show([&](Ui& row) { toolbar::show(row, *this); });
   ui.separator();
   if (!show_log) {
     tovu_ui::widget::OpenSplit split = ui.split_remembered()
@@ -144,16 +138,13 @@ void Window::layout(const Ui& ui) {
     log_seen = app.activity.changes;
   }
   ui.separator();
-  ui.row()
-      .style([](Style s) {
-        s.width = Size::fraction(1);
-        s.min_height = 30;
-        s.gap = 8;
-        s.padding = {3, 10, 3, 10};
-        s.align_items = Align::Center;
-        return s;
-      })
-      .show([&](Ui& row) { status_bar::show(row, *this); });
+  tovu_ui::widget::Container status = ui.row();
+  status.own_style.width = Size::fraction(1);
+  status.own_style.min_height = 30;
+  status.own_style.gap = 8;
+  status.own_style.padding = {3, 10, 3, 10};
+  status.own_style.align_items = Align::Center;
+  std::move(status).show([&](Ui& row) { status_bar::show(row, *this); });
 }
 
 void Window::click(play_button::Click click) {

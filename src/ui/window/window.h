@@ -37,6 +37,8 @@ struct Window {
   bool show_log = false;
   bool show_steam_user = false;
   bool update_offered = false;
+  // Every dialog kind's panel was told it is closed, and no dialog was shown since.
+  bool dialogs_settled = false;
 
   // Tests only: each pass's queued actions just before apply takes them (a test may add to
   // them as a screen would), and every toast shown. Unset in the program.

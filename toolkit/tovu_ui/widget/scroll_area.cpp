@@ -123,15 +123,13 @@ OpenScrollArea ScrollArea::begin() && {
   if (axes_ != ScrollAxes::Vertical && !fit_width_) base.width = Size::fraction(1);
   if (axes_ != ScrollAxes::Horizontal && !fit_height_) base.height = Size::fraction(1);
 
-  access::AccessNode a;
-  a.role = role;
-  a.name = name_;
+  // Set in place: a chained call would move the whole builder at every step.
   ui::NodeBuilder viewport_node(ui, id);
-  viewport_node = std::move(viewport_node)
-                      .kind(style::WidgetKind::ScrollArea)
-                      .senses(senses)
-                      .access(std::move(a))
-                      .style([&](style::Style) { return style::Style::merge(base, own_style); });
+  viewport_node.kind_ = style::WidgetKind::ScrollArea;
+  viewport_node.senses_ = senses;
+  viewport_node.access_.role = role;
+  viewport_node.access_.name = name_;
+  viewport_node.style_ = style::Style::merge(std::move(base), own_style);
   viewport_node.scroll_offset = state.offset;
   viewport_node.scroll_axes = static_cast<std::uint8_t>(axes_);
   viewport_node.scroll_motion = moving ? 1 : 0;
@@ -141,17 +139,13 @@ OpenScrollArea ScrollArea::begin() && {
   const float right = classic && bars.vertical.shown ? bars.vertical.thickness : 0.0f;
   const float bottom = classic && bars.horizontal.shown ? bars.horizontal.thickness : 0.0f;
   ui::NodeBuilder content_node(viewport, Id::with(id, "scroll content"));
-  const ScrollAxes axes = axes_;
-  content_node =
-      std::move(content_node).kind(style::WidgetKind::ScrollContent).style([&](style::Style s) {
-        if (axes == ScrollAxes::Vertical) {
-          s.width = Size::fraction(1);
-        } else {
-          s.align_self = style::Align::Start;
-        }
-        s.padding = style::Sides{0, right, bottom, 0};
-        return s;
-      });
+  content_node.kind_ = style::WidgetKind::ScrollContent;
+  if (axes_ == ScrollAxes::Vertical) {
+    content_node.style_.width = Size::fraction(1);
+  } else {
+    content_node.style_.align_self = style::Align::Start;
+  }
+  content_node.style_.padding = style::Sides{0, right, bottom, 0};
   auto [content_response, content] = std::move(content_node).begin();
   (void)content_response;
 

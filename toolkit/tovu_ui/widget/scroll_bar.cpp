@@ -154,40 +154,33 @@ Response ScrollBar::build(const ui::Ui& ui, const BarLayout& layout,
 
   Senses senses;
   senses.click = senses.drag = senses.hover = true;
+  // Set in place: a chained call would move the whole builder at every step.
   ui::NodeBuilder track_node(ui, scroll_bar::track_id(area, vertical));
-  track_node = std::move(track_node).kind(WidgetKind::ScrollBar).senses(senses);
-  if (variant) track_node = std::move(track_node).variant(*variant);
-  const float opacity_now = opacity;
-  const bool v = vertical;
-  track_node = std::move(track_node).style([&](style::Style s) {
-    s.opacity = opacity_now;
-    if (v) {
-      s.height = track_size;
-      s.pin = style::Pin{Anchor::TopRight, 0, 0};
-    } else {
-      s.width = track_size;
-      s.pin = style::Pin{Anchor::BottomLeft, 0, 0};
-    }
-    return s;
-  });
+  track_node.kind_ = WidgetKind::ScrollBar;
+  track_node.senses_ = senses;
+  if (variant) track_node.variant_ = *variant;
+  track_node.style_.opacity = opacity;
+  if (vertical) {
+    track_node.style_.height = track_size;
+    track_node.style_.pin = style::Pin{Anchor::TopRight, 0, 0};
+  } else {
+    track_node.style_.width = track_size;
+    track_node.style_.pin = style::Pin{Anchor::BottomLeft, 0, 0};
+  }
   auto [response, inner] = std::move(track_node).begin();
 
   ui::NodeBuilder thumb_node(inner, scroll_bar::thumb_id(area, vertical));
-  thumb_node = std::move(thumb_node).kind(WidgetKind::ScrollThumb);
-  if (variant) thumb_node = std::move(thumb_node).variant(*variant);
+  thumb_node.kind_ = WidgetKind::ScrollThumb;
+  if (variant) thumb_node.variant_ = std::move(variant);
   thumb_node.inherit_state = true;
-  std::move(thumb_node)
-      .style([&](style::Style s) {
-        if (v) {
-          s.height = Size::fixed(thumb.length);
-          s.pin = style::Pin{Anchor::Top, 0, thumb.position};
-        } else {
-          s.width = Size::fixed(thumb.length);
-          s.pin = style::Pin{Anchor::Left, thumb.position, 0};
-        }
-        return s;
-      })
-      .show();
+  if (vertical) {
+    thumb_node.style_.height = Size::fixed(thumb.length);
+    thumb_node.style_.pin = style::Pin{Anchor::Top, 0, thumb.position};
+  } else {
+    thumb_node.style_.width = Size::fixed(thumb.length);
+    thumb_node.style_.pin = style::Pin{Anchor::Left, thumb.position, 0};
+  }
+  std::move(thumb_node).show();
   return response;
 }
 

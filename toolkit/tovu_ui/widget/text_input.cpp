@@ -220,6 +220,7 @@ access::AccessNode access_of(const Shown& f) {
 // The field's accessible name, read as its node is committed: no copy of it for every frame.
 std::optional<std::string_view> name_of(const TextInput& field) {
   if (field.name_) return *field.name_;
+  if (field.name_view_) return *field.name_view_;
   if (field.label_) return *field.label_;
   if (field.placeholder_) return *field.placeholder_;
   return std::nullopt;
@@ -248,7 +249,16 @@ TextInput&& TextInput::placeholder(std::string_view text) && {
 
 Response TextInput::commit(ui::Ui under) {
   release_ui();
-  const std::optional<std::string>& key = label_ ? label_ : name_ ? name_ : placeholder_;
+  std::optional<std::string_view> key;
+  if (label_) {
+    key = *label_;
+  } else if (name_) {
+    key = *name_;
+  } else if (name_view_) {
+    key = name_view_;
+  } else if (placeholder_) {
+    key = *placeholder_;
+  }
   const Id id = key ? attachment.resolve_id(under, *key, true)
                     : attachment.resolve_id(under, "text input", false);
   // With a caption, the field is built inside the caption's row and keeps its own id.

@@ -31,6 +31,12 @@ class TextInput : public BoundBuilder<TextInput> {
     name_.emplace(text);
     return std::move(*this);
   }
+  // The same, read when the field is committed instead of copied: the text must live until
+  // then (a literal, or a text the screen keeps).
+  TextInput&& name_view(std::string_view text) && {
+    name_view_ = text;
+    return std::move(*this);
+  }
   // A caption before the field, in a row of its own.
   TextInput&& label(std::string_view text) && {
     label_.emplace(text);
@@ -95,6 +101,7 @@ class TextInput : public BoundBuilder<TextInput> {
   std::optional<std::string> placeholder_;
   std::optional<std::string> label_;
   std::optional<std::string> name_;
+  std::optional<std::string_view> name_view_;  // taken when `name_` is not set
   std::optional<style::Variant> variant_;
   std::optional<std::uint64_t> max_length_;
   std::optional<std::uint32_t> rows_;

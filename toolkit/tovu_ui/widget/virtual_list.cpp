@@ -94,6 +94,8 @@ VirtualList&& VirtualList::scroll_to(std::uint64_t row) && {
 
 OpenVirtualList VirtualList::begin() && {
   const Id list = source.list;
+  // Hashed once: the list's state is read and written several times below.
+  const Id list_state = list_state_id(list);
   const std::uint64_t n = source.count;
   if (ui.once_per_frame(Id::with(list, "virtual frame"))) virtual_list::begin_frame(ui, list);
   if (source.measured()) {
@@ -105,7 +107,7 @@ OpenVirtualList VirtualList::begin() && {
   // request waits for a real view.
   const bool has_view = laid && laid->rect.height() > 0;
   if (std::optional<std::uint64_t> row = requested_row(ui, list)) {
-    ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+    ui.memory<ListState>(list_state, [&](ListState& s) {
       s.pending_row = row;
       if (!has_view) s.reveal_jumps = true;
     });
@@ -118,12 +120,12 @@ OpenVirtualList VirtualList::begin() && {
     std::optional<std::uint64_t> pending_row;
     bool reveal_jumps = false;
   };
-  const Waiting waiting = ui.memory<ListState>(list_state_id(list), [](ListState& s) {
+  const Waiting waiting = ui.memory<ListState>(list_state, [](ListState& s) {
     return Waiting{s.pending_row, s.reveal_jumps};
   });
   if (waiting.pending_row && n > 0 && has_view) {
     reveal_row(ui, source, *waiting.pending_row, viewport, waiting.reveal_jumps);
-    ui.memory<ListState>(list_state_id(list), [](ListState& s) {
+    ui.memory<ListState>(list_state, [](ListState& s) {
       s.pending_row.reset();
       s.reveal_jumps = false;
     });
@@ -136,7 +138,7 @@ OpenVirtualList VirtualList::begin() && {
   const Id rows = virtual_list::rows_id(list);
   // Last frame's runs, copied inline: a plan never has more than three.
   std::array<scroll::RowRange, 3> built{};
-  const std::size_t built_count = ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+  const std::size_t built_count = ui.memory<ListState>(list_state, [&](ListState& s) {
     const std::size_t n = std::min(s.built_ranges.size(), built.size());
     std::copy_n(s.built_ranges.begin(), n, built.begin());
     return n;
@@ -147,7 +149,7 @@ OpenVirtualList VirtualList::begin() && {
     return virtual_list::plan_list(offsets, source.measured(), offset, viewport, pinned);
   });
   std::vector<std::uint64_t> rows_built;
-  ui.memory<ListState>(list_state_id(list), [&](ListState& s) {
+  ui.memory<ListState>(list_state, [&](ListState& s) {
     s.built_ranges.clear();
     for (const scroll::PlannedRun& run : planned.plan.runs) s.built_ranges.push_back(run.rows);
     s.anchor = planned.anchor;
@@ -156,18 +158,25 @@ OpenVirtualList VirtualList::begin() && {
   planned.plan.built_rows_into(rows_built);
 
   const float gap = source.gap;
-  auto [column_response, column] = ui::NodeBuilder(open.content, rows)
-                                       .kind(style::WidgetKind::Column)
-                                       .style([&](style::Style s) {
-                                         s.gap = gap;
-                                         return s;
-                                       })
-                                       .begin();
+  ui::NodeBuilder column_node(open.content, rows);
+  column_node.kind_ = style::WidgetKind::Column;
+  column_node.style_.gap = gap;
+  auto [column_response, column] = std::move(column_node).begin();
   (void)column_response;
 
-  OpenVirtualList out{
-      planned.plan, std::move(rows_built),   std::move(open), column, source, list, 0, 0, viewport,
-      offset,       planned.unmeasured_above};
+  // The column is the rows node: its id is rows_id(list).
+  OpenVirtualList out{planned.plan,
+                      std::move(rows_built),
+                      std::move(open),
+                      column,
+                      source,
+                      list,
+                      virtual_list::RowIds(column.parent_id),
+                      0,
+                      0,
+                      viewport,
+                      offset,
+                      planned.unmeasured_above};
   return out;
 }
 

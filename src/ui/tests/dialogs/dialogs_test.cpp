@@ -2,6 +2,8 @@
 // path queues.
 #include "ui/dialogs/dialogs.h"
 
+#include <functional>
+#include <utility>
 #include <variant>
 
 #include "../../../tests/instances/game_builds.h"
@@ -10,6 +12,7 @@
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "tovu_ui/context.h"
+#include "tovu_ui/context_state.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/dialog_modal.h"
 #include "ui/theme.h"
@@ -152,6 +155,48 @@ TEST(DialogDispatch, ADialogClosedByItsButtonTakesTheFocusAgainWhenReopened) {
   h.frame();
   ASSERT_NE(open_as<dialogs::Rename>(h), nullptr);
   EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Second");
+}
+
+// Frames with no dialog leave the closed panels alone once they have been told they closed,
+// except for a dismissal still waiting, which the panel it names takes as it always did. Left
+// waiting through a frame built twice, it would close a dialog of that kind opened between the
+// passes as soon as it showed.
+TEST(DialogDispatch, IdleFramesKeepClosedPanelsClosedAndTakeWaitingDismissals) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Main", "2.2");
+  for (const bool dismissal_waits : {false, true}) {
+    open(h, Dialog::rename(instance(h, "Main")));
+    h.key(NamedKey::Escape);
+    h.frame();
+    ASSERT_FALSE(h.window().dialog) << dismissal_waits;
+    for (int i = 0; i < 4; ++i) h.frame();
+    if (!dismissal_waits) {
+      h.window().dialog = Dialog::rename(instance(h, "Main"));
+    } else {
+      bool closed = false;
+      const tovu_ui::Id panel =
+          dialogs::dialog_modal<dialogs::Rename>(tovu_ui::ui::Ui::root(h.context()), closed).id;
+      h.context().shared().lend_mut(
+          "test", [&](tovu_ui::ContextState& s) { s.overlays.dismissed.push_back(panel); });
+      const std::function<void(std::vector<Action>&)> probe = h.window().probe.queued;
+      bool opened = false;
+      h.window().probe.queued = [&](std::vector<Action>& queued) {
+        probe(queued);
+        if (!std::exchange(opened, true)) h.window().dialog = Dialog::rename(instance(h, "Main"));
+      };
+      h.frame_twice({});
+      h.window().probe.queued = probe;
+    }
+    h.frame();
+    h.frame();
+    h.type("Typed");
+    h.frame();
+    ASSERT_NE(open_as<dialogs::Rename>(h), nullptr) << dismissal_waits;
+    // The reopened panel took the focus: the typing went into its field.
+    EXPECT_EQ(open_as<dialogs::Rename>(h)->text, "Typed") << dismissal_waits;
+    h.key(NamedKey::Escape);
+    h.frame();
+  }
 }
 
 TEST(DialogDispatch, TitlesAreExact) {

@@ -119,6 +119,7 @@ class WindowHarness {
     }
   }
   void advance(std::chrono::milliseconds ms) { time_ += ms; }
+  tovu_ui::Context& context() { return ctx_; }
   const FrameRecord& last() const { return last_; }
 
   // What the screens queued in the last frame, all passes in order.

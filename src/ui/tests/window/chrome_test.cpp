@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <variant>
 
 #include "../../../tests/depot/depot_stand_in.h"
@@ -9,6 +11,7 @@
 #include "main_screen_fixture.h"
 #include "tovu_gfx/display/canvas.h"
 #include "tovu_gfx/display/paint.h"
+#include "tovu_ui/widget/attachment.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/virtual_list.h"
@@ -382,6 +385,29 @@ TEST(LogTab, LinesDrawnAsLabelsDrewThem) {
     EXPECT_EQ(our_texts, widget_texts) << "seen " << seen;
     EXPECT_GT(our_texts.size(), 10u);
     EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
+  }
+}
+
+// Remembered keys are the texts mixed afresh: for rows that meet again, texts that share a
+// length or a prefix, a scope that changes under the same row, and lines too long to keep.
+TEST(LogTab, RememberedLineKeysAreTheMixedTexts) {
+  std::mt19937_64 rng(20261215);
+  window::log_tab::LineKeys keys;
+  const std::string alphabet("ab\0\xc3\xbc ", 6);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 64; ++i) {
+    const std::size_t size =
+        rng() % 4 == 0 ? window::log_tab::LineKeys::kLongest + rng() % 3 : rng() % 12;
+    std::string t;
+    for (std::size_t j = 0; j < size; ++j) t += alphabet[rng() % alphabet.size()];
+    texts.push_back(std::move(t));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t row = rng() % 300;
+    const tovu_ui::Id scope{rng() % 3};
+    const std::string& text = texts[rng() % texts.size()];
+    ASSERT_EQ(keys.key(row, scope, text), tovu_ui::widget::key_mix(scope, text))
+        << "row " << row << " scope " << scope.value << " text size " << text.size();
   }
 }
 

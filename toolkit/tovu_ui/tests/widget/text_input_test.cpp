@@ -492,14 +492,22 @@ TEST(TextInput, IdsComeFromLabelNameOrPlaceholder) {
     const char* placeholder;
     const char* key;  // none: the call site itself
     const char* access_name;
+    const char* name_view;  // a name read in place, behind a copied one
   };
   const IdCase cases[] = {
-      {"Label", "Name", "Hint", "Label", "Name"},    {nullptr, "Name", "Hint", "Name", "Name"},
-      {nullptr, nullptr, "Hint", "Hint", "Hint"},    {"Label", nullptr, nullptr, "Label", "Label"},
-      {nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"Label", "Name", "Hint", "Label", "Name", nullptr},
+      {nullptr, "Name", "Hint", "Name", "Name", nullptr},
+      {nullptr, nullptr, "Hint", "Hint", "Hint", nullptr},
+      {"Label", nullptr, nullptr, "Label", "Label", nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {nullptr, nullptr, "Hint", "Viewed", "Viewed", "Viewed"},
+      {"Label", nullptr, "Hint", "Label", "Viewed", "Viewed"},
+      {nullptr, "Name", "Hint", "Name", "Name", "Viewed"},
   };
   for (const IdCase& c : cases) {
-    SCOPED_TRACE(c.key ? c.key : "call site");
+    SCOPED_TRACE(::testing::Message()
+                 << (c.key ? c.key : "call site") << " name " << (c.name ? c.name : "-") << " view "
+                 << (c.name_view ? c.name_view : "-"));
     ui::testing::Screen s;
     std::string text;
     Response r;
@@ -510,6 +518,7 @@ TEST(TextInput, IdsComeFromLabelNameOrPlaceholder) {
       t.attachment.call_site = site;
       if (c.label) t.label_ = c.label;
       if (c.name) t.name_ = c.name;
+      if (c.name_view) t.name_view_ = c.name_view;
       if (c.placeholder) t.placeholder_ = c.placeholder;
       r = t.show();
     });

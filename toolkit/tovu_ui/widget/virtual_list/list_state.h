@@ -30,12 +30,23 @@ struct ListState {
   bool reveal_jumps = false;  // the pending row was asked for before the list had a view
 };
 
+// The row nodes' ids under one rows column: the column's word is hashed once, then each row's.
+class RowIds {
+ public:
+  constexpr explicit RowIds(Id rows) { after_rows_.write_int(rows.value); }
+  constexpr Id of(std::uint64_t row) const {
+    tovu_core::IdHasher h = after_rows_;
+    h.write_int(row);
+    return Id{h.finish()};
+  }
+
+ private:
+  tovu_core::IdHasher after_rows_;
+};
+
 // The row node's id under the rows column: no end mark between or after the two words.
 constexpr Id row_id(Id rows, std::uint64_t row) {
-  tovu_core::IdHasher h;
-  h.write_int(rows.value);
-  h.write_int(row);
-  return Id{h.finish()};
+  return RowIds(rows).of(row);
 }
 
 inline Id list_state_id(Id list) {

@@ -47,8 +47,7 @@ ListPlan plan_list(const scroll::RowOffsets& rows, bool measured, float offset, 
 }  // namespace virtual_list
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index) {
-  // The column is the rows node: its id is rows_id(list), made once at begin.
-  return row_node(index, virtual_list::row_id(column.parent_id, index));
+  return row_node(index, row_ids.of(index));
 }
 
 ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
@@ -87,12 +86,9 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
 
 void OpenVirtualList::add_spacer(float height) {
   const Id id = Id::with(column.scope, "spacer", spacers);
-  ui::NodeBuilder(column, id)
-      .style([height](style::Style s) {
-        s.height = layout::Size::fixed(height);
-        return s;
-      })
-      .show();
+  ui::NodeBuilder b(column, id);
+  b.style_.height = layout::Size::fixed(height);
+  std::move(b).show();
   ++spacers;
 }
 

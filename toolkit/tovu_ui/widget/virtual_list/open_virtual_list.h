@@ -7,6 +7,7 @@
 #include "tovu_ui/scroll/row_plan.h"
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/scroll_area.h"
+#include "tovu_ui/widget/virtual_list/list_state.h"
 #include "tovu_ui/widget/virtual_list/row_source.h"
 
 namespace tovu_ui::widget {
@@ -33,6 +34,7 @@ class OpenVirtualList {
   ui::Ui column;
   virtual_list::RowSource source;
   Id list;
+  virtual_list::RowIds row_ids;  // under the column
   std::uint64_t opened = 0;
   std::uint64_t spacers = 0;
   float viewport_height = 0;
