@@ -150,6 +150,8 @@ struct ContextState {
     bool no_entrance = false;
   };
   std::vector<StillMotion> still_motion;
+  // How the node being committed is taken in, reused from node to node.
+  frame::Append append;
   // The frame's canvas, and a drawn list handed back whose storage the next frame records into.
   tovu_gfx::Canvas canvas{1};
   tovu_gfx::DisplayList spare_list;

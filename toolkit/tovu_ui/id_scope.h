@@ -70,6 +70,13 @@ class FlatTable {
   }
   V* find(const K& key) { return const_cast<V*>(std::as_const(*this).find(key)); }
   bool contains(const K& key) const { return find(key) != nullptr; }
+  // Starts fetching the line of the key's first slot, to be written: asked well before the key
+  // is looked up, the lookup finds it in cache. Always inlined: as a call it has no effect the
+  // optimiser sees, and is dropped.
+  __attribute__((always_inline)) void prefetch(const K& key) const {
+    if (slots_.empty()) return;
+    __builtin_prefetch(&slots_[home(key)], 1);
+  }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void reserve(std::size_t n) {
@@ -90,11 +97,15 @@ class FlatTable {
     std::uint32_t generation = 0;  // in use when equal to the table's
   };
 
+  // Where the key's probe starts; the table has slots.
+  std::size_t home(const K& key) const {
+    return static_cast<std::size_t>((Hash{}(key)*0x9e3779b97f4a7c15ULL) >> 32) &
+           (slots_.size() - 1);
+  }
   // The key's slot, or the free slot where it would go; the table is never full.
   Slot* probe(const K& key) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((Hash{}(key)*0x9e3779b97f4a7c15ULL) >> 32) & mask;
-    for (;; i = (i + 1) & mask) {
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.generation != generation_ || s.key == key) return &s;
     }

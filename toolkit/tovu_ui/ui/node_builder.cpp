@@ -1,7 +1,6 @@
 #include "tovu_ui/ui/node_builder.h"
 
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "tovu_ui/stop.h"
@@ -106,8 +105,14 @@ TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
   if (b.access_.name) b.name_view_.reset();
   node.access = tree.accesses.keep(b.access_);
-  node.variant = std::move(b.variant_);
-  node.kind = std::move(b.kind_);
+  // The node is new: no variant and the plain kind. Most nodes keep both, and a built-in kind
+  // is copied without the general variant assignment.
+  if (b.variant_) node.variant = std::move(b.variant_);
+  if (b.kind_.is_builtin()) {
+    node.kind = style::WidgetKind(b.kind_.builtin());
+  } else {
+    node.kind = std::move(b.kind_);
+  }
   node.parent = parent;
   node.id = b.id;
   node.scroll_offset = b.scroll_offset;
@@ -151,7 +156,12 @@ TOVU_UI_NODE_INLINE void start_motion(ContextState& s, const Ui& ui, frame::Node
                                                  s.animating};
     style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
   }
-  still = {node.id, s.memory.added_stamp(), no_motion, no_entrance};
+  // Field by field: a record built whole on the stack and copied in is read back before its
+  // narrow stores land, which stalls.
+  still.id = node.id;
+  still.stamp = s.memory.added_stamp();
+  still.no_motion = no_motion;
+  still.no_entrance = no_entrance;
 
   how.floating_owner = ui.floating_owner;
   how.check_position = node.senses.takes_pointer() || node.senses.focus;
@@ -267,10 +277,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
 
   // Given content beats text; the frame tree writes a viewed text into storage it keeps.
-  frame::Append how;
-  how.read = response.rect;
-  how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
-  how.name = name_view_;
+  std::optional<std::string_view> viewed;
   if (content_) {
     node.content = std::move(*content_);
   } else if (text_) {
@@ -278,8 +285,19 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   } else if (text_view_) {
     // Made in place: the node's content is still the empty one it was built with.
     node.content.emplace<frame::content::Text>().wrap = wrap;
-    how.text = text_view_;
+    viewed = text_view_;
   }
+  // Kept in the state and written field by field: a fresh record is cleared whole first, by a
+  // string store slow to start.
+  frame::Append& how = s.append;
+  how.floating_owner.reset();
+  how.read = response.rect;
+  how.shift = {};
+  how.tracks = grid_tracks ? &*grid_tracks : tracks_ref_;
+  how.text = viewed;
+  how.name = name_view_;
+  how.wants_record = false;
+  how.check_position = false;
 
   start_motion(s, ui, node, place, how);
   index = tree.finish_append(how);
@@ -299,15 +317,16 @@ Response NodeBuilder::show() && {
 std::pair<Response, Ui> NodeBuilder::begin() && {
   const Id node_id = id;
   NodeIndex index = 0;
-  Response response;
+  // Committing leaves the builder's Ui as it was: the children's Ui takes over its context. The
+  // answer goes straight into the pair (the braces commit before the Ui reads the index): one
+  // made first and assigned over is cleared whole and copied twice.
   if (!paint_ || !*paint_) {
-    response = std::move(*this).commit_in_place(index);
-  } else {
-    std::optional<PaintCallback> paint = std::move(paint_);
-    std::tie(response, index) = std::move(*this).commit(std::move(paint));
+    return {std::move(*this).commit_in_place(index),
+            Ui(std::move(ui.context), node_id, node_id, index, ui.floating_owner)};
   }
-  // Committing leaves the builder's Ui as it was: the children's Ui takes over its context.
-  return {response, Ui(std::move(ui.context), node_id, node_id, index, ui.floating_owner)};
+  std::optional<PaintCallback> paint = std::move(paint_);
+  auto [response, at] = std::move(*this).commit(std::move(paint));
+  return {response, Ui(std::move(ui.context), node_id, node_id, at, ui.floating_owner)};
 }
 
 NodeIndex push_moving(const Ui& ui, frame::Node&& node, std::optional<Rect> answered_rect,

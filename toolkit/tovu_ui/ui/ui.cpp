@@ -78,7 +78,11 @@ TOVU_UI_ID_INLINE Id child_id(Id scope, const std::source_location& loc) {
 TOVU_UI_ID_INLINE Id counted(const Ui& ui, Id id) {
   auto state = ui.context.shared().borrow_mut();
   if (!state->frame) return id;
-  return state->frame->count_implicit_id(ui.parent, id);
+  const Id counted = state->frame->count_implicit_id(ui.parent, id);
+  // The node is registered under this id when it is committed, a little later: its slot in the
+  // id table, which is too large to stay in the nearest cache, is fetched meanwhile.
+  state->frame->ids.nodes().prefetch(counted);
+  return counted;
 }
 
 }  // namespace

@@ -532,6 +532,91 @@ TEST(NodeBuilder, AccessRecordsArriveWhole) {
   }
 }
 
+// Every node tells the tree afresh how to take it in. Random nodes with and without kinds of
+// their own, variants, texts, tracks and names, changing from frame to frame and built in place
+// or through a paint callback, arrive with what each was given and nothing a node before it had.
+TEST(NodeBuilder, NodesArriveWithWhatTheyWereGivenAndNothingElse) {
+  struct Shape {
+    unsigned kind = 0;     // plain, a table cell, a custom kind
+    unsigned variant = 0;  // none, static text, owned
+    unsigned text = 0;     // none, owned, a view
+    unsigned tracks = 0;   // none, borrowed, owned
+    bool named = false;    // by a view
+    bool nest = false;
+  };
+  const layout::GridTracks tracks{{layout::Size::fixed(40), layout::Size::fraction(1)}, {}};
+  const style::WidgetKind custom = style::WidgetKind::custom(style::StyleName::owned("gauge"));
+  std::vector<std::string> texts, names;
+  for (std::size_t i = 0; i < 240; ++i) {
+    texts.push_back(std::string(1 + i % 37, static_cast<char>('a' + i % 26)));
+    names.push_back("name " + std::to_string(i));
+  }
+  std::mt19937 rng(34);
+  std::vector<Shape> shapes(texts.size());
+  auto build = [&](Ui& root, bool with_callback) {
+    std::vector<Ui> open{root};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const Shape& sh = shapes[i];
+      NodeBuilder b = node(open.back(), i + 1);
+      if (sh.kind == 1) b = std::move(b).kind(style::WidgetKind::TableCell);
+      if (sh.kind == 2) b = std::move(b).kind(custom);
+      if (sh.variant == 1) b = std::move(b).variant(style::Variant("odd"));
+      if (sh.variant == 2) b = std::move(b).variant(style::Variant::owned("mine"));
+      if (sh.text == 1) b.text_ = texts[i];
+      if (sh.text == 2) b = std::move(b).text(texts[i]);
+      if (sh.tracks == 1) b = std::move(b).tracks(tracks);
+      if (sh.tracks == 2) b.grid_tracks = tracks;
+      if (sh.named) b.name_view_ = names[i];
+      if (with_callback) b = std::move(b).paint([](UiCanvas&, Rect, const Response&) {});
+      if (sh.nest && open.size() < 5) {
+        open.push_back(std::move(b).begin().second);
+      } else {
+        std::move(b).show();
+        if (open.size() > 1 && i % 3 == 0) open.pop_back();
+      }
+    }
+  };
+  Screen plain, in_place;
+  for (int ms : {0, 16, 32, 48}) {
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    for (Shape& sh : shapes) sh = {pick(3), pick(3), pick(3), pick(3), pick(2) == 0, pick(4) == 0};
+    plain.frame(ms, [&](Ui& ui) { build(ui, true); });
+    in_place.frame(ms, [&](Ui& ui) { build(ui, false); });
+    for (Screen* screen : {&plain, &in_place}) {
+      for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& sh = shapes[i];
+        const frame::Node& n = screen->node(i + 1);
+        const style::WidgetKind kinds[] = {style::WidgetKind::Plain, style::WidgetKind::TableCell,
+                                           custom};
+        ASSERT_EQ(n.kind, kinds[sh.kind]) << ms << " " << i;
+        const char* variants[] = {"", "odd", "mine"};
+        ASSERT_EQ(n.variant.has_value(), sh.variant != 0) << ms << " " << i;
+        if (n.variant) {
+          EXPECT_EQ(n.variant->name.view(), variants[sh.variant]) << ms << " " << i;
+        }
+        ASSERT_EQ(n.grid_tracks != nullptr, sh.tracks != 0) << ms << " " << i;
+        if (n.grid_tracks) {
+          EXPECT_EQ(n.grid_tracks->columns, tracks.columns) << ms << " " << i;
+        }
+        if (sh.named) {
+          EXPECT_EQ(n.access->name, names[i]) << ms << " " << i;
+        } else {
+          EXPECT_FALSE(n.access->name) << ms << " " << i;
+        }
+        if (screen == &plain) {
+          EXPECT_TRUE(std::holds_alternative<frame::content::Drawing>(n.content)) << i;
+        } else if (sh.text == 0) {
+          EXPECT_TRUE(std::holds_alternative<frame::content::None>(n.content)) << ms << " " << i;
+        } else {
+          const auto* text = std::get_if<frame::content::Text>(&n.content);
+          ASSERT_TRUE(text) << ms << " " << i;
+          EXPECT_EQ(text->text, texts[i]) << ms << " " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(NodeBuilder, DrawingsAndSensingNodesRebuildWhenTheirRectangleChanges) {
   Screen s;
   s.layout->rects = {{1, Rect::from_xywh(0, 0, 30, 20)},
