@@ -64,6 +64,7 @@ void TextContext::draw_layout_in(tovu_gfx::Canvas& canvas, const layout::TextLay
 
 void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& layout,
                             const tovu_gfx::Paint* paint, Vec2 origin) {
+  ahead_.next();
   const raster::DeviceMapping& device = mappings_.of(canvas);
   const PreparedRuns::Key key{layout.data().id, mappings_.made_from(),
                               std::bit_cast<std::uint32_t>(origin.x),
@@ -71,6 +72,8 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
   const std::optional<std::span<const PreparedRuns::Item>> kept =
       prepared_.find(key, glyphs_.evictions());
   const bool record = !kept && prepared_.begin(key, glyphs_.evictions());
+  ahead_.note(
+      {&layout.data(), layout.runs().data(), prepared_.last_slot(), kept ? kept->data() : nullptr});
   std::size_t at = 0;  // the next run's header in `kept`
   raster::DecorationLines decorations;
   for (const layout::PositionedRun& run : layout.runs()) {
@@ -180,6 +183,7 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
   frame_ = 2;
   used_ = 0;
   recording_ = nullptr;
+  last_slot_ = nullptr;
   enabled_ = other.enabled_;
   return *this;
 }
@@ -196,12 +200,14 @@ std::size_t TextContext::PreparedRuns::home(const Key& key) const {
 
 std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::PreparedRuns::find(
     const Key& key, std::uint64_t evictions) {
+  last_slot_ = nullptr;
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(key);
   for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (!live(s) || !(s.key == key)) continue;
+    last_slot_ = &s;
     if (s.evictions != evictions) return std::nullopt;
     if (s.frame != frame_) {
       // Last made in the frame before: it stays through the next one too.
@@ -238,6 +244,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
   free->key = key;
   free->evictions = evictions;
   recording_ = free;
+  last_slot_ = free;
   recording_at_ = items_.size();
   return true;
 }

@@ -52,6 +52,7 @@ class TextContext {
   void end_frame() {
     layouts_.end_frame();
     prepared_.end_frame();
+    ahead_.end_frame();
   }
 
   collection::FontCollection& fonts() { return fonts_; }
@@ -93,6 +94,8 @@ class TextContext {
     // The items kept for the key while the glyph cache has evicted nothing since they were
     // made. Valid until the next call of begin or end_frame.
     std::optional<std::span<const Item>> find(const Key& key, std::uint64_t evictions);
+    // The slot the last find answered from or begin started, for fetching it early next frame.
+    const void* last_slot() const { return last_slot_; }
     // Starts keeping the items of a draw being made; false when there is no room.
     bool begin(const Key& key, std::uint64_t evictions);
     void push(const Item& item) { items_.push_back(item); }
@@ -126,10 +129,64 @@ class TextContext {
     // Items of live slots by the parity of their frame: the older half goes when a frame ends.
     std::array<std::size_t, 2> live_items_{};
     std::uint64_t frame_ = 2;
-    std::size_t used_ = 0;          // slots used in this frame
-    Slot* recording_ = nullptr;     // the slot of the draw begun
+    std::size_t used_ = 0;       // slots used in this frame
+    Slot* recording_ = nullptr;  // the slot of the draw begun
+    const void* last_slot_ = nullptr;
     std::size_t recording_at_ = 0;  // where its items start
     bool enabled_ = true;
+  };
+
+  // Where the draws of the last frame read, in the order they came: a frame draws its labels in
+  // the order the one before did, so the memory the next draws will read (a layout, its runs,
+  // their kept look-ups) is fetched while this one is drawn. Only ever a hint to the cache: an
+  // address may be stale, and a prefetch of it changes nothing.
+  class DrawAhead {
+   public:
+    struct Draw {
+      const void* layout = nullptr;
+      const void* runs = nullptr;
+      const void* slot = nullptr;
+      const void* items = nullptr;
+    };
+    // Fetches what the draw `kAhead` after this one read last frame.
+    void next() {
+      const std::size_t at = now_.size();
+      if (at + kAhead < before_.size()) {
+        const Draw& d = before_[at + kAhead];
+        fetch(d.layout, 2);
+        fetch(d.runs, 2);
+        fetch(d.slot, 2);
+        fetch(d.items, 1);
+      }
+    }
+    // Notes what this draw read; past the room set aside nothing more is noted, so that a frame
+    // drawing more than any before allocates nothing for it.
+    void note(const Draw& d) {
+      if (now_.capacity() == 0) now_.reserve(kRoom);
+      if (now_.size() < now_.capacity()) now_.push_back(d);
+    }
+    void end_frame() {
+      before_.swap(now_);
+      now_.clear();
+    }
+
+   private:
+    // GCC 12 drops __builtin_prefetch of an address read from a vector's element, so on x86-64
+    // the instruction is written out. The address is only ever a hint: it is never dereferenced.
+    static void fetch(const void* at, int lines) {
+      for (int i = 0; i < lines; ++i) {
+        const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(at) + 64u * unsigned(i);
+#if defined(__x86_64__)
+        asm volatile("prefetcht0 (%0)" : : "r"(line));
+#else
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+#endif
+      }
+    }
+    static constexpr std::size_t kAhead = 2;
+    static constexpr std::size_t kRoom = 4096;
+    std::vector<Draw> now_;
+    std::vector<Draw> before_;
   };
 
   TextContext(collection::FontCollection fonts, std::size_t glyph_budget, bool keep_prepared_runs);
@@ -153,6 +210,7 @@ class TextContext {
   layout::LayoutCache layouts_;
   raster::MappingMemo mappings_;
   PreparedRuns prepared_;
+  DrawAhead ahead_;
 };
 
 // The device size of text in 1/64 pixel, rounded half away from zero; 0 for negative or NaN.

@@ -437,7 +437,12 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
   const auto& nodes = frame.tree.nodes;
   const std::size_t n = nodes.size();
   const bool bounded = frame.rects.rects.size() == n;
-  out.assign(n, std::nullopt);
+  // Bounded, every entry is written below.
+  if (bounded) {
+    out.resize(n);
+  } else {
+    out.assign(n, std::nullopt);
+  }
   // Kept from frame to frame so that a warm frame allocates none.
   thread_local std::vector<InkLink> links;
   if (bounded) links.resize(n);
@@ -501,9 +506,8 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
       out[p] = unite_finite(*out[p], *child);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (links[i].keep) out[i].reset();
-  }
+  // A kept node's ink is none already: an exit motion of its own leaves its own ink unknown,
+  // and a kept child reset it above, after which nothing is united into it.
 }
 
 }  // namespace
@@ -624,8 +628,10 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
   if (s.transform) canvas_.push_transform(about_centre(*s.transform, r));
 
   const bool layered = s.opacity < 1 || s.isolate;
+  // A blur of no radius draws nothing, whatever the opacity: most nodes need no call.
+  const bool blurs = s.backdrop_blur != 0;
   if (layered) {
-    paint_backdrop_blur(canvas_, r, s);
+    if (blurs) paint_backdrop_blur(canvas_, r, s);
     canvas_.push_layer(s.isolate ? std::optional<std::uint64_t>(n.id.value) : std::nullopt,
                        s.opacity, BlendMode::SrcOver);
   }
@@ -633,20 +639,20 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
   // Most nodes draw no box of their own: the rounded boxes are made only for one that does.
   const bool boxed = !s.box_shadows.empty() || s.background || s.border.paint || s.clip;
   if (boxed) {
-    const RoundedRect box = RoundedRect::make(r, s.corner_radii);
+    const RoundedRect box = rounded_box(r, s.corner_radii);
     const auto& w = s.border.widths;
-    const RoundedRect padding_box = box.inset(w[0], w[1], w[2], w[3]);
+    const RoundedRect padding_box = inset_box(box, w[0], w[1], w[2], w[3]);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (!it->inset) canvas_.draw_shadow(box, *it);
     }
-    if (!layered) paint_backdrop_blur(canvas_, r, s);
+    if (!layered && blurs) paint_backdrop_blur(canvas_, r, s);
     if (s.background) canvas_.fill(*s.background, box);
     paint_border(canvas_, r, box, padding_box, s.border);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (it->inset) canvas_.draw_shadow(padding_box, *it);
     }
     if (s.clip) canvas_.push_clip(padding_box);
-  } else if (!layered) {
+  } else if (!layered && blurs) {
     paint_backdrop_blur(canvas_, r, s);
   }
 

@@ -79,6 +79,23 @@ inline Rect corner_bounds(const tovu_core::geom::Vec2 (&c)[4]) {
           {hi(hi(hi(c[0].x, c[1].x), c[2].x), c[3].x), hi(hi(hi(c[0].y, c[1].y), c[2].y), c[3].y)}};
 }
 
+// RoundedRect::make(r, radii) and box.inset(top, right, bottom, left), with square corners (most
+// boxes' own) answered here instead of in a call: nothing to fit, the box only moves in.
+inline bool square_corners(const std::array<float, 4>& radii) {
+  return !(radii[0] > 0) && !(radii[1] > 0) && !(radii[2] > 0) && !(radii[3] > 0);
+}
+inline RoundedRect rounded_box(const Rect& r, const std::array<float, 4>& radii) {
+  if (square_corners(radii)) return RoundedRect{r, {0, 0, 0, 0}};
+  return RoundedRect::make(r, radii);
+}
+inline RoundedRect inset_box(const RoundedRect& box, float top, float right, float bottom,
+                             float left) {
+  if (!square_corners(box.radii)) return box.inset(top, right, bottom, left);
+  const Rect& r = box.rect;
+  return RoundedRect{{{r.min.x + left, r.min.y + top}, {r.max.x - right, r.max.y - bottom}},
+                     {0, 0, 0, 0}};
+}
+
 // Where each node's subtree can leave ink, as FramePainter::cull_with takes it. Unknown (none)
 // for transforms, motions, drawings and editors, and always for a subtree with an exit motion,
 // whose drawing its ghost must keep.

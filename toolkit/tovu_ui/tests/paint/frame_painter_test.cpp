@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <variant>
@@ -594,6 +595,44 @@ TEST(FramePainter, CornerBoundsMatchThePlainFold) {
       for (Vec2& c : corners) c = {value(), value()};
     }
     ASSERT_EQ(bits(corner_bounds(corners)), bits(corner_bounds_plain(corners))) << k;
+  }
+}
+
+// The painter's boxes answer square corners inline; bit for bit they must be what make and inset
+// give, over boxes of every shape, insets of every sign and corners square, negative or NaN.
+TEST(FramePainter, SquareCornerBoxesMatchMakeAndInset) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, -3.0f, nan, inf, -inf, 1e-40f, 2.5f};
+  std::mt19937 rng(47);
+  auto value = [&](float span) {
+    if (rng() % 5 == 0) return specials[rng() % 8];
+    return static_cast<float>(rng() % 4000) / 4000 * span - span / 4;
+  };
+  auto same_bits = [](const RoundedRect& a, const RoundedRect& b) {
+    return std::memcmp(&a, &b, sizeof(RoundedRect)) == 0;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const float x = value(200), y = value(200);
+    const Rect r = rng() % 2 == 0 ? Rect{{x, y}, {x + value(120), y + value(90)}}
+                                  : Rect{{value(200), value(200)}, {value(200), value(200)}};
+    std::array<float, 4> radii{};
+    switch (rng() % 3) {
+      case 0:
+        break;  // square
+      case 1:
+        radii = {-value(4), -0.0f, rng() % 2 ? nan : 0.0f, -value(4)};  // none above 0
+        break;
+      default:
+        radii = {value(30), value(30), value(30), value(30)};
+        break;
+    }
+    ASSERT_TRUE(same_bits(rounded_box(r, radii), RoundedRect::make(r, radii))) << k;
+    // From a box as make leaves it, and from one built by hand with any radii.
+    const float t = value(10), right = value(10), b = value(10), l = value(10);
+    for (const RoundedRect& box : {RoundedRect::make(r, radii), RoundedRect{r, radii}}) {
+      ASSERT_TRUE(same_bits(inset_box(box, t, right, b, l), box.inset(t, right, b, l))) << k;
+    }
   }
 }
 
