@@ -741,12 +741,20 @@ __attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::
 
 }  // namespace
 
+struct Accumulator::BatchGrid {
+  __m256 w, h;  // width and height
+  __m256i wi;   // width
+  // Tiny grids: cell (i, y) at y * row_step + i * cell_step; step is cell_step.
+  __m256i row_step, cell_step;
+  std::size_t step;
+};
+
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
 template <bool Tiny>
 __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow, const BatchGrid& grid) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -755,9 +763,8 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
   // so they take add_line_body, which returns at once for them too.
   const __m256 skip = _mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ);
 
-  const __m256 w = _mm256_set1_ps(static_cast<float>(width_));
-  const __m256 h = _mm256_set1_ps(static_cast<float>(height_));
-  const __m256i wi = _mm256_set1_epi32(static_cast<int>(width_));
+  const __m256 w = grid.w, h = grid.h;
+  const __m256i wi = grid.wi;
   const __m256 down = _mm256_cmp_ps(p.y, q.y, _CMP_LT_OQ);
   const __m256 dir = _mm256_blendv_ps(_mm256_set1_ps(-1), _mm256_set1_ps(1), down);
   const __m256 swap = _mm256_cmp_ps(p.y, q.y, _CMP_GT_OQ);
@@ -870,10 +877,8 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     // Cell (i, y) at y * stride + i, or on a column grid at i * column height + y.
-    const bool columns = columns_;
-    const __m256i row_step = _mm256_set1_epi32(static_cast<int>(columns ? 1 : stride));
-    const __m256i cell_step = _mm256_set1_epi32(static_cast<int>(columns ? column_height_ : 1));
-    const std::size_t step = columns ? column_height_ : 1;
+    const __m256i row_step = grid.row_step, cell_step = grid.cell_step;
+    const std::size_t step = grid.step;
     const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at0),
                        _mm256_add_epi32(_mm256_mullo_epi32(y_begin, row_step),
@@ -884,13 +889,7 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), cell_bits(r0.i0, r0.touch_end));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), cell_bits(r1.i0, r1.touch_end));
     std::uint32_t* const masks = row_cells_.data();
-    for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
-      const auto k = static_cast<unsigned>(std::countr_zero(todo));
-      if ((fast_bits >> k & 1) == 0) {
-        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
-                      points[k + 1].y - oy);
-        continue;
-      }
+    auto fast_lane = [&](unsigned k) __attribute__((always_inline)) {
       const auto y = static_cast<std::size_t>(y0[k]);
       masks[y] |= static_cast<std::uint32_t>(bits0[k]);
       add_cells_one_by_one(cells + at0[k], step, c00[k], c10[k], c20[k]);
@@ -898,6 +897,23 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
         masks[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
         add_cells_one_by_one(cells + at1[k], step, c01[k], c11[k], c21[k]);
       }
+    };
+    const unsigned lanes = ~skip_bits & 0xff;
+    if ((lanes & ~fast_bits) == 0) {
+      // Mostly every line the batch holds is in the lanes: no test a lane for the others.
+      for (unsigned todo = lanes; todo != 0; todo &= todo - 1) {
+        fast_lane(static_cast<unsigned>(std::countr_zero(todo)));
+      }
+      return;
+    }
+    for (unsigned todo = lanes; todo != 0; todo &= todo - 1) {
+      const auto k = static_cast<unsigned>(std::countr_zero(todo));
+      if ((fast_bits >> k & 1) == 0) {
+        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+                      points[k + 1].y - oy);
+        continue;
+      }
+      fast_lane(k);
     }
     return;
   }
@@ -1120,6 +1136,13 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
     // One call site for each batch kind, inlined: the calls' entries and exits cost more than
     // a batch's lines on small glyphs.
+    BatchGrid grid;
+    grid.w = _mm256_set1_ps(static_cast<float>(width_));
+    grid.h = _mm256_set1_ps(static_cast<float>(height_));
+    grid.wi = _mm256_set1_epi32(static_cast<int>(width_));
+    grid.step = columns_ ? column_height_ : 1;
+    grid.row_step = _mm256_set1_epi32(static_cast<int>(columns_ ? 1 : stride_));
+    grid.cell_step = _mm256_set1_epi32(static_cast<int>(grid.step));
     tovu_core::geom::Vec2 tail[9];
     for (;; i += 8) {
       const tovu_core::geom::Vec2* p = points + i;
@@ -1127,15 +1150,26 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
       if (last) {
         // The last lines and the closing one, padded with copies of the first point: lines from
         // a point to itself, and a closing line when the ends meet, are level and add nothing.
-        std::size_t k = 0;
-        for (; i + k < n; ++k) tail[k] = points[i + k];
-        for (; k < 9; ++k) tail[k] = points[0];
+        // One to eight points are left: read under a mask, which reads nothing past them.
+        const __m256i left = _mm256_set1_epi32(static_cast<int>(2 * (n - i)));
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i m0 = _mm256_cmpgt_epi32(left, lane);
+        const __m256i m1 = _mm256_cmpgt_epi32(left, _mm256_add_epi32(lane, _mm256_set1_epi32(8)));
+        const auto* from = reinterpret_cast<const float*>(points + i);
+        const __m256 first =
+            _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(points)));
+        auto* to = reinterpret_cast<float*>(tail);
+        _mm256_storeu_ps(
+            to, _mm256_blendv_ps(first, _mm256_maskload_ps(from, m0), _mm256_castsi256_ps(m0)));
+        _mm256_storeu_ps(to + 8, _mm256_blendv_ps(first, _mm256_maskload_ps(from + 8, m1),
+                                                  _mm256_castsi256_ps(m1)));
+        tail[8] = points[0];
         p = tail;
       }
       if (tiny) {
-        add_eight_lines_avx2<true>(p, ox, oy, narrow);
+        add_eight_lines_avx2<true>(p, ox, oy, narrow, grid);
       } else {
-        add_eight_lines_avx2<false>(p, ox, oy, narrow);
+        add_eight_lines_avx2<false>(p, ox, oy, narrow, grid);
       }
       if (last) break;
     }
@@ -1161,9 +1195,10 @@ void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body<false>(x0, y0, x1, y1);
 }
 void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
+struct Accumulator::BatchGrid {};
 template <bool>
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
-                                       bool) {
+                                       bool, const BatchGrid&) {
   for (int k = 0; k < 8; ++k) {
     add_line_body<false>(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                          points[k + 1].y - oy);

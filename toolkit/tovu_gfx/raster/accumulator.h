@@ -153,8 +153,11 @@ class Accumulator {
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
   // `Tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
   // in row_cells_ for flush_row_cells.
+  // `grid`: the grid's sizes in lanes, worked out once a polyline.
+  struct BatchGrid;
   template <bool Tiny>
-  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
+                            const BatchGrid& grid);
   // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
   // and block bits, and clears them.
   void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
