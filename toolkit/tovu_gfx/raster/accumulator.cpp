@@ -71,7 +71,8 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   grid_cells_ = need;
   // Column grids' lines mark their cells per row, whether in batches or not.
   if (columns_ && row_cells_.size() < height_) row_cells_.resize(height_, 0);
-  if (cells_.size() < need) cells_.resize(need, 0.0f);
+  // Four cells of slack: the eight-row walk adds +0 to a fourth cell after a row's last one.
+  if (cells_.size() < need + 4) cells_.resize(need + 4, 0.0f);
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
@@ -535,6 +536,14 @@ __attribute__((target("avx2"))) inline __m256 min_of(__m256 a, __m256 b) {
 }
 __attribute__((target("avx2"))) inline __m256 max_of(__m256 a, __m256 b) {
   return _mm256_max_ps(b, a);
+}
+
+// The low and the high pairs of lanes of a and b, interleaved in each half.
+__attribute__((target("avx2"))) inline __m256 lo_pairs(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+}
+__attribute__((target("avx2"))) inline __m256 hi_pairs(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
 }
 
 struct PointLanes {
@@ -1042,21 +1051,27 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       break;
     }
     alignas(32) std::int32_t i0[8], te[8];
-    alignas(32) float c0[8], c1[8], c2[8], c3[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), r.i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(te), r.touch_end);
-    _mm256_store_ps(c0, r.c0);
-    _mm256_store_ps(c1, r.c1);
-    _mm256_store_ps(c2, r.c2);
-    if constexpr (Four) _mm256_store_ps(c3, r.c3);
+    // Each row's four cells side by side, rows k and k + 4 in one vector: one add a row. c3 is
+    // +0 on rows of three, and a cell plus +0 keeps its bits (a cell is never -0). A row of three
+    // ending on its row's last cell reaches the next row's first one, or the grid's slack.
+    const __m256 t0 = _mm256_unpacklo_ps(r.c0, r.c1), t1 = _mm256_unpackhi_ps(r.c0, r.c1);
+    const __m256 t2 = _mm256_unpacklo_ps(r.c2, r.c3), t3 = _mm256_unpackhi_ps(r.c2, r.c3);
+    const __m256 rows0 = lo_pairs(t0, t2), rows1 = hi_pairs(t0, t2);
+    const __m256 rows2 = lo_pairs(t1, t3), rows3 = hi_pairs(t1, t3);
+    float* const first_row = cells + y * stride;
+    auto add_four = [&](std::size_t k, __m128 four) __attribute__((always_inline)) {
+      float* cell = first_row + k * stride + static_cast<std::size_t>(i0[k]);
+      _mm_storeu_ps(cell, _mm_add_ps(_mm_loadu_ps(cell), four));
+    };
     if (words == 1) {
       // Rows of up to 64 blocks: the eight rows' bitmap words and spans, consecutive, in lanes.
       mark_eight_rows(touched + y, spans + y, r.i0, r.touch_end);
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::size_t row = y + k;
-      const auto first = static_cast<std::size_t>(i0[k]);
-      if (words != 1) {
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t row = y + k;
+        const auto first = static_cast<std::size_t>(i0[k]);
         const auto end = static_cast<std::size_t>(te[k]);
         const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
         std::uint64_t* bits = touched + row * words;
@@ -1065,12 +1080,15 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
         Span& sp = spans[row];
         sp = {std::min(sp.first, first), std::max(sp.second, end)};
       }
-      float* cell = cells + row * stride + first;
-      cell[0] += c0[k];
-      cell[1] += c1[k];
-      cell[2] += c2[k];
-      if constexpr (Four) cell[3] += c3[k];
     }
+    add_four(0, _mm256_castps256_ps128(rows0));
+    add_four(1, _mm256_castps256_ps128(rows1));
+    add_four(2, _mm256_castps256_ps128(rows2));
+    add_four(3, _mm256_castps256_ps128(rows3));
+    add_four(4, _mm256_extractf128_ps(rows0, 1));
+    add_four(5, _mm256_extractf128_ps(rows1, 1));
+    add_four(6, _mm256_extractf128_ps(rows2, 1));
+    add_four(7, _mm256_extractf128_ps(rows3, 1));
     std::memset(mixed + y, 1, 8);
     x = _mm_cvtss_f32(x8);
   }
