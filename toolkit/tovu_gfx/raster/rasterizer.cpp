@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/vector_route.h"
@@ -358,6 +359,35 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+// floor and ceil in lanes, then saturate_i32's clamp: the conversion gives INT32_MIN past
+// either end and for NaN, so the lanes at 2^31 and above take INT32_MAX and NaN lanes 0.
+__attribute__((target("avx2"))) PixelRect pixel_box_avx2(const Rect& b) {
+  const __m128 v = _mm_setr_ps(b.min.x, b.min.y, b.max.x, b.max.y);
+  const __m128 r = _mm_blend_ps(_mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                _mm_round_ps(v, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), 0b1100);
+  __m128i i = _mm_cvttps_epi32(r);
+  const __m128 big = _mm_cmpge_ps(r, _mm_set1_ps(2147483648.0f));
+  i = _mm_blendv_epi8(i, _mm_set1_epi32(std::numeric_limits<std::int32_t>::max()),
+                      _mm_castps_si128(big));
+  i = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(r, r)), i);
+  alignas(16) std::int32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), i);
+  return PixelRect{e[0], e[1], e[2], e[3]};
+}
+#endif
+
+}  // namespace
+
+PixelRect pixel_box(const Rect& b) {
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2) return pixel_box_avx2(b);
+#endif
+  return PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)};
+}
+
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                  const std::uint64_t* touched, bool zeroed) {
 #if defined(__x86_64__)
@@ -379,10 +409,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
                      t.apply({b.min.x, b.max.y})};
-  Rect tb = point_bounds(corners, 4);
-  PixelRect box =
-      PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x), ceil_i32(tb.max.y)}
-          .intersect(clip);
+  PixelRect box = pixel_box(point_bounds(corners, 4)).intersect(clip);
   if (box.is_empty()) return nothing();
 
   polylines_.clear();
@@ -390,10 +417,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const auto& pts = polylines_.points;
   if (pts.empty()) return nothing();
 
-  Rect fb = polyline_bounds(pts.data(), pts.size());
-  PixelRect target =
-      PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x), ceil_i32(fb.max.y)}
-          .intersect(clip);
+  PixelRect target = pixel_box(polyline_bounds(pts.data(), pts.size())).intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
     return nothing();
   }

@@ -35,6 +35,35 @@ Path square(float x0, float y0, float x1, float y1, bool clockwise = true) {
   return b.close().build();
 }
 
+// A path's pixel box, four roundings at once on the AVX2 route, against floor_i32 and ceil_i32
+// one by one: whole, half and tiny values either side of zero, signed zeros, values about the
+// ends of int32 and past them, infinities and NaN.
+TEST(Rasterizer, PixelBoxRoundsEachSideAsFloorAndCeil) {
+  const float specials[] = {
+      0.0f,          -0.0f,          0.5f,  -0.5f,      1.0f,        -1.0f,      1e-30f,
+      -1e-30f,       2.5f,           -2.5f, 8388607.5f, -8388607.5f, 2147483520, -2147483520,
+      2147483648.0f, -2147483648.0f, 3e9f,  -3e9f,      INF,         -INF,       NaN};
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<float> near(-40, 40);
+  auto pick = [&] { return rng() % 3 == 0 ? specials[rng() % std::size(specials)] : near(rng); };
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    for (int i = 0; i < 5000; ++i) {
+      const Rect r{{pick(), pick()}, {pick(), pick()}};
+      const PixelRect want{floor_i32(r.min.x), floor_i32(r.min.y), ceil_i32(r.max.x),
+                           ceil_i32(r.max.y)};
+      const PixelRect got = pixel_box(r);
+      ASSERT_EQ(got.x0, want.x0) << int(route) << " " << r.min.x;
+      ASSERT_EQ(got.y0, want.y0) << int(route) << " " << r.min.y;
+      ASSERT_EQ(got.x1, want.x1) << int(route) << " " << r.max.x;
+      ASSERT_EQ(got.y1, want.y1) << int(route) << " " << r.max.y;
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Rasterizer, WorkedCoverage) {
   Rasterizer r;
   const CoverageBuffer& c =
@@ -660,7 +689,10 @@ TEST(Rasterizer, RowsWithMoreWrittenBlocksDoNotRepeat) {
     b.move_to(notch, 10).line_to(notch, 20).line_to(notch + 10.5f, 20).line_to(notch + 10.5f, 10);
     b.close();
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
-        1, [&] { return b.build(); }, [] { return PixelRect{0, 0, 2000, 20}; }))
+        1, [&] { return b.build(); },
+        [] {
+          return PixelRect{0, 0, 2000, 20};
+        }))
         << notch;
   }
 }
@@ -677,20 +709,31 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         return random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
       };
     };
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(300, polygon(12, -20, 140), [&] {
-      return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
-                       70 + static_cast<int>(rng() % 60), 120};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        300, polygon(12, -20, 140),
+        [&] {
+          return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                           70 + static_cast<int>(rng() % 60), 120};
+        }))
+        << "route " << int(route);
     // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
     // next written block crosses words.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
-      return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_rows_equal_plain(40, polygon(6, -50, 2600),
+                                [&] {
+                                  return PixelRect{static_cast<int>(rng() % 30), 0,
+                                                   1100 + static_cast<int>(rng() % 1500), 60};
+                                }))
+        << "route " << int(route);
     // One width again and again (the clip's, which the polygons overrun), the height and the
     // spans changing: each fill writes over the last one's rows.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160), [&] {
-      return PixelRect{10, static_cast<int>(rng() % 40), 110, 50 + static_cast<int>(rng() % 90)};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160),
+                                                    [&] {
+                                                      return PixelRect{
+                                                          10, static_cast<int>(rng() % 40), 110,
+                                                          50 + static_cast<int>(rng() % 90)};
+                                                    }))
+        << "route " << int(route);
     // Repeated rows, narrow and wide.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         200, [&] { return random_upright_shape(rng, -10, 100); },
@@ -701,7 +744,9 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         << "route " << int(route);
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         30, [&] { return random_upright_shape(rng, -30, 1500); },
-        [&] { return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80}; }))
+        [&] {
+          return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80};
+        }))
         << "route " << int(route);
   }
   set_vector_route(chosen);
