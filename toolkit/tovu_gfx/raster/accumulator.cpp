@@ -70,7 +70,7 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   }
   grid_cells_ = need;
   // Column grids' lines mark their cells per row, whether in batches or not.
-  if (columns_ && row_cells_.size() < height_) row_cells_.resize(height_, 0);
+  if (columns_ && row_cells_.size() < column_height_) row_cells_.resize(column_height_, 0);
   // Four cells of slack: the eight-row walk adds +0 to a fourth cell after a row's last one.
   if (cells_.size() < need + 4) cells_.resize(need + 4, 0.0f);
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
@@ -178,6 +178,13 @@ bool Accumulator::same_blocks_avx2(std::size_t a, std::size_t b) const {
 #else
 #define TOVU_ACC_INLINE inline
 #endif
+
+TOVU_ACC_INLINE void Accumulator::touch_column(std::size_t row, std::size_t first,
+                                               std::size_t end) {
+  // Cells up to 32; the bits past them drop out of the 32-bit mask.
+  row_cells_[row] |=
+      static_cast<std::uint32_t>((std::uint64_t{1} << end) - (std::uint64_t{1} << first));
+}
 
 TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std::size_t end) {
   std::uint64_t* bits = touched_.data() + row * words_;
@@ -303,7 +310,11 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
     std::size_t i0 = to_index(flo);
     std::size_t i1 = to_index(std::ceil(hi));
 
-    touch(y, i0, std::max(i0 + 1, i1) + 1);
+    if constexpr (Columns) {
+      touch_column(y, i0, std::max(i0 + 1, i1) + 1);
+    } else {
+      touch(y, i0, std::max(i0 + 1, i1) + 1);
+    }
 
     // Cell i of the row: one float after another, or a column's height apart on a column grid.
     const std::size_t step = Columns ? column_height_ : 1;
@@ -366,15 +377,12 @@ TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std
   const float a0 = v.a0, a1 = v.a1;
   if (columns_) {
     // A column grid's rows of one column lie one after another: each cell adds its value
-    // alone, side by side. Only the spans are read there.
+    // alone, side by side. Only the rows' marks are read there.
     float* const c0 = cells_.data() + i0 * column_height_;
     float* const c1 = c0 + column_height_;
     for (std::size_t y = y_begin; y < y_end; ++y) c0[y] += a0;
     for (std::size_t y = y_begin; y < y_end; ++y) c1[y] += a1;
-    Span* const spans = spans_.data();
-    for (std::size_t y = y_begin; y < y_end; ++y) {
-      spans[y] = {std::min(spans[y].first, i0), std::max(spans[y].second, touch_end)};
-    }
+    for (std::size_t y = y_begin; y < y_end; ++y) touch_column(y, i0, touch_end);
     return;
   }
   // touch's blocks and span, the same every row, worked out once: the two cells lie in one

@@ -49,31 +49,22 @@ class Accumulator {
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Asks for tiny grids (width 31 at most) on AVX2 to be laid out a column at a time, each
   // column padded to whole groups of eight rows, for convert_column_groups; taken from the next
-  // reset on. Rows read through row() and the row comparisons do not hold on such a grid.
+  // reset on. Rows read through row(), their spans and the row comparisons do not hold on such
+  // a grid.
   void use_columns(bool columns) { want_columns_ = columns; }
   bool columns() const { return columns_; }
   // Columns a column grid holds, whole groups of eight, and its column height: cell c of rows
   // 8 g .. 8 g + 7 lies at c * column_height() + 8 g, eight floats in a row.
   std::size_t column_count() const { return column_count_; }
   std::size_t column_height() const { return column_height_; }
-  // Row r's span on a column grid, with the cells its batches marked, which it then clears: a
-  // column grid's batches leave their marks to its conversion rather than flush them.
-  Span take_column_span(std::size_t r) {
-    Span s = spans_[r];
-    if (r < row_cells_.size()) {
-      const std::uint32_t m = row_cells_[r];
-      row_cells_[r] = 0;
-      if (m != 0) {
-        s = {std::min(s.first, static_cast<std::size_t>(std::countr_zero(m))),
-             std::max(s.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
-      }
-    }
-    return s.first < s.second ? s : Span{0, 0};
-  }
-  // A column grid's cells for its conversion, which zeroes each as it reads it, then clears the
-  // block bits.
+  // A column grid's rows mark their written cells in their cell masks alone, not in spans: bit
+  // i for cell i. Cell 32 (of a row starting on the right edge of a grid 31 wide) is left out:
+  // coverage spans end at the width. Rows 8 g .. 8 g + 7's masks, for the conversion, which
+  // clears them (the masks run to whole groups of eight).
+  std::uint32_t* column_masks(std::size_t g) { return row_cells_.data() + 8 * g; }
+  // A column grid's cells for its conversion, which zeroes each as it reads it. (A column grid
+  // marks no blocks.)
   float* column_cells_mut() { return cells_.data(); }
-  void clear_column_bits() { std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0); }
   // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
   // later line reaches their rows (they are written first then, so every cell adds its values
   // in the same order). The rows read wrong until settle. Grids 31 cells wide or less, whose
@@ -163,6 +154,9 @@ class Accumulator {
   void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
+  // touch on a column grid: the row's cell mask. No block bits or mixed rows: a column grid's
+  // conversion reads neither.
+  void touch_column(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
   bool same_blocks_avx2(std::size_t a, std::size_t b) const;

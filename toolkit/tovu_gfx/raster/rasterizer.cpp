@@ -287,6 +287,32 @@ __attribute__((target("avx2"), always_inline)) inline __m256i group_bytes(__m256
   return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
 }
 
+// A row of w bytes (at most 31) from a 32-byte row: one 32-byte store when `room` (it runs into
+// the next rows, written after it, short of the buffer's end), else two overlapping stores of
+// the widest size within w.
+inline void put_row(std::uint8_t* row, const std::uint8_t* from, std::size_t w, bool room) {
+  if (room) {
+    std::memcpy(row, from, 32);
+  } else if (w >= 16) {
+    std::memcpy(row, from, 16);
+    std::memcpy(row + w - 16, from + w - 16, 16);
+  } else if (w >= 8) {
+    std::memcpy(row, from, 8);
+    std::memcpy(row + w - 8, from + w - 8, 8);
+  } else if (w >= 4) {
+    std::memcpy(row, from, 4);
+    std::memcpy(row + w - 4, from + w - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < w; ++i) row[i] = from[i];
+  }
+}
+
+// The exponent fields of powers of two (2^31 too, converted as -2^31), biased by 127.
+__attribute__((target("avx2"))) inline __m256i cell_of(__m256i power) {
+  return _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(power)), 23),
+                          _mm256_set1_epi32(0xff));
+}
+
 // A column grid's rows eight at a time: lane k of a column group sums row 8 g + k from cell 0
 // on, one cell after another as convert_row does from the span's first (the cells before it
 // are +0 and leave the sum +0), and the bytes of eight columns are turned into eight rows'.
@@ -334,25 +360,38 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
     }
     // Columns past the bytes: cleared only.
     for (std::size_t c = 8 * blocks; c < columns; ++c) _mm256_storeu_ps(group + c * ch, zero);
+    // The eight rows' spans from their cell masks: the lowest and highest bits set, each a
+    // power of two, are exact floats whose exponents are their cells.
+    std::uint32_t* const marks = acc.column_masks(g);
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(marks), _mm256_setzero_si256());
+    const __m256i low = _mm256_and_si256(m, _mm256_sub_epi32(_mm256_setzero_si256(), m));
+    __m256i smear = _mm256_or_si256(m, _mm256_srli_epi32(m, 1));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 2));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 4));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 8));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 16));
+    const __m256i high = _mm256_xor_si256(smear, _mm256_srli_epi32(smear, 1));
+    alignas(32) std::int32_t firsts[8], ends[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(firsts),
+                       _mm256_sub_epi32(cell_of(low), _mm256_set1_epi32(127)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ends),
+                       _mm256_sub_epi32(cell_of(high), _mm256_set1_epi32(126)));
+    const auto marked = ~static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(m, _mm256_setzero_si256()))));
     for (std::size_t k = 0; k < 8 && 8 * g + k < h; ++k) {
       const std::size_t r = 8 * g + k;
-      std::uint8_t* row = out + r * w;
-      // A whole 32-byte store runs into the next rows, written after it, short of the end.
-      if (r * w + 32 <= h * w) {
-        std::memcpy(row, rows[k], 32);
-      } else {
-        std::memcpy(row, rows[k], w);
-      }
-      const Span s = acc.take_column_span(r);
-      const std::size_t e = std::min(w, s.second);
-      if (e <= s.first) {
+      put_row(out + r * w, rows[k], w, r * w + 32 <= h * w);
+      const auto first = static_cast<std::size_t>(firsts[k]);
+      const auto end = static_cast<std::size_t>(ends[k]);
+      const std::size_t e = std::min(w, end);
+      if ((marked >> k & 1) == 0 || e <= first) {
         coverage.set_span(r, {0, 0});
       } else {
-        coverage.set_span(r, {s.first, s.second < w && rows[k][w - 1] != 0 ? w : e});
+        coverage.set_span(r, {first, end < w && rows[k][w - 1] != 0 ? w : e});
       }
     }
   }
-  acc.clear_column_bits();
   acc.mark_cleared();
 }
 #endif

@@ -904,6 +904,36 @@ TEST(Rasterizer, ColumnGridStemsEqualPlainRows) {
   set_vector_route(chosen);
 }
 
+// A tiny target's rows marked past their 32nd cell: lines into the right edge of a 31-wide
+// grid whose walk reaches the edge a row early (rounding), so that a last row of theirs starts
+// on it and marks cell 32. Their rows keep spans of their own, against the plain routes.
+TEST(Rasterizer, ColumnGridRowsMarkedPastTheMaskEqualPlainRows) {
+  const Vec2 starts_and_ends[][2] = {{{30.9999065f, 0.518597662f}, {31, 11.2131252f}},
+                                     {{30.9996147f, 0.00936195906f}, {31, 17.0147934f}},
+                                     {{30.9594612f, 0.356526077f}, {31, 10.0013227f}},
+                                     {{30.9997749f, 0.855289221f}, {31, 16.4673004f}}};
+  std::vector<Path> paths;
+  for (const auto& line : starts_and_ends) {
+    // Down the line and back by the left side, and the same the other way round.
+    for (bool down : {true, false}) {
+      PathBuilder b;
+      b.move_to(0.5f, 19.5f);
+      if (down) {
+        b.line_to(line[0].x, line[0].y).line_to(line[1].x, line[1].y);
+      } else {
+        b.line_to(line[1].x, line[1].y).line_to(line[0].x, line[0].y);
+      }
+      paths.push_back(b.close().build());
+    }
+  }
+  std::size_t next = 0;
+  ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+      static_cast<int>(paths.size()), [&] { return paths[next++]; },
+      [] {
+        return PixelRect{0, 0, 31, 20};
+      }));
+}
+
 // Vertical sides and short steps over the same rows, in paths and straight into the grid:
 // steps before, between and after the sides, on their columns or apart, sides sharing rows
 // and columns, each in a polyline of its own or in one with the steps (the eight-line
