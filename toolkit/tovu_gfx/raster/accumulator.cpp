@@ -76,8 +76,14 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
-  spans_.assign(height_, Span{SIZE_MAX, 0});
-  mixed_.assign(height_, 0);
+  if (columns_) {
+    // A column grid reads no spans or mixed rows: they are only kept as large as the grid.
+    if (spans_.size() < height_) spans_.resize(height_, Span{SIZE_MAX, 0});
+    if (mixed_.size() < height_) mixed_.resize(height_, 0);
+  } else {
+    spans_.assign(height_, Span{SIZE_MAX, 0});
+    mixed_.assign(height_, 0);
+  }
   pending_.clear();
   // Room for a few shapes' vertical sides from the first use on, so that a later fill keeping
   // more aside than the first allocates nothing.
