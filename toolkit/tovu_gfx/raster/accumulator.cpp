@@ -221,6 +221,20 @@ void Accumulator::add_polyline(const tovu_core::geom::Vec2* points, std::size_t 
   add_polyline_body(points, n, ox, oy);
 }
 
+void Accumulator::add_polylines(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                                std::size_t count, float ox, float oy) {
+#if defined(__x86_64__)
+  if (avx2_) {
+    add_polylines_avx2(points, ranges, count, ox, oy);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].end <= ranges[k].start) continue;
+    add_polyline_body(points + ranges[k].start, ranges[k].end - ranges[k].start, ox, oy);
+  }
+}
+
 template <bool Columns>
 TOVU_ACC_INLINE void Accumulator::add_line_body(float x0, float y0, float x1, float y1) {
   if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
@@ -1157,8 +1171,13 @@ __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
 
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
-  if (n == 0) return;
-  std::size_t i = 0;
+  const SubpathRange all{0, n, true};
+  add_polylines_avx2(points, &all, 1, ox, oy);
+}
+
+__attribute__((target("avx2"))) void Accumulator::add_polylines_avx2(
+    const tovu_core::geom::Vec2* all_points, const SubpathRange* ranges, std::size_t count,
+    float ox, float oy) {
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     const bool narrow = stride_ <= 32 * BLOCK && stride_ * height_ < (std::size_t{1} << 31);
@@ -1167,7 +1186,7 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
     // One call site for each batch kind, inlined: the calls' entries and exits cost more than
-    // a batch's lines on small glyphs.
+    // a batch's lines on small glyphs. The grid's lanes are worked out once for every range.
     BatchGrid grid;
     grid.w = _mm256_set1_ps(static_cast<float>(width_));
     grid.h = _mm256_set1_ps(static_cast<float>(height_));
@@ -1176,45 +1195,47 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     grid.row_step = _mm256_set1_epi32(static_cast<int>(columns_ ? 1 : stride_));
     grid.cell_step = _mm256_set1_epi32(static_cast<int>(grid.step));
     tovu_core::geom::Vec2 tail[9];
-    for (;; i += 8) {
-      const tovu_core::geom::Vec2* p = points + i;
-      const bool last = i + 9 > n;
-      if (last) {
-        // The last lines and the closing one, padded with copies of the first point: lines from
-        // a point to itself, and a closing line when the ends meet, are level and add nothing.
-        // One to eight points are left: read under a mask, which reads nothing past them.
-        const __m256i left = _mm256_set1_epi32(static_cast<int>(2 * (n - i)));
-        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i m0 = _mm256_cmpgt_epi32(left, lane);
-        const __m256i m1 = _mm256_cmpgt_epi32(left, _mm256_add_epi32(lane, _mm256_set1_epi32(8)));
-        const auto* from = reinterpret_cast<const float*>(points + i);
-        const __m256 first =
-            _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(points)));
-        auto* to = reinterpret_cast<float*>(tail);
-        _mm256_storeu_ps(
-            to, _mm256_blendv_ps(first, _mm256_maskload_ps(from, m0), _mm256_castsi256_ps(m0)));
-        _mm256_storeu_ps(to + 8, _mm256_blendv_ps(first, _mm256_maskload_ps(from + 8, m1),
-                                                  _mm256_castsi256_ps(m1)));
-        tail[8] = points[0];
-        p = tail;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (ranges[r].end <= ranges[r].start) continue;
+      const tovu_core::geom::Vec2* const points = all_points + ranges[r].start;
+      const std::size_t n = ranges[r].end - ranges[r].start;
+      for (std::size_t i = 0;; i += 8) {
+        const tovu_core::geom::Vec2* p = points + i;
+        const bool last = i + 9 > n;
+        if (last) {
+          // The last lines and the closing one, padded with copies of the first point: lines
+          // from a point to itself, and a closing line when the ends meet, are level and add
+          // nothing. One to eight points are left: read under a mask, which reads nothing past
+          // them.
+          const __m256i left = _mm256_set1_epi32(static_cast<int>(2 * (n - i)));
+          const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+          const __m256i m0 = _mm256_cmpgt_epi32(left, lane);
+          const __m256i m1 = _mm256_cmpgt_epi32(left, _mm256_add_epi32(lane, _mm256_set1_epi32(8)));
+          const auto* from = reinterpret_cast<const float*>(points + i);
+          const __m256 first =
+              _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(points)));
+          auto* to = reinterpret_cast<float*>(tail);
+          _mm256_storeu_ps(
+              to, _mm256_blendv_ps(first, _mm256_maskload_ps(from, m0), _mm256_castsi256_ps(m0)));
+          _mm256_storeu_ps(to + 8, _mm256_blendv_ps(first, _mm256_maskload_ps(from + 8, m1),
+                                                    _mm256_castsi256_ps(m1)));
+          tail[8] = points[0];
+          p = tail;
+        }
+        if (tiny) {
+          add_eight_lines_avx2<true>(p, ox, oy, narrow, grid);
+        } else {
+          add_eight_lines_avx2<false>(p, ox, oy, narrow, grid);
+        }
+        if (last) break;
       }
-      if (tiny) {
-        add_eight_lines_avx2<true>(p, ox, oy, narrow, grid);
-      } else {
-        add_eight_lines_avx2<false>(p, ox, oy, narrow, grid);
-      }
-      if (last) break;
+      if (tiny && !columns_) flush_row_cells(points, n, oy);
     }
-    if (tiny && !columns_) flush_row_cells(points, n, oy);
     return;
   }
-  for (; i + 1 < n; ++i) {
-    add_line_body<false>(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox,
-                         points[i + 1].y - oy);
-  }
-  const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
-  if (first.x != last.x || first.y != last.y) {
-    add_line_body<false>(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (ranges[r].end <= ranges[r].start) continue;
+    add_polyline_body(all_points + ranges[r].start, ranges[r].end - ranges[r].start, ox, oy);
   }
 }
 #else
@@ -1239,6 +1260,14 @@ void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, floa
 void Accumulator::add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
                                     float oy) {
   add_polyline_body(points, n, ox, oy);
+}
+void Accumulator::add_polylines_avx2(const tovu_core::geom::Vec2* points,
+                                     const SubpathRange* ranges, std::size_t count, float ox,
+                                     float oy) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].end <= ranges[k].start) continue;
+    add_polyline_body(points + ranges[k].start, ranges[k].end - ranges[k].start, ox, oy);
+  }
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovu_core/geom/vec2.h"
+#include "tovu_gfx/path/flatten.h"
 
 namespace tovu_gfx::raster {
 
@@ -25,6 +26,9 @@ class Accumulator {
   // The lines between n consecutive points, each minus (ox, oy), and the closing line back to
   // the first when the last differs: add_line for each, in one call per subpath.
   void add_polyline(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
+  // add_polyline for each range of points in turn (empty ones add nothing), in one call.
+  void add_polylines(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                     std::size_t count, float ox, float oy);
 
   // Cells are grouped in blocks of BLOCK; a row's bitmap marks the blocks written since the
   // last reset. Blocks not marked are all zero, so readers and the clearing skip them.
@@ -135,6 +139,8 @@ class Accumulator {
   void add_line_avx2(float x0, float y0, float x1, float y1);
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
+  void add_polylines_avx2(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                          std::size_t count, float ox, float oy);
   template <bool Columns>
   [[gnu::always_inline]] inline void add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines

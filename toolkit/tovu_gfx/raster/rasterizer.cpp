@@ -473,10 +473,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const float ox = static_cast<float>(target.x0);
   const float oy = static_cast<float>(target.y0);
   // Every subpath is filled as closed.
-  for (const SubpathRange& sp : polylines_.subpaths) {
-    if (sp.end <= sp.start) continue;
-    accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
-  }
+  accumulator_.add_polylines(pts.data(), polylines_.subpaths.data(), polylines_.subpaths.size(), ox,
+                             oy);
 
   accumulator_.settle(plain_rows_);
 
