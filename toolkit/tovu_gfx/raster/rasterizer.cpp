@@ -358,8 +358,10 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
                          _mm_unpackhi_epi64(parts[p], parts[p]));
       }
     }
-    // Columns past the bytes: cleared only.
-    for (std::size_t c = 8 * blocks; c < columns; ++c) _mm256_storeu_ps(group + c * ch, zero);
+    // Columns past the bytes and within a row's cells: cleared only. Lines write no cell past
+    // them, so the padding columns stay 0.
+    const std::size_t written = std::min(columns, w + 2);
+    for (std::size_t c = 8 * blocks; c < written; ++c) _mm256_storeu_ps(group + c * ch, zero);
     // The eight rows' spans from their cell masks: the lowest and highest bits set, each a
     // power of two, are exact floats whose exponents are their cells.
     std::uint32_t* const marks = acc.column_masks(g);
@@ -448,7 +450,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
                      t.apply({b.min.x, b.max.y})};
-  PixelRect box = pixel_box(point_bounds(corners, 4)).intersect(clip);
+  // polyline_bounds differs from point_bounds only in the sign of a zero, which rounds alike.
+  PixelRect box = pixel_box(polyline_bounds(corners, 4)).intersect(clip);
   if (box.is_empty()) return nothing();
 
   polylines_.clear();
