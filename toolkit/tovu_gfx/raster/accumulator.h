@@ -110,12 +110,20 @@ class Accumulator {
     for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
         const std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-        std::memset(cells + b * BLOCK, 0, BLOCK * sizeof(float));
+        clear_block(cells + b * BLOCK);
       }
       bits[w] = 0;
     }
   }
   void mark_cleared() { cleared_ = true; }
+  // Zeroes a block of cells in two 32-byte stores (four 16-byte ones outside AVX code), which
+  // the library's 64-byte fill does in four 16-byte ones either way.
+  static void clear_block(float* p) {
+    using Zeros = float __attribute__((vector_size(32)));
+    const Zeros z{};
+    std::memcpy(p, &z, sizeof z);
+    std::memcpy(p + 8, &z, sizeof z);
+  }
   // Asks the cache for the row's written blocks, for reading soon.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
