@@ -65,6 +65,14 @@ inline bool all_zero(const float* p) {
   return any == 0;
 }
 
+// Whether a cell is +0, from its bits: one compare, where a float compare also tests for NaN.
+// A -0 cell counts as written; adding it leaves the sum and the byte as they are either way.
+inline bool zero_cell(const float* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v == 0;
+}
+
 #if defined(__x86_64__)
 // Four running sums from `sum` on, added one after another, and their bytes as
 // nonzero_coverage_byte gives them, worked out side by side; `last` takes the fourth byte.
@@ -106,7 +114,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
   std::uint8_t byte = 0;
   std::size_t c = span.first;
   while (c < e) {
-    if (cells[c] != 0) {
+    if (!zero_cell(cells + c)) {
       // The run of non-zero cells with the sum and the byte in locals: the outer ones live
       // across the fills' calls, and the compiler stored them at every cell.
       float sum = a;
@@ -142,7 +150,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
         } else {
           add(c++);
         }
-      } while (c < e && cells[c] != 0);
+      } while (c < e && !zero_cell(cells + c));
       a = sum;
       byte = last;
       continue;
@@ -163,13 +171,13 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
         }
         std::size_t stop = std::min((block + 1) * BLOCK, e);
         while (run + 4 <= stop && all_zero<4>(cells + run)) run += 4;
-        while (run < stop && cells[run] == 0) ++run;
+        while (run < stop && zero_cell(cells + run)) ++run;
         if (run < stop) break;
       }
     } else {
       while (run + 16 <= e && all_zero<16>(cells + run)) run += 16;
       while (run + 4 <= e && all_zero<4>(cells + run)) run += 4;
-      while (run < e && cells[run] == 0) ++run;
+      while (run < e && zero_cell(cells + run)) ++run;
     }
     run = std::min(run, e);
     if (byte != 0 || !zeroed) std::memset(out.data() + c, byte, run - c);

@@ -242,7 +242,8 @@ TEST(Rasterizer, RowConversionEqualsPlainRows) {
   const float extremes[] = {1e30f, -1e30f, 3e38f, -3e38f, 1e-30f, 1e-45f, 16777217.0f, 0.5f / 255};
   auto cell = [&]() -> float {
     const unsigned kind = rng() % 10;
-    if (kind < 5) return 0.0f;
+    // Now and then a -0, which the fast route takes for a written cell.
+    if (kind < 5) return rng() % 6 == 0 ? -0.0f : 0.0f;
     if (kind < 8) return std::uniform_real_distribution<float>(-2, 2)(rng);
     if (kind < 9) return extremes[rng() % std::size(extremes)];
     return (rng() % 2 ? 1 : -1) * std::ldexp(1.0f, static_cast<int>(rng() % 8));
