@@ -41,8 +41,8 @@ class CoverageBuffer {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_), zeroed);
     clear_stale(r);
   }
-  // reset for builders that write every byte of every row (and set each row's span): nothing
-  // of the last use need be cleared.
+  // reset for builders that write every byte of every row and set each row's span with
+  // set_span: nothing of the last use need be cleared, and the spans are left to the writer.
   void reset_for_whole_rows(const PixelRect& rect);
   // write_row_over in two steps, for writers that cannot take a callable (one built for
   // another instruction set): the row's bytes and whether they are all 0, then its span.
