@@ -436,51 +436,54 @@ void Accumulator::add_vertical_column_piece(float px, float py, float qx, float 
   const std::size_t y_begin = to_index(std::floor(py));
   const std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
   if (y_begin >= y_end) return;
+  // The walk's x, worked out once: the slope is +0 and each row's dy positive, so the first row
+  // goes from px to px + 0 (px but for a -0) and every later row stays there. Each row's cells
+  // and their split follow from its two ends, the same every row after the first.
   const float slope = (qx - px) / (qy - py);
+  const float fy0 = static_cast<float>(y_begin);
+  const float x1 = std::clamp(px + slope * (std::min(fy0 + 1, qy) - std::max(fy0, py)), 0.0f, W);
+  struct Columns {
+    std::size_t i0, end;
+    float m;
+  };
+  auto columns_of = [](float x, float xn) {
+    const float lo = std::min(x, xn), hi = std::max(x, xn);
+    const float flo = std::floor(lo);
+    const std::size_t i0 = to_index(flo), i1 = to_index(std::ceil(hi));
+    return Columns{i0, std::max(i0 + 1, i1) + 1, (x + xn) * 0.5f - flo};
+  };
+  const Columns first = columns_of(px, x1), rest = columns_of(x1, x1);
   const std::size_t step = column_height_;
   float* const cells = cells_.data();
   std::uint32_t* const masks = row_cells_.data();
-  auto mark = [masks](std::size_t y, std::size_t i0, std::size_t end) {
-    masks[y] |= static_cast<std::uint32_t>((std::uint64_t{1} << end) - (std::uint64_t{1} << i0));
+  auto bits_of = [](const Columns& c) {
+    return static_cast<std::uint32_t>((std::uint64_t{1} << c.end) - (std::uint64_t{1} << c.i0));
   };
-  float x = px;
-  for (std::size_t y = y_begin; y < y_end; ++y) {
+  // A row as the walk adds it: d = dy * dir, its cells d * (1 - m) and d * m.
+  auto add_row = [&](std::size_t y, const Columns& c) {
     const float fy = static_cast<float>(y);
     const float dy = std::min(fy + 1, qy) - std::max(fy, py);
-    const float xn = std::clamp(x + slope * dy, 0.0f, W);
     const float d = dy * dir;
-    const float lo = std::min(x, xn);
-    const float hi = std::max(x, xn);
-    const float flo = std::floor(lo);
-    const std::size_t i0 = to_index(flo);
-    const std::size_t i1 = to_index(std::ceil(hi));
-    mark(y, i0, std::max(i0 + 1, i1) + 1);
-    // x and xn differ at most in a zero's sign: one cell column.
-    const float m = (x + xn) * 0.5f - flo;
-    float* cell = cells + i0 * step + y;
-    cell[0] += d * (1 - m);
-    cell[step] += d * m;
-    x = xn;
-    if (y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
-      // add_vertical_rows' whole rows.
-      const float flo_x = std::floor(x);
-      const std::size_t c0 = to_index(flo_x);
-      const std::size_t c1 = to_index(std::ceil(x));
-      const float mx = (x + x) * 0.5f - flo_x;
-      const float a0 = dir * (1 - mx), a1 = dir * mx;
-      const std::size_t touch_end = std::max(c0 + 1, c1) + 1;
-      float* const col0 = cells + c0 * step;
-      float* const col1 = col0 + step;
-      const auto bits =
-          static_cast<std::uint32_t>((std::uint64_t{1} << touch_end) - (std::uint64_t{1} << c0));
-      for (std::size_t r = y + 1; r < y_end - 1; ++r) {
-        col0[r] += a0;
-        col1[r] += a1;
-        masks[r] |= bits;
-      }
-      y = y_end - 2;
+    masks[y] |= bits_of(c);
+    float* cell = cells + c.i0 * step + y;
+    cell[0] += d * (1 - c.m);
+    cell[step] += d * c.m;
+  };
+  add_row(y_begin, first);
+  if (y_begin + 1 == y_end) return;
+  if (y_begin + 2 < y_end) {
+    // add_vertical_rows' whole rows: dy is 1, so d is dir.
+    const float a0 = dir * (1 - rest.m), a1 = dir * rest.m;
+    float* const col0 = cells + rest.i0 * step;
+    float* const col1 = col0 + step;
+    const std::uint32_t bits = bits_of(rest);
+    for (std::size_t r = y_begin + 1; r < y_end - 1; ++r) {
+      col0[r] += a0;
+      col1[r] += a1;
+      masks[r] |= bits;
     }
   }
+  add_row(y_end - 1, rest);
 }
 
 void Accumulator::settle(bool all) {
