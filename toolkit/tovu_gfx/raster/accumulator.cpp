@@ -60,8 +60,9 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   // one; the padding is never written and stays 0.
   stride_ = width_ > BLOCK_CLEAR_MAX_WIDTH ? (width_ + 2 + BLOCK - 1) / BLOCK * BLOCK : width_ + 2;
   // Column grids: tiny targets, whose lines the AVX2 batches walk, on request.
-  columns_ = want_columns_ && !plain_lines_ && vector_route() == VectorRoute::Avx2 &&
-             width_ + 1 <= 32 && height_ < (std::size_t{1} << 20);
+  avx2_ = vector_route() == VectorRoute::Avx2;
+  columns_ = want_columns_ && !plain_lines_ && avx2_ && width_ + 1 <= 32 &&
+             height_ < (std::size_t{1} << 20);
   std::size_t need = stride_ * height_;
   if (columns_) {
     column_height_ = (height_ + 7) / 8 * 8;
@@ -90,7 +91,6 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   if (pending_.capacity() < 16) pending_.reserve(16);
   pending_begin_ = SIZE_MAX;
   pending_end_ = 0;
-  avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
 namespace {

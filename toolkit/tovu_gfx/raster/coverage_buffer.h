@@ -69,6 +69,8 @@ class CoverageBuffer {
   std::uint8_t* row_mut(std::size_t r) { return data_.data() + r * width_; }
   Span span(std::size_t r) const { return spans_[r]; }
   void set_span(std::size_t r, Span s) { spans_[r] = s; }
+  // Every row's span, for writers setting them all.
+  Span* spans_mut() { return spans_.data(); }
   // Coverage of a device pixel; 0 outside the rectangle or the row's span.
   std::uint8_t at(std::int32_t x, std::int32_t y) const;
   const std::vector<std::uint8_t>& data() const { return data_; }

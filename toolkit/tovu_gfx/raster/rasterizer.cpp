@@ -339,6 +339,8 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   alignas(32) std::uint8_t rows[8][32];
   std::uint8_t* const out = coverage.row_mut(0);
+  // Held apart: the rows' byte stores might alias the buffer's members.
+  Span* const spans = coverage.spans_mut();
   for (std::size_t g = 0; g * 8 < h; ++g) {
     float* group = cells + 8 * g;
     __m256 a = zero;
@@ -396,9 +398,9 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
       const auto end = static_cast<std::size_t>(ends[k]);
       const std::size_t e = std::min(w, end);
       if ((marked >> k & 1) == 0 || e <= first) {
-        coverage.set_span(r, {0, 0});
+        spans[r] = {0, 0};
       } else {
-        coverage.set_span(r, {first, end < w && rows[k][w - 1] != 0 ? w : e});
+        spans[r] = {first, end < w && rows[k][w - 1] != 0 ? w : e};
       }
     }
   }
@@ -430,11 +432,19 @@ __attribute__((target("avx2"))) PixelRect pixel_box_avx2(const Rect& b) {
 
 }  // namespace
 
-PixelRect pixel_box(const Rect& b) {
+namespace {
+
+PixelRect pixel_box_on(const Rect& b, [[maybe_unused]] bool avx2) {
 #if defined(__x86_64__)
-  if (vector_route() == VectorRoute::Avx2) return pixel_box_avx2(b);
+  if (avx2) return pixel_box_avx2(b);
 #endif
   return PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)};
+}
+
+}  // namespace
+
+PixelRect pixel_box(const Rect& b) {
+  return pixel_box_on(b, vector_route() == VectorRoute::Avx2);
 }
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
@@ -454,12 +464,14 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     return coverage_;
   };
   if (path.is_empty()) return nothing();
+  // The route once a fill.
+  const bool avx2 = vector_route() == VectorRoute::Avx2;
 
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
                      t.apply({b.min.x, b.max.y})};
   // polyline_bounds differs from point_bounds only in the sign of a zero, which rounds alike.
-  PixelRect box = pixel_box(polyline_bounds(corners, 4)).intersect(clip);
+  PixelRect box = pixel_box_on(polyline_bounds(corners, 4), avx2).intersect(clip);
   if (box.is_empty()) return nothing();
 
   polylines_.clear();
@@ -467,7 +479,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const auto& pts = polylines_.points;
   if (pts.empty()) return nothing();
 
-  PixelRect target = pixel_box(polyline_bounds(pts.data(), pts.size())).intersect(clip);
+  PixelRect target = pixel_box_on(polyline_bounds(pts.data(), pts.size()), avx2).intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
     return nothing();
   }
@@ -514,7 +526,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   // Every row's span is written whole, so the last fill's bytes need not be cleared first.
   coverage_.reset_for_rows(target);
 #if defined(__x86_64__)
-  if (vector_route() == VectorRoute::Avx2) {
+  if (avx2) {
     convert_rows_avx2(accumulator_, coverage_, rule);
     return coverage_;
   }
