@@ -23,10 +23,10 @@ using tovu_core::geom::Vec2;
 enum class PathVerb : std::uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Close = 4 };
 
 // Points each verb consumes; a byte outside the enumeration consumes none, like Close.
-// (By arithmetic: a table local to the function was built on the stack at every call.)
 constexpr std::size_t point_count(PathVerb v) {
-  const auto i = static_cast<std::uint8_t>(v);
-  return i < 2 ? 1 : i < 4 ? i : 0;
+  constexpr std::size_t counts[] = {1, 1, 2, 3, 0};
+  auto i = static_cast<std::uint8_t>(v);
+  return i < 5 ? counts[i] : 0;
 }
 
 // Rasterisers read any value other than NonZero as even-odd.
