@@ -267,24 +267,55 @@ void small_quad(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c, Vec2 e) {
     _mm_storeu_ps(reinterpret_cast<float*>(out + 2 * h), v);
   }
 }
-// small_quad's four points in one generic vector, each lane's operations as small_quad's: one
-// instruction an operation in the AVX2 build, two in the plain one.
+// A small quad's count from the bits of the limits its squared length passes: 1 + their number.
+constexpr std::uint8_t PIECES_OF_OVER[8] = {1, 2, 0, 3, 0, 0, 0, 4};
+
+// A quad from the points at a, c and e, counted and written as the run of quads counts and
+// writes one: its count from squared_limits `most` (most[0 .. 3] in lanes) and, when within
+// most[3], its points as small_quad gives them into out[0 .. 3] and e into out[count - 1].
+// Returns the count, or 0 past most[3] (and for NaN), with nothing written. Each point is read
+// as one 64-bit broadcast into every pair of lanes, and the points are worked out in one generic
+// vector: one instruction an operation in the AVX2 build.
 #if defined(__x86_64__)
 __attribute__((always_inline))
 #endif
-inline void
-small_quad_wide(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c, Vec2 e) {
+inline std::size_t
+small_quad_wide(Vec2* out, const Vec2* a, const Vec2* c, const Vec2* e, __m128 most) {
   using F8 = float __attribute__((vector_size(32)));
+  using D4 = double __attribute__((vector_size(32)));
+  // Through a reference: a vector returned by value would change the plain build's calls.
+  auto pairs = [](const Vec2* p, F8& f) {
+    double bits;
+    std::memcpy(&bits, p, sizeof bits);
+    const D4 v = {bits, bits, bits, bits};
+    std::memcpy(&f, &v, sizeof f);
+  };
+  F8 va, vc, ve;
+  pairs(a, va);
+  pairs(c, vc);
+  pairs(e, ve);
+  const auto a4 = __m128(__builtin_shufflevector(va, va, 0, 1, 2, 3));
+  const auto c4 = __m128(__builtin_shufflevector(vc, vc, 0, 1, 2, 3));
+  const auto e4 = __m128(__builtin_shufflevector(ve, ve, 0, 1, 2, 3));
+  // p0 - 2 c + e, its x times x plus its y times y.
+  const __m128 sd = _mm_add_ps(_mm_sub_ps(a4, _mm_add_ps(c4, c4)), e4);
+  const __m128 sd2 = _mm_mul_ps(sd, sd);
+  const __m128 sq = _mm_add_ss(sd2, _mm_shuffle_ps(sd2, sd2, 1));
+  // Bit k: not within most[k].
+  const auto over =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnle_ps(_mm_shuffle_ps(sq, sq, 0), most)));
+  if (over & 8) return 0;
+  const std::size_t pieces = PIECES_OF_OVER[over];
+  if (pieces == 0) __builtin_unreachable();  // limits in order: over is 0, 1, 3 or 7
   const auto& w = SMALL_WEIGHTS.quad[pieces];
   F8 w0, w1, w2;
   std::memcpy(&w0, w[0], sizeof w0);
   std::memcpy(&w1, w[1], sizeof w1);
   std::memcpy(&w2, w[2], sizeof w2);
-  const F8 a = {p0.x, p0.y, p0.x, p0.y, p0.x, p0.y, p0.x, p0.y};
-  const F8 b = {c.x, c.y, c.x, c.y, c.x, c.y, c.x, c.y};
-  const F8 d = {e.x, e.y, e.x, e.y, e.x, e.y, e.x, e.y};
-  const F8 v = (w0 * a + w1 * b) + w2 * d;
+  const F8 v = (w0 * va + w1 * vc) + w2 * ve;
   std::memcpy(static_cast<void*>(out), &v, sizeof v);
+  _mm_storel_pi(reinterpret_cast<__m64*>(out + pieces - 1), e4);
+  return pieces;
 }
 void small_cubic(Vec2* out, std::size_t pieces, Vec2 p0, Vec2 c1, Vec2 c2, Vec2 e) {
   const auto& w = SMALL_WEIGHTS.cubic[pieces];
@@ -323,6 +354,9 @@ std::array<float, 4> squared_limits(float scale) {
 
 const std::array<float, 4> QUAD_SQUARED = squared_limits(0.25f);
 const std::array<float, 4> CUBIC_SQUARED = squared_limits(0.75f);
+
+// Quads a chunk of a run of them holds room for at once.
+constexpr std::size_t QUAD_CHUNK = 64;
 
 #if defined(__x86_64__)
 bool has_avx2() {
@@ -476,7 +510,49 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
         break;
       case PathVerb::Quad: {
 #if defined(__SSE2__)
-        if (!Plain && by_square) {
+        if constexpr (Wide) {
+          if (!by_square) {
+            add_quad(p);
+            break;
+          }
+          // This quad and those right after it, QUAD_CHUNK at most a time: room for four points
+          // each held once a chunk, the run's end found as it comes. Each quad's start is the
+          // point before its control point, the run's first start held apart.
+          const std::size_t quad_limit = vi + (pts.size() - (next - 2)) / 2;
+          const __m128 most = _mm_loadu_ps(QUAD_SQUARED.data());
+          const Vec2* q = p;
+          for (;;) {
+            const std::size_t bound = std::min({verb_count, quad_limit, vi + QUAD_CHUNK});
+            if (points.size() + 4 * (bound - vi) > point_budget) {
+              add_quad(q);
+              q += 2;
+              ++vi;
+            } else {
+              Vec2* const start = points.room_for(4 * (bound - vi));
+              Vec2* out = start;
+              const Vec2 first = p0;
+              const Vec2* start_of = &first;
+              for (; vi < bound && verb_data[vi] == PathVerb::Quad; ++vi, q += 2) {
+                const std::size_t pieces = small_quad_wide(out, start_of, q, q + 1, most);
+                if (pieces == 0) break;
+                out += pieces;
+                start_of = q + 1;
+              }
+              points.keep(static_cast<std::size_t>(out - start));
+              p0 = *start_of;
+              if (vi < bound && verb_data[vi] == PathVerb::Quad) {
+                // A larger quad.
+                add_quad(q);
+                q += 2;
+                ++vi;
+              }
+            }
+            if (vi >= quad_limit || vi >= verb_count || verb_data[vi] != PathVerb::Quad) break;
+          }
+          --vi;
+          next = static_cast<std::size_t>(q - src);
+          break;
+        } else if (!Plain && by_square) {
           // This quad and those right after it, most of a glyph's outline, without going round
           // the switch: room for four points each is held once for the run, and its small
           // quads' points go straight in, with no test per quad of the room or the budget.
@@ -503,11 +579,7 @@ TOVU_FLATTEN_INLINE void Polylines::flatten_body(const Path& path, const Transfo
               const std::size_t pieces = 1 + std::size_t{sq > QUAD_SQUARED[0]} +
                                          std::size_t{sq > QUAD_SQUARED[1]} +
                                          std::size_t{sq > QUAD_SQUARED[2]};
-              if constexpr (Wide) {
-                small_quad_wide(out, pieces, p0, c, e);
-              } else {
-                small_quad(out, pieces, p0, c, e);
-              }
+              small_quad(out, pieces, p0, c, e);
               out[pieces - 1] = e;
               out += pieces;
               p0 = e;

@@ -60,8 +60,9 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   // one; the padding is never written and stays 0.
   stride_ = width_ > BLOCK_CLEAR_MAX_WIDTH ? (width_ + 2 + BLOCK - 1) / BLOCK * BLOCK : width_ + 2;
   // Column grids: tiny targets, whose lines the AVX2 batches walk, on request.
-  columns_ = want_columns_ && !plain_lines_ && vector_route() == VectorRoute::Avx2 &&
-             width_ + 1 <= 32 && height_ < (std::size_t{1} << 20);
+  avx2_ = vector_route() == VectorRoute::Avx2;
+  columns_ = want_columns_ && !plain_lines_ && avx2_ && width_ + 1 <= 32 &&
+             height_ < (std::size_t{1} << 20);
   std::size_t need = stride_ * height_;
   if (columns_) {
     column_height_ = (height_ + 7) / 8 * 8;
@@ -70,20 +71,26 @@ void Accumulator::reset(std::uint32_t width, std::uint32_t height) {
   }
   grid_cells_ = need;
   // Column grids' lines mark their cells per row, whether in batches or not.
-  if (columns_ && row_cells_.size() < height_) row_cells_.resize(height_, 0);
-  if (cells_.size() < need) cells_.resize(need, 0.0f);
+  if (columns_ && row_cells_.size() < column_height_) row_cells_.resize(column_height_, 0);
+  // Four cells of slack: the eight-row walk adds +0 to a fourth cell after a row's last one.
+  if (cells_.size() < need + 4) cells_.resize(need + 4, 0.0f);
   std::size_t blocks = (stride_ + BLOCK - 1) / BLOCK;
   words_ = (blocks + 63) / 64;
   if (touched_.size() < words_ * height_) touched_.resize(words_ * height_, 0);
-  spans_.assign(height_, Span{SIZE_MAX, 0});
-  mixed_.assign(height_, 0);
+  if (columns_) {
+    // A column grid reads no spans or mixed rows: they are only kept as large as the grid.
+    if (spans_.size() < height_) spans_.resize(height_, Span{SIZE_MAX, 0});
+    if (mixed_.size() < height_) mixed_.resize(height_, 0);
+  } else {
+    spans_.assign(height_, Span{SIZE_MAX, 0});
+    mixed_.assign(height_, 0);
+  }
   pending_.clear();
   // Room for a few shapes' vertical sides from the first use on, so that a later fill keeping
   // more aside than the first allocates nothing.
   if (pending_.capacity() < 16) pending_.reserve(16);
   pending_begin_ = SIZE_MAX;
   pending_end_ = 0;
-  avx2_ = vector_route() == VectorRoute::Avx2;
 }
 
 namespace {
@@ -178,6 +185,13 @@ bool Accumulator::same_blocks_avx2(std::size_t a, std::size_t b) const {
 #define TOVU_ACC_INLINE inline
 #endif
 
+TOVU_ACC_INLINE void Accumulator::touch_column(std::size_t row, std::size_t first,
+                                               std::size_t end) {
+  // Cells up to 32; the bits past them drop out of the 32-bit mask.
+  row_cells_[row] |=
+      static_cast<std::uint32_t>((std::uint64_t{1} << end) - (std::uint64_t{1} << first));
+}
+
 TOVU_ACC_INLINE void Accumulator::touch(std::size_t row, std::size_t first, std::size_t end) {
   std::uint64_t* bits = touched_.data() + row * words_;
   for (std::size_t b = first / BLOCK; b <= (end - 1) / BLOCK; ++b) bits[b >> 6] |= 1ULL << (b & 63);
@@ -205,6 +219,20 @@ void Accumulator::add_polyline(const tovu_core::geom::Vec2* points, std::size_t 
   }
 #endif
   add_polyline_body(points, n, ox, oy);
+}
+
+void Accumulator::add_polylines(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                                std::size_t count, float ox, float oy) {
+#if defined(__x86_64__)
+  if (avx2_) {
+    add_polylines_avx2(points, ranges, count, ox, oy);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].end <= ranges[k].start) continue;
+    add_polyline_body(points + ranges[k].start, ranges[k].end - ranges[k].start, ox, oy);
+  }
 }
 
 template <bool Columns>
@@ -302,7 +330,11 @@ TOVU_ACC_INLINE void Accumulator::add_piece(float px, float py, float qx, float 
     std::size_t i0 = to_index(flo);
     std::size_t i1 = to_index(std::ceil(hi));
 
-    touch(y, i0, std::max(i0 + 1, i1) + 1);
+    if constexpr (Columns) {
+      touch_column(y, i0, std::max(i0 + 1, i1) + 1);
+    } else {
+      touch(y, i0, std::max(i0 + 1, i1) + 1);
+    }
 
     // Cell i of the row: one float after another, or a column's height apart on a column grid.
     const std::size_t step = Columns ? column_height_ : 1;
@@ -365,15 +397,12 @@ TOVU_ACC_INLINE void Accumulator::write_vertical_rows(const VerticalRows& v, std
   const float a0 = v.a0, a1 = v.a1;
   if (columns_) {
     // A column grid's rows of one column lie one after another: each cell adds its value
-    // alone, side by side. Only the spans are read there.
+    // alone, side by side. Only the rows' marks are read there.
     float* const c0 = cells_.data() + i0 * column_height_;
     float* const c1 = c0 + column_height_;
     for (std::size_t y = y_begin; y < y_end; ++y) c0[y] += a0;
     for (std::size_t y = y_begin; y < y_end; ++y) c1[y] += a1;
-    Span* const spans = spans_.data();
-    for (std::size_t y = y_begin; y < y_end; ++y) {
-      spans[y] = {std::min(spans[y].first, i0), std::max(spans[y].second, touch_end)};
-    }
+    for (std::size_t y = y_begin; y < y_end; ++y) touch_column(y, i0, touch_end);
     return;
   }
   // touch's blocks and span, the same every row, worked out once: the two cells lie in one
@@ -407,51 +436,54 @@ void Accumulator::add_vertical_column_piece(float px, float py, float qx, float 
   const std::size_t y_begin = to_index(std::floor(py));
   const std::size_t y_end = std::min(height_, to_index(std::ceil(qy)));
   if (y_begin >= y_end) return;
+  // The walk's x, worked out once: the slope is +0 and each row's dy positive, so the first row
+  // goes from px to px + 0 (px but for a -0) and every later row stays there. Each row's cells
+  // and their split follow from its two ends, the same every row after the first.
   const float slope = (qx - px) / (qy - py);
+  const float fy0 = static_cast<float>(y_begin);
+  const float x1 = std::clamp(px + slope * (std::min(fy0 + 1, qy) - std::max(fy0, py)), 0.0f, W);
+  struct Columns {
+    std::size_t i0, end;
+    float m;
+  };
+  auto columns_of = [](float x, float xn) {
+    const float lo = std::min(x, xn), hi = std::max(x, xn);
+    const float flo = std::floor(lo);
+    const std::size_t i0 = to_index(flo), i1 = to_index(std::ceil(hi));
+    return Columns{i0, std::max(i0 + 1, i1) + 1, (x + xn) * 0.5f - flo};
+  };
+  const Columns first = columns_of(px, x1), rest = columns_of(x1, x1);
   const std::size_t step = column_height_;
   float* const cells = cells_.data();
   std::uint32_t* const masks = row_cells_.data();
-  auto mark = [masks](std::size_t y, std::size_t i0, std::size_t end) {
-    masks[y] |= static_cast<std::uint32_t>((std::uint64_t{1} << end) - (std::uint64_t{1} << i0));
+  auto bits_of = [](const Columns& c) {
+    return static_cast<std::uint32_t>((std::uint64_t{1} << c.end) - (std::uint64_t{1} << c.i0));
   };
-  float x = px;
-  for (std::size_t y = y_begin; y < y_end; ++y) {
+  // A row as the walk adds it: d = dy * dir, its cells d * (1 - m) and d * m.
+  auto add_row = [&](std::size_t y, const Columns& c) {
     const float fy = static_cast<float>(y);
     const float dy = std::min(fy + 1, qy) - std::max(fy, py);
-    const float xn = std::clamp(x + slope * dy, 0.0f, W);
     const float d = dy * dir;
-    const float lo = std::min(x, xn);
-    const float hi = std::max(x, xn);
-    const float flo = std::floor(lo);
-    const std::size_t i0 = to_index(flo);
-    const std::size_t i1 = to_index(std::ceil(hi));
-    mark(y, i0, std::max(i0 + 1, i1) + 1);
-    // x and xn differ at most in a zero's sign: one cell column.
-    const float m = (x + xn) * 0.5f - flo;
-    float* cell = cells + i0 * step + y;
-    cell[0] += d * (1 - m);
-    cell[step] += d * m;
-    x = xn;
-    if (y + 2 < y_end && y_end <= (std::size_t{1} << 24)) {
-      // add_vertical_rows' whole rows.
-      const float flo_x = std::floor(x);
-      const std::size_t c0 = to_index(flo_x);
-      const std::size_t c1 = to_index(std::ceil(x));
-      const float mx = (x + x) * 0.5f - flo_x;
-      const float a0 = dir * (1 - mx), a1 = dir * mx;
-      const std::size_t touch_end = std::max(c0 + 1, c1) + 1;
-      float* const col0 = cells + c0 * step;
-      float* const col1 = col0 + step;
-      const auto bits =
-          static_cast<std::uint32_t>((std::uint64_t{1} << touch_end) - (std::uint64_t{1} << c0));
-      for (std::size_t r = y + 1; r < y_end - 1; ++r) {
-        col0[r] += a0;
-        col1[r] += a1;
-        masks[r] |= bits;
-      }
-      y = y_end - 2;
+    masks[y] |= bits_of(c);
+    float* cell = cells + c.i0 * step + y;
+    cell[0] += d * (1 - c.m);
+    cell[step] += d * c.m;
+  };
+  add_row(y_begin, first);
+  if (y_begin + 1 == y_end) return;
+  if (y_begin + 2 < y_end) {
+    // add_vertical_rows' whole rows: dy is 1, so d is dir.
+    const float a0 = dir * (1 - rest.m), a1 = dir * rest.m;
+    float* const col0 = cells + rest.i0 * step;
+    float* const col1 = col0 + step;
+    const std::uint32_t bits = bits_of(rest);
+    for (std::size_t r = y_begin + 1; r < y_end - 1; ++r) {
+      col0[r] += a0;
+      col1[r] += a1;
+      masks[r] |= bits;
     }
   }
+  add_row(y_end - 1, rest);
 }
 
 void Accumulator::settle(bool all) {
@@ -535,6 +567,14 @@ __attribute__((target("avx2"))) inline __m256 min_of(__m256 a, __m256 b) {
 }
 __attribute__((target("avx2"))) inline __m256 max_of(__m256 a, __m256 b) {
   return _mm256_max_ps(b, a);
+}
+
+// The low and the high pairs of lanes of a and b, interleaved in each half.
+__attribute__((target("avx2"))) inline __m256 lo_pairs(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+}
+__attribute__((target("avx2"))) inline __m256 hi_pairs(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
 }
 
 struct PointLanes {
@@ -741,12 +781,20 @@ __attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::
 
 }  // namespace
 
+struct Accumulator::BatchGrid {
+  __m256 w, h;  // width and height
+  __m256i wi;   // width
+  // Tiny grids: cell (i, y) at y * row_step + i * cell_step; step is cell_step.
+  __m256i row_step, cell_step;
+  std::size_t step;
+};
+
 // The lanes repeat add_line_body's and add_piece's operations in their order, for the lines
 // that need no clipping: both ends inside the grid, left of its right edge (a line ending on
 // it would be split there).
 template <bool Tiny>
 __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eight_lines_avx2(
-    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow) {
+    const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow, const BatchGrid& grid) {
   const __m256 vox = _mm256_set1_ps(ox), voy = _mm256_set1_ps(oy);
   const PointLanes p = load_points(points, vox, voy);
   const PointLanes q = load_points(points + 1, vox, voy);
@@ -755,9 +803,8 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
   // so they take add_line_body, which returns at once for them too.
   const __m256 skip = _mm256_cmp_ps(p.y, q.y, _CMP_EQ_OQ);
 
-  const __m256 w = _mm256_set1_ps(static_cast<float>(width_));
-  const __m256 h = _mm256_set1_ps(static_cast<float>(height_));
-  const __m256i wi = _mm256_set1_epi32(static_cast<int>(width_));
+  const __m256 w = grid.w, h = grid.h;
+  const __m256i wi = grid.wi;
   const __m256 down = _mm256_cmp_ps(p.y, q.y, _CMP_LT_OQ);
   const __m256 dir = _mm256_blendv_ps(_mm256_set1_ps(-1), _mm256_set1_ps(1), down);
   const __m256 swap = _mm256_cmp_ps(p.y, q.y, _CMP_GT_OQ);
@@ -870,10 +917,8 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
     // Rows marked within 32 cells: each line's row marks its cells in the row's cell mask alone;
     // the spans and block bits follow from the masks once the polyline is done.
     // Cell (i, y) at y * stride + i, or on a column grid at i * column height + y.
-    const bool columns = columns_;
-    const __m256i row_step = _mm256_set1_epi32(static_cast<int>(columns ? 1 : stride));
-    const __m256i cell_step = _mm256_set1_epi32(static_cast<int>(columns ? column_height_ : 1));
-    const std::size_t step = columns ? column_height_ : 1;
+    const __m256i row_step = grid.row_step, cell_step = grid.cell_step;
+    const std::size_t step = grid.step;
     const __m256i y1 = _mm256_add_epi32(y_begin, one_i);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at0),
                        _mm256_add_epi32(_mm256_mullo_epi32(y_begin, row_step),
@@ -884,13 +929,7 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits0), cell_bits(r0.i0, r0.touch_end));
     _mm256_store_si256(reinterpret_cast<__m256i*>(bits1), cell_bits(r1.i0, r1.touch_end));
     std::uint32_t* const masks = row_cells_.data();
-    for (unsigned todo = ~skip_bits & 0xff; todo != 0; todo &= todo - 1) {
-      const auto k = static_cast<unsigned>(std::countr_zero(todo));
-      if ((fast_bits >> k & 1) == 0) {
-        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
-                      points[k + 1].y - oy);
-        continue;
-      }
+    auto fast_lane = [&](unsigned k) __attribute__((always_inline)) {
       const auto y = static_cast<std::size_t>(y0[k]);
       masks[y] |= static_cast<std::uint32_t>(bits0[k]);
       add_cells_one_by_one(cells + at0[k], step, c00[k], c10[k], c20[k]);
@@ -898,6 +937,23 @@ __attribute__((target("avx2"), always_inline)) inline void Accumulator::add_eigh
         masks[y + 1] |= static_cast<std::uint32_t>(bits1[k]);
         add_cells_one_by_one(cells + at1[k], step, c01[k], c11[k], c21[k]);
       }
+    };
+    const unsigned lanes = ~skip_bits & 0xff;
+    if ((lanes & ~fast_bits) == 0) {
+      // Mostly every line the batch holds is in the lanes: no test a lane for the others.
+      for (unsigned todo = lanes; todo != 0; todo &= todo - 1) {
+        fast_lane(static_cast<unsigned>(std::countr_zero(todo)));
+      }
+      return;
+    }
+    for (unsigned todo = lanes; todo != 0; todo &= todo - 1) {
+      const auto k = static_cast<unsigned>(std::countr_zero(todo));
+      if ((fast_bits >> k & 1) == 0) {
+        add_line_avx2(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
+                      points[k + 1].y - oy);
+        continue;
+      }
+      fast_lane(k);
     }
     return;
   }
@@ -1026,21 +1082,27 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
       break;
     }
     alignas(32) std::int32_t i0[8], te[8];
-    alignas(32) float c0[8], c1[8], c2[8], c3[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i0), r.i0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(te), r.touch_end);
-    _mm256_store_ps(c0, r.c0);
-    _mm256_store_ps(c1, r.c1);
-    _mm256_store_ps(c2, r.c2);
-    if constexpr (Four) _mm256_store_ps(c3, r.c3);
+    // Each row's four cells side by side, rows k and k + 4 in one vector: one add a row. c3 is
+    // +0 on rows of three, and a cell plus +0 keeps its bits (a cell is never -0). A row of three
+    // ending on its row's last cell reaches the next row's first one, or the grid's slack.
+    const __m256 t0 = _mm256_unpacklo_ps(r.c0, r.c1), t1 = _mm256_unpackhi_ps(r.c0, r.c1);
+    const __m256 t2 = _mm256_unpacklo_ps(r.c2, r.c3), t3 = _mm256_unpackhi_ps(r.c2, r.c3);
+    const __m256 rows0 = lo_pairs(t0, t2), rows1 = hi_pairs(t0, t2);
+    const __m256 rows2 = lo_pairs(t1, t3), rows3 = hi_pairs(t1, t3);
+    float* const first_row = cells + y * stride;
+    auto add_four = [&](std::size_t k, __m128 four) __attribute__((always_inline)) {
+      float* cell = first_row + k * stride + static_cast<std::size_t>(i0[k]);
+      _mm_storeu_ps(cell, _mm_add_ps(_mm_loadu_ps(cell), four));
+    };
     if (words == 1) {
       // Rows of up to 64 blocks: the eight rows' bitmap words and spans, consecutive, in lanes.
       mark_eight_rows(touched + y, spans + y, r.i0, r.touch_end);
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::size_t row = y + k;
-      const auto first = static_cast<std::size_t>(i0[k]);
-      if (words != 1) {
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::size_t row = y + k;
+        const auto first = static_cast<std::size_t>(i0[k]);
         const auto end = static_cast<std::size_t>(te[k]);
         const std::size_t b0 = first / BLOCK, b1 = (end - 1) / BLOCK;
         std::uint64_t* bits = touched + row * words;
@@ -1049,12 +1111,15 @@ __attribute__((target("avx2"))) std::size_t Accumulator::add_rows_avx2(
         Span& sp = spans[row];
         sp = {std::min(sp.first, first), std::max(sp.second, end)};
       }
-      float* cell = cells + row * stride + first;
-      cell[0] += c0[k];
-      cell[1] += c1[k];
-      cell[2] += c2[k];
-      if constexpr (Four) cell[3] += c3[k];
     }
+    add_four(0, _mm256_castps256_ps128(rows0));
+    add_four(1, _mm256_castps256_ps128(rows1));
+    add_four(2, _mm256_castps256_ps128(rows2));
+    add_four(3, _mm256_castps256_ps128(rows3));
+    add_four(4, _mm256_extractf128_ps(rows0, 1));
+    add_four(5, _mm256_extractf128_ps(rows1, 1));
+    add_four(6, _mm256_extractf128_ps(rows2, 1));
+    add_four(7, _mm256_extractf128_ps(rows3, 1));
     std::memset(mixed + y, 1, 8);
     x = _mm_cvtss_f32(x8);
   }
@@ -1109,8 +1174,13 @@ __attribute__((target("avx2"))) void Accumulator::flush_row_cells(
 
 __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy) {
-  if (n == 0) return;
-  std::size_t i = 0;
+  const SubpathRange all{0, n, true};
+  add_polylines_avx2(points, &all, 1, ox, oy);
+}
+
+__attribute__((target("avx2"))) void Accumulator::add_polylines_avx2(
+    const tovu_core::geom::Vec2* all_points, const SubpathRange* ranges, std::size_t count,
+    float ox, float oy) {
   // Lane arithmetic in 32-bit integers and exact float row numbers.
   if (!plain_lines_ && width_ < (std::size_t{1} << 24) && height_ < (std::size_t{1} << 24)) {
     const bool narrow = stride_ <= 32 * BLOCK && stride_ * height_ < (std::size_t{1} << 31);
@@ -1119,36 +1189,56 @@ __attribute__((target("avx2"))) void Accumulator::add_polyline_avx2(
     const bool tiny = narrow && width_ + 1 <= 32;
     if (tiny && row_cells_.size() < height_) row_cells_.resize(height_, 0);
     // One call site for each batch kind, inlined: the calls' entries and exits cost more than
-    // a batch's lines on small glyphs.
+    // a batch's lines on small glyphs. The grid's lanes are worked out once for every range.
+    BatchGrid grid;
+    grid.w = _mm256_set1_ps(static_cast<float>(width_));
+    grid.h = _mm256_set1_ps(static_cast<float>(height_));
+    grid.wi = _mm256_set1_epi32(static_cast<int>(width_));
+    grid.step = columns_ ? column_height_ : 1;
+    grid.row_step = _mm256_set1_epi32(static_cast<int>(columns_ ? 1 : stride_));
+    grid.cell_step = _mm256_set1_epi32(static_cast<int>(grid.step));
     tovu_core::geom::Vec2 tail[9];
-    for (;; i += 8) {
-      const tovu_core::geom::Vec2* p = points + i;
-      const bool last = i + 9 > n;
-      if (last) {
-        // The last lines and the closing one, padded with copies of the first point: lines from
-        // a point to itself, and a closing line when the ends meet, are level and add nothing.
-        std::size_t k = 0;
-        for (; i + k < n; ++k) tail[k] = points[i + k];
-        for (; k < 9; ++k) tail[k] = points[0];
-        p = tail;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (ranges[r].end <= ranges[r].start) continue;
+      const tovu_core::geom::Vec2* const points = all_points + ranges[r].start;
+      const std::size_t n = ranges[r].end - ranges[r].start;
+      for (std::size_t i = 0;; i += 8) {
+        const tovu_core::geom::Vec2* p = points + i;
+        const bool last = i + 9 > n;
+        if (last) {
+          // The last lines and the closing one, padded with copies of the first point: lines
+          // from a point to itself, and a closing line when the ends meet, are level and add
+          // nothing. One to eight points are left: read under a mask, which reads nothing past
+          // them.
+          const __m256i left = _mm256_set1_epi32(static_cast<int>(2 * (n - i)));
+          const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+          const __m256i m0 = _mm256_cmpgt_epi32(left, lane);
+          const __m256i m1 = _mm256_cmpgt_epi32(left, _mm256_add_epi32(lane, _mm256_set1_epi32(8)));
+          const auto* from = reinterpret_cast<const float*>(points + i);
+          const __m256 first =
+              _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(points)));
+          auto* to = reinterpret_cast<float*>(tail);
+          _mm256_storeu_ps(
+              to, _mm256_blendv_ps(first, _mm256_maskload_ps(from, m0), _mm256_castsi256_ps(m0)));
+          _mm256_storeu_ps(to + 8, _mm256_blendv_ps(first, _mm256_maskload_ps(from + 8, m1),
+                                                    _mm256_castsi256_ps(m1)));
+          tail[8] = points[0];
+          p = tail;
+        }
+        if (tiny) {
+          add_eight_lines_avx2<true>(p, ox, oy, narrow, grid);
+        } else {
+          add_eight_lines_avx2<false>(p, ox, oy, narrow, grid);
+        }
+        if (last) break;
       }
-      if (tiny) {
-        add_eight_lines_avx2<true>(p, ox, oy, narrow);
-      } else {
-        add_eight_lines_avx2<false>(p, ox, oy, narrow);
-      }
-      if (last) break;
+      if (tiny && !columns_) flush_row_cells(points, n, oy);
     }
-    if (tiny && !columns_) flush_row_cells(points, n, oy);
     return;
   }
-  for (; i + 1 < n; ++i) {
-    add_line_body<false>(points[i].x - ox, points[i].y - oy, points[i + 1].x - ox,
-                         points[i + 1].y - oy);
-  }
-  const tovu_core::geom::Vec2 first = points[0], last = points[n - 1];
-  if (first.x != last.x || first.y != last.y) {
-    add_line_body<false>(last.x - ox, last.y - oy, first.x - ox, first.y - oy);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (ranges[r].end <= ranges[r].start) continue;
+    add_polyline_body(all_points + ranges[r].start, ranges[r].end - ranges[r].start, ox, oy);
   }
 }
 #else
@@ -1161,9 +1251,10 @@ void Accumulator::add_line_avx2(float x0, float y0, float x1, float y1) {
   add_line_body<false>(x0, y0, x1, y1);
 }
 void Accumulator::flush_row_cells(const tovu_core::geom::Vec2*, std::size_t, float) {}
+struct Accumulator::BatchGrid {};
 template <bool>
 void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy,
-                                       bool) {
+                                       bool, const BatchGrid&) {
   for (int k = 0; k < 8; ++k) {
     add_line_body<false>(points[k].x - ox, points[k].y - oy, points[k + 1].x - ox,
                          points[k + 1].y - oy);
@@ -1172,6 +1263,14 @@ void Accumulator::add_eight_lines_avx2(const tovu_core::geom::Vec2* points, floa
 void Accumulator::add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox,
                                     float oy) {
   add_polyline_body(points, n, ox, oy);
+}
+void Accumulator::add_polylines_avx2(const tovu_core::geom::Vec2* points,
+                                     const SubpathRange* ranges, std::size_t count, float ox,
+                                     float oy) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].end <= ranges[k].start) continue;
+    add_polyline_body(points + ranges[k].start, ranges[k].end - ranges[k].start, ox, oy);
+  }
 }
 #endif
 

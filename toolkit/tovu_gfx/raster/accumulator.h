@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovu_core/geom/vec2.h"
+#include "tovu_gfx/path/flatten.h"
 
 namespace tovu_gfx::raster {
 
@@ -25,6 +26,9 @@ class Accumulator {
   // The lines between n consecutive points, each minus (ox, oy), and the closing line back to
   // the first when the last differs: add_line for each, in one call per subpath.
   void add_polyline(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
+  // add_polyline for each range of points in turn (empty ones add nothing), in one call.
+  void add_polylines(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                     std::size_t count, float ox, float oy);
 
   // Cells are grouped in blocks of BLOCK; a row's bitmap marks the blocks written since the
   // last reset. Blocks not marked are all zero, so readers and the clearing skip them.
@@ -49,31 +53,22 @@ class Accumulator {
   void use_plain_lines(bool plain) { plain_lines_ = plain; }
   // Asks for tiny grids (width 31 at most) on AVX2 to be laid out a column at a time, each
   // column padded to whole groups of eight rows, for convert_column_groups; taken from the next
-  // reset on. Rows read through row() and the row comparisons do not hold on such a grid.
+  // reset on. Rows read through row(), their spans and the row comparisons do not hold on such
+  // a grid.
   void use_columns(bool columns) { want_columns_ = columns; }
   bool columns() const { return columns_; }
   // Columns a column grid holds, whole groups of eight, and its column height: cell c of rows
   // 8 g .. 8 g + 7 lies at c * column_height() + 8 g, eight floats in a row.
   std::size_t column_count() const { return column_count_; }
   std::size_t column_height() const { return column_height_; }
-  // Row r's span on a column grid, with the cells its batches marked, which it then clears: a
-  // column grid's batches leave their marks to its conversion rather than flush them.
-  Span take_column_span(std::size_t r) {
-    Span s = spans_[r];
-    if (r < row_cells_.size()) {
-      const std::uint32_t m = row_cells_[r];
-      row_cells_[r] = 0;
-      if (m != 0) {
-        s = {std::min(s.first, static_cast<std::size_t>(std::countr_zero(m))),
-             std::max(s.second, static_cast<std::size_t>(32 - std::countl_zero(m)))};
-      }
-    }
-    return s.first < s.second ? s : Span{0, 0};
-  }
-  // A column grid's cells for its conversion, which zeroes each as it reads it, then clears the
-  // block bits.
+  // A column grid's rows mark their written cells in their cell masks alone, not in spans: bit
+  // i for cell i. Cell 32 (of a row starting on the right edge of a grid 31 wide) is left out:
+  // coverage spans end at the width. Rows 8 g .. 8 g + 7's masks, for the conversion, which
+  // clears them (the masks run to whole groups of eight).
+  std::uint32_t* column_masks(std::size_t g) { return row_cells_.data() + 8 * g; }
+  // A column grid's cells for its conversion, which zeroes each as it reads it. (A column grid
+  // marks no blocks.)
   float* column_cells_mut() { return cells_.data(); }
-  void clear_column_bits() { std::fill(touched_.begin(), touched_.begin() + height_ * words_, 0); }
   // Vertical pieces' whole rows are kept aside rather than written, until settle or until a
   // later line reaches their rows (they are written first then, so every cell adds its values
   // in the same order). The rows read wrong until settle. Grids 31 cells wide or less, whose
@@ -115,12 +110,20 @@ class Accumulator {
     for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t m = bits[w]; m != 0; m &= m - 1) {
         const std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-        std::memset(cells + b * BLOCK, 0, BLOCK * sizeof(float));
+        clear_block(cells + b * BLOCK);
       }
       bits[w] = 0;
     }
   }
   void mark_cleared() { cleared_ = true; }
+  // Zeroes a block of cells in two 32-byte stores (four 16-byte ones outside AVX code), which
+  // the library's 64-byte fill does in four 16-byte ones either way.
+  static void clear_block(float* p) {
+    using Zeros = float __attribute__((vector_size(32)));
+    const Zeros z{};
+    std::memcpy(p, &z, sizeof z);
+    std::memcpy(p + 8, &z, sizeof z);
+  }
   // Asks the cache for the row's written blocks, for reading soon.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
@@ -144,6 +147,8 @@ class Accumulator {
   void add_line_avx2(float x0, float y0, float x1, float y1);
   void add_polyline_body(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
   void add_polyline_avx2(const tovu_core::geom::Vec2* points, std::size_t n, float ox, float oy);
+  void add_polylines_avx2(const tovu_core::geom::Vec2* points, const SubpathRange* ranges,
+                          std::size_t count, float ox, float oy);
   template <bool Columns>
   [[gnu::always_inline]] inline void add_piece(float px, float py, float qx, float qy, float dir);
   // Lines i .. i + 7 of a polyline (points i .. i + 8, each minus (ox, oy)) on AVX2: lines
@@ -153,13 +158,19 @@ class Accumulator {
   // `narrow`: rows of at most 32 blocks, one bitmap word each, and the grid under 2^31 cells.
   // `Tiny`: narrow rows whose written cells all lie in the first 32 (width 31 at most), marked
   // in row_cells_ for flush_row_cells.
+  // `grid`: the grid's sizes in lanes, worked out once a polyline.
+  struct BatchGrid;
   template <bool Tiny>
-  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow);
+  void add_eight_lines_avx2(const tovu_core::geom::Vec2* points, float ox, float oy, bool narrow,
+                            const BatchGrid& grid);
   // Turns the cell masks of the rows n points (each minus (0, oy)) span into the rows' spans
   // and block bits, and clears them.
   void flush_row_cells(const tovu_core::geom::Vec2* points, std::size_t n, float oy);
   // Marks cells [first, end) of the row written: their blocks and the row's span.
   void touch(std::size_t row, std::size_t first, std::size_t end);
+  // touch on a column grid: the row's cell mask. No block bits or mixed rows: a column grid's
+  // conversion reads neither.
+  void touch_column(std::size_t row, std::size_t first, std::size_t end);
   // Rows a and b mark the same blocks and hold the same cells in them.
   bool same_blocks(std::size_t a, std::size_t b) const;
   bool same_blocks_avx2(std::size_t a, std::size_t b) const;

@@ -78,7 +78,8 @@ void CoverageBuffer::reset_for_whole_rows(const PixelRect& rect) {
   rect_ = rect;
   width_ = width;
   if (data_.size() < new_end) data_.resize(new_end, 0);
-  spans_.assign(h, Span{0, 0});
+  // Only sized: the writer sets every row's span.
+  spans_.resize(h);
 }
 
 void CoverageBuffer::copy_row_over(std::size_t r, std::size_t from) {

@@ -41,8 +41,8 @@ class CoverageBuffer {
     spans_[r] = produce(std::span<std::uint8_t>(data_.data() + r * width_, width_), zeroed);
     clear_stale(r);
   }
-  // reset for builders that write every byte of every row (and set each row's span): nothing
-  // of the last use need be cleared.
+  // reset for builders that write every byte of every row and set each row's span with
+  // set_span: nothing of the last use need be cleared, and the spans are left to the writer.
   void reset_for_whole_rows(const PixelRect& rect);
   // write_row_over in two steps, for writers that cannot take a callable (one built for
   // another instruction set): the row's bytes and whether they are all 0, then its span.
@@ -69,6 +69,8 @@ class CoverageBuffer {
   std::uint8_t* row_mut(std::size_t r) { return data_.data() + r * width_; }
   Span span(std::size_t r) const { return spans_[r]; }
   void set_span(std::size_t r, Span s) { spans_[r] = s; }
+  // Every row's span, for writers setting them all.
+  Span* spans_mut() { return spans_.data(); }
   // Coverage of a device pixel; 0 outside the rectangle or the row's span.
   std::uint8_t at(std::int32_t x, std::int32_t y) const;
   const std::vector<std::uint8_t>& data() const { return data_; }

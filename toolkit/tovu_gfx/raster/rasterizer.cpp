@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tovu_gfx/raster/coverage_byte.h"
 #include "tovu_gfx/raster/vector_route.h"
@@ -64,6 +65,14 @@ inline bool all_zero(const float* p) {
   return any == 0;
 }
 
+// Whether a cell is +0, from its bits: one compare, where a float compare also tests for NaN.
+// A -0 cell counts as written; adding it leaves the sum and the byte as they are either way.
+inline bool zero_cell(const float* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v == 0;
+}
+
 #if defined(__x86_64__)
 // Four running sums from `sum` on, added one after another, and their bytes as
 // nonzero_coverage_byte gives them, worked out side by side; `last` takes the fourth byte.
@@ -105,7 +114,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
   std::uint8_t byte = 0;
   std::size_t c = span.first;
   while (c < e) {
-    if (cells[c] != 0) {
+    if (!zero_cell(cells + c)) {
       // The run of non-zero cells with the sum and the byte in locals: the outer ones live
       // across the fills' calls, and the compiler stored them at every cell.
       float sum = a;
@@ -141,7 +150,7 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
         } else {
           add(c++);
         }
-      } while (c < e && cells[c] != 0);
+      } while (c < e && !zero_cell(cells + c));
       a = sum;
       byte = last;
       continue;
@@ -162,13 +171,13 @@ convert_row_fast(const float* cells, Span span, std::span<std::uint8_t> out,
         }
         std::size_t stop = std::min((block + 1) * BLOCK, e);
         while (run + 4 <= stop && all_zero<4>(cells + run)) run += 4;
-        while (run < stop && cells[run] == 0) ++run;
+        while (run < stop && zero_cell(cells + run)) ++run;
         if (run < stop) break;
       }
     } else {
       while (run + 16 <= e && all_zero<16>(cells + run)) run += 16;
       while (run + 4 <= e && all_zero<4>(cells + run)) run += 4;
-      while (run < e && cells[run] == 0) ++run;
+      while (run < e && zero_cell(cells + run)) ++run;
     }
     run = std::min(run, e);
     if (byte != 0 || !zeroed) std::memset(out.data() + c, byte, run - c);
@@ -286,6 +295,32 @@ __attribute__((target("avx2"), always_inline)) inline __m256i group_bytes(__m256
   return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
 }
 
+// A row of w bytes (at most 31) from a 32-byte row: one 32-byte store when `room` (it runs into
+// the next rows, written after it, short of the buffer's end), else two overlapping stores of
+// the widest size within w.
+inline void put_row(std::uint8_t* row, const std::uint8_t* from, std::size_t w, bool room) {
+  if (room) {
+    std::memcpy(row, from, 32);
+  } else if (w >= 16) {
+    std::memcpy(row, from, 16);
+    std::memcpy(row + w - 16, from + w - 16, 16);
+  } else if (w >= 8) {
+    std::memcpy(row, from, 8);
+    std::memcpy(row + w - 8, from + w - 8, 8);
+  } else if (w >= 4) {
+    std::memcpy(row, from, 4);
+    std::memcpy(row + w - 4, from + w - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < w; ++i) row[i] = from[i];
+  }
+}
+
+// The exponent fields of powers of two (2^31 too, converted as -2^31), biased by 127.
+__attribute__((target("avx2"))) inline __m256i cell_of(__m256i power) {
+  return _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(power)), 23),
+                          _mm256_set1_epi32(0xff));
+}
+
 // A column grid's rows eight at a time: lane k of a column group sums row 8 g + k from cell 0
 // on, one cell after another as convert_row does from the span's first (the cells before it
 // are +0 and leave the sum +0), and the bytes of eight columns are turned into eight rows'.
@@ -304,6 +339,8 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   alignas(32) std::uint8_t rows[8][32];
   std::uint8_t* const out = coverage.row_mut(0);
+  // Held apart: the rows' byte stores might alias the buffer's members.
+  Span* const spans = coverage.spans_mut();
   for (std::size_t g = 0; g * 8 < h; ++g) {
     float* group = cells + 8 * g;
     __m256 a = zero;
@@ -331,32 +368,84 @@ __attribute__((target("avx2"))) void convert_column_groups(Accumulator& acc,
                          _mm_unpackhi_epi64(parts[p], parts[p]));
       }
     }
-    // Columns past the bytes: cleared only.
-    for (std::size_t c = 8 * blocks; c < columns; ++c) _mm256_storeu_ps(group + c * ch, zero);
+    // Columns past the bytes and within a row's cells: cleared only. Lines write no cell past
+    // them, so the padding columns stay 0.
+    const std::size_t written = std::min(columns, w + 2);
+    for (std::size_t c = 8 * blocks; c < written; ++c) _mm256_storeu_ps(group + c * ch, zero);
+    // The eight rows' spans from their cell masks: the lowest and highest bits set, each a
+    // power of two, are exact floats whose exponents are their cells.
+    std::uint32_t* const marks = acc.column_masks(g);
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marks));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(marks), _mm256_setzero_si256());
+    const __m256i low = _mm256_and_si256(m, _mm256_sub_epi32(_mm256_setzero_si256(), m));
+    __m256i smear = _mm256_or_si256(m, _mm256_srli_epi32(m, 1));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 2));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 4));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 8));
+    smear = _mm256_or_si256(smear, _mm256_srli_epi32(smear, 16));
+    const __m256i high = _mm256_xor_si256(smear, _mm256_srli_epi32(smear, 1));
+    alignas(32) std::int32_t firsts[8], ends[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(firsts),
+                       _mm256_sub_epi32(cell_of(low), _mm256_set1_epi32(127)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ends),
+                       _mm256_sub_epi32(cell_of(high), _mm256_set1_epi32(126)));
+    const auto marked = ~static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(m, _mm256_setzero_si256()))));
     for (std::size_t k = 0; k < 8 && 8 * g + k < h; ++k) {
       const std::size_t r = 8 * g + k;
-      std::uint8_t* row = out + r * w;
-      // A whole 32-byte store runs into the next rows, written after it, short of the end.
-      if (r * w + 32 <= h * w) {
-        std::memcpy(row, rows[k], 32);
+      put_row(out + r * w, rows[k], w, r * w + 32 <= h * w);
+      const auto first = static_cast<std::size_t>(firsts[k]);
+      const auto end = static_cast<std::size_t>(ends[k]);
+      const std::size_t e = std::min(w, end);
+      if ((marked >> k & 1) == 0 || e <= first) {
+        spans[r] = {0, 0};
       } else {
-        std::memcpy(row, rows[k], w);
-      }
-      const Span s = acc.take_column_span(r);
-      const std::size_t e = std::min(w, s.second);
-      if (e <= s.first) {
-        coverage.set_span(r, {0, 0});
-      } else {
-        coverage.set_span(r, {s.first, s.second < w && rows[k][w - 1] != 0 ? w : e});
+        spans[r] = {first, end < w && rows[k][w - 1] != 0 ? w : e};
       }
     }
   }
-  acc.clear_column_bits();
   acc.mark_cleared();
 }
 #endif
 
 }  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// floor and ceil in lanes, then saturate_i32's clamp: the conversion gives INT32_MIN past
+// either end and for NaN, so the lanes at 2^31 and above take INT32_MAX and NaN lanes 0.
+__attribute__((target("avx2"))) PixelRect pixel_box_avx2(const Rect& b) {
+  const __m128 v = _mm_setr_ps(b.min.x, b.min.y, b.max.x, b.max.y);
+  const __m128 r = _mm_blend_ps(_mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                _mm_round_ps(v, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), 0b1100);
+  __m128i i = _mm_cvttps_epi32(r);
+  const __m128 big = _mm_cmpge_ps(r, _mm_set1_ps(2147483648.0f));
+  i = _mm_blendv_epi8(i, _mm_set1_epi32(std::numeric_limits<std::int32_t>::max()),
+                      _mm_castps_si128(big));
+  i = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(r, r)), i);
+  alignas(16) std::int32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), i);
+  return PixelRect{e[0], e[1], e[2], e[3]};
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+PixelRect pixel_box_on(const Rect& b, [[maybe_unused]] bool avx2) {
+#if defined(__x86_64__)
+  if (avx2) return pixel_box_avx2(b);
+#endif
+  return PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)};
+}
+
+}  // namespace
+
+PixelRect pixel_box(const Rect& b) {
+  return pixel_box_on(b, vector_route() == VectorRoute::Avx2);
+}
 
 Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out,
                  const std::uint64_t* touched, bool zeroed) {
@@ -375,14 +464,14 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
     return coverage_;
   };
   if (path.is_empty()) return nothing();
+  // The route once a fill.
+  const bool avx2 = vector_route() == VectorRoute::Avx2;
 
   const Rect& b = path.bounds();
   Vec2 corners[4] = {t.apply(b.min), t.apply({b.max.x, b.min.y}), t.apply(b.max),
                      t.apply({b.min.x, b.max.y})};
-  Rect tb = point_bounds(corners, 4);
-  PixelRect box =
-      PixelRect{floor_i32(tb.min.x), floor_i32(tb.min.y), ceil_i32(tb.max.x), ceil_i32(tb.max.y)}
-          .intersect(clip);
+  // polyline_bounds differs from point_bounds only in the sign of a zero, which rounds alike.
+  PixelRect box = pixel_box_on(polyline_bounds(corners, 4), avx2).intersect(clip);
   if (box.is_empty()) return nothing();
 
   polylines_.clear();
@@ -390,10 +479,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const auto& pts = polylines_.points;
   if (pts.empty()) return nothing();
 
-  Rect fb = polyline_bounds(pts.data(), pts.size());
-  PixelRect target =
-      PixelRect{floor_i32(fb.min.x), floor_i32(fb.min.y), ceil_i32(fb.max.x), ceil_i32(fb.max.y)}
-          .intersect(clip);
+  PixelRect target = pixel_box_on(polyline_bounds(pts.data(), pts.size()), avx2).intersect(clip);
   if (target.is_empty() || target.is_oversized()) {
     return nothing();
   }
@@ -410,10 +496,8 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   const float ox = static_cast<float>(target.x0);
   const float oy = static_cast<float>(target.y0);
   // Every subpath is filled as closed.
-  for (const SubpathRange& sp : polylines_.subpaths) {
-    if (sp.end <= sp.start) continue;
-    accumulator_.add_polyline(pts.data() + sp.start, sp.end - sp.start, ox, oy);
-  }
+  accumulator_.add_polylines(pts.data(), polylines_.subpaths.data(), polylines_.subpaths.size(), ox,
+                             oy);
 
   accumulator_.settle(plain_rows_);
 
@@ -442,7 +526,7 @@ const CoverageBuffer& Rasterizer::fill_path(const Path& path, const Transform& t
   // Every row's span is written whole, so the last fill's bytes need not be cleared first.
   coverage_.reset_for_rows(target);
 #if defined(__x86_64__)
-  if (vector_route() == VectorRoute::Avx2) {
+  if (avx2) {
     convert_rows_avx2(accumulator_, coverage_, rule);
     return coverage_;
   }

@@ -22,6 +22,10 @@ Span convert_row(const float* cells, Span span, FillRule rule, std::span<std::ui
 // The same, one pixel at a time: the reference the optimised route is tested against.
 Span convert_row_plain(const float* cells, Span span, FillRule rule, std::span<std::uint8_t> out);
 
+// The pixels bounds reach: {floor_i32(min.x), floor_i32(min.y), ceil_i32(max.x), ceil_i32(max.y)},
+// all four at once on the AVX2 route.
+PixelRect pixel_box(const Rect& bounds);
+
 // Coverage of a winding area under a fill rule, in 0..1: non-zero saturates, even-odd is a
 // triangle wave of period 2.
 inline float winding_coverage(float a, FillRule rule) {

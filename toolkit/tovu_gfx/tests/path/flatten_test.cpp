@@ -20,7 +20,8 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 TEST(Flatten, CurveSubdivision) {
   Polylines out;
   // A quad whose control point lies on the chord is its end point alone.
-  out.flatten(PathBuilder().move_to(0, 0).quad_to(5, 5, 10, 10).build(), Transform::IDENTITY, 0.02f);
+  out.flatten(PathBuilder().move_to(0, 0).quad_to(5, 5, 10, 10).build(), Transform::IDENTITY,
+              0.02f);
   EXPECT_EQ(out.points, (std::vector<Vec2>{{0, 0}, {10, 10}}));
 
   // A 45-degree arc of radius 100 pixels: 20 segments at 0.02.
@@ -37,7 +38,8 @@ TEST(Flatten, CurveSubdivision) {
 
   // A NaN curve becomes its end point; an infinite one is capped at 65536 pieces.
   out.clear();
-  out.flatten(PathBuilder().move_to(0, 0).quad_to(NaN, 0, 1, 1).build(), Transform::IDENTITY, 0.02f);
+  out.flatten(PathBuilder().move_to(0, 0).quad_to(NaN, 0, 1, 1).build(), Transform::IDENTITY,
+              0.02f);
   EXPECT_EQ(out.points.size(), 2u);
   out.clear();
   out.flatten(PathBuilder().move_to(0, 0).cubic_to(1e38f, -1e38f, 3e38f, 3e38f, 0, 1).build(),
@@ -147,7 +149,8 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
 
 // Runs of quads, which the vector route takes without the verb loop, against the plain loop:
 // small ones (up to four pieces) mixed with larger, NaN and huge ones, between lines, moves and
-// closes, with the point budget far off and within a few curves' reach.
+// closes, with the point budget far off and within a few curves' reach. Some runs are long
+// enough to take several chunks, with a budget a chunk or two away.
 TEST(Flatten, QuadRunsEqualThePlainLoop) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> step(-1.5f, 1.5f);
@@ -157,9 +160,10 @@ TEST(Flatten, QuadRunsEqualThePlainLoop) {
     PathBuilder b;
     float x = 50, y = 50;
     b.move_to(x, y);
-    const int verbs = 1 + static_cast<int>(rng() % 40);
+    const bool long_runs = i % 4 == 0;
+    const int verbs = 1 + static_cast<int>(rng() % (long_runs ? 300 : 40));
     for (int v = 0; v < verbs; ++v) {
-      const unsigned kind = rng() % 20;
+      const unsigned kind = rng() % (long_runs ? 150 : 20);
       const float spread = kind == 0 ? 40.0f : 1.0f;  // now and then a larger quad
       const float cx = kind == 3 ? (rng() % 2 ? NaN : 1e30f) : x + spread * step(rng);
       const float cy = y + spread * step(rng);
@@ -174,7 +178,8 @@ TEST(Flatten, QuadRunsEqualThePlainLoop) {
       }
     }
     const Path path = b.build();
-    for (std::size_t budget : {std::size_t{1} << 17, std::size_t{8} + rng() % 64}) {
+    for (std::size_t budget :
+         {std::size_t{1} << 17, std::size_t{8} + rng() % 64, std::size_t{200} + rng() % 600}) {
       vec.clear();
       plain.clear();
       vec.point_budget = plain.point_budget = budget;
@@ -278,8 +283,12 @@ TEST(Flatten, PolylineBoundsEqualPointBounds) {
 
 TEST(Flatten, SubpathRanges) {
   Path p = PathBuilder()
-               .move_to(0, 0).line_to(4, 0).line_to(4, 4).close()
-               .move_to(10, 10).line_to(12, 10)
+               .move_to(0, 0)
+               .line_to(4, 0)
+               .line_to(4, 4)
+               .close()
+               .move_to(10, 10)
+               .line_to(12, 10)
                .move_to(20, 20)
                .build();
   Polylines out;

@@ -21,6 +21,14 @@ std::size_t count_verb(const Path& p, PathVerb v) {
   return static_cast<std::size_t>(std::count(p.verbs().begin(), p.verbs().end(), v));
 }
 
+// Every byte a verb may hold: the four that take points, and Close and stray bytes none.
+TEST(Path, PointCountOfEveryVerbByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::size_t want = b == 0 || b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
+    EXPECT_EQ(point_count(static_cast<PathVerb>(b)), want) << b;
+  }
+}
+
 TEST(PathBuilder, SubpathRules) {
   {
     Path p = PathBuilder().move_to(0, 0).move_to(5, 5).line_to(10, 5).build();
@@ -98,7 +106,11 @@ TEST(PathBuilder, ArcPieceCounts) {
   EXPECT_NEAR(p.points().back().y, 15, 1e-5f);
   // Non-finite arcs do nothing; a huge finite sweep is bounded.
   EXPECT_TRUE(PathBuilder().arc(NaN, 0, 1, 0, 1).build().verbs().empty());
-  EXPECT_TRUE(PathBuilder().arc(0, 0, 1, 0, std::numeric_limits<float>::infinity()).build().verbs().empty());
+  EXPECT_TRUE(PathBuilder()
+                  .arc(0, 0, 1, 0, std::numeric_limits<float>::infinity())
+                  .build()
+                  .verbs()
+                  .empty());
   EXPECT_EQ(count_verb(PathBuilder().arc(0, 0, 1, 0, 1e30f).build(), V::Cubic), 65536u);
 }
 
@@ -109,7 +121,8 @@ TEST(Path, BoundsIgnoreNaN) {
 }
 
 TEST(Path, TransformSegmentsAndEquality) {
-  Path p = PathBuilder().move_to(0, 0).quad_to(1, 0, 1, 1).cubic_to(2, 2, 3, 3, 4, 4).close().build();
+  Path p =
+      PathBuilder().move_to(0, 0).quad_to(1, 0, 1, 1).cubic_to(2, 2, 3, 3, 4, 4).close().build();
   p.fill_rule = FillRule::EvenOdd;
   Path q = p.transform(Transform::translate(10, 0));
   EXPECT_EQ(q.fill_rule, FillRule::EvenOdd);

@@ -35,6 +35,35 @@ Path square(float x0, float y0, float x1, float y1, bool clockwise = true) {
   return b.close().build();
 }
 
+// A path's pixel box, four roundings at once on the AVX2 route, against floor_i32 and ceil_i32
+// one by one: whole, half and tiny values either side of zero, signed zeros, values about the
+// ends of int32 and past them, infinities and NaN.
+TEST(Rasterizer, PixelBoxRoundsEachSideAsFloorAndCeil) {
+  const float specials[] = {
+      0.0f,          -0.0f,          0.5f,  -0.5f,      1.0f,        -1.0f,      1e-30f,
+      -1e-30f,       2.5f,           -2.5f, 8388607.5f, -8388607.5f, 2147483520, -2147483520,
+      2147483648.0f, -2147483648.0f, 3e9f,  -3e9f,      INF,         -INF,       NaN};
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<float> near(-40, 40);
+  auto pick = [&] { return rng() % 3 == 0 ? specials[rng() % std::size(specials)] : near(rng); };
+  const VectorRoute chosen = vector_route();
+  for (VectorRoute route : {VectorRoute::Plain, VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    set_vector_route(route);
+    for (int i = 0; i < 5000; ++i) {
+      const Rect r{{pick(), pick()}, {pick(), pick()}};
+      const PixelRect want{floor_i32(r.min.x), floor_i32(r.min.y), ceil_i32(r.max.x),
+                           ceil_i32(r.max.y)};
+      const PixelRect got = pixel_box(r);
+      ASSERT_EQ(got.x0, want.x0) << int(route) << " " << r.min.x;
+      ASSERT_EQ(got.y0, want.y0) << int(route) << " " << r.min.y;
+      ASSERT_EQ(got.x1, want.x1) << int(route) << " " << r.max.x;
+      ASSERT_EQ(got.y1, want.y1) << int(route) << " " << r.max.y;
+    }
+  }
+  set_vector_route(chosen);
+}
+
 TEST(Rasterizer, WorkedCoverage) {
   Rasterizer r;
   const CoverageBuffer& c =
@@ -213,7 +242,8 @@ TEST(Rasterizer, RowConversionEqualsPlainRows) {
   const float extremes[] = {1e30f, -1e30f, 3e38f, -3e38f, 1e-30f, 1e-45f, 16777217.0f, 0.5f / 255};
   auto cell = [&]() -> float {
     const unsigned kind = rng() % 10;
-    if (kind < 5) return 0.0f;
+    // Now and then a -0, which the fast route takes for a written cell.
+    if (kind < 5) return rng() % 6 == 0 ? -0.0f : 0.0f;
     if (kind < 8) return std::uniform_real_distribution<float>(-2, 2)(rng);
     if (kind < 9) return extremes[rng() % std::size(extremes)];
     return (rng() % 2 ? 1 : -1) * std::ldexp(1.0f, static_cast<int>(rng() % 8));
@@ -660,7 +690,10 @@ TEST(Rasterizer, RowsWithMoreWrittenBlocksDoNotRepeat) {
     b.move_to(notch, 10).line_to(notch, 20).line_to(notch + 10.5f, 20).line_to(notch + 10.5f, 10);
     b.close();
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
-        1, [&] { return b.build(); }, [] { return PixelRect{0, 0, 2000, 20}; }))
+        1, [&] { return b.build(); },
+        [] {
+          return PixelRect{0, 0, 2000, 20};
+        }))
         << notch;
   }
 }
@@ -677,20 +710,31 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         return random_polygon(rng, 3 + static_cast<int>(rng() % unsigned(points)), lo, hi);
       };
     };
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(300, polygon(12, -20, 140), [&] {
-      return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
-                       70 + static_cast<int>(rng() % 60), 120};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+        300, polygon(12, -20, 140),
+        [&] {
+          return PixelRect{static_cast<int>(rng() % 30), static_cast<int>(rng() % 30),
+                           70 + static_cast<int>(rng() % 60), 120};
+        }))
+        << "route " << int(route);
     // Targets wider than one bitmap word of cell blocks (64 × 16 cells), so the search for the
     // next written block crosses words.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(40, polygon(6, -50, 2600), [&] {
-      return PixelRect{static_cast<int>(rng() % 30), 0, 1100 + static_cast<int>(rng() % 1500), 60};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_rows_equal_plain(40, polygon(6, -50, 2600),
+                                [&] {
+                                  return PixelRect{static_cast<int>(rng() % 30), 0,
+                                                   1100 + static_cast<int>(rng() % 1500), 60};
+                                }))
+        << "route " << int(route);
     // One width again and again (the clip's, which the polygons overrun), the height and the
     // spans changing: each fill writes over the last one's rows.
-    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160), [&] {
-      return PixelRect{10, static_cast<int>(rng() % 40), 110, 50 + static_cast<int>(rng() % 90)};
-    })) << "route " << int(route);
+    ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(200, polygon(8, -20, 160),
+                                                    [&] {
+                                                      return PixelRect{
+                                                          10, static_cast<int>(rng() % 40), 110,
+                                                          50 + static_cast<int>(rng() % 90)};
+                                                    }))
+        << "route " << int(route);
     // Repeated rows, narrow and wide.
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         200, [&] { return random_upright_shape(rng, -10, 100); },
@@ -701,7 +745,9 @@ TEST(Rasterizer, OptimisedRowsEqualPlainRows) {
         << "route " << int(route);
     ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
         30, [&] { return random_upright_shape(rng, -30, 1500); },
-        [&] { return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80}; }))
+        [&] {
+          return PixelRect{0, 0, 1100 + static_cast<int>(rng() % 400), 80};
+        }))
         << "route " << int(route);
   }
   set_vector_route(chosen);
@@ -857,6 +903,36 @@ TEST(Rasterizer, ColumnGridStemsEqualPlainRows) {
     }
   }
   set_vector_route(chosen);
+}
+
+// A tiny target's rows marked past their 32nd cell: lines into the right edge of a 31-wide
+// grid whose walk reaches the edge a row early (rounding), so that a last row of theirs starts
+// on it and marks cell 32. Their rows keep spans of their own, against the plain routes.
+TEST(Rasterizer, ColumnGridRowsMarkedPastTheMaskEqualPlainRows) {
+  const Vec2 starts_and_ends[][2] = {{{30.9999065f, 0.518597662f}, {31, 11.2131252f}},
+                                     {{30.9996147f, 0.00936195906f}, {31, 17.0147934f}},
+                                     {{30.9594612f, 0.356526077f}, {31, 10.0013227f}},
+                                     {{30.9997749f, 0.855289221f}, {31, 16.4673004f}}};
+  std::vector<Path> paths;
+  for (const auto& line : starts_and_ends) {
+    // Down the line and back by the left side, and the same the other way round.
+    for (bool down : {true, false}) {
+      PathBuilder b;
+      b.move_to(0.5f, 19.5f);
+      if (down) {
+        b.line_to(line[0].x, line[0].y).line_to(line[1].x, line[1].y);
+      } else {
+        b.line_to(line[1].x, line[1].y).line_to(line[0].x, line[0].y);
+      }
+      paths.push_back(b.close().build());
+    }
+  }
+  std::size_t next = 0;
+  ASSERT_NO_FATAL_FAILURE(expect_rows_equal_plain(
+      static_cast<int>(paths.size()), [&] { return paths[next++]; },
+      [] {
+        return PixelRect{0, 0, 31, 20};
+      }));
 }
 
 // Vertical sides and short steps over the same rows, in paths and straight into the grid:
