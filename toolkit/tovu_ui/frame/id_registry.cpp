@@ -6,21 +6,7 @@
 namespace tovu_ui::frame {
 
 bool IdRegistry::register_slowly(Id id, NodeIndex node, bool record_repeat) {
-  if (matching_) {
-    if (node == matched_ && matched_ < in_order_.size() && in_order_[matched_].id == id) {
-      const NodeIndex first = in_order_[matched_].first;
-      ++matched_;
-      if (first == node) {
-        ++fresh_;
-        return true;
-      }
-      if (record_repeat && std::find(repeated_.begin(), repeated_.end(), id) == repeated_.end()) {
-        repeated_.push_back(id);
-      }
-      return false;
-    }
-    settle();
-  }
+  settle();
   const auto [first, fresh] = nodes_.try_emplace(id, node);
   if (ordered_ && node == in_order_.size()) {
     in_order_.push_back({id, *first});
@@ -28,10 +14,12 @@ bool IdRegistry::register_slowly(Id id, NodeIndex node, bool record_repeat) {
     ordered_ = false;
   }
   if (fresh) return true;
-  if (record_repeat && std::find(repeated_.begin(), repeated_.end(), id) == repeated_.end()) {
-    repeated_.push_back(id);
-  }
+  if (record_repeat) note_repeat(id);
   return false;
+}
+
+void IdRegistry::note_repeat(Id id) {
+  if (std::find(repeated_.begin(), repeated_.end(), id) == repeated_.end()) repeated_.push_back(id);
 }
 
 void IdRegistry::settle() const {

@@ -24,12 +24,17 @@ class IdRegistry {
   // True when the id is new (the node is recorded). False when it was taken; then, with
   // `record_repeat`, the id is listed among the repeats once.
   bool register_id(Id id, NodeIndex node, bool record_repeat) {
-    // The common case inline: the earlier pass's first use of the id at this very node.
+    // The common case inline: the id the earlier pass had at this very node.
     if (matching_ && node == matched_ && matched_ < in_order_.size() &&
-        in_order_[matched_].id == id && in_order_[matched_].first == node) {
+        in_order_[matched_].id == id) {
+      const NodeIndex first = in_order_[matched_].first;
       ++matched_;
-      ++fresh_;
-      return true;
+      if (first == node) {
+        ++fresh_;
+        return true;
+      }
+      if (record_repeat) note_repeat(id);
+      return false;
     }
     return register_slowly(id, node, record_repeat);
   }
@@ -64,6 +69,8 @@ class IdRegistry {
 
  private:
   bool register_slowly(Id id, NodeIndex node, bool record_repeat);
+  // Lists the id among the repeats unless it is already.
+  void note_repeat(Id id);
   // Leaves matching: the table and list hold exactly what was registered.
   void settle() const;
 
