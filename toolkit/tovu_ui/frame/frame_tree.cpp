@@ -127,7 +127,7 @@ std::optional<NodeIndex> FrameTree::owner_of(NodeIndex node) const {
 }
 
 std::optional<NodeIndex> FrameTree::find(Id id) const {
-  const NodeIndex* i = ids.nodes().find(id);
+  const NodeIndex* i = ids.find(id);
   if (!i) return std::nullopt;
   return *i;
 }

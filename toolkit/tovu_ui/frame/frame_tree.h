@@ -135,10 +135,10 @@ struct FrameTree {
   // Moves what a leftover node at `index` can give to the spare lists.
   void take_apart(Node& old, std::size_t index);
   static void prefetch_leftover(const Node& node) {
+    __builtin_prefetch(&node.content, 1);        // the entrance's flag, a text's storage
+    __builtin_prefetch(&node.scroll_offset, 1);  // which alternative the content is
+    __builtin_prefetch(&node.style, 1);
     __builtin_prefetch(&node.children, 1);
-    __builtin_prefetch(&node.kind, 1);
-    __builtin_prefetch(&node.content, 1);
-    __builtin_prefetch(&node.access, 1);  // the line holding which alternative the content is
     __builtin_prefetch(&node.scoped_styles, 1);
   }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,21 +120,25 @@ class NodeStyle {
 // and its access record (through its tree) are written afterwards.
 //
 // A frame's nodes are too many to stay in cache, so each pass pays for the cache lines it
-// touches. A node starts on a line: what every pass reads fills the first two lines, then what
-// painting and layout read (the entrance before the content, whose kind is stored at its end),
-// and the parts nothing walks over come last.
+// touches. The entrance and the content keep which alternative they hold at their ends, so they
+// come first: the entrance's flag shares a line with a text's or an icon's storage, the content's
+// alternative the line before the one holding what every pass reads (kHotLine). Walking the nodes
+// reads that one line; layout and painting one or two around it and the one after.
 struct alignas(64) Node {
   // Built member by member rather than zeroed whole first, so the storage of the entrance and of
   // content alternatives is written only when used: building a node touches fewer lines.
   Node() {}
   explicit Node(NodeStyle look) : style(std::move(look)) {}
 
+  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
+  std::optional<style::presence_motion::EnterMotion> enter;
+  NodeContent content;
+  Vec2 scroll_offset{};
+  // What every pass reads, in one line.
   NodeStyle style;
-  std::vector<NodeIndex> children;
-  std::unique_ptr<layout::GridTracks> grid_tracks;
   std::optional<NodeIndex> parent;
   Id id{};
-  Vec2 scroll_offset{};
+  std::unique_ptr<layout::GridTracks> grid_tracks;
   std::uint8_t scroll_axes = 0;    // 0 vertical only, 1 horizontal only, else both
   std::uint8_t scroll_motion = 2;  // 0 viewport at rest, 1 viewport moving, 2 no viewport
   style::StateFlags state{};
@@ -143,10 +148,9 @@ struct alignas(64) Node {
   bool initial_focus = false;
   bool takes_text_input = false;
   std::uint8_t layer = kContentLayer;
+  // Read by building, layout and painting.
+  std::vector<NodeIndex> children;
   style::WidgetKind kind{};
-  // The entrance in progress and its weight this frame (1 at the start, falling to 0).
-  std::optional<style::presence_motion::EnterMotion> enter;
-  NodeContent content;
   NodeAccess access;
   std::optional<style::Variant> variant;
   // Styles for every descendant built after them, added through FrameTree::add_scoped_style
@@ -159,5 +163,16 @@ struct alignas(64) Node {
 
   bool is_viewport() const { return scroll_motion != kNoViewport; }
 };
+
+// The line of a node every pass reads. The checks keep a change from spreading what the passes
+// read over more lines (an optional's flag and a variant's alternative lie at their ends).
+inline constexpr std::size_t kHotLine = offsetof(Node, style) / 64;
+static_assert(sizeof(Node) == 512);
+static_assert(offsetof(Node, parent) / 64 == kHotLine &&
+              offsetof(Node, grid_tracks) / 64 == kHotLine &&
+              offsetof(Node, layer) / 64 == kHotLine);
+static_assert((offsetof(Node, enter) + sizeof(Node::enter) - 1) / 64 ==
+              offsetof(Node, content) / 64);
+static_assert((offsetof(Node, content) + sizeof(Node::content) - 1) / 64 == kHotLine - 1);
 
 }  // namespace tovu_ui::frame

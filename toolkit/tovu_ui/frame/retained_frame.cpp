@@ -51,10 +51,10 @@ namespace {
 constexpr std::size_t kAhead = 6;
 constexpr std::size_t kLookAhead = 3;
 
-// What the walk reads of a node fills its first two lines.
+// What the walk reads of a node fills one line; a viewport's scroll offset lies in the line
+// before, which few nodes need.
 void prefetch_read_fields(const Node& node) {
   __builtin_prefetch(&node.style);
-  __builtin_prefetch(&node.scroll_offset);
 }
 
 // What the walk reads of every node's look: whether it clips and whether it has a transform. The
