@@ -14,6 +14,7 @@
 #include "../golden_frame.h"
 #include "scroll_fixture.h"
 #include "tovu_ui/widget/table/column_widths.h"
+#include "tovu_ui/widget/table/events.h"
 #include "tovu_ui/widget/table/header.h"
 
 namespace tovu_ui::widget {
@@ -347,6 +348,53 @@ TEST(Table, RowClicksSelectFocusTheBodyAndActOnceInATwiceBuiltFrame) {
   s.build(1100);
   EXPECT_EQ(s.response.activated, 4u);
   EXPECT_EQ(s.response.selected_row(), 4u);
+}
+
+// A frame without facts reads no answers for the header, the resizers or the rows; what it
+// reads must be what a frame whose facts are all for other nodes reads, whatever the hover,
+// press, modifiers, selection mode and rows.
+TEST(Table, PointerFactsWithoutFactsAreThoseOfAFrameWithOthersFacts) {
+  std::mt19937 rng(1215);
+  Screen screen;
+  table::TableConfig config{{Column{"Name", ColumnWidth::fixed(100), true, true},
+                             Column{"Size", ColumnWidth::fill(1), true, false}},
+                            kTable,
+                            40,
+                            24,
+                            SelectionMode::Multi};
+  screen.frame(16, [&](ui::Ui& ui) {
+    for (int round = 0; round < 500; ++round) {
+      config.selection_mode = static_cast<SelectionMode>(rng() % 3);
+      const scroll::RowRange rows{rng() % 20, 20 + rng() % 20};
+      {
+        auto s = screen.ctx.shared().borrow_mut();
+        s->interaction.facts.clear();
+        s->interaction.hovered.reset();
+        if (rng() % 2) s->interaction.hovered = table::row_id(kTable, rng() % 40);
+        s->interaction.press.reset();
+        if (rng() % 2)
+          s->interaction.press = interaction::Press{.id = table::resizer_id(kTable, 0)};
+        s->input.modifiers.shift = rng() % 2 == 1;
+        s->input.modifiers.cmd = rng() % 2 == 1;
+      }
+      const table::PointerFacts without = table::read_pointer(ui, config, rows);
+      {
+        auto s = screen.ctx.shared().borrow_mut();
+        Response& other = s->interaction.fact(Id{9});
+        other.clicked = other.double_clicked = other.secondary_clicked = true;
+        other.drag_started = other.dragged = true;
+        other.drag_delta = {3, 0};
+      }
+      const table::PointerFacts with = table::read_pointer(ui, config, rows);
+      ASSERT_EQ(without.header_clicked, with.header_clicked) << round;
+      ASSERT_EQ(without.clicked_row, with.clicked_row) << round;
+      ASSERT_EQ(without.activated_row, with.activated_row) << round;
+      ASSERT_EQ(without.resize_facts.size(), with.resize_facts.size()) << round;
+      ASSERT_EQ(without.context.has_value(), with.context.has_value()) << round;
+      ASSERT_EQ(without.shift, with.shift) << round;
+      ASSERT_EQ(without.command, with.command) << round;
+    }
+  });
 }
 
 TEST(Table, WithoutSelectionRowsTakeNoInputButTheHeaderDoes) {
