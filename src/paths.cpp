@@ -6,13 +6,26 @@ namespace orvik {
 
 // Joined as one string each: the details pane asks for these every frame.
 std::filesystem::path DataDir::own_save_backups_dir(const instances::InstanceName& name) const {
-  std::filesystem::path dir = fs::join(path, "save-backups/auto/instances");
-  dir /= name.as_str();
-  return dir;
+  return own_save_backups_below(path, name);
 }
 
 std::filesystem::path DataDir::main_save_backups_dir() const {
-  return fs::join(path, "save-backups/auto/main-save");
+  return main_save_backups_below(path);
+}
+
+std::filesystem::path DataDir::own_save_backups_below(const std::filesystem::path& data,
+                                                      const instances::InstanceName& name) {
+  // A name is never empty and holds no '/': appending it to the folder is adding it after one.
+  constexpr std::string_view kFolder = "save-backups/auto/instances/";
+  std::string text;
+  text.reserve(data.native().size() + 1 + kFolder.size() + name.as_str().size());
+  fs::join_into(text, data, kFolder);
+  text += name.as_str();
+  return std::filesystem::path(std::move(text));
+}
+
+std::filesystem::path DataDir::main_save_backups_below(const std::filesystem::path& data) {
+  return fs::join(data, "save-backups/auto/main-save");
 }
 
 }  // namespace orvik

@@ -16,6 +16,11 @@ struct DataDir {
   // save-backups/auto/main-save: automatic backups of the game's shared save.
   std::filesystem::path main_save_backups_dir() const;
 
+  // The same below a data folder held elsewhere: asked every frame, they copy no DataDir.
+  static std::filesystem::path own_save_backups_below(const std::filesystem::path& data,
+                                                      const instances::InstanceName& name);
+  static std::filesystem::path main_save_backups_below(const std::filesystem::path& data);
+
   friend bool operator==(const DataDir&, const DataDir&) = default;
 };
 

@@ -136,23 +136,40 @@ std::optional<std::string_view> plain_rest_below(std::string_view path, std::str
 }
 
 std::string App::short_path(const fs::path& path) const {
+  std::string out;
+  short_path_into(out, path);
+  return out;
+}
+
+void App::short_path_into(std::string& out, const fs::path& path) const {
   if (library.store) {
     // Most paths shown lie plainly below the data folder: their rest needs no paths built.
     if (std::optional<std::string_view> rest =
             plain_rest_below(path.native(), library.store->data_dir().native())) {
-      return format::lossy_utf8(*rest);
+      format::lossy_utf8_into(out, *rest);
+      return;
     }
   }
   if (library.store && path.is_absolute()) {
     fs::path rest = path.lexically_relative(library.store->data_dir());
     bool below = !rest.empty() && *rest.begin() != ".." && rest != ".";
-    if (below) return format::path_text(rest);
+    if (below) {
+      out = format::path_text(rest);
+      return;
+    }
   }
-  return format::home_relative(path);
+  out = format::home_relative(path);
 }
 
 std::string App::short_folder(const Instance& instance) const {
-  return short_path(instance.config.game_folder ? *instance.config.game_folder : instance.folder);
+  std::string out;
+  short_folder_into(out, instance);
+  return out;
+}
+
+void App::short_folder_into(std::string& out, const Instance& instance) const {
+  short_path_into(out,
+                  instance.config.game_folder ? *instance.config.game_folder : instance.folder);
 }
 
 std::optional<InstanceName> App::default_name(const gd::GdVersion& version) const {
@@ -282,12 +299,13 @@ fs::path App::gd_save_dir(const Instance& instance) const {
 }
 
 std::optional<fs::path> App::backups_dir(const Instance& instance) const {
-  std::optional<DataDir> data = data_dir();
-  if (!data) return std::nullopt;
+  if (!library.store) return std::nullopt;
+  // Below the store's folder as it is: the details pane asks every frame.
+  const fs::path& data = library.store->data_dir();
   // By the save in use, not the linked flag: a linked Windows build or a linked macOS build
   // before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
-  if (plays_on_main_save(instance)) return data->main_save_backups_dir();
-  return data->own_save_backups_dir(instance.name);
+  if (plays_on_main_save(instance)) return DataDir::main_save_backups_below(data);
+  return DataDir::own_save_backups_below(data, instance.name);
 }
 
 bool App::is_game_open(const Instance& instance) const {

@@ -97,6 +97,10 @@ struct App {
   std::string short_path(const std::filesystem::path& path) const;
   // The outside game folder an instance links to, else its own folder.
   std::string short_folder(const instances::Instance& instance) const;
+  // The two above written over `out`, which keeps its room: the details pane shows them every
+  // frame.
+  void short_path_into(std::string& out, const std::filesystem::path& path) const;
+  void short_folder_into(std::string& out, const instances::Instance& instance) const;
   // The first free name for a new instance of the version.
   std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
   // The game's folder in the Steam library, when it exists.

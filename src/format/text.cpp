@@ -79,6 +79,12 @@ bool is_utf8(std::string_view s) {
 
 std::string lossy_utf8(std::string_view s) {
   std::string out;
+  lossy_utf8_into(out, s);
+  return out;
+}
+
+void lossy_utf8_into(std::string& out, std::string_view s) {
+  out.clear();
   out.reserve(s.size());
   for (std::size_t pos = 0; pos < s.size();) {
     Decoded d = decode_at(s, pos);
@@ -89,7 +95,6 @@ std::string lossy_utf8(std::string_view s) {
     }
     pos += d.len;
   }
-  return out;
 }
 
 bool decode_utf8(std::string_view s, std::size_t& pos, char32_t& out) {

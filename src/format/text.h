@@ -13,6 +13,8 @@ bool is_utf8(std::string_view s);
 
 // Invalid sequences become U+FFFD, one per maximal invalid subpart.
 std::string lossy_utf8(std::string_view s);
+// The same written over `out`, which keeps its room.
+void lossy_utf8_into(std::string& out, std::string_view s);
 
 // Decodes one scalar value at pos and advances pos past it. False at the end of the text or
 // on an invalid sequence (pos is left unchanged then).

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "../steam/temp_tree.h"
 #include "../support/files.h"
 #include "format/format.h"
+#include "fs/files.h"
 #include "paths.h"
 #include "steam/library.h"
 #include "steam/locate.h"
@@ -166,6 +170,27 @@ TEST(DataDir, DerivesTheBackupFolders) {
   auto name = *instances::InstanceName::from_str("My GD");
   EXPECT_EQ(data.own_save_backups_dir(name), fs::path("/d/save-backups/auto/instances/My GD"));
   EXPECT_EQ(data.main_save_backups_dir(), fs::path("/d/save-backups/auto/main-save"));
+}
+
+// The backup folder is joined as one string; it must be the path that joining the folder and
+// then appending the name makes, for any data folder and any name.
+TEST(DataDir, OwnBackupFolderAsOneStringIsTheAppendedPath) {
+  std::mt19937 rng(1215);
+  const std::vector<std::string> folders{"/d", "/d/", "d", "", "/", "/a b/c.d/", "rel/x//"};
+  const std::string_view letters = "aZ 9.-_~\xc3\xa9";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const std::size_t length = 1 + rng() % 12;
+    while (text.size() < length) text += letters[rng() % letters.size()];
+    const auto name = instances::InstanceName::from_str(text);
+    if (!name) continue;
+    const fs::path folder = folders[rng() % folders.size()];
+    fs::path plain = orvik::fs::join(folder, "save-backups/auto/instances");
+    plain /= name->as_str();
+    const fs::path joined = DataDir{folder}.own_save_backups_dir(*name);
+    ASSERT_EQ(joined.native(), plain.native()) << "folder " << folder << " name " << text;
+    ASSERT_EQ(joined, plain);
+  }
 }
 
 }  // namespace

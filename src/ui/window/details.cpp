@@ -94,10 +94,8 @@ void shorten_location(std::string& text) {
 
 // As save_text, written over `into`: the pane keeps one buffer for it across frames.
 void save_text_into(std::string& into, const App& app, const Instance& instance) {
-  // Copied, not moved: the kept buffer has room for the line added below, the path's own
-  // string none.
-  const std::string path = app.short_path(app.gd_save_dir(instance));
-  into.assign(path.data(), path.size());
+  // Written into the kept buffer, which has room for the line added below.
+  app.short_path_into(into, app.gd_save_dir(instance));
   shorten_location(into);
   into += '\n';
   into += app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save";
@@ -331,7 +329,9 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 void show_fields(const Ui& ui, Window& window, const Instance& instance) {
   const std::string_view files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
-  const std::string folder = window.app.short_folder(instance);
+  // Kept from frame to frame, as the save's text is.
+  thread_local std::string folder;
+  window.app.short_folder_into(folder, instance);
   field_with_tooltip(
       ui, "Folder", folder, folder,
       FieldButton{"Open", "", true, [&window, &instance] {

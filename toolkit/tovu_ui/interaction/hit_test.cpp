@@ -61,8 +61,15 @@ HitTestTree::HitTestTree(std::vector<HitTarget> targets) {
 void HitTestTree::rebuild(std::vector<HitTarget>& targets) {
   targets_.swap(targets);
   hit_order_.clear();
+  // The layers that hold a target: most frames use one or two of them, and the walk below
+  // skips the others instead of going over every target once for each.
+  unsigned used = 0;
+  for (const HitTarget& t : targets_) {
+    if (t.layer < kUnhittableLayer && t.senses.takes_pointer()) used |= 1u << t.layer;
+  }
   // Layer by layer from the top, later targets first: the first one containing the point wins.
   for (int layer = kUnhittableLayer - 1; layer >= 0; --layer) {
+    if ((used >> layer & 1u) == 0) continue;
     for (std::size_t i = targets_.size(); i-- > 0;) {
       const HitTarget& t = targets_[i];
       if (t.layer == layer && t.senses.takes_pointer()) {

@@ -3,7 +3,7 @@
 namespace tovu_ui::widget {
 
 Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string_view text,
-                          style::Style own_style, std::optional<style::Variant> variant,
+                          style::Style&& own_style, std::optional<style::Variant>&& variant,
                           const TextNode& node) {
   ui::NodeBuilder b(under, attachment.resolve_id(under, text, true));
   b.kind_ = node.kind;

@@ -85,9 +85,10 @@ struct TextNode {
   std::uint8_t level = 0;
   bool wrap = true;
 };
-// The text is read, not kept: the frame writes it into storage of its own.
+// The text is read, not kept: the frame writes it into storage of its own. The style and
+// variant are taken by reference to save a move of each for every label.
 Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::string_view text,
-                          style::Style own_style, std::optional<style::Variant> variant,
+                          style::Style&& own_style, std::optional<style::Variant>&& variant,
                           const TextNode& node);
 
 }  // namespace tovu_ui::widget

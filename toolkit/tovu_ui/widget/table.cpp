@@ -59,72 +59,54 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
   area.role = access::AccessRole::None;
   OpenScrollArea open =
       std::move(area).focusable(false).axes(ScrollAxes::Horizontal).bars(BarStyle::Hidden).begin();
-  access::AccessNode row_access;
-  row_access.role = static_cast<access::AccessRole>(32);
+  // Set in place rather than through chained calls, each of which moves the whole builder.
   ui::NodeBuilder row_node(open.content, Id::with(config.id, "header row"));
   row_node.tracks_ref_ = &row_tracks;
-  auto [row_response, row] = std::move(row_node)
-                                 .kind(style::WidgetKind::TableRow)
-                                 .variant("header")
-                                 .access(std::move(row_access))
-                                 .style([&](style::Style s) {
-                                   s.width = Size::fixed(row_width);
-                                   return s;
-                                 })
-                                 .begin();
-  (void)row_response;
+  row_node.kind_ = style::WidgetKind::TableRow;
+  row_node.variant_.emplace("header");
+  row_node.access_.role = static_cast<access::AccessRole>(32);
+  row_node.style_.width = Size::fixed(row_width);
+  const ui::Ui row = std::move(row_node).begin().second;
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     const table::Column& c = config.columns[i];
     const bool sorted = sort && sort->column == i;
-    access::AccessNode a;
+    ui::NodeBuilder cell_node(row, table::header_cell_id(config.id, i));
+    cell_node.kind_ = style::WidgetKind::TableCell;
+    cell_node.variant_.emplace("header");
+    access::AccessNode& a = cell_node.access_;
     a.role = static_cast<access::AccessRole>(33);
     a.name = c.header_text;
     if (sorted) a.numbers[kSortDirection] = static_cast<float>(sort->order);
     if (c.sortable) a.actions.push_back(access::actions::Click{});
-    Senses senses;
-    senses.click = senses.hover = senses.focus = c.sortable;
-    auto [cell_response, cell] = ui::NodeBuilder(row, table::header_cell_id(config.id, i))
-                                     .kind(style::WidgetKind::TableCell)
-                                     .variant("header")
-                                     .access(std::move(a))
-                                     .senses(senses)
-                                     .style([&](style::Style) {
-                                       style::Style s = cell_style(c, i);
-                                       if (c.sortable) s.cursor = style::CursorShape::Pointer;
-                                       return s;
-                                     })
-                                     .begin();
-    (void)cell_response;
+    cell_node.senses_.click = cell_node.senses_.hover = cell_node.senses_.focus = c.sortable;
+    cell_node.style_ = cell_style(c, i);
+    if (c.sortable) cell_node.style_.cursor = style::CursorShape::Pointer;
+    const ui::Ui cell = std::move(cell_node).begin().second;
+
     ui::NodeBuilder text = cell.node();
     text.wrap = false;
-    std::move(text).kind(style::WidgetKind::Label).text(c.header_text).show();
+    text.kind_ = style::WidgetKind::Label;
+    text.text_view_ = c.header_text;
+    std::move(text).show();
     if (sorted) {
       const float side = 0.7f * tokens.space_lg;
       const tovu_core::color::Color color = tokens.text;
       const table::SortOrder order = sort->order;
-      cell.node()
-          .style([side](style::Style s) {
-            s.width = Size::fixed(side);
-            s.height = Size::fixed(side);
-            return s;
-          })
-          .paint([=](ui::UiCanvas& canvas, Rect r, const Response&) {
-            table::paint_arrow(canvas.canvas, r, order, color);
-          })
-          .show();
+      ui::NodeBuilder arrow = cell.node();
+      arrow.style_.width = Size::fixed(side);
+      arrow.style_.height = Size::fixed(side);
+      arrow.paint_.emplace([=](ui::UiCanvas& canvas, Rect r, const Response&) {
+        table::paint_arrow(canvas.canvas, r, order, color);
+      });
+      std::move(arrow).show();
     }
     if (c.resizable) {
-      Senses drag;
-      drag.click = drag.drag = drag.hover = true;
-      ui::NodeBuilder(cell, table::resizer_id(config.id, i))
-          .kind(style::WidgetKind::ColumnResizer)
-          .senses(drag)
-          .style([](style::Style s) {
-            s.height = Size::percent(100);
-            s.pin = style::Pin{style::Anchor::TopRight, 0, 0};
-            return s;
-          })
-          .show();
+      ui::NodeBuilder resizer(cell, table::resizer_id(config.id, i));
+      resizer.kind_ = style::WidgetKind::ColumnResizer;
+      resizer.senses_.click = resizer.senses_.drag = resizer.senses_.hover = true;
+      resizer.style_.height = Size::percent(100);
+      resizer.style_.pin = style::Pin{style::Anchor::TopRight, 0, 0};
+      std::move(resizer).show();
     }
   }
   std::move(open).end();
@@ -165,6 +147,7 @@ OpenTable Table::begin() && {
   std::vector<Size> tracks;
   // The header row and every body row share one set of tracks, read as each is committed.
   layout::GridTracks row_tracks;
+  std::vector<table::BuiltCell> fit_cells;
   ui.memory<TableState>(memory, [&](TableState& s) {
     table::resolve_widths_into(s.resolved_widths, config.columns, s.user_widths, s.content_widths,
                                available);
@@ -172,6 +155,8 @@ OpenTable Table::begin() && {
     // The lists the last frame handed back: written over, no new room asked for.
     tracks = std::move(s.kept_tracks);
     row_tracks = std::move(s.kept_row_tracks);
+    fit_cells = std::move(s.kept_fit_cells);
+    fit_cells.clear();
     tracks.clear();
     tracks.reserve(s.resolved_widths.size() + 1);
     for (float w : s.resolved_widths) {
@@ -209,9 +194,11 @@ OpenTable Table::begin() && {
   OpenVirtualList open = std::move(list).row_height(height).begin();
 
   response.changed = changes.sort_changed || changes.selection_changed;
-  return OpenTable{
+  OpenTable out{
       changes,  std::move(open), std::move(config), std::move(tracks), row_width,
       table_ui, response,        header_offset,     striped,           std::move(row_tracks)};
+  out.fit_cells_ = std::move(fit_cells);
+  return out;
 }
 
 }  // namespace tovu_ui::widget

@@ -77,6 +77,9 @@ class OpenTable {
   // The row opened last, whose cells come next.
   std::uint64_t last_row_ = ~std::uint64_t{0};
   tovu_core::IdHasher last_row_cells_{};  // the cell ids' row part of that row
+  // The fit-content cells built so far, in order: the end reads their widths by these ids
+  // instead of hashing every one again.
+  std::vector<table::BuiltCell> fit_cells_{};
 };
 
 template <class F>

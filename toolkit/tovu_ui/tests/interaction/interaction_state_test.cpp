@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <random>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -465,6 +468,45 @@ TEST(Responses, AreFactsFilteredBySenses) {
   EXPECT_EQ(blank.id, kItem);
   EXPECT_FALSE(blank.clicked);
   EXPECT_FALSE(state.facts.contains(kItem)) << "answering reads, it does not insert";
+}
+
+// A pass without facts answers through its own short route: for every hover, press, focus and
+// senses it must answer as the route that looks facts up does for an id without one.
+TEST(Responses, WithoutFactsAnswerAsAnIdWithoutAFact) {
+  std::mt19937 rng(20261215);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::array<Id, 3> ids{kButton, kDraggable, kItem};
+  const auto maybe_id = [&]() -> std::optional<Id> {
+    const int k = pick(4);
+    return k == 3 ? std::nullopt : std::optional(ids[static_cast<std::size_t>(k)]);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    InteractionState without;
+    without.hovered = maybe_id();
+    if (const std::optional<Id> pressed = maybe_id()) without.press = Press{.id = *pressed};
+    without.focus.focused = maybe_id();
+    without.focus.previous = maybe_id();
+    without.touch_mode = pick(2) == 1;
+    InteractionState with = without;
+    Response& other = with.fact(kBackground);
+    other.clicked = other.dragged = true;
+    other.drag_delta = {5, 6};
+    const Senses senses{.click = pick(2) == 1,
+                        .drag = pick(2) == 1,
+                        .hover = pick(2) == 1,
+                        .focus = pick(2) == 1,
+                        .scroll = pick(2) == 1};
+    const Id id = ids[static_cast<std::size_t>(pick(3))];
+    const Response a = without.response(id, senses);
+    const Response b = with.response(id, senses);
+    const auto fields = [](const Response& r) {
+      return std::tuple(r.id, r.drag_delta, r.scroll_delta, r.rect, r.bounds, r.zoom, r.hovered,
+                        r.pressed, r.clicked, r.secondary_clicked, r.double_clicked, r.long_pressed,
+                        r.drag_started, r.dragged, r.drag_ended, r.changed, r.submitted, r.focused,
+                        r.gained_focus, r.lost_focus, r.enabled);
+    };
+    ASSERT_TRUE(fields(a) == fields(b)) << "round " << round;
+  }
 }
 
 TEST(Actions, ClickFocusAndContextMenu) {

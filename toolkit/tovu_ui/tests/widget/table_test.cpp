@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "../golden_frame.h"
 #include "scroll_fixture.h"
 #include "tovu_ui/widget/table/column_widths.h"
+#include "tovu_ui/widget/table/events.h"
 #include "tovu_ui/widget/table/header.h"
 
 namespace tovu_ui::widget {
@@ -348,6 +350,53 @@ TEST(Table, RowClicksSelectFocusTheBodyAndActOnceInATwiceBuiltFrame) {
   EXPECT_EQ(s.response.selected_row(), 4u);
 }
 
+// A frame without facts reads no answers for the header, the resizers or the rows; what it
+// reads must be what a frame whose facts are all for other nodes reads, whatever the hover,
+// press, modifiers, selection mode and rows.
+TEST(Table, PointerFactsWithoutFactsAreThoseOfAFrameWithOthersFacts) {
+  std::mt19937 rng(1215);
+  Screen screen;
+  table::TableConfig config{{Column{"Name", ColumnWidth::fixed(100), true, true},
+                             Column{"Size", ColumnWidth::fill(1), true, false}},
+                            kTable,
+                            40,
+                            24,
+                            SelectionMode::Multi};
+  screen.frame(16, [&](ui::Ui& ui) {
+    for (int round = 0; round < 500; ++round) {
+      config.selection_mode = static_cast<SelectionMode>(rng() % 3);
+      const scroll::RowRange rows{rng() % 20, 20 + rng() % 20};
+      {
+        auto s = screen.ctx.shared().borrow_mut();
+        s->interaction.facts.clear();
+        s->interaction.hovered.reset();
+        if (rng() % 2) s->interaction.hovered = table::row_id(kTable, rng() % 40);
+        s->interaction.press.reset();
+        if (rng() % 2)
+          s->interaction.press = interaction::Press{.id = table::resizer_id(kTable, 0)};
+        s->input.modifiers.shift = rng() % 2 == 1;
+        s->input.modifiers.cmd = rng() % 2 == 1;
+      }
+      const table::PointerFacts without = table::read_pointer(ui, config, rows);
+      {
+        auto s = screen.ctx.shared().borrow_mut();
+        Response& other = s->interaction.fact(Id{9});
+        other.clicked = other.double_clicked = other.secondary_clicked = true;
+        other.drag_started = other.dragged = true;
+        other.drag_delta = {3, 0};
+      }
+      const table::PointerFacts with = table::read_pointer(ui, config, rows);
+      ASSERT_EQ(without.header_clicked, with.header_clicked) << round;
+      ASSERT_EQ(without.clicked_row, with.clicked_row) << round;
+      ASSERT_EQ(without.activated_row, with.activated_row) << round;
+      ASSERT_EQ(without.resize_facts.size(), with.resize_facts.size()) << round;
+      ASSERT_EQ(without.context.has_value(), with.context.has_value()) << round;
+      ASSERT_EQ(without.shift, with.shift) << round;
+      ASSERT_EQ(without.command, with.command) << round;
+    }
+  });
+}
+
 TEST(Table, WithoutSelectionRowsTakeNoInputButTheHeaderDoes) {
   TableScreen s;
   s.mode = SelectionMode::None;
@@ -636,6 +685,54 @@ TEST(TableLayout, AFitContentColumnWidensToItsWidestCellAndNeverNarrows) {
   t.version = "1";
   t.frames(3);
   EXPECT_FLOAT_EQ(t.width(1), wide) << "never narrows";
+}
+
+// The end reads the fit-content cells' widths by the ids kept as they were built; cells built
+// in another order than the end walks them, or a row missing one, have their ids made anew.
+// Either way the widths are those of a table built plainly.
+TEST(TableLayout, FitContentWidthsAreTheSameWhateverOrderTheCellsCameIn) {
+  enum class Order { Plain, ColumnsReversed, RowZeroMissesAColumn };
+  const auto widths = [](Order order) {
+    Context ctx = Context::with_theme(style::Theme::dark());
+    const std::array<std::array<std::string_view, 3>, 3> texts{{
+        {"Instance", "1", "12 KB"},
+        {"Other", "2.2074 (a much longer build name)", "3 KB"},
+        {"Third", "2.1", "1,024 KB (the widest size)"},
+    }};
+    for (int frame = 0; frame < 3; ++frame) {
+      tovu_ui::testing::draw_frame(
+          ctx, {400, 200}, 1,
+          [&](ui::Ui& ui) {
+            Table t(ui, kTable, 3);
+            t.columns = {Column::titled("Name", ColumnWidth::fixed(120)),
+                         Column::titled("Ver", ColumnWidth::fit_content(20)),
+                         Column::titled("Size", ColumnWidth::fit_content(10))};
+            OpenTable open = std::move(t).begin();
+            for (std::uint64_t r : open.rows()) {
+              const ui::Ui row = open.row(r);
+              std::array<std::uint64_t, 3> columns{0, 1, 2};
+              if (order == Order::ColumnsReversed) columns = {2, 1, 0};
+              for (std::uint64_t c : columns) {
+                if (order == Order::RowZeroMissesAColumn && r == 0 && c == 1) continue;
+                ui::NodeBuilder b = open.cell(row, r, c).node();
+                b.wrap = false;
+                std::move(b).kind(style::WidgetKind::Label).text(texts[r][c]).show();
+              }
+            }
+            std::move(open).end();
+          },
+          std::chrono::milliseconds(16 * (frame + 1)));
+    }
+    return ctx.with_memory([&](Memory& m) {
+      return m.get_or_default<TableState>(TableState::memory_id(kTable)).content_widths;
+    });
+  };
+  const std::vector<float> plain = widths(Order::Plain);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_GT(plain[1], 100) << "the long build name";
+  EXPECT_GT(plain[2], 100) << "the widest size";
+  EXPECT_EQ(widths(Order::ColumnsReversed), plain);
+  EXPECT_EQ(widths(Order::RowZeroMissesAColumn), plain) << "row 0's version is not the widest";
 }
 
 // The arrow's path is kept by its rectangle and order: drawn again among others that push kept

@@ -58,6 +58,8 @@ PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
   f.shift = s->input.modifiers.shift;
   f.command = s->input.modifiers.cmd;
   const auto& inter = s->interaction;
+  // Every fact read below comes from the frame's facts: without any, each answer is blank.
+  if (inter.facts.empty()) return f;
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     const Column& c = config.columns[i];
     if (c.sortable &&

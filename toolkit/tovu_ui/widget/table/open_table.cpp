@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <optional>
 
 #include "tovu_ui/stop.h"
 #include "tovu_ui/widget/access_slots.h"
@@ -26,20 +27,18 @@ ui::Ui OpenTable::row(std::uint64_t r) {
       return s.selection.selected.contains(r);
     });
   }
-  access::AccessNode a;
+  // Rows are built for every row in view in every frame: the builder's fields are set in
+  // place rather than through its chained calls, each of which moves the whole builder.
+  ui::NodeBuilder node = body.row_node(r, table::row_id(config.id, r));
+  access::AccessNode& a = node.access_;
   a.role = static_cast<access::AccessRole>(32);
   a.numbers[kPositionInSet] = static_cast<float>(r + 1);
   a.numbers[kSetSize] = static_cast<float>(config.row_count);
   a.selected = selected;
   if (selectable) a.actions.push_back(access::actions::Click{});
-
-  // Rows are built for every row in view in every frame: the builder's fields are set in
-  // place rather than through its chained calls, each of which moves the whole builder.
-  ui::NodeBuilder node = body.row_node(r, table::row_id(config.id, r));
   // Every row has the same tracks, read when the row is committed: no row allocates its own.
   node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
-  node.access_ = std::move(a);
   node.style_.width = Size::fixed(row_width);
   if (selectable) node.senses_.click = node.senses_.hover = true;
   if (striped && r % 2 == 1) node.variant_.emplace("odd");
@@ -61,7 +60,8 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   // The cells follow their row: its part of their ids is hashed once, when it was opened.
   const tovu_core::IdHasher prefix =
       last_row_ == r ? last_row_cells_ : table::cell_id_prefix(table::row_id(config.id, r));
-  ui::NodeBuilder node(row, table::cell_id(prefix, c));
+  const Id id = table::cell_id(prefix, c);
+  ui::NodeBuilder node(row, id);
   node.kind_ = style::WidgetKind::TableCell;
   node.access_.role = access::AccessRole::Cell;
   style::Style& s = node.style_;
@@ -70,6 +70,7 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
     s.max_lines = 0;
     s.ellipsis = false;
+    fit_cells_.push_back({r, c, id});
   }
   return std::move(node).begin().second;
 }
@@ -97,12 +98,22 @@ table::TableResponse OpenTable::end() && {
     if (auto h = ui.previous_layout(table::header_cell_id(config.id, i))) w = h->content_size.x;
     widest.push_back({i, w});
   }
-  // Row by row, so each row's id is made once for all its fit-content cells.
+  // Row by row. A cell built this pass, met in the order the rows and columns are walked here,
+  // has its id at hand; any other's id is made, its row's part once for all its cells.
   if (!widest.empty()) {
+    std::size_t next = 0;
     for (std::uint64_t r : built_rows) {
-      const tovu_core::IdHasher prefix = table::cell_id_prefix(table::row_id(config.id, r));
+      std::optional<tovu_core::IdHasher> prefix;
       for (Widest& w : widest) {
-        const auto cell = ui.previous_layout(table::cell_id(prefix, w.column));
+        Id id;
+        if (next < fit_cells_.size() && fit_cells_[next].row == r &&
+            fit_cells_[next].column == w.column) {
+          id = fit_cells_[next++].id;
+        } else {
+          if (!prefix) prefix = table::cell_id_prefix(table::row_id(config.id, r));
+          id = table::cell_id(*prefix, w.column);
+        }
+        const auto cell = ui.previous_layout(id);
         if (cell && !std::isnan(cell->content_size.x)) {
           w.width = std::fmax(w.width, cell->content_size.x);
         }
@@ -126,6 +137,7 @@ table::TableResponse OpenTable::end() && {
     // Every row and the header have copied the tracks by now.
     s.kept_tracks = std::move(tracks);
     s.kept_row_tracks = std::move(row_tracks);
+    s.kept_fit_cells = std::move(fit_cells_);
   });
 
   const float x = ui.memory<scroll::ScrollState>(scroll_area::state_id(table::body_id(config.id)),

@@ -22,6 +22,13 @@ struct ColumnResize {
   float moved = 0;
 };
 
+// A fit-content cell as a pass built it: the pass reads its content width back at its end.
+struct BuiltCell {
+  std::uint64_t row = 0;
+  std::uint64_t column = 0;
+  Id id;
+};
+
 // What a table remembers between frames, under `memory_id` of its id.
 struct TableState {
   TableSelection selection;
@@ -35,6 +42,7 @@ struct TableState {
   // The last frame's track lists, handed back when it ended: the next frame reuses their room.
   std::vector<layout::Size> kept_tracks;
   layout::GridTracks kept_row_tracks;
+  std::vector<BuiltCell> kept_fit_cells;
 
   static Id memory_id(Id table) { return Id::with(table, "table state"); }
   // The width lists, exactly one entry per column.
