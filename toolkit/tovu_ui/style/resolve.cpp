@@ -1,5 +1,6 @@
 #include "tovu_ui/style/resolve.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -34,12 +35,16 @@ ResolvedStyle resolve_with(const Theme& theme, const Style* kind_style, const Re
 // Writes a style's fields into key words: each set field is a tag word (its number, and small
 // values above it) and then its values. Floats go in by their bits, so 0 and -0 differ and a NaN
 // matches the same NaN.
+// Words enough for every field a key writes set at once (137), so no word is checked for room.
+constexpr std::size_t kAllFieldsWords = 160;
+
 class KeyWriter {
  public:
-  KeyWriter(std::uint32_t* words, std::size_t room) : words_(words), room_(room) {}
+  KeyWriter(std::array<std::uint32_t, kAllFieldsWords>& words, std::size_t room)
+      : words_(words.data()), room_(room) {}
 
   void put(std::uint32_t w) {
-    if (size_ < room_) words_[size_] = w;
+    words_[size_] = w;
     size_ += 1;
   }
   void put(float f) { put(std::bit_cast<std::uint32_t>(f)); }
@@ -114,7 +119,8 @@ bool StyleKey::make(const Style& style) {
                line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
                hover, active, focus, disabled, selected] = style;
   if (hover || active || focus || disabled || selected) return false;
-  KeyWriter w(words_.data(), kWords);
+  std::array<std::uint32_t, kAllFieldsWords> written;
+  KeyWriter w(written, kWords);
   auto length = [&w](std::uint32_t field, const std::optional<layout::Size>& s) {
     if (!s) return;
     w.tag(field, code(s->kind));
@@ -240,8 +246,15 @@ bool StyleKey::make(const Style& style) {
   const std::optional<std::size_t> size = w.size();
   if (!size) return false;
   size_ = static_cast<std::uint32_t>(*size);
+  std::memcpy(words_.data(), written.data(), *size * sizeof(std::uint32_t));
+  // Two words a step: the multiplies form one chain, and a key is often a dozen words.
   std::uint64_t h = size_;
-  for (std::size_t i = 0; i < size_; ++i) h = (h ^ words_[i]) * 0x100000001b3ULL;
+  std::size_t i = 0;
+  for (; i + 1 < size_; i += 2) {
+    h = (h ^ (std::uint64_t{words_[i]} | std::uint64_t{words_[i + 1]} << 32)) *
+        0x9e3779b97f4a7c15ULL;
+  }
+  if (i < size_) h = (h ^ words_[i]) * 0x9e3779b97f4a7c15ULL;
   hash_ = h ^ (h >> 29);
   return true;
 }
@@ -305,21 +318,32 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
   return p;
 }
 
+__attribute__((always_inline)) inline bool ResolveMemo::matches(
+    const Entry& e, std::uint32_t codes, const ResolvedStyle* parent, const WidgetKind& kind,
+    const std::optional<Variant>& variant, const StyleKey& key) const {
+  // The flags and whether a variant is given are in the bits; a built-in kind is its code. Both
+  // are compared as one number made in a register: compared field by field, the two bytes were
+  // stored apart and read back as one word, which stalls the load.
+  const std::uint32_t entry_codes = std::uint32_t{e.bits} | std::uint32_t{e.kind_code} << 8;
+  return e.generation == generation_ && e.parent == parent && entry_codes == codes &&
+         ((codes >> 8) != kCustomKind || e.kind == kind) &&
+         (!variant || same_variant(e.variant, variant)) && e.own == key;
+}
+
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
                                        const std::optional<Variant>& variant,
                                        const StateFlags& flags, const StyleKey& key) const {
   if (entries_.empty()) return nullptr;
   const Probe p = probe(parent, kind, variant, flags, key);
+  const std::uint32_t codes = std::uint32_t{p.bits} | std::uint32_t{p.kind_code} << 8;
+  const Entry& last = entries_[last_];
+  if (matches(last, codes, parent, kind, variant, key)) return last.style;
   const std::uint64_t tag = p.hash ^ generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
     if (tags_[p.set + way] != tag) continue;
     const Entry& e = entries_[p.set + way];
-    // The flags and whether a variant is given are in the bits; a built-in kind is its code.
-    if (e.generation != generation_ || e.parent != parent || e.bits != p.bits ||
-        e.kind_code != p.kind_code || (p.kind_code == kCustomKind && !(e.kind == kind)) ||
-        (variant && !same_variant(e.variant, variant)) || !(e.own == key)) {
-      continue;
-    }
+    if (!matches(e, codes, parent, kind, variant, key)) continue;
+    last_ = p.set + way;
     return e.style;
   }
   return nullptr;
@@ -353,6 +377,7 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   e.variant = variant;
   e.style = &style;
   e.own = key;
+  last_ = set + way;
 }
 
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
