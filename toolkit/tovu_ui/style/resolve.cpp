@@ -1,6 +1,5 @@
 #include "tovu_ui/style/resolve.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -35,17 +34,16 @@ ResolvedStyle resolve_with(const Theme& theme, const Style* kind_style, const Re
 // Writes a style's fields into key words: each set field is a tag word (its number, and small
 // values above it) and then its values. Floats go in by their bits, so 0 and -0 differ and a NaN
 // matches the same NaN.
-// Words enough for every field a key writes set at once (137), so no word is checked for room.
-constexpr std::size_t kAllFieldsWords = 160;
-
 class KeyWriter {
  public:
-  KeyWriter(std::array<std::uint32_t, kAllFieldsWords>& words, std::size_t room)
-      : words_(words.data()), room_(room) {}
+  KeyWriter(std::uint32_t* words, std::size_t room) : words_(words), room_(room) {}
 
+  // Hashed as it is written: reading the words back right after storing them one by one stalls
+  // any wider load of them.
   void put(std::uint32_t w) {
-    words_[size_] = w;
+    if (size_ < room_) words_[size_] = w;
     size_ += 1;
+    hash_ = (hash_ ^ w) * 0x100000001b3ULL;
   }
   void put(float f) { put(std::bit_cast<std::uint32_t>(f)); }
   void put(std::uint64_t v) {
@@ -80,11 +78,13 @@ class KeyWriter {
     if (keyless_ || size_ > room_) return std::nullopt;
     return size_;
   }
+  std::uint64_t hash() const { return hash_ ^ (hash_ >> 29); }
 
  private:
   std::uint32_t* words_;
   std::size_t room_;
   std::size_t size_ = 0;
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
   bool keyless_ = false;
 };
 
@@ -119,8 +119,7 @@ bool StyleKey::make(const Style& style) {
                line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
                hover, active, focus, disabled, selected] = style;
   if (hover || active || focus || disabled || selected) return false;
-  std::array<std::uint32_t, kAllFieldsWords> written;
-  KeyWriter w(written, kWords);
+  KeyWriter w(words_.data(), kWords);
   auto length = [&w](std::uint32_t field, const std::optional<layout::Size>& s) {
     if (!s) return;
     w.tag(field, code(s->kind));
@@ -246,16 +245,7 @@ bool StyleKey::make(const Style& style) {
   const std::optional<std::size_t> size = w.size();
   if (!size) return false;
   size_ = static_cast<std::uint32_t>(*size);
-  std::memcpy(words_.data(), written.data(), *size * sizeof(std::uint32_t));
-  // Two words a step: the multiplies form one chain, and a key is often a dozen words.
-  std::uint64_t h = size_;
-  std::size_t i = 0;
-  for (; i + 1 < size_; i += 2) {
-    h = (h ^ (std::uint64_t{words_[i]} | std::uint64_t{words_[i + 1]} << 32)) *
-        0x9e3779b97f4a7c15ULL;
-  }
-  if (i < size_) h = (h ^ words_[i]) * 0x9e3779b97f4a7c15ULL;
-  hash_ = h ^ (h >> 29);
+  hash_ = w.hash();
   return true;
 }
 

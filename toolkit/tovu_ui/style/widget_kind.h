@@ -47,21 +47,6 @@ class WidgetKind {
   static constexpr int BUILTIN_COUNT = 86;
 
   WidgetKind(Builtin b = Plain) : value_(b) {}  // NOLINT: built-in kinds convert
-  WidgetKind(const WidgetKind&) = default;
-  WidgetKind(WidgetKind&&) noexcept = default;
-  WidgetKind& operator=(const WidgetKind&) = default;
-  // Every node hands its kind over, nearly always a built-in one onto a built-in one: that is a
-  // byte copied, not a visit of both alternatives.
-  WidgetKind& operator=(WidgetKind&& other) noexcept {
-    Builtin* mine = std::get_if<Builtin>(&value_);
-    const Builtin* theirs = std::get_if<Builtin>(&other.value_);
-    if (mine && theirs) {
-      *mine = *theirs;
-    } else {
-      value_ = std::move(other.value_);
-    }
-    return *this;
-  }
   static WidgetKind custom(StyleName name) {
     WidgetKind k;
     k.value_ = std::move(name);
