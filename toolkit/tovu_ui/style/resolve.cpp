@@ -38,9 +38,12 @@ class KeyWriter {
  public:
   KeyWriter(std::uint32_t* words, std::size_t room) : words_(words), room_(room) {}
 
+  // Hashed as it is written: reading the words back right after storing them one by one stalls
+  // any wider load of them.
   void put(std::uint32_t w) {
     if (size_ < room_) words_[size_] = w;
     size_ += 1;
+    hash_ = (hash_ ^ w) * 0x100000001b3ULL;
   }
   void put(float f) { put(std::bit_cast<std::uint32_t>(f)); }
   void put(std::uint64_t v) {
@@ -75,11 +78,13 @@ class KeyWriter {
     if (keyless_ || size_ > room_) return std::nullopt;
     return size_;
   }
+  std::uint64_t hash() const { return hash_ ^ (hash_ >> 29); }
 
  private:
   std::uint32_t* words_;
   std::size_t room_;
   std::size_t size_ = 0;
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
   bool keyless_ = false;
 };
 
@@ -240,9 +245,7 @@ bool StyleKey::make(const Style& style) {
   const std::optional<std::size_t> size = w.size();
   if (!size) return false;
   size_ = static_cast<std::uint32_t>(*size);
-  std::uint64_t h = size_;
-  for (std::size_t i = 0; i < size_; ++i) h = (h ^ words_[i]) * 0x100000001b3ULL;
-  hash_ = h ^ (h >> 29);
+  hash_ = w.hash();
   return true;
 }
 
@@ -305,21 +308,32 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
   return p;
 }
 
+__attribute__((always_inline)) inline bool ResolveMemo::matches(
+    const Entry& e, std::uint32_t codes, const ResolvedStyle* parent, const WidgetKind& kind,
+    const std::optional<Variant>& variant, const StyleKey& key) const {
+  // The flags and whether a variant is given are in the bits; a built-in kind is its code. Both
+  // are compared as one number made in a register: compared field by field, the two bytes were
+  // stored apart and read back as one word, which stalls the load.
+  const std::uint32_t entry_codes = std::uint32_t{e.bits} | std::uint32_t{e.kind_code} << 8;
+  return e.generation == generation_ && e.parent == parent && entry_codes == codes &&
+         ((codes >> 8) != kCustomKind || e.kind == kind) &&
+         (!variant || same_variant(e.variant, variant)) && e.own == key;
+}
+
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
                                        const std::optional<Variant>& variant,
                                        const StateFlags& flags, const StyleKey& key) const {
   if (entries_.empty()) return nullptr;
   const Probe p = probe(parent, kind, variant, flags, key);
+  const std::uint32_t codes = std::uint32_t{p.bits} | std::uint32_t{p.kind_code} << 8;
+  const Entry& last = entries_[last_];
+  if (matches(last, codes, parent, kind, variant, key)) return last.style;
   const std::uint64_t tag = p.hash ^ generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
     if (tags_[p.set + way] != tag) continue;
     const Entry& e = entries_[p.set + way];
-    // The flags and whether a variant is given are in the bits; a built-in kind is its code.
-    if (e.generation != generation_ || e.parent != parent || e.bits != p.bits ||
-        e.kind_code != p.kind_code || (p.kind_code == kCustomKind && !(e.kind == kind)) ||
-        (variant && !same_variant(e.variant, variant)) || !(e.own == key)) {
-      continue;
-    }
+    if (!matches(e, codes, parent, kind, variant, key)) continue;
+    last_ = p.set + way;
     return e.style;
   }
   return nullptr;
@@ -353,6 +367,7 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   e.variant = variant;
   e.style = &style;
   e.own = key;
+  last_ = set + way;
 }
 
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,

@@ -99,7 +99,7 @@ class ResolveMemo {
   };
   // Sets of a few ways: a table's rows, cells and their labels keep tens of looks alive at once.
   static constexpr std::size_t kWays = 4;
-  static constexpr std::size_t kSetBits = 5;
+  static constexpr std::size_t kSetBits = 6;
   static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
   static constexpr int kSetShift = 64 - kSetBits;
   static constexpr std::uint8_t kCustomKind = 0xff;
@@ -113,6 +113,10 @@ class ResolveMemo {
   static Probe probe(const ResolvedStyle* parent, const WidgetKind& kind,
                      const std::optional<Variant>& variant, const StateFlags& flags,
                      const StyleKey& own);
+  // Whether `e` was kept this pass for the key; `codes` is the key's bits and kind code in one.
+  bool matches(const Entry& e, std::uint32_t codes, const ResolvedStyle* parent,
+               const WidgetKind& kind, const std::optional<Variant>& variant,
+               const StyleKey& own) const;
 
   // All three sized once anything is kept: kSets * kWays entries and their tags side by side, so
   // a lookup reads an entry only when its tag matches (the key's hash mixed with the pass: the
@@ -122,6 +126,9 @@ class ResolveMemo {
   std::vector<std::uint64_t> tags_;
   std::vector<std::uint8_t> turns_;
   std::uint64_t generation_ = 1;
+  // The entry last found or kept: siblings in a row (a table row's cells, a list's lines) ask
+  // for the same look one after another, and it is checked before the key is hashed.
+  mutable std::size_t last_ = 0;
 };
 
 }  // namespace tovu_ui::style

@@ -120,21 +120,27 @@ bool Style::empty() const {
                font_size_, font_weight_, font_style_, text_paint_, line_height_, max_lines_,
                ellipsis_, text_align_, text_shadows_, transition_, enter_, exit_, hover_, active_,
                focus_, disabled_, selected_] = *this;
-  auto set = [](const auto& field) { return static_cast<bool>(field); };
-  // Bitwise, so every field is read without a branch: most styles asked are empty.
-  const bool any = set(width_) | set(height_) | set(min_width_) | set(min_height_) |
-                   set(max_width_) | set(max_height_) | set(aspect_ratio_) | set(padding_) |
-                   set(margin_) | set(gap_) | set(cross_gap_) | set(direction_) | set(wrap_) |
-                   set(grid_column_flow_) | set(grid_placement_) | set(align_items_) |
-                   set(justify_items_) | set(align_self_) | set(justify_self_) | set(justify_) |
-                   set(align_content_) | set(pin_) | set(clip_) | set(isolate_) | set(background_) |
-                   set(border_) | set(corner_radii_) | set(box_shadows_) | set(opacity_) |
-                   set(backdrop_blur_) | set(transform_) | set(cursor_) | set(font_family_) |
-                   set(font_size_) | set(font_weight_) | set(font_style_) | set(text_paint_) |
-                   set(line_height_) | set(max_lines_) | set(ellipsis_) | set(text_align_) |
-                   set(text_shadows_) | set(transition_) | set(enter_) | set(exit_) | set(hover_) |
-                   set(active_) | set(focus_) | set(disabled_) | set(selected_);
-  return !any;
+  auto set = [](const auto& field) { return static_cast<unsigned>(static_cast<bool>(field)); };
+  // Bitwise, so every field is read without a branch: most styles asked are empty. Each group is
+  // shifted into a bit of its own, which keeps the compiler from chaining all fifty reads into
+  // one line of dependent ORs; the groups are read side by side.
+  const unsigned layout = set(width_) | set(height_) | set(min_width_) | set(min_height_) |
+                          set(max_width_) | set(max_height_) | set(aspect_ratio_) | set(padding_) |
+                          set(margin_) | set(gap_) | set(cross_gap_);
+  const unsigned flow = set(direction_) | set(wrap_) | set(grid_column_flow_) |
+                        set(grid_placement_) | set(align_items_) | set(justify_items_) |
+                        set(align_self_) | set(justify_self_) | set(justify_) |
+                        set(align_content_) | set(pin_) | set(clip_);
+  const unsigned box = set(isolate_) | set(background_) | set(border_) | set(corner_radii_) |
+                       set(box_shadows_) | set(opacity_) | set(backdrop_blur_) | set(transform_) |
+                       set(cursor_);
+  const unsigned text = set(font_family_) | set(font_size_) | set(font_weight_) | set(font_style_) |
+                        set(text_paint_) | set(line_height_) | set(max_lines_) | set(ellipsis_) |
+                        set(text_align_) | set(text_shadows_);
+  const unsigned motion = set(transition_) | set(enter_) | set(exit_) | set(hover_) | set(active_) |
+                          set(focus_) | set(disabled_) | set(selected_);
+  const unsigned any = layout | flow << 1 | box << 2 | text << 3 | motion << 4;
+  return any == 0;
 }
 
 }  // namespace tovu_ui::style

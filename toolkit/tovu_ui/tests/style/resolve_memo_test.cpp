@@ -93,6 +93,38 @@ Style random_style(std::mt19937& rng) {
   return s;
 }
 
+// Every field set in a form a key can hold: the most words a key is ever written with.
+Style every_keyed_field() {
+  Style s;
+  s.width = layout::Size::fixed(1);
+  s.height = layout::Size::fixed(2);
+  s.min_width = s.min_height = s.max_width = s.max_height = s.aspect_ratio = 3;
+  s.padding = s.margin = s.corner_radii = Sides{1, 2, 3, 4};
+  s.gap = s.cross_gap = 5;
+  s.direction = Direction::Row;
+  s.wrap = s.grid_column_flow = s.clip = s.isolate = s.ellipsis = true;
+  s.grid_placement = GridPlacement{1, 2, 3, 4};
+  s.align_items = s.justify_items = s.align_self = s.justify_self = Align::End;
+  s.justify = s.align_content = Justify::SpaceAround;
+  s.pin = Pin{Anchor::Bottom, 1, 2};
+  s.bg(Color{1, 0, 0, 1});
+  s.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 1, 1}});
+  s.no_shadow();
+  s.opacity = s.backdrop_blur = s.font_size = s.line_height = 0.5f;
+  s.transform = tovu_core::geom::Transform::scale(2);
+  s.cursor = CursorShape::Pointer;
+  s.font_family.emplace(tovu_text::collection::GenericFamily::Serif);
+  s.font_weight = 700;
+  s.font_style = 1;
+  s.color({0, 0, 1, 1});
+  s.max_lines = 3;
+  s.text_align = 2;
+  s.text_shadows.emplace();
+  s.transition = Transition{};
+  s.enter = s.exit = Presence{};
+  return s;
+}
+
 StateFlags random_flags(std::mt19937& rng) {
   const unsigned b = rng() % 4 == 0 ? rng() : 0;
   return {(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0, (b & 16) != 0};
@@ -182,6 +214,7 @@ TEST(StyleKey, TellsBitsAndKindsApartAndRefusesWhatItCannotTell) {
           .with_exit(Presence{})
           .with_transition(Transition{})
           .with_padding({1, 2, 3, 4}),
+      every_keyed_field(),
   };
   for (const Style& s : keyless) {
     StyleKey k;
@@ -255,6 +288,69 @@ TEST(ResolveMemo, AnswersAsResolvingDoes) {
   EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, Style(owns[2])), &looks[1]);
   memo.clear();
   EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, owns[2]), nullptr);
+}
+
+// Siblings ask for one look after another, so the look asked last is checked first: a run of
+// asks each the same as the one before or different in one part only (the parent, the kind,
+// the variant, the state, the own style) is answered as resolving does.
+TEST(ResolveMemo, TellsARepeatFromAnAskDifferentInOnePart) {
+  Theme theme = Theme::dark();
+  theme.set_widget_style(WidgetKind::TableCell, Style{}.color({0, 0, 1, 1}).on_hover([](Style s) {
+    return s.with_gap(3);
+  }));
+  theme.set_variant_style(WidgetKind::TableCell, "odd", Style{}.bg(Color{0, 1, 0, 1}));
+  const WidgetKind kinds[] = {WidgetKind::TableCell, WidgetKind::TableRow,
+                              WidgetKind::custom("tag"), WidgetKind::custom("chip")};
+  const std::optional<Variant> variants[] = {std::nullopt, Variant("odd"), Variant("even"),
+                                             Variant::owned("odd")};
+  std::mt19937 rng(23);
+  std::vector<Style> owns(12);
+  for (std::size_t i = 1; i < owns.size(); ++i) owns[i] = random_style(rng);
+  std::deque<ResolvedStyle> looks;
+  for (int i = 0; i < 3; ++i) {
+    looks.push_back(theme.base);
+    looks.back().text_align = static_cast<std::uint8_t>(i);
+  }
+
+  ResolveMemo memo;
+  std::size_t parent = 0, kind = 0, variant = 0, own = 0;
+  StateFlags flags;
+  int repeats = 0, hits = 0;
+  for (int step = 0; step < 20000; ++step) {
+    if (step % 1000 == 0) memo.clear();
+    switch (rng() % 7) {
+      case 0:
+        parent = rng() % looks.size();
+        break;
+      case 1:
+        kind = rng() % std::size(kinds);
+        break;
+      case 2:
+        variant = rng() % std::size(variants);
+        break;
+      case 3:
+        flags = random_flags(rng);
+        break;
+      case 4:
+        own = rng() % owns.size();
+        break;
+      default:
+        repeats += 1;
+        break;
+    }
+    const ResolvedStyle want =
+        resolve_style(theme, looks[parent], kinds[kind], variants[variant], {}, owns[own], flags);
+    if (const ResolvedStyle* found =
+            memo.find(&looks[parent], kinds[kind], variants[variant], flags, owns[own])) {
+      ASSERT_TRUE(*found == want) << step;
+      hits += 1;
+      continue;
+    }
+    looks.push_back(want);
+    memo.keep(&looks[parent], kinds[kind], variants[variant], flags, owns[own], looks.back());
+  }
+  EXPECT_GT(repeats, 4000);
+  EXPECT_GT(hits, 8000);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <random>
 
 #include "tovu_ui/style/preset/carbon.h"
@@ -53,6 +55,72 @@ TEST(Style, CopiesShareImmutableParts) {
   Style b = a;
   EXPECT_EQ(a.hover.get(), b.hover.get());
   EXPECT_EQ(a.font_family->name().data(), b.font_family->name().data());
+}
+
+// Empty means no field and no override at all: any one of them set, even to its default value,
+// makes a style that is not empty.
+TEST(Style, EmptyOnlyWithNothingSet) {
+  using Set = void (*)(Style&);
+  const Set one_field[] = {
+      [](Style& s) { s.width.emplace(); },
+      [](Style& s) { s.height.emplace(); },
+      [](Style& s) { s.min_width = 0; },
+      [](Style& s) { s.min_height = 0; },
+      [](Style& s) { s.max_width = 0; },
+      [](Style& s) { s.max_height = 0; },
+      [](Style& s) { s.aspect_ratio = 0; },
+      [](Style& s) { s.padding.emplace(); },
+      [](Style& s) { s.margin.emplace(); },
+      [](Style& s) { s.gap = 0; },
+      [](Style& s) { s.cross_gap = 0; },
+      [](Style& s) { s.direction.emplace(); },
+      [](Style& s) { s.wrap = false; },
+      [](Style& s) { s.grid_column_flow = false; },
+      [](Style& s) { s.grid_placement.emplace(); },
+      [](Style& s) { s.align_items.emplace(); },
+      [](Style& s) { s.justify_items.emplace(); },
+      [](Style& s) { s.align_self.emplace(); },
+      [](Style& s) { s.justify_self.emplace(); },
+      [](Style& s) { s.justify.emplace(); },
+      [](Style& s) { s.align_content.emplace(); },
+      [](Style& s) { s.pin.emplace(); },
+      [](Style& s) { s.clip = false; },
+      [](Style& s) { s.isolate = false; },
+      [](Style& s) { s.background.emplace(); },
+      [](Style& s) { s.border.emplace(); },
+      [](Style& s) { s.corner_radii.emplace(); },
+      [](Style& s) { s.box_shadows.emplace(); },
+      [](Style& s) { s.opacity = 0; },
+      [](Style& s) { s.backdrop_blur = 0; },
+      [](Style& s) { s.transform.emplace(); },
+      [](Style& s) { s.cursor.emplace(); },
+      [](Style& s) { s.font_family.emplace(); },
+      [](Style& s) { s.font_size = 0; },
+      [](Style& s) { s.font_weight = 0; },
+      [](Style& s) { s.font_style = 0; },
+      [](Style& s) { s.text_paint.emplace(); },
+      [](Style& s) { s.line_height = 0; },
+      [](Style& s) { s.max_lines = 0; },
+      [](Style& s) { s.ellipsis = false; },
+      [](Style& s) { s.text_align = 0; },
+      [](Style& s) { s.text_shadows.emplace(); },
+      [](Style& s) { s.transition.emplace(); },
+      [](Style& s) { s.enter.emplace(); },
+      [](Style& s) { s.exit.emplace(); },
+      [](Style& s) { s.hover = std::make_shared<const Style>(); },
+      [](Style& s) { s.active = std::make_shared<const Style>(); },
+      [](Style& s) { s.focus = std::make_shared<const Style>(); },
+      [](Style& s) { s.disabled = std::make_shared<const Style>(); },
+      [](Style& s) { s.selected = std::make_shared<const Style>(); },
+  };
+  EXPECT_TRUE(Style{}.empty());
+  EXPECT_TRUE(Style::merge(Style{}, Style{}).empty());
+  for (std::size_t i = 0; i < std::size(one_field); ++i) {
+    Style s;
+    one_field[i](s);
+    EXPECT_FALSE(s.empty()) << "field " << i;
+    EXPECT_FALSE(Style(s).empty()) << "copy of field " << i;
+  }
 }
 
 struct ResolveCase {
