@@ -1,6 +1,5 @@
 #include "tovu_ui/frame/id_registry.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace tovu_ui::frame {
@@ -14,12 +13,15 @@ bool IdRegistry::register_slowly(Id id, NodeIndex node, bool record_repeat) {
     ordered_ = false;
   }
   if (fresh) return true;
-  if (record_repeat) note_repeat(id);
+  if (record_repeat) note_repeat(id, *first);
   return false;
 }
 
-void IdRegistry::note_repeat(Id id) {
-  if (std::find(repeated_.begin(), repeated_.end(), id) == repeated_.end()) repeated_.push_back(id);
+void IdRegistry::list_repeat(Id id, NodeIndex first) {
+  if (first >= listed_.size()) listed_.resize(first + std::size_t{1});
+  listed_[first] = 1;
+  listed_firsts_.push_back(first);
+  repeated_.push_back(id);
 }
 
 void IdRegistry::settle() const {
@@ -37,6 +39,8 @@ void IdRegistry::settle() const {
 
 void IdRegistry::clear() {
   repeated_.clear();
+  for (NodeIndex first : listed_firsts_) listed_[first] = 0;
+  listed_firsts_.clear();
   // A table and list built in order, or matched so far, describe a whole earlier pass.
   matching_ = ordered_;
   if (!ordered_) {

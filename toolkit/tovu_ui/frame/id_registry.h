@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "tovu_ui/id_scope.h"
@@ -33,7 +34,7 @@ class IdRegistry {
         ++fresh_;
         return true;
       }
-      if (record_repeat) note_repeat(id);
+      if (record_repeat) note_repeat(id, first);
       return false;
     }
     return register_slowly(id, node, record_repeat);
@@ -69,12 +70,20 @@ class IdRegistry {
 
  private:
   bool register_slowly(Id id, NodeIndex node, bool record_repeat);
-  // Lists the id among the repeats unless it is already.
-  void note_repeat(Id id);
+  // Lists the id, first used at node `first`, among the repeats unless it is already.
+  void note_repeat(Id id, NodeIndex first) {
+    if (first < listed_.size() && listed_[first]) return;
+    list_repeat(id, first);
+  }
+  void list_repeat(Id id, NodeIndex first);
   // Leaves matching: the table and list hold exactly what was registered.
   void settle() const;
 
   std::vector<Id> repeated_;
+  // Per node, whether the id first used there is listed among the repeats; an id has one first
+  // node in a pass, so a repeat is found listed without searching the list.
+  std::vector<std::uint8_t> listed_;
+  std::vector<NodeIndex> listed_firsts_;  // the nodes marked, to unmark them
   // Mutable for settling, which changes nothing a reader sees.
   mutable IdTable<NodeIndex> nodes_;
   mutable std::vector<NodeId> in_order_;

@@ -69,5 +69,7 @@ class AccessStore {
 
 // Whether nothing but the three state flags is set.
 bool is_plain(const access::AccessNode& record);
+// The same answer, reading the record's byte fields a word at a time.
+bool is_plain_fast(const access::AccessNode& record);
 
 }  // namespace tovu_ui::frame

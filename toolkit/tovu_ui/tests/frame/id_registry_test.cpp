@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <vector>
@@ -60,18 +61,26 @@ TEST(IdRegistry, AKeptRegistryAnswersAsANewOne) {
     const bool out_of_order = pick(20) == 0;
     IdRegistry fresh;
     kept.clear();
+    // The repeats listed by searching the list, in the order first repeated.
+    std::vector<Id> repeats;
     NodeIndex node = 0;
     for (std::size_t k = 0; k < pass.size(); ++k) {
       if (out_of_order && k == pass.size() / 2) node += 3;
       const bool record = pick(3) != 0;
-      ASSERT_EQ(kept.register_id(pass[k], node, record), fresh.register_id(pass[k], node, record))
+      const bool is_new = fresh.register_id(pass[k], node, record);
+      ASSERT_EQ(kept.register_id(pass[k], node, record), is_new)
           << "round " << round << " node " << node;
+      if (!is_new && record &&
+          std::find(repeats.begin(), repeats.end(), pass[k]) == repeats.end()) {
+        repeats.push_back(pass[k]);
+      }
       ++node;
       const Id asked = any_id();
       ASSERT_EQ(found(kept, asked), found(fresh, asked)) << "round " << round << " node " << node;
       ASSERT_EQ(kept.covers(node), fresh.covers(node)) << "round " << round;
     }
-    ASSERT_EQ(kept.repeated(), fresh.repeated()) << "round " << round;
+    ASSERT_EQ(kept.repeated(), repeats) << "round " << round;
+    ASSERT_EQ(fresh.repeated(), repeats) << "round " << round;
     ASSERT_EQ(kept.covers(node), fresh.covers(node)) << "round " << round;
     if (kept.covers(node)) {
       ASSERT_EQ(kept.in_order().size(), fresh.in_order().size()) << "round " << round;

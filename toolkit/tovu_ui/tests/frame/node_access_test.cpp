@@ -124,6 +124,67 @@ TEST(AccessStore, RandomRecordsReadBackAsGivenOverPasses) {
   }
 }
 
+// The word-at-a-time answer agrees with the field-by-field one, on records that mostly differ
+// from a plain one in a single field, and whose unset fields held values before (an emptied
+// optional keeps its old bytes, an emptied action list its storage).
+TEST(AccessStore, PlainTestedFastAgreesWithFieldByField) {
+  std::mt19937 rng(31);
+  std::size_t plain = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const AccessNode fresh = random_record(rng);
+    // Every field set, then each emptied or given the fresh record's value.
+    AccessNode used = random_record(rng);
+    used.name = some_text(rng);
+    used.description = some_text(rng);
+    used.expanded = true;
+    for (auto& n : used.numbers) n = 1.5f;
+    for (auto& o : used.other_optional_states) o = true;
+    for (unsigned k = 0; k < 3; ++k) used.actions.push_back(access::actions::Focus{});
+    used.value = access::values::Text{"old"};
+    for (std::size_t k = 0; k < used.numbers.size(); ++k) {
+      if (fresh.numbers[k])
+        used.numbers[k] = fresh.numbers[k];
+      else
+        used.numbers[k].reset();
+    }
+    for (std::size_t k = 0; k < used.other_optional_states.size(); ++k) {
+      if (fresh.other_optional_states[k])
+        used.other_optional_states[k] = fresh.other_optional_states[k];
+      else
+        used.other_optional_states[k].reset();
+    }
+    if (fresh.expanded)
+      used.expanded = fresh.expanded;
+    else
+      used.expanded.reset();
+    if (fresh.name)
+      used.name = fresh.name;
+    else
+      used.name.reset();
+    if (fresh.description)
+      used.description = fresh.description;
+    else
+      used.description.reset();
+    if (fresh.actions.empty())
+      used.actions.clear();
+    else
+      used.actions = fresh.actions;
+    used.value = fresh.value;
+    used.role = fresh.role;
+    used.role_detail = fresh.role_detail;
+    used.disabled = fresh.disabled;
+    used.selected = fresh.selected;
+    used.focused = fresh.focused;
+    used.modal = fresh.modal;
+    used.other_states = fresh.other_states;
+    ASSERT_EQ(is_plain_fast(fresh), is_plain(fresh)) << "record " << i;
+    ASSERT_EQ(is_plain_fast(used), is_plain(used)) << "reused record " << i;
+    ASSERT_EQ(is_plain(used), is_plain(fresh)) << "record " << i;
+    plain += is_plain(fresh) ? 1 : 0;
+  }
+  EXPECT_GT(plain, 10000u);
+}
+
 // A root holding a record kept in the pass before gets a copy in the restarted store, even when
 // the slot it held is the first one taken again.
 TEST(AccessStore, ARootKeepsItsRecordAcrossARestart) {
