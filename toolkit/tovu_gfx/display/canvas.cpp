@@ -85,11 +85,16 @@ void Canvas::pop_transform() {
   emplace<cmd::PopTransform>();
 }
 
-void Canvas::push_clip_bounds(const Rect& local) {
-  Transform t = current_transform();
+Rect transformed_bounds_plain(const Transform& t, const Rect& local) {
   Vec2 corners[4] = {t.apply(local.min), t.apply({local.max.x, local.min.y}), t.apply(local.max),
                      t.apply({local.min.x, local.max.y})};
-  Rect bounds = point_bounds(corners, 4);
+  return point_bounds(corners, 4);
+}
+
+// Inlined into both push_clip: a call and its register saving cost more than the fast route.
+[[gnu::always_inline]] inline void Canvas::push_clip_bounds(const Rect& local) {
+  Rect bounds = transforms_.empty() ? transformed_bounds(Transform::IDENTITY, local)
+                                    : transformed_bounds(transforms_.back(), local);
   if (!clip_bounds_.empty()) {
     bounds = bounds.intersect(clip_bounds_.back());
     if (bounds.is_empty()) bounds = Rect{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -85,5 +86,28 @@ class Canvas {
   std::size_t finished_len_ = 0;  // what the last finished list held: the room a restart keeps
   std::vector<std::vector<Glyph>> spare_glyphs_;  // last run first
 };
+
+// The root-space bounds of `local` under `t`: its four corners, transformed and folded in order
+// by point_bounds. The plain route, which tests compare the other with.
+Rect transformed_bounds_plain(const Transform& t, const Rect& local);
+// The same bit for bit. A translation (or none) of a finite box, the clips of most frames, moves
+// each edge by the offset alone: no products and no fold of four corners.
+inline Rect transformed_bounds(const Transform& t, const Rect& local) {
+  // With finite numbers, 1·x + (±0·y) + e is x + e: a zero x leaves e, or +0 when e is +0. Only
+  // an offset of -0 keeps the sign of the zero before it, and so takes the plain route.
+  const Rect& r = local;
+  const bool finite = (r.min.x - r.min.x) + (r.min.y - r.min.y) + (r.max.x - r.max.x) +
+                          (r.max.y - r.max.y) + (t.e - t.e) + (t.f - t.f) ==
+                      0;
+  if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && finite) ||
+      std::bit_cast<std::uint32_t>(t.e) == 0x80000000u ||
+      std::bit_cast<std::uint32_t>(t.f) == 0x80000000u) {
+    return transformed_bounds_plain(t, local);
+  }
+  const float x0 = r.min.x + t.e, x1 = r.max.x + t.e, y0 = r.min.y + t.f, y1 = r.max.y + t.f;
+  // No NaN comes of finite sums: point_bounds' comparisons over the corners (x0, y0), (x1, y0),
+  // (x1, y1), (x0, y1), in which only the second corner of each axis can win.
+  return Rect{{x1 < x0 ? x1 : x0, y1 < y0 ? y1 : y0}, {x1 > x0 ? x1 : x0, y1 > y0 ? y1 : y0}};
+}
 
 }  // namespace tovu_gfx

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <random>
 
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -279,6 +283,50 @@ TEST(DrawCmd, CopiesShareResources) {
   EXPECT_EQ(held.use_count(), 2);
   p = Paint::solid(Color{});  // overwriting releases the image
   EXPECT_EQ(held.use_count(), 1);
+}
+
+// Clip bounds under a translation take a short route; every value a float can hold must come out
+// as the four transformed corners fold, down to the sign of a zero and the bits of a NaN.
+TEST(Canvas, TransformedBoundsMatchThePlainFold) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float awkward[] = {0.0f,   -0.0f,  1.0f, -1.0f, 0.5f, -2.5f, 3e38f,
+                           -3e38f, 1e-40f, inf,  -inf,  NaN,  7.25f, -7.25f};
+  std::mt19937 rng(20261215);
+  auto value = [&] {
+    if (rng() % 3 == 0) return awkward[rng() % std::size(awkward)];
+    return std::uniform_real_distribution<float>(-500, 500)(rng);
+  };
+  auto bits = [](const Rect& r) {
+    return std::array<std::uint32_t, 4>{
+        std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
+        std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
+  };
+  for (int k = 0; k < 200000; ++k) {
+    const Rect r{{value(), value()}, {value(), value()}};
+    Transform t;
+    switch (rng() % 4) {
+      case 0:
+        t = Transform::IDENTITY;
+        break;
+      case 1:
+        t = Transform::translate(value(), value());
+        break;
+      case 2:  // a translation but for signed zeros or a scale
+        t = Transform{rng() % 2 ? 1.0f : value(),
+                      rng() % 2 ? 0.0f : -0.0f,
+                      rng() % 2 ? 0.0f : -0.0f,
+                      rng() % 2 ? 1.0f : value(),
+                      value(),
+                      value()};
+        break;
+      default:
+        t = Transform{value(), value(), value(), value(), value(), value()};
+        break;
+    }
+    ASSERT_EQ(bits(transformed_bounds(t, r)), bits(transformed_bounds_plain(t, r)))
+        << k << ": (" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", " << r.max.y
+        << ") under " << t.a << " " << t.b << " " << t.c << " " << t.d << " " << t.e << " " << t.f;
+  }
 }
 
 }  // namespace
