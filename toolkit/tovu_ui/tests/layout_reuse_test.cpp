@@ -208,6 +208,21 @@ bool same_text_layout(const tovu_text::layout::TextLayout& a,
   return true;
 }
 
+// What a window keeps after painting: the frame with its layout's results. With `spare`, the
+// frame before's lists go there to be laid into again, as the window hands them back.
+void retain(frame::FrameTree frame, frame::LaidOut& out,
+            std::optional<frame::RetainedFrame>& retained, frame::LaidOut* spare = nullptr) {
+  frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
+                                  .with_text_layouts(std::move(out.text_layouts));
+  next.text_sizes = std::move(out.text_sizes);
+  if (spare && retained) {
+    spare->rects = std::move(retained->rects);
+    spare->text_layouts = std::move(retained->text_layouts);
+    spare->text_sizes = std::move(retained->text_sizes);
+  }
+  retained = std::move(next);
+}
+
 // The handed-on results of the reusing route against a full layout's, bit for bit.
 void expect_same_bits(const frame::RetainedFrame& got, const frame::LaidOut& want, int round) {
   const std::size_t count = want.rects.rects.size();
@@ -448,15 +463,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     if (memo.reused && (event == 19 || event == 25 || event == 26) && some.content == 1) {
       ++repainted;
     }
-    frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
-                                    .with_text_layouts(std::move(out.text_layouts));
-    next.text_sizes = std::move(out.text_sizes);
-    if (retained) {
-      spare.rects = std::move(retained->rects);
-      spare.text_layouts = std::move(retained->text_layouts);
-      spare.text_sizes = std::move(retained->text_sizes);
-    }
-    retained = std::move(next);
+    retain(std::move(frame), out, retained, &spare);
 
     const frame::FrameTree again = build(plan, nullptr, stored ? &root_look : nullptr);
     frame::LaidOut want;
@@ -493,9 +500,7 @@ TEST(LayoutReuse, ATextPaintedBackIsLaidOutInEachPaint) {
     if (round > 0) {
       EXPECT_TRUE(memo.reused) << round;
     }
-    retained = frame::RetainedFrame::make(build(plan), std::move(out.rects))
-                   .with_text_layouts(std::move(out.text_layouts));
-    retained->text_sizes = std::move(out.text_sizes);
+    retain(build(plan), out, retained);
     frame::LaidOut want;
     layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
     expect_same_bits(*retained, want, round);
@@ -549,15 +554,7 @@ TEST(LayoutReuse, LooksAlikeForLayoutAreKeptAgainWithinOnePerNode) {
     }
     EXPECT_LE(memo.layout_looks.size(), nodes) << round;
     EXPECT_LE(memo.text_looks.size(), nodes) << round;
-    frame::RetainedFrame next = frame::RetainedFrame::make(std::move(frame), std::move(out.rects))
-                                    .with_text_layouts(std::move(out.text_layouts));
-    next.text_sizes = std::move(out.text_sizes);
-    if (retained) {
-      spare.rects = std::move(retained->rects);
-      spare.text_layouts = std::move(retained->text_layouts);
-      spare.text_sizes = std::move(retained->text_sizes);
-    }
-    retained = std::move(next);
+    retain(std::move(frame), out, retained, &spare);
     frame::LaidOut want;
     layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
     expect_same_bits(*retained, want, round);
@@ -584,9 +581,7 @@ TEST(LayoutReuse, OnlyTheTreeTheLastLayoutLeftIsTrusted) {
     frame::LaidOut out;
     layout_frame(build(p), viewport, text, into, scratch, 1, out, &memo,
                  retained ? &*retained : nullptr);
-    retained = frame::RetainedFrame::make(build(p), std::move(out.rects))
-                   .with_text_layouts(std::move(out.text_layouts));
-    retained->text_sizes = std::move(out.text_sizes);
+    retain(build(p), out, retained);
   };
   run(plan, tree);
   run(plan, tree);
