@@ -344,19 +344,8 @@ bool InteractionState::shortcut_pressed(const Shortcut& shortcut, const InputSta
 
 Response InteractionState::response(Id id, const Senses& senses) const {
   // Most passes have no facts at all: every node asks, so the hash is skipped then.
-  Response r = Response::blank(id);
-  if (facts.empty()) {
-    // A blank answer has no clicks, drags or scrolls to take back: only what is live is set.
-    r.hovered = senses.hover && !touch_mode && hovered == id;
-    r.pressed = (senses.click || senses.drag || senses.scroll) && press && press->id == id;
-    if (senses.focus) {
-      r.focused = focus.focused == id;
-      r.gained_focus = r.focused && focus.previous != id;
-      r.lost_focus = !r.focused && focus.previous == id;
-    }
-    return r;
-  }
-  if (const auto found = facts.find(id); found != facts.end()) r = found->second;
+  const auto found = facts.empty() ? facts.end() : facts.find(id);
+  Response r = found != facts.end() ? found->second : Response::blank(id);
   r.hovered = senses.hover && !touch_mode && hovered == id;
   r.pressed = (senses.click || senses.drag || senses.scroll) && press && press->id == id;
   if (senses.focus) {
@@ -366,6 +355,8 @@ Response InteractionState::response(Id id, const Senses& senses) const {
   } else {
     r.focused = r.gained_focus = r.lost_focus = false;
   }
+  // A blank answer has no clicks, drags or scrolls to take back.
+  if (found == facts.end()) return r;
   if (!senses.click) {
     r.clicked = r.secondary_clicked = r.double_clicked = r.long_pressed = false;
   }
