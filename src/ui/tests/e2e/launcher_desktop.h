@@ -543,33 +543,43 @@ class LauncherEndToEnd : public ::testing::Test {
 
  private:
   struct Desktop {
-    test_support::Xvfb xvfb{"1280x800x24"};
+    std::unique_ptr<test_support::Xvfb> xvfb;
     test_support::Child wm;
     std::string display;
-    std::string why;  // what openbox said when it did not come up
+    std::string why;  // what went wrong on each try when no desktop came up
 
+    // A server can report itself ready and still turn openbox away (seen once in hundreds of
+    // runs on a loaded machine): a fresh server on another number then comes up.
     Desktop() {
-      if (xvfb.display.empty()) {
-        why = "no Xvfb";
-        return;
-      }
-      test_support::Spawn spawn;
-      spawn.argv = {"openbox", "--sm-disable"};
-      spawn.display = xvfb.display;
-      spawn.stderr_too = true;
-      wm = test_support::Child::start(spawn);
-      test_support::Child probe;
-      const bool up = poll_until([&] {
-        probe = test_support::Child::start({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-                                           xvfb.display);
-        std::string said = probe.rest(kPatience);
-        probe.stop();
-        return said.find("window id") != std::string::npos;
-      });
-      if (up) {
-        display = xvfb.display;
-      } else {
-        why = "on " + xvfb.display + " openbox said: " + wm.rest(std::chrono::milliseconds(500));
+      for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+        wm.stop();
+        xvfb = std::make_unique<test_support::Xvfb>("1280x800x24");
+        if (xvfb->display.empty()) {
+          why += "no Xvfb; ";
+          continue;
+        }
+        test_support::Spawn spawn;
+        spawn.argv = {"openbox", "--sm-disable"};
+        spawn.display = xvfb->display;
+        spawn.stderr_too = true;
+        wm = test_support::Child::start(spawn);
+        bool gone = false;
+        const bool up = poll_until([&] {
+          test_support::Child probe = test_support::Child::start(
+              {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, xvfb->display);
+          std::string said = probe.rest(kPatience);
+          probe.stop();
+          if (said.find("window id") != std::string::npos) return true;
+          // openbox that gave up never comes back: no point waiting out the patience.
+          gone = wm.wait_exit_for(std::chrono::milliseconds(0)).has_value();
+          return gone;
+        });
+        if (up && !gone) {
+          display = xvfb->display;
+        } else {
+          why += "on " + xvfb->display + " openbox said: " +
+                 wm.rest(std::chrono::milliseconds(500)) + "; ";
+        }
       }
     }
     ~Desktop() { wm.stop(); }
