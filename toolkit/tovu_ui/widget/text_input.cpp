@@ -202,8 +202,17 @@ frame::EditorContent editor_content(const Shown& f, bool caret_visible) {
   return e;
 }
 
+// The storage of the three actions, which spill out of the list's inline room. The frame keeps a
+// field's record by trading its action storage for that of the record it replaces, so the
+// storage handed back is kept here for the next field: a warm field allocates none.
+access::ActionList& spare_actions() {
+  thread_local access::ActionList kept;
+  return kept;
+}
+
 access::AccessNode access_of(const Shown& f) {
   access::AccessNode a;
+  a.actions = std::move(spare_actions());
   a.role = access::AccessRole::TextField;
   a.other_states[kMultiLineFlag] = f.field.multiline_;
   a.other_states[kReadOnlyFlag] = f.field.read_only_;
@@ -226,14 +235,19 @@ std::optional<std::string_view> name_of(const TextInput& field) {
   return std::nullopt;
 }
 
+// The layout is asked for only by a field with a row count.
+template <class Layout>
 style::Style field_style(const TextInput& field, const Basis& basis, bool known,
-                         const tl::TextLayout& layout) {
+                         Layout&& text_layout) {
   style::Style base;
   if (field.multiline_) base.width = layout::Size::fraction(1);
-  if (field.rows_ && known && !layout.lines().empty()) {
-    base.height =
-        layout::Size::fixed(layout.lines().front().height * static_cast<float>(*field.rows_) +
-                            basis.insets[0] + basis.insets[2]);
+  if (field.rows_ && known) {
+    const tl::TextLayout& laid = text_layout();
+    if (!laid.lines().empty()) {
+      base.height =
+          layout::Size::fixed(laid.lines().front().height * static_cast<float>(*field.rows_) +
+                              basis.insets[0] + basis.insets[2]);
+    }
   }
   return style::Style::merge(std::move(base), field.own_style);
 }
@@ -309,15 +323,22 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   });
   if (outcome.refocus) under.request_focus(id);
 
-  const tl::TextLayout layout = text_input::lay_out(under.context, text, state, multiline_, basis);
-  const Vec2 origin = text_input::text_origin(basis, state, memory.scroll_y, multiline_, layout);
+  // Laid out only when a caret or a row count needs it: an idle field lays nothing out. Every
+  // use comes before the state goes back into memory, so each sees the same text and state.
+  std::optional<tl::TextLayout> laid;
+  auto text_layout = [&]() -> const tl::TextLayout& {
+    if (!laid) laid = text_input::lay_out(under.context, text, state, multiline_, basis);
+    return *laid;
+  };
   const bool live = focused && enabled_ && !read_only_;
   const bool caret_visible =
       live && !facts.reduced_motion ? caret_blink(under, state, facts.frame_time) : true;
 
   const DisplayText display = DisplayText::create(text, state);
   auto caret_at = [&](std::size_t offset, tl::Affinity affinity) {
-    return layout.caret_rect(display.display_offset(offset), affinity).translate(origin);
+    const tl::TextLayout& at = text_layout();
+    const Vec2 origin = text_input::text_origin(basis, state, memory.scroll_y, multiline_, at);
+    return at.caret_rect(display.display_offset(offset), affinity).translate(origin);
   };
   if (live && known) {
     const Rect area = caret_at(state.selection.focus, state.selection.affinity);
@@ -332,7 +353,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   // sanitizer build.
   static const style::WidgetKind kFieldKind = style::WidgetKind::TextInput;
   b.kind_ = kFieldKind;
-  b.style_ = field_style(*this, basis, known, layout);
+  b.style_ = field_style(*this, basis, known, text_layout);
   b.senses_.hover = true;
   if (enabled_) {
     b.senses_.click = b.senses_.drag = b.senses_.focus = true;
@@ -347,6 +368,8 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   b.name_view_ = name_of(*this);
   b.content_ = frame::content::Editor{editor_content(shown, caret_visible)};
   Response response = std::move(b).show();
+  // Committing left the builder in place, holding the storage the kept record traded away.
+  spare_actions() = std::move(b.access_.actions);
 
   if (focused && enabled_ && facts.touch && known) {
     const tl::TextRange sel = state.selection.range();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/tests/widget/text_input_fixture.h"
 
 namespace tovu_ui::widget {
@@ -454,6 +455,24 @@ TEST(TextInput, ASingleLineKeepsTheCaretAMarginFromItsEdges) {
   }
   // The wheel moves nothing in a single line, and the field leaves it to what lies around it.
   EXPECT_FALSE(s.node(FieldScreen::kField.value).senses.scroll);
+}
+
+// A field nobody touches lays nothing out and keeps its record's three actions in storage the
+// frame handed back; only the field's own build is counted, not the harness's layout.
+TEST(TextInput, AWarmIdleFieldAllocatesNothing) {
+  FieldScreen s("filter text");
+  std::size_t allocations = 0;
+  for (int i = 0; i < 4; ++i) {
+    s.now += 16;
+    s.out = s.Screen::frame(s.now, [&](Ui& ui) {
+      test_support::AllocationCounter count;
+      ui.text_input(s.text).with_id(FieldScreen::kField).placeholder("Filter").show();
+      allocations = count.count();
+    });
+    s.ctx.recycle(std::move(s.out.display_list));
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(s.node(FieldScreen::kField.value).access->actions.size(), 3u);
 }
 
 TEST(TextInput, RowsFixTheHeightAndTheWheelScrollsWithinTheOverflow) {

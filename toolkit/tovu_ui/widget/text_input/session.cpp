@@ -103,25 +103,28 @@ Vec2 text_origin(const Basis& basis, const EditState& state, float scroll_y, boo
 
 // [SECTION] the session's tools
 
-Session::Session(Context context, SessionFlags flags, Basis basis, std::string& text,
+Session::Session(Context context, SessionFlags flags, const Basis& basis, std::string& text,
                  EditState& state, FieldMemory& memory, Duration now)
     : context_(std::move(context)),
       flags_(flags),
-      basis_(std::move(basis)),
+      basis_(basis),
       text_(text),
       state_(state),
       memory_(memory),
-      layout_(lay_out(context_, text, state, flags.multiline, basis_)),
       now_(now) {}
+
+const TextLayout& Session::layout() const {
+  if (!layout_) layout_ = lay_out(context_, text_, state_, flags_.multiline, basis_);
+  return *layout_;
+}
 
 void Session::apply(const EditCommand& command) {
   const text_edit::editor::EditResult r =
-      text_edit::editor::apply(text_, state_, layout_, command, now_);
+      text_edit::editor::apply(text_, state_, layout(), command, now_);
   if (r.text_changed) outcome_.changed = true;
   if (r.selection_changed) caret_moved_ = true;
-  if (r.text_changed || relays_out(command)) {
-    layout_ = lay_out(context_, text_, state_, flags_.multiline, basis_);
-  }
+  // Laid out again when next asked for.
+  if (r.text_changed || relays_out(command)) layout_.reset();
 }
 
 bool Session::copy() {
@@ -166,13 +169,13 @@ std::size_t Session::display_offset(std::size_t text_offset) const {
 }
 
 Vec2 Session::origin() const {
-  return text_origin(basis_, state_, memory_.scroll_y, flags_.multiline, layout_);
+  return text_origin(basis_, state_, memory_.scroll_y, flags_.multiline, layout());
 }
 
 std::optional<cmd::SelectAt> Session::hit(Vec2 point, bool extend) const {
   if (!basis_.content_box) return std::nullopt;
   const Vec2 p = point - origin();
-  const tl::PointHit h = layout_.hit_test_point(p.x, p.y);
+  const tl::PointHit h = layout().hit_test_point(p.x, p.y);
   return cmd::SelectAt{h.offset, h.affinity, extend};
 }
 
@@ -220,7 +223,7 @@ void Session::handle_press(const Facts& facts, const HandlePress& held) {
     const std::size_t moving = start ? r.start : r.end;
     if (!basis_.content_box) return;
     const Rect caret =
-        layout_.caret_rect(display_offset(moving), Affinity::Downstream).translate(origin());
+        layout().caret_rect(display_offset(moving), Affinity::Downstream).translate(origin());
     memory_.grab = Grab{start ? r.end : r.start, held.press.position - caret.center()};
   }
   if (!facts.pointer) return;
@@ -339,27 +342,30 @@ void Session::scroll(const Facts& facts) {
   if (!basis_.content_box) return;
   const float w = basis_.content_box->width();
   const float h = basis_.content_box->height();
-  const Rect caret =
-      layout_.caret_rect(display_offset(state_.selection.focus), state_.selection.affinity);
+  // The caret is placed only when it moved: a frame without input lays nothing out.
+  auto caret = [&] {
+    return layout().caret_rect(display_offset(state_.selection.focus), state_.selection.affinity);
+  };
   if (!flags_.multiline) {
     if (!caret_moved_) return;
     const float margin = std::min(w / 2, 8.0f);
     float s = state_.scroll;
-    const float x = caret.min.x;
+    const float x = caret().min.x;
     if (x - s < margin) {
       s = x - margin;
     } else if (x - s > w - margin) {
       s = x - (w - margin);
     }
-    state_.scroll = std::clamp(s, 0.0f, std::max(layout_.width() - w, 0.0f));
+    state_.scroll = std::clamp(s, 0.0f, std::max(layout().width() - w, 0.0f));
   } else if (flags_.scrolls) {
-    const float most = std::max(layout_.height() - h, 0.0f);
+    const float most = std::max(layout().height() - h, 0.0f);
     float s = std::clamp(memory_.scroll_y + facts.response.scroll_delta.y, 0.0f, most);
     if (caret_moved_) {
-      if (caret.min.y < s) {
-        s = caret.min.y;
-      } else if (caret.max.y > s + h) {
-        s = caret.max.y - h;
+      const Rect at = caret();
+      if (at.min.y < s) {
+        s = at.min.y;
+      } else if (at.max.y > s + h) {
+        s = at.max.y - h;
       }
     }
     memory_.scroll_y = std::clamp(s, 0.0f, most);

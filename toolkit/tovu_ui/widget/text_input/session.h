@@ -40,8 +40,9 @@ struct SessionFlags {
 // One frame's editing work on a field: input becomes editor commands on the caller's text.
 class Session {
  public:
-  Session(Context context, SessionFlags flags, Basis basis, std::string& text, EditState& state,
-          FieldMemory& memory, Duration now);
+  // The basis is read, not copied: it must outlive the session.
+  Session(Context context, SessionFlags flags, const Basis& basis, std::string& text,
+          EditState& state, FieldMemory& memory, Duration now);
 
   // The whole editing work of a frame, in order; the outcome lands in the field memory.
   void run(const Facts& facts);
@@ -53,7 +54,8 @@ class Session {
   // The text made fit for this field: one line, and no more clusters than the limit allows.
   std::string fitted(std::string_view inserted) const;
 
-  const TextLayout& layout() const { return layout_; }
+  // The text as shown now, laid out when first asked for: a frame with no input needs none.
+  const TextLayout& layout() const;
   const Outcome& outcome() const { return outcome_; }
 
  private:
@@ -72,12 +74,12 @@ class Session {
 
   Context context_;
   SessionFlags flags_;
-  Basis basis_;
+  const Basis& basis_;
   std::string& text_;
   EditState& state_;
   FieldMemory& memory_;
   Outcome outcome_;
-  TextLayout layout_;
+  mutable std::optional<TextLayout> layout_;
   Duration now_;
   bool caret_moved_ = false;
 };
