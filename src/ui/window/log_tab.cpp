@@ -29,8 +29,6 @@ void log_line(const tovu_ui::ui::Ui& row, std::uint64_t index, std::string_view 
   b.kind_ = tovu_ui::style::WidgetKind::Label;
   b.access_.role = tovu_ui::widget::roles::kText;
   b.name_view_ = text;
-  b.style_.font_size = 12;
-  b.style_.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
   std::move(b).text(text).show();
 }
 
@@ -78,6 +76,10 @@ void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
     list.area.axes_ = tovu_ui::widget::ScrollAxes::Both;
     list.area.own_style.width = Size::fraction(1);
     list.area.own_style.height = Size::fraction(1);
+    // The lines' font, set once for the list: its lines inherit it with no style of their own,
+    // and nothing else in the list shows text.
+    list.area.own_style.font_size = 12;
+    list.area.own_style.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
     std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
       log_line(row, index, activity.log[index]);
     });
