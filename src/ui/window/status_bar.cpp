@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
@@ -97,7 +98,9 @@ void show(const Ui& ui, Window& window) {
 std::string summary(const app::App& app) {
   std::size_t loaded = 0;
   for (const auto& entry : app.library.instances) loaded += entry.has_value() ? 1 : 0;
-  std::string text = loaded == 1 ? std::string("1 instance") : fmt::format("{} instances", loaded);
+  // Written without the formatter, which costs more than the rest of the status bar's text.
+  std::string text =
+      loaded == 1 ? std::string("1 instance") : std::to_string(loaded) + " instances";
   if (app.play.game) text += fmt::format(" - Playing {}", app.play.game->name);
   return text;
 }

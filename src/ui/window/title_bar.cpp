@@ -110,12 +110,18 @@ void show(const Ui& ui, Window& window, bool keep_native_buttons) {
   title.senses_ = clicks_and_drags();
   const tovu_ui::Response bar = std::move(title).show([&](Ui& row) {
     row.image(window.title_image).name("Orvik").width(Size::fixed(16)).height(Size::fixed(16));
-    row.label(kTitle).font_size(12).truncate().style([](Style s) {
+    {
+      // Styled in place: a style callback would move the whole style in and out.
+      tovu_ui::widget::Label title_text = row.label(kTitle);
+      title_text.wrap = false;
+      Style& s = title_text.own_style;
+      s.font_size = 12;
+      s.max_lines = 1;
+      s.ellipsis = true;
       s.text_paint = tovu_gfx::Paint::solid(kTitleText);
       s.font_weight = 500;
       s.width = Size::fraction(1);
-      return s;
-    });
+    }
     update_button(row, window.app);
     if (!keep_native_buttons) window_buttons(row);
   });

@@ -35,10 +35,21 @@ void divider_node(const Ui& ui) {
       });
 }
 
+// A muted button with its name and tooltip, set in place: a chained call's result would be
+// moved into a second button. True when clicked.
+bool muted_button(tovu_ui::widget::Button button, std::string_view name, std::string_view tooltip) {
+  button.variant.emplace("muted");
+  button.access_name.emplace(name);
+  if (!tooltip.empty()) button.attachment.tooltip_view = tooltip;
+  return button.clicked();
+}
+
 void play(const Ui& ui, Window& window) {
   play_button::Offer offer = play_button::play(window.app, loaded(window.app, window.selected));
-  tovu_ui::widget::Button button =
-      ui.button(offer.label).primary().enabled(offer.click.has_value());
+  // Set in place: a chained call's result would be moved into a second button.
+  tovu_ui::widget::Button button = ui.button(offer.label);
+  button.variant.emplace("primary");
+  button.enabled_ = offer.click.has_value();
   button.own_style.width = Size::fixed(112);
   if (!offer.tooltip.empty()) button.attachment.tooltip_view = offer.tooltip;
   if (button.clicked() && offer.click) window.click(std::move(*offer.click));
@@ -64,17 +75,14 @@ void divider(tovu_gfx::Canvas& canvas, float width, float height) {
 void show(const Ui& ui, Window& window) {
   play(ui, window);
   divider_node(ui);
-  tovu_ui::widget::Button create = ui.button("New\u2026").muted().name("New instance");
-  create.attachment.tooltip_view = "New instance  Ctrl+N";
-  if (create.clicked()) window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
-
-  tovu_ui::widget::Button existing = ui.button("Add existing\u2026").muted().name("Add existing");
-  existing.attachment.tooltip_view = "Add an existing GD folder";
-  if (existing.clicked()) {
+  if (muted_button(ui.button("New\u2026"), "New instance", "New instance  Ctrl+N")) {
+    window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
+  }
+  if (muted_button(ui.button("Add existing\u2026"), "Add existing", "Add an existing GD folder")) {
     window.app.library.refresh_found(window.app.steam_install());
     window.dialog = dialogs::Dialog{dialogs::AddExisting{}};
   }
-  if (ui.button("Settings\u2026").muted().name("Settings").clicked()) {
+  if (muted_button(ui.button("Settings\u2026"), "Settings", {})) {
     window.dialog = dialogs::Dialog{dialogs::Settings{}};
   }
   ui.spacer();
@@ -84,7 +92,9 @@ void show(const Ui& ui, Window& window) {
       .width(Size::fixed(220))
       .with_id(kFilterId);
   divider_node(ui);
-  tovu_ui::widget::Button log = ui.button("Log").muted().name("App log");
+  tovu_ui::widget::Button log = ui.button("Log");
+  log.variant.emplace("muted");
+  log.access_name.emplace("App log");
   if (window.show_log) log.own_style.background = tovu_gfx::Paint::solid(kLogShownColor);
   // A frame built twice sees the click in both passes: it switches once.
   if (log.clicked() && ui.once_per_frame(tovu_ui::Id::with(ui.parent_id, "log switch"))) {

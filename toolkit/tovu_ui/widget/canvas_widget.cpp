@@ -7,8 +7,10 @@ ui::NodeBuilder CanvasWidget::node() && {
   b.kind_ = style::WidgetKind::Canvas;
   b.senses_ = senses_;
   b.access_.role = roles::kCanvas;
-  b.access_.name = std::move(access_name);
-  b.style_ = std::move(own_style);
+  // The builder's name and style start empty: callers that set them on the node in place skip
+  // the moves of empty ones.
+  if (access_name) b.access_.name = std::move(access_name);
+  if (!own_style.empty()) b.style_ = std::move(own_style);
   return b;
 }
 
