@@ -119,17 +119,20 @@ OpenScrollArea ScrollArea::begin() && {
   const bool moving = scroll_bar::still_moving(state);
   if (first_pass && moving) ui.request_redraw();
 
-  style::Style base;
-  if (axes_ != ScrollAxes::Vertical && !fit_width_) base.width = Size::fraction(1);
-  if (axes_ != ScrollAxes::Horizontal && !fit_height_) base.height = Size::fraction(1);
-
   // Set in place: a chained call would move the whole builder at every step.
   ui::NodeBuilder viewport_node(ui, id);
   viewport_node.kind_ = style::WidgetKind::ScrollArea;
   viewport_node.senses_ = senses;
   viewport_node.access_.role = role;
-  viewport_node.access_.name = name_;
-  viewport_node.style_ = style::Style::merge(std::move(base), own_style);
+  viewport_node.access_.name = std::move(name_);
+  // The own style over the area's filling size, as Style::merge lays one over the other, taken
+  // rather than copied: the area is begun only once.
+  viewport_node.style_ = std::move(own_style);
+  style::Style& look = viewport_node.style_;
+  if (axes_ != ScrollAxes::Vertical && !fit_width_ && !look.width) look.width = Size::fraction(1);
+  if (axes_ != ScrollAxes::Horizontal && !fit_height_ && !look.height) {
+    look.height = Size::fraction(1);
+  }
   viewport_node.scroll_offset = state.offset;
   viewport_node.scroll_axes = static_cast<std::uint8_t>(axes_);
   viewport_node.scroll_motion = moving ? 1 : 0;

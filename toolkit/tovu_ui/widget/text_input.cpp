@@ -235,21 +235,22 @@ std::optional<std::string_view> name_of(const TextInput& field) {
   return std::nullopt;
 }
 
-// The layout is asked for only by a field with a row count.
+// The field's own style over what its kind sets, as Style::merge lays one over the other: the
+// own style is taken, not copied, as the field is built only once. The layout is asked for only
+// by a field with a row count and no height of its own.
 template <class Layout>
-style::Style field_style(const TextInput& field, const Basis& basis, bool known,
-                         Layout&& text_layout) {
-  style::Style base;
-  if (field.multiline_) base.width = layout::Size::fraction(1);
-  if (field.rows_ && known) {
+style::Style field_style(TextInput& field, const Basis& basis, bool known, Layout&& text_layout) {
+  style::Style s = std::move(field.own_style);
+  if (field.multiline_ && !s.width) s.width = layout::Size::fraction(1);
+  if (field.rows_ && known && !s.height) {
     const tl::TextLayout& laid = text_layout();
     if (!laid.lines().empty()) {
-      base.height =
+      s.height =
           layout::Size::fixed(laid.lines().front().height * static_cast<float>(*field.rows_) +
                               basis.insets[0] + basis.insets[2]);
     }
   }
-  return style::Style::merge(std::move(base), field.own_style);
+  return s;
 }
 
 }  // namespace
