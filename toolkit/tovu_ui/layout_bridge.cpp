@@ -728,10 +728,10 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
 }
 
 // The first node that doesn't read as it did in the previous layout, or the node count. The
-// common node (no content or a text, under a look already found equal in this check, no tracks,
-// no viewport, its text as kept) is settled here in a loop that keeps its state in registers,
-// with nothing written but a text's record when it said otherwise; any other goes the whole way
-// through kept_again, which finds the same for a node settled here.
+// common node (no content or a text, no viewport, its look's bytes, tracks and text as kept) is
+// settled here in a loop that keeps its state in registers, with nothing written but a text's
+// record when it said otherwise; any other goes the whole way through kept_again, which finds the
+// same for a node settled here.
 std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTree& tree,
                           TextMemo& memo, const frame::RetainedFrame& previous) {
   const std::size_t count = frame.nodes.size();
@@ -744,11 +744,8 @@ std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTre
   }
   using Kept = TextMemo::Kept;
   Kept* const records = memo.kept.data();
-  const TextMemo::KeptLayoutLook* const looks = memo.layout_looks.data();
-  const TextMemo::KeptTextLook* const text_looks = memo.text_looks.data();
   const std::optional<tovu_text::layout::TextLayout>* const layouts = previous.text_layouts.data();
   const char* const texts = memo.previous_texts.data();
-  const std::uint64_t check = memo.checks;
   constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
@@ -772,23 +769,25 @@ std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTre
                          n.kind.builtin() <= style::WidgetKind::Grid;
       return static_cast<std::uint8_t>(fills ? layout::Align::Stretch : layout::Align::Unset);
     };
-    bool quick = (t || other) && r.parent == parent && r.id == n.id && r.content == content &&
-                 static_cast<bool>(r.flags & Kept::kMeasured) == (n.parent && t) &&
-                 (r.flags & Kept::kPlainNode) && !n.grid_tracks && !n.is_viewport() &&
-                 looks[r.layout_look].look == s && looks[r.layout_look].checked == check &&
-                 (s->align_self || r.align_self == stretch());
+    bool quick =
+        (t || other) && r.parent == parent && r.id == n.id && r.content == content &&
+        static_cast<bool>(r.flags & Kept::kMeasured) == (n.parent && t) && !n.is_viewport() &&
+        same_look(memo, r.layout_look, *s) &&
+        (n.grid_tracks ? (r.flags & (Kept::kPlainNode | Kept::kNoScroll)) == Kept::kNoScroll &&
+                             layout::same_tracks(*n.grid_tracks,
+                                                 tree.tracks_of(static_cast<layout::NodeId>(i)))
+                       : (r.flags & Kept::kPlainNode) != 0) &&
+        (s->align_self || r.align_self == stretch());
     if (quick && t) {
-      const TextMemo::KeptTextLook& tl = text_looks[r.text_look];
       quick = (r.flags & Kept::kLaidOut) && layouts[i].has_value() &&
               static_cast<bool>(r.flags & Kept::kWrap) == t->wrap &&
               r.text_size == t->text.size() &&
               same_chars(texts + r.text_start, t->text.data(), r.text_size) &&
-              s->font_family.is_generic() &&
-              std::holds_alternative<tovu_core::color::Color>(s->text_paint.source) &&
-              tl.look == s && tl.checked == check;
+              same_text_look(memo, r.text_look, *s);
       // As same_text_again leaves it, written only when it said otherwise.
-      if (quick && (r.flags & (Kept::kSelf | Kept::kRepaint)) != Kept::kSelf)
+      if (quick && (r.flags & (Kept::kSelf | Kept::kRepaint)) != Kept::kSelf) {
         same_text_again(memo, i);
+      }
     }
     if (!quick && !kept_again(tree, i, n, memo, previous)) return i;
   }
@@ -1005,8 +1004,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                                    : TextMemo::Kept::kNoParentKind;
       std::uint8_t flags = r.flags;
       if (l.measured) flags |= TextMemo::Kept::kMeasured;
-      if (l.grid == layout::kNone && l.overflow != layout::Overflow::Scroll) {
-        flags |= TextMemo::Kept::kPlainNode;
+      if (l.overflow != layout::Overflow::Scroll) {
+        flags |= TextMemo::Kept::kNoScroll;
+        if (l.grid == layout::kNone) flags |= TextMemo::Kept::kPlainNode;
       }
       // The slot knows the node's content: a kept text layout reads nothing of the node.
       TextMemo::Slot& slot = memo.slots[i];
