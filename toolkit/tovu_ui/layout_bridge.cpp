@@ -732,7 +732,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
 // settled here in a loop that keeps its state in registers, with nothing written but a text's
 // record when it said otherwise; any other goes the whole way through kept_again, which finds the
 // same for a node settled here.
-std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTree& tree,
+[[gnu::noinline]] std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTree& tree,
                           TextMemo& memo, const frame::RetainedFrame& previous) {
   const std::size_t count = frame.nodes.size();
   const frame::Node* nodes = frame.nodes.data();
@@ -796,7 +796,7 @@ std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTre
 
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
 // laid out again at their kept width, their slots taking the new key.
-void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
+[[gnu::noinline]] void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
                const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
   const std::size_t count = memo.slots.size();
   out.rects.rects = previous.rects.rects;
