@@ -732,8 +732,9 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
 // settled here in a loop that keeps its state in registers, with nothing written but a text's
 // record when it said otherwise; any other goes the whole way through kept_again, which finds the
 // same for a node settled here.
-[[gnu::noinline]] std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTree& tree,
-                          TextMemo& memo, const frame::RetainedFrame& previous) {
+[[gnu::noinline]] std::size_t first_changed(const frame::FrameTree& frame,
+                                            const layout::LayoutTree& tree, TextMemo& memo,
+                                            const frame::RetainedFrame& previous) {
   const std::size_t count = frame.nodes.size();
   const frame::Node* nodes = frame.nodes.data();
   if (memo.plain) {
@@ -797,15 +798,21 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
 // laid out again at their kept width, their slots taking the new key.
 [[gnu::noinline]] void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
-               const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
+                                 const frame::RetainedFrame& previous, TextMemo& memo,
+                                 frame::LaidOut& out) {
   const std::size_t count = memo.slots.size();
   out.rects.rects = previous.rects.rects;
   out.rects.content_sizes = previous.rects.content_sizes;
   out.text_sizes = previous.text_sizes;
   out.text_layouts.resize(count);
+  // None of the lists changes size below: their starts are read once, not again for each node.
+  std::optional<tovu_text::layout::TextLayout>* const layouts = out.text_layouts.data();
+  const std::optional<tovu_text::layout::TextLayout>* const kept_layouts =
+      previous.text_layouts.data();
+  TextMemo::Kept* const records = memo.kept.data();
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
-    TextMemo::Kept& r = memo.kept[i];
+    std::optional<tovu_text::layout::TextLayout>& into = layouts[i];
+    TextMemo::Kept& r = records[i];
     if (r.content != TextMemo::Content::Text && r.content != TextMemo::Content::Editor) {
       into.reset();
       continue;
@@ -824,7 +831,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
       continue;
     }
     // As in the full route: the list often holds this very layout already.
-    const auto& kept = *previous.text_layouts[i];
+    const auto& kept = *kept_layouts[i];
     if (!into || &into->data() != &kept.data()) into = kept;
   }
 }
