@@ -77,9 +77,10 @@ namespace {
 // An item's alignment when its look sets none.
 layout::Align default_align_self(const frame::Node& node,
                                  std::optional<layout::LayoutKind> parent_kind) {
-  if (node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
-      node.kind.builtin() <= style::WidgetKind::Grid &&
-      (parent_kind == layout::LayoutKind::Column || parent_kind == layout::LayoutKind::Stack)) {
+  // The parent first: under a row or a grid the node's kind, a line of its own, goes unread.
+  if ((parent_kind == layout::LayoutKind::Column || parent_kind == layout::LayoutKind::Stack) &&
+      node.kind.is_builtin() && node.kind.builtin() >= style::WidgetKind::Row &&
+      node.kind.builtin() <= style::WidgetKind::Grid) {
     // Containers fill the width of the column or stack they sit in.
     return layout::Align::Stretch;
   }
@@ -715,18 +716,103 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
   __builtin_prefetch(reinterpret_cast<const char*>(&n.content) + sizeof(n.content) - 1);
 }
 
+// Whether node `i` reads as it did in the previous layout, by every check, their side effects
+// included: the route of the nodes first_changed doesn't settle itself.
+[[gnu::noinline]] bool kept_again(const layout::LayoutTree& tree, std::size_t i,
+                                  const frame::Node& n, TextMemo& memo,
+                                  const frame::RetainedFrame& previous) {
+  const TextMemo::Content content = content_of(n);
+  const bool measured = n.parent && content != TextMemo::Content::Other;
+  if (!same_as_kept(tree, i, n, measured, content, memo, previous)) return false;
+  return content != TextMemo::Content::Text || text_as_kept(memo, i, n, previous) != KeptText::No;
+}
+
+// The first node that doesn't read as it did in the previous layout, or the node count. The
+// common node (no content or a text, no viewport, its look's bytes, tracks and text as kept) is
+// settled here in a loop that keeps its state in registers, with nothing written but a text's
+// record when it said otherwise; any other goes the whole way through kept_again, which finds the
+// same for a node settled here.
+[[gnu::noinline]] std::size_t first_changed(const frame::FrameTree& frame,
+                                            const layout::LayoutTree& tree, TextMemo& memo,
+                                            const frame::RetainedFrame& previous) {
+  const std::size_t count = frame.nodes.size();
+  const frame::Node* nodes = frame.nodes.data();
+  if (memo.plain) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!kept_again(tree, i, nodes[i], memo, previous)) return i;
+    }
+    return count;
+  }
+  using Kept = TextMemo::Kept;
+  Kept* const records = memo.kept.data();
+  const std::optional<tovu_text::layout::TextLayout>* const layouts = previous.text_layouts.data();
+  const char* const texts = memo.previous_texts.data();
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      prefetch_check(nodes[i + kAhead]);
+      __builtin_prefetch(&records[i + kAhead]);
+      __builtin_prefetch(&layouts[i + kAhead]);
+    }
+    const frame::Node& n = nodes[i];
+    Kept& r = records[i];
+    const style::ResolvedStyle* s = &*n.style;
+    const auto* t = std::get_if<frame::content::Text>(&n.content);
+    const bool other = std::holds_alternative<frame::content::None>(n.content) ||
+                       std::holds_alternative<frame::content::Drawing>(n.content);
+    const TextMemo::Content content = t ? TextMemo::Content::Text : TextMemo::Content::Other;
+    const layout::NodeId parent = n.parent ? *n.parent : layout::kNone;
+    // The parent's kind matters only to a node whose look leaves its alignment unset.
+    const auto stretch = [&] {
+      const bool fills = (r.parent_kind == static_cast<std::uint8_t>(layout::LayoutKind::Column) ||
+                          r.parent_kind == static_cast<std::uint8_t>(layout::LayoutKind::Stack)) &&
+                         n.kind.is_builtin() && n.kind.builtin() >= style::WidgetKind::Row &&
+                         n.kind.builtin() <= style::WidgetKind::Grid;
+      return static_cast<std::uint8_t>(fills ? layout::Align::Stretch : layout::Align::Unset);
+    };
+    bool quick =
+        (t || other) && r.parent == parent && r.id == n.id && r.content == content &&
+        static_cast<bool>(r.flags & Kept::kMeasured) == (n.parent && t) && !n.is_viewport() &&
+        same_look(memo, r.layout_look, *s) &&
+        (n.grid_tracks ? (r.flags & (Kept::kPlainNode | Kept::kNoScroll)) == Kept::kNoScroll &&
+                             layout::same_tracks(*n.grid_tracks,
+                                                 tree.tracks_of(static_cast<layout::NodeId>(i)))
+                       : (r.flags & Kept::kPlainNode) != 0) &&
+        (s->align_self || r.align_self == stretch());
+    if (quick && t) {
+      quick = (r.flags & Kept::kLaidOut) && layouts[i].has_value() &&
+              static_cast<bool>(r.flags & Kept::kWrap) == t->wrap &&
+              r.text_size == t->text.size() &&
+              same_chars(texts + r.text_start, t->text.data(), r.text_size) &&
+              same_text_look(memo, r.text_look, *s);
+      // As same_text_again leaves it, written only when it said otherwise.
+      if (quick && (r.flags & (Kept::kSelf | Kept::kRepaint)) != Kept::kSelf) {
+        same_text_again(memo, i);
+      }
+    }
+    if (!quick && !kept_again(tree, i, n, memo, previous)) return i;
+  }
+  return count;
+}
+
 // The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
 // laid out again at their kept width, their slots taking the new key.
-void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
-               const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out) {
+[[gnu::noinline]] void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
+                                 const frame::RetainedFrame& previous, TextMemo& memo,
+                                 frame::LaidOut& out) {
   const std::size_t count = memo.slots.size();
   out.rects.rects = previous.rects.rects;
   out.rects.content_sizes = previous.rects.content_sizes;
   out.text_sizes = previous.text_sizes;
   out.text_layouts.resize(count);
+  // None of the lists changes size below: their starts are read once, not again for each node.
+  std::optional<tovu_text::layout::TextLayout>* const layouts = out.text_layouts.data();
+  const std::optional<tovu_text::layout::TextLayout>* const kept_layouts =
+      previous.text_layouts.data();
+  TextMemo::Kept* const records = memo.kept.data();
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<tovu_text::layout::TextLayout>& into = out.text_layouts[i];
-    TextMemo::Kept& r = memo.kept[i];
+    std::optional<tovu_text::layout::TextLayout>& into = layouts[i];
+    TextMemo::Kept& r = records[i];
     if (r.content != TextMemo::Content::Text && r.content != TextMemo::Content::Editor) {
       into.reset();
       continue;
@@ -745,7 +831,7 @@ void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
       continue;
     }
     // As in the full route: the list often holds this very layout already.
-    const auto& kept = *previous.text_layouts[i];
+    const auto& kept = *kept_layouts[i];
     if (!into || &into->data() != &kept.data()) into = kept;
   }
 }
@@ -848,22 +934,15 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
     }
   };
 
-  constexpr std::size_t kAhead = 4;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kept && i + kAhead < count) {
-      prefetch_check(frame.nodes[i + kAhead]);
-      __builtin_prefetch(&memo.kept[i + kAhead]);
-      __builtin_prefetch(&previous->text_layouts[i + kAhead]);
-    }
+  std::size_t from = 0;
+  if (kept) {
+    from = first_changed(frame, tree, memo, *previous);
+    if (from < count) rebuild(from);
+  }
+  for (std::size_t i = from; i < count; ++i) {
     const frame::Node& n = frame.nodes[i];
     const TextMemo::Content content = content_of(n);
-    const bool measured = n.parent && content != TextMemo::Content::Other;
-    if (kept && !same_as_kept(tree, i, n, measured, content, memo, *previous)) rebuild(i);
-    if (kept && content == TextMemo::Content::Text) {
-      if (text_as_kept(memo, i, n, *previous) == KeptText::No) rebuild(i);
-    }
-    if (kept) continue;
-    push_node(tree, n, measured);
+    push_node(tree, n, n.parent && content != TextMemo::Content::Other);
     if (memo_in) fill_slot(i, n, content);
   }
   if (kept) {
@@ -932,8 +1011,9 @@ void layout_frame(const frame::FrameTree& frame, Rect viewport, tovu_text::TextC
                                    : TextMemo::Kept::kNoParentKind;
       std::uint8_t flags = r.flags;
       if (l.measured) flags |= TextMemo::Kept::kMeasured;
-      if (l.grid == layout::kNone && l.overflow != layout::Overflow::Scroll) {
-        flags |= TextMemo::Kept::kPlainNode;
+      if (l.overflow != layout::Overflow::Scroll) {
+        flags |= TextMemo::Kept::kNoScroll;
+        if (l.grid == layout::kNone) flags |= TextMemo::Kept::kPlainNode;
       }
       // The slot knows the node's content: a kept text layout reads nothing of the node.
       TextMemo::Slot& slot = memo.slots[i];

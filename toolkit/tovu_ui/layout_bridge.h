@@ -114,6 +114,7 @@ struct TextMemo {
     static constexpr std::uint8_t kPlainNode = 8;  // no grid record and no scroll overflow
     static constexpr std::uint8_t kRepaint = 16;   // a handed-back text laid out again in place
     static constexpr std::uint8_t kSelf = 32;      // the slot's previous is the node itself
+    static constexpr std::uint8_t kNoScroll = 64;  // no scroll overflow, grid record or not
     static constexpr std::uint8_t kNoParentKind = 0xff;
     Id id;
     std::uint32_t parent = 0xffffffff;  // the tree node's

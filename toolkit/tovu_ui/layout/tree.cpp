@@ -2,8 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <bit>
-#include <cstddef>
 #include <cstring>
 
 #include "tovu_ui/stop.h"
@@ -38,39 +36,6 @@ bool same_inputs(const NodeInputs& a, const NodeInputs& b) {
           (a.justify_self == b.justify_self) & (a.justify_content == b.justify_content) &
           (a.align_content == b.align_content);
   return same;
-}
-
-namespace {
-
-// Two lists of sizes alike, each kind and value bit for bit: on a little-endian machine one masked
-// word per size, the padding between kind and value left out, with no branch per size.
-bool same_sizes(const std::vector<Size>& a, const std::vector<Size>& b) {
-  if (a.size() != b.size()) return false;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Size) == 8 &&
-                offsetof(Size, kind) == 0 && offsetof(Size, value) == 4) {
-    constexpr std::uint64_t kMeant = 0xffff'ffff'0000'00ffull;
-    std::uint64_t diff = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      std::uint64_t x, y;
-      std::memcpy(&x, &a[k], 8);
-      std::memcpy(&y, &b[k], 8);
-      diff |= (x ^ y) & kMeant;
-    }
-    return diff == 0;
-  } else {
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (!same_bits(a[k], b[k])) return false;
-    }
-    return true;
-  }
-}
-
-}  // namespace
-
-bool same_tracks(const GridTracks& a, const GridTracks& b) {
-  return same_bits(a.implicit_row, b.implicit_row) &&
-         same_bits(a.implicit_column, b.implicit_column) && same_sizes(a.columns, b.columns) &&
-         same_sizes(a.rows, b.rows);
 }
 
 NodeId LayoutTree::push(const NodeInputs& inputs, NodeId parent, bool measured) {
@@ -124,12 +89,6 @@ void LayoutTree::set_tracks(NodeId node, GridTracks&& tracks) {
 
 void LayoutTree::set_tracks(NodeId node, const GridTracks& tracks) {
   grids[grid_record(node)].tracks = tracks;
-}
-
-const GridTracks& LayoutTree::tracks_of(NodeId node) const {
-  static const GridTracks kNoTracks;
-  const std::uint32_t g = nodes[node].grid;
-  return g != kNone && g < grid_count ? grids[g].tracks : kNoTracks;
 }
 
 void LayoutTree::clear() {

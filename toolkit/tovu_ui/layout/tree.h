@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tovu_ui/layout/compute/line.h"
@@ -44,8 +47,13 @@ struct LayoutTree {
   void set_tracks(NodeId node, const GridTracks& tracks);
   // Empties every list, keeping their storage (the grid records' track lists included).
   void clear();
-  // The node's grid tracks as a layout reads them: a node without a record has none.
-  const GridTracks& tracks_of(NodeId node) const;
+  // The node's grid tracks as a layout reads them: a node without a record has none. Inline, as
+  // the check of an unchanged frame reads them for every grid.
+  const GridTracks& tracks_of(NodeId node) const {
+    static const GridTracks kNoTracks;
+    const std::uint32_t g = nodes[node].grid;
+    return g != kNone && g < grid_count ? grids[g].tracks : kNoTracks;
+  }
 
  private:
   // The index the next node takes, its parent checked.
@@ -72,7 +80,34 @@ struct LayoutTree {
   }
 };
 
-// Track lists equal in length and, bit for bit, in every size.
-bool same_tracks(const GridTracks& a, const GridTracks& b);
+// Two lists of sizes alike, each kind and value bit for bit: on a little-endian machine one masked
+// word per size, the padding between kind and value left out, with no branch per size.
+inline bool same_sizes(const std::vector<Size>& a, const std::vector<Size>& b) {
+  if (a.size() != b.size()) return false;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Size) == 8 &&
+                offsetof(Size, kind) == 0 && offsetof(Size, value) == 4) {
+    constexpr std::uint64_t kMeant = 0xffff'ffff'0000'00ffull;
+    std::uint64_t diff = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      std::uint64_t x, y;
+      std::memcpy(&x, &a[k], 8);
+      std::memcpy(&y, &b[k], 8);
+      diff |= (x ^ y) & kMeant;
+    }
+    return diff == 0;
+  } else {
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (!same_bits(a[k], b[k])) return false;
+    }
+    return true;
+  }
+}
+
+// Track lists equal in length and, bit for bit, in every size. Inline, as tracks_of.
+inline bool same_tracks(const GridTracks& a, const GridTracks& b) {
+  return same_bits(a.implicit_row, b.implicit_row) &&
+         same_bits(a.implicit_column, b.implicit_column) && same_sizes(a.columns, b.columns) &&
+         same_sizes(a.rows, b.rows);
+}
 
 }  // namespace tovu_ui::layout

@@ -46,6 +46,8 @@ struct Planned {
 };
 
 constexpr int kSizes = 8, kEdges = 4, kTexts = 5, kTracks = 4, kFonts = 3;
+// tracks_of also knows lists that differ from its first ones in one part only.
+constexpr int kAllTracks = 9;
 
 Size size_of(int k) {
   const Size sizes[kSizes] = {Size::automatic(),    Size::fixed(40),   Size::fixed(40.5f),
@@ -70,6 +72,25 @@ layout::GridTracks tracks_of(int k) {
       break;
     case 3:
       t.columns = {Size::fixed(50.5f), Size::fraction(1)};
+      t.implicit_row = Size::fixed(18);
+      break;
+    case 4:
+      t.columns = {Size::fraction(50), Size::fraction(1)};  // case 1's value in another kind
+      break;
+    case 5:
+      t.columns = {Size::fixed(50), Size::fraction(1)};
+      t.implicit_column = Size::fixed(30);
+      break;
+    case 6:
+      t.columns = {Size::fixed(50), Size::fraction(1)};
+      t.rows = {Size::fixed(12)};
+      break;
+    case 7:
+      t.columns = {Size::fixed(50), Size::fraction(1)};
+      t.rows = {Size::fixed(40)};
+      break;
+    case 8:
+      t.columns = {Size::fixed(50), Size::fraction(1)};
       t.implicit_row = Size::fixed(18);
       break;
     default:
@@ -476,6 +497,65 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   EXPECT_GT(laid_out, 400) << reused;
   EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
   EXPECT_GT(reused_other_bytes, 30) << "looks whose other bytes give the same inputs";
+}
+
+// Rows of a table as grids, each with its own copy of its tracks, one row's tracks changed now
+// and then in one part only: a frame is handed back exactly when no row's tracks changed.
+TEST(LayoutReuse, GridTracksChangedInOnePartAreLaidOutAgain) {
+  std::mt19937 rng(1170);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  constexpr int kRows = 5, kCells = 3;
+  std::vector<Planned> plan;
+  std::uint64_t id = 1;
+  for (int r = 0; r < kRows; ++r) {
+    Planned row;
+    row.id = id++;
+    row.direction = 3;
+    row.width = 3;  // the whole width
+    row.tracks = 1;
+    row.share = r > 0 ? 0 : -1;
+    const int at = static_cast<int>(plan.size());
+    plan.push_back(row);
+    for (int c = 0; c < kCells; ++c) {
+      Planned cell;
+      cell.id = id++;
+      cell.parent = at;
+      cell.content = 1;
+      cell.text = (r + c) % kTexts;
+      cell.wrap = false;
+      cell.share = c > 0 ? at + 1 : -1;
+      plan.push_back(cell);
+    }
+  }
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  const Rect viewport = Rect::from_xywh(0, 0, 400, 300);
+  layout::LayoutTree tree, full_tree;
+  layout::PassScratch scratch, full_scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  frame::LaidOut spare;
+  int reused = 0, changed = 0;
+  for (int round = 0; round < 400; ++round) {
+    Planned& row = plan[static_cast<std::size_t>(pick(kRows) * (1 + kCells))];
+    const int before = row.tracks;
+    if (round > 1 && pick(2) == 0) row.tracks = pick(kAllTracks);
+    frame::FrameTree frame = build(plan);
+    frame::LaidOut out = std::move(spare);
+    layout_frame(frame, viewport, text, tree, scratch, 1, out, &memo,
+                 retained ? &*retained : nullptr);
+    if (round > 0 && row.tracks == before) {
+      EXPECT_TRUE(memo.reused) << round;
+    }
+    if (memo.reused) ++reused;
+    if (row.tracks != before) ++changed;
+    retain(std::move(frame), out, retained, &spare);
+    frame::LaidOut want;
+    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
+    expect_same_bits(*retained, want, round);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(reused, 200);
+  EXPECT_GT(changed, 150);
 }
 
 // A text painted over and back on the next frames: each frame's layout is in that frame's paint,
