@@ -535,11 +535,12 @@ class LookInks {
 // ink_bounds and, when `roots` is given, every layer's roots in node order, in one walk over the
 // nodes.
 void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out,
-            std::vector<LayerRoot>* roots) {
+            std::vector<LayerRoot>* roots, std::vector<std::uint8_t>* layers = nullptr) {
   const auto& nodes = frame.tree.nodes;
   const std::size_t n = nodes.size();
   const bool bounded = frame.rects.rects.size() == n;
   if (roots) roots->clear();
+  if (layers) layers->clear();
   if (!bounded) {
     out.assign(n, std::nullopt);
     if (!roots) return;
@@ -565,6 +566,8 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
   const Rect* const rect_at = frame.rects.rects.data();
   InkLink* const link_at = links.data();
   std::optional<Rect>* const out_at = out.data();
+  if (layers) layers->resize(n);
+  std::uint8_t* const layer_at = layers ? layers->data() : nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const frame::Node& node = node_at[i];
     const LookInk& look = looks.of(&*node.style);
@@ -572,6 +575,7 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     const std::uint8_t layer = node.layer;
     InkLink& link = link_at[i];
     link.layer = layer;
+    if (layer_at) layer_at[i] = layer;
     if (roots && layer < kLayers) {
       // A parent before the node has its layer in its link already.
       if (!parent || (*parent < i ? link_at[*parent].layer : nodes.at(*parent).layer) != layer) {
@@ -689,7 +693,8 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
 void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const frame::Node& n = frame_.tree.nodes.at(index);
   const Rect r = frame_.rects.rects.at(index);
-  if (!(n.style->opacity > 0)) return;
+  // Skipped for its ink before its node is read: most subtrees skipped (rows scrolled out of
+  // view) are then never fetched. Either way nothing is drawn.
   if (index < ink_.size() && ink_[index]) {
     if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
       const Rect& ink = *ink_[index];
@@ -701,6 +706,7 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
+  if (!(n.style->opacity > 0)) return;
   const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
   if (n.enter) {
     paint_entering(index, n, r, layer, outer);
@@ -782,8 +788,12 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
   }
   paint_content(canvas_, text_, n, r, layout, scale_);
 
+  const bool listed = layers_.size() == frame_.tree.nodes.size();
   for (NodeIndex child : n.children) {
-    if (frame_.tree.nodes.at(child).layer == layer) paint_subtree(child, layer);
+    // An index past the end stops the program in `at`, as before.
+    const std::uint8_t child_layer =
+        listed && child < layers_.size() ? layers_[child] : frame_.tree.nodes.at(child).layer;
+    if (child_layer == layer) paint_subtree(child, layer);
   }
 
   if (s.clip) canvas_.pop_clip();
@@ -811,8 +821,9 @@ void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text
   // Kept from frame to frame so that a warm frame allocates none.
   thread_local std::vector<std::optional<Rect>> ink;
   thread_local std::vector<LayerRoot> roots;
-  gather(frame, ink, &roots);
-  painter.cull_with(ink);
+  thread_local std::vector<std::uint8_t> layers;
+  gather(frame, ink, &roots, &layers);
+  painter.cull_with(ink, layers);
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {
     for (const LayerRoot& root : roots) {
       if (root.layer == layer) painter.paint_subtree(root.node, layer);
