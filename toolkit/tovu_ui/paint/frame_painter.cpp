@@ -354,7 +354,9 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
                                        text_options(s, t.wrap, box.max.x - box.min.x));
                    }
                    const tl::TextLayout& l = layout ? *layout : *own;
-                   paint_text_shadows(canvas, text, s.text_shadows, l, box.min.x, box.min.y);
+                   if (!s.text_shadows.empty()) {
+                     paint_text_shadows(canvas, text, s.text_shadows, l, box.min.x, box.min.y);
+                   }
                    text.draw_layout(canvas, l, box.min.x, box.min.y);
                  },
                  [&](const frame::content::Editor& e) {
@@ -417,21 +419,23 @@ struct LookInk {
 
 class LookInks {
  public:
-  void clear() { looks_.fill(LookInk{}); }
+  void clear() {
+    for (LookInk& e : looks_) e.look = nullptr;
+  }
   [[gnu::always_inline]] const LookInk& of(const style::ResolvedStyle* look) {
     LookInk& e = looks_[slot(look)];
-    if (e.look != look) [[unlikely]]
-      fill(e, look);
+    if (e.look != look) fill(e, look);
     return e;
   }
 
  private:
-  static constexpr std::size_t kSlots = 32;
+  // Enough for the looks of a screen; two sharing a slot only cost working one out again.
+  static constexpr std::size_t kSlots = 64;
   static std::size_t slot(const void* look) {
-    const auto a = reinterpret_cast<std::uintptr_t>(look);
-    return static_cast<std::size_t>((a >> 4) ^ (a >> 9)) & (kSlots - 1);
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(look));
+    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 58);
   }
-  [[gnu::noinline]] static void fill(LookInk& e, const style::ResolvedStyle* look) {
+  [[gnu::always_inline]] static void fill(LookInk& e, const style::ResolvedStyle* look) {
     const style::ResolvedStyle& s = *look;
     const auto& w = s.border.widths;
     const float d = border_reach(w);
@@ -586,9 +590,9 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     link.keep = i > 0 && look.exit;
     link.has_parent = parent && *parent < i;
     link.parent = parent ? *parent : 0;
+    // Made only for a node that clips: only such a node takes it below.
     Rect clip;
-    const bool clip_ok = children_clip(rect, look, clip);
-    link.cuts = look.clips && clip_ok;
+    link.cuts = look.clips && children_clip(rect, look, clip);
     if (link.cuts) link.clip = clip;
     const std::size_t kind = node.content.index();
     std::optional<Rect>& ink = out_at[i];
