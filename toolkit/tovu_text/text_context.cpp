@@ -103,9 +103,12 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
         canvas.fill(p, tovu_gfx::Shape(outline->transform(Transform{s, 0, 0, -s, x, y})));
       }
     }
-    const raster::DecorationRects rects = decorations.rects_for(run, device, origin);
-    if (rects.underline) canvas.fill(p, tovu_gfx::Shape(*rects.underline));
-    if (rects.strikethrough) canvas.fill(p, tovu_gfx::Shape(*rects.strikethrough));
+    // A run without lines makes none and leaves where the last lines ended as it was.
+    if (run.underline || run.strikethrough) {
+      const raster::DecorationRects rects = decorations.rects_for(run, device, origin);
+      if (rects.underline) canvas.fill(p, tovu_gfx::Shape(*rects.underline));
+      if (rects.strikethrough) canvas.fill(p, tovu_gfx::Shape(*rects.strikethrough));
+    }
   }
   if (record) prepared_.end(glyphs_.evictions());
 }
