@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <optional>
 #include <type_traits>
@@ -383,8 +384,8 @@ struct InkLink {
   NodeIndex parent = 0;
   bool has_parent = false;  // a parent before it
   bool cuts = false;
-  bool keep = false;   // an exit motion inside: never skipped
-  std::uint8_t layer;  // the node's, for finding its children's layer roots here
+  bool keep = false;       // an exit motion inside: never skipped
+  std::uint8_t layer = 0;  // the node's, for finding its children's layer roots here
 };
 
 // A root of a layer: no parent, or a parent painted in another layer.
@@ -401,9 +402,9 @@ static_assert(std::is_same_v<std::variant_alternative_t<kTextContent, frame::Nod
 static_assert(std::is_same_v<std::variant_alternative_t<kIconContent, frame::NodeContent>,
                              frame::content::Icon>);
 
-// What bounding reads of a look, worked out once for all the nodes sharing it: a frame's nodes
-// share a few dozen looks (every cell of a table column one). Only for one walk: a look kept
-// at the same address may be another by the next frame.
+// What bounding reads of a look, worked out once for all the nodes sharing it: many nodes share
+// a look (every cell of a table). Only for one walk: a look kept at the same address may be
+// another by the next frame.
 struct LookInk {
   // Added to a box's edges (min x, min y, max x, max y) they give its padding box, and the
   // reach its border's ink: the subtractions as additions of the negated widths, the same bits.
@@ -452,6 +453,9 @@ class LookInks {
   }
   std::array<LookInk, kSlots> looks_;
 };
+
+// The lanes below load and store a box as its four floats in order.
+static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, max) == 2 * sizeof(float));
 
 // The clip a node hands its children, inflate(padding_box_of(rect, s), 1), in `clip`; whether it
 // is finite and not empty. Bit for bit as the plain route makes it.
