@@ -103,9 +103,12 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
         canvas.fill(p, tovu_gfx::Shape(outline->transform(Transform{s, 0, 0, -s, x, y})));
       }
     }
-    const raster::DecorationRects rects = decorations.rects_for(run, device, origin);
-    if (rects.underline) canvas.fill(p, tovu_gfx::Shape(*rects.underline));
-    if (rects.strikethrough) canvas.fill(p, tovu_gfx::Shape(*rects.strikethrough));
+    // A run without lines makes none and leaves where the last lines ended as it was.
+    if (run.underline || run.strikethrough) {
+      const raster::DecorationRects rects = decorations.rects_for(run, device, origin);
+      if (rects.underline) canvas.fill(p, tovu_gfx::Shape(*rects.underline));
+      if (rects.strikethrough) canvas.fill(p, tovu_gfx::Shape(*rects.strikethrough));
+    }
   }
   if (record) prepared_.end(glyphs_.evictions());
 }
@@ -188,7 +191,23 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
   return *this;
 }
 
-std::size_t TextContext::PreparedRuns::home(const Key& key) const {
+namespace {
+
+// Key equality a field at a time: the key is made on the stack just before, and a comparison
+// reading it wider than it was written (a memcmp) stalls.
+template <class Key>
+bool same_key(const Key& a, const Key& b) {
+  if (a.layout != b.layout || a.x != b.x || a.y != b.y) return false;
+  for (std::size_t i = 0; i < a.mapping.size(); ++i) {
+    if (a.mapping[i] != b.mapping[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Inline: every draw looks its key up.
+[[gnu::always_inline]] inline std::size_t TextContext::PreparedRuns::home(const Key& key) const {
   std::uint64_t h = key.layout * 0x9E3779B97F4A7C15ull;
   h ^= (std::uint64_t{key.x} << 32 | key.y) * 0xC2B2AE3D27D4EB4Full;
   h ^= (std::uint64_t{key.mapping[4]} << 32 | key.mapping[5]) * 0x165667B19E3779F9ull;
@@ -206,7 +225,7 @@ std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::Pre
   std::size_t i = home(key);
   for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
     Slot& s = slots_[i];
-    if (!live(s) || !(s.key == key)) continue;
+    if (!live(s) || !same_key(s.key, key)) continue;
     last_slot_ = &s;
     if (s.evictions != evictions) return std::nullopt;
     if (s.frame != frame_) {
@@ -232,7 +251,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
     Slot& s = slots_[i];
     if (!live(s)) {
       if (!free) free = &s;
-    } else if (s.key == key) {
+    } else if (same_key(s.key, key)) {
       // Kept before an eviction: made again in its place, its old items dropped.
       free = &s;
       live_items_[s.frame & 1] -= s.count;

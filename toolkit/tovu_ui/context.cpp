@@ -55,7 +55,8 @@ std::optional<FrameOutput> Context::end_pass() {
 }
 
 void Context::recycle(tovu_gfx::DisplayList list) {
-  shared().borrow_mut()->spare_list = std::move(list);
+  // Taken apart now, while the list is still in cache from being drawn.
+  shared().borrow_mut()->canvas.take_back(std::move(list));
 }
 
 bool Context::wants_redraw() {

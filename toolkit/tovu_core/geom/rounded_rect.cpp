@@ -13,19 +13,15 @@ float fit(float side, float r0, float r1) {
   return sum == 0 ? std::numeric_limits<float>::infinity() : side / sum;
 }
 
-}  // namespace
-
-RoundedRect RoundedRect::make(const Rect& rect, std::array<float, 4> radii) {
-  RoundedRect rr{rect, {0, 0, 0, 0}};
-  float w = rect.width();
-  float h = rect.height();
-  if (!(w > 0) || !(h > 0)) return rr;
-  // Square corners, most boxes' own, have nothing to fit.
-  if (!(radii[0] > 0) && !(radii[1] > 0) && !(radii[2] > 0) && !(radii[3] > 0)) return rr;
-  for (int i = 0; i < 4; ++i) {
-    float r = radii[i];
-    rr.radii[i] = r > 0 ? std::min(r, MAX_RADIUS) : 0.0f;
-  }
+// make past the early answers, on the radii as four values: working on the array passed in,
+// the compiler read it back from the stack as one vector that spans the two halves it was stored
+// as, a load that waits for both stores to drain.
+[[gnu::noinline]] RoundedRect fitted(const Rect& rect, float w, float h, float r0, float r1,
+                                     float r2, float r3) {
+  RoundedRect rr{
+      rect,
+      {r0 > 0 ? std::min(r0, MAX_RADIUS) : 0.0f, r1 > 0 ? std::min(r1, MAX_RADIUS) : 0.0f,
+       r2 > 0 ? std::min(r2, MAX_RADIUS) : 0.0f, r3 > 0 ? std::min(r3, MAX_RADIUS) : 0.0f}};
   auto& r = rr.radii;
   float f =
       std::min({fit(w, r[0], r[1]), fit(h, r[1], r[2]), fit(w, r[2], r[3]), fit(h, r[0], r[3])});
@@ -33,6 +29,19 @@ RoundedRect RoundedRect::make(const Rect& rect, std::array<float, 4> radii) {
     for (float& x : r) x *= f;
   }
   return rr;
+}
+
+}  // namespace
+
+RoundedRect RoundedRect::make(const Rect& rect, std::array<float, 4> radii) {
+  float w = rect.width();
+  float h = rect.height();
+  if (!(w > 0) || !(h > 0)) return RoundedRect{rect, {0, 0, 0, 0}};
+  // Square corners, most boxes' own, have nothing to fit.
+  if (!(radii[0] > 0) && !(radii[1] > 0) && !(radii[2] > 0) && !(radii[3] > 0)) {
+    return RoundedRect{rect, {0, 0, 0, 0}};
+  }
+  return fitted(rect, w, h, radii[0], radii[1], radii[2], radii[3]);
 }
 
 RoundedRect RoundedRect::inset(float top, float right, float bottom, float left) const {

@@ -14,6 +14,15 @@ void Canvas::restart(float scale, DisplayList old) {
   transforms_.clear();
   clip_bounds_.clear();
   layers_ = 0;
+  if (!taken_back_ || old.commands.capacity() != 0) take_back(std::move(old));
+  taken_back_ = false;
+  commands_.clear();
+  // A list not handed back leaves no room: take the last frame's length at once rather than
+  // grow into it step by step.
+  if (commands_.capacity() < finished_len_) commands_.reserve(finished_len_);
+}
+
+void Canvas::take_back(DisplayList old) {
   spare_glyphs_.clear();
   // One walk from the end, so that `glyph_list` hands the lists out first run first. A list
   // keeps its glyphs: a run drawn again where it was overwrites them one by one, and a mask
@@ -26,11 +35,11 @@ void Canvas::restart(float scale, DisplayList old) {
     }
     old.commands.pop_back();
   }
-  commands_.clear();
-  if (old.commands.capacity() > commands_.capacity()) commands_.swap(old.commands);
-  // A list not handed back leaves no room: take the last frame's length at once rather than
-  // grow into it step by step.
-  if (commands_.capacity() < finished_len_) commands_.reserve(finished_len_);
+  // Between a finish and the next restart the canvas holds no commands of its own.
+  if (commands_.empty() && old.commands.capacity() > commands_.capacity()) {
+    commands_.swap(old.commands);
+  }
+  taken_back_ = true;
 }
 
 std::vector<Glyph> Canvas::glyph_list() {

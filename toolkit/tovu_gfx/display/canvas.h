@@ -21,6 +21,10 @@ class Canvas {
   // Starts an empty recording at `scale` in the storage of `old`, a list this canvas or another
   // finished earlier: its command list and glyph lists are filled again instead of allocated.
   void restart(float scale, DisplayList old);
+  // Takes the storage of a finished list back now, between a finish and the next restart, for
+  // that restart (given no list of its own) to record into: handed back just after it is drawn,
+  // the list is still in cache, where the restart would find it gone.
+  void take_back(DisplayList old);
   // An empty glyph list for a run, with the room of one from the list given to `restart` while
   // any is left. Runs taken in the same order frame after frame get back their own lists.
   std::vector<Glyph> glyph_list();
@@ -85,6 +89,7 @@ class Canvas {
   std::uint64_t layers_ = 0;
   std::size_t finished_len_ = 0;  // what the last finished list held: the room a restart keeps
   std::vector<std::vector<Glyph>> spare_glyphs_;  // last run first
+  bool taken_back_ = false;                       // a list taken back since the last restart
 };
 
 // The root-space bounds of `local` under `t`: its four corners, transformed and folded in order

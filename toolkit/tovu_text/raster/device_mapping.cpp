@@ -22,16 +22,18 @@ DeviceMapping DeviceMapping::of(const tovu_gfx::Canvas& canvas) {
 
 const DeviceMapping& MappingMemo::of(const tovu_gfx::Canvas& canvas) {
   const tovu_core::geom::Transform t = canvas.current_transform();
-  const std::array<std::uint32_t, 7> from = {
-      std::bit_cast<std::uint32_t>(t.a),           std::bit_cast<std::uint32_t>(t.b),
-      std::bit_cast<std::uint32_t>(t.c),           std::bit_cast<std::uint32_t>(t.d),
-      std::bit_cast<std::uint32_t>(t.e),           std::bit_cast<std::uint32_t>(t.f),
-      std::bit_cast<std::uint32_t>(canvas.scale())};
-  if (!made_ || from != made_from_) {
-    mapping_ = DeviceMapping::of(canvas);
-    made_from_ = from;
-    made_ = true;
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  // Field by field against the kept bits: the bits gathered into an array here first were read
+  // back wider than they were written, which stalls every draw.
+  const float scale = canvas.scale();
+  if (made_ && bits(t.a) == made_from_[0] && bits(t.b) == made_from_[1] &&
+      bits(t.c) == made_from_[2] && bits(t.d) == made_from_[3] && bits(t.e) == made_from_[4] &&
+      bits(t.f) == made_from_[5] && bits(scale) == made_from_[6]) {
+    return mapping_;
   }
+  mapping_ = DeviceMapping::of(canvas);
+  made_from_ = {bits(t.a), bits(t.b), bits(t.c), bits(t.d), bits(t.e), bits(t.f), bits(scale)};
+  made_ = true;
   return mapping_;
 }
 

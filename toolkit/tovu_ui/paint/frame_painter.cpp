@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <optional>
 #include <type_traits>
 #include <variant>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/overloaded.h"
 #include "tovu_ui/paint/editor_painter.h"
@@ -282,50 +287,6 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
   return 1 + hi(hi(a, b), hi(c, d));
 }
 
-// own_ink<true> for the nodes most frames are made of, in fewer steps: a finite box with no
-// entrance, transform, exit or box shadow that holds nothing, or holds text or an icon cut to a
-// clip inside the box's own ink. `clip` is inflate(padding_box_of(given, s), 1), given when the
-// node clips. False, leaving `out` alone, for any other node.
-[[gnu::always_inline]] inline bool common_own_ink(const frame::Node& n,
-                                                  const style::ResolvedStyle& s, const Rect& given,
-                                                  const Rect* clip, bool has_layout,
-                                                  std::optional<Rect>& out) {
-  const std::size_t kind = n.content.index();
-  constexpr std::size_t kNone = 0, kText = 1, kIcon = 4;
-  static_assert(
-      std::is_same_v<std::variant_alternative_t<kNone, frame::NodeContent>, frame::content::None>);
-  static_assert(
-      std::is_same_v<std::variant_alternative_t<kText, frame::NodeContent>, frame::content::Text>);
-  static_assert(
-      std::is_same_v<std::variant_alternative_t<kIcon, frame::NodeContent>, frame::content::Icon>);
-  if (n.enter || s.transform || s.exit || !s.box_shadows.empty()) return false;
-  if (kind != kNone && (!clip || (kind != kText && kind != kIcon))) return false;
-  if (!finite(given)) return false;
-  if (kind == kText && !has_layout) {
-    out.reset();
-    return true;
-  }
-  // float_min and float_max of finite numbers are plain comparisons.
-  auto lo = [](float a, float b) { return a < b ? a : b; };
-  auto hi = [](float a, float b) { return a > b ? a : b; };
-  const float d = border_reach(s.border.widths);
-  const Rect ink{{lo(given.min.x, given.max.x) - d, lo(given.min.y, given.max.y) - d},
-                 {hi(given.min.x, given.max.x) + d, hi(given.min.y, given.max.y) + d}};
-  if (kind != kNone) {
-    const Rect& c = *clip;
-    if (!(c.min.x < c.max.x && c.min.y < c.max.y && c.min.x >= ink.min.x && c.min.y >= ink.min.y &&
-          c.max.x <= ink.max.x && c.max.y <= ink.max.y)) {
-      return false;
-    }
-  }
-  if (finite(ink)) {
-    out = ink;
-  } else {
-    out.reset();
-  }
-  return true;
-}
-
 tl::LayoutOptions text_options(const style::ResolvedStyle& s, bool wrap, float width) {
   return {.width = std::max(0.0f, width),
           .align = static_cast<tl::TextAlign>(std::min<std::uint8_t>(s.text_align, 4)),
@@ -394,7 +355,9 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
                                        text_options(s, t.wrap, box.max.x - box.min.x));
                    }
                    const tl::TextLayout& l = layout ? *layout : *own;
-                   paint_text_shadows(canvas, text, s.text_shadows, l, box.min.x, box.min.y);
+                   if (!s.text_shadows.empty()) {
+                     paint_text_shadows(canvas, text, s.text_shadows, l, box.min.x, box.min.y);
+                   }
                    text.draw_layout(canvas, l, box.min.x, box.min.y);
                  },
                  [&](const frame::content::Editor& e) {
@@ -415,13 +378,14 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
 namespace {
 
 // What the bottom-up half of bounding needs of a node, taken on the one walk down so that the
-// walk up reads no node again (a node is 1.4 kB; the fields lie on many lines).
+// walk up reads no node again (a node is 512 bytes; the fields lie on several lines).
 struct InkLink {
   Rect clip;  // what the node's clip leaves of its children's ink, when `cuts`
   NodeIndex parent = 0;
   bool has_parent = false;  // a parent before it
   bool cuts = false;
-  bool keep = false;  // an exit motion inside: never skipped
+  bool keep = false;       // an exit motion inside: never skipped
+  std::uint8_t layer = 0;  // the node's, for finding its children's layer roots here
 };
 
 // A root of a layer: no parent, or a parent painted in another layer.
@@ -430,80 +394,248 @@ struct LayerRoot {
   std::uint8_t layer;
 };
 
+constexpr std::size_t kNoContent = 0, kTextContent = 1, kIconContent = 4;
+static_assert(std::is_same_v<std::variant_alternative_t<kNoContent, frame::NodeContent>,
+                             frame::content::None>);
+static_assert(std::is_same_v<std::variant_alternative_t<kTextContent, frame::NodeContent>,
+                             frame::content::Text>);
+static_assert(std::is_same_v<std::variant_alternative_t<kIconContent, frame::NodeContent>,
+                             frame::content::Icon>);
+
+// What bounding reads of a look, worked out once for all the nodes sharing it: many nodes share
+// a look (every cell of a table). Only for one walk: a look kept at the same address may be
+// another by the next frame.
+struct LookInk {
+  // Added to a box's edges (min x, min y, max x, max y) they give its padding box, and the
+  // reach its border's ink: the subtractions as additions of the negated widths, the same bits.
+  alignas(16) std::array<float, 4> insets{};  // left, top, -right, -bottom widths
+  alignas(16) std::array<float, 4> reach{};   // -d, -d, d, d with d = border_reach(widths)
+  const style::ResolvedStyle* look = nullptr;
+  // Bit k set: a node of content alternative k takes the short route of bounding (no
+  // transform, exit or box shadow; and nothing, or text or an icon cut to a clip).
+  std::uint8_t short_kinds = 0;
+  bool clips = false;  // a clip and no transform
+  bool exit = false;
+};
+
+class LookInks {
+ public:
+  void clear() {
+    for (LookInk& e : looks_) e.look = nullptr;
+  }
+  [[gnu::always_inline]] const LookInk& of(const style::ResolvedStyle* look) {
+    LookInk& e = looks_[slot(look)];
+    if (e.look != look) fill(e, look);
+    return e;
+  }
+
+ private:
+  // Enough for the looks of a screen; two sharing a slot only cost working one out again.
+  static constexpr std::size_t kSlots = 64;
+  static std::size_t slot(const void* look) {
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(look));
+    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 58);
+  }
+  [[gnu::always_inline]] static void fill(LookInk& e, const style::ResolvedStyle* look) {
+    const style::ResolvedStyle& s = *look;
+    const auto& w = s.border.widths;
+    const float d = border_reach(w);
+    e.insets = {w[3], w[0], -w[1], -w[2]};
+    e.reach = {-d, -d, d, d};
+    e.look = look;
+    e.clips = s.clip && !s.transform;
+    e.exit = s.exit.has_value();
+    e.short_kinds = 0;
+    if (!s.transform && !s.exit && s.box_shadows.empty()) {
+      e.short_kinds = 1u << kNoContent;
+      if (e.clips) e.short_kinds |= (1u << kTextContent) | (1u << kIconContent);
+    }
+  }
+  std::array<LookInk, kSlots> looks_;
+};
+
+// The lanes below load and store a box as its four floats in order.
+static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, max) == 2 * sizeof(float));
+
+// The clip a node hands its children, inflate(padding_box_of(rect, s), 1), in `clip`; whether it
+// is finite and not empty. Bit for bit as the plain route makes it.
+[[gnu::always_inline]] inline bool children_clip(const Rect& rect, const LookInk& look,
+                                                 Rect& clip) {
+#if defined(__SSE2__)
+  const __m128 c =
+      _mm_add_ps(_mm_add_ps(_mm_loadu_ps(&rect.min.x), _mm_load_ps(look.insets.data())),
+                 _mm_setr_ps(-1, -1, 1, 1));
+  _mm_storeu_ps(&clip.min.x, c);
+  // (x - x) is 0 only for a finite x; min below max only where neither is NaN.
+  const int finite = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(c, c), _mm_setzero_ps()));
+  const int open = _mm_movemask_ps(_mm_cmplt_ps(c, _mm_movehl_ps(c, c)));
+  return finite == 15 && (open & 3) == 3;
+#else
+  const auto& w = look.insets;
+  clip = {{(rect.min.x + w[0]) + -1.0f, (rect.min.y + w[1]) + -1.0f},
+          {(rect.max.x + w[2]) + 1.0f, (rect.max.y + w[3]) + 1.0f}};
+  return finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y;
+#endif
+}
+
+// own_ink<true> of a finite box taking the short route: the box and its border's reach, when
+// nothing is drawn in it or what is (`clip` given) is cut to a clip inside that ink. False
+// when the content may reach further; else `ink` is set (none when the ink is not finite).
+[[gnu::always_inline]] inline bool short_own_ink(const Rect& rect, const LookInk& look,
+                                                 const Rect* clip, std::optional<Rect>& ink) {
+#if defined(__SSE2__)
+  const __m128 r = _mm_loadu_ps(&rect.min.x);
+  const __m128 swapped = _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2));
+  // min x, min y from lo(min, max); max x, max y from hi(min, max): minps and maxps answer
+  // a < b ? a : b and a > b ? a : b, the operand order kept.
+  const __m128 lo = _mm_min_ps(r, swapped);
+  const __m128 hi = _mm_max_ps(swapped, r);
+  const __m128 own =
+      _mm_add_ps(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0)), _mm_load_ps(look.reach.data()));
+  if (clip) {
+    const __m128 c = _mm_loadu_ps(&clip->min.x);
+    const int open = _mm_movemask_ps(_mm_cmplt_ps(c, _mm_movehl_ps(c, c)));
+    // own min <= clip min and clip max <= own max, in one comparison.
+    const int inside =
+        _mm_movemask_ps(_mm_cmple_ps(_mm_shuffle_ps(own, c, _MM_SHUFFLE(3, 2, 1, 0)),
+                                     _mm_shuffle_ps(c, own, _MM_SHUFFLE(3, 2, 1, 0))));
+    if ((open & 3) != 3 || inside != 15) return false;
+  }
+  if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(own, own), _mm_setzero_ps())) == 15) {
+    ink.emplace();
+    _mm_storeu_ps(&ink->min.x, own);
+  } else {
+    ink.reset();
+  }
+  return true;
+#else
+  // float_min and float_max of finite numbers are plain comparisons.
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  const auto& d = look.reach;
+  const Rect own{{lo(rect.min.x, rect.max.x) + d[0], lo(rect.min.y, rect.max.y) + d[1]},
+                 {hi(rect.min.x, rect.max.x) + d[2], hi(rect.min.y, rect.max.y) + d[3]}};
+  if (clip) {
+    const Rect& c = *clip;
+    if (!(c.min.x < c.max.x && c.min.y < c.max.y && c.min.x >= own.min.x && c.min.y >= own.min.y &&
+          c.max.x <= own.max.x && c.max.y <= own.max.y)) {
+      return false;
+    }
+  }
+  if (finite(own)) {
+    ink = own;
+  } else {
+    ink.reset();
+  }
+  return true;
+#endif
+}
+
+[[gnu::always_inline]] inline bool finite_box(const Rect& r) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_loadu_ps(&r.min.x);
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps())) == 15;
+#else
+  return finite(r);
+#endif
+}
+
 // ink_bounds and, when `roots` is given, every layer's roots in node order, in one walk over the
 // nodes.
 void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out,
-            std::vector<LayerRoot>* roots) {
+            std::vector<LayerRoot>* roots, std::vector<std::uint8_t>* layers = nullptr) {
   const auto& nodes = frame.tree.nodes;
   const std::size_t n = nodes.size();
   const bool bounded = frame.rects.rects.size() == n;
-  // Bounded, every entry is written below.
-  if (bounded) {
-    out.resize(n);
-  } else {
-    out.assign(n, std::nullopt);
-  }
-  // Kept from frame to frame so that a warm frame allocates none.
-  thread_local std::vector<InkLink> links;
-  if (bounded) links.resize(n);
   if (roots) roots->clear();
-  const bool sized = frame.text_sizes.size() == n && frame.text_layouts.size() == n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const frame::Node& node = nodes[i];
-    const std::optional<NodeIndex> parent = node.parent;
-    if (roots && node.layer < kLayers && (!parent || nodes.at(*parent).layer != node.layer)) {
-      roots->push_back({static_cast<NodeIndex>(i), node.layer});
-    }
-    if (!bounded) continue;
-    const Rect& rect = frame.rects.rects[i];
-    InkLink& link = links[i];
-    const style::ResolvedStyle& s = *node.style;
-    link.keep = i > 0 && s.exit.has_value();
-    link.has_parent = parent && *parent < i;
-    link.parent = parent ? *parent : 0;
-    link.cuts = false;
-    Rect clip;
-    const bool clips = s.clip && !s.transform;
-    if (clips) {
-      clip = inflate(padding_box_of(rect, s), 1);
-      if (finite(clip) && clip.min.x < clip.max.x && clip.min.y < clip.max.y) {
-        link.clip = clip;
-        link.cuts = true;
+  if (layers) layers->clear();
+  if (!bounded) {
+    out.assign(n, std::nullopt);
+    if (!roots) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      const frame::Node& node = nodes[i];
+      const std::optional<NodeIndex> parent = node.parent;
+      if (node.layer < kLayers && (!parent || nodes.at(*parent).layer != node.layer)) {
+        roots->push_back({static_cast<NodeIndex>(i), node.layer});
       }
     }
-    // Only text asks whether it has a layout: the list is another line per node.
-    const bool has_layout = std::holds_alternative<frame::content::Text>(node.content) &&
-                            i < frame.text_layouts.size() && frame.text_layouts[i];
-    if (!common_own_ink(node, s, rect, clips ? &clip : nullptr, has_layout, out[i])) {
-      const tl::TextLayout* layout = has_layout ? &*frame.text_layouts[i] : nullptr;
-      out[i] = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
-    }
+    return;
   }
-  if (!bounded) return;
+  // Every entry is written below.
+  out.resize(n);
+  // Kept from frame to frame so that a warm frame allocates none.
+  thread_local std::vector<InkLink> links;
+  thread_local LookInks looks;
+  links.resize(n);
+  looks.clear();
+  const bool sized = frame.text_sizes.size() == n && frame.text_layouts.size() == n;
+  const std::size_t laid_out = frame.text_layouts.size();
+  const frame::Node* const node_at = nodes.data();
+  const Rect* const rect_at = frame.rects.rects.data();
+  InkLink* const link_at = links.data();
+  std::optional<Rect>* const out_at = out.data();
+  if (layers) layers->resize(n);
+  std::uint8_t* const layer_at = layers ? layers->data() : nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    const frame::Node& node = node_at[i];
+    const LookInk& look = looks.of(&*node.style);
+    const std::optional<NodeIndex> parent = node.parent;
+    const std::uint8_t layer = node.layer;
+    InkLink& link = link_at[i];
+    link.layer = layer;
+    if (layer_at) layer_at[i] = layer;
+    if (roots && layer < kLayers) {
+      // A parent before the node has its layer in its link already.
+      if (!parent || (*parent < i ? link_at[*parent].layer : nodes.at(*parent).layer) != layer) {
+        roots->push_back({static_cast<NodeIndex>(i), layer});
+      }
+    }
+    const Rect& rect = rect_at[i];
+    link.keep = i > 0 && look.exit;
+    link.has_parent = parent && *parent < i;
+    link.parent = parent ? *parent : 0;
+    // Made only for a node that clips: only such a node takes it below.
+    Rect clip;
+    link.cuts = look.clips && children_clip(rect, look, clip);
+    if (link.cuts) link.clip = clip;
+    const std::size_t kind = node.content.index();
+    std::optional<Rect>& ink = out_at[i];
+    if (((look.short_kinds >> kind) & 1) && !node.enter && finite_box(rect)) {
+      // Only text asks whether it has a layout: the list is another line per node.
+      if (kind == kTextContent && !(i < laid_out && frame.text_layouts[i])) {
+        ink.reset();
+        continue;
+      }
+      if (short_own_ink(rect, look, kind == kNoContent ? nullptr : &clip, ink)) continue;
+    }
+    const bool has_layout = kind == kTextContent && i < laid_out && frame.text_layouts[i];
+    const tl::TextLayout* layout = has_layout ? &*frame.text_layouts[i] : nullptr;
+    ink = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
+  }
   // Children come after their parents: from the last node back, each hands its parent its ink,
   // cut to the parent's clip. A subtree with an exit motion is never skipped.
   for (std::size_t i = n; i-- > 1;) {
-    const InkLink& link = links[i];
+    const InkLink& link = link_at[i];
     if (!link.has_parent) continue;
     const NodeIndex p = link.parent;
-    InkLink& up = links[p];
+    InkLink& up = link_at[p];
     if (link.keep) {
       up.keep = true;
-      out[p].reset();
+      out_at[p].reset();
     }
-    if (!out[p]) continue;
-    std::optional<Rect> child = out[i];
+    if (!out_at[p]) continue;
+    std::optional<Rect> child = out_at[i];
     bool cut = false;
     if (up.cuts) {
       child = child ? child->intersect(up.clip) : up.clip;
       cut = true;
     }
     if (!child) {
-      out[p].reset();
+      out_at[p].reset();
     } else if (!cut || (child->min.x < child->max.x && child->min.y < child->max.y)) {
       // What the clip cuts away entirely adds nothing. Every bound is finite here: own ink is
       // only ever kept finite, and so are the clips.
-      out[p] = unite_finite(*out[p], *child);
+      out_at[p] = unite_finite(*out_at[p], *child);
     }
   }
   // A kept node's ink is none already: an exit motion of its own leaves its own ink unknown,
@@ -569,7 +701,8 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
 void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   const frame::Node& n = frame_.tree.nodes.at(index);
   const Rect r = frame_.rects.rects.at(index);
-  if (!(n.style->opacity > 0)) return;
+  // Skipped for its ink before its node is read: most subtrees skipped (rows scrolled out of
+  // view) are then never fetched. Either way nothing is drawn.
   if (index < ink_.size() && ink_[index]) {
     if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
       const Rect& ink = *ink_[index];
@@ -581,6 +714,7 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
       if (apart(bounds, *clip) || clip->is_empty()) return;
     }
   }
+  if (!(n.style->opacity > 0)) return;
   const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
   if (n.enter) {
     paint_entering(index, n, r, layer, outer);
@@ -662,8 +796,12 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
   }
   paint_content(canvas_, text_, n, r, layout, scale_);
 
+  const bool listed = layers_.size() == frame_.tree.nodes.size();
   for (NodeIndex child : n.children) {
-    if (frame_.tree.nodes.at(child).layer == layer) paint_subtree(child, layer);
+    // An index past the end stops the program in `at`, as before.
+    const std::uint8_t child_layer =
+        listed && child < layers_.size() ? layers_[child] : frame_.tree.nodes.at(child).layer;
+    if (child_layer == layer) paint_subtree(child, layer);
   }
 
   if (s.clip) canvas_.pop_clip();
@@ -691,8 +829,9 @@ void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text
   // Kept from frame to frame so that a warm frame allocates none.
   thread_local std::vector<std::optional<Rect>> ink;
   thread_local std::vector<LayerRoot> roots;
-  gather(frame, ink, &roots);
-  painter.cull_with(ink);
+  thread_local std::vector<std::uint8_t> layers;
+  gather(frame, ink, &roots, &layers);
+  painter.cull_with(ink, layers);
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {
     for (const LayerRoot& root : roots) {
       if (root.layer == layer) painter.paint_subtree(root.node, layer);

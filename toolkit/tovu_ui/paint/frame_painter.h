@@ -26,8 +26,13 @@ class FramePainter {
 
   void paint_subtree(NodeIndex node, std::uint8_t layer);
   // Per node, where its subtree can leave ink in layout space (none: anywhere). A subtree whose
-  // ink falls outside the open clips is skipped; without these nothing is.
-  void cull_with(std::span<const std::optional<Rect>> ink) { ink_ = ink; }
+  // ink falls outside the open clips is skipped; without these nothing is. `layers`, when it has
+  // one per node, is each node's layer: read there, a skipped child's node is never read.
+  void cull_with(std::span<const std::optional<Rect>> ink,
+                 std::span<const std::uint8_t> layers = {}) {
+    ink_ = ink;
+    layers_ = layers;
+  }
 
  private:
   // Where the node's parent left the canvas: what a ghost of the node is drawn under.
@@ -44,6 +49,7 @@ class FramePainter {
 
   std::vector<Id> id_stack_;
   std::span<const std::optional<Rect>> ink_;
+  std::span<const std::uint8_t> layers_;
   const frame::RetainedFrame& frame_;
   tovu_text::TextContext& text_;
   tovu_gfx::Canvas& canvas_;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
@@ -133,6 +134,56 @@ TEST(Canvas, RestartKeepsTheOldListsStorage) {
   EXPECT_EQ(again.scale, 2.0f);
   ASSERT_EQ(again.commands.size(), 1u);
   EXPECT_GE(again.commands.capacity(), room);
+}
+
+// A list taken back as soon as it is drawn serves the next restart, given no list, as handing it
+// to that restart would: the same glyph lists out in the same order, the same room, nothing
+// allocated. A restart given a list of its own records into that one; one given none with
+// nothing taken back keeps no lists.
+TEST(Canvas, ListTakenBackEarlyServesTheNextRestart) {
+  const Mask mask = Mask::make(1, 1, {255});
+  auto list_of = [&](std::size_t first_run) {
+    Canvas c(1);
+    for (std::size_t glyphs : {first_run, std::size_t{0}, std::size_t{40}}) {
+      GlyphRun run{{}, Paint::solid(Color::rgb(0, 0, 0))};
+      run.glyphs.assign(glyphs, Glyph{mask, static_cast<float>(glyphs), 2});
+      c.draw_glyphs(std::move(run));
+      c.fill(Paint::solid(Color::rgb(1, 0, 0)), Rect{{0, 0}, {1, 1}});
+    }
+    return std::move(c).finish();
+  };
+  // What a restart hands out: each list's room and glyphs, first run first.
+  auto handed_out = [](Canvas& c) {
+    std::vector<std::pair<std::size_t, std::vector<Glyph>>> out;
+    for (;;) {
+      std::vector<Glyph> l = c.kept_glyph_list();
+      if (l.capacity() == 0) return out;
+      out.emplace_back(l.capacity(), std::move(l));
+    }
+  };
+  Canvas given(1), taken(1);
+  given.restart(2, list_of(3));
+  taken.take_back(list_of(3));
+  taken.restart(2, DisplayList{});
+  EXPECT_EQ(taken.scale(), 2.0f);
+  const auto from_given = handed_out(given);
+  ASSERT_EQ(from_given.size(), 2u);
+  EXPECT_EQ(handed_out(taken), from_given);
+
+  taken.take_back(list_of(5));
+  {
+    test_support::AllocationCounter allocations;
+    taken.restart(1, DisplayList{});
+    for (int i = 0; i < 6; ++i) taken.fill(Paint::solid(Color::rgb(0, 0, 0)), Rect{{0, 0}, {1, 1}});
+    EXPECT_EQ(allocations.count(), 0u);
+  }
+  EXPECT_EQ(taken.kept_glyph_list().size(), 5u);
+
+  taken.take_back(list_of(5));
+  taken.restart(1, list_of(7));
+  EXPECT_EQ(taken.kept_glyph_list().size(), 7u) << "the restart's own list wins";
+  taken.restart(1, DisplayList{});
+  EXPECT_EQ(taken.kept_glyph_list().capacity(), 0u) << "nothing taken back since: no lists";
 }
 
 // A drawing kept elsewhere is copied in as recorded, its glyph runs into the lists the restart

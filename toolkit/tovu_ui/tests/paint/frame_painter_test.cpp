@@ -793,6 +793,81 @@ TEST(FramePainter, BoundingMatchesThePlainRouteOnAwkwardValues) {
   EXPECT_GT(bounded, 1000u);
 }
 
+// Nodes sharing kept looks, as a built frame's do, bound as the plain route bounds them; and
+// after the looks change in place, at the same addresses, nothing worked out from what they
+// held before is used.
+TEST(FramePainter, SharedLooksBoundLikeThePlainRouteAndChangeInPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, nan, inf, -inf, 3e38f};
+  std::mt19937 rng(59);
+  auto coin = [&] { return rng() % 2 == 0; };
+  auto value = [&](float span) {
+    if (rng() % 16 == 0) return specials[rng() % 6];
+    return static_cast<float>(rng() % 1000) / 1000 * span - span / 4;
+  };
+  auto restyle = [&](style::ResolvedStyle& s) {
+    s.clip = rng() % 4 != 0;
+    s.border.widths = {};
+    if (rng() % 3 == 0) s.border.widths = {value(4), value(4), value(4), value(4)};
+    s.padding = {value(6), value(6), value(6), value(6)};
+    s.box_shadows.clear();
+    if (rng() % 6 == 0) {
+      tovu_gfx::BoxShadow shadow;
+      shadow.offset = {value(9), value(9)};
+      s.box_shadows = {shadow};
+    }
+    s.transform.reset();
+    if (rng() % 8 == 0) s.transform = tovu_core::geom::Transform::scale(1.5f);
+    s.exit.reset();
+    if (rng() % 10 == 0) s.exit = motion(100ms, 0);
+  };
+  const widget::Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
+  std::size_t bounded = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<style::ResolvedStyle> looks(1 + rng() % 6);
+    for (style::ResolvedStyle& s : looks) restyle(s);
+    Frame fr;
+    const int count = 20 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) {
+      std::optional<NodeIndex> parent;
+      if (k > 0) parent = static_cast<NodeIndex>(rng() % static_cast<unsigned>(k));
+      const float x = value(300), y = value(200);
+      const NodeIndex i = fr.add(Rect{{x, y}, {x + value(80), y + value(30)}}, {}, parent);
+      frame::Node& node = fr.f.tree.nodes[i];
+      // Most nodes refer to a shared look; a few own theirs.
+      if (rng() % 8 != 0) node.style = frame::NodeStyle(looks[rng() % looks.size()]);
+      fr.f.text_layouts.resize(fr.f.tree.nodes.size());
+      switch (rng() % 3) {
+        case 0:
+          break;
+        case 1: {
+          frame::content::Text t{coin() ? "Wide text Wj" : "ab", false};
+          if (rng() % 6 != 0) {
+            tovu_text::layout::LayoutOptions options;
+            options.width = 30;
+            fr.f.text_layouts[i] = text_context().layout(t.text, node.style->text_style(), options);
+          }
+          node.content = std::move(t);
+          break;
+        }
+        default:
+          node.content = frame::content::Icon{icon};
+          break;
+      }
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      std::vector<std::optional<Rect>> fast, plain;
+      ink_bounds(fr.f, fast);
+      ink_bounds_plain(fr.f, plain);
+      ASSERT_EQ(fast, plain) << "round " << round << " pass " << pass;
+      for (const auto& b : fast) bounded += b.has_value();
+      for (style::ResolvedStyle& s : looks) restyle(s);
+    }
+  }
+  EXPECT_GT(bounded, 2000u);
+}
+
 TEST(DebugOverlay, OutlinesAndPaddingBand) {
   Frame fr;
   fr.add(kBox);
