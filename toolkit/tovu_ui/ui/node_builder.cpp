@@ -81,7 +81,8 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
     flags.focused = response.focused && focus_visible;
     flags.disabled = b.disabled;
   }
-  flags.selected = b.access_.selected;
+  const AccessNode* access = b.access_.if_made();
+  flags.selected = access && access->selected;
   return flags;
 }
 
@@ -92,19 +93,26 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
 TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node,
                                    const Response& response, NodeIndex parent,
                                    std::uint8_t parent_layer, style::StateFlags flags) {
-  b.access_.disabled = b.disabled;
-  b.access_.focused = response.focused;
-  // A click target named only by a view is named now, to become a button.
-  if (b.name_view_ && !b.access_.name && b.senses_.click &&
-      b.access_.role == access::AccessRole::None) {
-    b.access_.name.emplace(*b.name_view_);
+  // Without a record of its own, a node that is neither disabled, focused nor named by a view
+  // takes the shared record with no flag set; a record would be plain and find the same one.
+  if (!b.access_.made() && !b.disabled && !response.focused && !(b.name_view_ && b.senses_.click)) {
+    node.access = frame::NodeAccess();
+  } else {
+    AccessNode& record = *b.access_;
+    record.disabled = b.disabled;
+    record.focused = response.focused;
+    // A click target named only by a view is named now, to become a button.
+    if (b.name_view_ && !record.name && b.senses_.click &&
+        record.role == access::AccessRole::None) {
+      record.name.emplace(*b.name_view_);
+    }
+    access_presets::name_a_click_target(record, b.senses_);
+    if (record.name) b.name_view_.reset();
+    node.access = tree.accesses.keep(record);
   }
-  access_presets::name_a_click_target(b.access_, b.senses_);
 
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
-  if (b.access_.name) b.name_view_.reset();
-  node.access = tree.accesses.keep(b.access_);
   // The node is new: no variant and the plain kind. Most nodes keep both, and a built-in kind
   // is copied without the general variant assignment.
   if (b.variant_) node.variant = std::move(b.variant_);
@@ -211,7 +219,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     }
     style::ResolvedStyle& look = tree.styles.keep(state->theme.base);
     style::resolve_style_over_base(look, state->theme, state->theme_index, *parent_node.style,
-                                   kind_, variant_, scoped, style_, flags);
+                                   kind_, variant_, scoped, style_.read(), flags);
     node.style = frame::NodeStyle(look);
 
     hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
@@ -257,8 +265,9 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
   style::StyleKey own_key;
-  const bool plain =
-      s.resolve_memo.enabled && !tree.any_scoped_styles && own_key.make_unless_empty(style_);
+  // A style never made is empty and keeps the empty key.
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles &&
+                     (!style_.made() || own_key.make_unless_empty(*style_));
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
@@ -266,7 +275,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   if (!kept) {
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
-                                   scoped, style_, flags);
+                                   scoped, style_.read(), flags);
     if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, own_key, look);
     kept = &look;
   }

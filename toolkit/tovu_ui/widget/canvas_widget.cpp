@@ -6,8 +6,8 @@ ui::NodeBuilder CanvasWidget::node() && {
   ui::NodeBuilder b(std::move(ui), id);
   b.kind_ = style::WidgetKind::Canvas;
   b.senses_ = senses_;
-  b.access_.role = roles::kCanvas;
-  b.access_.name = std::move(access_name);
+  b.access_->role = roles::kCanvas;
+  b.access_->name = std::move(access_name);
   b.style_ = std::move(own_style);
   return b;
 }

@@ -127,8 +127,8 @@ OpenScrollArea ScrollArea::begin() && {
   ui::NodeBuilder viewport_node(ui, id);
   viewport_node.kind_ = style::WidgetKind::ScrollArea;
   viewport_node.senses_ = senses;
-  viewport_node.access_.role = role;
-  viewport_node.access_.name = name_;
+  viewport_node.access_->role = role;
+  viewport_node.access_->name = name_;
   viewport_node.style_ = style::Style::merge(std::move(base), own_style);
   viewport_node.scroll_offset = state.offset;
   viewport_node.scroll_axes = static_cast<std::uint8_t>(axes_);
@@ -141,11 +141,11 @@ OpenScrollArea ScrollArea::begin() && {
   ui::NodeBuilder content_node(viewport, Id::with(id, "scroll content"));
   content_node.kind_ = style::WidgetKind::ScrollContent;
   if (axes_ == ScrollAxes::Vertical) {
-    content_node.style_.width = Size::fraction(1);
+    content_node.style_->width = Size::fraction(1);
   } else {
-    content_node.style_.align_self = style::Align::Start;
+    content_node.style_->align_self = style::Align::Start;
   }
-  content_node.style_.padding = style::Sides{0, right, bottom, 0};
+  content_node.style_->padding = style::Sides{0, right, bottom, 0};
   auto [content_response, content] = std::move(content_node).begin();
   (void)content_response;
 
