@@ -89,12 +89,6 @@ NodeBuilder Ui::node(std::source_location loc) const {
   return NodeBuilder(*this, counted(*this, child_id(scope, loc)));
 }
 
-Ui Ui::with_scope(Id seed) const {
-  Ui copy = *this;
-  copy.scope = seed;
-  return copy;
-}
-
 Ui Ui::at_root() const {
   return Ui(context, kRootId, scope, 0, parent);
 }

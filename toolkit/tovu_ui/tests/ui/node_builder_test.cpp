@@ -401,6 +401,8 @@ TEST(NodeBuilder, RecordsLeftUnmadeReadAsDefaultOnes) {
         });
       }
       if (sh.text) b.text_view_ = "text";
+      // An empty style handed over, as widgets hand over their own.
+      if (sh.named == 0 && sh.odd) b.style_ = style::Style{};
       b.disabled = sh.disabled;
       b.inherit_state = sh.inherit;
       b.focusable = sh.focusable;
