@@ -1,6 +1,8 @@
 #include "tovu_ui/ui/node_builder.h"
 
+#include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "tovu_ui/stop.h"
@@ -256,11 +258,6 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const style::StateFlags flags =
       state_flags(*this, response, tree.nodes.at(parent), s.interaction.focus_visible);
 
-  std::vector<style::Style> scoped;
-  if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
-    for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
-  }
-
   // Without scoped styles, a node shares the look of one resolved before with the same kind,
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
@@ -273,6 +270,11 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const style::ResolvedStyle* kept =
       plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, own_key) : nullptr;
   if (!kept) {
+    // Only a node resolved layer by layer reads the scoped styles.
+    std::vector<style::Style> scoped;
+    if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
+      for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+    }
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_.read(), flags);
@@ -292,8 +294,14 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   } else if (text_) {
     node.content = frame::content::Text{std::move(*text_), wrap};
   } else if (text_view_) {
-    // Made in place: the node's content is still the empty one it was built with.
-    node.content.emplace<frame::content::Text>().wrap = wrap;
+    // Made in place: the node was just built, so its content holds nothing to destroy first.
+    if (node.content.index() == 0) {
+      std::get<frame::content::Text>(
+          *std::construct_at(&node.content, std::in_place_type<frame::content::Text>))
+          .wrap = wrap;
+    } else {
+      node.content.emplace<frame::content::Text>().wrap = wrap;
+    }
     viewed = text_view_;
   }
   // Kept in the state and written field by field: a fresh record is cleared whole first, by a
