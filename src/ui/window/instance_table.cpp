@@ -386,9 +386,9 @@ namespace {
 tovu_ui::ui::NodeBuilder canvas_node(const Ui& ui, std::string_view key, float side) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, key)));
   b.kind_ = tovu_ui::style::WidgetKind::Canvas;
-  b.access_.role = tovu_ui::widget::roles::kCanvas;
-  b.style_.width = tovu_ui::layout::Size::fixed(side);
-  b.style_.height = tovu_ui::layout::Size::fixed(side);
+  b.access_->role = tovu_ui::widget::roles::kCanvas;
+  b.style_->width = tovu_ui::layout::Size::fixed(side);
+  b.style_->height = tovu_ui::layout::Size::fixed(side);
   return b;
 }
 
@@ -404,8 +404,8 @@ void show_name_cell(const Ui& ui) {
 // for every row in every frame.
 void swatch(const Ui& ui, Color color) {
   tovu_ui::ui::NodeBuilder b = canvas_node(ui, "swatch", kSwatchSide);
-  b.style_.background = tovu_gfx::Paint::solid(color);
-  b.style_.corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
+  b.style_->background = tovu_gfx::Paint::solid(color);
+  b.style_->corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
   std::move(b).show();
 }
 
@@ -413,10 +413,10 @@ void swatch(const Ui& ui, Color color) {
 void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
-  b.access_.role = tovu_ui::widget::roles::kText;
+  b.access_->role = tovu_ui::widget::roles::kText;
   b.name_view_ = text;
   b.wrap = false;
-  if (color) b.style_.color(*color);
+  if (color) b.style_->color(*color);
   std::move(b).text(text).show();
 }
 

@@ -27,7 +27,7 @@ void log_line(const tovu_ui::ui::Ui& row, std::uint64_t index, std::string_view 
   thread_local LineKeys keys;
   tovu_ui::ui::NodeBuilder b(row, row.implicit_id(keys.key(index, row.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
-  b.access_.role = tovu_ui::widget::roles::kText;
+  b.access_->role = tovu_ui::widget::roles::kText;
   b.name_view_ = text;
   std::move(b).text(text).show();
 }

@@ -47,9 +47,9 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   // Set on the node in place: the canvas builder's chained calls would move its style each time.
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
   b.senses_ = clicks_only();
-  b.access_.name.emplace(name);
-  b.style_.width = Size::fixed(46);
-  b.style_.height = Size::fixed(34);
+  b.access_->name.emplace(name);
+  b.style_->width = Size::fixed(46);
+  b.style_->height = Size::fixed(34);
   return std::move(b).show_painted(
       [=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
         window_button(c.canvas, icon, closes ? kCloseRed : kButtonHover,

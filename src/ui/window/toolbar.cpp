@@ -27,8 +27,8 @@ constexpr Color kLogShownColor = Color::from_rgba8(42, 42, 46, 255);
 void divider_node(const Ui& ui) {
   // Set on the node in place: the canvas builder's chained calls would move its style each time.
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
-  b.style_.width = Size::fixed(9);
-  b.style_.height = Size::fixed(18);
+  b.style_->width = Size::fixed(9);
+  b.style_->height = Size::fixed(18);
   std::move(b).show_painted(
       [](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response&) {
         divider(c.canvas, rect.width(), rect.height());

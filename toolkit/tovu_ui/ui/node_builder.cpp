@@ -1,6 +1,8 @@
 #include "tovu_ui/ui/node_builder.h"
 
+#include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "tovu_ui/stop.h"
@@ -81,7 +83,8 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
     flags.focused = response.focused && focus_visible;
     flags.disabled = b.disabled;
   }
-  flags.selected = b.access_.selected;
+  const AccessNode* access = b.access_.if_made();
+  flags.selected = access && access->selected;
   return flags;
 }
 
@@ -92,19 +95,26 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
 TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node,
                                    const Response& response, NodeIndex parent,
                                    std::uint8_t parent_layer, style::StateFlags flags) {
-  b.access_.disabled = b.disabled;
-  b.access_.focused = response.focused;
-  // A click target named only by a view is named now, to become a button.
-  if (b.name_view_ && !b.access_.name && b.senses_.click &&
-      b.access_.role == access::AccessRole::None) {
-    b.access_.name.emplace(*b.name_view_);
+  // Without a record of its own, a node that is neither disabled, focused nor named by a view
+  // takes the shared record with no flag set; a record would be plain and find the same one.
+  if (!b.access_.made() && !b.disabled && !response.focused && !(b.name_view_ && b.senses_.click)) {
+    node.access = frame::NodeAccess();
+  } else {
+    AccessNode& record = *b.access_;
+    record.disabled = b.disabled;
+    record.focused = response.focused;
+    // A click target named only by a view is named now, to become a button.
+    if (b.name_view_ && !record.name && b.senses_.click &&
+        record.role == access::AccessRole::None) {
+      record.name.emplace(*b.name_view_);
+    }
+    access_presets::name_a_click_target(record, b.senses_);
+    if (record.name) b.name_view_.reset();
+    node.access = tree.accesses.keep(record);
   }
-  access_presets::name_a_click_target(b.access_, b.senses_);
 
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
-  if (b.access_.name) b.name_view_.reset();
-  node.access = tree.accesses.keep(b.access_);
   // The node is new: no variant and the plain kind. Most nodes keep both, and a built-in kind
   // is copied without the general variant assignment.
   if (b.variant_) node.variant = std::move(b.variant_);
@@ -211,7 +221,7 @@ std::pair<Response, NodeIndex> NodeBuilder::commit(std::optional<PaintCallback> 
     }
     style::ResolvedStyle& look = tree.styles.keep(state->theme.base);
     style::resolve_style_over_base(look, state->theme, state->theme_index, *parent_node.style,
-                                   kind_, variant_, scoped, style_, flags);
+                                   kind_, variant_, scoped, style_.read(), flags);
     node.style = frame::NodeStyle(look);
 
     hand_over(*this, tree, node, response, parent, parent_node.layer, flags);
@@ -248,25 +258,26 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const style::StateFlags flags =
       state_flags(*this, response, tree.nodes.at(parent), s.interaction.focus_visible);
 
-  std::vector<style::Style> scoped;
-  if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
-    for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
-  }
-
   // Without scoped styles, a node shares the look of one resolved before with the same kind,
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
   style::StyleKey own_key;
-  const bool plain =
-      s.resolve_memo.enabled && !tree.any_scoped_styles && own_key.make_unless_empty(style_);
+  // A style never made is empty and keeps the empty key.
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles &&
+                     (!style_.made() || own_key.make_unless_empty(*style_));
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
       plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, own_key) : nullptr;
   if (!kept) {
+    // Only a node resolved layer by layer reads the scoped styles.
+    std::vector<style::Style> scoped;
+    if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
+      for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+    }
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
-                                   scoped, style_, flags);
+                                   scoped, style_.read(), flags);
     if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, own_key, look);
     kept = &look;
   }
@@ -283,8 +294,14 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   } else if (text_) {
     node.content = frame::content::Text{std::move(*text_), wrap};
   } else if (text_view_) {
-    // Made in place: the node's content is still the empty one it was built with.
-    node.content.emplace<frame::content::Text>().wrap = wrap;
+    // Made in place: the node was just built, so its content holds nothing to destroy first.
+    if (node.content.index() == 0) {
+      std::get<frame::content::Text>(
+          *std::construct_at(&node.content, std::in_place_type<frame::content::Text>))
+          .wrap = wrap;
+    } else {
+      node.content.emplace<frame::content::Text>().wrap = wrap;
+    }
     viewed = text_view_;
   }
   // Kept in the state and written field by field: a fresh record is cleared whole first, by a

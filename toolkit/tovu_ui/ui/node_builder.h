@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_ui/ui/on_demand.h"
 #include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/ui/ui.h"
 
@@ -81,7 +82,7 @@ class NodeBuilder {
   // The callback makes the new style from the current one.
   template <class F>
   NodeBuilder&& style(F&& make) && {
-    style_ = std::forward<F>(make)(std::move(style_));
+    style_.remake(std::forward<F>(make));
     return std::move(*this);
   }
   NodeBuilder&& content(frame::NodeContent c) && {
@@ -115,8 +116,9 @@ class NodeBuilder {
     return std::make_pair(std::forward<F>(build)(inner), response);
   }
 
-  style::Style style_;
-  AccessNode access_;
+  // Made when first written through `->` or `*`: most nodes set neither.
+  OnDemand<style::Style> style_;
+  OnDemand<AccessNode> access_;
   std::optional<frame::NodeContent> content_;
   std::optional<std::string> text_;
   std::optional<std::string_view> text_view_;  // taken when `text_` is not set

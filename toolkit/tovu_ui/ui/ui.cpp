@@ -78,23 +78,15 @@ TOVU_UI_ID_INLINE Id child_id(Id scope, const std::source_location& loc) {
 TOVU_UI_ID_INLINE Id counted(const Ui& ui, Id id) {
   auto state = ui.context.shared().borrow_mut();
   if (!state->frame) return id;
-  const Id counted = state->frame->count_implicit_id(ui.parent, id);
-  // The node is registered under this id when it is committed, a little later: its slot in the
-  // id table, which is too large to stay in the nearest cache, is fetched meanwhile.
-  state->frame->ids.nodes().prefetch(counted);
-  return counted;
+  // The id table is not touched here: reading it ends the registry's match against the previous
+  // pass, after which every node is registered by probing the table.
+  return state->frame->count_implicit_id(ui.parent, id);
 }
 
 }  // namespace
 
 NodeBuilder Ui::node(std::source_location loc) const {
   return NodeBuilder(*this, counted(*this, child_id(scope, loc)));
-}
-
-Ui Ui::with_scope(Id seed) const {
-  Ui copy = *this;
-  copy.scope = seed;
-  return copy;
 }
 
 Ui Ui::at_root() const {

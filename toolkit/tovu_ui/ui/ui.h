@@ -106,7 +106,12 @@ class Ui {
 
   // Structure.
   NodeBuilder node(std::source_location loc = std::source_location::current()) const;
-  Ui with_scope(Id seed) const;
+  // Inline: tables and lists make one per row and cell.
+  Ui with_scope(Id seed) const {
+    Ui copy = *this;
+    copy.scope = seed;
+    return copy;
+  }
   // A Ui that adds nodes at the frame's root on behalf of the current parent (overlays).
   Ui at_root() const;
   Id implicit_id(Id id) const;

@@ -17,11 +17,11 @@ Button::Opened Button::open(ui::Ui under) {
   b.focusable = enabled_;
   b.disabled = !enabled_;
 
-  b.access_.role = access::AccessRole::Button;
-  b.access_.actions.push_back(access::actions::Click{});
+  b.access_->role = access::AccessRole::Button;
+  b.access_->actions.push_back(access::actions::Click{});
   const std::string_view name = access_name ? std::string_view(*access_name) : shown;
   if (!name.empty()) b.name_view_ = name;
-  if (selected_) b.access_.selected = *selected_;
+  if (selected_) b.access_->selected = *selected_;
 
   if (shown.empty() && icon_) {
     // An icon-only button is at least as wide as a control is high, with the smallest padding.
@@ -56,7 +56,7 @@ void Button::Parts::show(const ui::Ui& inside, bool wrap) && {
   ui::NodeBuilder text = inside.node();
   text.text_view_ = caption;
   text.wrap = wrap;
-  if (wrap) text.style_.text_align = 3;  // centre
+  if (wrap) text.style_->text_align = 3;  // centre
   std::move(text).show();
 }
 

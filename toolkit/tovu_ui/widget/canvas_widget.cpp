@@ -6,10 +6,10 @@ ui::NodeBuilder CanvasWidget::node() && {
   ui::NodeBuilder b(std::move(ui), id);
   b.kind_ = style::WidgetKind::Canvas;
   b.senses_ = senses_;
-  b.access_.role = roles::kCanvas;
+  b.access_->role = roles::kCanvas;
   // The builder's name and style start empty: callers that set them on the node in place skip
   // the moves of empty ones.
-  if (access_name) b.access_.name = std::move(access_name);
+  if (access_name) b.access_->name = std::move(access_name);
   if (!own_style.empty()) b.style_ = std::move(own_style);
   return b;
 }

@@ -13,7 +13,7 @@ OpenedContainer ContainerBuilder<Self>::open_node() {
   b.senses_ = senses_;
   b.style_ = std::move(own_style);
   b.variant_ = std::move(variant_);
-  b.access_.name = std::move(access_name);
+  b.access_->name = std::move(access_name);
   b.layer_ = layer_;
   b.grid_tracks = std::move(grid_tracks);
   auto [response, inside] = std::move(b).begin();

@@ -12,8 +12,8 @@ Response IconWidget::commit(ui::Ui under) {
   }
   b.style_ = style::Style::merge(std::move(base), own_style);
   if (access_name) {
-    b.access_.role = roles::kImage;
-    b.access_.name = std::move(access_name);
+    b.access_->role = roles::kImage;
+    b.access_->name = std::move(access_name);
   }
   b.kind_ = style::WidgetKind::Icon;
   b.content_ = frame::content::Icon{std::move(icon)};

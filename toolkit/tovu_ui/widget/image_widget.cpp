@@ -74,8 +74,8 @@ Response ImageWidget::commit(ui::Ui under) {
   }
   b.style_ = style::Style::merge(std::move(base), own_style);
   if (access_name) {
-    b.access_.role = roles::kImage;
-    b.access_.name = std::move(access_name);
+    b.access_->role = roles::kImage;
+    b.access_->name = std::move(access_name);
   }
   b.kind_ = style::WidgetKind::Image;
   b.senses_.hover = attachment.has_tooltip();

@@ -7,8 +7,8 @@ Response commit_text_node(Attachment& attachment, const ui::Ui& under, std::stri
                           const TextNode& node) {
   ui::NodeBuilder b(under, attachment.resolve_id(under, text, true));
   b.kind_ = node.kind;
-  b.access_.role = node.role;
-  b.access_.role_detail = node.level;
+  b.access_->role = node.role;
+  b.access_->role_detail = node.level;
   b.name_view_ = text;
   b.text_view_ = text;
   b.wrap = node.wrap;

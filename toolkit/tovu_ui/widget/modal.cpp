@@ -57,9 +57,9 @@ std::optional<Modal::Opened> Modal::begin_show() {
     b.kind_ = style::WidgetKind::Scrim;
     b.layer_ = 3;
     b.senses_.click = b.senses_.hover = true;
-    b.style_.pin = style::Pin{style::Anchor::TopLeft, 0, 0};
-    b.style_.width = layout::Size::percent(100);
-    b.style_.height = layout::Size::percent(100);
+    b.style_->pin = style::Pin{style::Anchor::TopLeft, 0, 0};
+    b.style_->width = layout::Size::percent(100);
+    b.style_->height = layout::Size::percent(100);
     std::move(b).show();
   }
   const float margin = ui.placement(overlay::Side::Below, overlay::Align::Start).margin;
@@ -68,13 +68,13 @@ std::optional<Modal::Opened> Modal::begin_show() {
   b.layer_ = 3;
   b.senses_.hover = true;
   b.traps_focus = true;
-  b.access_.role = access::AccessRole::Dialog;
+  b.access_->role = access::AccessRole::Dialog;
   if (name) {
-    b.access_.name = *name;
+    b.access_->name = *name;
   } else if (title) {
-    b.access_.name = *title;
+    b.access_->name = *title;
   }
-  b.access_.modal = true;
+  b.access_->modal = true;
   b.style_ = dialog_style(anchor, full_width, ui.viewport(), margin, style);
   auto [response, inner] = std::move(b).begin();
   if (title) inner.heading(std::move(*title)).level(1);

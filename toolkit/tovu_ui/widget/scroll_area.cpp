@@ -123,12 +123,12 @@ OpenScrollArea ScrollArea::begin() && {
   ui::NodeBuilder viewport_node(ui, id);
   viewport_node.kind_ = style::WidgetKind::ScrollArea;
   viewport_node.senses_ = senses;
-  viewport_node.access_.role = role;
-  viewport_node.access_.name = std::move(name_);
+  viewport_node.access_->role = role;
+  viewport_node.access_->name = std::move(name_);
   // The own style over the area's filling size, as Style::merge lays one over the other, taken
   // rather than copied: the area is begun only once.
   viewport_node.style_ = std::move(own_style);
-  style::Style& look = viewport_node.style_;
+  style::Style& look = *viewport_node.style_;
   if (axes_ != ScrollAxes::Vertical && !fit_width_ && !look.width) look.width = Size::fraction(1);
   if (axes_ != ScrollAxes::Horizontal && !fit_height_ && !look.height) {
     look.height = Size::fraction(1);
@@ -144,11 +144,11 @@ OpenScrollArea ScrollArea::begin() && {
   ui::NodeBuilder content_node(viewport, Id::with(id, "scroll content"));
   content_node.kind_ = style::WidgetKind::ScrollContent;
   if (axes_ == ScrollAxes::Vertical) {
-    content_node.style_.width = Size::fraction(1);
+    content_node.style_->width = Size::fraction(1);
   } else {
-    content_node.style_.align_self = style::Align::Start;
+    content_node.style_->align_self = style::Align::Start;
   }
-  content_node.style_.padding = style::Sides{0, right, bottom, 0};
+  content_node.style_->padding = style::Sides{0, right, bottom, 0};
   auto [content_response, content] = std::move(content_node).begin();
   (void)content_response;
 

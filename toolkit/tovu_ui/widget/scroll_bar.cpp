@@ -159,13 +159,13 @@ Response ScrollBar::build(const ui::Ui& ui, const BarLayout& layout,
   track_node.kind_ = WidgetKind::ScrollBar;
   track_node.senses_ = senses;
   if (variant) track_node.variant_ = *variant;
-  track_node.style_.opacity = opacity;
+  track_node.style_->opacity = opacity;
   if (vertical) {
-    track_node.style_.height = track_size;
-    track_node.style_.pin = style::Pin{Anchor::TopRight, 0, 0};
+    track_node.style_->height = track_size;
+    track_node.style_->pin = style::Pin{Anchor::TopRight, 0, 0};
   } else {
-    track_node.style_.width = track_size;
-    track_node.style_.pin = style::Pin{Anchor::BottomLeft, 0, 0};
+    track_node.style_->width = track_size;
+    track_node.style_->pin = style::Pin{Anchor::BottomLeft, 0, 0};
   }
   auto [response, inner] = std::move(track_node).begin();
 
@@ -174,11 +174,11 @@ Response ScrollBar::build(const ui::Ui& ui, const BarLayout& layout,
   if (variant) thumb_node.variant_ = std::move(variant);
   thumb_node.inherit_state = true;
   if (vertical) {
-    thumb_node.style_.height = Size::fixed(thumb.length);
-    thumb_node.style_.pin = style::Pin{Anchor::Top, 0, thumb.position};
+    thumb_node.style_->height = Size::fixed(thumb.length);
+    thumb_node.style_->pin = style::Pin{Anchor::Top, 0, thumb.position};
   } else {
-    thumb_node.style_.width = Size::fixed(thumb.length);
-    thumb_node.style_.pin = style::Pin{Anchor::Left, thumb.position, 0};
+    thumb_node.style_->width = Size::fixed(thumb.length);
+    thumb_node.style_->pin = style::Pin{Anchor::Left, thumb.position, 0};
   }
   std::move(thumb_node).show();
   return response;

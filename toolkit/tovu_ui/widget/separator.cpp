@@ -9,7 +9,7 @@ Response Separator::commit(ui::Ui under) {
   ui::NodeBuilder b(under, attachment.resolve_id(under, "separator", false));
   b.kind_ = parent_stacks_vertically(under) ? style::WidgetKind::HorizontalSeparator
                                             : style::WidgetKind::VerticalSeparator;
-  b.access_.role = access::AccessRole::Separator;
+  b.access_->role = access::AccessRole::Separator;
   b.style_ = std::move(own_style);
   return std::move(b).show();
 }

@@ -64,8 +64,8 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
   row_node.tracks_ref_ = &row_tracks;
   row_node.kind_ = style::WidgetKind::TableRow;
   row_node.variant_.emplace("header");
-  row_node.access_.role = static_cast<access::AccessRole>(32);
-  row_node.style_.width = Size::fixed(row_width);
+  row_node.access_->role = static_cast<access::AccessRole>(32);
+  row_node.style_->width = Size::fixed(row_width);
   const ui::Ui row = std::move(row_node).begin().second;
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
     const table::Column& c = config.columns[i];
@@ -73,14 +73,14 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
     ui::NodeBuilder cell_node(row, table::header_cell_id(config.id, i));
     cell_node.kind_ = style::WidgetKind::TableCell;
     cell_node.variant_.emplace("header");
-    access::AccessNode& a = cell_node.access_;
+    access::AccessNode& a = *cell_node.access_;
     a.role = static_cast<access::AccessRole>(33);
     a.name = c.header_text;
     if (sorted) a.numbers[kSortDirection] = static_cast<float>(sort->order);
     if (c.sortable) a.actions.push_back(access::actions::Click{});
     cell_node.senses_.click = cell_node.senses_.hover = cell_node.senses_.focus = c.sortable;
     cell_node.style_ = cell_style(c, i);
-    if (c.sortable) cell_node.style_.cursor = style::CursorShape::Pointer;
+    if (c.sortable) cell_node.style_->cursor = style::CursorShape::Pointer;
     const ui::Ui cell = std::move(cell_node).begin().second;
 
     ui::NodeBuilder text = cell.node();
@@ -93,8 +93,8 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
       const tovu_core::color::Color color = tokens.text;
       const table::SortOrder order = sort->order;
       ui::NodeBuilder arrow = cell.node();
-      arrow.style_.width = Size::fixed(side);
-      arrow.style_.height = Size::fixed(side);
+      arrow.style_->width = Size::fixed(side);
+      arrow.style_->height = Size::fixed(side);
       arrow.paint_.emplace([=](ui::UiCanvas& canvas, Rect r, const Response&) {
         table::paint_arrow(canvas.canvas, r, order, color);
       });
@@ -104,8 +104,8 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
       ui::NodeBuilder resizer(cell, table::resizer_id(config.id, i));
       resizer.kind_ = style::WidgetKind::ColumnResizer;
       resizer.senses_.click = resizer.senses_.drag = resizer.senses_.hover = true;
-      resizer.style_.height = Size::percent(100);
-      resizer.style_.pin = style::Pin{style::Anchor::TopRight, 0, 0};
+      resizer.style_->height = Size::percent(100);
+      resizer.style_->pin = style::Pin{style::Anchor::TopRight, 0, 0};
       std::move(resizer).show();
     }
   }

@@ -370,7 +370,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   b.content_ = frame::content::Editor{editor_content(shown, caret_visible)};
   Response response = std::move(b).show();
   // Committing left the builder in place, holding the storage the kept record traded away.
-  spare_actions() = std::move(b.access_.actions);
+  spare_actions() = std::move(b.access_->actions);
 
   if (focused && enabled_ && facts.touch && known) {
     const tl::TextRange sel = state.selection.range();

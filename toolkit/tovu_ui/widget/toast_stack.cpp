@@ -97,9 +97,9 @@ bool close_button(const Ui& toast) {
   b.variant_ = style::Variant("muted");
   b.senses_.click = b.senses_.hover = b.senses_.focus = true;
   b.focusable = true;
-  b.access_.role = access::AccessRole::Button;
-  b.access_.name = "Dismiss";
-  b.access_.actions.push_back(access::actions::Click{});
+  b.access_->role = access::AccessRole::Button;
+  b.access_->name = "Dismiss";
+  b.access_->actions.push_back(access::actions::Click{});
   auto [response, inner] = std::move(b).begin();
   ui::NodeBuilder glyph = inner.node();
   glyph.kind_ = style::WidgetKind::Label;
@@ -114,8 +114,8 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view) {
   b.kind_ = style::WidgetKind::Toast;
   b.senses_.drag = b.senses_.hover = true;
   if (view.danger) b.variant_ = style::Variant("danger");
-  b.access_.role = static_cast<access::AccessRole>(view.danger ? 25 : 24);
-  b.access_.name = view.message;
+  b.access_->role = static_cast<access::AccessRole>(view.danger ? 25 : 24);
+  b.access_->name = view.message;
   auto [response, inner] = std::move(b).begin();
 
   ui::NodeBuilder message = inner.node();

@@ -160,7 +160,7 @@ OpenVirtualList VirtualList::begin() && {
   const float gap = source.gap;
   ui::NodeBuilder column_node(open.content, rows);
   column_node.kind_ = style::WidgetKind::Column;
-  column_node.style_.gap = gap;
+  column_node.style_->gap = gap;
   auto [column_response, column] = std::move(column_node).begin();
   (void)column_response;
 

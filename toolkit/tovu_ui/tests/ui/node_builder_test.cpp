@@ -325,6 +325,138 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
   }
 }
 
+// Every field of two access records, bound so that a field added later fails to compile here.
+void expect_same_access(const AccessNode& x, const AccessNode& y, std::size_t at) {
+  const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
+               focused, modal, other_states, expanded, other_optional_states] = x;
+  EXPECT_EQ(numbers, y.numbers) << at;
+  EXPECT_TRUE(actions == y.actions) << at;
+  EXPECT_EQ(name, y.name) << at;
+  EXPECT_EQ(description, y.description) << at;
+  EXPECT_EQ(value.index(), y.value.index()) << at;
+  EXPECT_EQ(role, y.role) << at;
+  EXPECT_EQ(role_detail, y.role_detail) << at;
+  EXPECT_EQ(disabled, y.disabled) << at;
+  EXPECT_EQ(selected, y.selected) << at;
+  EXPECT_EQ(focused, y.focused) << at;
+  EXPECT_EQ(modal, y.modal) << at;
+  EXPECT_EQ(other_states, y.other_states) << at;
+  EXPECT_EQ(expanded, y.expanded) << at;
+  EXPECT_EQ(other_optional_states, y.other_optional_states) << at;
+}
+
+// A builder makes its own style and access record only when a node writes one. Random nodes
+// whose builders make both up front come out the same as nodes that leave them unmade, in look,
+// state and access record, while Tab walks the focus over them and the pointer moves about.
+TEST(NodeBuilder, RecordsLeftUnmadeReadAsDefaultOnes) {
+  struct Shape {
+    style::WidgetKind kind;
+    bool odd, disabled, inherit, focusable, nest, selected, styled, text;
+    int named;  // 0: no name, 1: from a view, 2: in the record
+    Senses senses;
+  };
+  const style::WidgetKind kinds[] = {style::WidgetKind::Plain, style::WidgetKind::Button,
+                                     style::WidgetKind::Label, style::WidgetKind::TableCell,
+                                     style::WidgetKind::Row};
+  constexpr std::uint64_t kNodes = 200;
+  std::mt19937 rng(33);
+  std::vector<Shape> shapes;
+  for (std::uint64_t i = 0; i < kNodes; ++i) {
+    Shape sh{kinds[rng() % 5],
+             rng() % 3 == 0,
+             rng() % 5 == 0,
+             rng() % 4 == 0,
+             rng() % 3 == 0,
+             rng() % 4 == 0,
+             rng() % 6 == 0,
+             rng() % 3 == 0,
+             rng() % 2 == 0,
+             0,
+             {}};
+    sh.named = static_cast<int>(rng() % 3);
+    sh.senses.hover = rng() % 2;
+    sh.senses.click = rng() % 3 == 0;
+    sh.senses.focus = rng() % 3 == 0;
+    shapes.push_back(sh);
+  }
+  auto build = [&](Ui& root, bool made_up_front) {
+    std::mt19937 closing(9);
+    std::vector<Ui> open{root};
+    for (std::uint64_t i = 0; i < kNodes; ++i) {
+      const Shape& sh = shapes[i];
+      NodeBuilder b = node(open.back(), i + 1, sh.senses).kind(sh.kind);
+      if (made_up_front) {
+        static_cast<void>(*b.style_);
+        static_cast<void>(*b.access_);
+      }
+      if (sh.odd) b.variant_.emplace("odd");
+      if (sh.selected) b.access_->selected = true;
+      if (sh.named == 1) b.name_view_ = "view";
+      if (sh.named == 2) b.access_->name = "record";
+      if (sh.styled) {
+        b = std::move(b).style([&](style::Style st) {
+          st.padding = style::Sides{1, 2, 3, static_cast<float>(i % 4)};
+          st.on_focus([](style::Style f) { return f.with_opacity(0.5f); });
+          return st;
+        });
+      }
+      if (sh.text) b.text_view_ = "text";
+      // An empty style handed over, as widgets hand over their own.
+      if (sh.named == 0 && sh.odd) b.style_ = style::Style{};
+      b.disabled = sh.disabled;
+      b.inherit_state = sh.inherit;
+      b.focusable = sh.focusable;
+      if (sh.nest && open.size() < 5) {
+        open.push_back(std::move(b).begin().second);
+      } else {
+        std::move(b).show();
+        if (open.size() > 1 && closing() % 3 == 0) open.pop_back();
+      }
+    }
+  };
+  Screen made, unmade;
+  for (Screen* s : {&made, &unmade}) {
+    for (std::uint64_t i = 1; i <= kNodes; ++i) {
+      s->layout->rects[i] =
+          Rect::from_xywh(static_cast<float>(i % 20) * 40, static_cast<float>(i / 20) * 40, 40, 40);
+    }
+  }
+  for (int step = 0; step < 12; ++step) {
+    const int ms = 16 * (step + 1);
+    for (Screen* s : {&made, &unmade}) {
+      if (step > 0) {
+        s->key(input::NamedKey::Tab, ms - 8);
+        s->event(input::PointerMoved{{static_cast<float>(step * 97 % 800),
+                                      static_cast<float>(step * 61 % 400)}},
+                 ms - 8);
+      }
+      s->frame(ms, [&](Ui& ui) { build(ui, s == &made); });
+    }
+    const auto& a = made.retained().tree.nodes;
+    const auto& b = unmade.retained().tree.nodes;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const frame::Node& x = a[i];
+      const frame::Node& y = b[i];
+      ASSERT_EQ(x.id, y.id) << i;
+      EXPECT_EQ(x.parent, y.parent) << i;
+      EXPECT_EQ(x.layer, y.layer) << i;
+      EXPECT_EQ(x.focusable, y.focusable) << i;
+      EXPECT_EQ(x.kind, y.kind) << i;
+      EXPECT_EQ(x.variant, y.variant) << i;
+      EXPECT_EQ(x.senses, y.senses) << i;
+      EXPECT_EQ(x.content.index(), y.content.index()) << i;
+      EXPECT_EQ(x.state.hovered, y.state.hovered) << i;
+      EXPECT_EQ(x.state.active, y.state.active) << i;
+      EXPECT_EQ(x.state.focused, y.state.focused) << i;
+      EXPECT_EQ(x.state.disabled, y.state.disabled) << i;
+      EXPECT_EQ(x.state.selected, y.state.selected) << i;
+      EXPECT_TRUE(x.style == y.style) << i;
+      expect_same_access(*x.access, *y.access, i);
+    }
+  }
+}
+
 // A node with no style of its own takes the look kept for an earlier node with the same parent,
 // kind, variant and state; scoped styles turn that off. Random trees built with and without the
 // kept looks resolve to the same styles, built again unchanged, with some styles changed, and
@@ -393,7 +525,7 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
       }
       b.disabled = rng() % 5 == 0;
       b.inherit_state = rng() % 4 == 0;
-      b.access_.selected = rng() % 5 == 0;
+      if (rng() % 5 == 0) b.access_->selected = true;
       if (rng() % 4 == 0 && open.size() < 5) {
         auto [response, inner] = std::move(b).begin();
         (void)response;

@@ -45,9 +45,9 @@ struct FloatScreen : ui::testing::Screen {
 // A node of fixed size pinned at a place in its parent.
 inline Response box(const Ui& ui, Id id, const Rect& at, Senses senses = {}) {
   ui::NodeBuilder b(ui, id);
-  b.style_.pin = style::Pin{style::Anchor::TopLeft, at.min.x, at.min.y};
-  b.style_.width = layout::Size::fixed(at.width());
-  b.style_.height = layout::Size::fixed(at.height());
+  b.style_->pin = style::Pin{style::Anchor::TopLeft, at.min.x, at.min.y};
+  b.style_->width = layout::Size::fixed(at.width());
+  b.style_->height = layout::Size::fixed(at.height());
   b.senses_ = senses;
   b.focusable = senses.focus;
   return std::move(b).show();
@@ -56,8 +56,8 @@ inline Response box(const Ui& ui, Id id, const Rect& at, Senses senses = {}) {
 // A leaf of fixed size in the flow.
 inline Response block(const Ui& ui, Id id, float w, float h, Senses senses = {}) {
   ui::NodeBuilder b(ui, id);
-  b.style_.width = layout::Size::fixed(w);
-  b.style_.height = layout::Size::fixed(h);
+  b.style_->width = layout::Size::fixed(w);
+  b.style_->height = layout::Size::fixed(h);
   b.senses_ = senses;
   b.focusable = senses.focus;
   return std::move(b).show();

@@ -154,9 +154,9 @@ std::optional<std::size_t> show_options(const ui::Ui& inner, const ListContext& 
       const std::string text = list.label(option);
       const bool selected = list.current == option;
       ui::NodeBuilder row = open.row_node(r);
-      row.access_.name = text;
-      row.access_.selected = selected;
-      if (row.access_.actions.empty()) row.access_.actions.push_back(access::actions::Click{});
+      row.access_->name = text;
+      row.access_->selected = selected;
+      if (row.access_->actions.empty()) row.access_->actions.push_back(access::actions::Click{});
       auto [row_response, in_row] = std::move(row).kind(style::WidgetKind::Row).begin();
 
       access::AccessNode description;

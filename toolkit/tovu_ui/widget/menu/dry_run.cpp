@@ -25,8 +25,8 @@ void run_closed(const ui::Ui& ui, Id menu, MenuContent content) {
   if (m.seen && !m.has_shortcuts) return;
   // Out of the flow and clipped: it takes no room and shows nothing.
   ui::NodeBuilder b(ui, Id::with(menu, "closed menu"));
-  b.style_.pin = style::Pin{style::Anchor::TopLeft, 0, 0};
-  b.style_.clip = true;
+  b.style_->pin = style::Pin{style::Anchor::TopLeft, 0, 0};
+  b.style_->clip = true;
   auto [response, inner] = std::move(b).begin();
   build_state::PanelRecord record;
   record.menu = menu;

@@ -22,7 +22,7 @@ ui::NodeBuilder mark_node(const ui::Ui& ui, Kind kind) {
   ui::NodeBuilder b = ui.node();
   b.kind_ = kind;
   b.inherit_state = true;
-  b.access_.selected = true;
+  b.access_->selected = true;
   return b;
 }
 
@@ -39,8 +39,8 @@ void show_mark(const ui::Ui& ui, SlotKind kind, bool checked) {
   } else {
     const float slot = ui.theme().tokens.space_xl;
     ui::NodeBuilder b = ui.node();
-    b.style_.width = layout::Size::fixed(slot);
-    b.style_.height = layout::Size::fixed(slot);
+    b.style_->width = layout::Size::fixed(slot);
+    b.style_->height = layout::Size::fixed(slot);
     std::move(b).show();
   }
 }

@@ -151,11 +151,11 @@ Response MenuItem::commit(ui::Ui under) {
   b.senses_ = row_senses(enabled_);
   b.disabled = !enabled_;
   if (variant_) b.variant_ = variant_;
-  b.access_.role = kMenuItemRole;
-  b.access_.name = name_ ? *name_ : label;
-  b.access_.actions.push_back(access::actions::Click{});
-  b.access_.selected = submenu_open;
-  if (mark_) b.access_.other_optional_states[kToggled] = drawn;
+  b.access_->role = kMenuItemRole;
+  b.access_->name = name_ ? *name_ : label;
+  b.access_->actions.push_back(access::actions::Click{});
+  b.access_->selected = submenu_open;
+  if (mark_) b.access_->other_optional_states[kToggled] = drawn;
   std::optional<mark::SlotKind> slot;
   if (mark_) {
     slot = std::holds_alternative<Check>(*mark_) ? mark::SlotKind::Check : mark::SlotKind::Radio;
@@ -167,7 +167,7 @@ Response MenuItem::commit(ui::Ui under) {
   {
     ui::NodeBuilder text = row.node();
     text.kind_ = style::WidgetKind::Label;
-    text.style_.width = layout::Size::fraction(1);
+    text.style_->width = layout::Size::fraction(1);
     std::move(text).text(label).show();
   }
   if (shortcut_) {

@@ -30,7 +30,7 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   // Rows are built for every row in view in every frame: the builder's fields are set in
   // place rather than through its chained calls, each of which moves the whole builder.
   ui::NodeBuilder node = body.row_node(r, table::row_id(config.id, r));
-  access::AccessNode& a = node.access_;
+  access::AccessNode& a = *node.access_;
   a.role = static_cast<access::AccessRole>(32);
   a.numbers[kPositionInSet] = static_cast<float>(r + 1);
   a.numbers[kSetSize] = static_cast<float>(config.row_count);
@@ -39,7 +39,7 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   // Every row has the same tracks, read when the row is committed: no row allocates its own.
   node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
-  node.style_.width = Size::fixed(row_width);
+  node.style_->width = Size::fixed(row_width);
   if (selectable) node.senses_.click = node.senses_.hover = true;
   if (striped && r % 2 == 1) node.variant_.emplace("odd");
   const ui::Ui outer = node.ui;
@@ -63,8 +63,8 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   const Id id = table::cell_id(prefix, c);
   ui::NodeBuilder node(row, id);
   node.kind_ = style::WidgetKind::TableCell;
-  node.access_.role = access::AccessRole::Cell;
-  style::Style& s = node.style_;
+  node.access_->role = access::AccessRole::Cell;
+  style::Style& s = *node.style_;
   s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(c), 0, 1, 1};
   s.justify = static_cast<style::Justify>(column.align);
   if (column.width.kind == table::ColumnWidth::Kind::FitContent) {

@@ -65,7 +65,7 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
   }
   ui::NodeBuilder b(column, id);
   // Set in place: a chained call would move the whole builder, for every row in view.
-  if (source.fixed_height) b.style_.height = layout::Size::fixed(*source.fixed_height);
+  if (source.fixed_height) b.style_->height = layout::Size::fixed(*source.fixed_height);
   return b;
 }
 
@@ -75,9 +75,9 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
 ui::Ui OpenVirtualList::row(std::uint64_t index) {
   ui::NodeBuilder b = row_node(index);
   if (!source.plain_rows) {
-    b.access_.role = VirtualList::kItemRole;
-    b.access_.numbers[kPositionInSet] = static_cast<float>(index + 1);
-    b.access_.numbers[kSetSize] = static_cast<float>(source.count);
+    b.access_->role = VirtualList::kItemRole;
+    b.access_->numbers[kPositionInSet] = static_cast<float>(index + 1);
+    b.access_->numbers[kSetSize] = static_cast<float>(source.count);
   }
   b.kind_ = style::WidgetKind::Row;
   return std::move(b).begin().second;
@@ -87,7 +87,7 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
 void OpenVirtualList::add_spacer(float height) {
   const Id id = Id::with(column.scope, "spacer", spacers);
   ui::NodeBuilder b(column, id);
-  b.style_.height = layout::Size::fixed(height);
+  b.style_->height = layout::Size::fixed(height);
   std::move(b).show();
   ++spacers;
 }
