@@ -195,11 +195,6 @@ Rect inflate(const Rect& r, float d) {
           {hi(a.max.x, b.max.x), hi(a.max.y, b.max.y)}};
 }
 
-// Clearly apart: NaN or touching never counts as apart.
-bool apart(const Rect& a, const Rect& b) {
-  return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y;
-}
-
 Rect padding_box_of(const Rect& r, const style::ResolvedStyle& s) {
   const auto& w = s.border.widths;
   return {{r.min.x + w[3], r.min.y + w[0]}, {r.max.x - w[1], r.max.y - w[2]}};
@@ -410,31 +405,39 @@ struct LookInk {
   // reach its border's ink: the subtractions as additions of the negated widths, the same bits.
   alignas(16) std::array<float, 4> insets{};  // left, top, -right, -bottom widths
   alignas(16) std::array<float, 4> reach{};   // -d, -d, d, d with d = border_reach(widths)
-  const style::ResolvedStyle* look = nullptr;
+  // Added after `insets` they give the content box: left, top, -right, -bottom padding.
+  alignas(16) std::array<float, 4> padding{};
+  float text_reach = 0;  // how far glyphs reach past their lines: 2 font sizes and 2
   // Bit k set: a node of content alternative k takes the short route of bounding (no
   // transform, exit or box shadow; and nothing, or text or an icon cut to a clip).
   std::uint8_t short_kinds = 0;
   bool clips = false;  // a clip and no transform
   bool exit = false;
+  // Text takes the short route of unclipped text: no transform, exit, clip, box or text shadow.
+  bool plain_text = false;
 };
 
 class LookInks {
  public:
-  void clear() {
-    for (LookInk& e : looks_) e.look = nullptr;
-  }
+  // The keys alone are cleared: a small list, where clearing the entries would fetch them all.
+  void clear() { keys_.fill(nullptr); }
   [[gnu::always_inline]] const LookInk& of(const style::ResolvedStyle* look) {
-    LookInk& e = looks_[slot(look)];
-    if (e.look != look) fill(e, look);
+    const std::size_t k = slot(look);
+    LookInk& e = looks_[k];
+    if (keys_[k] != look) {
+      keys_[k] = look;
+      fill(e, look);
+    }
     return e;
   }
 
  private:
-  // Enough for the looks of a screen; two sharing a slot only cost working one out again.
-  static constexpr std::size_t kSlots = 64;
+  // Room for the looks of a screen with few sharing a slot: the main screen has some ninety, and
+  // two sharing a slot cost working one out again each time the other was last.
+  static constexpr std::size_t kSlots = 256;
   static std::size_t slot(const void* look) {
     const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(look));
-    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 58);
+    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 56);
   }
   [[gnu::always_inline]] static void fill(LookInk& e, const style::ResolvedStyle* look) {
     const style::ResolvedStyle& s = *look;
@@ -442,15 +445,22 @@ class LookInks {
     const float d = border_reach(w);
     e.insets = {w[3], w[0], -w[1], -w[2]};
     e.reach = {-d, -d, d, d};
-    e.look = look;
     e.clips = s.clip && !s.transform;
     e.exit = s.exit.has_value();
     e.short_kinds = 0;
+    e.plain_text = false;
     if (!s.transform && !s.exit && s.box_shadows.empty()) {
       e.short_kinds = 1u << kNoContent;
       if (e.clips) e.short_kinds |= (1u << kTextContent) | (1u << kIconContent);
+      if (!s.clip && s.text_shadows.empty()) {
+        const auto& p = s.padding;
+        e.padding = {p[3], p[0], -p[1], -p[2]};
+        e.text_reach = 2 * s.font_size + 2;
+        e.plain_text = true;
+      }
     }
   }
+  std::array<const style::ResolvedStyle*, kSlots> keys_{};
   std::array<LookInk, kSlots> looks_;
 };
 
@@ -529,6 +539,33 @@ static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, max) == 2 * si
   }
   return true;
 #endif
+}
+
+// own_ink<true> of a finite box holding laid-out text of `size` whose look takes the plain text
+// route: the box's ink and the lines' reach, folded as own_ink folds them.
+[[gnu::always_inline]] inline void text_own_ink(const Rect& given, const LookInk& look, Vec2 size,
+                                                std::optional<Rect>& out) {
+  // float_min and float_max of finite numbers are plain comparisons.
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  const auto& d = look.reach;
+  Rect ink{{lo(given.min.x, given.max.x) + d[0], lo(given.min.y, given.max.y) + d[1]},
+           {hi(given.min.x, given.max.x) + d[2], hi(given.min.y, given.max.y) + d[3]}};
+  const auto& b = look.insets;
+  const auto& p = look.padding;
+  const Rect box{{(given.min.x + b[0]) + p[0], (given.min.y + b[1]) + p[1]},
+                 {(given.max.x + b[2]) + p[2], (given.max.y + b[3]) + p[3]}};
+  const float w = std::fabs(size.x);
+  const float h = float_max(std::fabs(size.y), std::fabs(box.max.y - box.min.y));
+  const float t = look.text_reach;
+  const Rect text{{(float_min(box.min.x, box.max.x) - w) - t, (box.min.y - h) - t},
+                  {(float_max(box.min.x, box.max.x) + w) + t, (box.min.y + h) + t}};
+  if (text.min.x < text.max.x && text.min.y < text.max.y) ink = unite(ink, text);
+  if (finite(ink)) {
+    out = ink;
+  } else {
+    out.reset();
+  }
 }
 
 [[gnu::always_inline]] inline bool finite_box(const Rect& r) {
@@ -610,6 +647,15 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
     }
     const bool has_layout = kind == kTextContent && i < laid_out && frame.text_layouts[i];
     const tl::TextLayout* layout = has_layout ? &*frame.text_layouts[i] : nullptr;
+    if (kind == kTextContent && look.plain_text && !node.enter && finite_box(rect)) {
+      if (!layout) {
+        ink.reset();
+      } else {
+        text_own_ink(rect, look,
+                     sized ? frame.text_sizes[i] : Vec2{layout->width(), layout->height()}, ink);
+      }
+      continue;
+    }
     ink = own_ink<true>(node, rect, layout, sized ? &frame.text_sizes[i] : nullptr);
   }
   // Children come after their parents: from the last node back, each hands its parent its ink,
@@ -705,21 +751,15 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   // view) are then never fetched. Either way nothing is drawn.
   if (index < ink_.size() && ink_[index]) {
     if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
-      const Rect& ink = *ink_[index];
-      const Transform t = canvas_.current_transform();
-      const Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}), t.apply(ink.max),
-                              t.apply({ink.min.x, ink.max.y})};
-      // The corners folded in order, as uniting each corner's point rectangle would fold them.
-      const Rect bounds = corner_bounds(corners);
-      if (apart(bounds, *clip) || clip->is_empty()) return;
+      if (hidden_by(canvas_.current_transform(), *ink_[index], *clip)) return;
     }
   }
   if (!(n.style->opacity > 0)) return;
-  const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
   if (n.enter) {
+    const Outer outer{canvas_.current_transform(), canvas_.clip_bounds()};
     paint_entering(index, n, r, layer, outer);
   } else {
-    paint_styled(index, n, *n.style, r, layer, outer);
+    paint_styled(index, n, *n.style, r, layer, nullptr);
   }
 }
 
@@ -745,16 +785,19 @@ void FramePainter::paint_entering(NodeIndex index, const frame::Node& n, const R
   const style::ResolvedStyle& s = faded ? *faded : *n.style;
 
   if (fading_in) canvas_.push_layer(std::nullopt, g, BlendMode::SrcOver);
-  paint_styled(index, n, s, r, layer, outer);
+  paint_styled(index, n, s, r, layer, &outer);
   if (fading_in) canvas_.pop_layer();
   if (enter_transform) canvas_.pop_transform();
 }
 
 void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
                                 const style::ResolvedStyle& s, const Rect& r, std::uint8_t layer,
-                                const Outer& outer) {
+                                const Outer* outer) {
   std::size_t mark = 0;
+  // Only a capture reads where the parent left the canvas: worked out for it alone.
+  std::optional<Outer> here;
   if (s.exit) {
+    if (!outer) outer = &here.emplace(Outer{canvas_.current_transform(), canvas_.clip_bounds()});
     mark = canvas_.len();
     id_stack_.push_back(n.id);
   }
@@ -816,9 +859,9 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
                                        .drawing = canvas_.recorded_since(mark),
                                        .exit = *s.exit,
                                        .id = n.id,
-                                       .transform = outer.transform,
+                                       .transform = outer->transform,
                                        .rect = r,
-                                       .clip_bounds = outer.clip,
+                                       .clip_bounds = outer->clip,
                                        .layer = layer});
   }
 }

@@ -43,9 +43,10 @@ class FramePainter {
   // A node with an entrance: its look this frame around the rest.
   void paint_entering(NodeIndex index, const frame::Node& n, const Rect& r, std::uint8_t layer,
                       const Outer& outer);
-  // The node in style `s`, its children and, with an exit motion, its capture.
+  // The node in style `s`, its children and, with an exit motion, its capture; `outer` none when
+  // the canvas is still as the parent left it.
   void paint_styled(NodeIndex index, const frame::Node& n, const style::ResolvedStyle& s,
-                    const Rect& r, std::uint8_t layer, const Outer& outer);
+                    const Rect& r, std::uint8_t layer, const Outer* outer);
 
   std::vector<Id> id_stack_;
   std::span<const std::optional<Rect>> ink_;
@@ -83,6 +84,23 @@ inline Rect corner_bounds(const tovu_core::geom::Vec2 (&c)[4]) {
   auto hi = [](float a, float b) { return a > b ? a : b; };
   return {{lo(lo(lo(c[0].x, c[1].x), c[2].x), c[3].x), lo(lo(lo(c[0].y, c[1].y), c[2].y), c[3].y)},
           {hi(hi(hi(c[0].x, c[1].x), c[2].x), c[3].x), hi(hi(hi(c[0].y, c[1].y), c[2].y), c[3].y)}};
+}
+
+// Whether a subtree inking `ink` (in layout space) under `transform` leaves nothing inside the
+// open clip: bounded as the canvas bounds its clips, translations without the four-corner fold.
+inline bool hidden_by(const Transform& transform, const Rect& ink, const Rect& clip) {
+  const Rect b = tovu_gfx::transformed_bounds(transform, ink);
+  return b.max.x < clip.min.x || clip.max.x < b.min.x || b.max.y < clip.min.y ||
+         clip.max.y < b.min.y || clip.is_empty();
+}
+// The same from the corners folded in order: the plain route. The folds differ from the canvas's
+// only in which of two equal zeros they keep, which no comparison tells apart.
+inline bool hidden_by_plain(const Transform& t, const Rect& ink, const Rect& clip) {
+  const tovu_core::geom::Vec2 corners[] = {t.apply(ink.min), t.apply({ink.max.x, ink.min.y}),
+                                           t.apply(ink.max), t.apply({ink.min.x, ink.max.y})};
+  const Rect b = corner_bounds_plain(corners);
+  return b.max.x < clip.min.x || clip.max.x < b.min.x || b.max.y < clip.min.y ||
+         clip.max.y < b.min.y || clip.is_empty();
 }
 
 // RoundedRect::make(r, radii) and box.inset(top, right, bottom, left), with square corners (most

@@ -598,6 +598,44 @@ TEST(FramePainter, CornerBoundsMatchThePlainFold) {
   }
 }
 
+// Culling asks the canvas's bounds of a subtree's ink, translations answered without the corner
+// fold; whether the ink misses the clip must come out as from the fold of the four corners, over
+// translations by zeros of both signs, scales, turns and awkward values in the ink and the clip.
+TEST(FramePainter, HiddenByTheClipAsThePlainFoldDecides) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, nan, inf, -inf, 3e38f, -3e38f, 1e-45f};
+  std::mt19937 rng(71);
+  auto value = [&](float span) {
+    if (rng() % 10 == 0) return specials[rng() % 8];
+    return static_cast<float>(static_cast<int>(rng() % 800) - 200) / 800 * span;
+  };
+  std::size_t hidden = 0, shown = 0;
+  for (int k = 0; k < 40000; ++k) {
+    tovu_core::geom::Transform t;
+    switch (rng() % 4) {
+      case 0:
+        break;
+      case 1:
+      case 2:
+        t = tovu_core::geom::Transform::translate(value(300), value(300));
+        break;
+      default:
+        t = {value(2), value(1), value(1), value(2), value(300), value(300)};
+        break;
+    }
+    const float x = value(400), y = value(400);
+    const Rect ink = rng() % 2 == 0 ? Rect{{x, y}, {x + value(100), y + value(40)}}
+                                    : Rect{{value(400), value(400)}, {value(400), value(400)}};
+    const Rect clip{{value(200), value(200)}, {value(400), value(400)}};
+    const bool plain = hidden_by_plain(t, ink, clip);
+    ASSERT_EQ(hidden_by(t, ink, clip), plain) << k;
+    (plain ? hidden : shown) += 1;
+  }
+  EXPECT_GT(hidden, 5000u);
+  EXPECT_GT(shown, 2000u);
+}
+
 // The painter's boxes answer square corners inline; bit for bit they must be what make and inset
 // give, over boxes of every shape, insets of every sign and corners square, negative or NaN.
 TEST(FramePainter, SquareCornerBoxesMatchMakeAndInset) {
