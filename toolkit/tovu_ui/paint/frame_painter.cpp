@@ -432,7 +432,7 @@ class LookInks {
   }
 
  private:
-  // Room for the looks of a screen with few sharing a slot: the main screen has some ninety, and
+  // Room for the looks of a screen with few sharing a slot: the main screen has over a hundred, and
   // two sharing a slot cost working one out again each time the other was last.
   static constexpr std::size_t kSlots = 256;
   static std::size_t slot(const void* look) {
