@@ -42,14 +42,23 @@ class StyleKey {
   StyleKey& operator=(const StyleKey& other);
 
   // The key of `style`; false when it has none.
-  bool make(const Style& style);
-  // As make, without a walk over the fields of an empty style.
-  bool make_unless_empty(const Style& style) { return style.empty() || make(style); }
+  bool make(const Style& style) { return make(style, Style::kAllGroups); }
+  // As make, walking only the groups of fields the style sets (none for an empty style).
+  bool make_unless_empty(const Style& style) {
+    const unsigned groups = style.set_groups();
+    if (groups != 0) return make(style, groups);
+    size_ = 0;
+    hash_ = 0;
+    return true;
+  }
   std::uint64_t hash() const { return hash_; }
 
   friend bool operator==(const StyleKey& a, const StyleKey& b);
 
  private:
+  // The key from the fields of `groups` (Style::set_groups), the others taken as unset.
+  bool make(const Style& style, unsigned groups);
+
   std::uint32_t size_ = 0;
   std::uint64_t hash_ = 0;
   // Only the first size_ words are written; the rest are left as they are, unread.
