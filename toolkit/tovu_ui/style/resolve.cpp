@@ -259,14 +259,6 @@ bool StyleKey::make(const Style& style, unsigned groups) {
   return true;
 }
 
-bool operator==(const StyleKey& a, const StyleKey& b) {
-  if (a.hash_ != b.hash_ || a.size_ != b.size_) return false;
-  for (std::size_t i = 0; i < a.size_; ++i) {
-    if (a.words_[i] != b.words_[i]) return false;
-  }
-  return true;
-}
-
 ResolvedStyle resolve_style(const Theme& theme, const ResolvedStyle& parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, std::span<const Style> scoped,
                             const Style& own, const StateFlags& flags) {
@@ -308,9 +300,7 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
   static_assert(WidgetKind::BUILTIN_COUNT < kCustomKind, "a built-in kind has a code of its own");
   Probe p;
   p.kind_code = kind.is_builtin() ? static_cast<std::uint8_t>(kind.builtin()) : kCustomKind;
-  p.bits = static_cast<std::uint8_t>((flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
-                                     (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
-                                     (flags.selected ? 16u : 0u) | (variant ? 32u : 0u));
+  p.bits = static_cast<std::uint8_t>(state_bits(flags) | (variant ? 32u : 0u));
   const std::uint64_t at = reinterpret_cast<std::uintptr_t>(parent);
   const std::uint64_t key = ((at << 16) ^ (std::uint64_t{p.kind_code} << 6) ^ p.bits) + own.hash();
   p.hash = key * 0x9e3779b97f4a7c15ULL;
@@ -330,14 +320,16 @@ __attribute__((always_inline)) inline bool ResolveMemo::matches(
          (!variant || same_variant(e.variant, variant)) && e.own == key;
 }
 
-const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
-                                       const std::optional<Variant>& variant,
-                                       const StateFlags& flags, const StyleKey& key) const {
-  if (entries_.empty()) return nullptr;
+const ResolvedStyle* ResolveMemo::find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
+                                              const std::optional<Variant>& variant,
+                                              const StateFlags& flags, const StyleKey& key,
+                                              bool last_checked) const {
   const Probe p = probe(parent, kind, variant, flags, key);
   const std::uint32_t codes = std::uint32_t{p.bits} | std::uint32_t{p.kind_code} << 8;
-  const Entry& last = entries_[last_];
-  if (matches(last, codes, parent, kind, variant, key)) return last.style;
+  if (!last_checked) {
+    const Entry& last = entries_[last_];
+    if (matches(last, codes, parent, kind, variant, key)) return last.style;
+  }
   const std::uint64_t tag = p.hash ^ generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
     if (tags_[p.set + way] != tag) continue;
