@@ -255,7 +255,8 @@ bool StyleKey::make(const Style& style, unsigned groups) {
   const std::optional<std::size_t> size = w.size();
   if (!size) return false;
   size_ = static_cast<std::uint32_t>(*size);
-  hash_ = w.hash();
+  // An empty style's key is the default one, however it was made.
+  hash_ = *size == 0 ? 0 : w.hash();
   return true;
 }
 
