@@ -60,6 +60,20 @@ std::vector<Shadow> blend_shadows(const std::vector<Shadow>& a, const std::vecto
   return out;
 }
 
+// As Paint's own comparison; two solid colours, which nearly every look holds, are compared
+// without visiting the variant.
+bool same_paint(const tovu_gfx::Paint& a, const tovu_gfx::Paint& b) {
+  const auto* x = std::get_if<tovu_core::color::Color>(&a.source);
+  const auto* y = std::get_if<tovu_core::color::Color>(&b.source);
+  if (x && y) return *x == *y && a.opacity == b.opacity && a.blend == b.blend;
+  return a == b;
+}
+
+bool same_paint(const std::optional<tovu_gfx::Paint>& a, const std::optional<tovu_gfx::Paint>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || same_paint(*a, *b);
+}
+
 }  // namespace
 
 AnimatedProperties AnimatedProperties::of(const ResolvedStyle& s) {
@@ -112,8 +126,9 @@ AnimatedProperties AnimatedProperties::blend(const AnimatedProperties& from,
 }
 
 bool AnimatedProperties::same_as(const ResolvedStyle& s) const {
-  return opacity == s.opacity && backdrop_blur == s.backdrop_blur && background == s.background &&
-         border_paint == s.border.paint && text_paint == s.text_paint &&
+  return opacity == s.opacity && backdrop_blur == s.backdrop_blur &&
+         same_paint(background, s.background) && same_paint(border_paint, s.border.paint) &&
+         same_paint(text_paint, s.text_paint) &&
          box_shadows == s.box_shadows && text_shadows == s.text_shadows &&
          transform == s.transform && corner_radii == s.corner_radii;
 }

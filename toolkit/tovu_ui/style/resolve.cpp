@@ -107,7 +107,7 @@ StyleKey& StyleKey::operator=(const StyleKey& other) {
   return *this;
 }
 
-bool StyleKey::make(const Style& style) {
+bool StyleKey::make(const Style& style, unsigned groups) {
   size_ = 0;
   hash_ = 0;
   // Binding every field fails to compile once a field is added to Style, so none can be missed.
@@ -118,7 +118,7 @@ bool StyleKey::make(const Style& style) {
                transform, cursor, font_family, font_size, font_weight, font_style, text_paint,
                line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
                hover, active, focus, disabled, selected] = style;
-  if (hover || active || focus || disabled || selected) return false;
+  if ((groups & Style::kMotion) && (hover || active || focus || disabled || selected)) return false;
   KeyWriter w(words_.data(), kWords);
   auto length = [&w](std::uint32_t field, const std::optional<layout::Size>& s) {
     if (!s) return;
@@ -157,103 +157,106 @@ bool StyleKey::make(const Style& style) {
     w.put(p->scale);
   };
 
-  length(0, width);
-  length(1, height);
-  number(2, min_width);
-  number(3, min_height);
-  number(4, max_width);
-  number(5, max_height);
-  number(6, aspect_ratio);
-  sides(7, padding);
-  sides(8, margin);
-  number(9, gap);
-  number(10, cross_gap);
-  small(11, direction);
-  small(12, wrap);
-  small(13, grid_column_flow);
-  if (grid_placement) {
-    const GridPlacement& g = *grid_placement;
-    w.tag(14, (g.column ? 1u : 0u) | (g.row ? 2u : 0u));
-    w.put(std::uint32_t{g.column.value_or(0)} | std::uint32_t{g.row.value_or(0)} << 16);
-    w.put(std::uint32_t{g.column_span} | std::uint32_t{g.row_span} << 16);
+  if (groups & Style::kLayout) {
+    length(0, width);
+    length(1, height);
+    number(2, min_width);
+    number(3, min_height);
+    number(4, max_width);
+    number(5, max_height);
+    number(6, aspect_ratio);
+    sides(7, padding);
+    sides(8, margin);
+    number(9, gap);
+    number(10, cross_gap);
   }
-  small(15, align_items);
-  small(16, justify_items);
-  small(17, align_self);
-  small(18, justify_self);
-  small(19, justify);
-  small(20, align_content);
-  if (pin) {
-    w.tag(21, code(pin->anchor));
-    w.put(pin->offset_x);
-    w.put(pin->offset_y);
+  if (groups & Style::kFlow) {
+    small(11, direction);
+    small(12, wrap);
+    small(13, grid_column_flow);
+    if (grid_placement) {
+      const GridPlacement& g = *grid_placement;
+      w.tag(14, (g.column ? 1u : 0u) | (g.row ? 2u : 0u));
+      w.put(std::uint32_t{g.column.value_or(0)} | std::uint32_t{g.row.value_or(0)} << 16);
+      w.put(std::uint32_t{g.column_span} | std::uint32_t{g.row_span} << 16);
+    }
+    small(15, align_items);
+    small(16, justify_items);
+    small(17, align_self);
+    small(18, justify_self);
+    small(19, justify);
+    small(20, align_content);
+    if (pin) {
+      w.tag(21, code(pin->anchor));
+      w.put(pin->offset_x);
+      w.put(pin->offset_y);
+    }
+    small(22, clip);
   }
-  small(22, clip);
-  small(23, isolate);
-  paint(24, background);
-  if (border) {
-    w.tag(25, border->paint ? 1u | code(border->paint->blend) << 8 : 0u);
-    if (border->paint) w.paint(*border->paint);
-    for (float f : border->widths) w.put(f);
+  if (groups & Style::kBox) {
+    small(23, isolate);
+    paint(24, background);
+    if (border) {
+      w.tag(25, border->paint ? 1u | code(border->paint->blend) << 8 : 0u);
+      if (border->paint) w.paint(*border->paint);
+      for (float f : border->widths) w.put(f);
+    }
+    sides(26, corner_radii);
+    if (box_shadows) {
+      // No shadows (which clears the layers' below) has a key; a list of them has none.
+      if (!box_shadows->empty()) return false;
+      w.tag(27);
+    }
+    number(28, opacity);
+    number(29, backdrop_blur);
+    if (transform) {
+      w.tag(30);
+      w.put(transform->a);
+      w.put(transform->b);
+      w.put(transform->c);
+      w.put(transform->d);
+      w.put(transform->e);
+      w.put(transform->f);
+    }
+    small(31, cursor);
   }
-  sides(26, corner_radii);
-  if (box_shadows) {
-    // No shadows (which clears the layers' below) has a key; a list of them has none.
-    if (!box_shadows->empty()) return false;
-    w.tag(27);
+  if (groups & Style::kText) {
+    if (font_family) {
+      if (!font_family->is_generic()) return false;
+      w.tag(32, code(font_family->generic()));
+    }
+    number(33, font_size);
+    small(34, font_weight);
+    small(35, font_style);
+    paint(36, text_paint);
+    number(37, line_height);
+    if (max_lines) {
+      w.tag(38);
+      w.put(std::uint64_t{*max_lines});
+    }
+    small(39, ellipsis);
+    small(40, text_align);
+    if (text_shadows) {
+      if (!text_shadows->empty()) return false;
+      w.tag(41);
+    }
   }
-  number(28, opacity);
-  number(29, backdrop_blur);
-  if (transform) {
-    w.tag(30);
-    w.put(transform->a);
-    w.put(transform->b);
-    w.put(transform->c);
-    w.put(transform->d);
-    w.put(transform->e);
-    w.put(transform->f);
+  if (groups & Style::kMotion) {
+    if (transition) {
+      w.tag(42, code(transition->easing.kind));
+      w.put(duration_bits(transition->duration));
+      w.put(duration_bits(transition->delay));
+      w.put(transition->easing);
+    }
+    presence(43, enter);
+    presence(44, exit);
   }
-  small(31, cursor);
-  if (font_family) {
-    if (!font_family->is_generic()) return false;
-    w.tag(32, code(font_family->generic()));
-  }
-  number(33, font_size);
-  small(34, font_weight);
-  small(35, font_style);
-  paint(36, text_paint);
-  number(37, line_height);
-  if (max_lines) {
-    w.tag(38);
-    w.put(std::uint64_t{*max_lines});
-  }
-  small(39, ellipsis);
-  small(40, text_align);
-  if (text_shadows) {
-    if (!text_shadows->empty()) return false;
-    w.tag(41);
-  }
-  if (transition) {
-    w.tag(42, code(transition->easing.kind));
-    w.put(duration_bits(transition->duration));
-    w.put(duration_bits(transition->delay));
-    w.put(transition->easing);
-  }
-  presence(43, enter);
-  presence(44, exit);
 
   const std::optional<std::size_t> size = w.size();
   if (!size) return false;
   size_ = static_cast<std::uint32_t>(*size);
-  hash_ = w.hash();
-  return true;
-}
-
-bool operator==(const StyleKey& a, const StyleKey& b) {
-  if (a.hash_ != b.hash_ || a.size_ != b.size_) return false;
-  for (std::size_t i = 0; i < a.size_; ++i) {
-    if (a.words_[i] != b.words_[i]) return false;
-  }
+  // An empty style's key is the default one, however it was made.
+  hash_ = *size == 0 ? 0 : w.hash();
   return true;
 }
 
@@ -298,9 +301,7 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
   static_assert(WidgetKind::BUILTIN_COUNT < kCustomKind, "a built-in kind has a code of its own");
   Probe p;
   p.kind_code = kind.is_builtin() ? static_cast<std::uint8_t>(kind.builtin()) : kCustomKind;
-  p.bits = static_cast<std::uint8_t>((flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
-                                     (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
-                                     (flags.selected ? 16u : 0u) | (variant ? 32u : 0u));
+  p.bits = static_cast<std::uint8_t>(state_bits(flags) | (variant ? 32u : 0u));
   const std::uint64_t at = reinterpret_cast<std::uintptr_t>(parent);
   const std::uint64_t key = ((at << 16) ^ (std::uint64_t{p.kind_code} << 6) ^ p.bits) + own.hash();
   p.hash = key * 0x9e3779b97f4a7c15ULL;
@@ -320,14 +321,16 @@ __attribute__((always_inline)) inline bool ResolveMemo::matches(
          (!variant || same_variant(e.variant, variant)) && e.own == key;
 }
 
-const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
-                                       const std::optional<Variant>& variant,
-                                       const StateFlags& flags, const StyleKey& key) const {
-  if (entries_.empty()) return nullptr;
+const ResolvedStyle* ResolveMemo::find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
+                                              const std::optional<Variant>& variant,
+                                              const StateFlags& flags, const StyleKey& key,
+                                              bool last_checked) const {
   const Probe p = probe(parent, kind, variant, flags, key);
   const std::uint32_t codes = std::uint32_t{p.bits} | std::uint32_t{p.kind_code} << 8;
-  const Entry& last = entries_[last_];
-  if (matches(last, codes, parent, kind, variant, key)) return last.style;
+  if (!last_checked) {
+    const Entry& last = entries_[last_];
+    if (matches(last, codes, parent, kind, variant, key)) return last.style;
+  }
   const std::uint64_t tag = p.hash ^ generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
     if (tags_[p.set + way] != tag) continue;

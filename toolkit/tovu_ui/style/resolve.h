@@ -42,14 +42,29 @@ class StyleKey {
   StyleKey& operator=(const StyleKey& other);
 
   // The key of `style`; false when it has none.
-  bool make(const Style& style);
-  // As make, without a walk over the fields of an empty style.
-  bool make_unless_empty(const Style& style) { return style.empty() || make(style); }
+  bool make(const Style& style) { return make(style, Style::kAllGroups); }
+  // As make, walking only the groups of fields the style sets (none for an empty style).
+  bool make_unless_empty(const Style& style) {
+    const unsigned groups = style.set_groups();
+    if (groups != 0) return make(style, groups);
+    size_ = 0;
+    hash_ = 0;
+    return true;
+  }
   std::uint64_t hash() const { return hash_; }
 
-  friend bool operator==(const StyleKey& a, const StyleKey& b);
+  friend bool operator==(const StyleKey& a, const StyleKey& b) {
+    if (a.hash_ != b.hash_ || a.size_ != b.size_) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (a.words_[i] != b.words_[i]) return false;
+    }
+    return true;
+  }
 
  private:
+  // The key from the fields of `groups` (Style::set_groups), the others taken as unset.
+  bool make(const Style& style, unsigned groups);
+
   std::uint32_t size_ = 0;
   std::uint64_t hash_ = 0;
   // Only the first size_ words are written; the rest are left as they are, unread.
@@ -64,10 +79,24 @@ class StyleKey {
 // pass over an unchanged theme.
 class ResolveMemo {
  public:
-  // The look kept for the key, or none.
+  // The look kept for the key, or none. Siblings in a row (a table row's cells, a list's lines)
+  // ask for the look found or kept last, mostly with a built-in kind and no variant: that entry
+  // is checked here, before the key is hashed, and the rest is left out of line.
   const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, const StateFlags& flags,
-                            const StyleKey& own) const;
+                            const StyleKey& own) const {
+    if (entries_.empty()) return nullptr;
+    const bool plain = !variant && kind.is_builtin();
+    if (plain) {
+      const Entry& e = entries_[last_];
+      // The entry's bits say it was kept without a variant; a built-in kind is its code.
+      if (e.generation == generation_ && e.parent == parent && e.bits == state_bits(flags) &&
+          e.kind_code == kind.builtin() && e.own == own) {
+        return e.style;
+      }
+    }
+    return find_slowly(parent, kind, variant, flags, own, plain);
+  }
   // Remembers `style`, which stays where it is until the memo is cleared.
   void keep(const ResolvedStyle* parent, const WidgetKind& kind,
             const std::optional<Variant>& variant, const StateFlags& flags, const StyleKey& own,
@@ -90,7 +119,7 @@ class ResolveMemo {
   struct Entry {
     std::uint64_t generation = 0;
     const ResolvedStyle* parent = nullptr;
-    std::uint8_t bits = 0;  // the state flags, and whether a variant is given
+    std::uint8_t bits = 0;  // the state bits, and whether a variant is given (32)
     std::uint8_t kind_code = 0;
     WidgetKind kind;
     std::optional<Variant> variant;
@@ -110,6 +139,16 @@ class ResolveMemo {
     std::uint8_t bits = 0;
     std::uint8_t kind_code = 0;
   };
+  // The state flags, a bit each, in override order.
+  static std::uint8_t state_bits(const StateFlags& flags) {
+    return static_cast<std::uint8_t>((flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
+                                     (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
+                                     (flags.selected ? 16u : 0u));
+  }
+  // The lookup past the entry found or kept last, which `last_checked` says find looked at.
+  const ResolvedStyle* find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
+                                   const std::optional<Variant>& variant, const StateFlags& flags,
+                                   const StyleKey& own, bool last_checked) const;
   static Probe probe(const ResolvedStyle* parent, const WidgetKind& kind,
                      const std::optional<Variant>& variant, const StateFlags& flags,
                      const StyleKey& own);

@@ -110,7 +110,7 @@ Style Style::merge(Style base, const Style& o) {
   return base;
 }
 
-bool Style::empty() const {
+unsigned Style::set_groups() const {
   // Binding every field fails to compile once a field is added to Style, so none can be missed.
   const auto& [width_, height_, min_width_, min_height_, max_width_, max_height_, aspect_ratio_,
                padding_, margin_, gap_, cross_gap_, direction_, wrap_, grid_column_flow_,
@@ -122,8 +122,8 @@ bool Style::empty() const {
                focus_, disabled_, selected_] = *this;
   auto set = [](const auto& field) { return static_cast<unsigned>(static_cast<bool>(field)); };
   // Bitwise, so every field is read without a branch: most styles asked are empty. Each group is
-  // shifted into a bit of its own, which keeps the compiler from chaining all fifty reads into
-  // one line of dependent ORs; the groups are read side by side.
+  // a bit of its own, which keeps the compiler from chaining all fifty reads into one line of
+  // dependent ORs; the groups are read side by side.
   const unsigned layout = set(width_) | set(height_) | set(min_width_) | set(min_height_) |
                           set(max_width_) | set(max_height_) | set(aspect_ratio_) | set(padding_) |
                           set(margin_) | set(gap_) | set(cross_gap_);
@@ -139,8 +139,7 @@ bool Style::empty() const {
                         set(text_align_) | set(text_shadows_);
   const unsigned motion = set(transition_) | set(enter_) | set(exit_) | set(hover_) | set(active_) |
                           set(focus_) | set(disabled_) | set(selected_);
-  const unsigned any = layout | flow << 1 | box << 2 | text << 3 | motion << 4;
-  return any == 0;
+  return layout * kLayout | flow * kFlow | box * kBox | text * kText | motion * kMotion;
 }
 
 }  // namespace tovu_ui::style

@@ -204,8 +204,14 @@ struct Style {
   // `base` with `overlay` laid on top field by field; lists are replaced, overrides merged
   // recursively.
   static Style merge(Style base, const Style& overlay);
+  // The groups of fields a style sets, a bit each, in field order: the layout sizes (width to
+  // cross_gap), the flow (direction to clip), the box (isolate to cursor), the text, and the
+  // motion with the overrides. Zero for an empty style.
+  enum Group : unsigned { kLayout = 1, kFlow = 2, kBox = 4, kText = 8, kMotion = 16 };
+  static constexpr unsigned kAllGroups = 31;
+  unsigned set_groups() const;
   // No field set and no override: laying it on a resolved style changes nothing.
-  bool empty() const;
+  bool empty() const { return set_groups() == 0; }
 
  private:
   template <class F>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -216,16 +217,28 @@ TEST(StyleMotion, EachNodesMotionSitsUnderItsOwnKey) {
   }
 }
 
-// The in-place comparison of an idle node agrees with building its properties and comparing.
+// The in-place comparison of an idle node agrees with building its properties and comparing:
+// solid paints (a zero and a minus zero are the same colour), gradients and blend modes.
 TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
   std::mt19937 rng(11);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const Color colors[] = {RED, BLUE, {0, 1, 0, 0.5f}, {-0.0f, 0, 1, 1}};
+  auto random_paint = [&] {
+    Paint p = Paint::solid(colors[pick(4)]);
+    if (pick(5) == 0) {
+      tovu_gfx::Gradient g;
+      g.stops = tovu_gfx::Gradient::make_stops({{colors[pick(4)], 0}, {RED, 1}});
+      g.kind = tovu_gfx::LinearGradient{{0, 0}, {1, static_cast<float>(pick(2))}};
+      p = Paint::gradient(std::move(g));
+    }
+    if (pick(6) == 0) p.blend = tovu_gfx::BlendMode::Multiply;
+    return p;
+  };
   auto random_style = [&] {
     ResolvedStyle s;
-    const Color colors[] = {RED, BLUE, {0, 1, 0, 0.5f}};
-    if (pick(2)) s.background = Paint::solid(colors[pick(3)]);
-    if (pick(3) == 0) s.border.paint = Paint::solid(colors[pick(3)]);
-    s.text_paint = Paint::solid(colors[pick(3)]);
+    if (pick(2)) s.background = random_paint();
+    if (pick(3) == 0) s.border.paint = random_paint();
+    s.text_paint = random_paint();
     s.text_paint.opacity = pick(2) ? 1.0f : 0.5f;
     if (pick(2))
       s.box_shadows.push_back({{0, 1}, static_cast<float>(pick(3)), 0, colors[pick(3)], false});
@@ -241,12 +254,18 @@ TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
   for (int i = 0; i < 3000; ++i) {
     ResolvedStyle a = random_style(), b = a;
     // Usually one property apart, sometimes none, sometimes everything.
-    switch (pick(12)) {
+    switch (pick(14)) {
       case 0:
         b.background.reset();
         break;
       case 1:
         b.border.paint = Paint::solid(RED);
+        break;
+      case 11:
+        b.background = random_paint();
+        break;
+      case 12:
+        b.text_paint.blend = tovu_gfx::BlendMode::Screen;
         break;
       case 2:
         b.text_paint.opacity = 0.25f;
@@ -285,6 +304,12 @@ TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
     same += plain;
   }
   EXPECT_GT(same, 0) << "the random styles should sometimes match";
+
+  // A NaN channel is unequal even to itself, as in the record's comparison.
+  ResolvedStyle odd;
+  odd.text_paint = Paint::solid({std::numeric_limits<float>::quiet_NaN(), 0, 0, 1});
+  EXPECT_FALSE(AnimatedProperties::of(odd) == AnimatedProperties::of(odd));
+  EXPECT_FALSE(AnimatedProperties::of(odd).same_as(odd));
 }
 
 }  // namespace

@@ -222,6 +222,88 @@ TEST(StyleKey, TellsBitsAndKindsApartAndRefusesWhatItCannotTell) {
   }
 }
 
+// Walking only the groups of fields a style sets makes the key walking every field makes: each
+// field alone, and random mixes of them, including fields no key can hold and overrides.
+TEST(StyleKey, GroupedWalkMakesTheFullWalksKey) {
+  using Set = void (*)(Style&);
+  const Set one_field[] = {
+      [](Style& s) { s.width = layout::Size::fixed(1); },
+      [](Style& s) { s.height = layout::Size::fraction(0.5f); },
+      [](Style& s) { s.min_width = 1; },
+      [](Style& s) { s.min_height = 2; },
+      [](Style& s) { s.max_width = 3; },
+      [](Style& s) { s.max_height = 4; },
+      [](Style& s) { s.aspect_ratio = 5; },
+      [](Style& s) { s.padding = Sides{1, 2, 3, 4}; },
+      [](Style& s) { s.margin = Sides{4, 3, 2, 1}; },
+      [](Style& s) { s.gap = 6; },
+      [](Style& s) { s.cross_gap = 7; },
+      [](Style& s) { s.direction = Direction::Row; },
+      [](Style& s) { s.wrap = true; },
+      [](Style& s) { s.grid_column_flow = true; },
+      [](Style& s) { s.grid_placement = GridPlacement{1, 2, 3, 4}; },
+      [](Style& s) { s.align_items = Align::End; },
+      [](Style& s) { s.justify_items = Align::Center; },
+      [](Style& s) { s.align_self = Align::Stretch; },
+      [](Style& s) { s.justify_self = Align::End; },
+      [](Style& s) { s.justify = Justify::SpaceEvenly; },
+      [](Style& s) { s.align_content = Justify::End; },
+      [](Style& s) { s.pin = Pin{Anchor::Bottom, 1, 2}; },
+      [](Style& s) { s.clip = true; },
+      [](Style& s) { s.isolate = true; },
+      [](Style& s) { s.bg(Color{1, 0, 0, 1}); },
+      [](Style& s) { s.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 1, 1}}); },
+      [](Style& s) { s.corner_radii = Sides{2, 2, 2, 2}; },
+      [](Style& s) { s.no_shadow(); },
+      [](Style& s) { s.opacity = 0.5f; },
+      [](Style& s) { s.backdrop_blur = 3; },
+      [](Style& s) { s.transform = tovu_core::geom::Transform::scale(2); },
+      [](Style& s) { s.cursor = CursorShape::Pointer; },
+      [](Style& s) { s.font_family.emplace(tovu_text::collection::GenericFamily::Serif); },
+      [](Style& s) { s.font_size = 13; },
+      [](Style& s) { s.font_weight = 700; },
+      [](Style& s) { s.font_style = 1; },
+      [](Style& s) { s.color({0, 0, 1, 1}); },
+      [](Style& s) { s.line_height = 1.5f; },
+      [](Style& s) { s.max_lines = 2; },
+      [](Style& s) { s.ellipsis = true; },
+      [](Style& s) { s.text_align = 2; },
+      [](Style& s) { s.text_shadows.emplace(); },
+      [](Style& s) { s.transition = Transition{}; },
+      [](Style& s) { s.enter = Presence{}; },
+      [](Style& s) { s.exit = Presence{}; },
+      // No key holds these.
+      [](Style& s) { s.shadow(tovu_gfx::BoxShadow{}); },
+      [](Style& s) { s.bg(tovu_gfx::Gradient{}); },
+      [](Style& s) { s.on_hover([](Style o) { return o.with_gap(1); }); },
+      [](Style& s) { s.on_active([](Style o) { return o.with_gap(1); }); },
+      [](Style& s) { s.on_focus([](Style o) { return o.with_gap(1); }); },
+      [](Style& s) { s.on_disabled([](Style o) { return o.with_gap(1); }); },
+      [](Style& s) { s.on_selected([](Style o) { return o.with_gap(1); }); },
+  };
+  auto same_both_ways = [](const Style& s) {
+    StyleKey full, grouped;
+    // The grouped key is written over a key holding other words: nothing of them may remain.
+    grouped.make(Style{}.with_gap(9).with_opacity(0.25f));
+    const bool has_full = full.make(s);
+    const bool has_grouped = grouped.make_unless_empty(s);
+    return has_full == has_grouped && (!has_full || full == grouped);
+  };
+  EXPECT_TRUE(same_both_ways(Style{}));
+  for (std::size_t i = 0; i < std::size(one_field); ++i) {
+    Style s;
+    one_field[i](s);
+    EXPECT_NE(s.set_groups(), 0u) << "field " << i;
+    EXPECT_TRUE(same_both_ways(s)) << "field " << i;
+  }
+  std::mt19937 rng(5);
+  for (int i = 0; i < 3000; ++i) {
+    Style s;
+    for (int n = static_cast<int>(rng() % 5); n > 0; --n) one_field[rng() % std::size(one_field)](s);
+    ASSERT_TRUE(same_both_ways(s)) << i;
+  }
+}
+
 // A pass of lookups against resolving every node through its layers: whatever the memo
 // answers is the look resolution gives, with more keys alive than it holds, custom kinds,
 // variants given as owned text, own styles, and passes cleared in between.
