@@ -76,10 +76,12 @@ bool name_holds(std::string_view name, std::string_view needle) {
 }
 
 // The version's text as GdVersion::to_string writes it, written on the stack: the filter asks
-// it of every instance in every frame.
-bool version_holds(const gd::GdVersion& version, std::string_view needle) {
-  char text[40];
-  if (version.fraction.size() > sizeof text - 8) return holds(version.to_string(), needle);
+// it of every instance and the table shows it for every row in view, in every frame. None when
+// the fraction is too long for the room.
+using VersionRoom = std::array<char, 40>;
+std::optional<std::string_view> version_text(const gd::GdVersion& version, VersionRoom& room) {
+  if (version.fraction.size() > room.size() - 8) return std::nullopt;
+  char* const text = room.data();
   char* end = std::to_chars(text, text + 6, version.major).ptr;
   *end++ = '.';
   if (version.fraction.empty()) {
@@ -87,7 +89,15 @@ bool version_holds(const gd::GdVersion& version, std::string_view needle) {
   } else {
     end = std::ranges::copy(version.fraction, end).out;
   }
-  return holds(std::string_view(text, static_cast<std::size_t>(end - text)), needle);
+  return std::string_view(text, static_cast<std::size_t>(end - text));
+}
+
+bool version_holds(const gd::GdVersion& version, std::string_view needle) {
+  VersionRoom room;
+  if (const std::optional<std::string_view> text = version_text(version, room)) {
+    return holds(*text, needle);
+  }
+  return holds(version.to_string(), needle);
 }
 
 }  // namespace
@@ -431,7 +441,12 @@ void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
     case 1:
       if (!row.version) return;
       swatch(ui, theme::era_color(*row.version));
-      line(ui, row.version->to_string(), std::nullopt);
+      if (VersionRoom room;
+          const std::optional<std::string_view> text = version_text(*row.version, room)) {
+        line(ui, *text, std::nullopt);
+      } else {
+        line(ui, row.version->to_string(), std::nullopt);
+      }
       return;
     case 2:
       line(ui, row.mods, kMuted);

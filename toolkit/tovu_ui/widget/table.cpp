@@ -148,7 +148,15 @@ OpenTable Table::begin() && {
   // The header row and every body row share one set of tracks, read as each is committed.
   layout::GridTracks row_tracks;
   std::vector<table::BuiltCell> fit_cells;
+  std::optional<std::uint64_t> only_selected;
+  bool many_selected = false;
   ui.memory<TableState>(memory, [&](TableState& s) {
+    // The frame's input is in: nothing changes the selection until the table ends.
+    if (s.selection.selected.size() > 1) {
+      many_selected = true;
+    } else if (!s.selection.selected.empty()) {
+      only_selected = *s.selection.selected.begin();
+    }
     table::resolve_widths_into(s.resolved_widths, config.columns, s.user_widths, s.content_widths,
                                available);
     sort = s.sort;
@@ -175,15 +183,16 @@ OpenTable Table::begin() && {
   row_tracks.implicit_row = Size::automatic();
   row_tracks.implicit_column = Size::automatic();
 
-  access::AccessNode a;
-  a.role = static_cast<access::AccessRole>(31);
-  a.name = name_;
-  auto [response, table_ui] =
-      ui::NodeBuilder(ui, id)
-          .kind(style::WidgetKind::Table)
-          .access(std::move(a))
-          .style([&](style::Style s) { return style::Style::merge(std::move(s), own_style); })
-          .begin();
+  ui::NodeBuilder table_node(ui, id);
+  table_node.kind_ = style::WidgetKind::Table;
+  table_node.access_->role = static_cast<access::AccessRole>(31);
+  table_node.access_->name = name_;
+  // An empty own style merges into nothing: the node is left without one, as it resolves alike.
+  if (!own_style.empty()) {
+    table_node.style_.remake(
+        [&](style::Style s) { return style::Style::merge(std::move(s), own_style); });
+  }
+  auto [response, table_ui] = std::move(table_node).begin();
 
   const float header_offset = follow_body(ui, id);
   build_header(table_ui, config, row_tracks, row_width, sort, tokens);
@@ -198,6 +207,8 @@ OpenTable Table::begin() && {
       changes,  std::move(open), std::move(config), std::move(tracks), row_width,
       table_ui, response,        header_offset,     striped,           std::move(row_tracks)};
   out.fit_cells_ = std::move(fit_cells);
+  out.only_selected_ = only_selected;
+  out.many_selected_ = many_selected;
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -634,6 +635,38 @@ struct LaidOutTable {
     });
   }
 };
+
+// Each row's record says whether it is selected, read from the selection as the table began:
+// none, one (answered without memory) or several rows.
+TEST(TableLayout, RowsAreMarkedSelectedExactlyWhenInTheSelection) {
+  const std::vector<std::vector<std::uint64_t>> selections = {{}, {0}, {2}, {7}, {1, 3}, {0, 2, 4}};
+  for (const std::vector<std::uint64_t>& chosen : selections) {
+    Context ctx = Context::with_theme(style::Theme::dark());
+    ctx.with_memory([&](Memory& m) {
+      TableSelection& s = m.get_or_default<TableState>(TableState::memory_id(kTable)).selection;
+      s.selected.insert(chosen.begin(), chosen.end());
+    });
+    for (int frame = 0; frame < 2; ++frame) {
+      tovu_ui::testing::draw_frame(
+          ctx, {400, 200}, 1,
+          [&](ui::Ui& ui) {
+            Table t(ui, kTable, 5);
+            t.columns = {Column::titled("Name", ColumnWidth::fixed(120))};
+            t.selection_mode = SelectionMode::Multi;
+            std::move(t).show([](const ui::Ui&, std::uint64_t, std::uint64_t) {});
+          },
+          std::chrono::milliseconds(16 * frame));
+    }
+    const frame::RetainedFrame& retained = *ctx.shared().borrow()->retained;
+    for (std::uint64_t r = 0; r < 5; ++r) {
+      const std::optional<NodeIndex> at = retained.index_of(table::row_id(kTable, r));
+      ASSERT_TRUE(at) << "row " << r;
+      const bool want = std::ranges::find(chosen, r) != chosen.end();
+      EXPECT_EQ(retained.tree.nodes[*at].access->selected, want)
+          << "row " << r << " of " << chosen.size() << " selected";
+    }
+  }
+}
 
 // Cells hash their row's part of the id once: the same ids as hashing row, "cell" and the
 // column whole.

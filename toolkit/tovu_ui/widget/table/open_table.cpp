@@ -22,10 +22,12 @@ constexpr float kHeaderLag = 0.01f;  // the header trails the body by more than 
 ui::Ui OpenTable::row(std::uint64_t r) {
   const bool selectable = config.selection_mode != table::SelectionMode::None;
   bool selected = false;
-  if (selectable) {
+  if (selectable && many_selected_) {
     selected = table_ui.memory<TableState>(TableState::memory_id(config.id), [r](TableState& s) {
       return s.selection.selected.contains(r);
     });
+  } else if (selectable) {
+    selected = only_selected_ == r;
   }
   // Rows are built for every row in view in every frame: the builder's fields are set in
   // place rather than through its chained calls, each of which moves the whole builder.
