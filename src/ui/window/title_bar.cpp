@@ -41,8 +41,8 @@ tovu_ui::Senses clicks_only() {
   return s;
 }
 
-// The close button's tint is red; the others share the grey ones. The painter keeps only the
-// icon and that choice, small enough to be held without an allocation in every frame.
+// The close button's tint is red; the others share the grey ones. Drawn before the node is
+// committed, so it takes the in-place route.
 tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, bool closes) {
   // Set on the node in place: the canvas builder's chained calls would move its style each time.
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
@@ -50,9 +50,10 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   b.access_->name.emplace(name);
   b.style_->width = Size::fixed(46);
   b.style_->height = Size::fixed(34);
-  return std::move(b).show_painted(
-      [=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
-        window_button(c.canvas, icon, closes ? kCloseRed : kButtonHover,
+  return icons::show_drawn(
+      std::move(b), [=](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+                        const tovu_ui::Response& response) {
+        window_button(canvas, icon, closes ? kCloseRed : kButtonHover,
                       closes ? kCloseRed : kButtonPressed, rect, response);
       });
 }
