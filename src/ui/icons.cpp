@@ -190,8 +190,8 @@ DrawnLeaf begin_drawn(const tovu_ui::ui::NodeBuilder& b) {
       tovu_ui::frame::FrameTree& tree = *state->frame;
       const std::size_t place = tree.nodes.size();
       // Answered as the commit answers it: the node takes the next place.
-      leaf.response = tovu_ui::ui::answered(*state, b.id, b.senses_,
-                                            static_cast<tovu_ui::NodeIndex>(place));
+      leaf.response =
+          tovu_ui::ui::answered(*state, b.id, b.senses_, static_cast<tovu_ui::NodeIndex>(place));
       scale = state->frame_input.scale;
       // The list this place drew into last pass, so a warm pass allocates none.
       spare = tree.take_spare_drawing(place);
@@ -217,18 +217,18 @@ tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_
   b.senses_ = tovu_ui::Senses{.click = true, .hover = true, .focus = true};
   // Named from the caller's text as the node is committed: no copy of it for every frame.
   b.name_view_ = name;
-  return show_drawn(std::move(b), [icon](tovu_gfx::Canvas& canvas, Rect,
-                                         const tovu_ui::Response& response) {
-    const float w = response.rect ? response.rect->width() : 0;
-    const float h = response.rect ? response.rect->height() : 0;
-    tovu_core::color::Color color = theme::palette::kTextMuted;
-    if (response.hovered) {
-      canvas.fill(Paint::solid(theme::palette::kHover),
-                  RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
-      color = theme::palette::kText;
-    }
-    draw(icon, canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
-  });
+  return show_drawn(std::move(b),
+                    [icon](tovu_gfx::Canvas& canvas, Rect, const tovu_ui::Response& response) {
+                      const float w = response.rect ? response.rect->width() : 0;
+                      const float h = response.rect ? response.rect->height() : 0;
+                      tovu_core::color::Color color = theme::palette::kTextMuted;
+                      if (response.hovered) {
+                        canvas.fill(Paint::solid(theme::palette::kHover),
+                                    RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
+                        color = theme::palette::kText;
+                      }
+                      draw(icon, canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
+                    });
 }
 
 }  // namespace orvik::ui::icons

@@ -310,7 +310,6 @@ TEST(IconButton, HoverShowsARoundedSquareBehindABrightIcon) {
   EXPECT_EQ(Grid({9, 9, 18.0f / 20}).command(lit.back()), fmt::format("stroke {}", kStar));
 }
 
-
 // [SECTION] drawn leaves
 
 // One frame of leaves drawn by either route, with what each answered and what the frame kept
@@ -347,21 +346,21 @@ DrawnFrame drawn_frame(tovu_ui::Context& ctx, int ms, const std::vector<LeafSpec
         b.style_->width = tovu_ui::layout::Size::fixed(leaf.width);
         b.style_->height = tovu_ui::layout::Size::fixed(leaf.height);
         auto record = [&](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect area,
-                        const tovu_ui::Response& r) {
+                          const tovu_ui::Response& r) {
           if (r.pressed || r.hovered) {
-            canvas.fill(tovu_gfx::Paint::solid(r.pressed ? Color::rgb(1, 0, 0) : Color::rgb(0, 1, 0)),
-                        tovu_gfx::Shape{area});
+            canvas.fill(
+                tovu_gfx::Paint::solid(r.pressed ? Color::rgb(1, 0, 0) : Color::rgb(0, 1, 0)),
+                tovu_gfx::Shape{area});
           }
           draw(leaf.icon, canvas, Color::rgb(1, 1, 1), area.width() / 4, area.height() / 4,
                area.width() / 2);
         };
         tovu_ui::Response r =
-            in_place ? show_drawn(std::move(b), record)
-                     : std::move(b).show_painted([&](tovu_ui::ui::UiCanvas& c,
-                                                     tovu_core::geom::Rect area,
-                                                     const tovu_ui::Response& answer) {
-                         record(c.canvas, area, answer);
-                       });
+            in_place
+                ? show_drawn(std::move(b), record)
+                : std::move(b).show_painted(
+                      [&](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect area,
+                          const tovu_ui::Response& answer) { record(c.canvas, area, answer); });
         f.answers.push_back(fmt::format("{} {} {} {} {}", rect_text(r.rect), r.hovered, r.pressed,
                                         r.clicked, r.focused));
       }
@@ -408,14 +407,14 @@ TEST(DrawnLeaf, BuiltInPlaceDrawsAndAnswersAsAPaintedLeaf) {
             ctx->event(tovu_core::input::PointerMoved{at}, when);
             break;
           case 2:
-            ctx->event(tovu_core::input::PointerPressed{
-                           tovu_core::input::PointerButton::primary(), at},
-                       when);
+            ctx->event(
+                tovu_core::input::PointerPressed{tovu_core::input::PointerButton::primary(), at},
+                when);
             break;
           case 3:
-            ctx->event(tovu_core::input::PointerReleased{
-                           tovu_core::input::PointerButton::primary(), at},
-                       when);
+            ctx->event(
+                tovu_core::input::PointerReleased{tovu_core::input::PointerButton::primary(), at},
+                when);
             break;
           default:
             break;

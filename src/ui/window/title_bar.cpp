@@ -50,12 +50,11 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   b.access_->name.emplace(name);
   b.style_->width = Size::fixed(46);
   b.style_->height = Size::fixed(34);
-  return icons::show_drawn(
-      std::move(b), [=](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
-                        const tovu_ui::Response& response) {
-        window_button(canvas, icon, closes ? kCloseRed : kButtonHover,
-                      closes ? kCloseRed : kButtonPressed, rect, response);
-      });
+  return icons::show_drawn(std::move(b), [=](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+                                             const tovu_ui::Response& response) {
+    window_button(canvas, icon, closes ? kCloseRed : kButtonHover,
+                  closes ? kCloseRed : kButtonPressed, rect, response);
+  });
 }
 
 // The window's picture as the image widget shows it, drawn before the node is committed so it

@@ -31,10 +31,9 @@ void divider_node(const Ui& ui) {
   b.style_->width = Size::fixed(9);
   b.style_->height = Size::fixed(18);
   // Drawn before the node is committed, so it takes the in-place route.
-  icons::show_drawn(std::move(b), [](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
-                                     const tovu_ui::Response&) {
-    divider(canvas, rect.width(), rect.height());
-  });
+  icons::show_drawn(std::move(b),
+                    [](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+                       const tovu_ui::Response&) { divider(canvas, rect.width(), rect.height()); });
 }
 
 // A muted button with its name and tooltip, set in place: a chained call's result would be
