@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_ui/context_state.h"
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/canvas_widget.h"
 #include "ui/theme.h"
@@ -178,31 +179,56 @@ void draw(Icon icon, tovu_gfx::Canvas& canvas, tovu_core::color::Color color, fl
   }
 }
 
+DrawnLeaf begin_drawn(const tovu_ui::ui::NodeBuilder& b) {
+  DrawnLeaf leaf;
+  float scale = 1;
+  tovu_gfx::DisplayList spare;
+  {
+    auto state = b.ui.context.shared().borrow_mut();
+    // Outside a pass the commit stops the program with its own message.
+    if (state->frame) {
+      tovu_ui::frame::FrameTree& tree = *state->frame;
+      const std::size_t place = tree.nodes.size();
+      // Answered as the commit answers it: the node takes the next place.
+      leaf.response =
+          tovu_ui::ui::answered(*state, b.id, b.senses_, static_cast<tovu_ui::NodeIndex>(place));
+      scale = state->frame_input.scale;
+      // The list this place drew into last pass, so a warm pass allocates none.
+      spare = tree.take_spare_drawing(place);
+    }
+  }
+  leaf.canvas.restart(scale, std::move(spare));
+  if (leaf.response.rect) leaf.area = Rect{{0, 0}, leaf.response.rect->size()};
+  return leaf;
+}
+
+tovu_ui::Response end_drawn(tovu_ui::ui::NodeBuilder&& b, DrawnLeaf&& leaf) {
+  b.content_.emplace(tovu_ui::frame::content::Drawing{std::move(leaf.canvas).finish()});
+  return std::move(b).show();
+}
+
 tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_view name) {
   constexpr float kSide = 36;
   constexpr float kIcon = 18;
-  tovu_ui::ui::NodeBuilder b =
-      ui.canvas()
-          .style([](tovu_ui::style::Style s) {
-            return s.with_width(tovu_ui::layout::Size::fixed(kSide))
-                .with_height(tovu_ui::layout::Size::fixed(kSide));
-          })
-          .senses(tovu_ui::Senses{.click = true, .hover = true, .focus = true})
-          .node();
+  // Set on the node in place: the canvas builder's chained calls would move its style each time.
+  tovu_ui::ui::NodeBuilder b = ui.canvas().node();
+  b.style_->width = tovu_ui::layout::Size::fixed(kSide);
+  b.style_->height = tovu_ui::layout::Size::fixed(kSide);
+  b.senses_ = tovu_ui::Senses{.click = true, .hover = true, .focus = true};
   // Named from the caller's text as the node is committed: no copy of it for every frame.
   b.name_view_ = name;
-  return std::move(b).show_painted(
-      [icon](tovu_ui::ui::UiCanvas& c, Rect, const tovu_ui::Response& response) {
-        const float w = response.rect ? response.rect->width() : 0;
-        const float h = response.rect ? response.rect->height() : 0;
-        tovu_core::color::Color color = theme::palette::kTextMuted;
-        if (response.hovered) {
-          c.canvas.fill(Paint::solid(theme::palette::kHover),
-                        RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
-          color = theme::palette::kText;
-        }
-        draw(icon, c.canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
-      });
+  return show_drawn(std::move(b),
+                    [icon](tovu_gfx::Canvas& canvas, Rect, const tovu_ui::Response& response) {
+                      const float w = response.rect ? response.rect->width() : 0;
+                      const float h = response.rect ? response.rect->height() : 0;
+                      tovu_core::color::Color color = theme::palette::kTextMuted;
+                      if (response.hovered) {
+                        canvas.fill(Paint::solid(theme::palette::kHover),
+                                    RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
+                        color = theme::palette::kText;
+                      }
+                      draw(icon, canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
+                    });
 }
 
 }  // namespace orvik::ui::icons

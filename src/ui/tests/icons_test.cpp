@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,7 +18,10 @@
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/context.h"
+#include "tovu_ui/context_state.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/container.h"
 #include "ui/theme.h"
 
 namespace orvik::ui::icons {
@@ -304,6 +308,126 @@ TEST(IconButton, HoverShowsARoundedSquareBehindABrightIcon) {
   const auto& bright = std::get<tovu_gfx::cmd::Stroke>(lit.back());
   EXPECT_EQ(bright.paint, tovu_gfx::Paint::solid(theme::palette::kText));
   EXPECT_EQ(Grid({9, 9, 18.0f / 20}).command(lit.back()), fmt::format("stroke {}", kStar));
+}
+
+// [SECTION] drawn leaves
+
+// One frame of leaves drawn by either route, with what each answered and what the frame kept
+// of it: the drawing, and per node its kind, access record's role, name and flags, and rectangle.
+struct DrawnFrame {
+  tovu_gfx::DisplayList list;
+  std::vector<std::string> answers;
+  std::vector<std::string> nodes;
+};
+
+struct LeafSpec {
+  float width, height;
+  Icon icon;
+  bool named;
+};
+
+DrawnFrame drawn_frame(tovu_ui::Context& ctx, int ms, const std::vector<LeafSpec>& leaves,
+                       bool in_place) {
+  auto rect_text = [](const std::optional<tovu_core::geom::Rect>& r) {
+    return r ? fmt::format("{} {} {} {}", r->min.x, r->min.y, r->max.x, r->max.y)
+             : std::string("none");
+  };
+  const tovu_ui::FrameInput input{
+      std::chrono::milliseconds(ms), tovu_core::geom::Rect::from_xywh(0, 0, 400, 300), 1, {}};
+  DrawnFrame f;
+  for (;;) {
+    f.answers.clear();
+    tovu_ui::ui::Ui root = ctx.begin_pass(input);
+    root.row().show([&](tovu_ui::ui::Ui& row) {
+      for (const LeafSpec& leaf : leaves) {
+        tovu_ui::ui::NodeBuilder b = row.canvas().node();
+        b.senses_.click = b.senses_.hover = b.senses_.focus = true;
+        if (leaf.named) b.access_->name.emplace("leaf");
+        b.style_->width = tovu_ui::layout::Size::fixed(leaf.width);
+        b.style_->height = tovu_ui::layout::Size::fixed(leaf.height);
+        auto record = [&](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect area,
+                          const tovu_ui::Response& r) {
+          if (r.pressed || r.hovered) {
+            canvas.fill(
+                tovu_gfx::Paint::solid(r.pressed ? Color::rgb(1, 0, 0) : Color::rgb(0, 1, 0)),
+                tovu_gfx::Shape{area});
+          }
+          draw(leaf.icon, canvas, Color::rgb(1, 1, 1), area.width() / 4, area.height() / 4,
+               area.width() / 2);
+        };
+        tovu_ui::Response r =
+            in_place
+                ? show_drawn(std::move(b), record)
+                : std::move(b).show_painted(
+                      [&](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect area,
+                          const tovu_ui::Response& answer) { record(c.canvas, area, answer); });
+        f.answers.push_back(fmt::format("{} {} {} {} {}", rect_text(r.rect), r.hovered, r.pressed,
+                                        r.clicked, r.focused));
+      }
+    });
+    if (std::optional<tovu_ui::FrameOutput> out = ctx.end_pass()) {
+      f.list = std::move(out->display_list);
+      break;
+    }
+  }
+  ctx.shared().lend("test", [&](const tovu_ui::ContextState& s) {
+    for (std::size_t i = 0; i < s.retained->tree.nodes.size(); ++i) {
+      const tovu_ui::frame::Node& n = s.retained->tree.nodes[i];
+      f.nodes.push_back(fmt::format("{} {} {} {} {} {}", static_cast<int>(n.access->role),
+                                    n.access->name.value_or("-"), n.access->focused,
+                                    n.access->actions.size(), n.focusable,
+                                    rect_text(s.retained->rects.rects[i])));
+    }
+  });
+  return f;
+}
+
+// Built in place, a drawn leaf records, answers and is kept as the painted leaf it replaces:
+// random sizes and icons, the pointer moving, pressing and releasing over them frame by frame.
+TEST(DrawnLeaf, BuiltInPlaceDrawsAndAnswersAsAPaintedLeaf) {
+  std::mt19937 rng(20261215);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  for (int round = 0; round < 6; ++round) {
+    std::vector<LeafSpec> leaves;
+    for (int i = 0; i < 5; ++i) {
+      leaves.push_back({std::round(uniform(4, 60)), std::round(uniform(4, 60)) + 0.5f,
+                        kAll[rng() % std::size(kAll)], rng() % 2 == 0});
+    }
+    tovu_ui::Context painted = tovu_ui::Context::with_theme(theme::orvik_theme());
+    tovu_ui::Context drawn = tovu_ui::Context::with_theme(theme::orvik_theme());
+    for (int frame = 0; frame < 24; ++frame) {
+      const int ms = 16 * frame;
+      const Vec2 at{uniform(0, 300), uniform(0, 70)};
+      const auto when = std::chrono::milliseconds(ms - 8);
+      for (tovu_ui::Context* ctx : {&painted, &drawn}) {
+        switch (frame % 4) {
+          case 1:
+            ctx->event(tovu_core::input::PointerMoved{at}, when);
+            break;
+          case 2:
+            ctx->event(
+                tovu_core::input::PointerPressed{tovu_core::input::PointerButton::primary(), at},
+                when);
+            break;
+          case 3:
+            ctx->event(
+                tovu_core::input::PointerReleased{tovu_core::input::PointerButton::primary(), at},
+                when);
+            break;
+          default:
+            break;
+        }
+      }
+      const DrawnFrame a = drawn_frame(painted, ms, leaves, false);
+      const DrawnFrame b = drawn_frame(drawn, ms, leaves, true);
+      ASSERT_EQ(a.answers, b.answers) << "round " << round << " frame " << frame;
+      ASSERT_EQ(a.nodes, b.nodes) << "round " << round << " frame " << frame;
+      ASSERT_TRUE(a.list.commands == b.list.commands) << "round " << round << " frame " << frame;
+      ASSERT_EQ(a.list.scale, b.list.scale);
+    }
+  }
 }
 
 }  // namespace

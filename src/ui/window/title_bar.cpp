@@ -41,8 +41,8 @@ tovu_ui::Senses clicks_only() {
   return s;
 }
 
-// The close button's tint is red; the others share the grey ones. The painter keeps only the
-// icon and that choice, small enough to be held without an allocation in every frame.
+// The close button's tint is red; the others share the grey ones. Drawn before the node is
+// committed, so it takes the in-place route.
 tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon icon, bool closes) {
   // Set on the node in place: the canvas builder's chained calls would move its style each time.
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
@@ -50,11 +50,26 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   b.access_->name.emplace(name);
   b.style_->width = Size::fixed(46);
   b.style_->height = Size::fixed(34);
-  return std::move(b).show_painted(
-      [=](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
-        window_button(c.canvas, icon, closes ? kCloseRed : kButtonHover,
-                      closes ? kCloseRed : kButtonPressed, rect, response);
-      });
+  return icons::show_drawn(std::move(b), [=](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+                                             const tovu_ui::Response& response) {
+    window_button(canvas, icon, closes ? kCloseRed : kButtonHover,
+                  closes ? kCloseRed : kButtonPressed, rect, response);
+  });
+}
+
+// The window's picture as the image widget shows it, drawn before the node is committed so it
+// takes the in-place route.
+void picture(const Ui& ui, const tovu_gfx::Image& image) {
+  tovu_ui::ui::NodeBuilder b = ui.canvas().node();
+  b.kind_ = tovu_ui::style::WidgetKind::Image;
+  b.access_->role = tovu_ui::widget::roles::kImage;
+  b.access_->name.emplace("Orvik");
+  b.style_->width = Size::fixed(16);
+  b.style_->height = Size::fixed(16);
+  icons::show_drawn(std::move(b), [&](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect area,
+                                      const tovu_ui::Response&) {
+    tovu_ui::widget::paint_image(canvas, image, area.size(), 0, tovu_ui::widget::ImageFit::Contain);
+  });
 }
 
 }  // namespace
@@ -109,7 +124,7 @@ void show(const Ui& ui, Window& window, bool keep_native_buttons) {
   title.own_style.align_items = Align::Center;
   title.senses_ = clicks_and_drags();
   const tovu_ui::Response bar = std::move(title).show([&](Ui& row) {
-    row.image(window.title_image).name("Orvik").width(Size::fixed(16)).height(Size::fixed(16));
+    picture(row, window.title_image);
     {
       // Styled in place: a style callback would move the whole style in and out.
       tovu_ui::widget::Label title_text = row.label(kTitle);

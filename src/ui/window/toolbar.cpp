@@ -10,6 +10,7 @@
 #include "tovu_ui/widget/canvas_widget.h"
 #include "tovu_ui/widget/spacer.h"
 #include "tovu_ui/widget/text_input.h"
+#include "ui/icons.h"
 #include "ui/play_button.h"
 #include "ui/window/window.h"
 
@@ -29,10 +30,10 @@ void divider_node(const Ui& ui) {
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
   b.style_->width = Size::fixed(9);
   b.style_->height = Size::fixed(18);
-  std::move(b).show_painted(
-      [](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect, const tovu_ui::Response&) {
-        divider(c.canvas, rect.width(), rect.height());
-      });
+  // Drawn before the node is committed, so it takes the in-place route.
+  icons::show_drawn(std::move(b),
+                    [](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+                       const tovu_ui::Response&) { divider(canvas, rect.width(), rect.height()); });
 }
 
 // A muted button with its name and tooltip, set in place: a chained call's result would be
