@@ -95,9 +95,9 @@ static_assert(kByteRun == 10 && sizeof(access::AccessNode::role) == 1 && sizeof(
 
 constexpr std::uint64_t run_mask() {
   std::uint64_t mask = ~std::uint64_t{0};
-  for (std::size_t at : {offsetof(access::AccessNode, disabled),
-                         offsetof(access::AccessNode, selected),
-                         offsetof(access::AccessNode, focused)}) {
+  for (std::size_t at :
+       {offsetof(access::AccessNode, disabled), offsetof(access::AccessNode, selected),
+        offsetof(access::AccessNode, focused)}) {
     const std::size_t byte = at - offsetof(access::AccessNode, role);
     const std::size_t shift = std::endian::native == std::endian::little ? byte : 7 - byte;
     mask &= ~(std::uint64_t{0xff} << (shift * 8));

@@ -52,7 +52,8 @@ static_assert(sizeof(Rect) == sizeof(Lanes) && offsetof(Rect, min) == 0 &&
 
 // The fast route's work; false where the plain route must answer. Inlined into the walk, where
 // calls to the library's fmax and fmin cost more than the whole of it.
-__attribute__((always_inline)) inline bool intersect_lanes(const Rect& a, const Rect& b, Rect& out) {
+__attribute__((always_inline)) inline bool intersect_lanes(const Rect& a, const Rect& b,
+                                                           Rect& out) {
   const Lanes x{a.min.x, a.min.y, a.max.x, a.max.y};
   const Lanes y{b.min.x, b.min.y, b.max.x, b.max.y};
   LaneMask x_bits;

@@ -389,8 +389,8 @@ TEST(RetainedFrame, AFrameMadeOverAnEarlierOneMatchesAFreshOne) {
 TEST(RetainedFrame, FastClipBoundMatchesThePlainOneBitForBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, 10.0f, -10.0f, 100.0f, inf, -inf, nan,
-                        -nan, 1e-40f, -1e-40f};
+  const float pool[] = {0.0f,   -0.0f, 1.0f, -1.0f, 2.5f, 10.0f,  -10.0f,
+                        100.0f, inf,   -inf, nan,   -nan, 1e-40f, -1e-40f};
   std::mt19937 rng(7);
   auto coordinate = [&] {
     if (rng() % 4 == 0) return std::uniform_real_distribution<float>(-50, 150)(rng);
