@@ -54,6 +54,13 @@ void FrameTree::restart(Node root) {
 }
 
 void FrameTree::take_apart(Node& n, std::size_t i) {
+  // The spare entries read when a node a few places on is taken apart and appended: the lists
+  // are read in order, but with so much work between two nodes that they have left the cache.
+  constexpr std::size_t kSpareAhead = 4;
+  if (i + kSpareAhead < spare_children.size()) {
+    __builtin_prefetch(&spare_children[i + kSpareAhead], 1);
+  }
+  if (i + kSpareAhead < spare_texts.size()) __builtin_prefetch(&spare_texts[i + kSpareAhead], 1);
   if (i >= spare_children.size() || i >= spare_tracks.size() || i >= spare_texts.size() ||
       i >= spare_drawings.size()) {
     return;  // the lists were not grown for it: the leftover keeps what it has until it goes

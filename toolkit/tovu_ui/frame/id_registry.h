@@ -40,6 +40,17 @@ class IdRegistry {
     return register_slowly(id, node, record_repeat);
   }
 
+  // Asked when the next node's id is known, well before it is registered: starts fetching what
+  // registering it reads. While matching that is the earlier pass's entry for the node, which
+  // the work between two nodes has pushed out of cache; after, the table slot of the id.
+  __attribute__((always_inline)) void prefetch(Id id) const {
+    if (matching_) {
+      if (matched_ < in_order_.size()) __builtin_prefetch(in_order_.data() + matched_);
+    } else {
+      nodes_.prefetch(id);
+    }
+  }
+
   const std::vector<Id>& repeated() const { return repeated_; }
   // The first node registered with the id, or null.
   const NodeIndex* find(Id id) const {

@@ -44,52 +44,6 @@ bool is_plain(const AccessNode& record) {
 
 namespace {
 
-// The one-byte fields from `role` through `other_states` sit side by side, so they are read as
-// two words; the three state flags among them are masked off.
-constexpr std::size_t kByteRun = offsetof(AccessNode, other_states) +
-                                 sizeof(AccessNode::other_states) - offsetof(AccessNode, role);
-static_assert(kByteRun == 10 && sizeof(AccessNode::role) == 1 && sizeof(bool) == 1);
-
-constexpr std::uint64_t run_mask() {
-  std::uint64_t mask = ~std::uint64_t{0};
-  for (std::size_t at : {offsetof(AccessNode, disabled), offsetof(AccessNode, selected),
-                         offsetof(AccessNode, focused)}) {
-    const std::size_t byte = at - offsetof(AccessNode, role);
-    const std::size_t shift = std::endian::native == std::endian::little ? byte : 7 - byte;
-    mask &= ~(std::uint64_t{0xff} << (shift * 8));
-  }
-  return mask;
-}
-
-}  // namespace
-
-bool is_plain_fast(const AccessNode& record) {
-  // Binding every field fails to compile once a field is added, so none goes unchecked.
-  const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
-               focused, modal, other_states, expanded, other_optional_states] = record;
-  static_cast<void>(role);
-  static_cast<void>(role_detail);
-  static_cast<void>(disabled);
-  static_cast<void>(selected);
-  static_cast<void>(focused);
-  static_cast<void>(modal);
-  static_cast<void>(other_states);
-  const unsigned char* run =
-      reinterpret_cast<const unsigned char*>(&record) + offsetof(AccessNode, role);
-  std::uint64_t head;
-  std::uint16_t tail;
-  std::memcpy(&head, run, sizeof(head));
-  std::memcpy(&tail, run + sizeof(head), sizeof(tail));
-  // A kept record nearly always has a role, a name or actions, so those go first.
-  if ((head & run_mask()) != 0 || name || !actions.empty()) return false;
-  const auto& o = other_optional_states;
-  return (tail | description.has_value() | value.index() | expanded.has_value() | o[0].has_value() |
-          o[1].has_value() | o[2].has_value() | numbers[0].has_value() | numbers[1].has_value() |
-          numbers[2].has_value() | numbers[3].has_value() | numbers[4].has_value()) == 0;
-}
-
-namespace {
-
 // Empties `text`, keeping the larger of its storage and `room`'s in `room`.
 inline void put_aside(std::optional<std::string>& text, std::string& room) {
   if (!text) return;
@@ -139,13 +93,8 @@ AccessSlot& AccessStore::take() {
   return slot;
 }
 
-NodeAccess AccessStore::keep(AccessNode& from) {
+NodeAccess AccessStore::keep_own(AccessNode& from) {
   NodeAccess out;
-  if (is_plain_fast(from)) {
-    out.at_ =
-        &plain_access((from.disabled ? 1 : 0) | (from.selected ? 2 : 0) | (from.focused ? 4 : 0));
-    return out;
-  }
   AccessSlot& slot = take();
   take_record(slot.record, from);
   out.at_ = &slot.record;

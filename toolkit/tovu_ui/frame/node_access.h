@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,14 +45,24 @@ class NodeAccess {
   AccessSlot* slot_ = nullptr;
 };
 
+// Whether nothing but the three state flags is set.
+bool is_plain(const access::AccessNode& record);
+// The same answer, reading the record's byte fields a word at a time.
+inline bool is_plain_fast(const access::AccessNode& record);
+
 // The records a pass's nodes keep. A kept record stays where it is until the tree restarts, even
 // when the tree is moved; the slots outlive a restart, so the next pass writes into storage whose
 // texts have already grown.
 class AccessStore {
  public:
   // The record for `from`: a shared plain one when only state flags are set, else `from` moved
-  // into the next free slot.
-  NodeAccess keep(access::AccessNode& from);
+  // into the next free slot. A plain record is told inline; only an own one costs a call.
+  NodeAccess keep(access::AccessNode& from) {
+    if (!is_plain_fast(from)) return keep_own(from);
+    NodeAccess out;
+    out.at_ = &plain_access(plain_flags(from));
+    return out;
+  }
   // The record to write: a shared one is copied into a slot of its own first.
   access::AccessNode& edit(NodeAccess& access);
   // Sets the record's name or description, written into its slot's room.
@@ -61,15 +74,62 @@ class AccessStore {
 
  private:
   static constexpr std::size_t kBlock = 32;
+  static unsigned plain_flags(const access::AccessNode& from) {
+    return (from.disabled ? 1u : 0u) | (from.selected ? 2u : 0u) | (from.focused ? 4u : 0u);
+  }
+  NodeAccess keep_own(access::AccessNode& from);
   AccessSlot& take();
 
   std::vector<std::unique_ptr<AccessSlot[]>> blocks_;
   std::size_t used_ = 0;
 };
 
-// Whether nothing but the three state flags is set.
-bool is_plain(const access::AccessNode& record);
-// The same answer, reading the record's byte fields a word at a time.
-bool is_plain_fast(const access::AccessNode& record);
+namespace node_access_detail {
+
+// The one-byte fields from `role` through `other_states` sit side by side, so they are read as
+// two words; the three state flags among them are masked off.
+inline constexpr std::size_t kByteRun = offsetof(access::AccessNode, other_states) +
+                                        sizeof(access::AccessNode::other_states) -
+                                        offsetof(access::AccessNode, role);
+static_assert(kByteRun == 10 && sizeof(access::AccessNode::role) == 1 && sizeof(bool) == 1);
+
+constexpr std::uint64_t run_mask() {
+  std::uint64_t mask = ~std::uint64_t{0};
+  for (std::size_t at :
+       {offsetof(access::AccessNode, disabled), offsetof(access::AccessNode, selected),
+        offsetof(access::AccessNode, focused)}) {
+    const std::size_t byte = at - offsetof(access::AccessNode, role);
+    const std::size_t shift = std::endian::native == std::endian::little ? byte : 7 - byte;
+    mask &= ~(std::uint64_t{0xff} << (shift * 8));
+  }
+  return mask;
+}
+
+}  // namespace node_access_detail
+
+inline bool is_plain_fast(const access::AccessNode& record) {
+  // Binding every field fails to compile once a field is added, so none goes unchecked.
+  const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
+               focused, modal, other_states, expanded, other_optional_states] = record;
+  static_cast<void>(role);
+  static_cast<void>(role_detail);
+  static_cast<void>(disabled);
+  static_cast<void>(selected);
+  static_cast<void>(focused);
+  static_cast<void>(modal);
+  static_cast<void>(other_states);
+  const unsigned char* run =
+      reinterpret_cast<const unsigned char*>(&record) + offsetof(access::AccessNode, role);
+  std::uint64_t head;
+  std::uint16_t tail;
+  std::memcpy(&head, run, sizeof(head));
+  std::memcpy(&tail, run + sizeof(head), sizeof(tail));
+  // A kept record nearly always has a role, a name or actions, so those go first.
+  if ((head & node_access_detail::run_mask()) != 0 || name || !actions.empty()) return false;
+  const auto& o = other_optional_states;
+  return (tail | description.has_value() | value.index() | expanded.has_value() | o[0].has_value() |
+          o[1].has_value() | o[2].has_value() | numbers[0].has_value() | numbers[1].has_value() |
+          numbers[2].has_value() | numbers[3].has_value() | numbers[4].has_value()) == 0;
+}
 
 }  // namespace tovu_ui::frame

@@ -1,6 +1,8 @@
 #include "tovu_ui/frame/retained_frame.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "tovu_ui/stop.h"
@@ -29,7 +31,8 @@ Rect padding_box(const Rect& r, const style::ResolvedStyle& s) {
   return {{r.min.x + w[3], r.min.y + w[0]}, {r.max.x - w[1], r.max.y - w[2]}};
 }
 
-// Intersection with NaN coordinates ignored; the zero rectangle when nothing is left.
+}  // namespace
+
 Rect clip_intersect(const Rect& a, const std::optional<Rect>& b) {
   Rect r = a;
   if (b) {
@@ -40,7 +43,47 @@ Rect clip_intersect(const Rect& a, const std::optional<Rect>& b) {
   return r;
 }
 
+namespace {
+
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(Rect) == sizeof(Lanes) && offsetof(Rect, min) == 0 &&
+              offsetof(Rect, max) == 2 * sizeof(float));
+
+// The fast route's work; false where the plain route must answer. Inlined into the walk, where
+// calls to the library's fmax and fmin cost more than the whole of it.
+__attribute__((always_inline)) inline bool intersect_lanes(const Rect& a, const Rect& b,
+                                                           Rect& out) {
+  const Lanes x{a.min.x, a.min.y, a.max.x, a.max.y};
+  const Lanes y{b.min.x, b.min.y, b.max.x, b.max.y};
+  LaneMask x_bits;
+  LaneMask y_bits;
+  std::memcpy(&x_bits, &x, sizeof(x));
+  std::memcpy(&y_bits, &y, sizeof(y));
+  // Where neither side is NaN and the two are not equal zeros of opposite sign, fmax and fmin
+  // are the plain comparisons: either answer to a tie has the same bits.
+  const LaneMask settled_elsewhere = (x != x) | (y != y) | ((x == y) & (x_bits != y_bits));
+  std::uint64_t halves[2];
+  std::memcpy(halves, &settled_elsewhere, sizeof(halves));
+  if ((halves[0] | halves[1]) != 0) return false;
+  const LaneMask min_side{-1, -1, 0, 0};  // the min corner takes the larger
+  const LaneMask take_x = ((x > y) & min_side) | ((x < y) & ~min_side);
+  const Lanes r = take_x ? x : y;
+  if (!(r[0] < r[2]) || !(r[1] < r[3])) {
+    out = Rect{};
+  } else {
+    out = Rect{{r[0], r[1]}, {r[2], r[3]}};
+  }
+  return true;
+}
+
 }  // namespace
+
+Rect clip_intersect_fast(const Rect& a, const Rect& b) {
+  Rect out;
+  if (!intersect_lanes(a, b, out)) return clip_intersect(a, b);
+  return out;
+}
 
 RetainedFrame RetainedFrame::make(FrameTree tree, FrameRects rects) {
   return make(std::move(tree), std::move(rects), RetainedFrame{});
@@ -65,6 +108,36 @@ void prefetch_look(const Node& node) {
   __builtin_prefetch(&look.transform);
 }
 
+// The next hit target to fill, as a new one would be but for what the walk writes anyway. The
+// list's targets from two frames ago are filled again instead of destroyed and made anew, which
+// reads and clears each one's lines twice and throws away its clip list's storage.
+HitTarget& next_target(std::vector<HitTarget>& targets, std::size_t& used) {
+  if (used == targets.size()) {
+    used += 1;
+    return targets.emplace_back();
+  }
+  HitTarget& t = targets[used];
+  used += 1;
+  static const HitTarget kBlank;
+  // Binding every field fails to compile once a field is added, so none is left stale.
+  auto& [scroll_parent, clips, clip_bound, id, shape, transform, offset, max_offset, motion, node,
+         senses, layer] = t;
+  // Written for every target by the walk.
+  static_cast<void>(id);
+  static_cast<void>(shape);
+  static_cast<void>(node);
+  static_cast<void>(senses);
+  static_cast<void>(layer);
+  scroll_parent.reset();
+  clips.clear();
+  clip_bound.reset();
+  transform.reset();
+  offset = kBlank.offset;
+  max_offset = kBlank.max_offset;
+  motion = kBlank.motion;
+  return t;
+}
+
 // One walk over the nodes filling `out` but for the tree and rectangles. With `registered`, the
 // id table and per-node ids are the ones the pass registered (already in `out`); false when a
 // node's id differs from what was registered for it, and nothing else may be trusted.
@@ -82,7 +155,7 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
   passed.resize(n);
   links.clear();
   focusables.clear();
-  targets.clear();
+  std::size_t used_targets = 0;
   if (!registered) {
     out.id_map.clear();
     out.id_map.reserve(n);
@@ -159,8 +232,11 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
                          inherited.clips});
         mine.clips = static_cast<std::uint32_t>(links.size());
       } else {
-        mine.bound = clip_intersect(
-            box, inherited.has_bound ? std::optional<Rect>(inherited.bound) : std::nullopt);
+        if (!inherited.has_bound) {
+          mine.bound = clip_intersect(box, std::nullopt);
+        } else if (!intersect_lanes(box, inherited.bound, mine.bound)) {
+          mine.bound = clip_intersect(box, inherited.bound);
+        }
         mine.has_bound = true;
       }
     }
@@ -172,7 +248,7 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
     if (node.takes_text_input && first) out.text_input_ids.push_back(id);
 
     if (node.senses.takes_pointer() && node.layer != Node::kNeverHitLayer) {
-      HitTarget& target = targets.emplace_back();
+      HitTarget& target = next_target(targets, used_targets);
       if (inherited.has_scroll) target.scroll_parent = inherited.scroll;
       if (inherited.clips != 0) {
         std::size_t depth = 0;
@@ -203,6 +279,8 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
     }
   }
 
+  // Targets past the used ones are dropped; their clip lists' storage goes with them.
+  targets.resize(used_targets);
   out.focus_order.reserve(focusables.size());
   for (const RetainedFrame::Scratch::Focusable& f : focusables) {
     if (!active_trap || f.trap == active_trap) out.focus_order.push_back(f.id);

@@ -46,6 +46,13 @@ struct PreviousText {
   std::uint8_t align = 0;
 };
 
+// The clip bound a clipping node hands its children: `box` cut by the bound it inherits, with
+// NaN coordinates ignored; the zero rectangle when nothing is left.
+Rect clip_intersect(const Rect& box, const std::optional<Rect>& inherited);
+// The same, the four sides at once; cases the plain route settles by its library calls (a NaN, a
+// tie between zeros of opposite sign) go to it.
+Rect clip_intersect_fast(const Rect& box, const Rect& inherited);
+
 // The laid-out previous pass: what every question about "where was it" reads, until the next
 // pass ends.
 struct RetainedFrame {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -354,6 +358,67 @@ TEST(RetainedFrame, TakingThePassTableMatchesBuildingIt) {
     spare[0] = std::move(fast);
     spare[1] = std::move(plain);
   }
+}
+
+// A frame made over an earlier frame's lists, whose hit targets are filled again, answers as one
+// made from nothing: rounds of random trees of growing and shrinking size, clip chains included.
+TEST(RetainedFrame, AFrameMadeOverAnEarlierOneMatchesAFreshOne) {
+  std::mt19937 rng(43);
+  RetainedFrame spare;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<PlacedNode> placed = random_nodes(rng);
+    const Route route = round % 2 == 0 ? Route::Registered : Route::Unregistered;
+    RetainedFrame reused = retain(placed, route, std::move(spare));
+    const RetainedFrame fresh = retain(placed, Route::Unregistered, RetainedFrame{});
+    ASSERT_EQ(reused.hit_test.targets().size(), fresh.hit_test.targets().size()) << round;
+    for (std::size_t t = 0; t < fresh.hit_test.targets().size(); ++t) {
+      expect_same_targets(reused.hit_test.targets()[t], fresh.hit_test.targets()[t]);
+    }
+    EXPECT_EQ(reused.transforms, fresh.transforms);
+    EXPECT_EQ(reused.focus_order, fresh.focus_order);
+    for (int p = 0; p < 40; ++p) {
+      const Vec2 at{static_cast<float>(rng() % 900), static_cast<float>(rng() % 650)};
+      ASSERT_EQ(hit_id(reused, at), hit_id(fresh, at)) << round;
+    }
+    spare = std::move(reused);
+  }
+}
+
+// The four-sides-at-once clip bound equals the library route bit for bit: coordinates are drawn
+// from a small pool so that ties, zeros of both signs, infinities and NaNs meet often.
+TEST(RetainedFrame, FastClipBoundMatchesThePlainOneBitForBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float pool[] = {0.0f,   -0.0f, 1.0f, -1.0f, 2.5f, 10.0f,  -10.0f,
+                        100.0f, inf,   -inf, nan,   -nan, 1e-40f, -1e-40f};
+  std::mt19937 rng(7);
+  auto coordinate = [&] {
+    if (rng() % 4 == 0) return std::uniform_real_distribution<float>(-50, 150)(rng);
+    return pool[rng() % std::size(pool)];
+  };
+  auto rect = [&] {
+    Rect r;
+    r.min = {coordinate(), coordinate()};
+    r.max = {coordinate(), coordinate()};
+    return r;
+  };
+  auto bits = [](const Rect& r) {
+    std::array<std::uint32_t, 4> out;
+    std::memcpy(out.data(), &r, sizeof(r));
+    return out;
+  };
+  int kept = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const Rect box = rect();
+    const Rect bound = rect();
+    const Rect plain = clip_intersect(box, bound);
+    ASSERT_EQ(bits(clip_intersect_fast(box, bound)), bits(plain))
+        << i << ": (" << box.min.x << " " << box.min.y << " " << box.max.x << " " << box.max.y
+        << ") (" << bound.min.x << " " << bound.min.y << " " << bound.max.x << " " << bound.max.y
+        << ")";
+    kept += plain.is_empty() ? 0 : 1;
+  }
+  EXPECT_GT(kept, 5000);
 }
 
 }  // namespace
