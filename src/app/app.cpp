@@ -161,6 +161,17 @@ void App::short_path_into(std::string& out, const fs::path& path) const {
   out = format::home_relative(path);
 }
 
+void App::short_path_text_into(std::string& out, std::string_view path) const {
+  if (library.store) {
+    if (std::optional<std::string_view> rest =
+            plain_rest_below(path, library.store->data_dir().native())) {
+      format::lossy_utf8_into(out, *rest);
+      return;
+    }
+  }
+  short_path_into(out, fs::path(path));
+}
+
 std::string App::short_folder(const Instance& instance) const {
   std::string out;
   short_folder_into(out, instance);
@@ -285,17 +296,39 @@ bool plays_on_main_save(const Instance& instance) {
          !gd::is_before_2_2(instance.config.version);
 }
 
+namespace {
+
+// Whether the game keeps the instance's save in the instance's folder whatever is on disk: a
+// Windows build without Proton, or a macOS build on its own save that is not swapped out.
+bool save_in_own_folder(const App& app, const Instance& instance) {
+  if (instance.config.platform == gd::GdPlatform::Windows) return !app.play.environment.proton;
+  const bool swapped_in =
+      app.play.game && app.play.game->name == instance.name && app.play.game->save_swapped;
+  return !plays_on_main_save(instance) && !swapped_in;
+}
+
+constexpr std::string_view kOwnSave = "save";
+
+}  // namespace
+
 fs::path App::gd_save_dir(const Instance& instance) const {
-  fs::path own = orvik::fs::join(instance.folder, "save");
+  fs::path own = orvik::fs::join(instance.folder, kOwnSave);
+  if (save_in_own_folder(*this, instance)) return own;
   if (instance.config.platform == gd::GdPlatform::Windows) {
     // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
-    if (!play.environment.proton) return own;
     std::optional<fs::path> compat_data = proton_compat_data(play.environment, instance, false);
     return compat_data ? platform::prefix_save_dir(*compat_data) : own;
   }
-  bool swapped_in = play.game && play.game->name == instance.name && play.game->save_swapped;
-  if (!plays_on_main_save(instance) && !swapped_in) return own;
   return main_save_dir().value_or(fs::path());
+}
+
+void App::gd_save_dir_into(std::string& out, const Instance& instance) const {
+  // The other saves are found through Steam's files: they are looked for as gd_save_dir does.
+  if (save_in_own_folder(*this, instance)) {
+    orvik::fs::join_into(out, instance.folder, kOwnSave);
+  } else {
+    out.assign(gd_save_dir(instance).native());
+  }
 }
 
 std::optional<fs::path> App::backups_dir(const Instance& instance) const {
@@ -306,6 +339,19 @@ std::optional<fs::path> App::backups_dir(const Instance& instance) const {
   // before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
   if (plays_on_main_save(instance)) return DataDir::main_save_backups_below(data);
   return DataDir::own_save_backups_below(data, instance.name);
+}
+
+bool App::backups_dir_into(std::string& out, const Instance& instance) const {
+  if (!library.store) return false;
+  // The folders DataDir names, written into the kept room.
+  const fs::path& data = library.store->data_dir();
+  if (plays_on_main_save(instance)) {
+    orvik::fs::join_into(out, data, "save-backups/auto/main-save");
+  } else {
+    orvik::fs::join_into(out, data, "save-backups/auto/instances/");
+    out += instance.name.as_str();
+  }
+  return true;
 }
 
 bool App::is_game_open(const Instance& instance) const {

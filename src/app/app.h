@@ -101,6 +101,9 @@ struct App {
   // frame.
   void short_path_into(std::string& out, const std::filesystem::path& path) const;
   void short_folder_into(std::string& out, const instances::Instance& instance) const;
+  // short_path_into for a path given as its text: a path is made only when it does not lie
+  // plainly below the data folder.
+  void short_path_text_into(std::string& out, std::string_view path) const;
   // The first free name for a new instance of the version.
   std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
   // The game's folder in the Steam library, when it exists.
@@ -126,6 +129,10 @@ struct App {
   // The backups of the save the instance plays on: the main save's when it plays on the main
   // save, else its own. None without a data folder.
   std::optional<std::filesystem::path> backups_dir(const instances::Instance& instance) const;
+  // The texts of the two above written over `out`, which keeps its room: the details pane asks
+  // for them every frame. backups_dir_into is false where backups_dir is none.
+  void gd_save_dir_into(std::string& out, const instances::Instance& instance) const;
+  bool backups_dir_into(std::string& out, const instances::Instance& instance) const;
   // The instance's game runs: the game the launcher follows, or one started from its folder.
   bool is_game_open(const instances::Instance& instance) const;
 

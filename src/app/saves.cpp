@@ -2,6 +2,7 @@
 // native start, and the start-up move of saves from older launchers' layout.
 
 #include "app/app.h"
+#include "app/kept_path.h"
 #include "app/save_swap.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -38,8 +39,11 @@ std::vector<instances::save_backup::SaveBackup> App::save_backups(const Instance
 }
 
 bool App::has_save_backups(const Instance& instance) const {
-  std::optional<fs::path> backups = backups_dir(instance);
-  return backups && instances::save_backup::has_backup(*backups);
+  // Asked every frame by the details pane: the folder's text is written into kept room and its
+  // path made again only when the text changed. The folder is looked at every time.
+  thread_local std::string text;
+  thread_local KeptPath kept;
+  return backups_dir_into(text, instance) && instances::save_backup::has_backup(kept.of(text));
 }
 
 std::expected<bool, std::string> App::swap_save_in(const Instance& instance, bool uses_main_save) {

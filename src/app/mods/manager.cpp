@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "app/kept_path.h"
+#include "fs/files.h"
 #include "mods/geode_install.h"
 
 namespace orvik::app::mods {
@@ -17,6 +19,16 @@ namespace {
 constexpr std::string_view kInstallRunning = "Another install is running";
 constexpr std::string_view kGameOpen = "Close the game first";
 
+// Instance::game_dir, made from text kept in room of its own: the details pane asks for the
+// loader every frame. Read before the next call.
+const stdfs::path& kept_game_dir(const Instance& instance) {
+  if (instance.config.game_folder) return *instance.config.game_folder;
+  thread_local std::string text;
+  thread_local KeptPath kept;
+  orvik::fs::join_into(text, instance.folder, "game");
+  return kept.of(text);
+}
+
 }  // namespace
 
 gd::GdVersion first_geode_version() {
@@ -28,7 +40,7 @@ ModManager::ModManager(ModOptions options)
 
 ModLoader ModManager::mod_loader(const Instance& instance) const {
   if (task && !task->mod && task->instance == instance.name) return ModLoader::InstallingGeode;
-  if (om::has_geode(instance.game_dir())) return ModLoader::GeodeInstalled;
+  if (om::has_geode(kept_game_dir(instance))) return ModLoader::GeodeInstalled;
   if (!instance.config.game_folder && instance.files == instances::GameFiles::Present &&
       instance.config.version >= first_geode_version()) {
     return ModLoader::GeodeInstallable;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "../support/files.h"
+#include "app/kept_path.h"
 #include "frame_harness.h"
 
 namespace orvik::app {
@@ -147,6 +148,91 @@ TEST(AppStartTest, PlainRestBelowMatchesLexicallyRelative) {
     EXPECT_TRUE(!lexical.empty() && *lexical.begin() != ".." && lexical != ".");
   }
   EXPECT_GT(read_off, 1000u);
+}
+
+// The texts the details pane has written into kept room are those of the paths the helpers make,
+// for every kind of save: own, through Proton, the main save with and without Steam's copy,
+// swapped in; below the data folder or not, with and without a data folder.
+TEST(AppStartTest, PathTextsIntoKeptRoomAreThePathsTexts) {
+  FrameHarness h;
+  fs::create_directories(h.home() / "Steam" / "steamapps");
+  std::string save;
+  std::string backups;
+  std::string shown;
+  std::string shown_plainly;
+  std::size_t cases = 0;
+  for (const bool store : {true, false}) {
+    App& app = h.app();
+    std::optional<InstanceLibrary> kept_library;
+    if (!store) {
+      kept_library.emplace(std::move(app.library));
+      app.library = InstanceLibrary(std::nullopt);
+    }
+    for (const bool steam : {false, true}) {
+      app.play.environment.steam =
+          steam ? std::optional<fs::path>(h.home() / "Steam") : std::nullopt;
+      for (const bool proton : {false, true}) {
+        app.play.environment.proton =
+            proton ? std::optional<fs::path>("/opt/proton") : std::nullopt;
+        for (const bool playing : {false, true}) {
+          for (const bool swapped : {false, true}) {
+            for (const gd::GdPlatform platform : {gd::GdPlatform::Windows, gd::GdPlatform::MacOs}) {
+              for (const bool linked : {false, true}) {
+                for (const char* v : {"2.1", "2.2"}) {
+                  for (const char* folder : {"instances/A", "/elsewhere/B/"}) {
+                    const instances::Instance instance{
+                        .name = name("A"),
+                        .config = instances::InstanceConfig{.version = test::version(v),
+                                                            .game_folder = std::nullopt,
+                                                            .platform = platform,
+                                                            .linked = linked},
+                        .folder = folder[0] == '/' ? fs::path(folder) : h.data() / folder,
+                        .files = instances::GameFiles::Present};
+                    app.play.game.reset();
+                    if (playing) {
+                      app.play.game.emplace(Game{.name = name("A"),
+                                                 .game_folder = {},
+                                                 .started = {},
+                                                 .started_wall = {},
+                                                 .exited = nullptr,
+                                                 .save_swapped = swapped,
+                                                 .wine = false});
+                    }
+                    ++cases;
+                    app.gd_save_dir_into(save, instance);
+                    const fs::path made = app.gd_save_dir(instance);
+                    EXPECT_EQ(save, made.native()) << cases;
+                    const std::optional<fs::path> backups_made = app.backups_dir(instance);
+                    EXPECT_EQ(app.backups_dir_into(backups, instance), backups_made.has_value());
+                    if (backups_made) {
+                      EXPECT_EQ(backups, backups_made->native()) << cases;
+                    }
+                    app.short_path_text_into(shown, save);
+                    app.short_path_into(shown_plainly, made);
+                    EXPECT_EQ(shown, shown_plainly) << cases;
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    if (kept_library) app.library = std::move(*kept_library);
+  }
+  EXPECT_EQ(cases, 512u);
+}
+
+TEST(KeptPath, FollowsTheText) {
+  KeptPath kept;
+  EXPECT_EQ(kept.of("").native(), "");
+  const fs::path& first = kept.of("/a/b");
+  EXPECT_EQ(first, fs::path("/a/b"));
+  EXPECT_EQ(&kept.of("/a/b"), &first);
+  EXPECT_EQ(kept.of("/a/bc"), fs::path("/a/bc"));
+  EXPECT_EQ(std::vector<fs::path>(kept.of("/a/c").begin(), kept.of("/a/c").end()),
+            (std::vector<fs::path>{"/", "a", "c"}));
+  EXPECT_EQ(kept.of("").native(), "");
 }
 
 }  // namespace

@@ -94,8 +94,11 @@ void shorten_location(std::string& text) {
 
 // As save_text, written over `into`: the pane keeps one buffer for it across frames.
 void save_text_into(std::string& into, const App& app, const Instance& instance) {
+  // The folder's text is kept too: no path is made for a save below the data folder.
+  thread_local std::string folder;
+  app.gd_save_dir_into(folder, instance);
   // Written into the kept buffer, which has room for the line added below.
-  app.short_path_into(into, app.gd_save_dir(instance));
+  app.short_path_text_into(into, folder);
   shorten_location(into);
   into += '\n';
   into += app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save";
@@ -145,29 +148,36 @@ struct FieldButton {
 void field(const Ui& ui, std::string_view name, std::string_view value, std::string_view tooltip,
            std::span<FieldButton> buttons) {
   const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, name));
-  std::move(scoped.row())
-      .style([](Style s) {
-        return s.with_width(Size::fraction(1))
-            .with_min_height(28)
-            .with_gap(8)
-            .with_align_items(Align::Center);
-      })
-      .show([&](Ui& row) {
-        std::move(row.label(name)).style([](Style s) {
-          s.color(kMuted);
-          return s.with_width(Size::fixed(96));
-        });
-        std::move(row.label(value)).truncate().tooltip_kept(tooltip).style([](Style s) {
-          s.color(kText);
-          return s.with_width(Size::fraction(1));
-        });
-        for (FieldButton& b : buttons) {
-          const tovu_ui::Response clicked =
-              std::move(row.button(b.label)).height(kFieldButtonHeight).enabled(b.enabled).show();
-          if (!b.tooltip.empty()) row.tooltip_for(clicked, b.tooltip);
-          if (clicked.clicked && b.clicked) b.clicked();
-        }
-      });
+  // Styled in place: a style callback would move the whole style in and out, and copy it.
+  tovu_ui::widget::Container line = scoped.row();
+  line.own_style.width = Size::fraction(1);
+  line.own_style.min_height = 28;
+  line.own_style.gap = 8;
+  line.own_style.align_items = Align::Center;
+  std::move(line).show([&](Ui& row) {
+    {
+      tovu_ui::widget::Label label = row.label(name);
+      label.own_style.color(kMuted);
+      label.own_style.width = Size::fixed(96);
+    }
+    {
+      // As truncate() and tooltip_kept() set it.
+      tovu_ui::widget::Label shown = row.label(value);
+      shown.wrap = false;
+      shown.own_style.max_lines = 1;
+      shown.own_style.ellipsis = true;
+      shown.attachment.tooltip.reset();
+      shown.attachment.tooltip_view = tooltip;
+      shown.own_style.color(kText);
+      shown.own_style.width = Size::fraction(1);
+    }
+    for (FieldButton& b : buttons) {
+      const tovu_ui::Response clicked =
+          std::move(row.button(b.label)).height(kFieldButtonHeight).enabled(b.enabled).show();
+      if (!b.tooltip.empty()) row.tooltip_for(clicked, b.tooltip);
+      if (clicked.clicked && b.clicked) b.clicked();
+    }
+  });
 }
 
 void field_with_tooltip(const Ui& ui, std::string_view name, std::string_view value,
@@ -219,54 +229,58 @@ void more_menu(Ui& menu, Window& window, const Instance& instance) {
 }
 
 void show_title(const Ui& ui, Window& window, const Instance& instance) {
-  std::move(ui.row())
-      .style([](Style s) {
-        return s.with_width(Size::fraction(1)).with_gap(10).with_align_items(Align::Center);
-      })
-      .show([&](Ui& row) {
-        std::move(row.column())
-            .style([](Style s) { return s.with_width(Size::fraction(1)); })
-            .show([&](Ui& names) {
-              std::move(names.label(instance.name.as_str()))
-                  .font_size(15)
-                  .truncate()
-                  .style([](Style s) {
-                    s.color(kText);
-                    return s.with_font_weight(600);
-                  });
-              std::move(names.row())
-                  .style([](Style s) {
-                    return s.with_width(Size::fraction(1))
-                        .with_gap(4)
-                        .with_align_items(Align::Center);
-                  })
-                  .show([&](Ui& line) {
-                    // Formatted in place: the label reads it before the buffer goes.
-                    fmt::basic_memory_buffer<char, 64> version;
-                    fmt::format_to(std::back_inserter(version), "Geometry Dash {}",
-                                   instance.config.version);
-                    std::move(line.label(std::string_view(version.data(), version.size())))
-                        .style([](Style s) { return std::move(s.color(kMuted)); });
-                    std::move(line.label(facts(window.app, instance)))
-                        .truncate()
-                        .style([](Style s) {
-                          s.color(kMuted);
-                          return s.with_width(Size::fraction(1));
-                        });
-                  });
-            });
-
-        const bool favorite = std::ranges::find(window.app.settings.favorites, instance.name) !=
-                              window.app.settings.favorites.end();
-        const std::string_view star_text = favorite ? "Remove from favorites" : "Add to favorites";
-        const tovu_ui::Response star = icons::icon_button(
-            row, favorite ? icons::Icon::StarFilled : icons::Icon::Star, star_text);
-        row.tooltip_for(star, star_text);
-        if (star.clicked) window.actions.push_back(Action{Action::ToggleFavorite{instance.name}});
-
-        const tovu_ui::Response more = icons::icon_button(row, icons::Icon::More, "More");
-        row.menu(more).show([&](Ui& menu) { more_menu(menu, window, instance); });
+  // Styled in place, here and below: a style callback would move the whole style in and out.
+  tovu_ui::widget::Container title = ui.row();
+  title.own_style.width = Size::fraction(1);
+  title.own_style.gap = 10;
+  title.own_style.align_items = Align::Center;
+  std::move(title).show([&](Ui& row) {
+    tovu_ui::widget::Container column = row.column();
+    column.own_style.width = Size::fraction(1);
+    std::move(column).show([&](Ui& names) {
+      {
+        // As font_size(15) and truncate() set it.
+        tovu_ui::widget::Label label = names.label(instance.name.as_str());
+        label.own_style.font_size = 15;
+        label.wrap = false;
+        label.own_style.max_lines = 1;
+        label.own_style.ellipsis = true;
+        label.own_style.color(kText);
+        label.own_style.font_weight = 600;
+      }
+      tovu_ui::widget::Container facts_row = names.row();
+      facts_row.own_style.width = Size::fraction(1);
+      facts_row.own_style.gap = 4;
+      facts_row.own_style.align_items = Align::Center;
+      std::move(facts_row).show([&](Ui& line) {
+        // Formatted in place: the label reads it before the buffer goes.
+        fmt::basic_memory_buffer<char, 64> version;
+        fmt::format_to(std::back_inserter(version), "Geometry Dash {}", instance.config.version);
+        {
+          tovu_ui::widget::Label label =
+              line.label(std::string_view(version.data(), version.size()));
+          label.own_style.color(kMuted);
+        }
+        tovu_ui::widget::Label label = line.label(facts(window.app, instance));
+        label.wrap = false;
+        label.own_style.max_lines = 1;
+        label.own_style.ellipsis = true;
+        label.own_style.color(kMuted);
+        label.own_style.width = Size::fraction(1);
       });
+    });
+
+    const bool favorite = std::ranges::find(window.app.settings.favorites, instance.name) !=
+                          window.app.settings.favorites.end();
+    const std::string_view star_text = favorite ? "Remove from favorites" : "Add to favorites";
+    const tovu_ui::Response star =
+        icons::icon_button(row, favorite ? icons::Icon::StarFilled : icons::Icon::Star, star_text);
+    row.tooltip_for(star, star_text);
+    if (star.clicked) window.actions.push_back(Action{Action::ToggleFavorite{instance.name}});
+
+    const tovu_ui::Response more = icons::icon_button(row, icons::Icon::More, "More");
+    row.menu(more).show([&](Ui& menu) { more_menu(menu, window, instance); });
+  });
 }
 
 // [SECTION] fields
@@ -371,15 +385,16 @@ void show(const Ui& ui, Window& window) {
   const Instance& instance = *found;
 
   auto content = [&](const Ui& pane) {
-    std::move(pane.column())
-        .style([](Style s) {
-          return s.with_width(Size::fraction(1)).with_gap(4).with_padding({10, 14, 14, 14});
-        })
-        .show([&](Ui& column) {
-          show_title(column, window, instance);
-          column.space(4);
-          show_fields(column, window, instance);
-        });
+    // Styled in place: a style callback would move the whole style in and out.
+    tovu_ui::widget::Container whole = pane.column();
+    whole.own_style.width = Size::fraction(1);
+    whole.own_style.gap = 4;
+    whole.own_style.padding = {10, 14, 14, 14};
+    std::move(whole).show([&](Ui& column) {
+      show_title(column, window, instance);
+      column.space(4);
+      show_fields(column, window, instance);
+    });
   };
 
   // The installed Geode mods scroll by themselves: no second scroll area around them.
@@ -390,10 +405,10 @@ void show(const Ui& ui, Window& window) {
     content(ui);
     return;
   }
-  std::move(ui.scroll_area())
-      .name("Instance")
-      .style([](Style s) { return s.with_height(Size::fraction(1)); })
-      .show([&](Ui& area) { content(area); });
+  tovu_ui::widget::ScrollArea area = ui.scroll_area();
+  area.name_.emplace("Instance");
+  area.own_style.height = Size::fraction(1);
+  std::move(area).show([&](Ui& inside) { content(inside); });
 }
 
 }  // namespace orvik::ui::window::details

@@ -125,14 +125,16 @@ void Window::layout(const Ui& ui) {
   std::move(tools).show([&](Ui& row) { toolbar::show(row, *this); });
   ui.separator();
   if (!show_log) {
-    tovu_ui::widget::OpenSplit split = ui.split_remembered()
-                                           .initial(0.5f)
-                                           .min_sizes(300, 360)
-                                           .handle_name("Resize the table and details")
-                                           .begin();
+    // The handle's name goes into the room the last pass handed back below: the builder would
+    // make a new string of it each pass.
+    tovu_ui::widget::Split builder = ui.split_remembered();
+    split_name.assign("Resize the table and details");
+    builder.handle_name_.swap(split_name);
+    tovu_ui::widget::OpenSplit split = std::move(builder).initial(0.5f).min_sizes(300, 360).begin();
     instance_table::show(split.first, *this);
     details::show(split.second(), *this);
     std::move(split).end();
+    split_name.swap(split.handle_name);
   } else {
     log_tab::show(ui, app, log_seen);
     log_seen = app.activity.changes;

@@ -34,6 +34,7 @@ struct Window {
   std::vector<instance_table::Listed> listed_rows;
   instance_table::ListMemo list_memo;
   std::vector<tovu_ui::widget::table::Column> table_columns;  // room for the table's columns
+  std::string split_name;                                     // room for the split handle's name
   bool show_log = false;
   bool show_steam_user = false;
   bool update_offered = false;

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "../support/window_harness.h"
-#include "main_screen_fixture.h"
 #include "app/mods/cache.h"
+#include "main_screen_fixture.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 
@@ -32,9 +32,8 @@ class MainScreen : public WindowHarness {
                 gd::GdPlatform platform = gd::GdPlatform::Windows, bool linked = false) {
     app::test::make_instance(env, name, version, platform, linked);
     if (present) {
-      orvik::testing::write_text(env.data() / "instances" / std::string(name) / "game" /
-                                     "GeometryDash.exe",
-                                 "MZ");
+      orvik::testing::write_text(
+          env.data() / "instances" / std::string(name) / "game" / "GeometryDash.exe", "MZ");
     }
   }
   const instances::Instance& loaded(std::string_view name) {
@@ -399,6 +398,45 @@ TEST(MainScreenDetails, BackupMadeByTheLauncherShows) {
   EXPECT_TRUE(std::holds_alternative<dialogs::SaveBackups>(h.window().dialog->value));
 }
 
+// The pane's folders are written into room kept from frame to frame: each follows the instance
+// shown, back and forth, and what is on disk in them shows at the next frame.
+TEST(MainScreenDetails, KeptFoldersFollowTheInstanceAndTheDisk) {
+  MainScreen h;
+  h.instance("A", "2.2");
+  h.instance("B", "2.2");
+  const fs::path backup =
+      h.app().data_dir()->own_save_backups_dir(app::test::name("B")) / "1700000000000-2.2";
+  fs::create_directories(backup);
+  orvik::testing::write_text(backup / "CCGameManager.dat", "save");
+  const fs::path geode = h.env.data() / "instances" / "A" / "game" / "Geode.dll";
+  h.frame();
+  for (int round = 0; round < 2; ++round) {
+    h.select("A");
+    EXPECT_TRUE(h.find("instances/A"));
+    EXPECT_FALSE(h.find("instances/B"));
+    EXPECT_EQ(h.find("Geode Mods").has_value(), round == 1);
+    ASSERT_TRUE(h.click("Backups\u2026"));
+    EXPECT_FALSE(h.window().dialog);
+
+    h.select("B");
+    EXPECT_TRUE(h.find("instances/B"));
+    EXPECT_FALSE(h.find("Geode Mods"));
+    ASSERT_TRUE(h.click("Backups\u2026"));
+    ASSERT_TRUE(h.window().dialog);
+    h.window().dialog.reset();
+    orvik::testing::write_text(geode, "MZ");
+  }
+  // Gone from the disk, gone from the next frame.
+  fs::remove(geode);
+  fs::remove_all(backup);
+  h.frame();
+  EXPECT_FALSE(h.find("Geode Mods"));
+  ASSERT_TRUE(h.click("Backups\u2026"));
+  EXPECT_FALSE(h.window().dialog);
+  h.select("A");
+  EXPECT_FALSE(h.find("Geode Mods"));
+}
+
 TEST(MainScreenDetails, MoreMenuWaitsForTheDownloadBeforeRenaming) {
   MainScreen h;
   h.instance("A", "2.2", false);
@@ -461,7 +499,8 @@ TEST(MainScreenMods, HeaderByLoaderAndVersion) {
   h.instance("Geode", "2.2");
   orvik::testing::write_text(h.env.data() / "instances" / "Geode" / "game" / "Geode.dll", "MZ");
   h.frame();
-  h.snapshot("Geode", {ModsState::Geode{std::make_shared<const std::vector<orvik::mods::GeodeMod>>()}});
+  h.snapshot("Geode",
+             {ModsState::Geode{std::make_shared<const std::vector<orvik::mods::GeodeMod>>()}});
 
   h.select("Old");
   EXPECT_TRUE(h.find("Mods"));
@@ -532,8 +571,8 @@ TEST(MainScreenMods, BodyByModState) {
   bool created = false;
   for (const app::Action& a : h.queued()) {
     if (const auto* c = std::get_if<app::Action::CreateInstance>(&a.value)) {
-      created = c->version == app::test::version("2.1") &&
-                c->platform == gd::GdPlatform::Windows && !c->name && !c->main_save;
+      created = c->version == app::test::version("2.1") && c->platform == gd::GdPlatform::Windows &&
+                !c->name && !c->main_save;
     }
   }
   EXPECT_TRUE(created);
@@ -547,7 +586,8 @@ TEST(MainScreenMods, MegaHackExtensionsGateAddingMods) {
   MainScreen h;
   h.instance("MH", "2.113");
   h.frame();
-  ModsSnapshot& s = h.snapshot("MH", {ModsState::Dll{std::vector{dll("a"), dll("b", false)}, false}});
+  ModsSnapshot& s =
+      h.snapshot("MH", {ModsState::Dll{std::vector{dll("a"), dll("b", false)}, false}});
   s.mega_hack = orvik::mods::MegaHackLoader{"hackproldr.dll", true};
   s.extensions_on = false;
   // Should a pick start after all, it ends at once.

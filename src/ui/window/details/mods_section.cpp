@@ -60,9 +60,13 @@ void change(std::vector<Action>& actions, const Instance& instance, Change c) {
   actions.push_back(Action{Action::ChangeMods{instance.name, ModChange{std::move(c)}}});
 }
 
-Style fill_width(Style s) { return std::move(s.with_width(Size::fraction(1))); }
+Style fill_width(Style s) {
+  return std::move(s.with_width(Size::fraction(1)));
+}
 
-void note(const Ui& ui, std::string_view text) { std::move(ui.label(text)).muted(); }
+void note(const Ui& ui, std::string_view text) {
+  std::move(ui.label(text)).muted();
+}
 
 // A button with its tooltip; whether it was clicked.
 bool button(const Ui& ui, tovu_ui::widget::Button b, std::string_view tooltip) {
@@ -105,7 +109,8 @@ Header decide_header(const Instance& instance, ModLoader loader) {
     case ModLoader::InstallingGeode:
       return {"Mods", "Installing Geode\u2026", std::nullopt, std::nullopt};
     case ModLoader::GeodeInstallable:
-      return {"Mods", "No mod loader", "Install Geode", Action{Action::InstallGeode{instance.name}}};
+      return {"Mods", "No mod loader", "Install Geode",
+              Action{Action::InstallGeode{instance.name}}};
     case ModLoader::NoGeode:
       return {"Mods", "No mod loader", std::nullopt, std::nullopt};
   }
@@ -119,36 +124,37 @@ bool show_header(const Ui& ui, Window& window, const Instance& instance) {
   Header header = decide_header(instance, loader);
   bool browse = false;
   ui.space(4);
-  std::move(ui.row())
-      .style([](Style s) {
-        return s.with_width(Size::fraction(1))
-            .with_min_height(28)
-            .with_gap(8)
-            .with_align_items(Align::Center);
-      })
-      .show([&](Ui& row) {
-        std::move(row.label(header.title)).style([](Style s) {
-          s.color(kTitle);
-          return s.with_font_weight(600);
-        });
-        if (!header.text.empty()) {
-          std::move(row.label(header.text)).style([](Style s) { return std::move(s.color(kMuted)); });
-        }
-        row.spacer();
-        if (header.button &&
-            std::move(row.button(*header.button)).height(kHeaderButtonHeight).clicked()) {
-          window.actions.push_back(std::move(*header.action));
-        }
-        if (loader != ModLoader::GeodeInstalled) return;
-        browse = button(row, std::move(row.button("Browse mods\u2026")).height(kHeaderButtonHeight),
-                        "Browse Geode mods");
-        const bool idle = window.mod_picker.is_idle();
-        if (button(row,
-                   std::move(row.button("Add mod\u2026")).height(kHeaderButtonHeight).enabled(idle),
-                   "Add a .geode file")) {
-          window.mod_picker.open(instance, window.app.waker);
-        }
-      });
+  // Styled in place: a style callback would move the whole style in and out.
+  tovu_ui::widget::Container line = ui.row();
+  line.own_style.width = Size::fraction(1);
+  line.own_style.min_height = 28;
+  line.own_style.gap = 8;
+  line.own_style.align_items = Align::Center;
+  std::move(line).show([&](Ui& row) {
+    {
+      tovu_ui::widget::Label title = row.label(header.title);
+      title.own_style.color(kTitle);
+      title.own_style.font_weight = 600;
+    }
+    if (!header.text.empty()) {
+      tovu_ui::widget::Label text = row.label(header.text);
+      text.own_style.color(kMuted);
+    }
+    row.spacer();
+    if (header.button &&
+        std::move(row.button(*header.button)).height(kHeaderButtonHeight).clicked()) {
+      window.actions.push_back(std::move(*header.action));
+    }
+    if (loader != ModLoader::GeodeInstalled) return;
+    browse = button(row, std::move(row.button("Browse mods\u2026")).height(kHeaderButtonHeight),
+                    "Browse Geode mods");
+    const bool idle = window.mod_picker.is_idle();
+    if (button(row,
+               std::move(row.button("Add mod\u2026")).height(kHeaderButtonHeight).enabled(idle),
+               "Add a .geode file")) {
+      window.mod_picker.open(instance, window.app.waker);
+    }
+  });
   return browse;
 }
 
@@ -164,7 +170,7 @@ std::optional<EchoButton> echo_button(const App& app, const Instance& instance) 
   const bool installing_here = task && task->instance == instance.name && task->mod &&
                                task->mod->id == app.mods.sources.echo_mod_id;
   EchoButton out;
-  out.label = installing_here                                         ? "Installing Echo\u2026"
+  out.label = installing_here                                       ? "Installing Echo\u2026"
               : offer->installed == app::mods::EchoInstalled::Other ? "Update Echo"
                                                                     : "Get Echo";
   const bool open = app.is_game_open(instance);
@@ -187,7 +193,9 @@ void show_echo(const Ui& ui, const ModsSnapshot* snapshot, const Instance& insta
     change(actions, instance, ModChange::SetEchoEnabled{echo.mod.file_name, *on});
   }
   if (!echo.loaded) {
-    std::move(scoped.label("Orvik Loader will load Echo when the game starts.")).muted().font_size(12);
+    std::move(scoped.label("Orvik Loader will load Echo when the game starts."))
+        .muted()
+        .font_size(12);
   }
 }
 
@@ -196,8 +204,10 @@ void show_echo_offer(const Ui& ui, const App& app, const Instance& instance,
   const std::optional<EchoButton> offer = echo_button(app, instance);
   if (!offer) return;
   if (button(ui,
-             std::move(ui.button(offer->label)).muted().height(kEchoButtonHeight).enabled(
-                 offer->enabled),
+             std::move(ui.button(offer->label))
+                 .muted()
+                 .height(kEchoButtonHeight)
+                 .enabled(offer->enabled),
              offer->tooltip)) {
     change(actions, instance, ModChange::InstallEcho{});
   }
@@ -298,56 +308,55 @@ void show_body(const Ui& ui, const App& app, const Instance& instance, ModPicker
   // Not read yet: the cache's no-loader state without game files.
   static const ModsState kUnread{ModsState::NoLoader{false}};
   const ModsState& state = snapshot ? snapshot->state : kUnread;
-  std::move(ui.column())
-      .style([](Style s) {
-        return s.with_width(Size::fraction(1)).with_height(Size::fraction(1)).with_gap(8);
-      })
-      .show([&](Ui& body) {
-        show_echo(body, snapshot, instance, actions);
-        show_echo_offer(body, app, instance, actions);
-        std::visit(
-            common::Overloaded{
-                [&](const ModsState::Geode& geode) {
-                  if (!geode.mods) {
-                    note(body, fmt::format("Couldn't read Geode's mods: {}", geode.mods.error()));
-                  } else if ((*geode.mods)->empty()) {
-                    note(body, "No Geode mods.");
-                  } else {
-                    ui::mods::show_geode_mods(body, app, instance, *geode.mods, actions);
-                  }
-                },
-                [&](const ModsState::NoGeode&) { note(body, "Mods for this version need Geode."); },
-                [&](const ModsState::NoLoader& none) {
-                  note(body, snapshot && snapshot->echo ? "No loader for other DLL mods."
-                                                        : "No mod loader.");
-                  if (button(body,
-                             std::move(body.button("Install Orvik Loader")).enabled(none.game_files),
-                             none.game_files ? "Loads DLLs from orvik-mods"
-                                             : "Download the game first")) {
-                    change(actions, instance, ModChange::InstallOrvikLoader{});
-                  }
-                },
-                [&](const ModsState::MacTooOld&) {
-                  const gd::GdVersion& version = instance.config.version;
-                  if (!app.catalog.find(version, gd::GdPlatform::Windows)) {
-                    note(body, "Pre-2.2 mac builds can't run.");
-                    return;
-                  }
-                  note(body, fmt::format("Pre-2.2 mac builds can't run. Use the Windows build of "
-                                         "{} for mods.",
-                                         version));
-                  if (button(body, body.button("Make a Windows instance"),
-                             fmt::format("New Windows instance of {}", version))) {
-                    actions.push_back(Action{Action::CreateInstance{
-                        version, gd::GdPlatform::Windows, std::nullopt, false}});
-                  }
-                },
-                [&](const ModsState::Dll& dll) {
-                  show_dll_mods(body, dll, snapshot, instance, picker, app.waker, actions);
-                },
+  tovu_ui::widget::Container column = ui.column();
+  column.own_style.width = Size::fraction(1);
+  column.own_style.height = Size::fraction(1);
+  column.own_style.gap = 8;
+  std::move(column).show([&](Ui& body) {
+    show_echo(body, snapshot, instance, actions);
+    show_echo_offer(body, app, instance, actions);
+    std::visit(
+        common::Overloaded{
+            [&](const ModsState::Geode& geode) {
+              if (!geode.mods) {
+                note(body, fmt::format("Couldn't read Geode's mods: {}", geode.mods.error()));
+              } else if ((*geode.mods)->empty()) {
+                note(body, "No Geode mods.");
+              } else {
+                ui::mods::show_geode_mods(body, app, instance, *geode.mods, actions);
+              }
             },
-            state.value);
-      });
+            [&](const ModsState::NoGeode&) { note(body, "Mods for this version need Geode."); },
+            [&](const ModsState::NoLoader& none) {
+              note(body,
+                   snapshot && snapshot->echo ? "No loader for other DLL mods." : "No mod loader.");
+              if (button(
+                      body, std::move(body.button("Install Orvik Loader")).enabled(none.game_files),
+                      none.game_files ? "Loads DLLs from orvik-mods" : "Download the game first")) {
+                change(actions, instance, ModChange::InstallOrvikLoader{});
+              }
+            },
+            [&](const ModsState::MacTooOld&) {
+              const gd::GdVersion& version = instance.config.version;
+              if (!app.catalog.find(version, gd::GdPlatform::Windows)) {
+                note(body, "Pre-2.2 mac builds can't run.");
+                return;
+              }
+              note(body, fmt::format("Pre-2.2 mac builds can't run. Use the Windows build of "
+                                     "{} for mods.",
+                                     version));
+              if (button(body, body.button("Make a Windows instance"),
+                         fmt::format("New Windows instance of {}", version))) {
+                actions.push_back(Action{
+                    Action::CreateInstance{version, gd::GdPlatform::Windows, std::nullopt, false}});
+              }
+            },
+            [&](const ModsState::Dll& dll) {
+              show_dll_mods(body, dll, snapshot, instance, picker, app.waker, actions);
+            },
+        },
+        state.value);
+  });
 }
 
 }  // namespace orvik::ui::window::details::mods_section
