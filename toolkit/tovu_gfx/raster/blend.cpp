@@ -67,6 +67,26 @@ inline bool none(const std::uint8_t* k) {
   std::memcpy(&word, k, 8);
   return word == 0;
 }
+AVX2_FN bool none32(const std::uint8_t* k) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+  return _mm256_testz_si256(v, v) != 0;
+}
+// How many of the first n bytes from p agree with `full` (all 255, or none 255), counted in
+// steps of 64; the caller finishes the count.
+AVX2_FN std::size_t agreeing_blocks(const std::uint8_t* p, std::size_t n, bool full) {
+  const __m256i ones = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const int agree = full ? -1 : 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) != agree ||
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ones)) != agree) {
+      break;
+    }
+  }
+  return i;
+}
 AVX2_FN __m256i div255(__m256i x) {
   x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
@@ -115,7 +135,11 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
   // With a tail and eight pixels before `end`, the last whole block is left for the tail step.
   const std::size_t whole_end = rest != 0 && end >= 8 && end - i >= 8 ? end - rest - 8 : end;
   for (; i + 8 <= whole_end; i += 8) {
-    if (none(k + i)) continue;
+    if (none(k + i)) {
+      // Long stretches without coverage (a shadow's middle) go 32 bytes a step.
+      while (i + 40 <= whole_end && none32(k + i + 8)) i += 32;
+      continue;
+    }
     store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
   }
   if (rest == 0) return i;
@@ -276,6 +300,9 @@ std::size_t run_length(std::span<const std::uint8_t> coverage, bool full) {
   const std::uint8_t* p = coverage.data();
   std::size_t n = coverage.size();
   std::size_t i = 0;
+#if defined(TOVU_AVX2)
+  if (use_avx2(vector_route())) i = oct::agreeing_blocks(p, n, full);
+#endif
   // 32 bytes per step: a block continues the run when every byte agrees with `full`.
 #if defined(__SSE2__)
   const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));

@@ -244,6 +244,12 @@ void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
   }
 }
 
+// Whether two stop lists hold the same bits (0 and -0 differ, a NaN matches its own bits).
+bool same_bits(std::span<const RampStop> a, std::span<const RampStop> b) {
+  static_assert(sizeof(RampStop) == 5 * sizeof(float));
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RampStop)) == 0;
+}
+
 }  // namespace
 
 std::optional<Transform> invert(const Transform& t) {
@@ -275,9 +281,14 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
   if (const Gradient* g = std::get_if<Gradient>(&paint.source)) {
     GradientRamp lists;
     lists.stops = std::move(storage.stops);
-    lists.table = std::move(storage.table);
     std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity, std::move(lists));
     if (!ramp) return {};
+    // The table is a function of the stops alone: equal bits, equal table.
+    ramp->table = std::move(storage.table);
+    if (!(ramp->table_ok && ramp->table.size() == GradientRamp::TABLE_SIZE &&
+          same_bits(ramp->stops, storage.table_stops))) {
+      ramp->table.clear();
+    }
     Transform to_gradient = *inverse;
     if (g->relative) {
       float w = paint_box.max.x - paint_box.min.x;
@@ -315,6 +326,11 @@ void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
 void PaintShader::give_back(GradientStorage& storage) {
   auto* g = std::get_if<shader::Gradient>(&kind);
   if (!g) return;
+  if (g->ramp.table.size() == GradientRamp::TABLE_SIZE) {
+    storage.table_stops.assign(g->ramp.stops.begin(), g->ramp.stops.end());
+  } else {
+    storage.table_stops.clear();
+  }
   storage.stops = std::move(g->ramp.stops);
   storage.table = std::move(g->ramp.table);
   storage.t_cache = std::move(g->t_cache);

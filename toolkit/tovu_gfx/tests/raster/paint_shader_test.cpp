@@ -184,6 +184,40 @@ TEST(PaintShader, RowCacheServesRepeatedRows) {
   EXPECT_EQ(shifted[2], first[3]);
 }
 
+// Shaders made one after another in one storage, with stop lists that repeat, differ in one
+// stop's bits (a colour, an offset, 0 against -0) or lose the table test, shade what shaders
+// made in fresh storage do.
+TEST(PaintShader, KeptTablesMatchFreshShaders) {
+  std::mt19937 rng(7);
+  auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(rng); };
+  std::vector<GradientStop> stops{{RED, 0}, {BLUE, 1}};
+  GradientStorage storage;
+  for (int round = 0; round < 400; ++round) {
+    switch (rng() % 6) {
+      case 0:
+        stops = {{Color{unit(), unit(), unit(), unit()}, 0}, {Color{unit(), unit(), unit(), 1}, 1}};
+        break;
+      case 1:
+        stops[rng() % stops.size()].color.g = unit();
+        break;
+      case 2:
+        stops[0].offset = stops[0].offset == 0 && !std::signbit(stops[0].offset) ? -0.0f : 0.0f;
+        break;
+      case 3:
+        stops.push_back({RED, 0.5f});  // a hard step: no table
+        break;
+      default:
+        break;  // the same stops again
+    }
+    Paint paint = Paint::gradient(linear(stops, {0, 0}, {unit() * 64, 16}));
+    if (rng() % 4 == 0) paint.opacity = 0.5f;
+    PaintShader kept = PaintShader::make(paint, Transform::IDENTITY, BOX, storage);
+    PaintShader fresh = PaintShader::make(paint, Transform::IDENTITY, BOX);
+    for (std::int32_t y : {0, 9}) ASSERT_EQ(row_of(kept, 0, y, 64), row_of(fresh, 0, y, 64)) << round;
+    kept.give_back(storage);
+  }
+}
+
 std::uint32_t px(std::uint32_t v) {
   return 0xFF000000u | v;
 }
