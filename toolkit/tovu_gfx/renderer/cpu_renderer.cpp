@@ -7,6 +7,7 @@
 #include "tovu_gfx/overloaded.h"
 #include "tovu_gfx/raster/analytic_border.h"
 #include "tovu_gfx/raster/backdrop_region.h"
+#include "tovu_gfx/raster/blend.h"
 #include "tovu_gfx/raster/device_space.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_bounds.h"
@@ -123,7 +124,7 @@ void CpuRenderer::replay(std::span<const DrawCmd> commands, const Transform& bas
 void CpuRenderer::run(Replay& r, std::span<const DrawCmd> commands) {
   for (std::size_t n = 0; n < commands.size(); ++n) {
     std::visit(Overloaded{
-                   [&](const cmd::Clear& c) { clear(r, c.color); },
+                   [&](const cmd::Clear& c) { clear(r, c.color, commands.subspan(n + 1)); },
                    [&](const cmd::Fill& f) { fill(r, f); },
                    [&](const cmd::Stroke& s) { stroke(r, s); },
                    [&](const cmd::Glyphs& g) { glyphs(r, g.run); },
@@ -282,14 +283,29 @@ void CpuRenderer::pop_clip(Replay& r) {
 
 // [SECTION] Drawing
 
-void CpuRenderer::clear(Replay& r, const Color& c) {
+void CpuRenderer::clear(Replay& r, const Color& c, std::span<const DrawCmd> rest) {
   // NaN channels count as 0.
   auto unit = [](float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; };
   const float a = unit(c.a);
   std::uint32_t pixel = unit_byte(a) << 24 | unit_byte(unit(c.r) * a) << 16 |
                         unit_byte(unit(c.g) * a) << 8 | unit_byte(unit(c.b) * a);
   PixmapMut target = r.layers.surface();
-  compositor_.clear(target, r.state.clip().mask, pixel);
+  const ClipMask& clip = r.state.clip().mask;
+  if (skip_covered_clears_ && std::holds_alternative<raster::clip::Rect>(clip.shape)) {
+    const PixelRect bounds = clip.bounds.intersect_or_zero(whole(target));
+    cover_.find(rest, r.state.transform(), bounds);
+    if (!cover_.rects().empty()) {
+      // Under a whole-pixel rectangle clip a Clear is a row fill: the same rows, less the
+      // covered runs.
+      cover_.for_each_uncovered(bounds, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        raster::fill_row({target.row(static_cast<std::uint32_t>(y)) + x0,
+                          static_cast<std::size_t>(x1 - x0)},
+                         pixel);
+      });
+      return;
+    }
+  }
+  compositor_.clear(target, clip, pixel);
 }
 
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
