@@ -128,9 +128,25 @@ inline std::uint64_t tail_coverage(const std::uint8_t* k, std::size_t i, std::si
 AVX2_FN __m256i coverage_of(std::uint64_t word) {
   return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(word)));
 }
+// The solid source scaled by eight coverages. A source without colour (a shadow, black text)
+// scales only its alpha: the colour channels stay 0 either way.
+struct SolidSource {
+  __m256i s8;
+  __m256i a8;
+  bool colourless;
+};
+AVX2_FN SolidSource solid_source(std::uint32_t src) {
+  return {_mm256_set1_epi32(static_cast<int>(src)), _mm256_set1_epi32(static_cast<int>(src >> 24)),
+          (src & 0x00FFFFFFu) == 0};
+}
+AVX2_FN __m256i scaled(const SolidSource& s, __m256i cov) {
+  if (!s.colourless) return scale(s.s8, cov);
+  // alpha × coverage fits the low 16 bits of each lane; the high halves stay 0.
+  return _mm256_slli_epi32(div255(_mm256_mullo_epi16(s.a8, cov)), 24);
+}
 AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
                                        std::size_t i, std::size_t end) {
-  const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
+  const SolidSource s8 = solid_source(src);
   const std::size_t rest = (end - i) % 8;
   // With a tail and eight pixels before `end`, the last whole block is left for the tail step.
   const std::size_t whole_end = rest != 0 && end >= 8 && end - i >= 8 ? end - rest - 8 : end;
@@ -140,7 +156,7 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
       while (i + 40 <= whole_end && none32(k + i + 8)) i += 32;
       continue;
     }
-    store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
+    store(d + i, over(load(d + i), scaled(s8, coverage(k + i))));
   }
   if (rest == 0) return i;
   if (end >= 8) {
@@ -153,8 +169,8 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
     std::uint64_t word;
     std::memcpy(&word, k + end - 8, 8);
     word = word >> (8 * (8 - rest)) << (8 * (8 - rest));
-    const __m256i tail = over(t, scale(s8, coverage_of(word)));
-    const __m256i first = whole ? over(block, scale(s8, coverage(k + i))) : block;
+    const __m256i tail = over(t, scaled(s8, coverage_of(word)));
+    const __m256i first = whole ? over(block, scaled(s8, coverage(k + i))) : block;
     store(d + end - 8, tail);
     if (whole) store(d + i, first);
     return end;
@@ -164,7 +180,7 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   int* at = reinterpret_cast<int*>(d + i);
   const __m256i dv = _mm256_maskload_epi32(at, lanes);
-  _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage_of(tail_coverage(k, i, end)))));
+  _mm256_maskstore_epi32(at, lanes, over(dv, scaled(s8, coverage_of(tail_coverage(k, i, end)))));
   return end;
 }
 AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint32_t src,

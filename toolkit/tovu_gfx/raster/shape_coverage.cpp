@@ -17,9 +17,9 @@ double overlap(std::int64_t i, double lo, double hi) {
 
 }  // namespace
 
-void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
-                   std::vector<double>& out) {
-  if (i1 <= i0) return;
+WholeOverlaps axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                            std::vector<double>& out) {
+  if (i1 <= i0) return {};
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(std::int64_t{i1} - i0));
   double* o = out.data() + at;
@@ -34,6 +34,7 @@ void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
   for (std::int64_t i = i0; i < in0; ++i) o[i - i0] = overlap(i, lo, hi);
   std::fill(o + (in0 - i0), o + (in1 - i0), 1.0);
   for (std::int64_t i = in1; i < i1; ++i) o[i - i0] = overlap(i, lo, hi);
+  return {static_cast<std::size_t>(in0 - i0), static_cast<std::size_t>(in1 - i0)};
 }
 
 void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo,
@@ -41,13 +42,18 @@ void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_
   column_overlaps.clear();
   row_overlaps.clear();
   row_template.clear();
-  axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
+  const WholeOverlaps whole = axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
   axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
   row_template.resize(column_overlaps.size());
-  for (std::size_t i = 0; i < column_overlaps.size(); ++i) {
-    const double c = column_overlaps[i];
-    row_template[i] = c == 1.0 ? 255 : coverage_byte(c);
-  }
+  auto bytes = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const double c = column_overlaps[i];
+      row_template[i] = c == 1.0 ? 255 : coverage_byte(c);
+    }
+  };
+  bytes(0, whole.begin);
+  std::memset(row_template.data() + whole.begin, 255, whole.end - whole.begin);
+  bytes(whole.end, column_overlaps.size());
 }
 
 namespace {

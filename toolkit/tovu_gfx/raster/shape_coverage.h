@@ -9,9 +9,15 @@
 
 namespace tovu_gfx::raster {
 
-// Element k is the overlap of pixel i0 + k with [lo, hi], 0 to 1, for pixels i0 .. i1 - 1.
-void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
-                   std::vector<double>& out);
+// Elements of `out` [begin, end) that axis_overlaps set to exactly 1 without the formula.
+struct WholeOverlaps {
+  std::size_t begin = 0, end = 0;
+};
+
+// Element k is the overlap of pixel i0 + k with [lo, hi], 0 to 1, for pixels i0 .. i1 - 1,
+// appended to `out`; returns where the whole overlaps among them lie.
+WholeOverlaps axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                            std::vector<double>& out);
 
 // Scratch of the closed-form coverage routines. Every array is reused and only grows.
 struct ShapeCoverage {

@@ -371,8 +371,8 @@ TEST(Blend, BlockEqualsItsRowsOnEveryRoute) {
     }
     std::vector<std::uint32_t> dst(stride * height);
     for (std::uint32_t& p : dst) p = random_pixel(rng);
-    for (std::uint32_t solid :
-         {random_pixel(rng), random_pixel(rng) | 0xFF000000u, random_pixel(rng) & 0x00FFFFFFu}) {
+    for (std::uint32_t solid : {random_pixel(rng), random_pixel(rng) | 0xFF000000u,
+                                random_pixel(rng) & 0x00FFFFFFu, random_pixel(rng) & 0xFF000000u}) {
       for (BlendMode mode : {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply}) {
         set_vector_route(VectorRoute::Plain);
         std::vector<std::uint32_t> expect = dst;
@@ -433,7 +433,8 @@ TEST(Blend, WideRunsEqualThePlainRoute) {
     }
     std::vector<std::uint32_t> dst(n);
     for (std::uint32_t& p : dst) p = random_pixel(rng);
-    const std::uint32_t solid = random_pixel(rng);
+    // Every third source has no colour (a shadow).
+    const std::uint32_t solid = random_pixel(rng) & (trial % 3 == 0 ? 0xFF000000u : ~0u);
     const std::size_t from = rng() % n;
     set_vector_route(VectorRoute::Plain);
     std::vector<std::uint32_t> expect = dst;
