@@ -93,7 +93,7 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
     out.reset(PixelRect{});
     return;
   }
-  out.reset(target);
+  out.reset_for_whole_rows(target);
   prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   outer_corners.prepare(rr, target, !plain_corners);
   const auto& q = rr.radii;

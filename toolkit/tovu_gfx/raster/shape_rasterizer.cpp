@@ -80,7 +80,7 @@ const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform&
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
   if (target.is_empty() || target.is_oversized()) return empty();
-  buffer_.reset(target);
+  buffer_.reset_for_whole_rows(target);
   coverage_.prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   coverage_.rect_rows(buffer_);
   return buffer_;
