@@ -183,10 +183,40 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
   _mm256_maskstore_epi32(at, lanes, over(dv, scaled(s8, coverage_of(tail_coverage(k, i, end)))));
   return end;
 }
+// Rows of 9 to 12 pixels in pairs: each row's first eight pixels, then both rows' last four
+// in one register, the lanes the first eight already hold given coverage 0 (which gives the
+// loaded pixel back) and stored first, so the first eight win where they overlap.
+AVX2_FN void solid_over_row_pair(std::uint32_t* d, std::size_t d_stride, const SolidSource& s,
+                                 const std::uint8_t* k, std::size_t k_stride, std::size_t width) {
+  std::uint32_t* d2 = d + d_stride;
+  const std::uint8_t* k2 = k + k_stride;
+  const std::size_t tail = width - 4, overlap = 12 - width;
+  std::uint32_t low, high;
+  std::memcpy(&low, k + tail, 4);
+  std::memcpy(&high, k2 + tail, 4);
+  low = low >> (8 * overlap) << (8 * overlap);
+  high = high >> (8 * overlap) << (8 * overlap);
+  const __m256i first = load(d), second = load(d2);
+  const __m256i ends = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(d2 + tail),
+                                           reinterpret_cast<const __m128i*>(d + tail));
+  const __m256i ends_done =
+      over(ends, scaled(s, coverage_of(std::uint64_t{high} << 32 | low)));
+  _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(d2 + tail), reinterpret_cast<__m128i*>(d + tail),
+                       ends_done);
+  store(d, over(first, scaled(s, coverage(k))));
+  store(d2, over(second, scaled(s, coverage(k2))));
+}
 AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint32_t src,
                               const std::uint8_t* k, std::size_t k_stride, std::size_t width,
                               std::size_t height) {
-  for (std::size_t r = 0; r < height; ++r, d += d_stride, k += k_stride) {
+  std::size_t r = 0;
+  if (width >= 9 && width <= 12) {
+    const SolidSource s = solid_source(src);
+    for (; r + 2 <= height; r += 2, d += 2 * d_stride, k += 2 * k_stride) {
+      solid_over_row_pair(d, d_stride, s, k, k_stride, width);
+    }
+  }
+  for (; r < height; ++r, d += d_stride, k += k_stride) {
     solid_over_partial(d, src, k, 0, width);
   }
 }
