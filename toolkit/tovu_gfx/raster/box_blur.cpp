@@ -416,6 +416,13 @@ std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap,
 std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_t> source,
                                                     std::uint32_t width, std::uint32_t height,
                                                     const PixelRect& region, float radius) {
+  return blur_region(source, width, height, region, radius, region);
+}
+
+std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_t> source,
+                                                    std::uint32_t width, std::uint32_t height,
+                                                    const PixelRect& region, float radius,
+                                                    const PixelRect& needed) {
   struct {
     const std::uint32_t* pixels_data;
     std::uint32_t width, height;
@@ -436,6 +443,8 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   }
   pixels_.resize(w * h);
   if (w == 0 || h == 0) return {pixels_.data(), 0};
+  const PixelRect want = needed.intersect_or_zero(region);
+  if (want.is_empty()) return pixels_;
   // The region's first pixel; its rows are `pixmap.width` apart.
   const std::uint32_t* in = pixmap.pixels_data +
                             static_cast<std::size_t>(region.y0) * pixmap.width +
@@ -499,18 +508,23 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   float rest = radius * radius - (kf * kf / 6.0f + (kf * kf - 1.0f) / 12.0f);
   blur_in_place(sw, sh, Buffer::Small, std::sqrt(std::max(rest, 0.0f)) / kf);
 
+  // Enlarged only over the wanted columns and rows: each pixel takes its own taps.
+  const auto x0 = static_cast<std::size_t>(want.x0 - region.x0);
+  const auto nw = static_cast<std::size_t>(want.width());
   resample::taps(0, w, k, sw - 1, taps_);
-  wide_.resize(w * sh);  // every pixel is written below
+  wide_.resize(w * sh);  // every wanted pixel is written below
   for (std::size_t y = 0; y < sh; ++y) {
-    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw), taps_,
-                        std::span<std::uint32_t>(wide_.data() + y * w, w));
+    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw),
+                        std::span(taps_).subspan(x0, nw),
+                        std::span<std::uint32_t>(wide_.data() + y * w + x0, nw));
   }
   resample::taps(0, h, k, sh - 1, taps_);
-  for (std::size_t y = 0; y < h; ++y) {
+  for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
+       y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {
     const resample::Tap& t = taps_[y];
-    resample::mix_rows(std::span<const std::uint32_t>(wide_.data() + t.lo * w, w),
-                       std::span<const std::uint32_t>(wide_.data() + t.hi * w, w), t.weight,
-                       std::span<std::uint32_t>(pixels_.data() + y * w, w));
+    resample::mix_rows(std::span<const std::uint32_t>(wide_.data() + t.lo * w + x0, nw),
+                       std::span<const std::uint32_t>(wide_.data() + t.hi * w + x0, nw), t.weight,
+                       std::span<std::uint32_t>(pixels_.data() + y * w + x0, nw));
   }
   return pixels_;
 }

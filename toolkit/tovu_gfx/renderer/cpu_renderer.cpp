@@ -415,14 +415,23 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
   const CoverageBuffer& coverage =
       rasterizer_.fill_shape(read->device, Transform::IDENTITY, clip.bounds);
   if (coverage.rect().is_empty()) return;
+  // Only the pixels under the shape (a pixel of margin round its box) are read back, whatever
+  // the clip: a cached blur serves any later clip.
+  const Rect& box = read->device.rect;
+  const PixelRect needed = PixelRect{saturate_i32(std::floor(double{box.min.x}) - 1),
+                                     saturate_i32(std::floor(double{box.min.y}) - 1),
+                                     saturate_i32(std::ceil(double{box.max.x}) + 1),
+                                     saturate_i32(std::ceil(double{box.max.y}) + 1)}
+                               .intersect_or_zero(region);
   const bool cacheable = top_level_ && r.layers.empty();
   std::span<const std::uint32_t> blurred;
-  if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius) : nullptr) {
+  if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius, needed) : nullptr) {
     blurred = *hit;
   } else {
-    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius);
+    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius,
+                                    needed);
     // The blur's own buffer goes to the cache; the blur takes back the one the entry held.
-    if (cacheable) blurred = blur_cache_.adopt(index, region, radius, box_blur_.pixels());
+    if (cacheable) blurred = blur_cache_.adopt(index, region, radius, needed, box_blur_.pixels());
   }
   const std::size_t rw = static_cast<std::size_t>(region.width());
   const PixelRect& cr = coverage.rect();
