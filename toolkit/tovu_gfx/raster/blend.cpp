@@ -206,6 +206,42 @@ AVX2_FN void solid_over_row_pair(std::uint32_t* d, std::size_t d_stride, const S
   store(d, over(first, scaled(s, coverage(k))));
   store(d2, over(second, scaled(s, coverage(k2))));
 }
+AVX2_FN bool full32(const std::uint8_t* k) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)))) == -1;
+}
+// A SrcOver row of one source in one pass, runs of full and empty coverage found as it goes
+// rather than by a scan of their own: blocks without coverage are skipped, fully covered
+// ones take the source (or the source over the target), the rest blend. The tail shorter
+// than eight goes to solid_over_partial.
+AVX2_FN void over_fully(std::uint32_t* d, const SolidSource& s, bool opaque, __m256i inverse) {
+  store(d, opaque ? s.s8 : _mm256_adds_epu8(s.s8, scale(load(d), inverse)));
+}
+AVX2_FN void solid_over_row(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
+                            std::size_t n) {
+  const SolidSource s = solid_source(src);
+  const bool opaque = src >> 24 == 255;
+  const __m256i inv8 = _mm256_set1_epi32(static_cast<int>(255 - (src >> 24)));
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, k + i, 8);
+    if (word == 0) {
+      i += 8;
+      while (i + 32 <= n && none32(k + i)) i += 32;
+    } else if (word == ~std::uint64_t{0}) {
+      over_fully(d + i, s, opaque, inv8);
+      i += 8;
+      for (; i + 32 <= n && full32(k + i); i += 32) {
+        for (std::size_t j = 0; j < 32; j += 8) over_fully(d + i + j, s, opaque, inv8);
+      }
+    } else {
+      store(d + i, over(load(d + i), scaled(s, coverage(k + i))));
+      i += 8;
+    }
+  }
+  if (i < n) solid_over_partial(d, src, k, i, n);
+}
 AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint32_t src,
                               const std::uint8_t* k, std::size_t k_stride, std::size_t width,
                               std::size_t height) {
@@ -395,6 +431,12 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   [[maybe_unused]] const bool avx2 = use_avx2(route);
   [[maybe_unused]] const bool sse2 = route != VectorRoute::Plain;
   if (mode == BlendMode::SrcOver) {
+#if defined(TOVU_AVX2)
+    if (avx2 && coverage.size() >= SPLIT_MIN) {
+      oct::solid_over_row(d, src, k, coverage.size());
+      return;
+    }
+#endif
     const std::uint32_t inverse = 255 - alpha(src);
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full && inverse == 0) {
