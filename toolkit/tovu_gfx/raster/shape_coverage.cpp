@@ -64,6 +64,15 @@ void partial_row(const std::vector<double>& columns, double yr, std::uint8_t* ou
 
 }  // namespace
 
+const std::uint8_t* ShapeCoverage::rect_row(std::size_t r,
+                                            std::vector<std::uint8_t>& scratch) const {
+  const double yr = row_overlaps[r];
+  if (yr >= 1) return row_template.data();
+  scratch.resize(column_overlaps.size());
+  partial_row(column_overlaps, yr, scratch.data());
+  return scratch.data();
+}
+
 void ShapeCoverage::rect_rows(CoverageBuffer& out) {
   out.rows_mut();
   std::size_t w = out.width();

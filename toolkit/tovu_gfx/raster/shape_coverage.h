@@ -42,6 +42,9 @@ struct ShapeCoverage {
   // Writes the rows of a shape with no curved edge: the template where a row is whole, the
   // column overlaps scaled by the row overlap elsewhere. `out` is reset to the target.
   void rect_rows(CoverageBuffer& out);
+  // Row r of those rows without writing them: the template itself, or the row written into
+  // `scratch` (as wide as the template).
+  const std::uint8_t* rect_row(std::size_t r, std::vector<std::uint8_t>& scratch) const;
 };
 
 }  // namespace tovu_gfx::raster

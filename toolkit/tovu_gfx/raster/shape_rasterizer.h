@@ -19,6 +19,9 @@ class ShapeRasterizer {
   const CoverageBuffer& fill_rounded_rect_ring(const RoundedRect& outer, const RoundedRect& inner,
                                                std::span<const Rect> overlaps,
                                                const PixelRect& clip);
+  // fill_shape of an axis-aligned rectangle without writing its rows: the pixels it covers,
+  // empty when nothing, with coverage_scratch() prepared for ShapeCoverage::rect_row.
+  PixelRect prepare_rect(const Rect& r, const Transform& t, const PixelRect& clip);
   Rasterizer& path_rasterizer() { return rasterizer_; }
   ShapeCoverage& coverage_scratch() { return coverage_; }
   CoverageBuffer& buffer() { return buffer_; }

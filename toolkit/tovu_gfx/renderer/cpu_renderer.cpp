@@ -311,6 +311,19 @@ void CpuRenderer::clear(Replay& r, const Color& c, std::span<const DrawCmd> rest
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
+  // An axis-aligned rectangle's rows are its template or an edge row: read in place, not
+  // copied into a coverage buffer first.
+  if (const Rect* rect = std::get_if<Rect>(&f.shape); rect && rect_rows_in_place_ && t.b == 0 &&
+                                                      t.c == 0) {
+    const PixelRect area = rasterizer_.prepare_rect(*rect, t, clip.bounds);
+    if (area.is_empty()) return;
+    LentShader shader(f.paint, t, f.shape.bounds(), gradient_storage_);
+    if (shader->draws_nothing()) return;
+    PixmapMut target = r.layers.surface();
+    compositor_.fill_rect_rows(target, area, rasterizer_.coverage_scratch(), clip, *shader,
+                               f.paint.blend);
+    return;
+  }
   // Coverage first: a shape outside the clip needs no shader (a gradient builds its table).
   const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
   if (coverage.rect().is_empty()) return;

@@ -53,6 +53,8 @@ class CpuRenderer {
   // Whether a Clear leaves alone the pixels later opaque fills certainly paint over; on by
   // default, off for tests comparing both.
   void set_skip_covered_clears(bool on) { skip_covered_clears_ = on; }
+  // Whether rectangle fills read their rows in place; on by default, off for tests.
+  void set_rect_rows_in_place(bool on) { rect_rows_in_place_ = on; }
 
  private:
   // A clip entry: its mask, and its bounds as a replay of the whole target has them. Layers
@@ -106,6 +108,7 @@ class CpuRenderer {
   bool top_level_ = false;
   std::uint64_t layer_pixels_repainted_ = 0;
   bool skip_covered_clears_ = true;
+  bool rect_rows_in_place_ = true;
   OpaqueCover cover_;
 };
 

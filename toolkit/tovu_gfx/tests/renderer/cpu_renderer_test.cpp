@@ -318,6 +318,36 @@ TEST(CpuRenderer, ClearsSkippingCoveredPixelsPaintTheSameFrame) {
   EXPECT_GT(skipped, 200);
 }
 
+// Rectangle fills reading their rows in place paint what fills through a coverage buffer do:
+// random scenes with extra rectangles of every paint and blend mode, under clips of every kind
+// and fractional scales.
+TEST(CpuRenderer, RectangleRowsReadInPlacePaintTheSame) {
+  constexpr std::uint32_t W = 64, H = 48;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SceneMaker maker(seed);
+    DisplayList list = maker.scene();
+    if (maker.pick(2)) list.scale = maker.uniform(0.7f, 1.6f);
+    for (int i = 0, n = 2 + maker.pick(5); i < n; ++i) {
+      Paint paint = Paint::solid(maker.color());
+      if (maker.pick(3) == 0) {
+        paint = Paint::gradient(Gradient::angled(
+            std::vector<Color>{maker.color(), maker.color()}, maker.uniform(0, 360)));
+      }
+      const BlendMode modes[] = {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply};
+      paint.blend = modes[maker.pick(3)];
+      const auto at = list.commands.begin() + 1 + maker.pick(int(list.commands.size()));
+      list.commands.insert(at, cmd::Fill{paint, maker.some_rect()});
+    }
+    Surface buffered(W, H), in_place(W, H);
+    CpuRenderer one, other;
+    one.set_rect_rows_in_place(false);
+    const DamageRegion all = DamageRegion::whole({0, 0, std::int32_t(W), std::int32_t(H)});
+    one.render_damage(list, buffered.target(), all);
+    other.render_damage(list, in_place.target(), all);
+    ASSERT_EQ(first_difference(in_place.pixels, buffered.pixels, W), "") << "seed " << seed;
+  }
+}
+
 // [SECTION] Replay rules
 
 TEST(CpuRenderer, EmptyRegionPaintsNothingAndClearFollowsTheClip) {
