@@ -84,13 +84,17 @@ void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, s
       mode);
 }
 
-void Compositor::fill_rect_rows(PixmapMut& target, const PixelRect& rect, const ShapeCoverage& rows,
-                                const ClipMask& clip, PaintShader& shader, BlendMode mode) {
+void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
+                                    bool rounded, const ClipMask& clip, PaintShader& shader,
+                                    BlendMode mode) {
   const auto width = static_cast<std::size_t>(rect.width());
   fill_rows(
       target, rect, width, static_cast<std::size_t>(rect.height()),
-      [&](std::size_t r) { return CoverageRow{rows.rect_row(r, rect_row_), Span{0, width}}; }, 0, 0, clip,
-      shader, mode);
+      [&](std::size_t r) {
+        return CoverageRow{rounded ? rows.rounded_rect_row(r, rect_row_) : rows.rect_row(r, rect_row_),
+                           Span{0, width}};
+      },
+      0, 0, clip, shader, mode);
 }
 
 void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,

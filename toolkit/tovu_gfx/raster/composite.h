@@ -32,9 +32,10 @@ class Compositor {
   // As fill, with coverage pixel (x, y) landing on (x + dx, y + dy), cut to the clip bounds.
   void fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
                   std::int32_t dy, const ClipMask& clip, PaintShader& shader, BlendMode mode);
-  // As fill, for the rows of a rectangle prepared in `rows` over `rect`, read in place.
-  void fill_rect_rows(PixmapMut& target, const PixelRect& rect, const ShapeCoverage& rows,
-                      const ClipMask& clip, PaintShader& shader, BlendMode mode);
+  // As fill, for the rows of a rectangle (or rounded rectangle) prepared in `rows` over
+  // `rect`, read in place.
+  void fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
+                          bool rounded, const ClipMask& clip, PaintShader& shader, BlendMode mode);
   void fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
                  PaintShader& shader, BlendMode mode);
   // Paints a coverage block: `area` lies inside the target and the clip bounds, and its row r

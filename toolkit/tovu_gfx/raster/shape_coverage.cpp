@@ -87,72 +87,91 @@ void ShapeCoverage::rect_rows(CoverageBuffer& out) {
   }
 }
 
-void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
-                                 CoverageBuffer& out) {
+PixelRect ShapeCoverage::prepare_rounded_rect(const tovu_core::geom::RoundedRect& rr,
+                                              const PixelRect& clip) {
   const auto& b = rr.rect;
   if (!(b.max.x > b.min.x) || !(b.max.y > b.min.y) || !std::isfinite(b.min.x) ||
       !std::isfinite(b.min.y) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y)) {
-    out.reset(PixelRect{});
-    return;
+    return {};
   }
   PixelRect target =
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
-  if (target.is_empty() || target.is_oversized()) {
+  if (target.is_empty() || target.is_oversized()) return {};
+  prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
+  outer_corners.prepare(rr, target, !plain_corners);
+  const auto& q = rr.radii;
+  corner_top = double{b.min.y} + std::max(q[0], q[1]);
+  corner_bottom = double{b.max.y} - std::max(q[3], q[2]);
+  prepared = target;
+  const auto w = static_cast<std::size_t>(target.width());
+  if (working_row.size() < w) working_row.resize(w, 0.0);
+  return target;
+}
+
+void ShapeCoverage::write_rounded_row(std::size_t r, std::uint8_t* dst) {
+  const auto w = static_cast<std::size_t>(prepared.width());
+  double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
+  double yr = row_overlaps[r];
+  if (yr >= 1) {
+    std::memcpy(dst, row_template.data(), w);
+  } else {
+    partial_row(column_overlaps, yr, dst);
+  }
+  if (y >= corner_top && y + 1 <= corner_bottom) return;
+  // A corner band: only the columns of corner boxes on this row differ from the plain row,
+  // so only they go through the area subtraction.
+  std::int64_t device_y = std::int64_t{prepared.y0} + static_cast<std::int64_t>(r);
+  std::size_t lo[4], hi[4];
+  int boxes = 0;
+  for (const CornerTable& t : outer_corners.corners) {
+    std::int64_t i = device_y - t.first_row;
+    if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size()) || t.column_offset >= w) continue;
+    lo[boxes] = t.column_offset;
+    hi[boxes] = std::min(w, t.column_offset + t.columns.size());
+    ++boxes;
+  }
+  // Boxes that share no pixel take their bytes straight from the subtraction.
+  bool shared = false;
+  for (int m = 0; m < boxes; ++m) {
+    for (int n = m + 1; n < boxes; ++n) shared = shared || (lo[m] < hi[n] && lo[n] < hi[m]);
+  }
+  if (!shared && !plain_corners) {
+    outer_corners.write_row(device_y, std::span<const double>(column_overlaps.data(), w), yr,
+                            std::span<std::uint8_t>(dst, w));
+    return;
+  }
+  for (int n = 0; n < boxes; ++n) {
+    for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;
+  }
+  outer_corners.subtract_row(device_y, std::span<double>(working_row.data(), w));
+  for (int n = 0; n < boxes; ++n) {
+    for (std::size_t k = lo[n]; k < hi[n]; ++k) dst[k] = coverage_byte(working_row[k]);
+  }
+}
+
+const std::uint8_t* ShapeCoverage::rounded_rect_row(std::size_t r,
+                                                    std::vector<std::uint8_t>& scratch) {
+  const double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
+  if (row_overlaps[r] >= 1 && y >= corner_top && y + 1 <= corner_bottom) {
+    return row_template.data();
+  }
+  scratch.resize(static_cast<std::size_t>(prepared.width()));
+  write_rounded_row(r, scratch.data());
+  return scratch.data();
+}
+
+void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
+                                 CoverageBuffer& out) {
+  const PixelRect target = prepare_rounded_rect(rr, clip);
+  if (target.is_empty()) {
     out.reset(PixelRect{});
     return;
   }
   out.reset_for_whole_rows(target);
-  prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
-  outer_corners.prepare(rr, target, !plain_corners);
-  const auto& q = rr.radii;
-  double top = double{b.min.y} + std::max(q[0], q[1]);
-  double bottom = double{b.max.y} - std::max(q[3], q[2]);
-
-  std::size_t w = out.width();
-  if (working_row.size() < w) working_row.resize(w, 0.0);
   out.rows_mut();
   std::size_t rows = std::min(out.height(), row_overlaps.size());
-  for (std::size_t r = 0; r < rows; ++r) {
-    double y = static_cast<double>(target.y0) + static_cast<double>(r);
-    double yr = row_overlaps[r];
-    std::uint8_t* dst = out.row_mut(r);
-    if (yr >= 1) {
-      std::memcpy(dst, row_template.data(), w);
-    } else {
-      partial_row(column_overlaps, yr, dst);
-    }
-    if (y >= top && y + 1 <= bottom) continue;
-    // A corner band: only the columns of corner boxes on this row differ from the plain row,
-    // so only they go through the area subtraction.
-    std::int64_t device_y = std::int64_t{target.y0} + static_cast<std::int64_t>(r);
-    std::size_t lo[4], hi[4];
-    int boxes = 0;
-    for (const CornerTable& t : outer_corners.corners) {
-      std::int64_t i = device_y - t.first_row;
-      if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size()) || t.column_offset >= w) continue;
-      lo[boxes] = t.column_offset;
-      hi[boxes] = std::min(w, t.column_offset + t.columns.size());
-      ++boxes;
-    }
-    // Boxes that share no pixel take their bytes straight from the subtraction.
-    bool shared = false;
-    for (int m = 0; m < boxes; ++m) {
-      for (int n = m + 1; n < boxes; ++n) shared = shared || (lo[m] < hi[n] && lo[n] < hi[m]);
-    }
-    if (!shared && !plain_corners) {
-      outer_corners.write_row(device_y, std::span<const double>(column_overlaps.data(), w), yr,
-                              std::span<std::uint8_t>(dst, w));
-      continue;
-    }
-    for (int n = 0; n < boxes; ++n) {
-      for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;
-    }
-    outer_corners.subtract_row(device_y, std::span<double>(working_row.data(), w));
-    for (int n = 0; n < boxes; ++n) {
-      for (std::size_t k = lo[n]; k < hi[n]; ++k) dst[k] = coverage_byte(working_row[k]);
-    }
-  }
+  for (std::size_t r = 0; r < rows; ++r) write_rounded_row(r, out.row_mut(r));
 }
 
 }  // namespace tovu_gfx::raster

@@ -52,7 +52,7 @@ const CoverageBuffer& ShapeRasterizer::fill_shape(const Shape& shape, const Tran
     return rasterizer_.fill_path(Path::rect(*r), t, clip);
   }
   if (const RoundedRect* rr = std::get_if<RoundedRect>(&shape)) {
-    if (axis_aligned && t.a > 0 && t.d == t.a) {
+    if (rounded_rect_route(t)) {
       coverage_.rounded_rect(rounded_rect_to_device(*rr, t), clip, buffer_);
       return buffer_;
     }
@@ -82,6 +82,12 @@ PixelRect ShapeRasterizer::prepare_rect(const Rect& r, const Transform& t,
   if (target.is_empty() || target.is_oversized()) return {};
   coverage_.prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   return target;
+}
+
+PixelRect ShapeRasterizer::prepare_rounded_rect(const RoundedRect& rr, const Transform& t,
+                                                const PixelRect& clip) {
+  if (!rounded_rect_route(t)) return {};
+  return coverage_.prepare_rounded_rect(rounded_rect_to_device(rr, t), clip);
 }
 
 const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform& t,

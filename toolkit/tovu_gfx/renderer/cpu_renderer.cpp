@@ -311,17 +311,20 @@ void CpuRenderer::clear(Replay& r, const Color& c, std::span<const DrawCmd> rest
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
-  // An axis-aligned rectangle's rows are its template or an edge row: read in place, not
-  // copied into a coverage buffer first.
-  if (const Rect* rect = std::get_if<Rect>(&f.shape); rect && rect_rows_in_place_ && t.b == 0 &&
-                                                      t.c == 0) {
-    const PixelRect area = rasterizer_.prepare_rect(*rect, t, clip.bounds);
+  // The rows of an axis-aligned rectangle, and of a rounded one on its closed-form route, are
+  // the full row's template or an edge row: read in place, not copied into a buffer first.
+  const Rect* rect = std::get_if<Rect>(&f.shape);
+  const RoundedRect* rounded = std::get_if<RoundedRect>(&f.shape);
+  if (rect_rows_in_place_ && ((rect && t.b == 0 && t.c == 0) ||
+                              (rounded && raster::ShapeRasterizer::rounded_rect_route(t)))) {
+    const PixelRect area = rect ? rasterizer_.prepare_rect(*rect, t, clip.bounds)
+                                : rasterizer_.prepare_rounded_rect(*rounded, t, clip.bounds);
     if (area.is_empty()) return;
     LentShader shader(f.paint, t, f.shape.bounds(), gradient_storage_);
     if (shader->draws_nothing()) return;
     PixmapMut target = r.layers.surface();
-    compositor_.fill_rect_rows(target, area, rasterizer_.coverage_scratch(), clip, *shader,
-                               f.paint.blend);
+    compositor_.fill_prepared_rows(target, area, rasterizer_.coverage_scratch(), rounded != nullptr,
+                                   clip, *shader, f.paint.blend);
     return;
   }
   // Coverage first: a shape outside the clip needs no shader (a gradient builds its table).

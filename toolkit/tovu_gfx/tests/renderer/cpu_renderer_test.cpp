@@ -318,9 +318,9 @@ TEST(CpuRenderer, ClearsSkippingCoveredPixelsPaintTheSameFrame) {
   EXPECT_GT(skipped, 200);
 }
 
-// Rectangle fills reading their rows in place paint what fills through a coverage buffer do:
-// random scenes with extra rectangles of every paint and blend mode, under clips of every kind
-// and fractional scales.
+// Rectangle and rounded rectangle fills reading their rows in place paint what fills through a
+// coverage buffer do: random scenes with extra shapes of every paint and blend mode, under
+// clips of every kind and fractional scales.
 TEST(CpuRenderer, RectangleRowsReadInPlacePaintTheSame) {
   constexpr std::uint32_t W = 64, H = 48;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
@@ -336,7 +336,9 @@ TEST(CpuRenderer, RectangleRowsReadInPlacePaintTheSame) {
       const BlendMode modes[] = {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply};
       paint.blend = modes[maker.pick(3)];
       const auto at = list.commands.begin() + 1 + maker.pick(int(list.commands.size()));
-      list.commands.insert(at, cmd::Fill{paint, maker.some_rect()});
+      Shape shape = maker.some_rect();
+      if (maker.pick(2)) shape = RoundedRect::make(maker.some_rect(), maker.uniform(0, 9));
+      list.commands.insert(at, cmd::Fill{paint, shape});
     }
     Surface buffered(W, H), in_place(W, H);
     CpuRenderer one, other;
