@@ -67,6 +67,26 @@ inline bool none(const std::uint8_t* k) {
   std::memcpy(&word, k, 8);
   return word == 0;
 }
+AVX2_FN bool none32(const std::uint8_t* k) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+  return _mm256_testz_si256(v, v) != 0;
+}
+// How many of the first n bytes from p agree with `full` (all 255, or none 255), counted in
+// steps of 64; the caller finishes the count.
+AVX2_FN std::size_t agreeing_blocks(const std::uint8_t* p, std::size_t n, bool full) {
+  const __m256i ones = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const int agree = full ? -1 : 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ones)) != agree ||
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ones)) != agree) {
+      break;
+    }
+  }
+  return i;
+}
 AVX2_FN __m256i div255(__m256i x) {
   x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
@@ -108,15 +128,35 @@ inline std::uint64_t tail_coverage(const std::uint8_t* k, std::size_t i, std::si
 AVX2_FN __m256i coverage_of(std::uint64_t word) {
   return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(word)));
 }
+// The solid source scaled by eight coverages. A source without colour (a shadow, black text)
+// scales only its alpha: the colour channels stay 0 either way.
+struct SolidSource {
+  __m256i s8;
+  __m256i a8;
+  bool colourless;
+};
+AVX2_FN SolidSource solid_source(std::uint32_t src) {
+  return {_mm256_set1_epi32(static_cast<int>(src)), _mm256_set1_epi32(static_cast<int>(src >> 24)),
+          (src & 0x00FFFFFFu) == 0};
+}
+AVX2_FN __m256i scaled(const SolidSource& s, __m256i cov) {
+  if (!s.colourless) return scale(s.s8, cov);
+  // alpha × coverage fits the low 16 bits of each lane; the high halves stay 0.
+  return _mm256_slli_epi32(div255(_mm256_mullo_epi16(s.a8, cov)), 24);
+}
 AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
                                        std::size_t i, std::size_t end) {
-  const __m256i s8 = _mm256_set1_epi32(static_cast<int>(src));
+  const SolidSource s8 = solid_source(src);
   const std::size_t rest = (end - i) % 8;
   // With a tail and eight pixels before `end`, the last whole block is left for the tail step.
   const std::size_t whole_end = rest != 0 && end >= 8 && end - i >= 8 ? end - rest - 8 : end;
   for (; i + 8 <= whole_end; i += 8) {
-    if (none(k + i)) continue;
-    store(d + i, over(load(d + i), scale(s8, coverage(k + i))));
+    if (none(k + i)) {
+      // Long stretches without coverage (a shadow's middle) go 32 bytes a step.
+      while (i + 40 <= whole_end && none32(k + i + 8)) i += 32;
+      continue;
+    }
+    store(d + i, over(load(d + i), scaled(s8, coverage(k + i))));
   }
   if (rest == 0) return i;
   if (end >= 8) {
@@ -129,8 +169,8 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
     std::uint64_t word;
     std::memcpy(&word, k + end - 8, 8);
     word = word >> (8 * (8 - rest)) << (8 * (8 - rest));
-    const __m256i tail = over(t, scale(s8, coverage_of(word)));
-    const __m256i first = whole ? over(block, scale(s8, coverage(k + i))) : block;
+    const __m256i tail = over(t, scaled(s8, coverage_of(word)));
+    const __m256i first = whole ? over(block, scaled(s8, coverage(k + i))) : block;
     store(d + end - 8, tail);
     if (whole) store(d + i, first);
     return end;
@@ -140,13 +180,79 @@ AVX2_FN std::size_t solid_over_partial(std::uint32_t* d, std::uint32_t src, cons
                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   int* at = reinterpret_cast<int*>(d + i);
   const __m256i dv = _mm256_maskload_epi32(at, lanes);
-  _mm256_maskstore_epi32(at, lanes, over(dv, scale(s8, coverage_of(tail_coverage(k, i, end)))));
+  _mm256_maskstore_epi32(at, lanes, over(dv, scaled(s8, coverage_of(tail_coverage(k, i, end)))));
   return end;
+}
+// Rows of 9 to 12 pixels in pairs: each row's first eight pixels, then both rows' last four
+// in one register, the lanes the first eight already hold given coverage 0 (which gives the
+// loaded pixel back) and stored first, so the first eight win where they overlap.
+AVX2_FN void solid_over_row_pair(std::uint32_t* d, std::size_t d_stride, const SolidSource& s,
+                                 const std::uint8_t* k, std::size_t k_stride, std::size_t width) {
+  std::uint32_t* d2 = d + d_stride;
+  const std::uint8_t* k2 = k + k_stride;
+  const std::size_t tail = width - 4, overlap = 12 - width;
+  std::uint32_t low, high;
+  std::memcpy(&low, k + tail, 4);
+  std::memcpy(&high, k2 + tail, 4);
+  low = low >> (8 * overlap) << (8 * overlap);
+  high = high >> (8 * overlap) << (8 * overlap);
+  const __m256i first = load(d), second = load(d2);
+  const __m256i ends = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(d2 + tail),
+                                           reinterpret_cast<const __m128i*>(d + tail));
+  const __m256i ends_done =
+      over(ends, scaled(s, coverage_of(std::uint64_t{high} << 32 | low)));
+  _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(d2 + tail), reinterpret_cast<__m128i*>(d + tail),
+                       ends_done);
+  store(d, over(first, scaled(s, coverage(k))));
+  store(d2, over(second, scaled(s, coverage(k2))));
+}
+AVX2_FN bool full32(const std::uint8_t* k) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)))) == -1;
+}
+// A SrcOver row of one source in one pass, runs of full and empty coverage found as it goes
+// rather than by a scan of their own: blocks without coverage are skipped, fully covered
+// ones take the source (or the source over the target), the rest blend. The tail shorter
+// than eight goes to solid_over_partial.
+AVX2_FN void over_fully(std::uint32_t* d, const SolidSource& s, bool opaque, __m256i inverse) {
+  store(d, opaque ? s.s8 : _mm256_adds_epu8(s.s8, scale(load(d), inverse)));
+}
+AVX2_FN void solid_over_row(std::uint32_t* d, std::uint32_t src, const std::uint8_t* k,
+                            std::size_t n) {
+  const SolidSource s = solid_source(src);
+  const bool opaque = src >> 24 == 255;
+  const __m256i inv8 = _mm256_set1_epi32(static_cast<int>(255 - (src >> 24)));
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, k + i, 8);
+    if (word == 0) {
+      i += 8;
+      while (i + 32 <= n && none32(k + i)) i += 32;
+    } else if (word == ~std::uint64_t{0}) {
+      over_fully(d + i, s, opaque, inv8);
+      i += 8;
+      for (; i + 32 <= n && full32(k + i); i += 32) {
+        for (std::size_t j = 0; j < 32; j += 8) over_fully(d + i + j, s, opaque, inv8);
+      }
+    } else {
+      store(d + i, over(load(d + i), scaled(s, coverage(k + i))));
+      i += 8;
+    }
+  }
+  if (i < n) solid_over_partial(d, src, k, i, n);
 }
 AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint32_t src,
                               const std::uint8_t* k, std::size_t k_stride, std::size_t width,
                               std::size_t height) {
-  for (std::size_t r = 0; r < height; ++r, d += d_stride, k += k_stride) {
+  std::size_t r = 0;
+  if (width >= 9 && width <= 12) {
+    const SolidSource s = solid_source(src);
+    for (; r + 2 <= height; r += 2, d += 2 * d_stride, k += 2 * k_stride) {
+      solid_over_row_pair(d, d_stride, s, k, k_stride, width);
+    }
+  }
+  for (; r < height; ++r, d += d_stride, k += k_stride) {
     solid_over_partial(d, src, k, 0, width);
   }
 }
@@ -276,6 +382,9 @@ std::size_t run_length(std::span<const std::uint8_t> coverage, bool full) {
   const std::uint8_t* p = coverage.data();
   std::size_t n = coverage.size();
   std::size_t i = 0;
+#if defined(TOVU_AVX2)
+  if (use_avx2(vector_route())) i = oct::agreeing_blocks(p, n, full);
+#endif
   // 32 bytes per step: a block continues the run when every byte agrees with `full`.
 #if defined(__SSE2__)
   const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -322,6 +431,12 @@ void blend_row_solid(std::span<std::uint32_t> dst, std::uint32_t src,
   [[maybe_unused]] const bool avx2 = use_avx2(route);
   [[maybe_unused]] const bool sse2 = route != VectorRoute::Plain;
   if (mode == BlendMode::SrcOver) {
+#if defined(TOVU_AVX2)
+    if (avx2 && coverage.size() >= SPLIT_MIN) {
+      oct::solid_over_row(d, src, k, coverage.size());
+      return;
+    }
+#endif
     const std::uint32_t inverse = 255 - alpha(src);
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full && inverse == 0) {

@@ -3,10 +3,11 @@
 namespace tovu_gfx::raster {
 
 const std::vector<std::uint32_t>* BlurCache::get(std::size_t index, const PixelRect& region,
-                                                 float radius) const {
+                                                 float radius, const PixelRect& needed) const {
   if (entries_.empty()) return nullptr;
   auto it = entries_.find(index);
-  if (it == entries_.end() || it->second.region != region || !(it->second.radius == radius)) {
+  if (it == entries_.end() || it->second.region != region || !(it->second.radius == radius) ||
+      !it->second.valid.contains(needed)) {
     return nullptr;
   }
   return &it->second.pixels;
@@ -24,11 +25,12 @@ CachedBlur& BlurCache::entry_for(std::size_t index) {
 }
 
 const std::vector<std::uint32_t>& BlurCache::adopt(std::size_t index, const PixelRect& region,
-                                                   float radius,
+                                                   float radius, const PixelRect& valid,
                                                    std::vector<std::uint32_t>& pixels) {
   CachedBlur& entry = entry_for(index);
   entry.region = region;
   entry.radius = radius;
+  entry.valid = valid;
   entry.pixels.swap(pixels);
   return entry.pixels;
 }

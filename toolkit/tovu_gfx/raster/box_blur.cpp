@@ -69,6 +69,31 @@ inline std::uint32_t block_mean_sse2(const std::uint32_t* top, std::size_t strid
 }
 #endif
 
+#if defined(TOVU_AVX2)
+// Two neighbouring 4 × 4 blocks' rounded means a step, as block_mean_sse2 computes each:
+// 16-bit sums of at most 16 × 255 plus the rounding, then the shift by 4.
+__attribute__((target("avx2"))) void block_means4_avx2(const std::uint32_t* top,
+                                                        std::size_t stride, std::size_t blocks,
+                                                        std::uint32_t* out) {
+  for (std::size_t b = 0; b + 2 <= blocks; b += 2, top += 8, out += 2) {
+    __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
+    for (std::size_t y = 0; y < 4; ++y) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + y * stride));
+      first = _mm256_add_epi16(first, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+      second = _mm256_add_epi16(second, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    }
+    // [first 0+2, first 1+3 | second 0+2, second 1+3], then each half's two pixels summed.
+    __m256i sum = _mm256_add_epi16(_mm256_permute2x128_si256(first, second, 0x20),
+                                   _mm256_permute2x128_si256(first, second, 0x31));
+    sum = _mm256_add_epi16(sum, _mm256_srli_si256(sum, 8));
+    sum = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(8)), 4);
+    const __m256i packed = _mm256_packus_epi16(sum, sum);
+    out[0] = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(packed));
+    out[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+  }
+}
+#endif
+
 }  // namespace
 
 BoxPasses box_passes(float sigma) {
@@ -391,6 +416,13 @@ std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap,
 std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_t> source,
                                                     std::uint32_t width, std::uint32_t height,
                                                     const PixelRect& region, float radius) {
+  return blur_region(source, width, height, region, radius, region);
+}
+
+std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_t> source,
+                                                    std::uint32_t width, std::uint32_t height,
+                                                    const PixelRect& region, float radius,
+                                                    const PixelRect& needed) {
   struct {
     const std::uint32_t* pixels_data;
     std::uint32_t width, height;
@@ -411,6 +443,8 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   }
   pixels_.resize(w * h);
   if (w == 0 || h == 0) return {pixels_.data(), 0};
+  const PixelRect want = needed.intersect_or_zero(region);
+  if (want.is_empty()) return pixels_;
   // The region's first pixel; its rows are `pixmap.width` apart.
   const std::uint32_t* in = pixmap.pixels_data +
                             static_cast<std::size_t>(region.y0) * pixmap.width +
@@ -439,6 +473,13 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
     std::size_t bx = 0;
 #if defined(__SSE2__)
     if (vector && y_end - by * k == k) {
+#if defined(TOVU_AVX2)
+      if (k == 4 && vector_route() == VectorRoute::Avx2) {
+        const std::size_t pairs = w / 8 * 2;
+        block_means4_avx2(in + by * k * in_stride, in_stride, pairs, small_.data() + by * sw);
+        bx = pairs;
+      }
+#endif
       for (; (bx + 1) * k <= w; ++bx) {
         small_[by * sw + bx] =
             block_mean_sse2(in + by * k * in_stride + bx * k, in_stride, k, log2_count);
@@ -467,18 +508,23 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   float rest = radius * radius - (kf * kf / 6.0f + (kf * kf - 1.0f) / 12.0f);
   blur_in_place(sw, sh, Buffer::Small, std::sqrt(std::max(rest, 0.0f)) / kf);
 
+  // Enlarged only over the wanted columns and rows: each pixel takes its own taps.
+  const auto x0 = static_cast<std::size_t>(want.x0 - region.x0);
+  const auto nw = static_cast<std::size_t>(want.width());
   resample::taps(0, w, k, sw - 1, taps_);
-  wide_.resize(w * sh);  // every pixel is written below
+  wide_.resize(w * sh);  // every wanted pixel is written below
   for (std::size_t y = 0; y < sh; ++y) {
-    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw), taps_,
-                        std::span<std::uint32_t>(wide_.data() + y * w, w));
+    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw),
+                        std::span(taps_).subspan(x0, nw),
+                        std::span<std::uint32_t>(wide_.data() + y * w + x0, nw));
   }
   resample::taps(0, h, k, sh - 1, taps_);
-  for (std::size_t y = 0; y < h; ++y) {
+  for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
+       y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {
     const resample::Tap& t = taps_[y];
-    resample::mix_rows(std::span<const std::uint32_t>(wide_.data() + t.lo * w, w),
-                       std::span<const std::uint32_t>(wide_.data() + t.hi * w, w), t.weight,
-                       std::span<std::uint32_t>(pixels_.data() + y * w, w));
+    resample::mix_rows(std::span<const std::uint32_t>(wide_.data() + t.lo * w + x0, nw),
+                       std::span<const std::uint32_t>(wide_.data() + t.hi * w + x0, nw), t.weight,
+                       std::span<std::uint32_t>(pixels_.data() + y * w + x0, nw));
   }
   return pixels_;
 }

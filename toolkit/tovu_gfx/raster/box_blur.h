@@ -24,6 +24,12 @@ class BoxBlur {
   std::span<const std::uint32_t> blur_region(std::span<const std::uint32_t> pixels,
                                              std::uint32_t width, std::uint32_t height,
                                              const PixelRect& region, float radius);
+  // The same where only the pixels inside `needed` are wanted: the others may be left
+  // unspecified.
+  std::span<const std::uint32_t> blur_region(std::span<const std::uint32_t> pixels,
+                                             std::uint32_t width, std::uint32_t height,
+                                             const PixelRect& region, float radius,
+                                             const PixelRect& needed);
 
   // Three box passes approximating a Gaussian of deviation `sigma`, in place.
   void blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma);

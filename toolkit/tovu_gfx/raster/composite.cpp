@@ -1,5 +1,7 @@
 #include "tovu_gfx/raster/composite.h"
 
+#include "tovu_gfx/raster/shape_coverage.h"
+
 #include <algorithm>
 
 namespace tovu_gfx::raster {
@@ -14,6 +16,12 @@ bool clip_is_full(const ClipMask& clip, std::int32_t y, std::int32_t x, std::siz
   }
   return false;
 }
+
+// One row of coverage bytes and the span outside which they are 0.
+struct CoverageRow {
+  const std::uint8_t* bytes;
+  Span span;
+};
 
 }  // namespace
 
@@ -31,27 +39,27 @@ void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const C
   fill_moved(target, coverage, 0, 0, clip, shader, mode);
 }
 
-void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
-                            std::int32_t dy, const ClipMask& clip, PaintShader& shader,
-                            BlendMode mode) {
+template <class RowAt>
+void Compositor::fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t width,
+                           std::size_t height, RowAt&& row_at, std::int32_t dx, std::int32_t dy,
+                           const ClipMask& clip, PaintShader& shader, BlendMode mode) {
   if (shader.draws_nothing()) return;
-  const PixelRect& rect = coverage.rect();
   // The coverage's rows and columns that land inside the clip bounds.
   const std::int64_t r0 = std::max<std::int64_t>(0, std::int64_t{clip.bounds.y0} - rect.y0 - dy);
-  const std::int64_t r1 = std::min<std::int64_t>(static_cast<std::int64_t>(coverage.height()),
+  const std::int64_t r1 = std::min<std::int64_t>(static_cast<std::int64_t>(height),
                                                  std::int64_t{clip.bounds.y1} - rect.y0 - dy);
   const std::int64_t c0 = std::max<std::int64_t>(0, std::int64_t{clip.bounds.x0} - rect.x0 - dx);
-  const std::int64_t c1 = std::min<std::int64_t>(static_cast<std::int64_t>(coverage.width()),
+  const std::int64_t c1 = std::min<std::int64_t>(static_cast<std::int64_t>(width),
                                                  std::int64_t{clip.bounds.x1} - rect.x0 - dx);
   if (r0 >= r1 || c0 >= c1) return;
   // A solid paint under a whole-pixel clip goes straight to the row blender.
   const std::optional<std::uint32_t> pixel = shader.solid_pixel();
   const bool direct = pixel && std::holds_alternative<clip::Rect>(clip.shape);
   for (auto r = static_cast<std::size_t>(r0); r < static_cast<std::size_t>(r1); ++r) {
-    auto [start, end] = coverage.span(r);
+    const auto [row, row_span] = row_at(r);
+    auto [start, end] = row_span;
     start = std::max(start, static_cast<std::size_t>(c0));
     end = std::min(end, static_cast<std::size_t>(c1));
-    const std::uint8_t* row = coverage.row(r);
     while (start < end && row[start] == 0) ++start;
     while (end > start && row[end - 1] == 0) --end;
     if (start >= end) continue;
@@ -65,6 +73,28 @@ void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, s
       fill_span(target, span, clip, shader, mode);
     }
   }
+}
+
+void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
+                            std::int32_t dy, const ClipMask& clip, PaintShader& shader,
+                            BlendMode mode) {
+  fill_rows(
+      target, coverage.rect(), coverage.width(), coverage.height(),
+      [&](std::size_t r) { return CoverageRow{coverage.row(r), coverage.span(r)}; }, dx, dy, clip, shader,
+      mode);
+}
+
+void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
+                                    bool rounded, const ClipMask& clip, PaintShader& shader,
+                                    BlendMode mode) {
+  const auto width = static_cast<std::size_t>(rect.width());
+  fill_rows(
+      target, rect, width, static_cast<std::size_t>(rect.height()),
+      [&](std::size_t r) {
+        return CoverageRow{rounded ? rows.rounded_rect_row(r, rect_row_) : rows.rect_row(r, rect_row_),
+                           Span{0, width}};
+      },
+      0, 0, clip, shader, mode);
 }
 
 void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,

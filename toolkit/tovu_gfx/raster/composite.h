@@ -14,6 +14,8 @@
 
 namespace tovu_gfx::raster {
 
+struct ShapeCoverage;
+
 // One row of coverage at target pixel (x, y); it lies inside the target and the clip bounds.
 struct CoverageSpan {
   std::span<const std::uint8_t> coverage;
@@ -30,6 +32,10 @@ class Compositor {
   // As fill, with coverage pixel (x, y) landing on (x + dx, y + dy), cut to the clip bounds.
   void fill_moved(PixmapMut& target, const CoverageBuffer& coverage, std::int32_t dx,
                   std::int32_t dy, const ClipMask& clip, PaintShader& shader, BlendMode mode);
+  // As fill, for the rows of a rectangle (or rounded rectangle) prepared in `rows` over
+  // `rect`, read in place.
+  void fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
+                          bool rounded, const ClipMask& clip, PaintShader& shader, BlendMode mode);
   void fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,
                  PaintShader& shader, BlendMode mode);
   // Paints a coverage block: `area` lies inside the target and the clip bounds, and its row r
@@ -44,9 +50,15 @@ class Compositor {
 
  private:
   std::span<const std::uint8_t> clipped(const CoverageSpan& span, const ClipMask& clip);
+  // fill_moved over rows of `width` bytes given by row_at(r) -> {bytes, span}.
+  template <class RowAt>
+  void fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t width, std::size_t height,
+                 RowAt&& row_at, std::int32_t dx, std::int32_t dy, const ClipMask& clip,
+                 PaintShader& shader, BlendMode mode);
 
   std::vector<std::uint32_t> shaded_;
   std::vector<std::uint8_t> coverage_;
+  std::vector<std::uint8_t> rect_row_;
 };
 
 }  // namespace tovu_gfx::raster

@@ -65,16 +65,22 @@ void CoverageBuffer::reset_for_rows(const PixelRect& rect) {
 }
 
 void CoverageBuffer::reset_for_whole_rows(const PixelRect& rect) {
-  if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
-    reset(rect);
-    return;
-  }
-  // The last use's rows were narrow, its bytes all within its first width × height: those past
-  // the new rows are cleared, and the new rows are written whole.
+  // The new rows are written whole: only the last use's bytes past them are cleared.
   const auto width = static_cast<std::size_t>(rect.width());
   const std::size_t h = width == 0 ? 0 : static_cast<std::size_t>(rect.height());
   const std::size_t old_end = width_ * spans_.size(), new_end = width * h;
-  if (old_end > new_end) std::fill(data_.begin() + new_end, data_.begin() + old_end, 0);
+  if (width_ > BLOCK_CLEAR_MAX_WIDTH) {
+    // Wide rows kept their bytes within their spans (and stale runs).
+    for (std::size_t r = 0; r < stale_.size(); ++r) clear_stale(r);
+    stale_.clear();
+    for (std::size_t r = 0; r < spans_.size(); ++r) {
+      const auto [s, e] = spans_[r];
+      const std::size_t from = std::max(r * width_ + s, new_end), to = r * width_ + e;
+      if (s < e && from < to) std::fill(data_.begin() + from, data_.begin() + to, 0);
+    }
+  } else if (old_end > new_end) {
+    std::fill(data_.begin() + new_end, data_.begin() + old_end, 0);
+  }
   rect_ = rect;
   width_ = width;
   if (data_.size() < new_end) data_.resize(new_end, 0);

@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "tovu_gfx/raster/blend.h"
+#include "tovu_gfx/raster/vector_route.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tovu_gfx::raster {
 
@@ -117,9 +122,34 @@ void GradientRamp::build_table() {
   }
 }
 
+#if defined(__x86_64__)
+namespace {
+// The table lookups below eight positions a step: rint, then NaN and below 0 to entry 0 and
+// 1024 and above to the last (max and min keep their second operand for NaN).
+__attribute__((target("avx2"))) std::size_t look_up_avx2(const std::uint32_t* table,
+                                                         std::span<std::uint32_t> row) {
+  const __m256 scale = _mm256_set1_ps(1024.0f), last = _mm256_set1_ps(1024.0f);
+  std::size_t i = 0;
+  for (; i + 8 <= row.size(); i += 8) {
+    const __m256 t = _mm256_castsi256_ps(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.data() + i)));
+    __m256 index = _mm256_round_ps(_mm256_mul_ps(t, scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    index = _mm256_min_ps(_mm256_max_ps(index, _mm256_setzero_ps()), last);
+    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
+                                                  _mm256_cvttps_epi32(index), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.data() + i), pixels);
+  }
+  return i;
+}
+}  // namespace
+#endif
+
 void GradientRamp::resolve_positions(std::span<std::uint32_t> row) {
   if (table_ok && table.empty()) build_table();
   if (!table.empty()) {
+#if defined(__x86_64__)
+    if (vector_route() == VectorRoute::Avx2) row = row.subspan(look_up_avx2(table.data(), row));
+#endif
     for (std::uint32_t& v : row) {
       float index = std::rint(std::bit_cast<float>(v) * 1024);
       v = table[index >= 1024 ? 1024 : index > 0 ? static_cast<std::size_t>(index) : 0];

@@ -11,6 +11,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 
@@ -97,6 +102,43 @@ shader::GradientGeometry gradient_geometry(const GradientKind& kind) {
   return shader::Angular{a.center, a.start_angle};
 }
 
+#if defined(__x86_64__)
+// The positions of a padded linear gradient eight pixels a step, as the loop below computes
+// each (the same f32 operations in the same order, centres through f64), written as bits.
+// Returns how many it wrote.
+__attribute__((target("avx2"))) std::size_t linear_pad_positions(const shader::Linear& l,
+                                                                  const Transform& m,
+                                                                  std::uint32_t x, std::int32_t y,
+                                                                  std::span<std::uint32_t> out) {
+  const float cy = static_cast<float>(static_cast<double>(y) + 0.5);
+  const __m256 cx_term = _mm256_set1_ps(m.c * cy), cy_term = _mm256_set1_ps(m.d * cy);
+  const __m256 a = _mm256_set1_ps(m.a), b = _mm256_set1_ps(m.b);
+  const __m256 e = _mm256_set1_ps(m.e), f = _mm256_set1_ps(m.f);
+  const __m256 sx = _mm256_set1_ps(l.start.x), sy = _mm256_set1_ps(l.start.y);
+  const __m256 dx = _mm256_set1_ps(l.direction.x), dy = _mm256_set1_ps(l.direction.y);
+  const __m256 inv = _mm256_set1_ps(l.inverse_length2);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256d steps_lo = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5);
+  const __m256d steps_hi = _mm256_setr_pd(4.5, 5.5, 6.5, 7.5);
+  std::size_t i = 0;
+  for (; i + 8 <= out.size(); i += 8) {
+    const __m256d base = _mm256_set1_pd(static_cast<double>(x) + static_cast<double>(i));
+    const __m256 cx = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(base, steps_hi)),
+                                      _mm256_cvtpd_ps(_mm256_add_pd(base, steps_lo)));
+    const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, cx), cx_term), e);
+    const __m256 py = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b, cx), cy_term), f);
+    const __m256 qx = _mm256_sub_ps(px, sx), qy = _mm256_sub_ps(py, sy);
+    __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(qx, dx), _mm256_mul_ps(qy, dy)), inv);
+    // clamp(t, 0, 1), NaN to 0; -0 stays -0 as the comparisons leave it.
+    t = _mm256_blendv_ps(t, one, _mm256_cmp_ps(one, t, _CMP_LT_OQ));
+    t = _mm256_blendv_ps(t, zero, _mm256_cmp_ps(t, zero, _CMP_LT_OQ));
+    t = _mm256_andnot_ps(_mm256_cmp_ps(t, t, _CMP_UNORD_Q), t);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data() + i), _mm256_castps_si256(t));
+  }
+  return i;
+}
+#endif
+
 void shade_gradient(shader::Gradient& g, std::uint32_t x, std::int32_t y,
                     std::span<std::uint32_t> out) {
   if (out.empty()) return;
@@ -106,13 +148,20 @@ void shade_gradient(shader::Gradient& g, std::uint32_t x, std::int32_t y,
     return;
   }
   const std::size_t n = out.size();
-  bool uniform = true;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  const auto* linear = std::get_if<shader::Linear>(&g.geometry);
+  if (linear && g.ramp.spread == SpreadMode::Pad && vector_route() == VectorRoute::Avx2) {
+    i = linear_pad_positions(*linear, g.inverse, x, y, out);
+  }
+#endif
+  for (; i < n; ++i) {
     float t =
         spread_position(raw_position(g.geometry, g.inverse.apply(centre(x, i, y))), g.ramp.spread);
     out[i] = std::bit_cast<std::uint32_t>(t);
-    uniform = uniform && out[i] == out[0];
   }
+  const bool uniform =
+      std::all_of(out.begin(), out.end(), [&](std::uint32_t v) { return v == out[0]; });
   if (uniform) {
     g.ramp.resolve_positions(out.first(1));
     std::fill(out.begin() + 1, out.end(), out[0]);
@@ -244,6 +293,12 @@ void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
   }
 }
 
+// Whether two stop lists hold the same bits (0 and -0 differ, a NaN matches its own bits).
+bool same_bits(std::span<const RampStop> a, std::span<const RampStop> b) {
+  static_assert(sizeof(RampStop) == 5 * sizeof(float));
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RampStop)) == 0;
+}
+
 }  // namespace
 
 std::optional<Transform> invert(const Transform& t) {
@@ -275,9 +330,14 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
   if (const Gradient* g = std::get_if<Gradient>(&paint.source)) {
     GradientRamp lists;
     lists.stops = std::move(storage.stops);
-    lists.table = std::move(storage.table);
     std::optional<GradientRamp> ramp = GradientRamp::make(*g, paint.opacity, std::move(lists));
     if (!ramp) return {};
+    // The table is a function of the stops alone: equal bits, equal table.
+    ramp->table = std::move(storage.table);
+    if (!(ramp->table_ok && ramp->table.size() == GradientRamp::TABLE_SIZE &&
+          same_bits(ramp->stops, storage.table_stops))) {
+      ramp->table.clear();
+    }
     Transform to_gradient = *inverse;
     if (g->relative) {
       float w = paint_box.max.x - paint_box.min.x;
@@ -315,6 +375,11 @@ void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
 void PaintShader::give_back(GradientStorage& storage) {
   auto* g = std::get_if<shader::Gradient>(&kind);
   if (!g) return;
+  if (g->ramp.table.size() == GradientRamp::TABLE_SIZE) {
+    storage.table_stops.assign(g->ramp.stops.begin(), g->ramp.stops.end());
+  } else {
+    storage.table_stops.clear();
+  }
   storage.stops = std::move(g->ramp.stops);
   storage.table = std::move(g->ramp.table);
   storage.t_cache = std::move(g->t_cache);

@@ -73,7 +73,10 @@ void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
 // The lists of a gradient shader, kept between commands.
 struct GradientStorage {
   std::vector<RampStop> stops;
+  // The last ramp's table and the stops it was built from, so a gradient whose stops repeat
+  // (a row of equal buttons) keeps it instead of building it again.
   std::vector<std::uint32_t> table;
+  std::vector<RampStop> table_stops;
   std::vector<float> t_cache;
   std::vector<std::uint32_t> row_cache;
 };

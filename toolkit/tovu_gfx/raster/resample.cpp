@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tovu_gfx::raster::resample {
 namespace {
@@ -84,9 +87,42 @@ void grow_into(std::span<const std::uint32_t> src, std::span<const Tap> taps,
   for (; i < taps.size(); ++i) o[i] = lerp(src[taps[i].lo], src[taps[i].hi], taps[i].weight);
 }
 
+#if defined(__x86_64__)
+namespace {
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i a, __m256i b, __m256i w, __m256i iw) {
+  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(b, w), _mm256_mullo_epi16(a, iw));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+// mix_rows' SSE2 arithmetic eight pixels a step; unpacking and packing stay within each
+// 128-bit half, so the pixels keep their order.
+__attribute__((target("avx2"))) std::size_t mix_rows_avx2(const std::uint32_t* lo,
+                                                          const std::uint32_t* hi,
+                                                          std::uint32_t weight, std::uint32_t* out,
+                                                          std::size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+  const __m256i iw = _mm256_set1_epi16(static_cast<short>(256 - weight));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + i));
+    const __m256i low = mix8(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w, iw);
+    const __m256i high = mix8(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w, iw);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+}  // namespace
+#endif
+
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out) {
   std::size_t i = 0;
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2) {
+    i = mix_rows_avx2(lo.data(), hi.data(), weight, out.data(), out.size());
+  }
+#endif
 #if defined(__SSE2__)
   // Four pixels at a time in 16-bit lanes: hi·w + lo·(256 − w) + 128 stays below 2^16.
   if (vector_route() != VectorRoute::Plain) {

@@ -17,9 +17,9 @@ double overlap(std::int64_t i, double lo, double hi) {
 
 }  // namespace
 
-void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
-                   std::vector<double>& out) {
-  if (i1 <= i0) return;
+WholeOverlaps axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                            std::vector<double>& out) {
+  if (i1 <= i0) return {};
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(std::int64_t{i1} - i0));
   double* o = out.data() + at;
@@ -34,6 +34,7 @@ void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
   for (std::int64_t i = i0; i < in0; ++i) o[i - i0] = overlap(i, lo, hi);
   std::fill(o + (in0 - i0), o + (in1 - i0), 1.0);
   for (std::int64_t i = in1; i < i1; ++i) o[i - i0] = overlap(i, lo, hi);
+  return {static_cast<std::size_t>(in0 - i0), static_cast<std::size_t>(in1 - i0)};
 }
 
 void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo,
@@ -41,13 +42,18 @@ void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_
   column_overlaps.clear();
   row_overlaps.clear();
   row_template.clear();
-  axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
+  const WholeOverlaps whole = axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
   axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
   row_template.resize(column_overlaps.size());
-  for (std::size_t i = 0; i < column_overlaps.size(); ++i) {
-    const double c = column_overlaps[i];
-    row_template[i] = c == 1.0 ? 255 : coverage_byte(c);
-  }
+  auto bytes = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const double c = column_overlaps[i];
+      row_template[i] = c == 1.0 ? 255 : coverage_byte(c);
+    }
+  };
+  bytes(0, whole.begin);
+  std::memset(row_template.data() + whole.begin, 255, whole.end - whole.begin);
+  bytes(whole.end, column_overlaps.size());
 }
 
 namespace {
@@ -57,6 +63,15 @@ void partial_row(const std::vector<double>& columns, double yr, std::uint8_t* ou
 }
 
 }  // namespace
+
+const std::uint8_t* ShapeCoverage::rect_row(std::size_t r,
+                                            std::vector<std::uint8_t>& scratch) const {
+  const double yr = row_overlaps[r];
+  if (yr >= 1) return row_template.data();
+  scratch.resize(column_overlaps.size());
+  partial_row(column_overlaps, yr, scratch.data());
+  return scratch.data();
+}
 
 void ShapeCoverage::rect_rows(CoverageBuffer& out) {
   out.rows_mut();
@@ -72,72 +87,91 @@ void ShapeCoverage::rect_rows(CoverageBuffer& out) {
   }
 }
 
-void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
-                                 CoverageBuffer& out) {
+PixelRect ShapeCoverage::prepare_rounded_rect(const tovu_core::geom::RoundedRect& rr,
+                                              const PixelRect& clip) {
   const auto& b = rr.rect;
   if (!(b.max.x > b.min.x) || !(b.max.y > b.min.y) || !std::isfinite(b.min.x) ||
       !std::isfinite(b.min.y) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y)) {
-    out.reset(PixelRect{});
-    return;
+    return {};
   }
   PixelRect target =
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
-  if (target.is_empty() || target.is_oversized()) {
-    out.reset(PixelRect{});
-    return;
-  }
-  out.reset(target);
+  if (target.is_empty() || target.is_oversized()) return {};
   prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   outer_corners.prepare(rr, target, !plain_corners);
   const auto& q = rr.radii;
-  double top = double{b.min.y} + std::max(q[0], q[1]);
-  double bottom = double{b.max.y} - std::max(q[3], q[2]);
-
-  std::size_t w = out.width();
+  corner_top = double{b.min.y} + std::max(q[0], q[1]);
+  corner_bottom = double{b.max.y} - std::max(q[3], q[2]);
+  prepared = target;
+  const auto w = static_cast<std::size_t>(target.width());
   if (working_row.size() < w) working_row.resize(w, 0.0);
+  return target;
+}
+
+void ShapeCoverage::write_rounded_row(std::size_t r, std::uint8_t* dst) {
+  const auto w = static_cast<std::size_t>(prepared.width());
+  double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
+  double yr = row_overlaps[r];
+  if (yr >= 1) {
+    std::memcpy(dst, row_template.data(), w);
+  } else {
+    partial_row(column_overlaps, yr, dst);
+  }
+  if (y >= corner_top && y + 1 <= corner_bottom) return;
+  // A corner band: only the columns of corner boxes on this row differ from the plain row,
+  // so only they go through the area subtraction.
+  std::int64_t device_y = std::int64_t{prepared.y0} + static_cast<std::int64_t>(r);
+  std::size_t lo[4], hi[4];
+  int boxes = 0;
+  for (const CornerTable& t : outer_corners.corners) {
+    std::int64_t i = device_y - t.first_row;
+    if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size()) || t.column_offset >= w) continue;
+    lo[boxes] = t.column_offset;
+    hi[boxes] = std::min(w, t.column_offset + t.columns.size());
+    ++boxes;
+  }
+  // Boxes that share no pixel take their bytes straight from the subtraction.
+  bool shared = false;
+  for (int m = 0; m < boxes; ++m) {
+    for (int n = m + 1; n < boxes; ++n) shared = shared || (lo[m] < hi[n] && lo[n] < hi[m]);
+  }
+  if (!shared && !plain_corners) {
+    outer_corners.write_row(device_y, std::span<const double>(column_overlaps.data(), w), yr,
+                            std::span<std::uint8_t>(dst, w));
+    return;
+  }
+  for (int n = 0; n < boxes; ++n) {
+    for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;
+  }
+  outer_corners.subtract_row(device_y, std::span<double>(working_row.data(), w));
+  for (int n = 0; n < boxes; ++n) {
+    for (std::size_t k = lo[n]; k < hi[n]; ++k) dst[k] = coverage_byte(working_row[k]);
+  }
+}
+
+const std::uint8_t* ShapeCoverage::rounded_rect_row(std::size_t r,
+                                                    std::vector<std::uint8_t>& scratch) {
+  const double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
+  if (row_overlaps[r] >= 1 && y >= corner_top && y + 1 <= corner_bottom) {
+    return row_template.data();
+  }
+  scratch.resize(static_cast<std::size_t>(prepared.width()));
+  write_rounded_row(r, scratch.data());
+  return scratch.data();
+}
+
+void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
+                                 CoverageBuffer& out) {
+  const PixelRect target = prepare_rounded_rect(rr, clip);
+  if (target.is_empty()) {
+    out.reset(PixelRect{});
+    return;
+  }
+  out.reset_for_whole_rows(target);
   out.rows_mut();
   std::size_t rows = std::min(out.height(), row_overlaps.size());
-  for (std::size_t r = 0; r < rows; ++r) {
-    double y = static_cast<double>(target.y0) + static_cast<double>(r);
-    double yr = row_overlaps[r];
-    std::uint8_t* dst = out.row_mut(r);
-    if (yr >= 1) {
-      std::memcpy(dst, row_template.data(), w);
-    } else {
-      partial_row(column_overlaps, yr, dst);
-    }
-    if (y >= top && y + 1 <= bottom) continue;
-    // A corner band: only the columns of corner boxes on this row differ from the plain row,
-    // so only they go through the area subtraction.
-    std::int64_t device_y = std::int64_t{target.y0} + static_cast<std::int64_t>(r);
-    std::size_t lo[4], hi[4];
-    int boxes = 0;
-    for (const CornerTable& t : outer_corners.corners) {
-      std::int64_t i = device_y - t.first_row;
-      if (i < 0 || i >= static_cast<std::int64_t>(t.rows.size()) || t.column_offset >= w) continue;
-      lo[boxes] = t.column_offset;
-      hi[boxes] = std::min(w, t.column_offset + t.columns.size());
-      ++boxes;
-    }
-    // Boxes that share no pixel take their bytes straight from the subtraction.
-    bool shared = false;
-    for (int m = 0; m < boxes; ++m) {
-      for (int n = m + 1; n < boxes; ++n) shared = shared || (lo[m] < hi[n] && lo[n] < hi[m]);
-    }
-    if (!shared && !plain_corners) {
-      outer_corners.write_row(device_y, std::span<const double>(column_overlaps.data(), w), yr,
-                              std::span<std::uint8_t>(dst, w));
-      continue;
-    }
-    for (int n = 0; n < boxes; ++n) {
-      for (std::size_t k = lo[n]; k < hi[n]; ++k) working_row[k] = column_overlaps[k] * yr;
-    }
-    outer_corners.subtract_row(device_y, std::span<double>(working_row.data(), w));
-    for (int n = 0; n < boxes; ++n) {
-      for (std::size_t k = lo[n]; k < hi[n]; ++k) dst[k] = coverage_byte(working_row[k]);
-    }
-  }
+  for (std::size_t r = 0; r < rows; ++r) write_rounded_row(r, out.row_mut(r));
 }
 
 }  // namespace tovu_gfx::raster

@@ -9,9 +9,15 @@
 
 namespace tovu_gfx::raster {
 
-// Element k is the overlap of pixel i0 + k with [lo, hi], 0 to 1, for pixels i0 .. i1 - 1.
-void axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
-                   std::vector<double>& out);
+// Elements of `out` [begin, end) that axis_overlaps set to exactly 1 without the formula.
+struct WholeOverlaps {
+  std::size_t begin = 0, end = 0;
+};
+
+// Element k is the overlap of pixel i0 + k with [lo, hi], 0 to 1, for pixels i0 .. i1 - 1,
+// appended to `out`; returns where the whole overlaps among them lie.
+WholeOverlaps axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double hi,
+                            std::vector<double>& out);
 
 // Scratch of the closed-form coverage routines. Every array is reused and only grows.
 struct ShapeCoverage {
@@ -27,15 +33,30 @@ struct ShapeCoverage {
   // areas, subtracted and then turned into bytes, instead of bytes written straight from the
   // subtraction: the reference the direct route is tested against.
   bool plain_corners = false;
+  // The rounded rectangle prepare_rounded_rect set up: its pixels and the rows its corners
+  // span beyond.
+  PixelRect prepared;
+  double corner_top = 0, corner_bottom = 0;
+
+  void write_rounded_row(std::size_t r, std::uint8_t* dst);
 
   // Fills the column and row overlaps and the row template over the target.
   void prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo, double y_hi);
   // Exact coverage of a device-space rounded rectangle (radii fitting their sides) in `out`.
   void rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
                     CoverageBuffer& out);
+  // rounded_rect without writing its rows: the pixels it covers (empty when nothing), with
+  // the axes and corners prepared for rounded_rect_row.
+  PixelRect prepare_rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip);
+  // Row r of the prepared rounded rectangle: the template itself, or the row written into
+  // `scratch`.
+  const std::uint8_t* rounded_rect_row(std::size_t r, std::vector<std::uint8_t>& scratch);
   // Writes the rows of a shape with no curved edge: the template where a row is whole, the
   // column overlaps scaled by the row overlap elsewhere. `out` is reset to the target.
   void rect_rows(CoverageBuffer& out);
+  // Row r of those rows without writing them: the template itself, or the row written into
+  // `scratch` (as wide as the template).
+  const std::uint8_t* rect_row(std::size_t r, std::vector<std::uint8_t>& scratch) const;
 };
 
 }  // namespace tovu_gfx::raster

@@ -52,7 +52,7 @@ const CoverageBuffer& ShapeRasterizer::fill_shape(const Shape& shape, const Tran
     return rasterizer_.fill_path(Path::rect(*r), t, clip);
   }
   if (const RoundedRect* rr = std::get_if<RoundedRect>(&shape)) {
-    if (axis_aligned && t.a > 0 && t.d == t.a) {
+    if (rounded_rect_route(t)) {
       coverage_.rounded_rect(rounded_rect_to_device(*rr, t), clip, buffer_);
       return buffer_;
     }
@@ -67,21 +67,34 @@ const CoverageBuffer& ShapeRasterizer::fill_shape(const Shape& shape, const Tran
   return rasterizer_.fill_path(p, t, clip);
 }
 
-const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform& t,
-                                                 const PixelRect& clip) {
+PixelRect ShapeRasterizer::prepare_rect(const Rect& r, const Transform& t,
+                                        const PixelRect& clip) {
   Vec2 corners[4] = {t.apply(r.min), t.apply({r.max.x, r.min.y}), t.apply(r.max),
                      t.apply({r.min.x, r.max.y})};
   Rect b = point_bounds(corners, 4);
   if (!(b.max.x > b.min.x) || !(b.max.y > b.min.y) || !std::isfinite(b.min.x) ||
       !std::isfinite(b.min.y) || !std::isfinite(b.max.x) || !std::isfinite(b.max.y)) {
-    return empty();
+    return {};
   }
   PixelRect target =
       PixelRect{floor_i32(b.min.x), floor_i32(b.min.y), ceil_i32(b.max.x), ceil_i32(b.max.y)}
           .intersect(clip);
-  if (target.is_empty() || target.is_oversized()) return empty();
-  buffer_.reset(target);
+  if (target.is_empty() || target.is_oversized()) return {};
   coverage_.prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
+  return target;
+}
+
+PixelRect ShapeRasterizer::prepare_rounded_rect(const RoundedRect& rr, const Transform& t,
+                                                const PixelRect& clip) {
+  if (!rounded_rect_route(t)) return {};
+  return coverage_.prepare_rounded_rect(rounded_rect_to_device(rr, t), clip);
+}
+
+const CoverageBuffer& ShapeRasterizer::fill_rect(const Rect& r, const Transform& t,
+                                                 const PixelRect& clip) {
+  const PixelRect target = prepare_rect(r, t, clip);
+  if (target.is_empty()) return empty();
+  buffer_.reset_for_whole_rows(target);
   coverage_.rect_rows(buffer_);
   return buffer_;
 }

@@ -19,6 +19,15 @@ class ShapeRasterizer {
   const CoverageBuffer& fill_rounded_rect_ring(const RoundedRect& outer, const RoundedRect& inner,
                                                std::span<const Rect> overlaps,
                                                const PixelRect& clip);
+  // fill_shape of an axis-aligned rectangle without writing its rows: the pixels it covers,
+  // empty when nothing, with coverage_scratch() prepared for ShapeCoverage::rect_row.
+  PixelRect prepare_rect(const Rect& r, const Transform& t, const PixelRect& clip);
+  // The same for a rounded rectangle under a translation and one positive uniform scale, for
+  // ShapeCoverage::rounded_rect_row; empty as well when the transform takes the path route.
+  PixelRect prepare_rounded_rect(const RoundedRect& rr, const Transform& t, const PixelRect& clip);
+  static bool rounded_rect_route(const Transform& t) {
+    return t.b == 0 && t.c == 0 && t.a > 0 && t.d == t.a;
+  }
   Rasterizer& path_rasterizer() { return rasterizer_; }
   ShapeCoverage& coverage_scratch() { return coverage_; }
   CoverageBuffer& buffer() { return buffer_; }

@@ -7,6 +7,7 @@
 #include "tovu_gfx/overloaded.h"
 #include "tovu_gfx/raster/analytic_border.h"
 #include "tovu_gfx/raster/backdrop_region.h"
+#include "tovu_gfx/raster/blend.h"
 #include "tovu_gfx/raster/device_space.h"
 #include "tovu_gfx/raster/footprint_walk.h"
 #include "tovu_gfx/raster/layer_bounds.h"
@@ -123,7 +124,7 @@ void CpuRenderer::replay(std::span<const DrawCmd> commands, const Transform& bas
 void CpuRenderer::run(Replay& r, std::span<const DrawCmd> commands) {
   for (std::size_t n = 0; n < commands.size(); ++n) {
     std::visit(Overloaded{
-                   [&](const cmd::Clear& c) { clear(r, c.color); },
+                   [&](const cmd::Clear& c) { clear(r, c.color, commands.subspan(n + 1)); },
                    [&](const cmd::Fill& f) { fill(r, f); },
                    [&](const cmd::Stroke& s) { stroke(r, s); },
                    [&](const cmd::Glyphs& g) { glyphs(r, g.run); },
@@ -282,19 +283,50 @@ void CpuRenderer::pop_clip(Replay& r) {
 
 // [SECTION] Drawing
 
-void CpuRenderer::clear(Replay& r, const Color& c) {
+void CpuRenderer::clear(Replay& r, const Color& c, std::span<const DrawCmd> rest) {
   // NaN channels count as 0.
   auto unit = [](float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; };
   const float a = unit(c.a);
   std::uint32_t pixel = unit_byte(a) << 24 | unit_byte(unit(c.r) * a) << 16 |
                         unit_byte(unit(c.g) * a) << 8 | unit_byte(unit(c.b) * a);
   PixmapMut target = r.layers.surface();
-  compositor_.clear(target, r.state.clip().mask, pixel);
+  const ClipMask& clip = r.state.clip().mask;
+  if (skip_covered_clears_ && std::holds_alternative<raster::clip::Rect>(clip.shape)) {
+    const PixelRect bounds = clip.bounds.intersect_or_zero(whole(target));
+    cover_.find(rest, r.state.transform(), bounds);
+    if (!cover_.rects().empty()) {
+      // Under a whole-pixel rectangle clip a Clear is a row fill: the same rows, less the
+      // covered runs.
+      cover_.for_each_uncovered(bounds, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        raster::fill_row({target.row(static_cast<std::uint32_t>(y)) + x0,
+                          static_cast<std::size_t>(x1 - x0)},
+                         pixel);
+      });
+      return;
+    }
+  }
+  compositor_.clear(target, clip, pixel);
 }
 
 void CpuRenderer::fill(Replay& r, const cmd::Fill& f) {
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
+  // The rows of an axis-aligned rectangle, and of a rounded one on its closed-form route, are
+  // the full row's template or an edge row: read in place, not copied into a buffer first.
+  const Rect* rect = std::get_if<Rect>(&f.shape);
+  const RoundedRect* rounded = std::get_if<RoundedRect>(&f.shape);
+  if (rect_rows_in_place_ && ((rect && t.b == 0 && t.c == 0) ||
+                              (rounded && raster::ShapeRasterizer::rounded_rect_route(t)))) {
+    const PixelRect area = rect ? rasterizer_.prepare_rect(*rect, t, clip.bounds)
+                                : rasterizer_.prepare_rounded_rect(*rounded, t, clip.bounds);
+    if (area.is_empty()) return;
+    LentShader shader(f.paint, t, f.shape.bounds(), gradient_storage_);
+    if (shader->draws_nothing()) return;
+    PixmapMut target = r.layers.surface();
+    compositor_.fill_prepared_rows(target, area, rasterizer_.coverage_scratch(), rounded != nullptr,
+                                   clip, *shader, f.paint.blend);
+    return;
+  }
   // Coverage first: a shape outside the clip needs no shader (a gradient builds its table).
   const CoverageBuffer& coverage = rasterizer_.fill_shape(f.shape, t, clip.bounds);
   if (coverage.rect().is_empty()) return;
@@ -399,14 +431,23 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
   const CoverageBuffer& coverage =
       rasterizer_.fill_shape(read->device, Transform::IDENTITY, clip.bounds);
   if (coverage.rect().is_empty()) return;
+  // Only the pixels under the shape (a pixel of margin round its box) are read back, whatever
+  // the clip: a cached blur serves any later clip.
+  const Rect& box = read->device.rect;
+  const PixelRect needed = PixelRect{saturate_i32(std::floor(double{box.min.x}) - 1),
+                                     saturate_i32(std::floor(double{box.min.y}) - 1),
+                                     saturate_i32(std::ceil(double{box.max.x}) + 1),
+                                     saturate_i32(std::ceil(double{box.max.y}) + 1)}
+                               .intersect_or_zero(region);
   const bool cacheable = top_level_ && r.layers.empty();
   std::span<const std::uint32_t> blurred;
-  if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius) : nullptr) {
+  if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius, needed) : nullptr) {
     blurred = *hit;
   } else {
-    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius);
+    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius,
+                                    needed);
     // The blur's own buffer goes to the cache; the blur takes back the one the entry held.
-    if (cacheable) blurred = blur_cache_.adopt(index, region, radius, box_blur_.pixels());
+    if (cacheable) blurred = blur_cache_.adopt(index, region, radius, needed, box_blur_.pixels());
   }
   const std::size_t rw = static_cast<std::size_t>(region.width());
   const PixelRect& cr = coverage.rect();

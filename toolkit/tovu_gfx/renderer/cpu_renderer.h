@@ -20,6 +20,7 @@
 #include "tovu_gfx/raster/shape_rasterizer.h"
 #include "tovu_gfx/raster/state_stack.h"
 #include "tovu_gfx/renderer/cached_layer.h"
+#include "tovu_gfx/renderer/opaque_cover.h"
 
 namespace tovu_gfx::renderer {
 
@@ -49,6 +50,11 @@ class CpuRenderer {
   // Pixels of cached layers zeroed and repainted by the last render_damage.
   std::uint64_t layer_pixels_repainted() const { return layer_pixels_repainted_; }
   const BlurCache& blur_cache() const { return blur_cache_; }
+  // Whether a Clear leaves alone the pixels later opaque fills certainly paint over; on by
+  // default, off for tests comparing both.
+  void set_skip_covered_clears(bool on) { skip_covered_clears_ = on; }
+  // Whether rectangle fills read their rows in place; on by default, off for tests.
+  void set_rect_rows_in_place(bool on) { rect_rows_in_place_ = on; }
 
  private:
   // A clip entry: its mask, and its bounds as a replay of the whole target has them. Layers
@@ -79,7 +85,8 @@ class CpuRenderer {
   void push_clip(Replay& r, const Shape& shape);
   void pop_clip(Replay& r);
 
-  void clear(Replay& r, const Color& c);
+  // `rest` is what follows the Clear in its list.
+  void clear(Replay& r, const Color& c, std::span<const DrawCmd> rest);
   void fill(Replay& r, const cmd::Fill& f);
   void stroke(Replay& r, const cmd::Stroke& s);
   void glyphs(Replay& r, const GlyphRun& run);
@@ -100,6 +107,9 @@ class CpuRenderer {
   FootprintWalk walk_{Transform::IDENTITY, {}};  // scratch of the layer bounds
   bool top_level_ = false;
   std::uint64_t layer_pixels_repainted_ = 0;
+  bool skip_covered_clears_ = true;
+  bool rect_rows_in_place_ = true;
+  OpaqueCover cover_;
 };
 
 }  // namespace tovu_gfx::renderer

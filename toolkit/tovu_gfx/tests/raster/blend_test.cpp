@@ -371,8 +371,8 @@ TEST(Blend, BlockEqualsItsRowsOnEveryRoute) {
     }
     std::vector<std::uint32_t> dst(stride * height);
     for (std::uint32_t& p : dst) p = random_pixel(rng);
-    for (std::uint32_t solid :
-         {random_pixel(rng), random_pixel(rng) | 0xFF000000u, random_pixel(rng) & 0x00FFFFFFu}) {
+    for (std::uint32_t solid : {random_pixel(rng), random_pixel(rng) | 0xFF000000u,
+                                random_pixel(rng) & 0x00FFFFFFu, random_pixel(rng) & 0xFF000000u}) {
       for (BlendMode mode : {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply}) {
         set_vector_route(VectorRoute::Plain);
         std::vector<std::uint32_t> expect = dst;
@@ -413,6 +413,45 @@ TEST(Blend, RunLength) {
     const std::size_t from = rng() % (stop + 1);
     EXPECT_EQ(run_length(std::span(row).subspan(from), full), stop - from) << trial;
   }
+}
+
+// Wide rows with long runs of 0 and 255 (a shadow's middle, a filled band), where the vector
+// routes skip and count many bytes a step: each route against the plain one.
+TEST(Blend, WideRunsEqualThePlainRoute) {
+  const VectorRoute chosen = vector_route();
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::size_t n = 64 + rng() % 300;
+    std::vector<std::uint8_t> cov(n);
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t run = 1 + rng() % 150;
+      const int kind = static_cast<int>(rng() % 3);
+      for (std::size_t j = i; j < std::min(n, i + run); ++j) {
+        cov[j] = kind == 0 ? 255 : kind == 1 ? 0 : static_cast<std::uint8_t>(rng());
+      }
+      i += run;
+    }
+    std::vector<std::uint32_t> dst(n);
+    for (std::uint32_t& p : dst) p = random_pixel(rng);
+    // Every third source has no colour (a shadow).
+    const std::uint32_t solid = random_pixel(rng) & (trial % 3 == 0 ? 0xFF000000u : ~0u);
+    const std::size_t from = rng() % n;
+    set_vector_route(VectorRoute::Plain);
+    std::vector<std::uint32_t> expect = dst;
+    blend_row_solid(expect, solid, cov, BlendMode::SrcOver);
+    const std::size_t full_run = run_length(std::span(cov).subspan(from), true);
+    const std::size_t partial_run = run_length(std::span(cov).subspan(from), false);
+    for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+      if (!vector_route_supported(route)) continue;
+      set_vector_route(route);
+      std::vector<std::uint32_t> row = dst;
+      blend_row_solid(row, solid, cov, BlendMode::SrcOver);
+      ASSERT_EQ(row, expect) << "route " << int(route) << " trial " << trial;
+      ASSERT_EQ(run_length(std::span(cov).subspan(from), true), full_run) << trial;
+      ASSERT_EQ(run_length(std::span(cov).subspan(from), false), partial_run) << trial;
+    }
+  }
+  set_vector_route(chosen);
 }
 
 TEST(Blend, ReplaceWeighsByCoverage) {

@@ -174,6 +174,30 @@ TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
   }
 }
 
+// A blur asked for part of its region gives that part as the whole blur does, at every scale.
+TEST(BoxBlur, WantedPartsMatchTheWholeRegion) {
+  std::mt19937 rng(13);
+  Pixmap pm(90, 70);
+  pm.pixels = random_pixels(rng, pm.pixels.size());
+  const PixelRect region{5, 3, 88, 61};
+  BoxBlur whole, part;
+  for (float r : {3.0f, 8.0f, 20.0f, 40.0f, 70.0f}) {
+    const auto all = whole.blur_region(pm.pixels, pm.width, pm.height, region, r);
+    for (int trial = 0; trial < 20; ++trial) {
+      const std::int32_t x0 = std::int32_t(rng() % 95), y0 = std::int32_t(rng() % 70);
+      const PixelRect needed{x0, y0, x0 + std::int32_t(rng() % 40), y0 + std::int32_t(rng() % 30)};
+      const auto got = part.blur_region(pm.pixels, pm.width, pm.height, region, r, needed);
+      const PixelRect want = needed.intersect_or_zero(region);
+      for (std::int32_t y = want.y0; y < want.y1; ++y) {
+        for (std::int32_t x = want.x0; x < want.x1; ++x) {
+          const std::size_t at = std::size_t(y - region.y0) * 83 + std::size_t(x - region.x0);
+          ASSERT_EQ(got[at], all[at]) << "radius " << r << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 // Each vector route against the plain one: every width to 67 (the vector tails), wide boxes,
 // and images of all-255 channels, whose sums are the largest a box can hold.
 TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {

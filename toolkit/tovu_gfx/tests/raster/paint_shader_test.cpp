@@ -1,4 +1,5 @@
 #include "tovu_gfx/raster/paint_shader.h"
+#include "tovu_gfx/raster/vector_route.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,89 @@ TEST(PaintShader, RowCacheServesRepeatedRows) {
   EXPECT_EQ(row_of(s, 0, 1, 16)[3], 0x12345678u);
   auto shifted = row_of(s, 1, 1, 15);  // another first column resolves afresh
   EXPECT_EQ(shifted[2], first[3]);
+}
+
+// Shaders made one after another in one storage, with stop lists that repeat, differ in one
+// stop's bits (a colour, an offset, 0 against -0) or lose the table test, shade what shaders
+// made in fresh storage do.
+TEST(PaintShader, KeptTablesMatchFreshShaders) {
+  std::mt19937 rng(7);
+  auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(rng); };
+  std::vector<GradientStop> stops{{RED, 0}, {BLUE, 1}};
+  GradientStorage storage;
+  for (int round = 0; round < 400; ++round) {
+    switch (rng() % 6) {
+      case 0:
+        stops = {{Color{unit(), unit(), unit(), unit()}, 0}, {Color{unit(), unit(), unit(), 1}, 1}};
+        break;
+      case 1:
+        stops[rng() % stops.size()].color.g = unit();
+        break;
+      case 2:
+        stops[0].offset = stops[0].offset == 0 && !std::signbit(stops[0].offset) ? -0.0f : 0.0f;
+        break;
+      case 3:
+        stops.push_back({RED, 0.5f});  // a hard step: no table
+        break;
+      default:
+        break;  // the same stops again
+    }
+    Paint paint = Paint::gradient(linear(stops, {0, 0}, {unit() * 64, 16}));
+    if (rng() % 4 == 0) paint.opacity = 0.5f;
+    PaintShader kept = PaintShader::make(paint, Transform::IDENTITY, BOX, storage);
+    PaintShader fresh = PaintShader::make(paint, Transform::IDENTITY, BOX);
+    for (std::int32_t y : {0, 9}) ASSERT_EQ(row_of(kept, 0, y, 64), row_of(fresh, 0, y, 64)) << round;
+    kept.give_back(storage);
+  }
+}
+
+// The AVX2 route of padded linear gradients and of table lookups against the plain route:
+// random directions and transforms, every row length to 67 from columns near 0 and far out,
+// and raw positions with NaN, both zeros and values outside 0..1.
+TEST(PaintShader, VectorGradientRoutesEqualThePlainRoute) {
+  if (!vector_route_supported(VectorRoute::Avx2)) GTEST_SKIP();
+  const VectorRoute chosen = vector_route();
+  std::mt19937 rng(11);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (std::size_t run = 0; run < 136; ++run) {
+    const std::size_t n = run % 68;
+    const Vec2 a{uniform(-20, 20), uniform(-20, 20)};
+    Vec2 b{uniform(-20, 20), uniform(-20, 20)};
+    if (n % 4 == 0) b.x = a.x;  // vertical: rows of one position
+    Transform t = Transform::rotate(uniform(-3, 3)).then(Transform::scale(uniform(0.1f, 3)));
+    if (n % 3 == 0 || run % 2 == 0) t = Transform::scale(uniform(0.5f, 2));
+    const std::uint32_t x = run >= 68 ? 16777150u + std::uint32_t(rng() % 200) : rng() % 64;
+    // Far columns moved back next to the gradient, where f32 centres would round apart.
+    if (x > 64) t = t.then(Transform::translate(float(x), 0));
+    const auto y = static_cast<std::int32_t>(rng() % 64) - 8;
+    const Paint paint = Paint::gradient(
+        linear({{RED.with_alpha(0.5f), 0.1f}, {BLUE, 0.8f}, {Color{0, 1, 0, 1}, 1}}, a, b));
+    std::vector<std::uint32_t> rows[2];
+    for (int r = 0; r < 2; ++r) {
+      set_vector_route(r == 0 ? VectorRoute::Plain : VectorRoute::Avx2);
+      PaintShader s = PaintShader::make(paint, t, BOX);
+      rows[r] = row_of(s, x, y, n);
+    }
+    set_vector_route(chosen);
+    ASSERT_EQ(rows[1], rows[0]) << "length " << n;
+  }
+  Gradient g = linear({{RED, 0}, {BLUE, 1}}, {0, 0}, {1, 0});
+  GradientRamp ramp = *GradientRamp::make(g, 1);
+  const float odd[] = {NAN, -0.0f, 0.0f, 1.0f, -1.0f, 2.0f, 0.5f, 1e30f, -1e30f, 0.00048828125f};
+  for (std::size_t n = 0; n <= 67; ++n) {
+    std::vector<std::uint32_t> positions(n);
+    for (auto& v : positions) {
+      v = rng() % 3 == 0 ? std::bit_cast<std::uint32_t>(odd[rng() % std::size(odd)])
+                         : std::bit_cast<std::uint32_t>(uniform(-0.1f, 1.1f));
+    }
+    std::vector<std::uint32_t> out[2] = {positions, positions};
+    for (int r = 0; r < 2; ++r) {
+      set_vector_route(r == 0 ? VectorRoute::Plain : VectorRoute::Avx2);
+      ramp.resolve_positions(out[r]);
+    }
+    set_vector_route(chosen);
+    ASSERT_EQ(out[1], out[0]) << "length " << n;
+  }
 }
 
 std::uint32_t px(std::uint32_t v) {

@@ -346,6 +346,48 @@ TEST(Rasterizer, RowsWrittenOverLeaveNoStaleBytes) {
   for (std::uint8_t v : c.data()) ASSERT_EQ(v, 0);
 }
 
+// Whole rows written after uses of every kind, narrow and wide, growing and shrinking: the
+// bytes past the new rows that a wide last use left are cleared, and a later reset finds every
+// byte outside the spans 0.
+TEST(Rasterizer, WholeRowsAfterAnyUseLeaveNoStaleBytes) {
+  std::mt19937 rng(3);
+  CoverageBuffer c;
+  for (int use = 0; use < 300; ++use) {
+    const PixelRect rect{0, 0, 1 + std::int32_t(rng() % 150), 1 + std::int32_t(rng() % 12)};
+    const std::size_t w = std::size_t(rect.x1);
+    switch (rng() % 3) {
+      case 0:  // spans somewhere in each row
+        c.reset(rect);
+        for (std::size_t r = 0; r < c.height(); ++r) {
+          const std::size_t a = rng() % w, b = a + rng() % (w - a + 1);
+          c.write_row(r, [&](std::span<std::uint8_t> out) {
+            std::fill(out.begin() + a, out.begin() + b, std::uint8_t(1 + rng() % 255));
+            return Span{a, b};
+          });
+        }
+        break;
+      case 1:  // rows written over, some left out
+        c.reset_for_rows(rect);
+        for (std::size_t r = 0; r < c.height(); r += 1 + rng() % 2) {
+          const std::size_t a = rng() % w, b = a + rng() % (w - a + 1);
+          c.write_row_over(r, [&](std::span<std::uint8_t> out, bool) {
+            std::fill(out.begin() + a, out.begin() + b, std::uint8_t(1 + rng() % 255));
+            return Span{a, b};
+          });
+        }
+        break;
+      default: {  // whole rows
+        c.reset_for_whole_rows(rect);
+        std::span<std::uint8_t> bytes = c.rows_mut();
+        for (std::uint8_t& b : bytes) b = std::uint8_t(rng() % 256);
+        ASSERT_EQ(check_invariants(c), "") << use;
+      }
+    }
+  }
+  c.reset({0, 0, 1, 1});
+  for (std::uint8_t v : c.data()) ASSERT_EQ(v, 0);
+}
+
 // Rows copied from the one above over the last use's bytes: spans covering most of the row
 // (copied whole rows at a time) and narrow ones (copied span by span), over rows the last use
 // filled whole, left unwritten or spanned elsewhere.

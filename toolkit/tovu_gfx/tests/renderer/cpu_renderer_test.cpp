@@ -277,6 +277,79 @@ TEST(CpuRenderer, BackdropBlursReadOnlyRepaintedPixels) {
   EXPECT_GT(partial, 80);
 }
 
+// A Clear leaves alone what later opaque rectangle fills paint over, and the frame comes out
+// the same: scenes with such fills among clips, transforms, blurs and layers, whole and
+// damage-limited, on a poisoned target (a blur or blend reading a skipped pixel before it is
+// painted brings the poison in).
+TEST(CpuRenderer, ClearsSkippingCoveredPixelsPaintTheSameFrame) {
+  constexpr std::uint32_t W = 64, H = 48;
+  int skipped = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    SceneMaker maker(seed);
+    DisplayList list = maker.scene();
+    if (maker.pick(3) == 0) list.scale = maker.uniform(0.8f, 1.5f);
+    auto opaque_fill = [&] {
+      return fill(maker.pick(4) ? Shape{maker.some_rect()} : Shape{rect(-4, -4, 70, 60)},
+                  maker.color().with_alpha(1));
+    };
+    for (int i = 0, n = 1 + maker.pick(4); i < n; ++i) {
+      const auto at = list.commands.begin() + 1 + maker.pick(int(list.commands.size()));
+      list.commands.insert(at, opaque_fill());
+    }
+    Surface plain(W, H), skipping(W, H);
+    std::fill(skipping.pixels.begin(), skipping.pixels.end(), 0xFFFF00FFu);
+    CpuRenderer one, other;
+    one.set_skip_covered_clears(false);
+    DamageTracker tracker;
+    for (int frame = 0; frame < 3; ++frame) {
+      const DamageRegion region = tracker.update(list, W, H);
+      one.render_damage(list, plain.target(), region);
+      other.render_damage(list, skipping.target(), region);
+      ASSERT_EQ(first_difference(skipping.pixels, plain.pixels, W), "")
+          << "seed " << seed << " frame " << frame;
+      OpaqueCover cover;
+      cover.find(std::span(list.commands).subspan(1), Transform::scale(list.scale),
+                 {0, 0, std::int32_t(W), std::int32_t(H)});
+      if (!cover.rects().empty()) ++skipped;
+      list = maker.edit(std::move(list));
+      if (maker.pick(2)) list.commands.push_back(opaque_fill());
+    }
+  }
+  EXPECT_GT(skipped, 200);
+}
+
+// Rectangle and rounded rectangle fills reading their rows in place paint what fills through a
+// coverage buffer do: random scenes with extra shapes of every paint and blend mode, under
+// clips of every kind and fractional scales.
+TEST(CpuRenderer, RectangleRowsReadInPlacePaintTheSame) {
+  constexpr std::uint32_t W = 64, H = 48;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SceneMaker maker(seed);
+    DisplayList list = maker.scene();
+    if (maker.pick(2)) list.scale = maker.uniform(0.7f, 1.6f);
+    for (int i = 0, n = 2 + maker.pick(5); i < n; ++i) {
+      Paint paint = Paint::solid(maker.color());
+      if (maker.pick(3) == 0) {
+        paint = Paint::gradient(Gradient::angled(
+            std::vector<Color>{maker.color(), maker.color()}, maker.uniform(0, 360)));
+      }
+      const BlendMode modes[] = {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply};
+      paint.blend = modes[maker.pick(3)];
+      const auto at = list.commands.begin() + 1 + maker.pick(int(list.commands.size()));
+      Shape shape = maker.some_rect();
+      if (maker.pick(2)) shape = RoundedRect::make(maker.some_rect(), maker.uniform(0, 9));
+      list.commands.insert(at, cmd::Fill{paint, shape});
+    }
+    Surface buffered(W, H), in_place(W, H);
+    CpuRenderer one, other;
+    one.set_rect_rows_in_place(false);
+    const DamageRegion all = DamageRegion::whole({0, 0, std::int32_t(W), std::int32_t(H)});
+    one.render_damage(list, buffered.target(), all);
+    other.render_damage(list, in_place.target(), all);
+    ASSERT_EQ(first_difference(in_place.pixels, buffered.pixels, W), "") << "seed " << seed;
+  }
+}
+
 // [SECTION] Replay rules
 
 TEST(CpuRenderer, EmptyRegionPaintsNothingAndClearFollowsTheClip) {
