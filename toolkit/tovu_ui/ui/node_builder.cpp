@@ -261,14 +261,16 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   // Without scoped styles, a node shares the look of one resolved before with the same kind,
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
+  // A key the caller made is taken as it is.
   style::StyleKey own_key;
+  const style::StyleKey* key = style_key_ ? style_key_ : &own_key;
   // A style never made is empty and keeps the empty key.
   const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles &&
-                     (!style_.made() || own_key.make_unless_empty(*style_));
+                     (style_key_ || !style_.made() || own_key.make_unless_empty(*style_));
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, own_key) : nullptr;
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, *key) : nullptr;
   if (!kept) {
     // Only a node resolved layer by layer reads the scoped styles.
     std::vector<style::Style> scoped;
@@ -278,7 +280,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
     style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_.read(), flags);
-    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, own_key, look);
+    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, *key, look);
     kept = &look;
   }
   frame::Node& node = tree.place(frame::NodeStyle(*kept));

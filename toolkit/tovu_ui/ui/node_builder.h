@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_ui/style/resolve.h"
 #include "tovu_ui/ui/on_demand.h"
 #include "tovu_ui/ui/self_move.h"
 #include "tovu_ui/ui/ui.h"
@@ -131,6 +132,9 @@ class NodeBuilder {
   Ui ui;
   Id id;
   std::optional<PaintCallback> paint_;
+  // The own style's key made by the caller, once for many builders setting an equal style (see
+  // SharedKey): taken instead of making it at commit. It must be the key of the style set.
+  const style::StyleKey* style_key_ = nullptr;
   Vec2 scroll_offset;
   std::uint8_t scroll_axes = 0;
   std::uint8_t scroll_motion = frame::Node::kNoViewport;
@@ -150,6 +154,30 @@ class NodeBuilder {
  private:
   // Writes the node's index to `index`; the answer is built where the caller wants it.
   Response commit_in_place(NodeIndex& index) &&;
+};
+
+// The key of a style that many builders of a pass set alike (a list's rows, the cells of a
+// table's column), made once instead of at every commit. The two input words stand for
+// everything the style is made from: the key is made again whenever they differ from the last.
+class SharedKey {
+ public:
+  // The key of `style`, made from `a` and `b`; none when the style has no key.
+  const style::StyleKey* of(const style::Style& style, std::uint64_t a, std::uint64_t b = 0) {
+    if (!made_ || a != a_ || b != b_) {
+      has_ = key_.make_unless_empty(style);
+      a_ = a;
+      b_ = b;
+      made_ = true;
+    }
+    return has_ ? &key_ : nullptr;
+  }
+
+ private:
+  style::StyleKey key_;
+  std::uint64_t a_ = 0;
+  std::uint64_t b_ = 0;
+  bool made_ = false;
+  bool has_ = false;
 };
 
 // Appends a finished node: style motion, entrance, the answered rectangle and the tree's own

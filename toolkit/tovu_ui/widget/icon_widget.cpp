@@ -5,12 +5,14 @@ namespace tovu_ui::widget {
 Response IconWidget::commit(ui::Ui under) {
   release_ui();
   ui::NodeBuilder b(under, attachment.resolve_id(under, "icon", false));
-  style::Style base;
+  // Written in the builder's own style, made only when something is set; the own style is laid
+  // over it only when it sets anything (laying an empty one changes nothing).
   if (side) {
+    style::Style& base = *b.style_;
     base.width = layout::Size::fixed(*side);
     base.height = layout::Size::fixed(*side);
   }
-  b.style_ = style::Style::merge(std::move(base), own_style);
+  if (!own_style.empty()) b.style_ = style::Style::merge(b.style_.read(), own_style);
   if (access_name) {
     b.access_->role = roles::kImage;
     b.access_->name = std::move(access_name);

@@ -61,7 +61,9 @@ Response ImageWidget::commit(ui::Ui under) {
   ui::NodeBuilder b(under, attachment.resolve_id(under, "image", false));
   const std::uint32_t w = image.width();
   const std::uint32_t h = image.height();
-  style::Style base;
+  // Written in the builder's own style; the own style is laid over it only when it sets anything
+  // (laying an empty one changes nothing).
+  style::Style& base = *b.style_;
   if (!width_ && !height_) {
     base.width = layout::Size::fixed(static_cast<float>(w));
     base.height = layout::Size::fixed(static_cast<float>(h));
@@ -72,7 +74,7 @@ Response ImageWidget::commit(ui::Ui under) {
       base.aspect_ratio = static_cast<float>(w) / static_cast<float>(h);
     }
   }
-  b.style_ = style::Style::merge(std::move(base), own_style);
+  if (!own_style.empty()) base = style::Style::merge(std::move(base), own_style);
   if (access_name) {
     b.access_->role = roles::kImage;
     b.access_->name = std::move(access_name);

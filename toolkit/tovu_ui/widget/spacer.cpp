@@ -18,9 +18,11 @@ Response Spacer::commit(ui::Ui under) {
       std::visit(common::Overloaded{[](Flexible f) { return layout::Size::fraction(f.weight); },
                                     [](Fixed f) { return layout::Size::fixed(f.pixels); }},
                  length);
-  style::Style base;
+  // Written in the builder's own style; the own style is laid over it only when it sets anything
+  // (laying an empty one changes nothing).
+  style::Style& base = *b.style_;
   (parent_stacks_vertically(under) ? base.height : base.width) = size;
-  b.style_ = style::Style::merge(std::move(base), own_style);
+  if (!own_style.empty()) base = style::Style::merge(std::move(base), own_style);
   return std::move(b).show();
 }
 

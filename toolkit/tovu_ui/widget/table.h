@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ class OpenTable {
   // selected, and one or no selected row is answered here without a look into memory.
   std::optional<std::uint64_t> only_selected_{};
   bool many_selected_ = false;
+  // The keys of the rows' style and of the first columns' cells' styles, made once a pass.
+  static constexpr std::size_t kKeyedColumns = 8;
+  ui::SharedKey row_key_{};
+  std::array<ui::SharedKey, kKeyedColumns> cell_keys_{};
 };
 
 template <class F>

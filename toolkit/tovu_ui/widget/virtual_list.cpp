@@ -176,7 +176,8 @@ OpenVirtualList VirtualList::begin() && {
                       0,
                       viewport,
                       offset,
-                      planned.unmeasured_above};
+                      planned.unmeasured_above,
+                      {}};
   return out;
 }
 

@@ -930,6 +930,31 @@ TEST(NodeBuilder, ANodeThatLostItsTransitionStartsAfresh) {
   EXPECT_FALSE(out.redraw_now);
 }
 
+// A shared key is the key of the style it was last asked with for the same inputs, and is made
+// again whenever the inputs change: asked at random, it always reads as a fresh key.
+TEST(SharedKey, AnswersAsAFreshKeyForTheInputsGiven) {
+  std::vector<style::Style> styles(5);
+  styles[1].width = layout::Size::fixed(4);
+  styles[2].width = layout::Size::fixed(4);
+  styles[2].justify = style::Justify::Center;
+  styles[3].color(tovu_core::color::Color{1, 0, 0, 1});
+  styles[4].shadow(tovu_gfx::BoxShadow{});  // no key
+  std::mt19937 rng(5);
+  SharedKey shared;
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t pick = rng() % styles.size();
+    // Inputs in either word tell the styles apart.
+    const bool low = rng() % 2 == 0;
+    const style::StyleKey* got = shared.of(styles[pick], low ? pick : 0, low ? 0 : pick << 40);
+    style::StyleKey fresh;
+    const bool has = fresh.make_unless_empty(styles[pick]);
+    ASSERT_EQ(got != nullptr, has) << i;
+    if (got) {
+      EXPECT_TRUE(*got == fresh) << i;
+    }
+  }
+}
+
 using NodeBuilderDeathTest = ::testing::Test;
 TEST_F(NodeBuilderDeathTest, CommittingOutsideAPassStops) {
   Screen s;

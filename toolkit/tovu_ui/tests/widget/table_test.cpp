@@ -14,6 +14,7 @@
 
 #include "../golden_frame.h"
 #include "scroll_fixture.h"
+#include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/table/column_widths.h"
 #include "tovu_ui/widget/table/events.h"
 #include "tovu_ui/widget/table/header.h"
@@ -664,6 +665,60 @@ TEST(TableLayout, RowsAreMarkedSelectedExactlyWhenInTheSelection) {
       const bool want = std::ranges::find(chosen, r) != chosen.end();
       EXPECT_EQ(retained.tree.nodes[*at].access->selected, want)
           << "row " << r << " of " << chosen.size() << " selected";
+    }
+  }
+}
+
+// Rows and cells take their style's key made once a pass: random tables (past the columns
+// keyed, rows fixed and measured, two tables and a list in one pass) look as tables whose every
+// node resolves its look layer by layer, and lay out and draw the same.
+TEST(TableLayout, KeysMadeOnceAPassGiveTheLooksResolvingGives) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 12; ++round) {
+    const std::uint32_t seed = random();
+    auto build = [seed](ui::Ui& ui) {
+      std::mt19937 rng(seed);
+      for (int table = 0; table < 2; ++table) {
+        Table t(ui, Id::with(kTable, table), 6 + rng() % 20);
+        const std::uint64_t columns = 1 + rng() % 11;
+        for (std::uint64_t c = 0; c < columns; ++c) {
+          const ColumnWidth widths[] = {ColumnWidth::fixed(30 + rng() % 40),
+                                        ColumnWidth::fit_content(rng() % 30),
+                                        ColumnWidth::fill(1 + rng() % 2, 10)};
+          Column column = Column::titled("C", widths[rng() % 3]);
+          column.align = static_cast<table::ColumnAlign>(rng() % 3);
+          t.columns.push_back(column);
+        }
+        if (rng() % 4 != 0) t.row_height = static_cast<float>(16 + rng() % 12);
+        t.striped = rng() % 2 == 0;
+        t.selection_mode = static_cast<SelectionMode>(rng() % 3);
+        std::move(t).show([](const ui::Ui& cell, std::uint64_t r, std::uint64_t c) {
+          cell.label(c % 2 ? "x" : "row text");
+          (void)r;
+        });
+      }
+      VirtualList list = ui.virtual_list(30);
+      list.source.fixed_height = static_cast<float>(12 + rng() % 10);
+      std::move(list).show(
+          [](const ui::Ui& row, std::uint64_t index) { row.label(index % 2 ? "a" : "b"); });
+    };
+    Context plain = Context::with_theme(style::Theme::dark());
+    Context kept = Context::with_theme(style::Theme::dark());
+    plain.shared().borrow_mut()->resolve_memo.enabled = false;
+    for (int frame = 0; frame < 3; ++frame) {
+      const auto time = std::chrono::milliseconds(16 * frame);
+      const FrameOutput a = tovu_ui::testing::draw_frame(plain, {500, 300}, 1, build, time);
+      const FrameOutput b = tovu_ui::testing::draw_frame(kept, {500, 300}, 1, build, time);
+      EXPECT_EQ(a.display_list.commands.size(), b.display_list.commands.size()) << round;
+      const frame::RetainedFrame& x = *plain.shared().borrow()->retained;
+      const frame::RetainedFrame& y = *kept.shared().borrow()->retained;
+      ASSERT_EQ(x.tree.nodes.size(), y.tree.nodes.size()) << round;
+      for (std::size_t i = 0; i < x.tree.nodes.size(); ++i) {
+        ASSERT_EQ(x.tree.nodes[i].id, y.tree.nodes[i].id) << round << " node " << i;
+        ASSERT_TRUE(x.tree.nodes[i].style == y.tree.nodes[i].style)
+            << "round " << round << " frame " << frame << " node " << i;
+        ASSERT_EQ(x.rects.rects.at(i), y.rects.rects.at(i)) << round << " node " << i;
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -42,6 +43,11 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   node.tracks_ref_ = &row_tracks;
   node.kind_ = style::WidgetKind::TableRow;
   node.style_->width = Size::fixed(row_width);
+  // Every row sets the same width and height: the style's key is made once.
+  const std::optional<float>& height = body.source.fixed_height;
+  node.style_key_ =
+      row_key_.of(*node.style_, std::bit_cast<std::uint32_t>(row_width),
+                  height ? std::uint64_t{std::bit_cast<std::uint32_t>(*height)} | 1ull << 32 : 0);
   if (selectable) node.senses_.click = node.senses_.hover = true;
   if (striped && r % 2 == 1) node.variant_.emplace("odd");
   const ui::Ui outer = node.ui;
@@ -73,6 +79,13 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
     s.max_lines = 0;
     s.ellipsis = false;
     fit_cells_.push_back({r, c, id});
+  }
+  // A column's cells set the same style: its key is made once.
+  if (c < kKeyedColumns) {
+    node.style_key_ = cell_keys_[c].of(
+        s, c,
+        std::uint64_t{static_cast<std::uint8_t>(column.align)} |
+            (column.width.kind == table::ColumnWidth::Kind::FitContent ? 256u : 0u));
   }
   return std::move(node).begin().second;
 }

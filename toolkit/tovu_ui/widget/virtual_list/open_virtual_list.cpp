@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "tovu_ui/stop.h"
@@ -80,6 +81,10 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
     b.access_->numbers[kSetSize] = static_cast<float>(source.count);
   }
   b.kind_ = style::WidgetKind::Row;
+  // Every fixed row sets the same height: its key is made once.
+  if (source.fixed_height) {
+    b.style_key_ = row_key.of(*b.style_, std::bit_cast<std::uint32_t>(*source.fixed_height));
+  }
   return std::move(b).begin().second;
 }
 #pragma GCC diagnostic pop

@@ -40,6 +40,8 @@ class OpenVirtualList {
   float viewport_height = 0;
   float offset_at_begin = 0;
   bool unmeasured_above = false;
+  // The key of the fixed rows' style.
+  ui::SharedKey row_key;
 };
 
 namespace virtual_list {
