@@ -513,11 +513,8 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   const auto nw = static_cast<std::size_t>(want.width());
   resample::taps(0, w, k, sw - 1, taps_);
   wide_.resize(w * sh);  // every wanted pixel is written below
-  for (std::size_t y = 0; y < sh; ++y) {
-    resample::grow_into(std::span<const std::uint32_t>(small_.data() + y * sw, sw),
-                        std::span(taps_).subspan(x0, nw),
-                        std::span<std::uint32_t>(wide_.data() + y * w + x0, nw));
-  }
+  resample::grow_rows(small_.data(), sw, sh, std::span(taps_).subspan(x0, nw), wide_.data() + x0,
+                      w, lane_taps_);
   resample::taps(0, h, k, sh - 1, taps_);
   for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
        y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {

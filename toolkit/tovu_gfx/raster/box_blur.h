@@ -60,6 +60,7 @@ class BoxBlur {
   std::vector<std::uint32_t> column_sums_;
   std::vector<std::uint32_t> row_copy_;
   std::vector<resample::Tap> taps_;
+  resample::LaneTaps lane_taps_;
 };
 
 // Division of a box sum by the box width as one multiply: exact for every sum a box of 8-bit

@@ -115,6 +115,67 @@ __attribute__((target("avx2"))) std::size_t mix_rows_avx2(const std::uint32_t* l
 }  // namespace
 #endif
 
+#if defined(__x86_64__)
+namespace {
+// grow_into's arithmetic eight taps a step, the pixels gathered and each weight spread over
+// its pixel's four channels as mix_rows spreads one.
+__attribute__((target("avx2"))) std::size_t grow_avx2(const std::uint32_t* src,
+                                                      const LaneTaps& lanes, std::size_t n,
+                                                      std::uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+  const int* base = reinterpret_cast<const int*>(src);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.lo.data() + i));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.hi.data() + i));
+    const __m256i a = _mm256_i32gather_epi32(base, lo, 4);
+    const __m256i b = _mm256_i32gather_epi32(base, hi, 4);
+    const __m256i w32 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.weight.data() + i));
+    const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
+    const __m256i w_low = _mm256_unpacklo_epi32(w, w), w_high = _mm256_unpackhi_epi32(w, w);
+    const __m256i low = mix8(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w_low,
+                             _mm256_sub_epi16(full, w_low));
+    const __m256i high = mix8(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w_high,
+                              _mm256_sub_epi16(full, w_high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+}  // namespace
+#endif
+
+void grow_rows(const std::uint32_t* src, std::size_t src_stride, std::size_t rows,
+               std::span<const Tap> taps, std::uint32_t* out, std::size_t out_stride,
+               LaneTaps& lanes) {
+  const std::size_t n = taps.size();
+#if defined(__x86_64__)
+  if (vector_route() == VectorRoute::Avx2 && n >= 8) {
+    lanes.lo.resize(n);
+    lanes.hi.resize(n);
+    lanes.weight.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      lanes.lo[i] = static_cast<std::int32_t>(taps[i].lo);
+      lanes.hi[i] = static_cast<std::int32_t>(taps[i].hi);
+      lanes.weight[i] = static_cast<std::int32_t>(taps[i].weight);
+    }
+    for (std::size_t y = 0; y < rows; ++y) {
+      const std::uint32_t* row = src + y * src_stride;
+      std::uint32_t* o = out + y * out_stride;
+      const std::size_t done = grow_avx2(row, lanes, n, o);
+      for (std::size_t i = done; i < n; ++i) o[i] = lerp(row[taps[i].lo], row[taps[i].hi], taps[i].weight);
+    }
+    return;
+  }
+#endif
+  for (std::size_t y = 0; y < rows; ++y) {
+    // The source row's length only bounds the taps, which index inside it.
+    const std::uint32_t* row = src + y * src_stride;
+    grow_into(std::span<const std::uint32_t>(row, src_stride), taps,
+              std::span<std::uint32_t>(out + y * out_stride, n));
+  }
+}
+
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out) {
   std::size_t i = 0;

@@ -29,6 +29,18 @@ void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
 void grow_into(std::span<const std::uint32_t> src, std::span<const Tap> taps,
                std::span<std::uint32_t> out);
 
+// Taps as three arrays of 32-bit lanes, for enlarging many rows with the same taps.
+struct LaneTaps {
+  std::vector<std::int32_t> lo, hi, weight;
+};
+
+// grow_into for `rows` rows of `src` (rows `src_stride` apart) into rows of `out` (`out_stride`
+// apart), all with the same taps; `lanes` is scratch that keeps its room. Every source index
+// must fit 31 bits.
+void grow_rows(const std::uint32_t* src, std::size_t src_stride, std::size_t rows,
+               std::span<const Tap> taps, std::uint32_t* out, std::size_t out_stride,
+               LaneTaps& lanes);
+
 // Interpolates two whole rows with one weight (the vertical pass of an enlargement).
 void mix_rows(std::span<const std::uint32_t> lo, std::span<const std::uint32_t> hi,
               std::uint32_t weight, std::span<std::uint32_t> out);
