@@ -1,5 +1,6 @@
 #include "tovu_gfx/renderer/opaque_cover.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tovu_gfx/path/path.h"
@@ -26,6 +27,11 @@ bool axis_aligned(const Transform& t) {
 }
 
 }  // namespace
+
+void OpaqueCover::add(const PixelRect& covered) {
+  const PixelRect r = covered.intersect_or_zero(clips_.back());
+  if (!r.is_empty() && rects_.size() < kMaxRects) rects_.push_back(r);
+}
 
 void OpaqueCover::find(std::span<const DrawCmd> rest, const Transform& t, const PixelRect& bounds) {
   rects_.clear();
@@ -59,6 +65,8 @@ void OpaqueCover::find(std::span<const DrawCmd> rest, const Transform& t, const 
       clips_.pop_back();
     } else if (const auto* f = std::get_if<cmd::Fill>(&command)) {
       const Rect* rect = std::get_if<Rect>(&f->shape);
+      const RoundedRect* rounded = std::get_if<RoundedRect>(&f->shape);
+      if (rounded) rect = &rounded->rect;
       if (!rect || !axis_aligned(now) || f->paint.blend != BlendMode::SrcOver ||
           !std::holds_alternative<Color>(f->paint.source)) {
         continue;
@@ -69,8 +77,17 @@ void OpaqueCover::find(std::span<const DrawCmd> rest, const Transform& t, const 
       const Vec2 corners[4] = {now.apply(rect->min), now.apply({rect->max.x, rect->min.y}),
                                now.apply(rect->max), now.apply({rect->min.x, rect->max.y})};
       const Rect box = point_bounds(corners, 4);
-      const PixelRect covered = inside(box.min, box.max).intersect_or_zero(clips_.back());
-      if (!covered.is_empty()) rects_.push_back(covered);
+      if (!rounded) {
+        add(inside(box.min, box.max));
+        continue;
+      }
+      // A rounded rectangle covers the cross its corners leave whole: the box less its largest
+      // radius, in device pixels, on two opposite sides at a time.
+      const float largest = std::max({rounded->radii[0], rounded->radii[1], rounded->radii[2],
+                                      rounded->radii[3], 0.0f});
+      const float r = largest * std::max(std::fabs(now.a), std::fabs(now.d));
+      add(inside({box.min.x, box.min.y + r}, {box.max.x, box.max.y - r}));
+      add(inside({box.min.x + r, box.min.y}, {box.max.x - r, box.max.y}));
     }
   }
 }

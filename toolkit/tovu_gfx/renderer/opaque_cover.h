@@ -10,10 +10,11 @@
 namespace tovu_gfx::renderer {
 
 // Whole pixels that later commands of a list certainly paint over with opaque pixels before
-// anything reads them, so a Clear may leave them alone: the insides of opaque solid rectangle
-// fills under axis-aligned transforms and rectangle clips, up to the first command that reads
-// pixels it does not write (a backdrop blur, a layer) or pops the state the walk started in.
-// Each rectangle keeps a pixel of margin inside the fill and its clips.
+// anything reads them, so a Clear may leave them alone: the insides of opaque solid fills of
+// rectangles and rounded rectangles under axis-aligned transforms and rectangle clips, up to
+// the first command that reads pixels it does not write (a backdrop blur, a layer) or pops
+// the state the walk started in. Each rectangle keeps a pixel of margin inside the fill and
+// its clips.
 class OpaqueCover {
  public:
   static constexpr std::size_t kMaxRects = 64;
@@ -27,6 +28,9 @@ class OpaqueCover {
   void for_each_uncovered(const PixelRect& bounds, Paint&& paint);
 
  private:
+  // Keeps `covered` cut to the innermost clip, when anything is left.
+  void add(const PixelRect& covered);
+
   struct Run {
     std::int32_t x0, x1;
   };

@@ -277,10 +277,10 @@ TEST(CpuRenderer, BackdropBlursReadOnlyRepaintedPixels) {
   EXPECT_GT(partial, 80);
 }
 
-// A Clear leaves alone what later opaque rectangle fills paint over, and the frame comes out
-// the same: scenes with such fills among clips, transforms, blurs and layers, whole and
-// damage-limited, on a poisoned target (a blur or blend reading a skipped pixel before it is
-// painted brings the poison in).
+// A Clear leaves alone what later opaque rectangle and rounded rectangle fills paint over, and
+// the frame comes out the same: scenes with such fills among clips, transforms, blurs and
+// layers, whole and damage-limited, on a poisoned target (a blur or blend reading a skipped
+// pixel before it is painted brings the poison in).
 TEST(CpuRenderer, ClearsSkippingCoveredPixelsPaintTheSameFrame) {
   constexpr std::uint32_t W = 64, H = 48;
   int skipped = 0;
@@ -289,8 +289,11 @@ TEST(CpuRenderer, ClearsSkippingCoveredPixelsPaintTheSameFrame) {
     DisplayList list = maker.scene();
     if (maker.pick(3) == 0) list.scale = maker.uniform(0.8f, 1.5f);
     auto opaque_fill = [&] {
-      return fill(maker.pick(4) ? Shape{maker.some_rect()} : Shape{rect(-4, -4, 70, 60)},
-                  maker.color().with_alpha(1));
+      const int kind = maker.pick(6);
+      Shape shape = kind == 0 ? Shape{rect(-4, -4, 70, 60)} : Shape{maker.some_rect()};
+      if (kind == 1) shape = RoundedRect::make(rect(-2, -3, 66, 50), maker.uniform(0, 20));
+      if (kind == 2) shape = RoundedRect::make(maker.some_rect(), maker.uniform(0, 12));
+      return fill(shape, maker.color().with_alpha(1));
     };
     for (int i = 0, n = 1 + maker.pick(4); i < n; ++i) {
       const auto at = list.commands.begin() + 1 + maker.pick(int(list.commands.size()));
