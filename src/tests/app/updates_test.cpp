@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -240,14 +241,22 @@ TEST(Updater, MoveToApplications) {
 
   ASSERT_TRUE(fs::make_dirs(exe.parent_path()));
   ASSERT_TRUE(fs::write_durable(exe, "program", static_cast<stdfs::perms>(0755)));
-  // Never while an update installs.
+  // Never while an update installs. The install is held until the frame has run: one that
+  // ended first would be taken as a finished update.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
   h.app().updater.state = Updater::Installing{
       platform::Job<std::expected<stdfs::path, std::string>>::spawn(
-          h.wakes.waker(), [] { return std::expected<stdfs::path, std::string>(std::unexpected("x")); }),
+          h.wakes.waker(),
+          [released] {
+            released.wait();
+            return std::expected<stdfs::path, std::string>(std::unexpected("x"));
+          }),
       {0, 1, 2}};
   EXPECT_EQ(h.frame({Action{Action::MoveToApplications{}}}).toasts,
             std::vector{Notice::failure("Wait for the update to finish")});
   EXPECT_TRUE(stdfs::exists(exe));
+  release.set_value();
   h.app().updater.state = Updater::Idle{};
 
   relaunches->fail = std::errc::permission_denied;
