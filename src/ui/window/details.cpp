@@ -148,26 +148,15 @@ struct FieldButton {
 void field(const Ui& ui, std::string_view name, std::string_view value, std::string_view tooltip,
            std::span<FieldButton> buttons) {
   const Ui scoped = ui.with_scope(tovu_ui::Id::with(ui.scope, name));
-  // Styled in place: a style callback would move the whole style in and out, and copy it.
-  tovu_ui::widget::Container line = scoped.row();
-  line.own_style.width = Size::fraction(1);
-  line.own_style.min_height = 28;
-  line.own_style.gap = 8;
-  line.own_style.align_items = Align::Center;
-  std::move(line).show([&](Ui& row) {
+  mods_section::pane_row(scoped).show([&](Ui& row) {
     {
       tovu_ui::widget::Label label = row.label(name);
       label.own_style.color(kMuted);
       label.own_style.width = Size::fixed(96);
     }
     {
-      // As truncate() and tooltip_kept() set it.
       tovu_ui::widget::Label shown = row.label(value);
-      shown.wrap = false;
-      shown.own_style.max_lines = 1;
-      shown.own_style.ellipsis = true;
-      shown.attachment.tooltip.reset();
-      shown.attachment.tooltip_view = tooltip;
+      shown.truncate().tooltip_kept(tooltip);
       shown.own_style.color(kText);
       shown.own_style.width = Size::fraction(1);
     }
@@ -239,12 +228,9 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
     column.own_style.width = Size::fraction(1);
     std::move(column).show([&](Ui& names) {
       {
-        // As font_size(15) and truncate() set it.
         tovu_ui::widget::Label label = names.label(instance.name.as_str());
         label.own_style.font_size = 15;
-        label.wrap = false;
-        label.own_style.max_lines = 1;
-        label.own_style.ellipsis = true;
+        label.truncate();
         label.own_style.color(kText);
         label.own_style.font_weight = 600;
       }
@@ -262,9 +248,7 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
           label.own_style.color(kMuted);
         }
         tovu_ui::widget::Label label = line.label(facts(window.app, instance));
-        label.wrap = false;
-        label.own_style.max_lines = 1;
-        label.own_style.ellipsis = true;
+        label.truncate();
         label.own_style.color(kMuted);
         label.own_style.width = Size::fraction(1);
       });

@@ -34,12 +34,13 @@ class Label : public BoundBuilder<Label> {
     return std::move(*this);
   }
   // The same without a copy: the text is read when the label is committed and must live until
-  // then.
-  Label&& tooltip_kept(std::string_view t) && {
+  // then. Also on a named label, which a screen styles field by field.
+  Label& tooltip_kept(std::string_view t) & {
     attachment.tooltip.reset();
     attachment.tooltip_view = t;
-    return std::move(*this);
+    return *this;
   }
+  Label&& tooltip_kept(std::string_view t) && { return std::move(tooltip_kept(t)); }
   Label&& font_size(std::int32_t px) && {
     own_style.font_size = static_cast<float>(px);
     return std::move(*this);
@@ -48,13 +49,14 @@ class Label : public BoundBuilder<Label> {
     variant.emplace("muted");
     return std::move(*this);
   }
-  // One line, cut with an ellipsis.
-  Label&& truncate() && {
+  // One line, cut with an ellipsis; also on a named label.
+  Label& truncate() & {
     wrap = false;
     own_style.max_lines = 1;
     own_style.ellipsis = true;
-    return std::move(*this);
+    return *this;
   }
+  Label&& truncate() && { return std::move(truncate()); }
   // At most `count` lines, the last cut with an ellipsis; the wrap setting stays. A count of 0
   // is the layout's "no limit": the whole text shows.
   Label&& max_lines(std::uint64_t count) && {

@@ -119,18 +119,22 @@ Header decide_header(const Instance& instance, ModLoader loader) {
 
 }  // namespace
 
-bool show_header(const Ui& ui, Window& window, const Instance& instance) {
-  const ModLoader loader = window.app.mods.mod_loader(instance);
-  Header header = decide_header(instance, loader);
-  bool browse = false;
-  ui.space(4);
+tovu_ui::widget::Container pane_row(const Ui& ui) {
   // Styled in place: a style callback would move the whole style in and out.
   tovu_ui::widget::Container line = ui.row();
   line.own_style.width = Size::fraction(1);
   line.own_style.min_height = 28;
   line.own_style.gap = 8;
   line.own_style.align_items = Align::Center;
-  std::move(line).show([&](Ui& row) {
+  return line;
+}
+
+bool show_header(const Ui& ui, Window& window, const Instance& instance) {
+  const ModLoader loader = window.app.mods.mod_loader(instance);
+  Header header = decide_header(instance, loader);
+  bool browse = false;
+  ui.space(4);
+  pane_row(ui).show([&](Ui& row) {
     {
       tovu_ui::widget::Label title = row.label(header.title);
       title.own_style.color(kTitle);

@@ -11,6 +11,7 @@
 #include "app/messages.h"
 #include "instances/instance.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/container.h"
 #include "ui/mod_picker.h"
 
 namespace orvik::ui::window {
@@ -18,6 +19,9 @@ struct Window;
 }
 
 namespace orvik::ui::window::details::mods_section {
+
+// A full-width line of the details pane: at least 28 px tall, its items centred 8 apart.
+tovu_ui::widget::Container pane_row(const tovu_ui::ui::Ui& ui);
 
 // The title, the loader's state and button, and for Geode the browse and add buttons.
 // Returns whether "Browse mods…" was clicked.
