@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "../mods/package_writer.h"
 #include "../support/https_server.h"
 #include "fmt/format.h"
-#include "../mods/package_writer.h"
 #include "frame_harness.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
@@ -70,7 +70,8 @@ class Feed {
   std::string host() const { return fmt::format("127.0.0.1:{}", server_.port()); }
   Release serve(std::string archive) {
     archive_ = std::move(archive);
-    return Release{{0, 1, 2}, server_.url("/orvik.zip"), orvik::mods::hex(net::sha256(archive_)), 0};
+    return Release{
+        {0, 1, 2}, server_.url("/orvik.zip"), orvik::mods::hex(net::sha256(archive_)), 0};
   }
   const stdfs::path& ca() const { return server_.ca_file(); }
 
@@ -93,8 +94,9 @@ TEST(Updater, CheckOutcomes) {
   for (const Case& c : {Case{"0.1.1", "Orvik 0.1.1 is up to date", false},
                         Case{"0.0.9", "Orvik 0.1.1 is up to date", false},
                         Case{"0.1.2", "Orvik 0.1.2 is out, you have 0.1.1", true},
-                        Case{"0.1", "Couldn't check for Orvik updates: orvik-linux-x86_64.zip's "
-                                    "version: \"0.1\" isn't a version like 1.2.3",
+                        Case{"0.1",
+                             "Couldn't check for Orvik updates: orvik-linux-x86_64.zip's "
+                             "version: \"0.1\" isn't a version like 1.2.3",
                              false}}) {
     Feed feed;
     orvik::testing::TrustServer trust(feed.ca());
@@ -143,8 +145,7 @@ struct Relaunches {
 };
 
 void stub_relaunch(FrameHarness& h, const std::shared_ptr<Relaunches>& r) {
-  h.options.update.relaunch =
-      [r](const stdfs::path& p) -> std::expected<void, std::error_code> {
+  h.options.update.relaunch = [r](const stdfs::path& p) -> std::expected<void, std::error_code> {
     if (r->fail) return std::unexpected(std::make_error_code(*r->fail));
     r->started.push_back(p);
     return {};
@@ -189,13 +190,15 @@ TEST(Updater, InstallOutcomes) {
   EXPECT_TRUE(logged(h.app(), "Downloading Orvik 0.1.2 from https://127.0.0.1:1"));
   toasts = run_install(h);
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_TRUE(toasts[0].text.starts_with("Couldn't update Orvik: couldn't reach https://127.0.0.1:1: "))
+  EXPECT_TRUE(
+      toasts[0].text.starts_with("Couldn't update Orvik: couldn't reach https://127.0.0.1:1: "))
       << toasts[0].text;
   EXPECT_EQ(*fs::read_file(exe), "old");
 
   // Installed, but the new copy can't be started.
   relaunches->fail = std::errc::permission_denied;
-  h.app().updater.state = Updater::Offered{feed.serve(orvik::testing::make_zip({{"orvik", "new"}}))};
+  h.app().updater.state =
+      Updater::Offered{feed.serve(orvik::testing::make_zip({{"orvik", "new"}}))};
   h.frame({Action{Action::InstallUpdate{}}});
   toasts = run_install(h);
   ASSERT_EQ(toasts.size(), 1u);

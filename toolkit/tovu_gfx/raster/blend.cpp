@@ -199,8 +199,7 @@ AVX2_FN void solid_over_row_pair(std::uint32_t* d, std::size_t d_stride, const S
   const __m256i first = load(d), second = load(d2);
   const __m256i ends = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(d2 + tail),
                                            reinterpret_cast<const __m128i*>(d + tail));
-  const __m256i ends_done =
-      over(ends, scaled(s, coverage_of(std::uint64_t{high} << 32 | low)));
+  const __m256i ends_done = over(ends, scaled(s, coverage_of(std::uint64_t{high} << 32 | low)));
   _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(d2 + tail), reinterpret_cast<__m128i*>(d + tail),
                        ends_done);
   store(d, over(first, scaled(s, coverage(k))));
@@ -208,7 +207,8 @@ AVX2_FN void solid_over_row_pair(std::uint32_t* d, std::size_t d_stride, const S
 }
 AVX2_FN bool full32(const std::uint8_t* k) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)))) == -1;
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)))) ==
+         -1;
 }
 // A SrcOver row of one source in one pass, runs of full and empty coverage found as it goes
 // rather than by a scan of their own: blocks without coverage are skipped, fully covered
@@ -301,8 +301,8 @@ AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std
     for (; i + 16 <= end; i += 16) {
       __m256i* a = reinterpret_cast<__m256i*>(d + i);
       _mm256_store_si256(a, _mm256_adds_epu8(_mm256_load_si256(a), drop_transparent(load(s + i))));
-      _mm256_store_si256(a + 1, _mm256_adds_epu8(_mm256_load_si256(a + 1),
-                                                 drop_transparent(load(s + i + 8))));
+      _mm256_store_si256(
+          a + 1, _mm256_adds_epu8(_mm256_load_si256(a + 1), drop_transparent(load(s + i + 8))));
     }
     for (; i + 8 <= end; i += 8) {
       store(d + i, _mm256_adds_epu8(load(d + i), drop_transparent(load(s + i))));
@@ -385,7 +385,7 @@ std::size_t run_length(std::span<const std::uint8_t> coverage, bool full) {
 #if defined(TOVU_AVX2)
   if (use_avx2(vector_route())) i = oct::agreeing_blocks(p, n, full);
 #endif
-  // 32 bytes per step: a block continues the run when every byte agrees with `full`.
+    // 32 bytes per step: a block continues the run when every byte agrees with `full`.
 #if defined(__SSE2__)
   const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
   const int agree = full ? 0xFFFF : 0;

@@ -20,7 +20,9 @@
 namespace tovu_gfx::raster {
 namespace {
 
-inline std::uint32_t channel(std::uint32_t px, int c) { return (px >> (8 * c)) & 0xFF; }
+inline std::uint32_t channel(std::uint32_t px, int c) {
+  return (px >> (8 * c)) & 0xFF;
+}
 
 #if defined(__SSE2__)
 // One pixel's channels as four 32-bit lanes, blue first.
@@ -72,9 +74,8 @@ inline std::uint32_t block_mean_sse2(const std::uint32_t* top, std::size_t strid
 #if defined(TOVU_AVX2)
 // Two neighbouring 4 × 4 blocks' rounded means a step, as block_mean_sse2 computes each:
 // 16-bit sums of at most 16 × 255 plus the rounding, then the shift by 4.
-__attribute__((target("avx2"))) void block_means4_avx2(const std::uint32_t* top,
-                                                        std::size_t stride, std::size_t blocks,
-                                                        std::uint32_t* out) {
+__attribute__((target("avx2"))) void block_means4_avx2(const std::uint32_t* top, std::size_t stride,
+                                                       std::size_t blocks, std::uint32_t* out) {
   for (std::size_t b = 0; b + 2 <= blocks; b += 2, top += 8, out += 2) {
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
     for (std::size_t y = 0; y < 4; ++y) {
@@ -126,7 +127,9 @@ void BoxBlur::box_rows(std::vector<std::uint32_t>& img, std::size_t w, std::size
   for (std::size_t y = 0; y < h; ++y) {
     std::uint32_t* row = img.data() + y * w;
     std::copy(row, row + w, row_copy_.begin());
-    auto at = [&](std::int64_t i) { return row_copy_[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, last))]; };
+    auto at = [&](std::int64_t i) {
+      return row_copy_[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, last))];
+    };
     std::uint32_t sum[4] = {0, 0, 0, 0};
     for (std::int64_t j = -ib; j <= ib; ++j) {
       std::uint32_t px = at(j);
@@ -408,8 +411,8 @@ void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which,
   }
 }
 
-std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap,
-                                                    const PixelRect& region, float radius) {
+std::span<const std::uint32_t> BoxBlur::blur_region(const Pixmap& pixmap, const PixelRect& region,
+                                                    float radius) {
   return blur_region(pixmap.pixels, pixmap.width, pixmap.height, region, radius);
 }
 
@@ -513,8 +516,8 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   const auto nw = static_cast<std::size_t>(want.width());
   resample::taps(0, w, k, sw - 1, taps_);
   wide_.resize(w * sh);  // every wanted pixel is written below
-  resample::grow_rows(small_.data(), sw, sh, std::span(taps_).subspan(x0, nw), wide_.data() + x0,
-                      w, lane_taps_);
+  resample::grow_rows(small_.data(), sw, sh, std::span(taps_).subspan(x0, nw), wide_.data() + x0, w,
+                      lane_taps_);
   resample::taps(0, h, k, sh - 1, taps_);
   for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
        y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {

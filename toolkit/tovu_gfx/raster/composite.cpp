@@ -1,8 +1,8 @@
 #include "tovu_gfx/raster/composite.h"
 
-#include "tovu_gfx/raster/shape_coverage.h"
-
 #include <algorithm>
+
+#include "tovu_gfx/raster/shape_coverage.h"
 
 namespace tovu_gfx::raster {
 
@@ -80,8 +80,10 @@ void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, s
                             BlendMode mode) {
   fill_rows(
       target, coverage.rect(), coverage.width(), coverage.height(),
-      [&](std::size_t r) { return CoverageRow{coverage.row(r), coverage.span(r)}; }, dx, dy, clip, shader,
-      mode);
+      [&](std::size_t r) {
+        return CoverageRow{coverage.row(r), coverage.span(r)};
+      },
+      dx, dy, clip, shader, mode);
 }
 
 void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
@@ -91,8 +93,9 @@ void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, Sh
   fill_rows(
       target, rect, width, static_cast<std::size_t>(rect.height()),
       [&](std::size_t r) {
-        return CoverageRow{rounded ? rows.rounded_rect_row(r, rect_row_) : rows.rect_row(r, rect_row_),
-                           Span{0, width}};
+        return CoverageRow{
+            rounded ? rows.rounded_rect_row(r, rect_row_) : rows.rect_row(r, rect_row_),
+            Span{0, width}};
       },
       0, 0, clip, shader, mode);
 }

@@ -131,12 +131,13 @@ __attribute__((target("avx2"))) std::size_t look_up_avx2(const std::uint32_t* ta
   const __m256 scale = _mm256_set1_ps(1024.0f), last = _mm256_set1_ps(1024.0f);
   std::size_t i = 0;
   for (; i + 8 <= row.size(); i += 8) {
-    const __m256 t = _mm256_castsi256_ps(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.data() + i)));
-    __m256 index = _mm256_round_ps(_mm256_mul_ps(t, scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 t =
+        _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.data() + i)));
+    __m256 index =
+        _mm256_round_ps(_mm256_mul_ps(t, scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     index = _mm256_min_ps(_mm256_max_ps(index, _mm256_setzero_ps()), last);
-    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
-                                                  _mm256_cvttps_epi32(index), 4);
+    const __m256i pixels =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_cvttps_epi32(index), 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.data() + i), pixels);
   }
   return i;

@@ -107,9 +107,9 @@ shader::GradientGeometry gradient_geometry(const GradientKind& kind) {
 // each (the same f32 operations in the same order, centres through f64), written as bits.
 // Returns how many it wrote.
 __attribute__((target("avx2"))) std::size_t linear_pad_positions(const shader::Linear& l,
-                                                                  const Transform& m,
-                                                                  std::uint32_t x, std::int32_t y,
-                                                                  std::span<std::uint32_t> out) {
+                                                                 const Transform& m,
+                                                                 std::uint32_t x, std::int32_t y,
+                                                                 std::span<std::uint32_t> out) {
   const float cy = static_cast<float>(static_cast<double>(y) + 0.5);
   const __m256 cx_term = _mm256_set1_ps(m.c * cy), cy_term = _mm256_set1_ps(m.d * cy);
   const __m256 a = _mm256_set1_ps(m.a), b = _mm256_set1_ps(m.b);
@@ -249,8 +249,7 @@ bool shade_translated(const shader::Image& s, std::uint32_t x, std::int32_t y,
 void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
                  std::span<std::uint32_t> out, ImageRoute route) {
   const ImageShader& img = s.image;
-  if (!s.smooth && s.opacity >= 1 && route == ImageRoute::Fast &&
-      shade_translated(s, x, y, out)) {
+  if (!s.smooth && s.opacity >= 1 && route == ImageRoute::Fast && shade_translated(s, x, y, out)) {
     return;
   }
   if (!s.smooth && s.opacity >= 1) {
@@ -320,8 +319,8 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
   return make(paint, transform, paint_box, fresh);
 }
 
-PaintShader PaintShader::make(const Paint& paint, const Transform& transform,
-                              const Rect& paint_box, GradientStorage& storage) {
+PaintShader PaintShader::make(const Paint& paint, const Transform& transform, const Rect& paint_box,
+                              GradientStorage& storage) {
   std::optional<Transform> inverse = invert(transform);
   if (!inverse) return {};
   if (const Color* c = std::get_if<Color>(&paint.source)) {

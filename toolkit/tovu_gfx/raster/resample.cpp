@@ -31,7 +31,8 @@ void taps(std::size_t start, std::size_t end, std::size_t factor, std::size_t la
   out.clear();
   float k = static_cast<float>(std::max<std::size_t>(factor, 1));
   auto clamp_index = [largest](std::int64_t i) {
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, static_cast<std::int64_t>(largest)));
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(i, 0, static_cast<std::int64_t>(largest)));
   };
   for (std::size_t i = start; i < end; ++i) {
     float s = (static_cast<float>(i) + 0.5f) / k - 0.5f;
@@ -163,7 +164,8 @@ void grow_rows(const std::uint32_t* src, std::size_t src_stride, std::size_t row
       const std::uint32_t* row = src + y * src_stride;
       std::uint32_t* o = out + y * out_stride;
       const std::size_t done = grow_avx2(row, lanes, n, o);
-      for (std::size_t i = done; i < n; ++i) o[i] = lerp(row[taps[i].lo], row[taps[i].hi], taps[i].weight);
+      for (std::size_t i = done; i < n; ++i)
+        o[i] = lerp(row[taps[i].lo], row[taps[i].hi], taps[i].weight);
     }
     return;
   }

@@ -67,8 +67,7 @@ const CoverageBuffer& ShapeRasterizer::fill_shape(const Shape& shape, const Tran
   return rasterizer_.fill_path(p, t, clip);
 }
 
-PixelRect ShapeRasterizer::prepare_rect(const Rect& r, const Transform& t,
-                                        const PixelRect& clip) {
+PixelRect ShapeRasterizer::prepare_rect(const Rect& r, const Transform& t, const PixelRect& clip) {
   Vec2 corners[4] = {t.apply(r.min), t.apply({r.max.x, r.min.y}), t.apply(r.max),
                      t.apply({r.min.x, r.max.y})};
   Rect b = point_bounds(corners, 4);
@@ -109,9 +108,9 @@ const CoverageBuffer& ShapeRasterizer::fill_ellipse(const Ellipse& e, const Tran
   if (sx == 0 || sy == 0 || std::isnan(sx) || std::isnan(sy)) return empty();
   double sum = double{c.x} + double{c.y} + double{rx} + double{ry};
   if (!std::isfinite(sum)) return empty();
-  PixelRect target = PixelRect{floor_i32(c.x - rx), floor_i32(c.y - ry), ceil_i32(c.x + rx),
-                               ceil_i32(c.y + ry)}
-                         .intersect(clip);
+  PixelRect target =
+      PixelRect{floor_i32(c.x - rx), floor_i32(c.y - ry), ceil_i32(c.x + rx), ceil_i32(c.y + ry)}
+          .intersect(clip);
   if (target.is_empty() || target.is_oversized()) return empty();
   buffer_.reset(target);
   buffer_.rows_mut();

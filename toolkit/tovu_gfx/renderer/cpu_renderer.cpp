@@ -298,9 +298,9 @@ void CpuRenderer::clear(Replay& r, const Color& c, std::span<const DrawCmd> rest
       // Under a whole-pixel rectangle clip a Clear is a row fill: the same rows, less the
       // covered runs.
       cover_.for_each_uncovered(bounds, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
-        raster::fill_row({target.row(static_cast<std::uint32_t>(y)) + x0,
-                          static_cast<std::size_t>(x1 - x0)},
-                         pixel);
+        raster::fill_row(
+            {target.row(static_cast<std::uint32_t>(y)) + x0, static_cast<std::size_t>(x1 - x0)},
+            pixel);
       });
       return;
     }
@@ -444,8 +444,8 @@ void CpuRenderer::backdrop_blur(Replay& r, const cmd::BackdropBlur& b, std::size
   if (const auto* hit = cacheable ? blur_cache_.get(index, region, radius, needed) : nullptr) {
     blurred = *hit;
   } else {
-    blurred = box_blur_.blur_region(target.pixels, target.width, target.height, region, radius,
-                                    needed);
+    blurred =
+        box_blur_.blur_region(target.pixels, target.width, target.height, region, radius, needed);
     // The blur's own buffer goes to the cache; the blur takes back the one the entry held.
     if (cacheable) blurred = blur_cache_.adopt(index, region, radius, needed, box_blur_.pixels());
   }

@@ -83,8 +83,8 @@ void OpaqueCover::find(std::span<const DrawCmd> rest, const Transform& t, const 
       }
       // A rounded rectangle covers the cross its corners leave whole: the box less its largest
       // radius, in device pixels, on two opposite sides at a time.
-      const float largest = std::max({rounded->radii[0], rounded->radii[1], rounded->radii[2],
-                                      rounded->radii[3], 0.0f});
+      const float largest = std::max(
+          {rounded->radii[0], rounded->radii[1], rounded->radii[2], rounded->radii[3], 0.0f});
       const float r = largest * std::max(std::fabs(now.a), std::fabs(now.d));
       add(inside({box.min.x, box.min.y + r}, {box.max.x, box.max.y - r}));
       add(inside({box.min.x + r, box.min.y}, {box.max.x - r, box.max.y}));

@@ -284,16 +284,16 @@ TEST(Blend, EveryLengthAndStartEqualsPixelByPixelBlending) {
           ASSERT_EQ(solid_row[i], blend_pixel(dst[i], solid, cov[i], mode))
               << "mode " << int(mode) << " length " << n << " start " << at;
         }
-        ASSERT_TRUE(std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at),
-                               dst.begin()));
+        ASSERT_TRUE(
+            std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at), dst.begin()));
       }
     }
   }
 }
 
 // Each vector route against the plain one, mode by mode and for the replacing and filling
-// rows, over every row length to 67 from every start within eight pixels; sources and targets mix transparent, opaque and invalid
-// (colour above alpha) pixels.
+// rows, over every row length to 67 from every start within eight pixels; sources and targets mix
+// transparent, opaque and invalid (colour above alpha) pixels.
 TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
   const VectorRoute chosen = vector_route();
   for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
@@ -345,7 +345,8 @@ TEST(Blend, EveryVectorRouteEqualsThePlainRoute) {
         }
         set_vector_route(chosen);
         ASSERT_EQ(replaced[1], replaced[0]) << "route " << int(route) << " length " << n;
-        ASSERT_EQ(replaced_solid[1], replaced_solid[0]) << "route " << int(route) << " length " << n;
+        ASSERT_EQ(replaced_solid[1], replaced_solid[0])
+            << "route " << int(route) << " length " << n;
         ASSERT_EQ(filled_rows[1], filled_rows[0]) << "route " << int(route) << " length " << n;
         ASSERT_TRUE(std::all_of(filled_rows[1].begin() + std::ptrdiff_t(at), filled_rows[1].end(),
                                 [&](std::uint32_t p) { return p == solid; }));

@@ -49,8 +49,15 @@ TEST(BoxBlur, PassWidthsAndScale) {
     float radius;
     std::size_t k;
   };
-  for (Case c : {Case{7.9f, 1}, {8, 2}, {15.9f, 2}, {16, 4}, {32, 8}, {64, 16}, {1000, 16},
-                 {NAN, 1}, {0, 1}}) {
+  for (Case c : {Case{7.9f, 1},
+                 {8, 2},
+                 {15.9f, 2},
+                 {16, 4},
+                 {32, 8},
+                 {64, 16},
+                 {1000, 16},
+                 {NAN, 1},
+                 {0, 1}}) {
     EXPECT_EQ(BoxBlur::scale_for(c.radius), c.k) << c.radius;
   }
 }
@@ -72,11 +79,14 @@ std::vector<std::uint32_t> reference_blur(std::vector<std::uint32_t> img, std::s
             std::uint32_t sum = 0;
             for (std::int64_t d = -b; d <= b; ++d) {
               auto xx = static_cast<std::int64_t>(x), yy = static_cast<std::int64_t>(y);
-              if (axis == 0) xx = std::clamp<std::int64_t>(xx + d, 0, static_cast<std::int64_t>(w) - 1);
-              else yy = std::clamp<std::int64_t>(yy + d, 0, static_cast<std::int64_t>(h) - 1);
+              if (axis == 0)
+                xx = std::clamp<std::int64_t>(xx + d, 0, static_cast<std::int64_t>(w) - 1);
+              else
+                yy = std::clamp<std::int64_t>(yy + d, 0, static_cast<std::int64_t>(h) - 1);
               sum += ch(src[static_cast<std::size_t>(yy) * w + static_cast<std::size_t>(xx)], c);
             }
-            out |= ((sum + static_cast<std::uint32_t>(b)) / static_cast<std::uint32_t>(2 * b + 1)) << (8 * c);
+            out |= ((sum + static_cast<std::uint32_t>(b)) / static_cast<std::uint32_t>(2 * b + 1))
+                   << (8 * c);
           }
           img[y * w + x] = out;
         }
@@ -123,24 +133,28 @@ std::vector<std::uint32_t> reference_region(const std::vector<std::uint32_t>& im
       for (int c = 0; c < 4; ++c) {
         std::uint32_t sum = 0, n = 0;
         for (std::size_t y = by * k; y < std::min(h, by * k + k); ++y)
-          for (std::size_t x = bx * k; x < std::min(w, bx * k + k); ++x, ++n) sum += ch(img[y * w + x], c);
+          for (std::size_t x = bx * k; x < std::min(w, bx * k + k); ++x, ++n)
+            sum += ch(img[y * w + x], c);
         out |= ((sum + n / 2) / n) << (8 * c);
       }
       small[by * sw + bx] = out;
     }
   float kf = static_cast<float>(k);
-  small = reference_blur(small, sw, sh,
-                         std::sqrt(std::max(r * r - (kf * kf / 6 + (kf * kf - 1) / 12), 0.0f)) / kf);
+  small = reference_blur(
+      small, sw, sh, std::sqrt(std::max(r * r - (kf * kf / 6 + (kf * kf - 1) / 12), 0.0f)) / kf);
   auto tap = [&](std::size_t i, std::size_t largest, std::size_t& i0, std::size_t& i1) {
     float t = (static_cast<float>(i) + 0.5f) / kf - 0.5f;
     auto f0 = static_cast<std::int64_t>(std::floor(t));
-    i0 = static_cast<std::size_t>(std::clamp<std::int64_t>(f0, 0, static_cast<std::int64_t>(largest)));
-    i1 = static_cast<std::size_t>(std::clamp<std::int64_t>(f0 + 1, 0, static_cast<std::int64_t>(largest)));
+    i0 = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(f0, 0, static_cast<std::int64_t>(largest)));
+    i1 = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(f0 + 1, 0, static_cast<std::int64_t>(largest)));
     return static_cast<std::uint32_t>(std::round((t - std::floor(t)) * 256));
   };
   auto mix = [&](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     std::uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) out |= ((ch(a, c) * (256 - f) + ch(b, c) * f + 128) >> 8) << (8 * c);
+    for (int c = 0; c < 4; ++c)
+      out |= ((ch(a, c) * (256 - f) + ch(b, c) * f + 128) >> 8) << (8 * c);
     return out;
   };
   std::vector<std::uint32_t> wide(w * sh), out(w * h);
@@ -167,7 +181,8 @@ TEST(BoxBlur, RegionsMatchThePlainRouteAtEveryScale) {
     PixelRect region{5, 3, 88, 61};
     std::vector<std::uint32_t> sub;
     for (int y = region.y0; y < region.y1; ++y)
-      for (int x = region.x0; x < region.x1; ++x) sub.push_back(pm.pixels[static_cast<std::size_t>(y) * pm.width + x]);
+      for (int x = region.x0; x < region.x1; ++x)
+        sub.push_back(pm.pixels[static_cast<std::size_t>(y) * pm.width + x]);
     auto got = blur.blur_region(pm, region, r);
     auto expected = reference_region(sub, 83, 58, r);
     ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), expected) << "radius " << r;

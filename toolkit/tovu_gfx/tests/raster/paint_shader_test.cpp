@@ -1,5 +1,4 @@
 #include "tovu_gfx/raster/paint_shader.h"
-#include "tovu_gfx/raster/vector_route.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "tovu_gfx/raster/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {
@@ -214,7 +215,8 @@ TEST(PaintShader, KeptTablesMatchFreshShaders) {
     if (rng() % 4 == 0) paint.opacity = 0.5f;
     PaintShader kept = PaintShader::make(paint, Transform::IDENTITY, BOX, storage);
     PaintShader fresh = PaintShader::make(paint, Transform::IDENTITY, BOX);
-    for (std::int32_t y : {0, 9}) ASSERT_EQ(row_of(kept, 0, y, 64), row_of(fresh, 0, y, 64)) << round;
+    for (std::int32_t y : {0, 9})
+      ASSERT_EQ(row_of(kept, 0, y, 64), row_of(fresh, 0, y, 64)) << round;
     kept.give_back(storage);
   }
 }
@@ -226,7 +228,9 @@ TEST(PaintShader, VectorGradientRoutesEqualThePlainRoute) {
   if (!vector_route_supported(VectorRoute::Avx2)) GTEST_SKIP();
   const VectorRoute chosen = vector_route();
   std::mt19937 rng(11);
-  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
   for (std::size_t run = 0; run < 136; ++run) {
     const std::size_t n = run % 68;
     const Vec2 a{uniform(-20, 20), uniform(-20, 20)};

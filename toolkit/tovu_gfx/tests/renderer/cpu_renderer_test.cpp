@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "test_support/alloc_counter.h"
 #include "../pixel_rect_print.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
 
@@ -333,8 +333,8 @@ TEST(CpuRenderer, RectangleRowsReadInPlacePaintTheSame) {
     for (int i = 0, n = 2 + maker.pick(5); i < n; ++i) {
       Paint paint = Paint::solid(maker.color());
       if (maker.pick(3) == 0) {
-        paint = Paint::gradient(Gradient::angled(
-            std::vector<Color>{maker.color(), maker.color()}, maker.uniform(0, 360)));
+        paint = Paint::gradient(Gradient::angled(std::vector<Color>{maker.color(), maker.color()},
+                                                 maker.uniform(0, 360)));
       }
       const BlendMode modes[] = {BlendMode::SrcOver, BlendMode::Plus, BlendMode::Multiply};
       paint.blend = modes[maker.pick(3)];
@@ -562,7 +562,8 @@ TEST(CpuRenderer, AWarmFrameAllocatesNothing) {
 // A full repaint drops every cached blur and blurs again; gradients build their ramps again.
 // Both reuse the storage of the frame before.
 TEST(CpuRenderer, AWarmFullRepaintWithGradientsAndABlurAllocatesNothing) {
-  Gradient linear = Gradient::angled(std::vector<Color>{{0.2f, 0.4f, 0.9f, 1}, {0.1f, 0.3f, 0.7f, 1}}, 180);
+  Gradient linear =
+      Gradient::angled(std::vector<Color>{{0.2f, 0.4f, 0.9f, 1}, {0.1f, 0.3f, 0.7f, 1}}, 180);
   linear.relative = true;
   Gradient steep = Gradient::angled(
       std::vector<Color>{{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 1}, {1, 1, 1, 1}}, 90);
