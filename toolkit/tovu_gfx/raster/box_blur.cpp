@@ -110,6 +110,24 @@ BoxPasses box_passes(float sigma) {
   return passes;
 }
 
+Divider16 Divider16::find(std::uint32_t divisor) {
+  if (divisor == 0 || divisor > 255) return {};
+  for (int shift = 0; shift <= 16; ++shift) {
+    const std::uint64_t multiplier = ((std::uint64_t{1} << (16 + shift)) + divisor - 1) / divisor;
+    if (multiplier > 0xFFFF) break;
+    const Divider16 candidate{static_cast<std::uint16_t>(multiplier),
+                              static_cast<std::uint8_t>(shift), true};
+    // Every sum below 256 × the divisor, its quotient counted along rather than divided.
+    bool exact = true;
+    for (std::uint32_t n = 0, q = 0, r = 0; n < 256 * divisor && exact; ++n) {
+      exact = candidate(n) == q;
+      if (++r == divisor) r = 0, ++q;
+    }
+    if (exact) return candidate;
+  }
+  return {};
+}
+
 std::size_t BoxBlur::scale_for(float radius) {
   if (!(radius >= 8.0f)) return 1;
   for (std::size_t k : {16u, 8u, 4u}) {
@@ -346,6 +364,109 @@ __attribute__((target("avx2"))) void row_pair_avx2(std::uint32_t* top, std::uint
   }
 }
 
+// Rows `y` clamped into [0, last], of `w` pixels each.
+inline const std::uint32_t* clamped_row(const std::uint32_t* img, std::int64_t y, std::int64_t last,
+                                        std::size_t w) {
+  return img + static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last)) * w;
+}
+
+// Four neighbouring pixels' channels as sixteen 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i widen_four(const std::uint32_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The column pass over the N × 4 columns from x, their sums held in registers all the way
+// down: a box of at most 255 rows of 8-bit channels sums below 2^16.
+template <int N>
+__attribute__((target("avx2"))) void column_strip16(std::uint32_t* out, const std::uint32_t* in,
+                                                    std::size_t w, std::size_t h, std::size_t b,
+                                                    std::size_t x, const Divider16& div) {
+  const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(div.multiplier));
+  const __m128i shift = _mm_cvtsi32_si128(div.shift);
+  const __m256i bias = _mm256_set1_epi16(static_cast<short>(b));
+  const auto last = static_cast<std::int64_t>(h) - 1;
+  const auto ib = static_cast<std::int64_t>(b);
+  __m256i sum[N];
+  for (int q = 0; q < N; ++q) sum[q] = _mm256_setzero_si256();
+  for (std::int64_t j = -ib; j <= ib; ++j) {
+    const std::uint32_t* row = clamped_row(in, j, last, w) + x;
+    for (int q = 0; q < N; ++q) sum[q] = _mm256_add_epi16(sum[q], widen_four(row + 4 * q));
+  }
+  for (std::int64_t y = 0; y <= last; ++y) {
+    std::uint32_t* o = out + static_cast<std::size_t>(y) * w + x;
+    // Only the row added can run past the bottom, only the one taken away past the top.
+    const std::uint32_t* add = in + static_cast<std::size_t>(std::min(y + ib + 1, last)) * w + x;
+    const std::uint32_t* sub =
+        in + static_cast<std::size_t>(std::max<std::int64_t>(y - ib, 0)) * w + x;
+    for (int q = 0; q < N; ++q) {
+      __m256i n =
+          _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum[q], bias), multiplier), shift);
+      // Each half packs to its four pixels in its low eight bytes; the two are joined.
+      n = _mm256_permute4x64_epi64(_mm256_packus_epi16(n, n), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * q), _mm256_castsi256_si128(n));
+      sum[q] = _mm256_sub_epi16(_mm256_add_epi16(sum[q], widen_four(add + 4 * q)),
+                                widen_four(sub + 4 * q));
+    }
+  }
+}
+
+// The column pass from `in` into `out`, both `w` × `h`.
+__attribute__((target("avx2"))) void columns16_avx2(std::uint32_t* out, const std::uint32_t* in,
+                                                    std::size_t w, std::size_t h, std::size_t b,
+                                                    const Divider16& div) {
+  std::size_t x = 0;
+  for (; x + 32 <= w; x += 32) column_strip16<8>(out, in, w, h, b, x, div);
+  for (; x + 16 <= w; x += 16) column_strip16<4>(out, in, w, h, b, x, div);
+  for (; x + 4 <= w; x += 4) column_strip16<1>(out, in, w, h, b, x, div);
+  const auto last = static_cast<std::int64_t>(h) - 1;
+  const auto ib = static_cast<std::int64_t>(b);
+  // The last columns short of four, a channel at a time.
+  for (; x < w; ++x) {
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    for (std::int64_t j = -ib; j <= ib; ++j) {
+      const std::uint32_t px = clamped_row(in, j, last, w)[x];
+      for (int c = 0; c < 4; ++c) sum[c] += channel(px, c);
+    }
+    for (std::int64_t y = 0; y <= last; ++y) {
+      std::uint32_t px = 0;
+      for (int c = 0; c < 4; ++c) px |= div(sum[c] + static_cast<std::uint32_t>(b)) << (8 * c);
+      out[static_cast<std::size_t>(y) * w + x] = px;
+      const std::uint32_t add = clamped_row(in, y + ib + 1, last, w)[x];
+      const std::uint32_t sub = clamped_row(in, y - ib, last, w)[x];
+      for (int c = 0; c < 4; ++c) sum[c] = sum[c] + channel(add, c) - channel(sub, c);
+    }
+  }
+}
+
+// `in` (`w` × `h`) turned: row x of `out` (`h` × `w`) is column x of `in`. Blocks of four by
+// four pixels go through registers.
+void turn(const std::uint32_t* in, std::size_t w, std::size_t h, std::uint32_t* out) {
+  std::size_t y = 0;
+  for (; y + 4 <= h; y += 4) {
+    const std::uint32_t* r = in + y * w;
+    std::size_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + w + x));
+      const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2 * w + x));
+      const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3 * w + x));
+      const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+      const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+      std::uint32_t* o = out + x * h + y;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + h), _mm_unpackhi_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * h), _mm_unpacklo_epi64(t2, t3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * h), _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; x < w; ++x) {
+      for (std::size_t j = 0; j < 4; ++j) out[x * h + y + j] = r[j * w + x];
+    }
+  }
+  for (; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) out[x * h + y] = in[y * w + x];
+  }
+}
+
 }  // namespace
 #endif
 
@@ -388,6 +509,30 @@ bool BoxBlur::box_columns_avx2(std::vector<std::uint32_t>& img, std::size_t w, s
 #endif
 }
 
+bool BoxBlur::box_pass16_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                              std::size_t b) {
+#if defined(TOVU_AVX2)
+  const std::size_t d = 2 * b + 1;
+  if (d > 255) return false;
+  std::optional<Divider16>& found = dividers16_[b];
+  if (!found) found = Divider16::find(static_cast<std::uint32_t>(d));
+  if (!found->exact) return false;
+  // The rows: turned, passed as columns, turned back.
+  turned_.resize(w * h);
+  turned_out_.resize(w * h);
+  turn(img.data(), w, h, turned_.data());
+  columns16_avx2(turned_out_.data(), turned_.data(), h, w, b, *found);
+  turn(turned_out_.data(), h, w, img.data());
+  // The columns, from a copy.
+  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  columns16_avx2(img.data(), copy_.data(), w, h, b, *found);
+  return true;
+#else
+  (void)img, (void)w, (void)h, (void)b;
+  return false;
+#endif
+}
+
 void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which, float sigma) {
   if (width == 0 || height == 0) return;
   std::vector<std::uint32_t>& img = which == Buffer::Pixels ? pixels_ : small_;
@@ -399,6 +544,7 @@ void BoxBlur::blur_in_place(std::size_t width, std::size_t height, Buffer which,
     const VectorRoute route = vector_route();
     if (route != VectorRoute::Plain && 2 * b + 1 < NarrowDivider::kMaxDivisor) {
       const bool avx2 = route == VectorRoute::Avx2;
+      if (avx2 && box_pass16_avx2(img, width, height, b)) continue;
       if (!avx2 || !box_rows_avx2(img, width, height, b)) box_rows_sse2(img, width, height, b);
       if (!avx2 || !box_columns_avx2(img, width, height, b)) {
         box_columns_sse2(img, width, height, b);

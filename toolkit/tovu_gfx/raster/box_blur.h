@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -10,6 +12,20 @@
 #include "tovu_gfx/raster/resample.h"
 
 namespace tovu_gfx::raster {
+
+// Division of a box sum by the box width in 16-bit lanes, (n × multiplier) >> (16 + shift) with the
+// multiplier below 2^16, for odd divisors to 255 and sums below 256 × the divisor. Some divisors
+// have none: `exact` says whether one was found, every such sum checked.
+struct Divider16 {
+  std::uint16_t multiplier = 0;
+  std::uint8_t shift = 0;
+  bool exact = false;
+
+  static Divider16 find(std::uint32_t divisor);
+  std::uint32_t operator()(std::uint32_t n) const {
+    return (n * std::uint32_t{multiplier}) >> (16 + shift);
+  }
+};
 
 // A Gaussian blur approximated by three box passes, on a copy shrunk by up to 16 when the
 // radius is large so the cost does not grow with the radius. Buffers keep their capacity.
@@ -52,6 +68,11 @@ class BoxBlur {
   bool box_rows_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h, std::size_t b);
   bool box_columns_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
                         std::size_t b);
+  // Both passes of one box with four pixels per AVX2 register in 16-bit lanes, the rows as the
+  // columns of a turned copy; false where the lanes can't divide the box's sums exactly or the
+  // build has no AVX2 route.
+  bool box_pass16_avx2(std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                       std::size_t b);
 
   std::vector<std::uint32_t> pixels_;
   std::vector<std::uint32_t> small_;
@@ -59,6 +80,10 @@ class BoxBlur {
   std::vector<std::uint32_t> copy_;
   std::vector<std::uint32_t> column_sums_;
   std::vector<std::uint32_t> row_copy_;
+  std::vector<std::uint32_t> turned_;
+  std::vector<std::uint32_t> turned_out_;
+  // The 16-bit lane divider of each odd box width to 255, found on first use.
+  std::array<std::optional<Divider16>, 128> dividers16_;
   std::vector<resample::Tap> taps_;
   resample::LaneTaps lane_taps_;
 };

@@ -241,6 +241,28 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
       ASSERT_EQ(results[1], results[0])
           << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
     }
+    // Every height to 67 too: the rows go through a turned copy, so heights are its widths.
+    for (std::size_t h = 0; h <= 67; ++h) {
+      const std::size_t w = 1 + rng() % 40;
+      std::vector<std::uint32_t> img = random_pixels(rng, w * h);
+      if (h % 5 == 0) std::fill(img.begin(), img.end(), 0xFFFFFFFFu);
+      // 100.75 takes boxes of 201 (which has a divider) and 203 (which has none); 140 boxes
+      // past 255.
+      constexpr float kWide[] = {100.75f, 60.0f, 140.0f};
+      const float sigma =
+          h % 4 == 0 ? kWide[h / 4 % 3] : std::uniform_real_distribution<float>(0.2f, 8.0f)(rng);
+      std::vector<std::uint32_t> results[2];
+      for (int r = 0; r < 2; ++r) {
+        set_vector_route(r == 0 ? VectorRoute::Plain : route);
+        BoxBlur blur;
+        blur.pixels() = img;
+        blur.blur_in_place(w, h, BoxBlur::Buffer::Pixels, sigma);
+        results[r] = blur.pixels();
+      }
+      set_vector_route(chosen);
+      ASSERT_EQ(results[1], results[0])
+          << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
+    }
     // Whole regions at every scale: block means (whole and cut blocks at the edges) and the
     // horizontal enlargement.
     Pixmap pm(70, 45);
@@ -361,6 +383,19 @@ TEST(BoxBlur, DividerIsExactForEveryBoxSum) {
       ASSERT_EQ(narrow(n), n / d) << n << " / " << d;
     }
   }
+  // The 16-bit lane divider, where one exists, and the widths that have none.
+  std::size_t without = 0;
+  for (std::uint32_t d = 3; d <= 255; d += 2) {
+    const Divider16 div = Divider16::find(d);
+    if (!div.exact) {
+      ++without;
+      continue;
+    }
+    for (std::uint32_t n = 0; n < 256 * d; ++n) ASSERT_EQ(div(n), n / d) << n << " / " << d;
+  }
+  EXPECT_GT(without, 0u);
+  EXPECT_FALSE(Divider16::find(203).exact);
+  EXPECT_FALSE(Divider16::find(257).exact);
   std::mt19937 narrow_rng(3);
   for (std::uint32_t d : {257u, 1023u, 4095u, 30001u, 65535u}) {
     const NarrowDivider narrow(d);
