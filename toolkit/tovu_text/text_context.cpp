@@ -85,7 +85,7 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
           stop_program("kept glyphs do not match the layout they were made for");
         }
         const std::size_t n = (*kept)[at].n;
-        canvas.draw_glyphs(glyph_run_from(canvas, run, p, kept->subspan(at + 1, n)));
+        draw_run_from(canvas, run, p, kept->subspan(at + 1, n));
         at += 1 + n;
       } else {
         canvas.draw_glyphs(glyph_run_for(canvas, run, p, device, origin, record));
@@ -146,33 +146,33 @@ tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
   return out;
 }
 
-tovu_gfx::GlyphRun TextContext::glyph_run_from(tovu_gfx::Canvas& canvas,
-                                               const layout::PositionedRun& run,
-                                               const tovu_gfx::Paint& paint,
-                                               std::span<const PreparedRuns::Item> items) {
+void TextContext::draw_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
+                                const tovu_gfx::Paint& paint,
+                                std::span<const PreparedRuns::Item> items) {
   // The list this run had last frame, most likely with these very glyphs: each is written over
   // in place, so that an unchanged mask's shared count is not touched.
-  tovu_gfx::GlyphRun out{canvas.kept_glyph_list(), paint};
-  std::vector<tovu_gfx::Glyph>& glyphs = out.glyphs;
+  std::vector<tovu_gfx::Glyph>& glyphs = canvas.draw_kept_glyphs(paint);
   const std::size_t had = glyphs.size();
   glyphs.reserve(run.glyphs.size());
+  tovu_gfx::Glyph* const kept = glyphs.data();
+  // Every look-up the glyphs were placed with counts as a use again, in the same order.
+  std::uint64_t tick = glyphs_.take_ticks(items.size());
   std::size_t at = 0;
   for (const PreparedRuns::Item& item : items) {
-    // Every look-up the glyphs were placed with counts as a use again, in the same order.
-    glyphs_.touch(*item.entry);
+    raster::GlyphCache::mark_used(*item.entry, tick++);
     if (item.n == 0) continue;
     if (at < had) {
-      tovu_gfx::Glyph& g = glyphs[at];
+      tovu_gfx::Glyph& g = kept[at];
       g.mask = item.entry->mask;
       g.x = item.x;
       g.y = item.y;
     } else {
+      // Past the kept glyphs `kept` may have moved, but it is read no more.
       glyphs.push_back({item.entry->mask, item.x, item.y});
     }
     ++at;
   }
   glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.end());
-  return out;
 }
 
 // [SECTION] Prepared runs

@@ -199,10 +199,9 @@ class TextContext {
                                    const tovu_gfx::Paint& paint,
                                    const raster::DeviceMapping& device,
                                    tovu_core::geom::Vec2 origin, bool record);
-  // The same from kept items.
-  tovu_gfx::GlyphRun glyph_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
-                                    const tovu_gfx::Paint& paint,
-                                    std::span<const PreparedRuns::Item> items);
+  // Records the run from kept items, straight into the canvas's list.
+  void draw_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
+                     const tovu_gfx::Paint& paint, std::span<const PreparedRuns::Item> items);
 
   collection::FontCollection fonts_;
   raster::GlyphCache glyphs_;

@@ -55,6 +55,27 @@ std::vector<Glyph> Canvas::kept_glyph_list() {
   return out;
 }
 
+namespace {
+
+// A glyph command made by conversion where the variant keeps it: the run is built in place, where
+// constructing it from a run made aside would move the run and its paint once more.
+struct GlyphsFrom {
+  std::vector<Glyph>& list;
+  const Paint& paint;
+  operator cmd::Glyphs() const { return cmd::Glyphs{GlyphRun{std::move(list), paint}}; }
+};
+
+}  // namespace
+
+std::vector<Glyph>& Canvas::draw_kept_glyphs(const Paint& paint) {
+  std::vector<Glyph> none;
+  std::vector<Glyph>& list = spare_glyphs_.empty() ? none : spare_glyphs_.back();
+  DrawCmd& command =
+      commands_.emplace_back(std::in_place_type<cmd::Glyphs>, GlyphsFrom{list, paint});
+  if (!spare_glyphs_.empty()) spare_glyphs_.pop_back();
+  return std::get_if<cmd::Glyphs>(&command)->run.glyphs;
+}
+
 void Canvas::append(std::vector<DrawCmd>&& commands) {
   commands_.insert(commands_.end(), std::make_move_iterator(commands.begin()),
                    std::make_move_iterator(commands.end()));
@@ -100,25 +121,28 @@ Rect transformed_bounds_plain(const Transform& t, const Rect& local) {
   return point_bounds(corners, 4);
 }
 
-// Inlined into both push_clip: a call and its register saving cost more than the fast route.
-[[gnu::always_inline]] inline void Canvas::push_clip_bounds(const Rect& local) {
-  Rect bounds = transforms_.empty() ? transformed_bounds(Transform::IDENTITY, local)
-                                    : transformed_bounds(transforms_.back(), local);
-  if (!clip_bounds_.empty()) {
-    bounds = bounds.intersect(clip_bounds_.back());
+Rect pushed_clip_bounds_plain(const Transform& t, const Rect* open, const Rect& local) {
+  Rect bounds = transformed_bounds(t, local);
+  if (open) {
+    bounds = bounds.intersect(*open);
     if (bounds.is_empty()) bounds = Rect{};
   }
-  clip_bounds_.push_back(bounds);
+  return bounds;
+}
+
+// Inlined into both push_clip: a call and its register saving cost more than the fast route.
+[[gnu::always_inline]] inline void Canvas::push_clip_bounds(const Rect& local) {
+  clip_bounds_.push_back(pushed_clip_bounds(transform_ref(), clip_bounds_ref(), local));
 }
 
 void Canvas::push_clip(const Rect& rect) {
   push_clip_bounds(rect);
-  emplace<cmd::PushClip>(Shape(rect));
+  emplace<cmd::PushClip>(rect);
 }
 
 void Canvas::push_clip(const RoundedRect& rect) {
   push_clip_bounds(rect.rect);
-  emplace<cmd::PushClip>(Shape(rect));
+  emplace<cmd::PushClip>(rect);
 }
 
 void Canvas::pop_clip() {

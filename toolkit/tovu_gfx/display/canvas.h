@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tovu_gfx/display/display_list.h"
 
 namespace tovu_gfx {
@@ -40,12 +44,26 @@ class Canvas {
     if (clip_bounds_.empty()) return std::nullopt;
     return clip_bounds_.back();
   }
+  // The same where they are kept, for a caller reading them per node without copies: valid until
+  // the next push or pop.
+  const Transform& transform_ref() const {
+    return transforms_.empty() ? Transform::IDENTITY : transforms_.back();
+  }
+  const Rect* clip_bounds_ref() const {
+    return clip_bounds_.empty() ? nullptr : &clip_bounds_.back();
+  }
   const std::vector<DrawCmd>& commands() const { return commands_; }
 
   void record(DrawCmd command) { commands_.push_back(std::move(command)); }
   void fill(Paint paint, Shape shape) { emplace<cmd::Fill>(std::move(paint), std::move(shape)); }
   void stroke(Paint paint, Shape shape, StrokeStyle style) {
     emplace<cmd::Stroke>(std::move(paint), std::move(shape), std::move(style));
+  }
+  // The same for a box and a paint someone keeps: both copied straight into the command, with no
+  // paint and shape made aside and moved in.
+  void fill(const Paint& paint, const RoundedRect& box) { emplace<cmd::Fill>(paint, box); }
+  void stroke(const Paint& paint, const RoundedRect& box, const StrokeStyle& style) {
+    emplace<cmd::Stroke>(paint, box, style);
   }
   // Moves the commands onto the end (replaying drawing kept from an earlier frame).
   void append(std::vector<DrawCmd>&& commands);
@@ -63,6 +81,10 @@ class Canvas {
   void push_layer(std::optional<std::uint64_t> cache_key, float opacity, BlendMode blend);
   void pop_layer();
   void draw_glyphs(GlyphRun run) { emplace<cmd::Glyphs>(std::move(run)); }
+  // Records a run in `paint` whose glyphs the caller then writes into the list returned: the
+  // list of kept_glyph_list, in place, so that no run is built aside and moved in. Valid until
+  // the next command is recorded.
+  std::vector<Glyph>& draw_kept_glyphs(const Paint& paint);
   void draw_shadow(const RoundedRect& rect, const BoxShadow& shadow) {
     emplace<cmd::Shadow>(rect, shadow);
   }
@@ -113,6 +135,43 @@ inline Rect transformed_bounds(const Transform& t, const Rect& local) {
   // No NaN comes of finite sums: point_bounds' comparisons over the corners (x0, y0), (x1, y0),
   // (x1, y1), (x0, y1), in which only the second corner of each axis can win.
   return Rect{{x1 < x0 ? x1 : x0, y1 < y0 ? y1 : y0}, {x1 > x0 ? x1 : x0, y1 > y0 ? y1 : y0}};
+}
+
+// The root-space bounds of the clips open once `local` is pushed under `t` inside the open
+// clip's bounds `open` (none: no clip open): an empty cut is the empty box at the origin. The
+// plain route, which tests compare the other with.
+Rect pushed_clip_bounds_plain(const Transform& t, const Rect* open, const Rect& local);
+// The same bit for bit, four lanes at a time where transformed_bounds takes its short route (a
+// move by offsets that are not -0, the moved box finite): most clips are pushed there.
+inline Rect pushed_clip_bounds(const Transform& t, const Rect* open, const Rect& local) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Rect) == 4 * sizeof(float) && sizeof(Transform) == 6 * sizeof(float));
+  const __m128 unit = _mm_cmpeq_ps(_mm_loadu_ps(&t.a), _mm_setr_ps(1, 0, 0, 1));
+  const __m128i ef = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.e));
+  const __m128 offsets = _mm_castsi128_ps(_mm_unpacklo_epi64(ef, ef));   // e f e f
+  const __m128 moved = _mm_add_ps(_mm_loadu_ps(&local.min.x), offsets);  // x0 y0 x1 y1
+  const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(moved, moved), _mm_setzero_ps());
+  const int negative_zero = _mm_movemask_epi8(
+      _mm_cmpeq_epi32(_mm_castps_si128(offsets), _mm_set1_epi32(static_cast<int>(0x80000000u))));
+  if (_mm_movemask_ps(_mm_and_ps(unit, finite)) == 15 && negative_zero == 0) {
+    const __m128 swapped = _mm_shuffle_ps(moved, moved, _MM_SHUFFLE(1, 0, 3, 2));
+    // min as x1 < x0 ? x1 : x0, max as x1 > x0 ? x1 : x0.
+    __m128 b = _mm_shuffle_ps(_mm_min_ps(swapped, moved), _mm_max_ps(moved, swapped),
+                              _MM_SHUFFLE(3, 2, 1, 0));
+    if (open) {
+      // std::max(b, c) is c > b ? c : b and std::min(b, c) is c < b ? c : b.
+      const __m128 c = _mm_loadu_ps(&open->min.x);
+      b = _mm_shuffle_ps(_mm_max_ps(c, b), _mm_min_ps(c, b), _MM_SHUFFLE(3, 2, 1, 0));
+      // Empty unless both the width and the height are above zero.
+      const __m128 size = _mm_sub_ps(_mm_movehl_ps(b, b), b);
+      if ((_mm_movemask_ps(_mm_cmpgt_ps(size, _mm_setzero_ps())) & 3) != 3) b = _mm_setzero_ps();
+    }
+    Rect bounds;
+    _mm_storeu_ps(&bounds.min.x, b);
+    return bounds;
+  }
+#endif
+  return pushed_clip_bounds_plain(t, open, local);
 }
 
 }  // namespace tovu_gfx

@@ -38,6 +38,16 @@ class GlyphCache {
     // The entry lives in the table, which is not const.
     const_cast<CacheEntry&>(entry).last_used = ++tick_;
   }
+  // touch() of `count` entries one after another, for a caller marking them with mark_used:
+  // the first takes the tick returned, each next one the tick after.
+  std::uint64_t take_ticks(std::size_t count) {
+    const std::uint64_t first = tick_ + 1;
+    tick_ += count;
+    return first;
+  }
+  static void mark_used(const CacheEntry& entry, std::uint64_t tick) {
+    const_cast<CacheEntry&>(entry).last_used = tick;
+  }
   // Evictions so far: entries stay where get() left them while this holds still.
   std::uint64_t evictions() const { return evictions_; }
 

@@ -101,10 +101,10 @@ RingCache& ring_cache() {
 }
 
 void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& box,
-                  const RoundedRect& padding_box, const style::Border& border) {
+                  const Rect& padding_rect, const style::Border& border) {
   const auto& w = border.widths;
   if (!border.paint || (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) || is_empty(r)) return;
-  if (is_empty(padding_box.rect)) {
+  if (is_empty(padding_rect)) {
     canvas.fill(*border.paint, box);
   } else if (w[0] == w[1] && w[1] == w[2] && w[2] == w[3]) {
     float h = w[0] / 2;
@@ -750,8 +750,8 @@ void FramePainter::paint_subtree(NodeIndex index, std::uint8_t layer) {
   // Skipped for its ink before its node is read: most subtrees skipped (rows scrolled out of
   // view) are then never fetched. Either way nothing is drawn.
   if (index < ink_.size() && ink_[index]) {
-    if (const std::optional<Rect> clip = canvas_.clip_bounds()) {
-      if (hidden_by(canvas_.current_transform(), *ink_[index], *clip)) return;
+    if (const Rect* clip = canvas_.clip_bounds_ref()) {
+      if (hidden_by(canvas_.transform_ref(), *ink_[index], *clip)) return;
     }
   }
   if (!(n.style->opacity > 0)) return;
@@ -818,13 +818,21 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
   if (boxed) {
     const RoundedRect box = rounded_box(r, s.corner_radii);
     const auto& w = s.border.widths;
-    const RoundedRect padding_box = inset_box(box, w[0], w[1], w[2], w[3]);
+    // The padding box's corners are fitted only for what is cut or shadowed along them: the
+    // border needs its edges alone, which inset_box makes the same either way.
+    bool inset_shadows = false;
+    for (const tovu_gfx::BoxShadow& b : s.box_shadows) inset_shadows = inset_shadows || b.inset;
+    const RoundedRect padding_box =
+        s.clip || inset_shadows ? inset_box(box, w[0], w[1], w[2], w[3])
+                                : RoundedRect{{{box.rect.min.x + w[3], box.rect.min.y + w[0]},
+                                               {box.rect.max.x - w[1], box.rect.max.y - w[2]}},
+                                              {0, 0, 0, 0}};
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (!it->inset) canvas_.draw_shadow(box, *it);
     }
     if (!layered && blurs) paint_backdrop_blur(canvas_, r, s);
     if (s.background) canvas_.fill(*s.background, box);
-    paint_border(canvas_, r, box, padding_box, s.border);
+    paint_border(canvas_, r, box, padding_box.rect, s.border);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (it->inset) canvas_.draw_shadow(padding_box, *it);
     }

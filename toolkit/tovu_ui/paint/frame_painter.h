@@ -92,7 +92,8 @@ inline Rect corner_bounds(const tovu_core::geom::Vec2 (&c)[4]) {
 
 // Whether a subtree inking `ink` (in layout space) under `transform` leaves nothing inside the
 // open clip: bounded as the canvas bounds its clips, translations without the four-corner fold.
-inline bool hidden_by(const Transform& transform, const Rect& ink, const Rect& clip) {
+[[gnu::always_inline]] inline bool hidden_by(const Transform& transform, const Rect& ink,
+                                             const Rect& clip) {
 #if defined(__SSE2__)
   // Four lanes at a time where transformed_bounds takes its short route: a move by offsets that
   // are not -0, with the moved box finite (then so are the box and the offsets).

@@ -380,5 +380,73 @@ TEST(Canvas, TransformedBoundsMatchThePlainFold) {
   }
 }
 
+// The bounds a pushed clip leaves take four lanes under a translation; cut by any open clip, they
+// must come out as transforming, intersecting and emptying them one by one does, to the bit.
+TEST(Canvas, PushedClipBoundsMatchThePlainRoute) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float awkward[] = {0.0f,   -0.0f,  1.0f, -1.0f, 0.5f, -2.5f, 3e38f,
+                           -3e38f, 1e-40f, inf,  -inf,  NaN,  7.25f, -7.25f};
+  std::mt19937 rng(20261216);
+  auto value = [&] {
+    if (rng() % 3 == 0) return awkward[rng() % std::size(awkward)];
+    return std::uniform_real_distribution<float>(-500, 500)(rng);
+  };
+  auto bits = [](const Rect& r) {
+    return std::array<std::uint32_t, 4>{
+        std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
+        std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
+  };
+  for (int k = 0; k < 200000; ++k) {
+    const Rect local{{value(), value()}, {value(), value()}};
+    Transform t = Transform::IDENTITY;
+    if (rng() % 4 == 0) {
+      t = Transform{rng() % 2 ? 1.0f : value(),
+                    rng() % 2 ? 0.0f : -0.0f,
+                    rng() % 2 ? 0.0f : -0.0f,
+                    rng() % 2 ? 1.0f : value(),
+                    value(),
+                    value()};
+    } else if (rng() % 3 != 0) {
+      t = Transform::translate(value(), value());
+    }
+    // Open clips mostly overlap the pushed one, so that few cuts come out empty.
+    const float x = value(), y = value();
+    const Rect open = rng() % 2 ? Rect{{x, y}, {value(), value()}}
+                                : Rect{{local.min.x - 3, local.min.y + 2}, {x + 40, y + 40}};
+    const Rect* cut = rng() % 5 == 0 ? nullptr : &open;
+    ASSERT_EQ(bits(pushed_clip_bounds(t, cut, local)),
+              bits(pushed_clip_bounds_plain(t, cut, local)))
+        << k;
+  }
+}
+
+// A run recorded in place takes the kept lists first run first, glyphs and all, for the caller to
+// write over; the command holds the paint, and with no list left the run starts empty.
+TEST(Canvas, KeptGlyphsAreRecordedInPlace) {
+  const Mask mask = Mask::make(1, 1, {255});
+  Canvas first(1);
+  for (std::size_t glyphs : {std::size_t{3}, std::size_t{5}}) {
+    GlyphRun run{{}, Paint::solid(Color::rgb(0, 0, 0))};
+    run.glyphs.assign(glyphs, Glyph{mask, static_cast<float>(glyphs), 0});
+    first.draw_glyphs(std::move(run));
+  }
+  Canvas c(1);
+  c.restart(1, std::move(first).finish());
+  const Paint red = Paint::solid(Color::rgb(1, 0, 0));
+  std::vector<Glyph>& a = c.draw_kept_glyphs(red);
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].x, 3.0f);
+  a.resize(1);
+  std::vector<Glyph>& b = c.draw_kept_glyphs(red);
+  EXPECT_EQ(b.size(), 5u);
+  EXPECT_TRUE(c.draw_kept_glyphs(Paint::solid(Color::rgb(0, 1, 0))).empty());
+  const DisplayList list = std::move(c).finish();
+  ASSERT_EQ(list.commands.size(), 3u);
+  const auto& run = std::get<cmd::Glyphs>(list.commands[0]).run;
+  EXPECT_EQ(run.paint, red);
+  EXPECT_EQ(run.glyphs, (std::vector<Glyph>{Glyph{mask, 3, 0}}));
+  EXPECT_EQ(std::get<cmd::Glyphs>(list.commands[2]).run.paint, Paint::solid(Color::rgb(0, 1, 0)));
+}
+
 }  // namespace
 }  // namespace tovu_gfx
