@@ -143,7 +143,6 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
 
   passes += 1;
   theme_index.index(theme);
-  resolve_memo.clear();
   animating.clear();
   overlays.records.clear();
   tooltip_driven = false;
@@ -151,6 +150,14 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   // Anything left of an unfinished pass goes; the root is the first node of the new one.
   if (!frame) frame = std::move(spare_tree);
   frame->restart(root_node());
+  if (resolve_memo.enabled) {
+    // The root refers to a copy of its look that stays where it is, so the looks resolved under
+    // it can stay from pass to pass as well.
+    frame->nodes[0].style =
+        frame::NodeStyle(resolve_memo.begin_pass(theme, *frame->nodes[0].style, layouts_made));
+  } else {
+    resolve_memo.clear();
+  }
 }
 
 std::optional<FrameOutput> ContextState::end_pass() {

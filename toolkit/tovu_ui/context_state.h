@@ -108,7 +108,7 @@ struct ContextState {
   // look
   style::Theme theme;
   style::ThemeIndex theme_index;    // of `theme`, made at the start of every pass
-  style::ResolveMemo resolve_memo;  // emptied at the start of every pass
+  style::ResolveMemo resolve_memo;  // its stable looks stay while the theme does
   // text
   tovu_text::TextContext text;
   // input

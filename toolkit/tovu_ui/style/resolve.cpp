@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace tovu_ui::style {
@@ -316,7 +317,7 @@ __attribute__((always_inline)) inline bool ResolveMemo::matches(
   // are compared as one number made in a register: compared field by field, the two bytes were
   // stored apart and read back as one word, which stalls the load.
   const std::uint32_t entry_codes = std::uint32_t{e.bits} | std::uint32_t{e.kind_code} << 8;
-  return e.generation == generation_ && e.parent == parent && entry_codes == codes &&
+  return live(e) && e.parent == parent && entry_codes == codes &&
          ((codes >> 8) != kCustomKind || e.kind == kind) &&
          (!variant || same_variant(e.variant, variant)) && e.own == key;
 }
@@ -332,8 +333,10 @@ const ResolvedStyle* ResolveMemo::find_slowly(const ResolvedStyle* parent, const
     if (matches(last, codes, parent, kind, variant, key)) return last.style;
   }
   const std::uint64_t tag = p.hash ^ generation_;
+  const std::uint64_t stable_tag = p.hash ^ stable_generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
-    if (tags_[p.set + way] != tag) continue;
+    const std::uint64_t t = tags_[p.set + way];
+    if (t != tag && t != stable_tag) continue;
     const Entry& e = entries_[p.set + way];
     if (!matches(e, codes, parent, kind, variant, key)) continue;
     last_ = p.set + way;
@@ -344,7 +347,7 @@ const ResolvedStyle* ResolveMemo::find_slowly(const ResolvedStyle* parent, const
 
 void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
                        const std::optional<Variant>& variant, const StateFlags& flags,
-                       const StyleKey& key, const ResolvedStyle& style) {
+                       const StyleKey& key, const ResolvedStyle& style, bool stable) {
   if (entries_.empty()) {
     entries_.resize(kSets * kWays);
     tags_.resize(kSets * kWays);
@@ -352,25 +355,160 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   }
   const Probe p = probe(parent, kind, variant, flags, key);
   const std::size_t set = p.set;
-  // A way left from an earlier pass first, else the ways in turn.
+  // A way no longer live first, else the ways in turn.
   std::size_t way = 0;
-  while (way < kWays && entries_[set + way].generation == generation_) ++way;
+  while (way < kWays && live(entries_[set + way])) ++way;
   if (way == kWays) {
     std::uint8_t& turn = turns_[set / kWays];
     way = turn % kWays;
     turn += 1;
   }
-  tags_[set + way] = p.hash ^ generation_;
+  const std::uint64_t generation = stable ? stable_generation_ : generation_;
+  tags_[set + way] = p.hash ^ generation;
   Entry& e = entries_[set + way];
-  e.generation = generation_;
+  e.generation = generation;
   e.parent = parent;
   e.bits = p.bits;
   e.kind_code = p.kind_code;
-  e.kind = kind;
-  e.variant = variant;
+  // A stable entry outlives the pass: a name it holds is copied rather than viewed.
+  if (stable && !kind.is_builtin()) {
+    e.kind = WidgetKind::custom(StyleName::owned(kind.custom_name()));
+  } else {
+    e.kind = kind;
+  }
+  if (stable && variant) {
+    e.variant = Variant::owned(variant->name.view());
+  } else {
+    e.variant = variant;
+  }
   e.style = &style;
+  e.kind_watch = stable ? slot_kind_watch_ : 0;
+  e.variant_watch = stable ? slot_variant_watch_ : 0;
   e.own = key;
   last_ = set + way;
+}
+
+const ResolvedStyle& ResolveMemo::begin_pass(const Theme& theme, const ResolvedStyle& root,
+                                             std::uint64_t frames_ended) {
+  frames_ended_ = frames_ended;
+  generation_ = ++stamps_;
+  checked_[0] = generation_;
+  if (overflowed_ || !root_ || !(*root_ == root) || !(base_ == theme.base)) {
+    // The kept frame may still refer to the looks.
+    give_up_stable(frames_ended_);
+    overflowed_ = false;
+    base_ = theme.base;
+    root_ = next_stable();
+    *root_ = root;
+  }
+  return *root_;
+}
+
+void ResolveMemo::give_up_stable(std::uint64_t kept_by) {
+  stable_generation_ = ++stamps_;
+  for (std::unique_ptr<ResolvedStyle[]>& block : stable_) {
+    retired_.push_back({std::move(block), kept_by});
+  }
+  stable_.clear();
+  stable_used_ = 0;
+  root_ = nullptr;
+  watches_.resize(1);
+  checked_.resize(1);
+  kind_watch_.fill(0);
+}
+
+const Style* ResolveMemo::watched(const Theme& theme, const ThemeIndex& index, const Watch& w) {
+  return w.variant ? theme.variant_style(w.kind, *w.variant) : index.widget_style(theme, w.kind);
+}
+
+bool ResolveMemo::current(const Theme& theme, const ThemeIndex& index, std::size_t at) {
+  if (checked_[at] == generation_) return true;
+  const Watch& w = watches_[at];
+  const Style* now = watched(theme, index, w);
+  if (now ? !(w.had && *now == w.style) : w.had) {
+    // This pass's tree may already refer to the looks: their blocks wait for one more frame.
+    give_up_stable(frames_ended_ + 1);
+    return false;
+  }
+  checked_[at] = generation_;
+  return true;
+}
+
+bool ResolveMemo::check_watches(const Theme& theme, const ThemeIndex& index, std::size_t kind_watch,
+                                std::size_t variant_watch) {
+  return current(theme, index, kind_watch) && current(theme, index, variant_watch);
+}
+
+std::uint16_t ResolveMemo::watch(const Theme& theme, const ThemeIndex& index,
+                                 const WidgetKind& kind, const std::optional<Variant>& variant) {
+  const bool builtin = !variant && kind.is_builtin();
+  std::size_t at = 0;
+  if (builtin) {
+    at = kind_watch_[kind.builtin()];
+  } else {
+    for (std::size_t i = 1; i < watches_.size() && at == 0; ++i) {
+      if (watches_[i].kind == kind && same_variant(watches_[i].variant, variant)) at = i;
+    }
+  }
+  if (at != 0) return current(theme, index, at) ? static_cast<std::uint16_t>(at) : 0;
+  at = watches_.size();
+  Watch& w = watches_.emplace_back();
+  w.kind = kind.is_builtin() ? kind : WidgetKind::custom(StyleName::owned(kind.custom_name()));
+  if (variant) w.variant = Variant::owned(variant->name.view());
+  const Style* now = watched(theme, index, w);
+  w.had = now != nullptr;
+  if (now) w.style = *now;
+  checked_.push_back(generation_);
+  if (builtin) kind_watch_[kind.builtin()] = static_cast<std::uint16_t>(at);
+  return static_cast<std::uint16_t>(at);
+}
+
+ResolvedStyle* ResolveMemo::next_stable() {
+  if (stable_used_ == stable_.size() * kBlock) {
+    if (stable_.size() == kMaxBlocks) {
+      overflowed_ = true;
+      return nullptr;
+    }
+    std::unique_ptr<ResolvedStyle[]> block;
+    for (std::size_t i = 0; i < retired_.size(); ++i) {
+      if (retired_[i].frames_ended < frames_ended_) {
+        block = std::move(retired_[i].looks);
+        retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    if (!block) block = std::make_unique<ResolvedStyle[]>(kBlock);
+    stable_.push_back(std::move(block));
+  }
+  ResolvedStyle* slot = &stable_[stable_used_ / kBlock][stable_used_ % kBlock];
+  stable_used_ += 1;
+  return slot;
+}
+
+bool ResolveMemo::is_stable(const ResolvedStyle* look) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(look);
+  for (const std::unique_ptr<ResolvedStyle[]>& block : stable_) {
+    const auto start = reinterpret_cast<std::uintptr_t>(block.get());
+    if (at >= start && at < start + kBlock * sizeof(ResolvedStyle)) return true;
+  }
+  return false;
+}
+
+ResolvedStyle* ResolveMemo::stable_slot(const ResolvedStyle* parent, const WidgetKind& kind,
+                                        const std::optional<Variant>& variant, const Theme& theme,
+                                        const ThemeIndex& index) {
+  if (overflowed_ || !is_stable(parent)) return nullptr;
+  // The look will read the kind's style and the variant's, as the theme has them now: the
+  // stable looks that read them before must have read the same.
+  const std::uint16_t kind_watch = watch(theme, index, kind, std::nullopt);
+  if (kind_watch == 0) return nullptr;
+  const std::uint16_t variant_watch = variant ? watch(theme, index, kind, variant) : 0;
+  if (variant && variant_watch == 0) return nullptr;
+  ResolvedStyle* slot = next_stable();
+  if (!slot) return nullptr;
+  slot_kind_watch_ = kind_watch;
+  slot_variant_watch_ = variant_watch;
+  return slot;
 }
 
 const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,

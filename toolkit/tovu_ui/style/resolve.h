@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -71,14 +72,48 @@ class StyleKey {
   std::array<std::uint32_t, kWords> words_;
 };
 
-// Looks resolved earlier in a pass, by what resolution reads besides the theme: a node with the
-// same kind, variant, state and own style (by its key) as one resolved before, under a parent
-// with the same look and no scoped styles above it, resolves to the same look, so it can share
-// that one. A parent's look is told by its address: the looks kept for a pass are never written
-// again while it runs, and one changed after resolving is a copy at a new address. Valid for one
-// pass over an unchanged theme.
+// Looks resolved before, by what resolution reads besides the theme: a node with the same kind,
+// variant, state and own style (by its key) as one resolved before, under a parent with the same
+// look and no scoped styles above it, resolves to the same look, so it can share that one. A
+// parent's look is told by its address. Most looks are stable: resolved under the root or another
+// stable look, they stay where they are, unwritten, from pass to pass, and their entries stay
+// with them. A look under any other parent (one kept by the pass's tree, whose address holds
+// another look next pass) is remembered for its pass only.
+//
+// A stable look read the theme's base, its parent's look and its kind's and variant's styles.
+// The base and the root's look are compared at the start of every pass; a kind's or variant's
+// style is compared with a copy taken when the first stable look read it, once a pass, when a
+// stable look of it is first found or kept. Parents come before their children, so every stable
+// look a pass's tree refers to was checked in that pass. Any difference gives up every stable
+// look.
 class ResolveMemo {
  public:
+  ResolveMemo() = default;
+  ResolveMemo(const ResolveMemo&) = delete;
+  ResolveMemo& operator=(const ResolveMemo&) = delete;
+  ResolveMemo(ResolveMemo&&) = default;
+  ResolveMemo& operator=(ResolveMemo&&) = default;
+
+  // Starts a pass over `theme` whose root has look `root`; returns the stable copy of that look
+  // for the root to refer to. A base or root look unequal to the last pass's forgets every
+  // stable look. `frames_ended` counts the passes whose frame was kept: the storage of forgotten
+  // looks is written again only after a frame built without them has been kept.
+  const ResolvedStyle& begin_pass(const Theme& theme, const ResolvedStyle& root,
+                                  std::uint64_t frames_ended);
+  // Where to resolve the look of a child of `parent` of that kind and variant so that it stays
+  // from pass to pass; none when the parent's look is not stable, no more room is left this pass,
+  // or the kind's or variant's style changed (which gives up every stable look).
+  ResolvedStyle* stable_slot(const ResolvedStyle* parent, const WidgetKind& kind,
+                             const std::optional<Variant>& variant, const Theme& theme,
+                             const ThemeIndex& index);
+  // Whether the look `find` returned last still holds over `theme`: a stable look's kind and
+  // variant styles are checked once a pass. False gives up every stable look.
+  bool found_holds(const Theme& theme, const ThemeIndex& index) {
+    const Entry& e = entries_[last_];
+    return (checked_[e.kind_watch] == generation_ && checked_[e.variant_watch] == generation_) ||
+           check_watches(theme, index, e.kind_watch, e.variant_watch);
+  }
+
   // The look kept for the key, or none. Siblings in a row (a table row's cells, a list's lines)
   // ask for the look found or kept last, mostly with a built-in kind and no variant: that entry
   // is checked here, before the key is hashed, and the rest is left out of line.
@@ -90,17 +125,19 @@ class ResolveMemo {
     if (plain) {
       const Entry& e = entries_[last_];
       // The entry's bits say it was kept without a variant; a built-in kind is its code.
-      if (e.generation == generation_ && e.parent == parent && e.bits == state_bits(flags) &&
+      if (live(e) && e.parent == parent && e.bits == state_bits(flags) &&
           e.kind_code == kind.builtin() && e.own == own) {
         return e.style;
       }
     }
     return find_slowly(parent, kind, variant, flags, own, plain);
   }
-  // Remembers `style`, which stays where it is until the memo is cleared.
+  // Remembers `style`, which stays where it is until the memo is cleared: for this pass, or,
+  // when `stable` (a look written into the slot stable_slot gave last), for as long as stable
+  // looks stay.
   void keep(const ResolvedStyle* parent, const WidgetKind& kind,
             const std::optional<Variant>& variant, const StateFlags& flags, const StyleKey& own,
-            const ResolvedStyle& style);
+            const ResolvedStyle& style, bool stable = false);
   // As above with the own style's key made here: none found and nothing kept when it has none.
   const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, const StateFlags& flags,
@@ -108,8 +145,12 @@ class ResolveMemo {
   void keep(const ResolvedStyle* parent, const WidgetKind& kind,
             const std::optional<Variant>& variant, const StateFlags& flags, const Style& own,
             const ResolvedStyle& style);
-  // Forgets every look (its storage stays for the next pass).
-  void clear() { generation_ += 1; }
+  // Forgets every look (the storage stays).
+  void clear() {
+    generation_ = ++stamps_;
+    stable_generation_ = ++stamps_;
+    checked_[0] = generation_;
+  }
 
   // Off, every node looks up its ancestors' scoped styles and resolves through the layers:
   // tests build both ways and compare.
@@ -124,7 +165,18 @@ class ResolveMemo {
     WidgetKind kind;
     std::optional<Variant> variant;
     const ResolvedStyle* style = nullptr;
+    // What a stable look read of the theme: its kind's and its variant's watch (0: nothing).
+    std::uint16_t kind_watch = 0;
+    std::uint16_t variant_watch = 0;
     StyleKey own;
+  };
+  // A kind's style (no variant) or a kind-and-variant style as stable looks read it; names are
+  // copies, as the watch outlives the pass.
+  struct Watch {
+    WidgetKind kind;
+    std::optional<Variant> variant;
+    bool had = false;  // the theme had a style for it
+    Style style;
   };
   // Sets of a few ways: a table's rows, cells and their labels keep tens of looks alive at once.
   static constexpr std::size_t kWays = 4;
@@ -132,6 +184,10 @@ class ResolveMemo {
   static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
   static constexpr int kSetShift = 64 - kSetBits;
   static constexpr std::uint8_t kCustomKind = 0xff;
+  // Stable looks are kept in blocks; past the limit a pass keeps no more, and the next pass
+  // starts the store again.
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kMaxBlocks = 16;
   // Where a key's look would be kept and what tells it apart.
   struct Probe {
     std::uint64_t hash = 0;
@@ -139,11 +195,19 @@ class ResolveMemo {
     std::uint8_t bits = 0;
     std::uint8_t kind_code = 0;
   };
+  struct Retired {
+    std::unique_ptr<ResolvedStyle[]> looks;
+    std::uint64_t frames_ended = 0;  // as counted when it was given up
+  };
   // The state flags, a bit each, in override order.
   static std::uint8_t state_bits(const StateFlags& flags) {
     return static_cast<std::uint8_t>((flags.hovered ? 1u : 0u) | (flags.active ? 2u : 0u) |
                                      (flags.focused ? 4u : 0u) | (flags.disabled ? 8u : 0u) |
                                      (flags.selected ? 16u : 0u));
+  }
+  // Whether the entry was kept this pass, or as a stable look still standing.
+  bool live(const Entry& e) const {
+    return e.generation == generation_ || e.generation == stable_generation_;
   }
   // The lookup past the entry found or kept last, which `last_checked` says find looked at.
   const ResolvedStyle* find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
@@ -152,22 +216,60 @@ class ResolveMemo {
   static Probe probe(const ResolvedStyle* parent, const WidgetKind& kind,
                      const std::optional<Variant>& variant, const StateFlags& flags,
                      const StyleKey& own);
-  // Whether `e` was kept this pass for the key; `codes` is the key's bits and kind code in one.
+  // Whether `e` is live for the key; `codes` is the key's bits and kind code in one.
   bool matches(const Entry& e, std::uint32_t codes, const ResolvedStyle* parent,
                const WidgetKind& kind, const std::optional<Variant>& variant,
                const StyleKey& own) const;
+  bool is_stable(const ResolvedStyle* look) const;
+  // Gives up every stable look; their blocks are written again once more than `kept_by` frames
+  // have been kept.
+  void give_up_stable(std::uint64_t kept_by);
+  // The style `w` watches, as the theme has it now.
+  static const Style* watched(const Theme& theme, const ThemeIndex& index, const Watch& w);
+  // Whether watch `at` (and so every stable look that read it) still holds; checked once a pass.
+  bool current(const Theme& theme, const ThemeIndex& index, std::size_t at);
+  bool check_watches(const Theme& theme, const ThemeIndex& index, std::size_t kind_watch,
+                     std::size_t variant_watch);
+  // The watch of a kind and variant, made now if there is none; 0 when it no longer holds.
+  std::uint16_t watch(const Theme& theme, const ThemeIndex& index, const WidgetKind& kind,
+                      const std::optional<Variant>& variant);
+  // A slot in the store, or none when it is full.
+  ResolvedStyle* next_stable();
 
   // All three sized once anything is kept: kSets * kWays entries and their tags side by side, so
-  // a lookup reads an entry only when its tag matches (the key's hash mixed with the pass: the
-  // tags of a cleared memo hardly ever match, and an entry's pass is checked as well); and per
-  // set, the way it gives up next.
+  // a lookup reads an entry only when its tag matches (the key's hash mixed with the entry's
+  // generation: the tags of a cleared memo hardly ever match, and an entry's generation is checked
+  // as well); and per set, the way it gives up next.
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> tags_;
   std::vector<std::uint8_t> turns_;
+  // Generations are numbered from one count: this pass's, and that of the stable looks standing.
+  std::uint64_t stamps_ = 2;
   std::uint64_t generation_ = 1;
+  std::uint64_t stable_generation_ = 2;
   // The entry last found or kept: siblings in a row (a table row's cells, a list's lines) ask
   // for the same look one after another, and it is checked before the key is hashed.
   mutable std::size_t last_ = 0;
+
+  // The stable looks: their blocks, how many slots are used, and the blocks given up, each
+  // reused once a frame built after it was given up has been kept.
+  std::vector<std::unique_ptr<ResolvedStyle[]>> stable_;
+  std::size_t stable_used_ = 0;
+  std::vector<Retired> retired_;
+  std::uint64_t frames_ended_ = 0;
+  bool overflowed_ = false;
+  // What the stable looks were resolved over: the theme's base, and the root's look (a stable
+  // slot; none once the looks are given up).
+  ResolvedStyle base_;
+  ResolvedStyle* root_ = nullptr;
+  // The watches (0 is none, always current), the pass each was last found current in, and the
+  // watch of each built-in kind without a variant (0: none yet). The watches of the slot
+  // stable_slot gave last go with the look kept into it.
+  std::vector<Watch> watches_ = std::vector<Watch>(1);
+  std::vector<std::uint64_t> checked_ = std::vector<std::uint64_t>(1, 1);
+  std::array<std::uint16_t, WidgetKind::BUILTIN_COUNT> kind_watch_{};
+  std::uint16_t slot_kind_watch_ = 0;
+  std::uint16_t slot_variant_watch_ = 0;
 };
 
 }  // namespace tovu_ui::style

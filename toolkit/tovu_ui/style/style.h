@@ -213,6 +213,9 @@ struct Style {
   // No field set and no override: laying it on a resolved style changes nothing.
   bool empty() const { return set_groups() == 0; }
 
+  // Field by field; overrides are immutable once built, so they are equal when shared.
+  friend bool operator==(const Style&, const Style&) = default;
+
  private:
   template <class F>
   Style& boxed(std::shared_ptr<const Style>& slot, F&& build) {

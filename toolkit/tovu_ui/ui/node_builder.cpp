@@ -271,16 +271,22 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
       plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, *key) : nullptr;
+  // A look kept from an earlier pass holds while the styles it read of the theme stay.
+  if (kept && !s.resolve_memo.found_holds(s.theme, s.theme_index)) kept = nullptr;
   if (!kept) {
     // Only a node resolved layer by layer reads the scoped styles.
     std::vector<style::Style> scoped;
     if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
       for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
     }
-    style::ResolvedStyle& look = tree.styles.keep(s.theme.base);
+    // Under a stable look the look is resolved where it stays from pass to pass.
+    style::ResolvedStyle* stable =
+        plain ? s.resolve_memo.stable_slot(parent_look, kind_, variant_, s.theme, s.theme_index)
+              : nullptr;
+    style::ResolvedStyle& look = stable ? (*stable = s.theme.base) : tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_.read(), flags);
-    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, *key, look);
+    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, *key, look, stable);
     kept = &look;
   }
   frame::Node& node = tree.place(frame::NodeStyle(*kept));

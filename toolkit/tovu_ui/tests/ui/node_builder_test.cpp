@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -581,6 +582,161 @@ TEST(NodeBuilder, NodesTakingAKeptLookMatchNodesResolvedLayerByLayer) {
       }
     }
   }
+}
+
+// Looks kept from pass to pass hold only while what they read of the theme stays: each case
+// edits one such input in place between passes, and the looks built after it (and after the
+// looks are given up and kept again) match a context that resolves every node layer by layer.
+// While a pass runs, the kept frame's looks stay as they were.
+TEST(NodeBuilder, KeptLooksFollowEveryThemeInputTheyRead) {
+  using style::Theme;
+  using style::WidgetKind;
+  const WidgetKind tag = WidgetKind::custom("tag");
+  const WidgetKind chip = WidgetKind::custom(style::StyleName::owned("chip"));
+  const tovu_core::color::Color red{1, 0, 0, 1};
+  auto kind_style = [](Theme& t, const WidgetKind& kind) -> style::Style& {
+    for (style::WidgetStyle& e : t.widget_styles) {
+      if (e.kind == kind) return e.style;
+    }
+    ADD_FAILURE() << "no style for the kind";
+    return t.widget_styles.front().style;
+  };
+  auto variant_style = [](Theme& t, const WidgetKind& kind, const char* variant) -> style::Style& {
+    for (style::VariantStyle& e : t.variant_styles) {
+      if (e.kind == kind && e.variant == style::Variant(variant)) return e.style;
+    }
+    ADD_FAILURE() << "no style for the variant";
+    return t.variant_styles.front().style;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Theme&)> edit;
+  };
+  const Case cases[] = {
+      {"the base's background (not the root's)",
+       [&](Theme& t) { t.base.background = tovu_gfx::Paint::solid(red); }},
+      {"the base's gap", [&](Theme& t) { t.base.gap = 7; }},
+      {"the root's background token", [&](Theme& t) { t.tokens.background = red; }},
+      {"a kind's style", [&](Theme& t) { kind_style(t, WidgetKind::Heading).font_size = 23; }},
+      {"a kind's style an inner node inherits text from",
+       [&](Theme& t) { kind_style(t, WidgetKind::Button).font_weight = 900; }},
+      {"a kind's state override",
+       [&](Theme& t) {
+         kind_style(t, WidgetKind::Heading).on_disabled([](style::Style d) {
+           return d.with_opacity(0.125f);
+         });
+       }},
+      {"a kind's style taken away",
+       [&](Theme& t) {
+         std::erase_if(t.widget_styles,
+                       [](const style::WidgetStyle& e) { return e.kind == WidgetKind::Heading; });
+       }},
+      {"a style for a kind that had none",
+       [&](Theme& t) {
+         t.set_widget_style(chip, style::Style{}.with_padding({4, 4, 4, 4}));
+       }},
+      {"a custom kind's style", [&](Theme& t) { kind_style(t, tag).font_size = 30; }},
+      {"a variant's style",
+       [&](Theme& t) { variant_style(t, WidgetKind::Button, "primary").font_size = 31; }},
+      {"a style for a variant that had none",
+       [&](Theme& t) {
+         t.set_variant_style(WidgetKind::Heading, "quiet", style::Style{}.with_gap(9));
+       }},
+  };
+
+  // Rows of the same nodes, so later rows take the looks kept for the first. With `margin`, every
+  // node has a style of its own, one for each row: a pass after an edit can meet a kind only in
+  // new looks.
+  float margin = 0;
+  float row_margin = 0;
+  auto own = [&](NodeBuilder&& b) {
+    if (row_margin == 0) return std::move(b);
+    return std::move(b).style([&](style::Style st) {
+      return std::move(st.with_margin(style::Sides{row_margin, 0, 0, 0}));
+    });
+  };
+  auto build = [&](Ui& root) {
+    for (std::uint64_t row = 0; row < 3; ++row) {
+      const std::uint64_t at = row * 20;
+      row_margin = margin == 0 ? 0 : margin + static_cast<float>(row) / 4;
+      auto [r1, box] = own(node(root, at + 1)).begin();
+      auto [r2, heading] = own(node(box, at + 2).kind(WidgetKind::Heading)).begin();
+      own(node(heading, at + 3)).show();
+      NodeBuilder off = own(node(box, at + 4).kind(WidgetKind::Heading));
+      off.disabled = true;
+      std::move(off).show();
+      auto [r5, button] =
+          own(node(root, at + 5).kind(WidgetKind::Button).variant(style::Variant("primary")))
+              .begin();
+      own(node(button, at + 6).kind(WidgetKind::Label)).show();
+      auto [r7, tagged] = own(node(root, at + 7).kind(tag)).begin();
+      auto [r8, chipped] = own(node(tagged, at + 8).kind(chip)).begin();
+      own(node(chipped, at + 9).kind(WidgetKind::Label).variant(style::Variant("muted"))).show();
+      node(root, at + 10)
+          .kind(WidgetKind::Heading)
+          .style([&](style::Style st) {
+            st.with_font_size(12).with_margin(style::Sides{row_margin, 0, 0, 0});
+            return st;
+          })
+          .show();
+      own(node(root, at + 11).kind(WidgetKind::Heading).variant(style::Variant("quiet"))).show();
+      (void)r1, (void)r2, (void)r5, (void)r7, (void)r8;
+    }
+  };
+  auto looks = [](Screen& s) {
+    std::vector<style::ResolvedStyle> out;
+    for (const frame::Node& n : s.retained().tree.nodes) out.push_back(*n.style);
+    return out;
+  };
+
+  // Own styles by step: none; new ones after the edit, others after that, and the first new ones
+  // again once the edit is undone, so a look resolved over the edited theme is met then; or new
+  // ones only the pass after the edit, written where the kept frame's looks may be.
+  const float margins[3][7] = {{0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 1, 1}, {0, 0, 0, 0, 2, 0, 0}};
+  for (const Case& c : cases)
+    for (const auto& margin_at : margins) {
+      Screen plain, kept;
+      plain.state().resolve_memo.enabled = false;
+      for (Screen* s : {&plain, &kept}) s->state().theme.set_widget_style(tag, style::Style{});
+      std::vector<style::ResolvedStyle> before;
+      std::vector<style::ResolvedStyle> last;
+      int ms = 0;
+      // Warm, edited, the looks kept again, edited back, kept again.
+      for (int step = 0; step < 7; ++step) {
+        if (step == 3 || step == 5) {
+          if (step == 3) before = looks(plain);
+          for (Screen* s : {&plain, &kept}) {
+            Theme& theme = s->state().theme;
+            if (step == 3) {
+              c.edit(theme);
+            } else {
+              theme = Theme::dark();
+              theme.set_widget_style(tag, style::Style{});
+            }
+          }
+        }
+        ms += 16;
+        margin = margin_at[step];
+        plain.frame(ms, build);
+        kept.frame(ms, [&](Ui& root) {
+          build(root);
+          // The looks just kept were written where the kept frame's looks are not.
+          if (!last.empty()) {
+            EXPECT_TRUE(looks(kept) == last) << c.name << ", step " << step;
+          }
+        });
+        const std::vector<style::ResolvedStyle> a = looks(plain);
+        last = looks(kept);
+        ASSERT_EQ(a.size(), last.size()) << c.name;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          EXPECT_TRUE(a[i] == last[i])
+              << c.name << ", step " << step << ", margin " << margin << ", node " << i;
+        }
+        if (step == 3) {
+          EXPECT_FALSE(a == before) << c.name << " changes no look";
+        }
+      }
+    }
 }
 
 // While a pass restyles a node, and across a pass left unfinished, the kept frame's node keeps
