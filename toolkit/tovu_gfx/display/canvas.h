@@ -141,10 +141,12 @@ inline Rect transformed_bounds(const Transform& t, const Rect& local) {
 // clip's bounds `open` (none: no clip open): an empty cut is the empty box at the origin. The
 // plain route, which tests compare the other with.
 Rect pushed_clip_bounds_plain(const Transform& t, const Rect* open, const Rect& local);
-// The same bit for bit, four lanes at a time where transformed_bounds takes its short route (a
-// move by offsets that are not -0, the moved box finite): most clips are pushed there.
-inline Rect pushed_clip_bounds(const Transform& t, const Rect* open, const Rect& local) {
 #if defined(__SSE2__)
+// transformed_bounds in four lanes (min x, min y, max x, max y) where it takes its short route: a
+// move by offsets that are not -0, with the moved box finite (then so are the box and the
+// offsets). False elsewhere, `out` untouched.
+[[gnu::always_inline]] inline bool moved_bounds(const Transform& t, const Rect& local,
+                                                __m128& out) {
   static_assert(sizeof(Rect) == 4 * sizeof(float) && sizeof(Transform) == 6 * sizeof(float));
   const __m128 unit = _mm_cmpeq_ps(_mm_loadu_ps(&t.a), _mm_setr_ps(1, 0, 0, 1));
   const __m128i ef = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.e));
@@ -153,11 +155,20 @@ inline Rect pushed_clip_bounds(const Transform& t, const Rect* open, const Rect&
   const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(moved, moved), _mm_setzero_ps());
   const int negative_zero = _mm_movemask_epi8(
       _mm_cmpeq_epi32(_mm_castps_si128(offsets), _mm_set1_epi32(static_cast<int>(0x80000000u))));
-  if (_mm_movemask_ps(_mm_and_ps(unit, finite)) == 15 && negative_zero == 0) {
-    const __m128 swapped = _mm_shuffle_ps(moved, moved, _MM_SHUFFLE(1, 0, 3, 2));
-    // min as x1 < x0 ? x1 : x0, max as x1 > x0 ? x1 : x0.
-    __m128 b = _mm_shuffle_ps(_mm_min_ps(swapped, moved), _mm_max_ps(moved, swapped),
-                              _MM_SHUFFLE(3, 2, 1, 0));
+  if (_mm_movemask_ps(_mm_and_ps(unit, finite)) != 15 || negative_zero != 0) return false;
+  // min as x1 < x0 ? x1 : x0, max as x1 > x0 ? x1 : x0, the operand order kept.
+  const __m128 swapped = _mm_shuffle_ps(moved, moved, _MM_SHUFFLE(1, 0, 3, 2));
+  out = _mm_shuffle_ps(_mm_min_ps(swapped, moved), _mm_max_ps(moved, swapped),
+                       _MM_SHUFFLE(3, 2, 1, 0));
+  return true;
+}
+#endif
+
+// The same bit for bit, four lanes at a time where transformed_bounds takes its short route (a
+// move by offsets that are not -0, the moved box finite): most clips are pushed there.
+inline Rect pushed_clip_bounds(const Transform& t, const Rect* open, const Rect& local) {
+#if defined(__SSE2__)
+  if (__m128 b; moved_bounds(t, local, b)) {
     if (open) {
       // std::max(b, c) is c > b ? c : b and std::min(b, c) is c < b ? c : b.
       const __m128 c = _mm_loadu_ps(&open->min.x);

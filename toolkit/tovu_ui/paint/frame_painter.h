@@ -95,23 +95,8 @@ inline Rect corner_bounds(const tovu_core::geom::Vec2 (&c)[4]) {
 [[gnu::always_inline]] inline bool hidden_by(const Transform& transform, const Rect& ink,
                                              const Rect& clip) {
 #if defined(__SSE2__)
-  // Four lanes at a time where transformed_bounds takes its short route: a move by offsets that
-  // are not -0, with the moved box finite (then so are the box and the offsets).
-  static_assert(sizeof(Rect) == 4 * sizeof(float) && sizeof(Transform) == 6 * sizeof(float));
-  const Transform& t = transform;
-  const __m128 unit = _mm_cmpeq_ps(_mm_loadu_ps(&t.a), _mm_setr_ps(1, 0, 0, 1));
-  const __m128i ef = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t.e));
-  const __m128 offsets = _mm_castsi128_ps(_mm_unpacklo_epi64(ef, ef));  // e f e f
-  const __m128 moved = _mm_add_ps(_mm_loadu_ps(&ink.min.x), offsets);   // x0 y0 x1 y1
-  const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(moved, moved), _mm_setzero_ps());
-  const int negative_zero = _mm_movemask_epi8(
-      _mm_cmpeq_epi32(_mm_castps_si128(offsets), _mm_set1_epi32(static_cast<int>(0x80000000u))));
-  if (_mm_movemask_ps(_mm_and_ps(unit, finite)) == 15 && negative_zero == 0) {
-    // min x, min y as x1 < x0 ? x1 : x0; max x, max y as x1 > x0 ? x1 : x0, the operand order
-    // kept.
-    const __m128 swapped = _mm_shuffle_ps(moved, moved, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m128 b = _mm_shuffle_ps(_mm_min_ps(swapped, moved), _mm_max_ps(moved, swapped),
-                                    _MM_SHUFFLE(3, 2, 1, 0));
+  // Four lanes at a time where transformed_bounds takes its short route.
+  if (__m128 b; tovu_gfx::moved_bounds(transform, ink, b)) {
     const __m128 c = _mm_loadu_ps(&clip.min.x);
     // b max < clip min, and clip max < b min, in one comparison.
     const __m128 apart = _mm_cmplt_ps(_mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 2, 3, 2)),

@@ -336,39 +336,51 @@ TEST(DrawCmd, CopiesShareResources) {
   EXPECT_EQ(held.use_count(), 1);
 }
 
+// Floats for bounds to be computed two ways, a third of them the awkward ones: signed zeros,
+// denormals, the largest, infinities and NaN.
+struct AwkwardFloats {
+  std::mt19937 rng;
+  explicit AwkwardFloats(std::uint32_t seed) : rng(seed) {}
+  float operator()() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float awkward[] = {0.0f,   -0.0f,  1.0f, -1.0f, 0.5f, -2.5f, 3e38f,
+                                 -3e38f, 1e-40f, inf,  -inf,  NaN,  7.25f, -7.25f};
+    if (rng() % 3 == 0) return awkward[rng() % std::size(awkward)];
+    return std::uniform_real_distribution<float>(-500, 500)(rng);
+  }
+  // A translation but for signed zeros or a scale.
+  Transform near_translation() {
+    // Braces evaluate left to right, so the draws come in a fixed order.
+    return Transform{rng() % 2 ? 1.0f : (*this)(),
+                     rng() % 2 ? 0.0f : -0.0f,
+                     rng() % 2 ? 0.0f : -0.0f,
+                     rng() % 2 ? 1.0f : (*this)(),
+                     (*this)(),
+                     (*this)()};
+  }
+};
+
+std::array<std::uint32_t, 4> bits(const Rect& r) {
+  return {std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
+          std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
+}
+
 // Clip bounds under a translation take a short route; every value a float can hold must come out
 // as the four transformed corners fold, down to the sign of a zero and the bits of a NaN.
 TEST(Canvas, TransformedBoundsMatchThePlainFold) {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  const float awkward[] = {0.0f,   -0.0f,  1.0f, -1.0f, 0.5f, -2.5f, 3e38f,
-                           -3e38f, 1e-40f, inf,  -inf,  NaN,  7.25f, -7.25f};
-  std::mt19937 rng(20261215);
-  auto value = [&] {
-    if (rng() % 3 == 0) return awkward[rng() % std::size(awkward)];
-    return std::uniform_real_distribution<float>(-500, 500)(rng);
-  };
-  auto bits = [](const Rect& r) {
-    return std::array<std::uint32_t, 4>{
-        std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
-        std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
-  };
+  AwkwardFloats value(20261215);
   for (int k = 0; k < 200000; ++k) {
     const Rect r{{value(), value()}, {value(), value()}};
     Transform t;
-    switch (rng() % 4) {
+    switch (value.rng() % 4) {
       case 0:
         t = Transform::IDENTITY;
         break;
       case 1:
         t = Transform::translate(value(), value());
         break;
-      case 2:  // a translation but for signed zeros or a scale
-        t = Transform{rng() % 2 ? 1.0f : value(),
-                      rng() % 2 ? 0.0f : -0.0f,
-                      rng() % 2 ? 0.0f : -0.0f,
-                      rng() % 2 ? 1.0f : value(),
-                      value(),
-                      value()};
+      case 2:
+        t = value.near_translation();
         break;
       default:
         t = Transform{value(), value(), value(), value(), value(), value()};
@@ -383,37 +395,20 @@ TEST(Canvas, TransformedBoundsMatchThePlainFold) {
 // The bounds a pushed clip leaves take four lanes under a translation; cut by any open clip, they
 // must come out as transforming, intersecting and emptying them one by one does, to the bit.
 TEST(Canvas, PushedClipBoundsMatchThePlainRoute) {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  const float awkward[] = {0.0f,   -0.0f,  1.0f, -1.0f, 0.5f, -2.5f, 3e38f,
-                           -3e38f, 1e-40f, inf,  -inf,  NaN,  7.25f, -7.25f};
-  std::mt19937 rng(20261216);
-  auto value = [&] {
-    if (rng() % 3 == 0) return awkward[rng() % std::size(awkward)];
-    return std::uniform_real_distribution<float>(-500, 500)(rng);
-  };
-  auto bits = [](const Rect& r) {
-    return std::array<std::uint32_t, 4>{
-        std::bit_cast<std::uint32_t>(r.min.x), std::bit_cast<std::uint32_t>(r.min.y),
-        std::bit_cast<std::uint32_t>(r.max.x), std::bit_cast<std::uint32_t>(r.max.y)};
-  };
+  AwkwardFloats value(20261216);
   for (int k = 0; k < 200000; ++k) {
     const Rect local{{value(), value()}, {value(), value()}};
     Transform t = Transform::IDENTITY;
-    if (rng() % 4 == 0) {
-      t = Transform{rng() % 2 ? 1.0f : value(),
-                    rng() % 2 ? 0.0f : -0.0f,
-                    rng() % 2 ? 0.0f : -0.0f,
-                    rng() % 2 ? 1.0f : value(),
-                    value(),
-                    value()};
-    } else if (rng() % 3 != 0) {
+    if (value.rng() % 4 == 0) {
+      t = value.near_translation();
+    } else if (value.rng() % 3 != 0) {
       t = Transform::translate(value(), value());
     }
     // Open clips mostly overlap the pushed one, so that few cuts come out empty.
     const float x = value(), y = value();
-    const Rect open = rng() % 2 ? Rect{{x, y}, {value(), value()}}
-                                : Rect{{local.min.x - 3, local.min.y + 2}, {x + 40, y + 40}};
-    const Rect* cut = rng() % 5 == 0 ? nullptr : &open;
+    const Rect open = value.rng() % 2 ? Rect{{x, y}, {value(), value()}}
+                                      : Rect{{local.min.x - 3, local.min.y + 2}, {x + 40, y + 40}};
+    const Rect* cut = value.rng() % 5 == 0 ? nullptr : &open;
     ASSERT_EQ(bits(pushed_clip_bounds(t, cut, local)),
               bits(pushed_clip_bounds_plain(t, cut, local)))
         << k;

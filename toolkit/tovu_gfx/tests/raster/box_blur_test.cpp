@@ -220,15 +220,8 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
   std::mt19937 rng(21);
   for (VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
     if (!vector_route_supported(route)) continue;
-    for (std::size_t w = 0; w <= 67; ++w) {
-      const std::size_t h = 1 + rng() % 9;
-      std::vector<std::uint32_t> img = random_pixels(rng, w * h);
-      if (w % 5 == 0) std::fill(img.begin(), img.end(), 0xFFFFFFFFu);
-      if (w % 7 == 0) {
-        for (auto& p : img) p = rng() % 2 ? 0u : 0xFF000000u | (rng() & 0xFFFFFF);
-      }
-      const float sigma = w % 3 == 0 ? std::uniform_real_distribution<float>(0.2f, 40.0f)(rng)
-                                     : std::uniform_real_distribution<float>(0.2f, 6.0f)(rng);
+    auto blur_both_ways = [&](const std::vector<std::uint32_t>& img, std::size_t w, std::size_t h,
+                              float sigma) {
       std::vector<std::uint32_t> results[2];
       for (int r = 0; r < 2; ++r) {
         set_vector_route(r == 0 ? VectorRoute::Plain : route);
@@ -240,6 +233,17 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
       set_vector_route(chosen);
       ASSERT_EQ(results[1], results[0])
           << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
+    };
+    for (std::size_t w = 0; w <= 67; ++w) {
+      const std::size_t h = 1 + rng() % 9;
+      std::vector<std::uint32_t> img = random_pixels(rng, w * h);
+      if (w % 5 == 0) std::fill(img.begin(), img.end(), 0xFFFFFFFFu);
+      if (w % 7 == 0) {
+        for (auto& p : img) p = rng() % 2 ? 0u : 0xFF000000u | (rng() & 0xFFFFFF);
+      }
+      const float sigma = w % 3 == 0 ? std::uniform_real_distribution<float>(0.2f, 40.0f)(rng)
+                                     : std::uniform_real_distribution<float>(0.2f, 6.0f)(rng);
+      ASSERT_NO_FATAL_FAILURE(blur_both_ways(img, w, h, sigma));
     }
     // Every height to 67 too: the rows go through a turned copy, so heights are its widths.
     for (std::size_t h = 0; h <= 67; ++h) {
@@ -251,17 +255,7 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
       constexpr float kWide[] = {100.75f, 60.0f, 140.0f};
       const float sigma =
           h % 4 == 0 ? kWide[h / 4 % 3] : std::uniform_real_distribution<float>(0.2f, 8.0f)(rng);
-      std::vector<std::uint32_t> results[2];
-      for (int r = 0; r < 2; ++r) {
-        set_vector_route(r == 0 ? VectorRoute::Plain : route);
-        BoxBlur blur;
-        blur.pixels() = img;
-        blur.blur_in_place(w, h, BoxBlur::Buffer::Pixels, sigma);
-        results[r] = blur.pixels();
-      }
-      set_vector_route(chosen);
-      ASSERT_EQ(results[1], results[0])
-          << "route " << int(route) << " " << w << "x" << h << " sigma " << sigma;
+      ASSERT_NO_FATAL_FAILURE(blur_both_ways(img, w, h, sigma));
     }
     // Whole regions at every scale: block means (whole and cut blocks at the edges) and the
     // horizontal enlargement.
