@@ -364,7 +364,7 @@ __attribute__((target("avx2"))) void row_pair_avx2(std::uint32_t* top, std::uint
   }
 }
 
-// Rows `y` clamped into [0, last], of `w` pixels each.
+// Row `y`, clamped into [0, last], of an image `w` pixels wide.
 inline const std::uint32_t* clamped_row(const std::uint32_t* img, std::int64_t y, std::int64_t last,
                                         std::size_t w) {
   return img + static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last)) * w;
