@@ -823,10 +823,8 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
     bool inset_shadows = false;
     for (const tovu_gfx::BoxShadow& b : s.box_shadows) inset_shadows = inset_shadows || b.inset;
     const RoundedRect padding_box =
-        s.clip || inset_shadows ? inset_box(box, w[0], w[1], w[2], w[3])
-                                : RoundedRect{{{box.rect.min.x + w[3], box.rect.min.y + w[0]},
-                                               {box.rect.max.x - w[1], box.rect.max.y - w[2]}},
-                                              {0, 0, 0, 0}};
+        inset_box(s.clip || inset_shadows ? box : RoundedRect{box.rect, {0, 0, 0, 0}}, w[0], w[1],
+                  w[2], w[3]);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (!it->inset) canvas_.draw_shadow(box, *it);
     }
