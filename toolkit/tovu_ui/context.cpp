@@ -55,8 +55,18 @@ std::optional<FrameOutput> Context::end_pass() {
 }
 
 void Context::recycle(tovu_gfx::DisplayList list) {
+  auto state = shared().borrow_mut();
+  ContextState::Drawn& drawn = state->drawn;
+  // The last list handed out is kept whole: the next frame may paint just what it holds.
+  if (drawn.enabled && list.commands.data() == drawn.out_at &&
+      list.commands.size() == drawn.out_len) {
+    if (drawn.held) state->canvas.take_back(std::move(drawn.list));
+    drawn.list = std::move(list);
+    drawn.held = true;
+    return;
+  }
   // Taken apart now, while the list is still in cache from being drawn.
-  shared().borrow_mut()->canvas.take_back(std::move(list));
+  state->canvas.take_back(std::move(list));
 }
 
 bool Context::wants_redraw() {

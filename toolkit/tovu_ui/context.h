@@ -33,8 +33,9 @@ class Context {
   ui::Ui begin_pass(const FrameInput& input);
   // The finished frame, or none: build the frame again.
   std::optional<FrameOutput> end_pass();
-  // Hands back a frame's display list once it is drawn: the next frame records into its storage
-  // instead of allocating its own.
+  // Hands back a frame's display list once it is drawn, as it was handed out: the next frame
+  // records into its storage instead of allocating its own, or hands it out again when it would
+  // record the same.
   void recycle(tovu_gfx::DisplayList list);
 
   // Whether another frame is needed: asked after a message from another thread.

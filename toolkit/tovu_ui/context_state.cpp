@@ -68,6 +68,11 @@ frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& 
 void FramePieces::paint(ContextState& state, tovu_gfx::Canvas& canvas) {
   const frame::RetainedFrame& done = *state.retained;
   state.ghosts.begin_frame(done, state.frame_input.time, state.reduced_motion);
+  if (state.drawn.alike) {
+    // Nothing captured, nothing closing: the ghosts only turn over.
+    state.ghosts.end_frame();
+    return;
+  }
   paint::paint_frame(done, state.text, canvas, state.ghosts, state.frame_input.scale);
   if (state.debug_overlay.active() && !done.rects.rects.empty()) {
     state.debug_overlay.paint(canvas, done);
@@ -172,6 +177,13 @@ std::optional<FrameOutput> ContextState::end_pass() {
   frame::LaidOut laid_out = pieces->layout(*this, tree);
   layouts_made += 1;
   bool stale = is_stale(tree.answered, laid_out.rects.rects);
+  // Whether this frame paints what the list held was painted with, told against the frame it was
+  // painted from before that frame's storage goes to the next pass. A frame with ghosts or the
+  // debug overlay, now or then, is painted.
+  bool alike = drawn.enabled && drawn.held && retained &&
+                drawn.painted == drawn.retained_count && drawn.painted_plain &&
+                drawn.list.scale == frame_input.scale && !debug_overlay.active() &&
+                !ghosts.running() && ghosts.previous.empty() && ghosts.current.empty();
   frame::RetainedFrame reuse;
   if (spare_frame) reuse = std::move(*spare_frame);
   spare_frame.reset();
@@ -183,6 +195,8 @@ std::optional<FrameOutput> ContextState::end_pass() {
   } else {
     next.text_sizes.clear();
   }
+  alike = alike && paint::paints_alike(next, *retained, resolve_memo);
+  drawn.retained_count += 1;
   // The next pass and layout write into the lists of the frame being replaced.
   if (retained) {
     spare_layout.rects = std::move(retained->rects);
@@ -199,11 +213,25 @@ std::optional<FrameOutput> ContextState::end_pass() {
   retained = std::move(next);
   const frame::RetainedFrame& done = *retained;
 
-  canvas.restart(frame_input.scale, std::move(spare_list));
+  drawn.alike = alike;
+  if (alike) {
+    drawn.handed_again += 1;
+    canvas.resume(frame_input.scale, std::move(drawn.list));
+  } else {
+    canvas.restart(frame_input.scale, std::move(drawn.held ? drawn.list : spare_list));
+  }
+  drawn.held = false;
+  const bool ghosts_before = ghosts.running();
   pieces->paint(*this, canvas);
+  drawn.painted = drawn.retained_count;
+  drawn.painted_plain = !ghosts_before && !ghosts.running() && ghosts.current.empty() &&
+                        !debug_overlay.active();
+  drawn.alike = false;
 
   FrameOutput out;
   out.display_list = std::move(canvas).finish();
+  drawn.out_at = out.display_list.commands.data();
+  drawn.out_len = out.display_list.commands.size();
 
   if (interaction.hovered) {
     if (std::optional<NodeIndex> i = done.index_of(*interaction.hovered)) {

@@ -92,7 +92,9 @@ class FramePieces {
 
   // One rectangle and content size per node of the pass, and the text layouts made on the way.
   virtual frame::LaidOut layout(ContextState& state, const frame::FrameTree& tree);
-  // Exit ghosts, the seven layers and the debug overlay.
+  // Exit ghosts, the seven layers and the debug overlay. When `state.drawn.alike`, the canvas
+  // holds the last frame's drawing already, which this frame would record again: nothing more is
+  // drawn.
   virtual void paint(ContextState& state, tovu_gfx::Canvas& canvas);
 };
 
@@ -155,6 +157,22 @@ struct ContextState {
   // The frame's canvas, and a drawn list handed back whose storage the next frame records into.
   tovu_gfx::Canvas canvas{1};
   tovu_gfx::DisplayList spare_list;
+  // The last list handed out, kept whole when it comes back drawn and as it went out: a frame
+  // that paints what the frame it was painted from painted hands it out again instead of
+  // recording it anew. Retained frames are counted to tell which one it was painted from.
+  struct Drawn {
+    tovu_gfx::DisplayList list;
+    bool held = false;
+    // How the list went out, to know it when it comes back.
+    const void* out_at = nullptr;
+    std::size_t out_len = 0;
+    std::uint64_t retained_count = 0;  // retained frames made so far
+    std::uint64_t painted = 0;         // the count of the frame last painted, 0 for none
+    bool painted_plain = false;        // no ghost nor debug overlay drawn in it
+    bool alike = false;                // this frame paints alike: the list is handed out again
+    bool enabled = true;               // off, every frame is painted (tests compare both ways)
+    std::uint64_t handed_again = 0;    // frames that handed the list out again
+  } drawn;
   paint::ExitGhosts ghosts;
   paint::DebugOverlay debug_overlay;
   bool reduced_motion = false;

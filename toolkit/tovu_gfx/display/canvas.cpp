@@ -42,6 +42,16 @@ void Canvas::take_back(DisplayList old) {
   taken_back_ = true;
 }
 
+void Canvas::resume(float scale, DisplayList drawn) {
+  scale_ = scale;
+  transforms_.clear();
+  clip_bounds_.clear();
+  layers_ = 0;
+  taken_back_ = false;
+  // What the canvas held (nothing, after a finish) leaves with the list's old storage.
+  commands_.swap(drawn.commands);
+}
+
 std::vector<Glyph> Canvas::glyph_list() {
   std::vector<Glyph> out = kept_glyph_list();
   out.clear();

@@ -29,6 +29,9 @@ class Canvas {
   // that restart (given no list of its own) to record into: handed back just after it is drawn,
   // the list is still in cache, where the restart would find it gone.
   void take_back(DisplayList old);
+  // Starts a recording at `scale` that already holds the commands of `drawn`: a frame that draws
+  // what a list finished before holds hands that list on instead of recording it again.
+  void resume(float scale, DisplayList drawn);
   // An empty glyph list for a run, with the room of one from the list given to `restart` while
   // any is left. Runs taken in the same order frame after frame get back their own lists.
   std::vector<Glyph> glyph_list();

@@ -10,6 +10,8 @@ namespace tovu_gfx {
 struct DisplayList {
   std::vector<DrawCmd> commands;
   float scale = 1;  // device pixels per logical pixel
+
+  friend bool operator==(const DisplayList&, const DisplayList&) = default;
 };
 
 }  // namespace tovu_gfx

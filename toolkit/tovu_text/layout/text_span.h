@@ -17,6 +17,8 @@ struct TextRange {
 struct TextSpan {
   TextStyle style;
   TextRange range;
+
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
 
 }  // namespace tovu_text::layout

@@ -46,23 +46,36 @@ struct EditorContent {
   tovu_core::color::Color selection_color;
   tovu_core::color::Color placeholder_color;
   bool caret_visible = false;
+
+  friend bool operator==(const EditorContent&, const EditorContent&) = default;
 };
 
 namespace content {
-struct None {};
+// Alike content draws alike: compared by value.
+struct None {
+  friend bool operator==(None, None) = default;
+};
 struct Text {
   std::string text;
   bool wrap = true;
+
+  friend bool operator==(const Text&, const Text&) = default;
 };
 struct Editor {
   EditorContent editor;
+
+  friend bool operator==(const Editor&, const Editor&) = default;
 };
 // Recorded at build time in node-local coordinates, (0, 0) at the node's top-left corner.
 struct Drawing {
   tovu_gfx::DisplayList list;
+
+  friend bool operator==(const Drawing&, const Drawing&) = default;
 };
 struct Icon {
   widget::Icon icon;
+
+  friend bool operator==(const Icon&, const Icon&) = default;
 };
 }  // namespace content
 

@@ -15,6 +15,7 @@
 #include "tovu_text/text_context.h"
 #include "tovu_ui/frame/retained_frame.h"
 #include "tovu_ui/paint/exit_ghosts.h"
+#include "tovu_ui/style/resolve.h"
 
 namespace tovu_ui::paint {
 
@@ -142,6 +143,14 @@ void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rec
 // The same reading every node twice, down and back up, and bounding all content even where a
 // clip hides it: the plain route tests compare with.
 void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out);
+
+// Whether painting `now` records what painting `before` recorded, both without ghosts: the same
+// nodes in the same tree and places, looking alike, with alike content and the very text
+// layouts. A node with an entrance or an exit motion never paints alike (it draws by time, and
+// hands its drawing to the ghosts). Looks are told apart by value, or by address alone for the
+// stable looks `memo` keeps, which stay as they are while they stand.
+bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& before,
+                  const style::ResolveMemo& memo);
 
 // The seven layers of a frame and their ghosts, roots in node order.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,

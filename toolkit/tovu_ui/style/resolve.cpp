@@ -487,9 +487,17 @@ ResolvedStyle* ResolveMemo::next_stable() {
 
 bool ResolveMemo::is_stable(const ResolvedStyle* look) const {
   const auto at = reinterpret_cast<std::uintptr_t>(look);
-  for (const std::unique_ptr<ResolvedStyle[]>& block : stable_) {
+  const auto in = [at](const std::unique_ptr<ResolvedStyle[]>& block) {
     const auto start = reinterpret_cast<std::uintptr_t>(block.get());
-    if (at >= start && at < start + kBlock * sizeof(ResolvedStyle)) return true;
+    return at >= start && at < start + kBlock * sizeof(ResolvedStyle);
+  };
+  // Looks asked after one another mostly lie in one block.
+  if (last_block_ < stable_.size() && in(stable_[last_block_])) return true;
+  for (std::size_t i = 0; i < stable_.size(); ++i) {
+    if (in(stable_[i])) {
+      last_block_ = i;
+      return true;
+    }
   }
   return false;
 }

@@ -152,6 +152,10 @@ class ResolveMemo {
     checked_[0] = generation_;
   }
 
+  // Whether `look` is one of the stable looks standing: written once, where it stays unwritten
+  // while they stand.
+  bool is_stable(const ResolvedStyle* look) const;
+
   // Off, every node looks up its ancestors' scoped styles and resolves through the layers:
   // tests build both ways and compare.
   bool enabled = true;
@@ -220,7 +224,6 @@ class ResolveMemo {
   bool matches(const Entry& e, std::uint32_t codes, const ResolvedStyle* parent,
                const WidgetKind& kind, const std::optional<Variant>& variant,
                const StyleKey& own) const;
-  bool is_stable(const ResolvedStyle* look) const;
   // Gives up every stable look; their blocks are written again once more than `kept_by` frames
   // have been kept.
   void give_up_stable(std::uint64_t kept_by);
@@ -255,6 +258,7 @@ class ResolveMemo {
   // reused once a frame built after it was given up has been kept.
   std::vector<std::unique_ptr<ResolvedStyle[]>> stable_;
   std::size_t stable_used_ = 0;
+  mutable std::size_t last_block_ = 0;  // where is_stable found a look last
   std::vector<Retired> retired_;
   std::uint64_t frames_ended_ = 0;
   bool overflowed_ = false;

@@ -16,6 +16,9 @@ struct Icon {
   tovu_gfx::Path path;
   tovu_core::geom::Rect view_box;
 
+  // Paths by content.
+  friend bool operator==(const Icon&, const Icon&) = default;
+
   // Draws the icon scaled uniformly to fit `rect` and centred in it. Nothing is drawn when the
   // scale is not a positive finite number.
   void paint(tovu_gfx::Canvas& canvas, const tovu_core::geom::Rect& rect,
