@@ -116,6 +116,11 @@ struct Ours {
     }
   }
 
+  // The pointer moved to p, taken by the next frame.
+  void move_to(tovu_core::geom::Vec2 p) {
+    ctx.event(tovu_core::input::PointerMoved{p}, std::chrono::milliseconds(16 * frame + 8));
+  }
+
   // A primary click at p, taken by the next frame.
   void click_at(tovu_core::geom::Vec2 p) {
     const auto at = std::chrono::milliseconds(16 * frame + 8);
@@ -313,6 +318,30 @@ int main(int argc, char** argv) {
                 table.reference * 1e6, "us");
   fmt::print("  {:.2f} x ImGui's time (goal at most 3)\n", table.ours / table.reference);
   print_warm_frame(ours);
+
+  // A frame that draws what the last one drew hands out the last list again; one where the
+  // pointer moved to another row paints every node.
+  const auto rows = ours.ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
+    return orvik::ui::window::layout_dump::named_rects(*s.retained);
+  });
+  std::vector<tovu_core::geom::Vec2> over;
+  for (const auto& r : rows) {
+    if (r.name.starts_with("Instance ") && over.size() < 2) over.push_back(r.rect.center());
+  }
+  if (over.size() == 2) {
+    std::size_t turn = 0;
+    const bench::BestTimes hover = bench::best_of_rounds(
+        [&] {
+          ours.move_to(over[turn++ % 2]);
+          ours.run();
+        },
+        [&] { reference.run(); });
+    bench::report("main screen frame, the pointer on another row each frame", hover.ours * 1e6,
+                  hover.reference * 1e6, "us");
+    fmt::print("  {:.2f} x ImGui's time\n", hover.ours / hover.reference);
+    ours.move_to({-10, -10});
+    ours.run();
+  }
 
   prepare_log(ours);
   reference.log = true;

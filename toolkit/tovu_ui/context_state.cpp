@@ -180,10 +180,10 @@ std::optional<FrameOutput> ContextState::end_pass() {
   // Whether this frame paints what the list held was painted with, told against the frame it was
   // painted from before that frame's storage goes to the next pass. A frame with ghosts or the
   // debug overlay, now or then, is painted.
-  bool alike = drawn.enabled && drawn.held && retained &&
-                drawn.painted == drawn.retained_count && drawn.painted_plain &&
-                drawn.list.scale == frame_input.scale && !debug_overlay.active() &&
-                !ghosts.running() && ghosts.previous.empty() && ghosts.current.empty();
+  bool alike = drawn.enabled && drawn.held && retained && drawn.painted == drawn.retained_count &&
+               drawn.painted_plain && drawn.list.scale == frame_input.scale &&
+               !debug_overlay.active() && !ghosts.running() && ghosts.previous.empty() &&
+               ghosts.current.empty();
   frame::RetainedFrame reuse;
   if (spare_frame) reuse = std::move(*spare_frame);
   spare_frame.reset();
@@ -224,8 +224,8 @@ std::optional<FrameOutput> ContextState::end_pass() {
   const bool ghosts_before = ghosts.running();
   pieces->paint(*this, canvas);
   drawn.painted = drawn.retained_count;
-  drawn.painted_plain = !ghosts_before && !ghosts.running() && ghosts.current.empty() &&
-                        !debug_overlay.active();
+  drawn.painted_plain =
+      !ghosts_before && !ghosts.running() && ghosts.current.empty() && !debug_overlay.active();
   drawn.alike = false;
 
   FrameOutput out;

@@ -61,26 +61,36 @@ void build(const ui::Ui& root, const Scene& scene, Rect& first_button) {
   }
   const char* words[] = {"Ready", "Downloading 50%", "Playing"};
   const tovu_core::color::Color tints[] = {{1, 1, 1, 1}, {0.9f, 0.7f, 0.2f, 1}};
-  column.with_scope(Id{2}).node().text(words[scene.text]).style([&](style::Style s) {
-    return std::move(s.color(tints[scene.tint]));
-  }).show();
+  column.with_scope(Id{2})
+      .node()
+      .text(words[scene.text])
+      .style([&](style::Style s) { return std::move(s.color(tints[scene.tint])); })
+      .show();
   if (scene.leaving) {
-    column.with_scope(Id{3}).node().text("Leaving").style([](style::Style s) {
-      style::Presence p;
-      p.duration = milliseconds(300);
-      p.opacity = 0;
-      s.exit = p;
-      return s;
-    }).show();
+    column.with_scope(Id{3})
+        .node()
+        .text("Leaving")
+        .style([](style::Style s) {
+          style::Presence p;
+          p.duration = milliseconds(300);
+          p.opacity = 0;
+          s.exit = p;
+          return s;
+        })
+        .show();
   }
   if (scene.entering) {
-    column.with_scope(Id{4}).node().text("Entering").style([](style::Style s) {
-      style::Presence p;
-      p.duration = milliseconds(300);
-      p.opacity = 0;
-      s.enter = p;
-      return s;
-    }).show();
+    column.with_scope(Id{4})
+        .node()
+        .text("Entering")
+        .style([](style::Style s) {
+          style::Presence p;
+          p.duration = milliseconds(300);
+          p.opacity = 0;
+          s.enter = p;
+          return s;
+        })
+        .show();
   }
   if (scene.drawing) {
     const tovu_core::color::Color colour = tints[scene.drawn_tint];
@@ -193,18 +203,41 @@ TEST(DrawnList, FramesHandedOutAgainMatchFramesPaintedAnew) {
   int handed_again = 0;
   for (int frame = 0; frame < 400; ++frame) {
     switch (pick(12)) {
-      case 0: scene.rows = 2 + pick(4); break;
-      case 1: scene.text = pick(3); break;
-      case 2: scene.tint = pick(2); break;
-      case 3: scene.offset = pick(3) * 10; break;
-      case 4: scene.leaving = pick(4) == 0; break;
-      case 5: scene.entering = pick(4) == 0; break;
-      case 6: scene.drawing = !scene.drawing; break;
-      case 7: scene.drawn_tint = pick(2); break;
-      case 8: scene.hover = pick(5) - 1; break;
-      case 9: scene.scale = pick(8) == 0 ? 2.0f : 1.0f; break;
-      case 10: scene.overlay = pick(6) == 0; break;
-      default: break;  // nothing changes
+      case 0:
+        scene.rows = 2 + pick(4);
+        break;
+      case 1:
+        scene.text = pick(3);
+        break;
+      case 2:
+        scene.tint = pick(2);
+        break;
+      case 3:
+        scene.offset = pick(3) * 10;
+        break;
+      case 4:
+        scene.leaving = pick(4) == 0;
+        break;
+      case 5:
+        scene.entering = pick(4) == 0;
+        break;
+      case 6:
+        scene.drawing = !scene.drawing;
+        break;
+      case 7:
+        scene.drawn_tint = pick(2);
+        break;
+      case 8:
+        scene.hover = pick(5) - 1;
+        break;
+      case 9:
+        scene.scale = pick(8) == 0 ? 2.0f : 1.0f;
+        break;
+      case 10:
+        scene.overlay = pick(6) == 0;
+        break;
+      default:
+        break;  // nothing changes
     }
     tovu_gfx::DisplayList a, b;
     // Now and then the shell keeps a list: the next frame must paint.
