@@ -54,7 +54,8 @@ inline void put_aside(std::optional<std::string>& text, std::string& room) {
 void write_into_room(std::optional<std::string>& text, std::string& room, std::string_view with) {
   if (!text) {
     text.emplace();
-    text->swap(room);
+    // Room no larger than a new string's own buffer is not worth a swap.
+    if (room.capacity() > text->capacity()) text->swap(room);
   }
   text->assign(with);
 }
