@@ -66,32 +66,22 @@ void build(const ui::Ui& root, const Scene& scene, Rect& first_button) {
       .text(words[scene.text])
       .style([&](style::Style s) { return std::move(s.color(tints[scene.tint])); })
       .show();
-  if (scene.leaving) {
-    column.with_scope(Id{3})
+  // A faded text leaving or entering over 300 ms.
+  const auto moving = [&](std::uint64_t key, const char* text, bool leaves) {
+    column.with_scope(Id{key})
         .node()
-        .text("Leaving")
-        .style([](style::Style s) {
+        .text(text)
+        .style([leaves](style::Style s) {
           style::Presence p;
           p.duration = milliseconds(300);
           p.opacity = 0;
-          s.exit = p;
+          (leaves ? s.exit : s.enter) = p;
           return s;
         })
         .show();
-  }
-  if (scene.entering) {
-    column.with_scope(Id{4})
-        .node()
-        .text("Entering")
-        .style([](style::Style s) {
-          style::Presence p;
-          p.duration = milliseconds(300);
-          p.opacity = 0;
-          s.enter = p;
-          return s;
-        })
-        .show();
-  }
+  };
+  if (scene.leaving) moving(3, "Leaving", true);
+  if (scene.entering) moving(4, "Entering", false);
   if (scene.drawing) {
     const tovu_core::color::Color colour = tints[scene.drawn_tint];
     column.with_scope(Id{5})
