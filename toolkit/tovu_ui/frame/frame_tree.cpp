@@ -74,7 +74,7 @@ void FrameTree::take_apart(Node& n, std::size_t i) {
   if (auto* text = std::get_if<content::Text>(&n.content)) {
     if (text->text.capacity() > std::string().capacity() &&
         text->text.capacity() > spare_texts[i].capacity()) {
-      spare_texts[i].swap(text->text);
+      spare_texts[i] = std::move(text->text);
     }
   }
   if (auto* drawing = std::get_if<content::Drawing>(&n.content)) {
@@ -189,9 +189,9 @@ NodeIndex FrameTree::finish_append(const Append& how) {
   }
   if (how.text) {
     if (auto* text = std::get_if<content::Text>(&node.content)) {
-      // A new node's text is empty and inline: only room that is larger is worth a swap.
+      // A new node's text is empty and inline: only room that is larger is worth taking.
       if (index < spare_texts.size() && spare_texts[index].capacity() > text->text.capacity()) {
-        text->text.swap(spare_texts[index]);
+        text->text = std::move(spare_texts[index]);
       }
       text->text.assign(*how.text);
     }

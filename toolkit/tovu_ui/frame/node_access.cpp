@@ -47,15 +47,19 @@ namespace {
 // Empties `text`, keeping the larger of its storage and `room`'s in `room`.
 inline void put_aside(std::optional<std::string>& text, std::string& room) {
   if (!text) return;
-  if (text->capacity() > room.capacity()) room.swap(*text);
+  // Moved rather than swapped: room the text gives up is freed with it either way.
+  if (text->capacity() > room.capacity()) room = std::move(*text);
   text.reset();
 }
 
 void write_into_room(std::optional<std::string>& text, std::string& room, std::string_view with) {
   if (!text) {
-    text.emplace();
-    // Room no larger than a new string's own buffer is not worth a swap.
-    if (room.capacity() > text->capacity()) text->swap(room);
+    // Room no larger than a new string's own buffer is not worth taking.
+    if (room.capacity() > std::string().capacity()) {
+      text.emplace(std::move(room));
+    } else {
+      text.emplace();
+    }
   }
   text->assign(with);
 }
