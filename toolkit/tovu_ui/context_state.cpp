@@ -218,7 +218,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
     drawn.handed_again += 1;
     canvas.resume(frame_input.scale, std::move(drawn.list));
   } else {
-    canvas.restart(frame_input.scale, std::move(drawn.held ? drawn.list : spare_list));
+    canvas.restart(frame_input.scale, drawn.held ? std::move(drawn.list) : tovu_gfx::DisplayList{});
   }
   drawn.held = false;
   const bool ghosts_before = ghosts.running();

@@ -154,9 +154,8 @@ struct ContextState {
   std::vector<StillMotion> still_motion;
   // How the node being committed is taken in, reused from node to node.
   frame::Append append;
-  // The frame's canvas, and a drawn list handed back whose storage the next frame records into.
+  // The frame's canvas; a list handed back gives it its storage (Context::recycle).
   tovu_gfx::Canvas canvas{1};
-  tovu_gfx::DisplayList spare_list;
   // The last list handed out, kept whole when it comes back drawn and as it went out: a frame
   // that paints what the frame it was painted from painted hands it out again instead of
   // recording it anew. Retained frames are counted to tell which one it was painted from.

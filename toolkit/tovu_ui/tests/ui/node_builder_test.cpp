@@ -171,6 +171,8 @@ TEST(NodeBuilder, BorrowedTextsAndTracksAndRecycledListsDrawWhatCopiesDraw) {
   };
   Context plain = Context::with_theme(style::Theme::dark());
   Context fast = Context::with_theme(style::Theme::dark());
+  // Painted every frame: an unchanged frame would hand its list out again and record no glyphs.
+  fast.shared().lend_mut("test", [](ContextState& s) { s.drawn.enabled = false; });
   for (int frame = 0; frame < 6; ++frame) {
     fill_texts(frame);
     const FrameOutput a = frame_of(plain, false);
