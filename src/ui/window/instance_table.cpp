@@ -432,13 +432,23 @@ void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
 
 }  // namespace
 
-void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
+void show_cell(tovu_ui::widget::OpenTable& open, const Ui& row_ui, std::uint64_t r, const Row& row,
+               std::uint64_t column) {
+  // A cell of one line carries its text itself; one with a star or swatch holds a label.
   switch (column) {
-    case 0:
+    case 0: {
+      const std::optional<Color> color = row.instance ? std::nullopt : std::optional(kMuted);
+      if (!row.favorite) {
+        open.text_cell(row_ui, r, column, row.name, color);
+        return;
+      }
+      const Ui ui = open.cell(row_ui, r, column);
       if (row.favorite) show_name_cell(ui);
-      line(ui, row.name, row.instance ? std::nullopt : std::optional(kMuted));
+      line(ui, row.name, color);
       return;
-    case 1:
+    }
+    case 1: {
+      const Ui ui = open.cell(row_ui, r, column);
       if (!row.version) return;
       swatch(ui, theme::era_color(*row.version));
       if (VersionRoom room;
@@ -448,13 +458,15 @@ void show_cell(const Ui& ui, const Row& row, std::uint64_t column) {
         line(ui, row.version->to_string(), std::nullopt);
       }
       return;
+    }
     case 2:
-      line(ui, row.mods, kMuted);
+      open.text_cell(row_ui, r, column, row.mods, kMuted);
       return;
     case 3:
-      line(ui, row.state, row.active ? kStar : kMuted);
+      open.text_cell(row_ui, r, column, row.state, row.active ? kStar : kMuted);
       return;
     default:
+      open.cell(row_ui, r, column);
       return;
   }
 }
@@ -561,7 +573,7 @@ void show(const Ui& ui, Window& window) {
     const Ui row_ui = open.row(r);
     const Row row = row_of(window.app, shown[r]);
     for (std::uint64_t c = 0; c < open.config.columns.size(); ++c) {
-      show_cell(open.cell(row_ui, r, c), row, c);
+      show_cell(open, row_ui, r, row, c);
     }
   }
   const table::TableResponse response = std::move(open).end();

@@ -13,6 +13,7 @@
 #include "instances/instance.h"
 #include "instances/instance_error.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/table.h"
 #include "tovu_ui/widget/table/column.h"
 
 namespace orvik::ui::window {
@@ -90,7 +91,9 @@ std::string mods_text(const app::App& app, const instances::Instance& instance);
 // The best name an unreadable folder's error offers; empty when it offers none.
 std::string broken_name(const instances::InstanceError& error);
 
-void show_cell(const tovu_ui::ui::Ui& ui, const Row& row, std::uint64_t column);
+// Builds cell `column` of row `r`, whose row node is `row_ui`.
+void show_cell(tovu_ui::widget::OpenTable& open, const tovu_ui::ui::Ui& row_ui, std::uint64_t r,
+               const Row& row, std::uint64_t column);
 void row_menu(const tovu_ui::ui::Ui& ui, Window& window);
 
 }  // namespace orvik::ui::window::instance_table

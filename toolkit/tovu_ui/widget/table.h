@@ -61,6 +61,11 @@ class OpenTable {
   const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
+  // A cell holding one line of text and nothing else: the cell carries the text itself, so it
+  // takes one node where a cell and a label take two. It stands centred in its row, where a
+  // label would sit in a cell as tall as the row.
+  Response text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c, std::string_view text,
+                     std::optional<tovu_core::color::Color> color = std::nullopt);
   // Leaves `config` as it is: a caller may take back the room of its columns afterwards.
   table::TableResponse end() &&;
 
@@ -89,6 +94,7 @@ class OpenTable {
   static constexpr std::size_t kKeyedColumns = 8;
   ui::SharedKey row_key_{};
   std::array<ui::SharedKey, kKeyedColumns> cell_keys_{};
+  std::array<ui::SharedKey, 2 * kKeyedColumns> text_cell_keys_{};  // without and with a colour
 };
 
 template <class F>

@@ -399,6 +399,59 @@ TEST(Table, PointerFactsWithoutFactsAreThoseOfAFrameWithOthersFacts) {
   });
 }
 
+// A text cell carries its text itself, and must draw as a cell holding a label: in fit-content
+// columns (which widen to the widest text) and fill columns (which cut with an ellipsis), in
+// every alignment, with and without a colour. A label wider than a fit-content column that does
+// not align it to the start overflows both ways and widens the column by less than it needs,
+// so there the column starts wide enough.
+TEST(Table, TextCellsDrawAsCellsHoldingALabel) {
+  using tovu_core::color::Color;
+  using table::ColumnAlign;
+  const std::array<std::string, 5> texts = {"a", "Some text", "Quite a lot longer text than the rest",
+                                            "\u00dcn\u00efcode", ""};
+  const Color gold = Color::from_rgba8(245, 192, 74);
+  auto table = [&texts](ui::Ui& ui, ColumnAlign align) {
+    return std::move(ui.table(texts.size()))
+        .column_with({"Fit", ColumnWidth::fit_content(align == ColumnAlign::Start ? 30 : 260),
+                      false, false, align})
+        .column_with({"Fill", ColumnWidth::fill(1, 40), false, false, align})
+        .column_with({"Narrow", ColumnWidth::fixed(70), false, false, align});
+  };
+  for (const ColumnAlign align : {ColumnAlign::Start, ColumnAlign::Centre, ColumnAlign::End}) {
+    SCOPED_TRACE(static_cast<int>(align));
+    auto colour = [&](std::uint64_t r, std::uint64_t c) {
+      return (r + c) % 2 == 0 ? std::optional<Color>(gold) : std::nullopt;
+    };
+    auto draw = [&](bool text_cells) {
+      Context ctx = Context::with_theme(style::Theme::dark());
+      auto build = [&](ui::Ui& ui) {
+        OpenTable open = table(ui, align).begin();
+        for (const std::uint64_t r : open.rows()) {
+          const ui::Ui row = open.row(r);
+          for (std::uint64_t c = 0; c < 3; ++c) {
+            const std::string& text = texts[(r + c) % texts.size()];
+            if (text_cells) {
+              open.text_cell(row, r, c, text, colour(r, c));
+              continue;
+            }
+            Label label = open.cell(row, r, c).label(text);
+            label.wrap = false;
+            if (const std::optional<Color> k = colour(r, c)) label.own_style.color(*k);
+          }
+        }
+        std::move(open).end();
+      };
+      FrameOutput out = tovu_ui::testing::draw_frame(ctx, {420, 170}, 1, build);
+      for (int i = 0; i < 3; ++i) out = tovu_ui::testing::draw_frame(ctx, {420, 170}, 1, build);
+      return tovu_ui::testing::render_display_list(out.display_list, {420, 170}).pixels;
+    };
+    const std::vector<std::uint32_t> labels = draw(false);
+    EXPECT_TRUE(draw(true) == labels);
+    EXPECT_GT(std::ranges::count_if(labels, [&](std::uint32_t p) { return p != labels[0]; }),
+              500);
+  }
+}
+
 TEST(Table, WithoutSelectionRowsTakeNoInputButTheHeaderDoes) {
   TableScreen s;
   s.mode = SelectionMode::None;

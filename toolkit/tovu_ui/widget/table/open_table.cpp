@@ -90,6 +90,49 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   return std::move(node).begin().second;
 }
 
+Response OpenTable::text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c,
+                              std::string_view text, std::optional<tovu_core::color::Color> color) {
+  if (c >= config.columns.size()) {
+    stop_program(fmt::format("table cell: column index {} out of range for {} columns", c,
+                             config.columns.size()));
+  }
+  const table::Column& column = config.columns[c];
+  const tovu_core::IdHasher prefix =
+      last_row_ == r ? last_row_cells_ : table::cell_id_prefix(table::row_id(config.id, r));
+  const Id id = table::cell_id(prefix, c);
+  ui::NodeBuilder node(row, id);
+  node.kind_ = style::WidgetKind::TableCell;
+  node.access_->role = access::AccessRole::Cell;
+  node.name_view_ = text;
+  node.wrap = false;
+  style::Style& s = *node.style_;
+  s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(c), 0, 1, 1};
+  s.justify = static_cast<style::Justify>(column.align);
+  // As large as its line and placed as the column aligns, the text sits where a cell as large
+  // as its track would place a label; a fit-content column reads the width it needs from it.
+  s.align_self = style::Align::Center;
+  s.justify_self = static_cast<style::Align>(column.align);
+  const bool fit = column.width.kind == table::ColumnWidth::Kind::FitContent;
+  if (fit) {
+    // Unclipped, the cell is as wide as its text, which the column then widens to.
+    s.max_lines = 0;
+    s.ellipsis = false;
+    s.clip = false;
+    fit_cells_.push_back({r, c, id});
+  }
+  if (color) s.color(*color);
+  // Within a pass a column's shape stays, so a column's text cells differ only by colour: the
+  // key is made again when the colour changes, and a cell without one has keys of its own.
+  if (c < kKeyedColumns) {
+    const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+    node.style_key_ =
+        color ? text_cell_keys_[2 * c + 1].of(s, bits(color->r) | bits(color->g) << 32,
+                                              bits(color->b) | bits(color->a) << 32)
+              : text_cell_keys_[2 * c].of(s, 0);
+  }
+  return std::move(node).text(text).show();
+}
+
 table::TableResponse OpenTable::end() && {
   const ui::Ui ui = table_ui;
   // Ending the body hands its list of rows back: what is read of them is read first.
