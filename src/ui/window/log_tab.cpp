@@ -1,6 +1,5 @@
 #include "ui/window/log_tab.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,34 +19,7 @@ using tovu_ui::layout::Size;
 
 constexpr float kRowHeight = 18;
 
-// One line in monospace, keyed by its text as a label is: made as the label widget makes its
-// node, without the widget's copies of the text and the style, for every line in view.
-void log_line(const tovu_ui::ui::Ui& row, std::uint64_t index, std::string_view text) {
-  // Mixing the text byte by byte was most of a line's own cost.
-  thread_local LineKeys keys;
-  tovu_ui::ui::NodeBuilder b(row, row.implicit_id(keys.key(index, row.scope, text)));
-  b.kind_ = tovu_ui::style::WidgetKind::Label;
-  b.access_->role = tovu_ui::widget::roles::kText;
-  b.name_view_ = text;
-  std::move(b).text(text).show();
-}
-
 }  // namespace
-
-tovu_ui::Id LineKeys::key(std::uint64_t row, tovu_ui::Id scope, std::string_view text) {
-  if (text.size() > kLongest) return tovu_ui::widget::key_mix(scope, text);
-  Slot& slot = slots_[row % kSlots];
-  if (slot.made && slot.scope == scope && slot.size == text.size() &&
-      std::memcmp(slot.text.data(), text.data(), text.size()) == 0) {
-    return slot.key;
-  }
-  slot.scope = scope;
-  slot.key = tovu_ui::widget::key_mix(scope, text);
-  slot.size = static_cast<std::uint32_t>(text.size());
-  slot.made = true;
-  std::memcpy(slot.text.data(), text.data(), text.size());
-  return slot.key;
-}
 
 void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
   const app::Activity& activity = app.activity;
@@ -80,9 +52,10 @@ void show(const tovu_ui::ui::Ui& ui, const app::App& app, std::uint64_t seen) {
     // and nothing else in the list shows text.
     list.area.own_style.font_size = 12;
     list.area.own_style.font_family.emplace(tovu_text::collection::GenericFamily::Monospace);
-    std::move(list).show([&](const tovu_ui::ui::Ui& row, std::uint64_t index) {
-      log_line(row, index, activity.log[index]);
-    });
+    // A line is its row: the row carries the text.
+    tovu_ui::widget::OpenVirtualList open = std::move(list).begin();
+    for (const std::uint64_t index : open.rows()) open.text_row(index, activity.log[index]);
+    std::move(open).end();
   });
 }
 

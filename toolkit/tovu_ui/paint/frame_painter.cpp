@@ -15,6 +15,7 @@
 #endif
 
 #include "common/overloaded.h"
+#include "tovu_ui/layout_bridge.h"
 #include "tovu_ui/paint/editor_painter.h"
 #include "tovu_ui/stop.h"
 
@@ -351,6 +352,17 @@ void paint_content(tovu_gfx::Canvas& canvas, tovu_text::TextContext& text, const
                                        text_options(s, t.wrap, box.max.x - box.min.x));
                    }
                    const tl::TextLayout& l = layout ? *layout : *own;
+                   // A row's text stands across it as its only child would.
+                   if (s.direction == style::Direction::Row &&
+                       (s.align_items == style::Align::Center ||
+                        s.align_items == style::Align::End)) {
+                     // Text taller than the row overflows both ways, as a child would; and
+                     // as a child's box, its place is snapped to the pixel grid.
+                     const float room = (box.max.y - box.min.y) - l.height();
+                     box.min.y = layout_bridge::snap(
+                         box.min.y + (s.align_items == style::Align::Center ? room / 2 : room),
+                         scale);
+                   }
                    if (!s.text_shadows.empty()) {
                      paint_text_shadows(canvas, text, s.text_shadows, l, box.min.x, box.min.y);
                    }

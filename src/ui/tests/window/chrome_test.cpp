@@ -381,33 +381,15 @@ TEST(LogTab, LinesDrawnAsLabelsDrewThem) {
     const std::vector<std::uint32_t> widgets = draw_pixels(
         [&](tovu_ui::ui::Ui& ui) { widget_log_tab(ui, app, seen); }, 700, 300, &widget_texts);
     EXPECT_TRUE(ours == widgets) << "seen " << seen;
-    // Named as the label widget names them, for the accessibility tree.
-    EXPECT_EQ(our_texts, widget_texts) << "seen " << seen;
+    // Named as the label widget names them, for the accessibility tree: the list item itself,
+    // where the label was a text inside it.
+    auto unroled = [](std::vector<std::string> texts) {
+      for (std::string& t : texts) t.erase(0, t.find(' ') + 1);
+      return texts;
+    };
+    EXPECT_EQ(unroled(our_texts), unroled(widget_texts)) << "seen " << seen;
     EXPECT_GT(our_texts.size(), 10u);
     EXPECT_GT(std::ranges::count_if(ours, [&](std::uint32_t p) { return p != ours[0]; }), 1000);
-  }
-}
-
-// Remembered keys are the texts mixed afresh: for rows that meet again, texts that share a
-// length or a prefix, a scope that changes under the same row, and lines too long to keep.
-TEST(LogTab, RememberedLineKeysAreTheMixedTexts) {
-  std::mt19937_64 rng(20261215);
-  window::log_tab::LineKeys keys;
-  const std::string alphabet("ab\0\xc3\xbc ", 6);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 64; ++i) {
-    const std::size_t size =
-        rng() % 4 == 0 ? window::log_tab::LineKeys::kLongest + rng() % 3 : rng() % 12;
-    std::string t;
-    for (std::size_t j = 0; j < size; ++j) t += alphabet[rng() % alphabet.size()];
-    texts.push_back(std::move(t));
-  }
-  for (int i = 0; i < 20000; ++i) {
-    const std::uint64_t row = rng() % 300;
-    const tovu_ui::Id scope{rng() % 3};
-    const std::string& text = texts[rng() % texts.size()];
-    ASSERT_EQ(keys.key(row, scope, text), tovu_ui::widget::key_mix(scope, text))
-        << "row " << row << " scope " << scope.value << " text size " << text.size();
   }
 }
 

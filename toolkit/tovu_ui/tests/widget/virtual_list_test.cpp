@@ -4,7 +4,10 @@
 
 #include <random>
 
+#include "../golden_frame.h"
 #include "scroll_fixture.h"
+#include "tovu_ui/widget/container.h"
+#include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/virtual_list/measuring.h"
 
 namespace tovu_ui::widget {
@@ -261,6 +264,70 @@ TEST(VirtualList, TheFocusedRowStaysBuiltFarAway) {
   focusable_rows(64);
   EXPECT_EQ(s.built.front(), 3u);
   EXPECT_EQ(s.built[1], 198u);
+}
+
+// A row of one line carries its text and must draw as a row holding a label: a row centres its
+// child across, and a line that wraps into two overflows the row both ways. (A word wider than
+// the row would break in the row's own text, where a label would stand out past the row.)
+TEST(VirtualList, TextRowsDrawAsRowsHoldingALabel) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    std::string words;
+    for (int w = 0; w < 12; ++w) words += " words";
+    texts.push_back(i % 6 == 2   ? std::to_string(i) + words
+                    : i % 4 == 1 ? "\u00dcbergr\u00f6\u00dfe " + std::to_string(i)
+                                 : "line " + std::to_string(i));
+  }
+  auto draw = [&](bool text_rows) {
+    Context ctx = Context::with_theme(style::Theme::dark());
+    auto build = [&](ui::Ui& ui) {
+      VirtualList list = std::move(ui.virtual_list(texts.size())).id(kList).row_height(18);
+      list.area.own_style.height = layout::Size::fixed(260);
+      OpenVirtualList open = std::move(list).begin();
+      for (const std::uint64_t i : open.rows()) {
+        if (text_rows) {
+          open.text_row(i, texts[i]);
+        } else {
+          open.row(i).label(texts[i]);
+        }
+      }
+      std::move(open).end();
+    };
+    FrameOutput out = tovu_ui::testing::draw_frame(ctx, {300, 280}, 1, build);
+    out = tovu_ui::testing::draw_frame(ctx, {300, 280}, 1, build);
+    return tovu_ui::testing::render_display_list(out.display_list, {300, 280}).pixels;
+  };
+  const std::vector<std::uint32_t> labels = draw(false);
+  EXPECT_TRUE(draw(true) == labels);
+  EXPECT_GT(std::ranges::count_if(labels, [&](std::uint32_t p) { return p != labels[0]; }), 500);
+
+  // The same holds for a row that ends its children across, or starts them.
+  for (const style::Align align : {style::Align::Start, style::Align::End}) {
+    auto row = [&](bool text_row) {
+      Context ctx = Context::with_theme(style::Theme::dark());
+      auto build = [&](ui::Ui& ui) {
+        for (const std::string& text : {texts[1], texts[2]}) {
+          if (text_row) {
+            ui::NodeBuilder b(ui, Id::with(ui.scope, text));
+            b.kind_ = style::WidgetKind::Row;
+            b.style_->height = layout::Size::fixed(30);
+            b.style_->padding = {3, 4, 5, 6};
+            b.style_->align_items = align;
+            std::move(b).text(text).show();
+          } else {
+            widget::Container c = ui.row();
+            c.own_style.height = layout::Size::fixed(30);
+            c.own_style.padding = {3, 4, 5, 6};
+            c.own_style.align_items = align;
+            std::move(c).show([&](ui::Ui& inner) { inner.label(text); });
+          }
+        }
+      };
+      FrameOutput out = tovu_ui::testing::draw_frame(ctx, {200, 120}, 1, build);
+      return tovu_ui::testing::render_display_list(out.display_list, {200, 120}).pixels;
+    };
+    EXPECT_TRUE(row(true) == row(false)) << static_cast<int>(align);
+  }
 }
 
 TEST(VirtualListDeath, RowsOutOfOrderOrLeftUnopenedStop) {

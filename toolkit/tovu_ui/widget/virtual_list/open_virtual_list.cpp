@@ -87,6 +87,21 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
   }
   return std::move(b).begin().second;
 }
+
+Response OpenVirtualList::text_row(std::uint64_t index, std::string_view text) {
+  ui::NodeBuilder b = row_node(index);
+  if (!source.plain_rows) {
+    b.access_->role = VirtualList::kItemRole;
+    b.access_->numbers[kPositionInSet] = static_cast<float>(index + 1);
+    b.access_->numbers[kSetSize] = static_cast<float>(source.count);
+  }
+  b.name_view_ = text;
+  b.kind_ = style::WidgetKind::Row;
+  if (source.fixed_height) {
+    b.style_key_ = row_key.of(*b.style_, std::bit_cast<std::uint32_t>(*source.fixed_height));
+  }
+  return std::move(b).text(text).show();
+}
 #pragma GCC diagnostic pop
 
 void OpenVirtualList::add_spacer(float height) {

@@ -23,6 +23,8 @@ class OpenVirtualList {
   ui::NodeBuilder row_node(std::uint64_t index, Id id);
   // The row as an open list item; its content Ui.
   ui::Ui row(std::uint64_t index);
+  // A row of one line of text, the list item itself: one node where a row and a label take two.
+  Response text_row(std::uint64_t index, std::string_view text);
   void add_spacer(float height);
   // Closes the rows and the scroll area; asks for the frame again when the rows built no
   // longer cover the view. The rows are handed back for the next pass: read them before.
