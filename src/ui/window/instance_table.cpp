@@ -443,7 +443,7 @@ void show_cell(tovu_ui::widget::OpenTable& open, const Ui& row_ui, std::uint64_t
         return;
       }
       const Ui ui = open.cell(row_ui, r, column);
-      if (row.favorite) show_name_cell(ui);
+      show_name_cell(ui);
       line(ui, row.name, color);
       return;
     }

@@ -61,9 +61,11 @@ class OpenTable {
   const std::vector<std::uint64_t>& rows() const { return body.rows(); }
   ui::Ui row(std::uint64_t r);
   ui::Ui cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c);
-  // A cell holding one line of text and nothing else: the cell carries the text itself, so it
-  // takes one node where a cell and a label take two. It stands centred in its row, where a
-  // label would sit in a cell as tall as the row.
+  // The id of cell `c` of row `r`; stops when there is no such column.
+  Id cell_id(std::uint64_t r, std::uint64_t c) const;
+  // A cell of one line of text and nothing else, drawn as a cell holding a label: the cell
+  // carries the text itself, one node where a cell and a label take two. It is as large as its
+  // text and placed in its track as the column aligns, so a fit-content column widens to it.
   Response text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c, std::string_view text,
                      std::optional<tovu_core::color::Color> color = std::nullopt);
   // Leaves `config` as it is: a caller may take back the room of its columns afterwards.

@@ -520,8 +520,8 @@ TEST(InstanceTableCells, DrawnAsTheLabelAndCanvasWidgetsDrewThem) {
   const std::vector<std::uint32_t> widgets =
       testing::draw_pixels(with_widgets, 700, 340, &widget_texts);
   EXPECT_TRUE(ours == widgets);
-  // Named as the label widget names them, for the accessibility tree; a cell of one line is
-  // the text node itself, a cell where the label is a text in a cell.
+  // Named as the label widget names them, for the accessibility tree: a cell of one line is
+  // named by its text itself, where the label was a text inside the cell.
   auto unroled = [](std::vector<std::string> texts) {
     for (std::string& t : texts) t.erase(0, t.find(' ') + 1);
     return texts;

@@ -58,17 +58,21 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   return ui::Ui(outer.context, id, id, index, outer.floating_owner);
 }
 
-ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
+Id OpenTable::cell_id(std::uint64_t r, std::uint64_t c) const {
   if (c >= config.columns.size()) {
     stop_program(fmt::format("table cell: column index {} out of range for {} columns", c,
                              config.columns.size()));
   }
-  const table::Column& column = config.columns[c];
-  // Set in place, as the row's fields are: a fresh builder's style is empty.
   // The cells follow their row: its part of their ids is hashed once, when it was opened.
   const tovu_core::IdHasher prefix =
       last_row_ == r ? last_row_cells_ : table::cell_id_prefix(table::row_id(config.id, r));
-  const Id id = table::cell_id(prefix, c);
+  return table::cell_id(prefix, c);
+}
+
+ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
+  const Id id = cell_id(r, c);
+  const table::Column& column = config.columns[c];
+  // Set in place, as the row's fields are: a fresh builder's style is empty.
   ui::NodeBuilder node(row, id);
   node.kind_ = style::WidgetKind::TableCell;
   node.access_->role = access::AccessRole::Cell;
@@ -92,14 +96,8 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
 
 Response OpenTable::text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c,
                               std::string_view text, std::optional<tovu_core::color::Color> color) {
-  if (c >= config.columns.size()) {
-    stop_program(fmt::format("table cell: column index {} out of range for {} columns", c,
-                             config.columns.size()));
-  }
+  const Id id = cell_id(r, c);
   const table::Column& column = config.columns[c];
-  const tovu_core::IdHasher prefix =
-      last_row_ == r ? last_row_cells_ : table::cell_id_prefix(table::row_id(config.id, r));
-  const Id id = table::cell_id(prefix, c);
   ui::NodeBuilder node(row, id);
   node.kind_ = style::WidgetKind::TableCell;
   node.access_->role = access::AccessRole::Cell;
