@@ -117,20 +117,33 @@ class ResolveMemo {
   // The look kept for the key, or none. Siblings in a row (a table row's cells, a list's lines)
   // ask for the look found or kept last, mostly with a built-in kind and no variant: that entry
   // is checked here, before the key is hashed, and the rest is left out of line.
+  // A node at tree index `place` usually asks for what the node there asked for last pass:
+  // that entry (see `note_place`) is checked first.
   const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
                             const std::optional<Variant>& variant, const StateFlags& flags,
-                            const StyleKey& own) const {
+                            const StyleKey& own,
+                            std::size_t place = static_cast<std::size_t>(-1)) const {
     if (entries_.empty()) return nullptr;
     const bool plain = !variant && kind.is_builtin();
     if (plain) {
-      const Entry& e = entries_[last_];
       // The entry's bits say it was kept without a variant; a built-in kind is its code.
-      if (live(e) && e.parent == parent && e.bits == state_bits(flags) &&
-          e.kind_code == kind.builtin() && e.own == own) {
-        return e.style;
+      auto holds = [&](const Entry& e) {
+        return live(e) && e.parent == parent && e.bits == state_bits(flags) &&
+               e.kind_code == kind.builtin() && e.own == own;
+      };
+      if (place < by_place_.size() && by_place_[place] != last_ &&
+          holds(entries_[by_place_[place]])) {
+        last_ = by_place_[place];
+        return entries_[last_].style;
       }
+      if (holds(entries_[last_])) return entries_[last_].style;
     }
     return find_slowly(parent, kind, variant, flags, own, plain);
+  }
+  // Remembers the entry found or kept last as the one the node at `place` asked for.
+  void note_place(std::size_t place) {
+    if (place >= by_place_.size()) by_place_.resize(place + 1, 0);
+    by_place_[place] = static_cast<std::uint32_t>(last_);
   }
   // Remembers `style`, which stays where it is until the memo is cleared: for this pass, or,
   // when `stable` (a look written into the slot stable_slot gave last), for as long as stable
@@ -253,6 +266,8 @@ class ResolveMemo {
   // The entry last found or kept: siblings in a row (a table row's cells, a list's lines) ask
   // for the same look one after another, and it is checked before the key is hashed.
   mutable std::size_t last_ = 0;
+  // Per tree index, the entry the node there found or kept last.
+  std::vector<std::uint32_t> by_place_;
 
   // The stable looks: their blocks, how many slots are used, and the blocks given up, each
   // reused once a frame built after it was given up has been kept.

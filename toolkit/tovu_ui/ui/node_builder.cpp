@@ -270,7 +270,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
   const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, *key) : nullptr;
+      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, *key, place) : nullptr;
   // A look kept from an earlier pass holds while the styles it read of the theme stay.
   if (kept && !s.resolve_memo.found_holds(s.theme, s.theme_index)) kept = nullptr;
   if (!kept) {
@@ -289,6 +289,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
     if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, *key, look, stable);
     kept = &look;
   }
+  if (plain) s.resolve_memo.note_place(place);
   frame::Node& node = tree.place(frame::NodeStyle(*kept));
   // Placing may move the nodes: the parent is looked up again.
   const frame::Node& parent_node = tree.nodes[parent];
