@@ -105,7 +105,6 @@ Response OpenTable::text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t 
   node.wrap = false;
   style::Style& s = *node.style_;
   s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(c), 0, 1, 1};
-  s.justify = static_cast<style::Justify>(column.align);
   // As large as its line and placed as the column aligns, the text sits where a cell as large
   // as its track would place a label; a fit-content column reads the width it needs from it.
   s.align_self = style::Align::Center;

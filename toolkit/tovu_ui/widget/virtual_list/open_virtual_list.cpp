@@ -73,7 +73,7 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
 // g++ 12 at -O1 with the sanitizers warns falsely on the kind's variant temporary here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-ui::Ui OpenVirtualList::row(std::uint64_t index) {
+ui::NodeBuilder OpenVirtualList::item_node(std::uint64_t index) {
   ui::NodeBuilder b = row_node(index);
   if (!source.plain_rows) {
     b.access_->role = VirtualList::kItemRole;
@@ -85,21 +85,16 @@ ui::Ui OpenVirtualList::row(std::uint64_t index) {
   if (source.fixed_height) {
     b.style_key_ = row_key.of(*b.style_, std::bit_cast<std::uint32_t>(*source.fixed_height));
   }
-  return std::move(b).begin().second;
+  return b;
+}
+
+ui::Ui OpenVirtualList::row(std::uint64_t index) {
+  return item_node(index).begin().second;
 }
 
 Response OpenVirtualList::text_row(std::uint64_t index, std::string_view text) {
-  ui::NodeBuilder b = row_node(index);
-  if (!source.plain_rows) {
-    b.access_->role = VirtualList::kItemRole;
-    b.access_->numbers[kPositionInSet] = static_cast<float>(index + 1);
-    b.access_->numbers[kSetSize] = static_cast<float>(source.count);
-  }
+  ui::NodeBuilder b = item_node(index);
   b.name_view_ = text;
-  b.kind_ = style::WidgetKind::Row;
-  if (source.fixed_height) {
-    b.style_key_ = row_key.of(*b.style_, std::bit_cast<std::uint32_t>(*source.fixed_height));
-  }
   return std::move(b).text(text).show();
 }
 #pragma GCC diagnostic pop

@@ -21,6 +21,8 @@ class OpenVirtualList {
   ui::NodeBuilder row_node(std::uint64_t index);
   // The same with the id the caller gives the row (a table's rows have their own).
   ui::NodeBuilder row_node(std::uint64_t index, Id id);
+  // The row's node as a list item, not yet committed.
+  ui::NodeBuilder item_node(std::uint64_t index);
   // The row as an open list item; its content Ui.
   ui::Ui row(std::uint64_t index);
   // A row of one line of text, the list item itself: one node where a row and a label take two.
