@@ -97,16 +97,19 @@ int main() {
       }
       std::size_t sink = 0;
       Ours ours;
-      double t_ours = bench::seconds_per_call([&] { sink += ours.run(kind, text); });
       std::vector<int32_t> icu_breaks;
-      double t_icu = bench::seconds_per_call([&] {
-        UErrorCode s = U_ZERO_ERROR;
-        it->setText(utext, s);
-        icu_breaks.clear();
-        for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next())
-          icu_breaks.push_back(b);
-        sink += icu_breaks.size();
-      });
+      // Each side's best round, measured in turns, so a busy machine slows both alike.
+      const bench::BestTimes best = bench::best_of_rounds(
+          [&] { sink += ours.run(kind, text); },
+          [&] {
+            UErrorCode s = U_ZERO_ERROR;
+            it->setText(utext, s);
+            icu_breaks.clear();
+            for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next())
+              icu_breaks.push_back(b);
+            sink += icu_breaks.size();
+          });
+      const double t_ours = best.ours, t_icu = best.reference;
       const double bytes = static_cast<double>(text.size());
       std::string name = fmt::format("{} {}", kinds[int(kind)], sample.name);
       bench::report(name, t_ours * 1e9 / bytes, t_icu * 1e9 / bytes, "ns/B");

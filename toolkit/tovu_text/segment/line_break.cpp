@@ -13,11 +13,7 @@ void line_break_opportunities(std::string_view text, RuleContext& context,
                               std::vector<BreakOpportunity>& out) {
   context.build(text);
   out.clear();
-  for (std::size_t i = 1; i < context.chars.size(); ++i) {
-    const PairBreak b = decide_pair(context, i);
-    if (b != PairBreak::Prohibited)
-      out.push_back({context.chars[i].offset, b == PairBreak::Mandatory});  // LB2: never at 0
-  }
+  append_breaks(context, out);         // LB2: never at 0
   out.push_back({text.size(), true});  // LB3
 }
 

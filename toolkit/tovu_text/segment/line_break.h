@@ -11,13 +11,6 @@
 
 namespace tovu_text::segment {
 
-struct BreakOpportunity {
-  std::size_t offset = 0;  // of the first character after the break
-  bool mandatory = false;
-
-  friend bool operator==(const BreakOpportunity&, const BreakOpportunity&) = default;
-};
-
 // Ascending; the last entry is always (text length, mandatory).
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text);
 // The same with the caller's scratch lists and result list, which keep their capacity.

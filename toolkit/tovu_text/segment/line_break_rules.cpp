@@ -66,36 +66,53 @@ const std::array<C, 128>& ascii_classes() {
 }  // namespace
 
 void RuleContext::build(std::string_view text) {
-  chars.clear();
-  last_non_space.clear();
-  in_number.clear();
-  ri_run.clear();
-  // An entry's class never changes once added (LB9 only sets its joiner), so the context
-  // lists grow with it in the same pass.
-  auto add = [&](const ClassifiedChar& e) __attribute__((always_inline)) {
-    const bool first = chars.empty();
-    const C c = e.cls;
-    last_non_space.push_back(c != C::SP ? chars.size() : first ? kNoIndex : last_non_space.back());
-    in_number.push_back(c == C::NU || ((c == C::SY || c == C::IS) && !first && in_number.back()));
-    ri_run.push_back(c == C::RI ? (first ? 0 : ri_run.back()) + 1 : 0);
-    chars.push_back(e);
-  };
+  // Sized for an entry a byte, the most there can be, and cut to the count at the end: entries
+  // are written through pointers and the running values stay in locals, where pushing onto four
+  // lists would reload each list's end and last value for every character.
+  const std::size_t most = text.size();
+  chars.resize(most);
+  last_non_space.resize(most);
+  in_number.resize(most);
+  ri_run.resize(most);
+  ClassifiedChar* const entries = chars.data();
+  std::size_t* const non_space = last_non_space.data();
+  std::uint8_t* const number = in_number.data();
+  std::uint32_t* const regional = ri_run.data();
+  std::size_t n = 0;
+  std::size_t last = kNoIndex;
+  bool in_num = false;
+  std::uint32_t ri = 0;
+  // The classes after which a mark stands alone (LB10) rather than joining (LB9).
+  constexpr std::uint64_t kAlone = set(C::BK, C::CR, C::LF, C::NL, C::ZW, C::SP);
+  std::uint64_t prev_bit = kAlone;  // nothing before the first character: it stands alone
   const std::array<C, 128>& ascii = ascii_classes();
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const auto d = byte < 128 ? unicode::utf8::Decoded{byte, 1} : unicode::utf8::decode(text, i);
-    const C c = d.c < 128 ? ascii[d.c] : resolve(unicode::line_break_class_of(d.c), d.c);
-    if (c == C::CM || c == C::ZWJ) {
-      if (!chars.empty() && !in(chars.back().cls, set(C::BK, C::CR, C::LF, C::NL, C::ZW, C::SP))) {
-        chars.back().joiner = c == C::ZWJ;  // LB9
-      } else {
-        add({i, d.c, c == C::ZWJ, C::AL});  // LB10
-      }
+    C c = d.c < 128 ? ascii[d.c] : resolve(unicode::line_break_class_of(d.c), d.c);
+    const bool mark = c == C::CM || c == C::ZWJ;
+    if (mark && !(prev_bit & kAlone)) {
+      entries[n - 1].joiner = c == C::ZWJ;  // LB9
     } else {
-      add({i, d.c, false, c});
+      // An entry's class never changes once written (LB9 only sets its joiner).
+      const bool joiner = c == C::ZWJ;
+      if (mark) c = C::AL;  // LB10
+      last = c != C::SP ? n : last;
+      in_num = c == C::NU || ((c == C::SY || c == C::IS) && in_num);
+      ri = c == C::RI ? ri + 1 : 0;
+      entries[n] = {i, d.c, joiner, c};
+      non_space[n] = last;
+      number[n] = in_num;
+      regional[n] = ri;
+      prev_bit = bit(c);
+      ++n;
     }
     i += d.length;
   }
+  chars.resize(n);
+  last_non_space.resize(n);
+  in_number.resize(n);
+  ri_run.resize(n);
 }
 
 PairBreak decide_pair_by_rules(const RuleContext& x, std::size_t i) {
@@ -288,21 +305,49 @@ const PairTable& pair_table() {
   return table;
 }
 
+// The table's answer for the pair before entry i, a space's settled by the class before the
+// spaces (read whatever the pair, so as not to branch); Context where the rules must look further.
+inline PairRule table_rule(const PairTable& table, const ClassifiedChar* chars,
+                           const std::size_t* non_space, std::size_t i) {
+  const ClassifiedChar& eb = chars[i - 1];
+  const PairRule r =
+      table[static_cast<std::size_t>(eb.cls)][static_cast<std::size_t>(chars[i].cls)];
+  const std::size_t p = non_space[i - 1];
+  const C before = p == kNoIndex ? C::XX : chars[p == kNoIndex ? 0 : p].cls;
+  const PairRule after_space =
+      in(before, set(C::ZW, C::OP, C::QU)) ? PairRule::Context : PairRule::Allowed;
+  return eb.joiner ? PairRule::Context : r == PairRule::AfterSpace ? after_space : r;
+}
+
 }  // namespace
 
 PairBreak decide_pair(const RuleContext& x, std::size_t i) {
-  const ClassifiedChar& eb = x.chars[i - 1];
-  if (!eb.joiner) {
-    const PairRule r =
-        pair_table()[static_cast<std::size_t>(eb.cls)][static_cast<std::size_t>(x.chars[i].cls)];
-    if (r == PairRule::AfterSpace) {
-      const std::size_t p = x.last_non_space[i - 1];
-      if (p == kNoIndex || !in(x.chars[p].cls, set(C::ZW, C::OP, C::QU))) return PairBreak::Allowed;
-    } else if (r != PairRule::Context) {
-      return static_cast<PairBreak>(r);
+  const PairRule r = table_rule(pair_table(), x.chars.data(), x.last_non_space.data(), i);
+  return r == PairRule::Context ? decide_pair_by_rules(x, i) : static_cast<PairBreak>(r);
+}
+
+void append_breaks(const RuleContext& x, std::vector<BreakOpportunity>& out) {
+  const PairTable& table = pair_table();
+  const std::size_t n = x.chars.size();
+  const ClassifiedChar* const chars = x.chars.data();
+  const std::size_t* const non_space = x.last_non_space.data();
+  // Breaks fall where words end, which no branch predictor guesses: each pair's answer is
+  // written to a block and counted only if it breaks, and full blocks go to the list at once.
+  constexpr std::size_t kBlock = 256;
+  std::array<BreakOpportunity, kBlock> block;
+  std::size_t held = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const PairRule r = table_rule(table, chars, non_space, i);
+    const PairBreak b =
+        r == PairRule::Context ? decide_pair_by_rules(x, i) : static_cast<PairBreak>(r);
+    block[held] = {chars[i].offset, b == PairBreak::Mandatory};
+    held += b != PairBreak::Prohibited;
+    if (held == kBlock) {
+      out.insert(out.end(), block.begin(), block.end());
+      held = 0;
     }
   }
-  return decide_pair_by_rules(x, i);
+  out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(held));
 }
 
 }  // namespace tovu_text::segment

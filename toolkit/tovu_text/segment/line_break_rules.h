@@ -25,7 +25,7 @@ inline constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 struct RuleContext {
   std::vector<ClassifiedChar> chars;
   std::vector<std::size_t> last_non_space;  // kNoIndex where none
-  std::vector<bool> in_number;
+  std::vector<std::uint8_t> in_number;      // 1 inside NU (SY | IS)*
   std::vector<std::uint32_t> ri_run;
 
   // Classifies the text and fills the context lists.
@@ -34,10 +34,19 @@ struct RuleContext {
 
 enum class PairBreak : std::uint8_t { Prohibited, Allowed, Mandatory };
 
+struct BreakOpportunity {
+  std::size_t offset = 0;  // of the first character after the break
+  bool mandatory = false;
+
+  friend bool operator==(const BreakOpportunity&, const BreakOpportunity&) = default;
+};
+
 // The decision between entries i - 1 and i (1 <= i < chars.size()). Pairs whose outcome the
 // two classes alone settle are looked up in a table; the rest walk the rules.
 PairBreak decide_pair(const RuleContext& context, std::size_t i);
 // The same by walking every rule in order: the reference the table must agree with.
 PairBreak decide_pair_by_rules(const RuleContext& context, std::size_t i);
+// Appends a break before every entry i >= 1 where decide_pair allows or forces one.
+void append_breaks(const RuleContext& context, std::vector<BreakOpportunity>& out);
 
 }  // namespace tovu_text::segment

@@ -52,10 +52,10 @@ TEST(LineBreakTest, Opportunities) {
   }
 }
 
-// The class-pair table must decide every pair as the rules do. Texts mix characters of every
-// class with those the rules single out: quotes by category, East Asian brackets, the hyphen
-// U+2010, the dotted circle, joiners, regional indicators, emoji bases and modifiers, digits.
-TEST(LineBreakTest, PairTableAgreesWithTheRules) {
+// Characters of every class, first those the rules single out: quotes by category, East Asian
+// brackets, the hyphen U+2010, the dotted circle, joiners, regional indicators, emoji bases and
+// modifiers, digits.
+std::vector<char32_t> class_pool() {
   std::vector<char32_t> pool = {0x2010, 0x25CC,  0xAB,   0xBB,   0x2018,  0x2019,  0x201C, 0x201D,
                                 0x300C, 0x300D,  0xFF08, 0xFF09, 0x1FC00, 0x1F3FB, 0x261D, 0x200D,
                                 0x0301, 0x1F1E6, '0',    '9',    '.',     ',',     '$',    '%',
@@ -69,19 +69,55 @@ TEST(LineBreakTest, PairTableAgreesWithTheRules) {
       pool.push_back(c);
     }
   }
+  return pool;
+}
+
+// Every other character comes from the singled-out ones, so their contexts come up often.
+std::string random_text(std::mt19937& rng, const std::vector<char32_t>& pool, std::size_t n) {
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) {
+    opentype::append_utf8(text, pool[rng() % (k % 2 ? 40 : pool.size())]);
+  }
+  return text;
+}
+
+// The class-pair table must decide every pair as the rules do.
+TEST(LineBreakTest, PairTableAgreesWithTheRules) {
+  const std::vector<char32_t> pool = class_pool();
   std::mt19937 rng(23);
   RuleContext context;
   for (int trial = 0; trial < 4000; ++trial) {
-    std::string text;
-    const std::size_t n = rng() % 24;
-    for (std::size_t k = 0; k < n; ++k) {
-      opentype::append_utf8(text, pool[rng() % (k % 2 ? 40 : pool.size())]);
-    }
-    context.build(text);
+    context.build(random_text(rng, pool, rng() % 24));
     for (std::size_t i = 1; i < context.chars.size(); ++i) {
       ASSERT_EQ(decide_pair(context, i), decide_pair_by_rules(context, i))
           << "pair " << i << " of trial " << trial;
     }
+  }
+}
+
+// The whole list as the rules give it, over texts long enough to fill many blocks of breaks,
+// with one scratch reused across texts of every length (long and short, multi-byte and ASCII).
+TEST(LineBreakTest, OpportunitiesFollowTheRulesAcrossLongTexts) {
+  const std::vector<char32_t> pool = class_pool();
+  std::mt19937 rng(7);
+  RuleContext scratch, plain;
+  std::vector<BreakOpportunity> got;
+  for (int trial = 0; trial < 120; ++trial) {
+    std::string text = random_text(rng, pool, rng() % 3 == 0 ? rng() % 8 : rng() % 3000);
+    if (trial % 3 == 0) {
+      for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+    }
+    line_break_opportunities(text, scratch, got);
+    plain.build(text);
+    std::vector<BreakOpportunity> want;
+    for (std::size_t i = 1; i < plain.chars.size(); ++i) {
+      const PairBreak b = decide_pair_by_rules(plain, i);
+      if (b != PairBreak::Prohibited) {
+        want.push_back({plain.chars[i].offset, b == PairBreak::Mandatory});
+      }
+    }
+    want.push_back({text.size(), true});
+    ASSERT_EQ(got, want) << "trial " << trial;
   }
 }
 
