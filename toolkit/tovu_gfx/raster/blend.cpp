@@ -87,9 +87,9 @@ AVX2_FN std::size_t agreeing_blocks(const std::uint8_t* p, std::size_t n, bool f
   }
   return i;
 }
+// As Quad::div255: one high multiply instead of two shifts and an add.
 AVX2_FN __m256i div255(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 AVX2_FN __m256i scale(__m256i px, __m256i factor) {
   const __m256i zero = _mm256_setzero_si256();
