@@ -321,7 +321,7 @@ void run(float scale) {
   for (int i = 0; i < frames; ++i) renderer.render_damage(list, target, all);
 }
 
-// Only our full frame, `frames` times after one warm-up, for profilers.
+// Only our full frame, `frames` times after two to warm up, for profilers.
 void full_frames(float scale, int frames) {
   const int w = int(W * scale), h = int(H * scale);
   Glyphs glyphs(scale);
@@ -329,7 +329,10 @@ void full_frames(float scale, int frames) {
   std::vector<std::uint32_t> pixels(std::size_t(w) * h);
   renderer::CpuRenderer renderer;
   const PixmapMut target = PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels);
-  renderer.render_damage(plain, target, damage::DamageRegion::whole({0, 0, w, h}));
+  // The second frame still settles buffers the first one handed to the caches.
+  for (int i = 0; i < 2; ++i) {
+    renderer.render_damage(plain, target, damage::DamageRegion::whole({0, 0, w, h}));
+  }
   warm_frames(renderer, plain, target, frames);
 }
 
