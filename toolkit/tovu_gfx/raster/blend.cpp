@@ -367,6 +367,20 @@ std::size_t replace_sse2(std::uint32_t* d, const std::uint32_t* s, bool solid,
 }
 #endif
 
+// How many of the first n pixels from s have alpha 255, four at a time where SSE2 is there.
+std::size_t opaque_run(const std::uint32_t* s, std::size_t n) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; j + 4 <= n; j += 4) {
+    const __m128i a = _mm_and_si128(Quad::load(s + j), alpha_bytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_bytes)) != 0xFFFF) break;
+  }
+#endif
+  while (j < n && alpha(s[j]) == 255) ++j;
+  return j;
+}
+
 bool use_avx2(VectorRoute route) {
 #if defined(TOVU_AVX2)
   return route == VectorRoute::Avx2;
@@ -525,8 +539,7 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full) {
         // An opaque source run is a copy; the first translucent pixel ends the check.
-        std::size_t j = start;
-        while (j < end && alpha(s[j]) == 255) ++j;
+        const std::size_t j = start + opaque_run(s + start, end - start);
         if (j == end) {
           std::memcpy(d + start, s + start, (end - start) * sizeof(std::uint32_t));
           return;
