@@ -520,11 +520,11 @@ bool BoxBlur::box_pass16_avx2(std::vector<std::uint32_t>& img, std::size_t w, st
   // The rows: turned, passed as columns, turned back.
   turned_.resize(w * h);
   turned_out_.resize(w * h);
+  copy_.resize(w * h);
   turn(img.data(), w, h, turned_.data());
   columns16_avx2(turned_out_.data(), turned_.data(), h, w, b, *found);
-  turn(turned_out_.data(), h, w, img.data());
-  // The columns, from a copy.
-  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  // Turned back into the copy the columns read, which writes every pixel of `img` from it.
+  turn(turned_out_.data(), h, w, copy_.data());
   columns16_avx2(img.data(), copy_.data(), w, h, b, *found);
   return true;
 #else
