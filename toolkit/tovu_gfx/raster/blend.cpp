@@ -98,11 +98,36 @@ AVX2_FN __m256i scale(__m256i px, __m256i factor) {
   __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), _mm256_unpackhi_epi32(f, f));
   return _mm256_packus_epi16(div255(lo), div255(hi));
 }
+// scale with the factors already in the 16-bit lanes of the unpacked pixels: `lo` for the
+// pixels the low unpack takes (0, 1 and 4, 5), `hi` for the others.
+AVX2_FN __m256i scale16(__m256i px, __m256i lo, __m256i hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero), lo);
+  hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), hi);
+  return _mm256_packus_epi16(div255(lo), div255(hi));
+}
 AVX2_FN __m256i alpha(__m256i px) {
   return _mm256_srli_epi32(px, 24);
 }
+// Each pixel's alpha byte moved into the four 16-bit lanes scale16 multiplies that pixel by:
+// one byte shuffle per half instead of shifts and unpacks.
+AVX2_FN __m256i alpha16_lo(__m256i px) {
+  const __m256i at = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                      3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  return _mm256_shuffle_epi8(px, at);
+}
+AVX2_FN __m256i alpha16_hi(__m256i px) {
+  const __m256i at =
+      _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15,
+                       -1,  //
+                       11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  return _mm256_shuffle_epi8(px, at);
+}
 AVX2_FN __m256i over(__m256i d, __m256i s) {
-  return _mm256_adds_epu8(s, scale(d, _mm256_sub_epi32(_mm256_set1_epi32(255), alpha(s))));
+  // 255 - a is a ^ 255 for a byte.
+  const __m256i all = _mm256_set1_epi16(255);
+  return _mm256_adds_epu8(
+      s, scale16(d, _mm256_xor_si256(alpha16_lo(s), all), _mm256_xor_si256(alpha16_hi(s), all)));
 }
 // Lanes whose source alpha byte is 0 draw nothing: the source becomes 0 there.
 AVX2_FN __m256i drop_transparent(__m256i s) {
