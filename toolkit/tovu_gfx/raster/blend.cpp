@@ -276,6 +276,20 @@ AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint3
     for (; r + 2 <= height; r += 2, d += 2 * d_stride, k += 2 * k_stride) {
       solid_over_row_pair(d, d_stride, s, k, k_stride, width);
     }
+  } else if (width >= 13 && width <= 16) {
+    // Each row as its first eight pixels and its last eight, as solid_over_partial ends a row:
+    // the lanes of the last eight the first eight hold get coverage 0, and the first eight
+    // are stored last.
+    const SolidSource s = solid_source(src);
+    const std::size_t held = 8 * (16 - width);
+    for (; r < height; ++r, d += d_stride, k += k_stride) {
+      std::uint64_t word;
+      std::memcpy(&word, k + width - 8, 8);
+      word = word >> held << held;
+      const __m256i first = load(d);
+      store(d + width - 8, over(load(d + width - 8), scaled(s, coverage_of(word))));
+      store(d, over(first, scaled(s, coverage(k))));
+    }
   }
   for (; r < height; ++r, d += d_stride, k += k_stride) {
     solid_over_partial(d, src, k, 0, width);
