@@ -70,11 +70,15 @@ void Compositor::fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t
       std::uint32_t* d =
           target.row(static_cast<std::uint32_t>(rect.y0 + dy + static_cast<std::int64_t>(r))) +
           (rect.x0 + dx);
-      blend_row_solid({d + split.start, split.full0 - split.start}, *pixel,
-                      {row + split.start, split.full0 - split.start}, mode);
+      if (split.full0 > split.start) {
+        blend_row_solid({d + split.start, split.full0 - split.start}, *pixel,
+                        {row + split.start, split.full0 - split.start}, mode);
+      }
       fill_row({d + split.full0, split.full1 - split.full0}, *pixel);
-      blend_row_solid({d + split.full1, split.end - split.full1}, *pixel,
-                      {row + split.full1, split.end - split.full1}, mode);
+      if (split.end > split.full1) {
+        blend_row_solid({d + split.full1, split.end - split.full1}, *pixel,
+                        {row + split.full1, split.end - split.full1}, mode);
+      }
       continue;
     }
     auto [start, end] = row_span;
