@@ -333,6 +333,27 @@ TEST(Resample, GrowRowsEqualsThePlainRoute) {
   }
 }
 
+// One blur kept across regions, as a renderer keeps it, against a fresh one for each: regions
+// whose sizes repeat, change by a pixel or change scale, so kept enlargement taps must follow.
+TEST(BoxBlur, AKeptBlurEqualsAFreshOne) {
+  std::mt19937 rng(67);
+  Pixmap pm(90, 70);
+  pm.pixels = random_pixels(rng, pm.pixels.size());
+  BoxBlur kept;
+  const PixelRect regions[] = {{3, 2, 83, 60}, {3, 2, 83, 60}, {4, 2, 83, 60}, {3, 2, 83, 61},
+                               {0, 0, 90, 70}, {3, 2, 83, 60}, {10, 5, 40, 30}};
+  for (float radius : {9.0f, 9.0f, 20.0f, 9.0f, 40.0f}) {
+    for (const PixelRect& region : regions) {
+      auto got = kept.blur_region(pm, region, radius);
+      const std::vector<std::uint32_t> from_kept(got.begin(), got.end());
+      BoxBlur fresh;
+      auto want = fresh.blur_region(pm, region, radius);
+      ASSERT_EQ(from_kept, std::vector<std::uint32_t>(want.begin(), want.end()))
+          << "radius " << radius << " width " << region.width() << " height " << region.height();
+    }
+  }
+}
+
 TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
   BoxBlur blur;
   Pixmap pm(50, 40);
