@@ -387,6 +387,10 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
   LentShader shader(run.paint, t, box, gradient_storage_);
   if (shader->draws_nothing()) return;
   PixmapMut target = r.layers.surface();
+  // A solid run under a whole-pixel clip blends each glyph's block straight away, as
+  // fill_block would, without asking the shader and the clip again for every glyph.
+  const std::optional<std::uint32_t> solid = shader->solid_pixel();
+  const bool direct = solid && std::holds_alternative<raster::clip::Rect>(clip.shape);
   for (const Glyph& g : run.glyphs) {
     if (!g.mask.inner) continue;
     Vec2 p = t.apply({g.x, g.y});
@@ -401,7 +405,14 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
     const std::uint8_t* bytes = g.mask.coverage().data() +
                                 std::size_t(area.y0 - y0) * std::size_t(mw) +
                                 std::size_t(area.x0 - x0);
-    compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
+    if (direct) {
+      raster::blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0,
+                                target.stride, *solid, bytes, std::size_t(mw),
+                                static_cast<std::size_t>(area.width()),
+                                static_cast<std::size_t>(area.height()), run.paint.blend);
+    } else {
+      compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
+    }
   }
 }
 
