@@ -109,19 +109,19 @@ AVX2_FN __m256i scale16(__m256i px, __m256i lo, __m256i hi) {
 AVX2_FN __m256i alpha(__m256i px) {
   return _mm256_srli_epi32(px, 24);
 }
+// Byte shuffle indices putting byte b of a 128-bit half in four 16-bit lanes, 0 above it.
+constexpr long long lanes_of_byte(unsigned b) {
+  return static_cast<long long>(0xFF00FF00FF00FF00ull | b * 0x0001000100010001ull);
+}
 // Each pixel's alpha byte moved into the four 16-bit lanes scale16 multiplies that pixel by:
 // one byte shuffle per half instead of shifts and unpacks.
 AVX2_FN __m256i alpha16_lo(__m256i px) {
-  const __m256i at = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
-                                      3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-  return _mm256_shuffle_epi8(px, at);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi64x(lanes_of_byte(3), lanes_of_byte(7),
+                                                    lanes_of_byte(3), lanes_of_byte(7)));
 }
 AVX2_FN __m256i alpha16_hi(__m256i px) {
-  const __m256i at =
-      _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15,
-                       -1,  //
-                       11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
-  return _mm256_shuffle_epi8(px, at);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi64x(lanes_of_byte(11), lanes_of_byte(15),
+                                                    lanes_of_byte(11), lanes_of_byte(15)));
 }
 AVX2_FN __m256i over(__m256i d, __m256i s) {
   // 255 - a is a ^ 255 for a byte.
