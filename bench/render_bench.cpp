@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -311,9 +312,38 @@ void run(float scale) {
       size, full_allocs, hover_allocs, update_allocs, keyed_allocs);
 }
 
+// Whole frames of `list`; a function of its own, so a profiler can collect inside it alone
+// (callgrind's --toggle-collect=*warm_frames*).
+[[gnu::noinline]] void warm_frames(renderer::CpuRenderer& renderer, const DisplayList& list,
+                                   PixmapMut target, int frames) {
+  const damage::DamageRegion all =
+      damage::DamageRegion::whole({0, 0, std::int32_t(target.width), std::int32_t(target.height)});
+  for (int i = 0; i < frames; ++i) renderer.render_damage(list, target, all);
+}
+
+// Only our full frame, `frames` times after two to warm up, for profilers.
+void full_frames(float scale, int frames) {
+  const int w = int(W * scale), h = int(H * scale);
+  Glyphs glyphs(scale);
+  DisplayList plain = launcher(glyphs, scale, -1);
+  std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+  renderer::CpuRenderer renderer;
+  const PixmapMut target = PixmapMut::make(std::uint32_t(w), std::uint32_t(h), pixels);
+  // The second frame still settles buffers the first one handed to the caches.
+  for (int i = 0; i < 2; ++i) {
+    renderer.render_damage(plain, target, damage::DamageRegion::whole({0, 0, w, h}));
+  }
+  warm_frames(renderer, plain, target, frames);
+}
+
 }  // namespace
 
-int main() {
+// With `full SCALE N`, renders only our full frame N times (for callgrind and perf).
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "full") == 0) {
+    full_frames(std::strtof(argv[2], nullptr), std::atoi(argv[3]));
+    return 0;
+  }
   run(1);
   run(2);
 }

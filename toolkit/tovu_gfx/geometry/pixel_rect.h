@@ -20,6 +20,15 @@ inline std::int32_t floor_i32(double v) {
 inline std::int32_t ceil_i32(double v) {
   return saturate_i32(std::ceil(v));
 }
+// saturate_i32(std::round(v)), halves away from zero, without a library call where the float
+// may have a fraction.
+inline std::int32_t round_i32(float v) {
+  // From 2^23 on every float is whole; NaN and the infinities go the plain way too.
+  if (!(std::fabs(v) < 8388608.0f)) return saturate_i32(std::round(double{v}));
+  const std::int32_t whole = static_cast<std::int32_t>(v);  // toward zero
+  const float rest = v - static_cast<float>(whole);         // exact
+  return whole + (rest >= 0.5f) - (rest <= -0.5f);
+}
 
 // Device pixels, maximum exclusive; empty when x0 >= x1 or y0 >= y1.
 struct PixelRect {

@@ -87,9 +87,9 @@ AVX2_FN std::size_t agreeing_blocks(const std::uint8_t* p, std::size_t n, bool f
   }
   return i;
 }
+// As Quad::div255: one high multiply instead of two shifts and an add.
 AVX2_FN __m256i div255(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 AVX2_FN __m256i scale(__m256i px, __m256i factor) {
   const __m256i zero = _mm256_setzero_si256();
@@ -98,11 +98,36 @@ AVX2_FN __m256i scale(__m256i px, __m256i factor) {
   __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), _mm256_unpackhi_epi32(f, f));
   return _mm256_packus_epi16(div255(lo), div255(hi));
 }
+// scale with the factors already in the 16-bit lanes of the unpacked pixels: `lo` for the
+// pixels the low unpack takes (0, 1 and 4, 5), `hi` for the others.
+AVX2_FN __m256i scale16(__m256i px, __m256i lo, __m256i hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero), lo);
+  hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), hi);
+  return _mm256_packus_epi16(div255(lo), div255(hi));
+}
 AVX2_FN __m256i alpha(__m256i px) {
   return _mm256_srli_epi32(px, 24);
 }
+// Byte shuffle indices putting byte b of a 128-bit half in four 16-bit lanes, 0 above it.
+constexpr long long lanes_of_byte(unsigned b) {
+  return static_cast<long long>(0xFF00FF00FF00FF00ull | b * 0x0001000100010001ull);
+}
+// Each pixel's alpha byte moved into the four 16-bit lanes scale16 multiplies that pixel by:
+// one byte shuffle per half instead of shifts and unpacks.
+AVX2_FN __m256i alpha16_lo(__m256i px) {
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi64x(lanes_of_byte(3), lanes_of_byte(7),
+                                                    lanes_of_byte(3), lanes_of_byte(7)));
+}
+AVX2_FN __m256i alpha16_hi(__m256i px) {
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi64x(lanes_of_byte(11), lanes_of_byte(15),
+                                                    lanes_of_byte(11), lanes_of_byte(15)));
+}
 AVX2_FN __m256i over(__m256i d, __m256i s) {
-  return _mm256_adds_epu8(s, scale(d, _mm256_sub_epi32(_mm256_set1_epi32(255), alpha(s))));
+  // 255 - a is a ^ 255 for a byte.
+  const __m256i all = _mm256_set1_epi16(255);
+  return _mm256_adds_epu8(
+      s, scale16(d, _mm256_xor_si256(alpha16_lo(s), all), _mm256_xor_si256(alpha16_hi(s), all)));
 }
 // Lanes whose source alpha byte is 0 draw nothing: the source becomes 0 there.
 AVX2_FN __m256i drop_transparent(__m256i s) {
@@ -251,6 +276,20 @@ AVX2_FN void solid_over_block(std::uint32_t* d, std::size_t d_stride, std::uint3
     for (; r + 2 <= height; r += 2, d += 2 * d_stride, k += 2 * k_stride) {
       solid_over_row_pair(d, d_stride, s, k, k_stride, width);
     }
+  } else if (width >= 13 && width <= 16) {
+    // Each row as its first eight pixels and its last eight, as solid_over_partial ends a row:
+    // the lanes of the last eight the first eight hold get coverage 0, and the first eight
+    // are stored last.
+    const SolidSource s = solid_source(src);
+    const std::size_t held = 8 * (16 - width);
+    for (; r < height; ++r, d += d_stride, k += k_stride) {
+      std::uint64_t word;
+      std::memcpy(&word, k + width - 8, 8);
+      word = word >> held << held;
+      const __m256i first = load(d);
+      store(d + width - 8, over(load(d + width - 8), scaled(s, coverage_of(word))));
+      store(d, over(first, scaled(s, coverage(k))));
+    }
   }
   for (; r < height; ++r, d += d_stride, k += k_stride) {
     solid_over_partial(d, src, k, 0, width);
@@ -366,6 +405,20 @@ std::size_t replace_sse2(std::uint32_t* d, const std::uint32_t* s, bool solid,
   return i;
 }
 #endif
+
+// How many of the first n pixels from s have alpha 255, four at a time where SSE2 is there.
+std::size_t opaque_run(const std::uint32_t* s, std::size_t n) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; j + 4 <= n; j += 4) {
+    const __m128i a = _mm_and_si128(Quad::load(s + j), alpha_bytes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_bytes)) != 0xFFFF) break;
+  }
+#endif
+  while (j < n && alpha(s[j]) == 255) ++j;
+  return j;
+}
 
 bool use_avx2(VectorRoute route) {
 #if defined(TOVU_AVX2)
@@ -525,8 +578,7 @@ void blend_row(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src,
     for_each_run(coverage, [&](std::size_t start, std::size_t end, bool full) {
       if (full) {
         // An opaque source run is a copy; the first translucent pixel ends the check.
-        std::size_t j = start;
-        while (j < end && alpha(s[j]) == 255) ++j;
+        const std::size_t j = start + opaque_run(s + start, end - start);
         if (j == end) {
           std::memcpy(d + start, s + start, (end - start) * sizeof(std::uint32_t));
           return;

@@ -520,11 +520,11 @@ bool BoxBlur::box_pass16_avx2(std::vector<std::uint32_t>& img, std::size_t w, st
   // The rows: turned, passed as columns, turned back.
   turned_.resize(w * h);
   turned_out_.resize(w * h);
+  copy_.resize(w * h);
   turn(img.data(), w, h, turned_.data());
   columns16_avx2(turned_out_.data(), turned_.data(), h, w, b, *found);
-  turn(turned_out_.data(), h, w, img.data());
-  // The columns, from a copy.
-  copy_.assign(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(w * h));
+  // Turned back into the copy the columns read, which writes every pixel of `img` from it.
+  turn(turned_out_.data(), h, w, copy_.data());
   columns16_avx2(img.data(), copy_.data(), w, h, b, *found);
   return true;
 #else
@@ -660,14 +660,21 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   // Enlarged only over the wanted columns and rows: each pixel takes its own taps.
   const auto x0 = static_cast<std::size_t>(want.x0 - region.x0);
   const auto nw = static_cast<std::size_t>(want.width());
-  resample::taps(0, w, k, sw - 1, taps_);
+  // Taps are a function of the sizes alone: a blur of the same region keeps both lists.
+  if (!(column_taps_for_ == TapsFor{w, k, sw - 1})) {
+    resample::taps(0, w, k, sw - 1, column_taps_);
+    column_taps_for_ = {w, k, sw - 1};
+  }
   wide_.resize(w * sh);  // every wanted pixel is written below
-  resample::grow_rows(small_.data(), sw, sh, std::span(taps_).subspan(x0, nw), wide_.data() + x0, w,
-                      lane_taps_);
-  resample::taps(0, h, k, sh - 1, taps_);
+  resample::grow_rows(small_.data(), sw, sh, std::span(column_taps_).subspan(x0, nw),
+                      wide_.data() + x0, w, lane_taps_);
+  if (!(row_taps_for_ == TapsFor{h, k, sh - 1})) {
+    resample::taps(0, h, k, sh - 1, row_taps_);
+    row_taps_for_ = {h, k, sh - 1};
+  }
   for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
        y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {
-    const resample::Tap& t = taps_[y];
+    const resample::Tap& t = row_taps_[y];
     resample::mix_rows(std::span<const std::uint32_t>(wide_.data() + t.lo * w + x0, nw),
                        std::span<const std::uint32_t>(wide_.data() + t.hi * w + x0, nw), t.weight,
                        std::span<std::uint32_t>(pixels_.data() + y * w + x0, nw));

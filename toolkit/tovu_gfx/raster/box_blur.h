@@ -84,7 +84,13 @@ class BoxBlur {
   std::vector<std::uint32_t> turned_out_;
   // The 16-bit lane divider of each odd box width to 255, found on first use.
   std::array<std::optional<Divider16>, 128> dividers16_;
-  std::vector<resample::Tap> taps_;
+  // The enlargement's taps across and down, and the sizes they were made for.
+  struct TapsFor {
+    std::size_t count = 0, factor = 0, largest = 0;
+    friend bool operator==(const TapsFor&, const TapsFor&) = default;
+  };
+  std::vector<resample::Tap> column_taps_, row_taps_;
+  TapsFor column_taps_for_, row_taps_for_;
   resample::LaneTaps lane_taps_;
 };
 

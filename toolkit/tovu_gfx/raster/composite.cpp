@@ -41,8 +41,9 @@ void Compositor::fill(PixmapMut& target, const CoverageBuffer& coverage, const C
 
 template <class RowAt>
 void Compositor::fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t width,
-                           std::size_t height, RowAt&& row_at, std::int32_t dx, std::int32_t dy,
-                           const ClipMask& clip, PaintShader& shader, BlendMode mode) {
+                           std::size_t height, RowAt&& row_at, const std::uint8_t* repeated_row,
+                           std::int32_t dx, std::int32_t dy, const ClipMask& clip,
+                           PaintShader& shader, BlendMode mode) {
   if (shader.draws_nothing()) return;
   // The coverage's rows and columns that land inside the clip bounds.
   const std::int64_t r0 = std::max<std::int64_t>(0, std::int64_t{clip.bounds.y0} - rect.y0 - dy);
@@ -55,13 +56,43 @@ void Compositor::fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t
   // A solid paint under a whole-pixel clip goes straight to the row blender.
   const std::optional<std::uint32_t> pixel = shader.solid_pixel();
   const bool direct = pixel && std::holds_alternative<clip::Rect>(clip.shape);
+  // The repeated row of an opaque SrcOver fill is split once into the bytes before its fully
+  // covered run, the run, which every such row simply sets to the source, and the bytes after.
+  const bool opaque_over = direct && mode == BlendMode::SrcOver && *pixel >> 24 == 255;
+  struct {
+    std::size_t start = 0, full0 = 0, full1 = 0, end = 0;
+    bool known = false;
+  } split;
   for (auto r = static_cast<std::size_t>(r0); r < static_cast<std::size_t>(r1); ++r) {
     const auto [row, row_span] = row_at(r);
+    if (opaque_over && row == repeated_row && split.known) {
+      if (split.start >= split.end) continue;
+      std::uint32_t* d =
+          target.row(static_cast<std::uint32_t>(rect.y0 + dy + static_cast<std::int64_t>(r))) +
+          (rect.x0 + dx);
+      if (split.full0 > split.start) {
+        blend_row_solid({d + split.start, split.full0 - split.start}, *pixel,
+                        {row + split.start, split.full0 - split.start}, mode);
+      }
+      fill_row({d + split.full0, split.full1 - split.full0}, *pixel);
+      if (split.end > split.full1) {
+        blend_row_solid({d + split.full1, split.end - split.full1}, *pixel,
+                        {row + split.full1, split.end - split.full1}, mode);
+      }
+      continue;
+    }
     auto [start, end] = row_span;
     start = std::max(start, static_cast<std::size_t>(c0));
     end = std::min(end, static_cast<std::size_t>(c1));
     while (start < end && row[start] == 0) ++start;
     while (end > start && row[end - 1] == 0) --end;
+    if (opaque_over && row == repeated_row) {
+      split.start = start;
+      split.end = std::max(start, end);
+      split.full0 = start + run_length({row + start, split.end - start}, false);
+      split.full1 = split.full0 + run_length({row + split.full0, split.end - split.full0}, true);
+      split.known = true;
+    }
     if (start >= end) continue;
     CoverageSpan span{std::span(row + start, end - start),
                       static_cast<std::uint32_t>(rect.y0 + dy + static_cast<std::int64_t>(r)),
@@ -83,7 +114,7 @@ void Compositor::fill_moved(PixmapMut& target, const CoverageBuffer& coverage, s
       [&](std::size_t r) {
         return CoverageRow{coverage.row(r), coverage.span(r)};
       },
-      dx, dy, clip, shader, mode);
+      nullptr, dx, dy, clip, shader, mode);
 }
 
 void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, ShapeCoverage& rows,
@@ -97,7 +128,7 @@ void Compositor::fill_prepared_rows(PixmapMut& target, const PixelRect& rect, Sh
             rounded ? rows.rounded_rect_row(r, rect_row_) : rows.rect_row(r, rect_row_),
             Span{0, width}};
       },
-      0, 0, clip, shader, mode);
+      rows.row_template.data(), 0, 0, clip, shader, mode);
 }
 
 void Compositor::fill_span(PixmapMut& target, const CoverageSpan& span, const ClipMask& clip,

@@ -50,11 +50,12 @@ class Compositor {
 
  private:
   std::span<const std::uint8_t> clipped(const CoverageSpan& span, const ClipMask& clip);
-  // fill_moved over rows of `width` bytes given by row_at(r) -> {bytes, span}.
+  // fill_moved over rows of `width` bytes given by row_at(r) -> {bytes, span}. Rows given as
+  // `repeated_row` all hold the same bytes over the same span.
   template <class RowAt>
   void fill_rows(PixmapMut& target, const PixelRect& rect, std::size_t width, std::size_t height,
-                 RowAt&& row_at, std::int32_t dx, std::int32_t dy, const ClipMask& clip,
-                 PaintShader& shader, BlendMode mode);
+                 RowAt&& row_at, const std::uint8_t* repeated_row, std::int32_t dx, std::int32_t dy,
+                 const ClipMask& clip, PaintShader& shader, BlendMode mode);
 
   std::vector<std::uint32_t> shaded_;
   std::vector<std::uint8_t> coverage_;

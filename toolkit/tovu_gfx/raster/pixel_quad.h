@@ -32,9 +32,10 @@ struct Quad {
     std::memcpy(&word, k, 4);
     return word == 0;
   }
+  // (t + (t >> 8)) >> 8 with t = x + 128 is (t · 257) >> 16: the fraction of t / 256 that the
+  // first form drops cannot carry the sum past a multiple of 256.
   static __m128i div255(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
   }
   // Every byte of pixel i scaled by factor lane i (0..255).
   static __m128i scale(__m128i px, __m128i factor) {

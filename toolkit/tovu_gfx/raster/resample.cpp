@@ -118,8 +118,9 @@ __attribute__((target("avx2"))) std::size_t mix_rows_avx2(const std::uint32_t* l
 
 #if defined(__x86_64__)
 namespace {
-// grow_into's arithmetic eight taps a step, the pixels gathered and each weight spread over
-// its pixel's four channels as mix_rows spreads one.
+// grow_into's arithmetic eight taps a step, the pixels picked from the eight near them (an
+// enlargement's usual case) or else gathered, and each weight spread over its pixel's four
+// channels as mix_rows spreads one.
 __attribute__((target("avx2"))) std::size_t grow_avx2(const std::uint32_t* src,
                                                       const LaneTaps& lanes, std::size_t n,
                                                       std::uint32_t* out) {
@@ -129,8 +130,16 @@ __attribute__((target("avx2"))) std::size_t grow_avx2(const std::uint32_t* src,
   for (; i + 8 <= n; i += 8) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.lo.data() + i));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.hi.data() + i));
-    const __m256i a = _mm256_i32gather_epi32(base, lo, 4);
-    const __m256i b = _mm256_i32gather_epi32(base, hi, 4);
+    const std::int64_t near = lanes.near[i / 8];
+    __m256i a, b;
+    if (near >= 0) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + near));
+      a = _mm256_permutevar8x32_epi32(pixels, lo);
+      b = _mm256_permutevar8x32_epi32(pixels, hi);
+    } else {
+      a = _mm256_i32gather_epi32(base, lo, 4);
+      b = _mm256_i32gather_epi32(base, hi, 4);
+    }
     const __m256i w32 =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.weight.data() + i));
     const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
@@ -155,10 +164,26 @@ void grow_rows(const std::uint32_t* src, std::size_t src_stride, std::size_t row
     lanes.lo.resize(n);
     lanes.hi.resize(n);
     lanes.weight.resize(n);
+    lanes.near.resize(n / 8);
     for (std::size_t i = 0; i < n; ++i) {
       lanes.lo[i] = static_cast<std::int32_t>(taps[i].lo);
       lanes.hi[i] = static_cast<std::int32_t>(taps[i].hi);
       lanes.weight[i] = static_cast<std::int32_t>(taps[i].weight);
+    }
+    // Blocks whose pixels lie among eight that stay inside the row take offsets.
+    for (std::size_t block = 0; block < n / 8; ++block) {
+      std::size_t first = taps[8 * block].lo, last = first;
+      for (std::size_t i = 8 * block; i < 8 * block + 8; ++i) {
+        first = std::min({first, taps[i].lo, taps[i].hi});
+        last = std::max({last, taps[i].lo, taps[i].hi});
+      }
+      const bool near = last - first < 8 && first + 8 <= src_stride;
+      lanes.near[block] = near ? static_cast<std::int64_t>(first) : -1;
+      if (!near) continue;
+      for (std::size_t i = 8 * block; i < 8 * block + 8; ++i) {
+        lanes.lo[i] = static_cast<std::int32_t>(taps[i].lo - first);
+        lanes.hi[i] = static_cast<std::int32_t>(taps[i].hi - first);
+      }
     }
     for (std::size_t y = 0; y < rows; ++y) {
       const std::uint32_t* row = src + y * src_stride;

@@ -29,9 +29,12 @@ void grow(std::span<const std::uint32_t> src, std::span<const Tap> taps,
 void grow_into(std::span<const std::uint32_t> src, std::span<const Tap> taps,
                std::span<std::uint32_t> out);
 
-// Taps as three arrays of 32-bit lanes, for enlarging many rows with the same taps.
+// Taps as three arrays of 32-bit lanes, for enlarging many rows with the same taps. A block
+// of eight taps whose pixels all lie among the eight from its `near` index holds those pixels'
+// offsets from it in lo and hi, and the others their indices, with `near` -1.
 struct LaneTaps {
   std::vector<std::int32_t> lo, hi, weight;
+  std::vector<std::int64_t> near;
 };
 
 // grow_into for `rows` rows of `src` (rows `src_stride` apart) into rows of `out` (`out_stride`

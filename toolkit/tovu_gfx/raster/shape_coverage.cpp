@@ -1,6 +1,7 @@
 #include "tovu_gfx/raster/shape_coverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -39,11 +40,15 @@ WholeOverlaps axis_overlaps(std::int32_t i0, std::int32_t i1, double lo, double 
 
 void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo,
                                  double y_hi) {
-  column_overlaps.clear();
   row_overlaps.clear();
+  axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
+  const PreparedColumns columns{target.x0, target.x1, std::bit_cast<std::uint64_t>(x_lo),
+                                std::bit_cast<std::uint64_t>(x_hi), true};
+  if (columns == prepared_columns_) return;
+  prepared_columns_ = columns;
+  column_overlaps.clear();
   row_template.clear();
   const WholeOverlaps whole = axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
-  axis_overlaps(target.y0, target.y1, y_lo, y_hi, row_overlaps);
   row_template.resize(column_overlaps.size());
   auto bytes = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {

@@ -40,8 +40,11 @@ struct ShapeCoverage {
 
   void write_rounded_row(std::size_t r, std::uint8_t* dst);
 
-  // Fills the column and row overlaps and the row template over the target.
+  // Fills the column and row overlaps and the row template over the target. The columns and
+  // the template are kept when the last call had the same columns and edges (the rows of a
+  // table); anything else writing column_overlaps or row_template calls forget_columns.
   void prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo, double y_hi);
+  void forget_columns() { prepared_columns_.known = false; }
   // Exact coverage of a device-space rounded rectangle (radii fitting their sides) in `out`.
   void rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
                     CoverageBuffer& out);
@@ -57,6 +60,16 @@ struct ShapeCoverage {
   // Row r of those rows without writing them: the template itself, or the row written into
   // `scratch` (as wide as the template).
   const std::uint8_t* rect_row(std::size_t r, std::vector<std::uint8_t>& scratch) const;
+
+ private:
+  // What column_overlaps and row_template were last prepared for; edges by their bits.
+  struct PreparedColumns {
+    std::int32_t x0 = 0, x1 = 0;
+    std::uint64_t lo = 0, hi = 0;
+    bool known = false;
+    friend bool operator==(const PreparedColumns&, const PreparedColumns&) = default;
+  };
+  PreparedColumns prepared_columns_;
 };
 
 }  // namespace tovu_gfx::raster

@@ -187,6 +187,7 @@ const CoverageBuffer& ShapeRasterizer::fill_rounded_rect_ring(const RoundedRect&
   const Rect& in = inner.rect;
   const bool inner_used = in.max.x > in.min.x && in.max.y > in.min.y;
   if (inner_used) sc.inner_corners.prepare(inner, p, !sc.plain_corners);
+  sc.forget_columns();
   sc.column_overlaps.clear();
   sc.inner_column_overlaps.clear();
   axis_overlaps(p.x0, p.x1, o.min.x, o.max.x, sc.column_overlaps);

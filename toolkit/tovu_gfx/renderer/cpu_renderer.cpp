@@ -369,27 +369,34 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
   if (run.glyphs.empty()) return;
   const Transform& t = r.state.transform();
   const ClipMask& clip = r.state.clip().mask;
-  float sigma = max_scale(t);
-  float inv = sigma > 0 && std::isfinite(sigma) ? 1 / sigma : 0;
+  // The run's box is the paint box of its gradient; a colour has none.
   Rect box;
-  bool first = true;
-  for (const Glyph& g : run.glyphs) {
-    if (!g.mask.inner) continue;
-    Rect b{{g.x, g.y}, {g.x + float(g.mask.width()) * inv, g.y + float(g.mask.height()) * inv}};
-    box = first ? b
-                : Rect{{std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y)},
-                       {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)}};
-    first = false;
+  if (!std::holds_alternative<Color>(run.paint.source)) {
+    float sigma = max_scale(t);
+    float inv = sigma > 0 && std::isfinite(sigma) ? 1 / sigma : 0;
+    bool first = true;
+    for (const Glyph& g : run.glyphs) {
+      if (!g.mask.inner) continue;
+      Rect b{{g.x, g.y}, {g.x + float(g.mask.width()) * inv, g.y + float(g.mask.height()) * inv}};
+      box = first ? b
+                  : Rect{{std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y)},
+                         {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)}};
+      first = false;
+    }
   }
   LentShader shader(run.paint, t, box, gradient_storage_);
   if (shader->draws_nothing()) return;
   PixmapMut target = r.layers.surface();
+  // A solid run under a whole-pixel clip blends each glyph's block straight away, as
+  // fill_block would, without asking the shader and the clip again for every glyph.
+  const std::optional<std::uint32_t> solid = shader->solid_pixel();
+  const bool direct = solid && std::holds_alternative<raster::clip::Rect>(clip.shape);
   for (const Glyph& g : run.glyphs) {
     if (!g.mask.inner) continue;
     Vec2 p = t.apply({g.x, g.y});
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    std::int64_t x0 = saturate_i32(std::round(double{p.x}));
-    std::int64_t y0 = saturate_i32(std::round(double{p.y}));
+    std::int64_t x0 = round_i32(p.x);
+    std::int64_t y0 = round_i32(p.y);
     const std::int64_t mw = g.mask.width();
     PixelRect placed{saturate_i32(double(x0)), saturate_i32(double(y0)),
                      saturate_i32(double(x0 + mw)), saturate_i32(double(y0 + g.mask.height()))};
@@ -398,7 +405,14 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
     const std::uint8_t* bytes = g.mask.coverage().data() +
                                 std::size_t(area.y0 - y0) * std::size_t(mw) +
                                 std::size_t(area.x0 - x0);
-    compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
+    if (direct) {
+      raster::blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0,
+                                target.stride, *solid, bytes, std::size_t(mw),
+                                static_cast<std::size_t>(area.width()),
+                                static_cast<std::size_t>(area.height()), run.paint.blend);
+    } else {
+      compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
+    }
   }
 }
 

@@ -299,6 +299,61 @@ TEST(BoxBlur, EveryVectorRouteEqualsThePlainRoute) {
   EXPECT_EQ(vector_route(), chosen);
 }
 
+// Enlarging many rows with the same taps on the AVX2 route against the plain one: the taps of
+// enlargements by every factor from every start (blocks of eight near one another, and blocks
+// at the row's end, which must not read past it) and random taps (blocks that are not), for
+// every count of taps to 67.
+TEST(Resample, GrowRowsEqualsThePlainRoute) {
+  if (!vector_route_supported(VectorRoute::Avx2)) GTEST_SKIP();
+  const VectorRoute chosen = vector_route();
+  std::mt19937 rng(61);
+  std::vector<Tap> t;
+  resample::LaneTaps lanes;
+  for (std::size_t n = 0; n <= 67; ++n) {
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::size_t factor = std::size_t{1} << (n % 5), start = rng() % 9;
+      const std::size_t width = 1 + (start + n) / factor + rng() % 3;
+      resample::taps(start, start + n, factor, width - 1, t);
+      if (kind == 1) {
+        for (Tap& tap : t) tap = {rng() % width, rng() % width, std::uint32_t(rng() % 257)};
+      } else if (kind == 2 && n > 0) {
+        t[rng() % n].hi = width - 1;  // one block reaching far
+      }
+      const std::size_t rows = 1 + rng() % 3, stride = n + 5;
+      const std::vector<std::uint32_t> src = random_pixels(rng, rows * width);
+      std::vector<std::uint32_t> out[2] = {std::vector<std::uint32_t>(rows * stride, 7),
+                                           std::vector<std::uint32_t>(rows * stride, 7)};
+      for (int r = 0; r < 2; ++r) {
+        set_vector_route(r == 0 ? VectorRoute::Plain : VectorRoute::Avx2);
+        resample::grow_rows(src.data(), width, rows, t, out[r].data(), stride, lanes);
+      }
+      set_vector_route(chosen);
+      ASSERT_EQ(out[1], out[0]) << "taps " << n << " kind " << kind << " factor " << factor;
+    }
+  }
+}
+
+// One blur kept across regions, as a renderer keeps it, against a fresh one for each: regions
+// whose sizes repeat, change by a pixel or change scale, so kept enlargement taps must follow.
+TEST(BoxBlur, AKeptBlurEqualsAFreshOne) {
+  std::mt19937 rng(67);
+  Pixmap pm(90, 70);
+  pm.pixels = random_pixels(rng, pm.pixels.size());
+  BoxBlur kept;
+  const PixelRect regions[] = {{3, 2, 83, 60}, {3, 2, 83, 60}, {4, 2, 83, 60}, {3, 2, 83, 61},
+                               {0, 0, 90, 70}, {3, 2, 83, 60}, {10, 5, 40, 30}};
+  for (float radius : {9.0f, 9.0f, 20.0f, 9.0f, 40.0f}) {
+    for (const PixelRect& region : regions) {
+      auto got = kept.blur_region(pm, region, radius);
+      const std::vector<std::uint32_t> from_kept(got.begin(), got.end());
+      BoxBlur fresh;
+      auto want = fresh.blur_region(pm, region, radius);
+      ASSERT_EQ(from_kept, std::vector<std::uint32_t>(want.begin(), want.end()))
+          << "radius " << radius << " width " << region.width() << " height " << region.height();
+    }
+  }
+}
+
 TEST(BoxBlur, UniformAndSinglePixelRegionsComeBackUnchanged) {
   BoxBlur blur;
   Pixmap pm(50, 40);

@@ -261,6 +261,64 @@ TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
   }
 }
 
+// One rasteriser keeps a rectangle's columns for the next shape with the same ones (the rows
+// of a table): runs of three shapes (rectangles, rounded rectangles, rings, rows read in place)
+// where the first and last share their columns and the middle one shares them, moves a side
+// within its pixel or has columns of its own, each shape against a fresh rasteriser.
+TEST(ShapeRasterizer, KeptColumnsEqualFreshOnes) {
+  std::mt19937 rng(43);
+  std::uniform_real_distribution<float> unit(0, 1);
+  ShapeRasterizer kept;
+  std::vector<std::uint8_t> scratch;
+  auto check = [&](int kind, const Rect& box, const Transform& t, const PixelRect& clip) {
+    ShapeRasterizer fresh;
+    const float r = std::min(box.width(), box.height()) / 3;
+    const RoundedRect outer = RoundedRect::make(box, r);
+    const RoundedRect inner =
+        RoundedRect::make({box.min + Vec2{1, 1}, box.max - Vec2{1, 1}}, std::max(r - 1, 0.0f));
+    auto same = [&](const CoverageBuffer& a, const CoverageBuffer& b) {
+      ASSERT_EQ(a.rect(), b.rect());
+      ASSERT_EQ(bytes_in(a, a.rect()), bytes_in(b, b.rect()));
+    };
+    if (kind == 0) {
+      same(kept.fill_shape(box, t, clip), fresh.fill_shape(box, t, clip));
+    } else if (kind == 1) {
+      same(kept.fill_shape(outer, t, clip), fresh.fill_shape(outer, t, clip));
+    } else if (kind == 2) {
+      same(kept.fill_rounded_rect_ring(outer, inner, {}, clip),
+           fresh.fill_rounded_rect_ring(outer, inner, {}, clip));
+    } else {
+      const PixelRect area = kept.prepare_rect(box, t, clip);
+      ASSERT_EQ(area, fresh.prepare_rect(box, t, clip));
+      const auto w = static_cast<std::size_t>(area.width());
+      for (std::size_t row = 0; row < static_cast<std::size_t>(area.height()); ++row) {
+        const std::uint8_t* a = kept.coverage_scratch().rect_row(row, scratch);
+        const Bytes kept_row(a, a + w);
+        const std::uint8_t* b = fresh.coverage_scratch().rect_row(row, scratch);
+        ASSERT_EQ(kept_row, Bytes(b, b + w)) << "row " << row;
+      }
+    }
+  };
+  for (int i = 0; i < 400; ++i) {
+    auto box_at = [&](float x0, float x1) {
+      const float y0 = -4 + 24 * unit(rng);
+      return Rect{{x0, y0}, {x1, y0 + 0.3f + 12 * unit(rng)}};
+    };
+    const float x0 = -4 + 30 * unit(rng), x1 = x0 + 0.5f + 25 * unit(rng);
+    const PixelRect clip = i % 3 == 0 ? PixelRect{0, 2, 25, 30} : CLIP;
+    const Transform t = i % 4 == 0 ? Transform::scale(2) : Transform::IDENTITY;
+    SCOPED_TRACE(i);
+    check(static_cast<int>(rng() % 4), box_at(x0, x1), t, clip);
+    const int middle = static_cast<int>(rng() % 3);
+    const float other_x0 = -4 + 30 * unit(rng);
+    const Rect between = middle == 0   ? box_at(x0, x1)
+                         : middle == 1 ? box_at(x0, (x1 + std::ceil(x1)) / 2)
+                                       : box_at(other_x0, other_x0 + 0.5f + 25 * unit(rng));
+    check(static_cast<int>(rng() % 4), between, t, clip);
+    check(static_cast<int>(rng() % 4), box_at(x0, x1), t, clip);
+  }
+}
+
 TEST(ShapeRasterizer, RoundedRectRouteUnderUniformScale) {
   ShapeRasterizer s;
   Rasterizer r;
