@@ -39,7 +39,8 @@ struct LaneTaps {
 
 // grow_into for `rows` rows of `src` (rows `src_stride` apart) into rows of `out` (`out_stride`
 // apart), all with the same taps; `lanes` is scratch that keeps its room. Every source index
-// must fit 31 bits.
+// must fit 31 bits, and every row, the last one too, must hold `src_stride` readable pixels:
+// blocks of taps load eight neighbours at once anywhere within them.
 void grow_rows(const std::uint32_t* src, std::size_t src_stride, std::size_t rows,
                std::span<const Tap> taps, std::uint32_t* out, std::size_t out_stride,
                LaneTaps& lanes);
