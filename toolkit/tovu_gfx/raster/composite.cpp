@@ -152,15 +152,21 @@ void Compositor::fill_block(PixmapMut& target, const PixelRect& area, const std:
   const auto width = static_cast<std::size_t>(area.x1 - area.x0);
   const std::optional<std::uint32_t> pixel = shader.solid_pixel();
   if (pixel && std::holds_alternative<clip::Rect>(clip.shape)) {
-    blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0, target.stride,
-                      *pixel, coverage, stride, width, static_cast<std::size_t>(area.y1 - area.y0),
-                      mode);
+    fill_block_solid(target, area, coverage, stride, *pixel, mode);
     return;
   }
   for (std::int32_t y = area.y0; y < area.y1; ++y, coverage += stride) {
     fill_span(target, {{coverage, width}, std::uint32_t(y), std::uint32_t(area.x0)}, clip, shader,
               mode);
   }
+}
+
+void Compositor::fill_block_solid(PixmapMut& target, const PixelRect& area,
+                                  const std::uint8_t* coverage, std::size_t stride,
+                                  std::uint32_t pixel, BlendMode mode) {
+  blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0, target.stride, pixel,
+                    coverage, stride, static_cast<std::size_t>(area.x1 - area.x0),
+                    static_cast<std::size_t>(area.y1 - area.y0), mode);
 }
 
 void Compositor::clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel) {

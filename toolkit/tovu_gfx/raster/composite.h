@@ -42,6 +42,11 @@ class Compositor {
   // is `coverage[r * stride ...]`. One call per glyph instead of one per row.
   void fill_block(PixmapMut& target, const PixelRect& area, const std::uint8_t* coverage,
                   std::size_t stride, const ClipMask& clip, PaintShader& shader, BlendMode mode);
+  // fill_block's route for a solid `pixel` under a whole-pixel clip, for callers that asked the
+  // shader and the clip once for many blocks.
+  static void fill_block_solid(PixmapMut& target, const PixelRect& area,
+                               const std::uint8_t* coverage, std::size_t stride,
+                               std::uint32_t pixel, BlendMode mode);
   // The clip's area of the target becomes `pixel`, weighted by the clip's coverage.
   void clear(PixmapMut& target, const ClipMask& clip, std::uint32_t pixel);
   // The span of the target becomes `src`, weighted by the span's coverage times the clip.

@@ -406,10 +406,8 @@ void CpuRenderer::glyphs(Replay& r, const GlyphRun& run) {
                                 std::size_t(area.y0 - y0) * std::size_t(mw) +
                                 std::size_t(area.x0 - x0);
     if (direct) {
-      raster::blend_block_solid(target.row(static_cast<std::uint32_t>(area.y0)) + area.x0,
-                                target.stride, *solid, bytes, std::size_t(mw),
-                                static_cast<std::size_t>(area.width()),
-                                static_cast<std::size_t>(area.height()), run.paint.blend);
+      raster::Compositor::fill_block_solid(target, area, bytes, std::size_t(mw), *solid,
+                                           run.paint.blend);
     } else {
       compositor_.fill_block(target, area, bytes, std::size_t(mw), clip, *shader, run.paint.blend);
     }
