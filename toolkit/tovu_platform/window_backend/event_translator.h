@@ -41,7 +41,8 @@ class EventTranslator {
   bool composing_ = false;
 };
 
-// Control is reported as command and Super as control, so shortcuts read the same everywhere.
+// Control is reported as command, the key of shortcuts and word edits on Linux. Super fills the
+// control flag: it still keeps a key from typing, but nothing takes it for Ctrl.
 Modifiers modifiers_from_window_system(Uint16 mod);
 Key key_from_window_system(SDL_Keycode key);
 KeyCode key_code_from_window_system(SDL_Scancode code);

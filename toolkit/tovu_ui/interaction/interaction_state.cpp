@@ -335,7 +335,14 @@ bool InteractionState::shortcut_pressed(const Shortcut& shortcut, const InputSta
   if (!in.keys_pressed.contains(folded)) return false;
   // The modifiers of the press itself: Control may be up again by the time the frame is built.
   auto held = in.pressed_modifiers.find(folded);
-  if ((held != in.pressed_modifiers.end() ? held->second : in.modifiers) != shortcut.modifiers) {
+  // A shortcut written with Ctrl means the Control key, which the shell reports as command; the
+  // control flag carries Super and never stands for it.
+  Modifiers wanted = shortcut.modifiers;
+  if (wanted.ctrl) {
+    wanted.ctrl = false;
+    wanted.cmd = true;
+  }
+  if ((held != in.pressed_modifiers.end() ? held->second : in.modifiers) != wanted) {
     return false;
   }
   claimed_keys.push_back(shortcut.key);

@@ -539,6 +539,18 @@ TEST(Shortcuts, ExactModifiersOncePerKeyAndFrame) {
   EXPECT_FALSE(s.state.shortcut_pressed(save, s.in)) << "a new frame without the key";
 }
 
+// Written and labelled with Ctrl, a shortcut fires on Control (command) and never on Super.
+TEST(Shortcuts, CtrlMeansTheControlKey) {
+  const Shortcut save{{.ctrl = true}, input::Key::from_char(U's')};
+  Script control;
+  control.run({at(0, input::KeyDown{kCommand, input::Key::from_char(U's'), false})});
+  EXPECT_TRUE(control.state.shortcut_pressed(save, control.in));
+  Script super;
+  super.run({at(0, input::KeyDown{{.ctrl = true}, input::Key::from_char(U's'), false})});
+  EXPECT_FALSE(super.state.shortcut_pressed(save, super.in));
+  EXPECT_FALSE(super.state.shortcut_pressed({kCommand, save.key}, super.in));
+}
+
 TEST(Shortcuts, TakeTheModifiersOfThePressNotOfTheFrame) {
   // Command let go before the frame is built: still the shortcut; pressed alone, then Command
   // pressed before the frame: not the shortcut.

@@ -115,8 +115,7 @@ TEST(Editor, KeysOfSingleAndMultilineFields) {
 TEST(Editor, DeletingByUnit) {
   using tovu_core::input::Modifiers;
   using tovu_core::input::NamedKey;
-  const Modifiers alt{.alt = true};
-  const Modifiers cmd_key{.cmd = true};
+  const Modifiers ctrl{.cmd = true};  // the shell reports Control as command
   struct Case {
     const char* name;
     std::string text;
@@ -126,26 +125,26 @@ TEST(Editor, DeletingByUnit) {
     std::size_t caret;
   };
   const std::vector<Case> cases = {
-      {"alt backspace: to the previous word start", "hello big world", Selection::caret(13),
-       key(NamedKey::Backspace, alt, false), "hello big ld", 10},
-      {"alt backspace after spaces", "hello big  ", Selection::caret(11),
-       key(NamedKey::Backspace, alt, false), "hello ", 6},
-      {"alt delete: to the next word", "hello big world", Selection::caret(6),
-       key(NamedKey::Delete, alt, false), "hello world", 6},
-      {"command backspace: to the line start", "one\nhello world", Selection::caret(10),
-       key(NamedKey::Backspace, cmd_key, true), "one\nworld", 4},
-      {"command delete: to the line end", "one two\nthree", Selection::caret(2),
-       key(NamedKey::Delete, cmd_key, true), "on\nthree", 2},
+      {"ctrl backspace: to the previous word start", "hello big world", Selection::caret(13),
+       key(NamedKey::Backspace, ctrl, false), "hello big ld", 10},
+      {"ctrl backspace after spaces", "hello big  ", Selection::caret(11),
+       key(NamedKey::Backspace, ctrl, false), "hello ", 6},
+      {"ctrl delete: to the next word", "hello big world", Selection::caret(6),
+       key(NamedKey::Delete, ctrl, false), "hello world", 6},
+      {"a line backward: to the line start", "one\nhello world", Selection::caret(10),
+       cmd::DeleteBackward{TextUnit::Line}, "one\nworld", 4},
+      {"a line forward: to the line end", "one two\nthree", Selection::caret(2),
+       cmd::DeleteForward{TextUnit::Line}, "on\nthree", 2},
       {"a selection goes whole, word unit or not",
        "hello big world",
        {4, 9, kDown},
-       key(NamedKey::Backspace, alt, false),
+       key(NamedKey::Backspace, ctrl, false),
        "hell world",
        4},
       {"a selection goes whole, line unit",
        "hello big world",
        {9, 4, kDown},
-       key(NamedKey::Delete, cmd_key, false),
+       cmd::DeleteForward{TextUnit::Line},
        "hell world",
        4},
       {"backspace takes a whole cluster", "ae\xcc\x81", Selection::caret(4),
@@ -170,14 +169,14 @@ TEST(Editor, AMaskedFieldHidesItsWords) {
   using tovu_core::input::NamedKey;
   Field f("correct horse battery", false, true);
   f.caret(15);
-  f.apply(key(NamedKey::ArrowLeft, {.alt = true}, false));
+  f.apply(key(NamedKey::ArrowLeft, {.cmd = true}, false));
   EXPECT_EQ(f.state.selection, Selection::caret(0));
-  f.apply(key(NamedKey::ArrowRight, {.alt = true}, false));
+  f.apply(key(NamedKey::ArrowRight, {.cmd = true}, false));
   EXPECT_EQ(f.state.selection, Selection::caret(f.text.size(), kUp));
   f.caret(8);
-  f.apply(key(NamedKey::Delete, {.alt = true}, false));
+  f.apply(key(NamedKey::Delete, {.cmd = true}, false));
   EXPECT_EQ(f.text, "correct ");
-  f.apply(key(NamedKey::Backspace, {.alt = true}, false));
+  f.apply(key(NamedKey::Backspace, {.cmd = true}, false));
   EXPECT_EQ(f.text, "");
 
   Field g("pass word", false, true);

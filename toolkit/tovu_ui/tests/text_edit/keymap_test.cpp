@@ -14,15 +14,15 @@ using tovu_core::input::Modifiers;
 using tovu_core::input::NamedKey;
 namespace cmd = edit_command;
 
+// The shell reports Control as the command flag; the control flag carries Super.
 constexpr Modifiers kNone{};
 constexpr Modifiers kShift{.shift = true};
-constexpr Modifiers kCtrl{.ctrl = true};
-constexpr Modifiers kCtrlShift{.shift = true, .ctrl = true};
+constexpr Modifiers kSuper{.ctrl = true};
 constexpr Modifiers kAlt{.alt = true};
 constexpr Modifiers kAltShift{.shift = true, .alt = true};
-constexpr Modifiers kCmd{.cmd = true};
-constexpr Modifiers kCmdShift{.shift = true, .cmd = true};
-constexpr Modifiers kCmdAlt{.alt = true, .cmd = true};
+constexpr Modifiers kCtrl{.cmd = true};
+constexpr Modifiers kCtrlShift{.shift = true, .cmd = true};
+constexpr Modifiers kCtrlAlt{.alt = true, .cmd = true};
 
 std::optional<KeyAction> command(EditCommand c) {
   return KeyAction{std::move(c)};
@@ -47,84 +47,76 @@ TEST(KeyMap, EveryRow) {
   const std::optional<KeyAction> none;
   const std::optional<KeyAction> submit = KeyAction{key_action::Submit{}};
   const std::optional<KeyAction> line_feed = command(cmd::InsertText{"\n"});
+  // Every row of the key map, then what Alt and Super must not change.
   const std::vector<Case> cases = {
-      // Shortcuts: command only, letters folded from A to Z only.
-      {ch('a'), kCmd, false, command(cmd::SelectAll{})},
-      {ch('A'), kCmdShift, true, command(cmd::SelectAll{})},
-      {ch('c'), kCmd, false, KeyAction{key_action::Copy{}}},
-      {ch('C'), kCmd, false, KeyAction{key_action::Copy{}}},
-      {ch('x'), kCmd, false, KeyAction{key_action::Cut{}}},
-      {ch('X'), kCmdAlt, false, KeyAction{key_action::Cut{}}},
-      {ch('z'), kCmd, false, command(cmd::Undo{})},
-      {ch('Z'), kCmd, false, command(cmd::Undo{})},
-      {ch('z'), kCmdShift, false, command(cmd::Redo{})},
-      {ch('Z'), kCmdShift, false, command(cmd::Redo{})},
-      {ch('z'), kCtrl, false, none},
-      {ch('z'), kCtrlShift, false, none},
-      {ch('a'), kCtrl, false, none},
-      {ch('a'), kNone, false, none},
-      {ch('z'), kShift, false, none},
-      {ch('b'), kCmd, false, none},
-      {ch(U'\uFF21'), kCmd, false, none},  // fullwidth A
-      {ch(U'\uFF41'), kCmd, false, none},  // fullwidth a
-      {ch(U'\u00E1'), kCmd, false, none},
+      // Shortcuts: Ctrl, letters folded from A to Z only.
+      {ch('a'), kCtrl, false, command(cmd::SelectAll{})},
+      {ch('A'), kCtrlShift, true, command(cmd::SelectAll{})},
+      {ch('c'), kCtrl, false, KeyAction{key_action::Copy{}}},
+      {ch('C'), kCtrlShift, false, KeyAction{key_action::Copy{}}},
+      {ch('x'), kCtrl, false, KeyAction{key_action::Cut{}}},
+      {ch('z'), kCtrl, false, command(cmd::Undo{})},
+      {ch('Z'), kCtrl, false, command(cmd::Undo{})},
+      {ch('z'), kCtrlShift, false, command(cmd::Redo{})},
+      {ch('y'), kCtrl, true, command(cmd::Redo{})},
+      {ch('Y'), kCtrlShift, false, none},
       // Enter.
       {named(NamedKey::Enter), kNone, false, submit},
+      {named(NamedKey::Enter), kCtrl, false, submit},
       {named(NamedKey::Enter), kShift, false, none},
-      {named(NamedKey::Enter), kCmdShift, false, none},
-      {named(NamedKey::Enter), kAlt, false, submit},
-      {named(NamedKey::Enter), kCmd, false, submit},
-      {named(NamedKey::Enter), kCmd, true, submit},
-      {named(NamedKey::Enter), kCmdShift, true, submit},
+      {named(NamedKey::Enter), kCtrlShift, true, submit},
       {named(NamedKey::Enter), kNone, true, line_feed},
       {named(NamedKey::Enter), kShift, true, line_feed},
-      {named(NamedKey::Enter), kAlt, true, line_feed},
-      {named(NamedKey::Enter), kCtrl, true, line_feed},
-      // Deleting by grapheme, word (alt) or line (command, which wins).
+      // Deleting by grapheme, or by word with Ctrl; Shift changes nothing.
       {named(NamedKey::Backspace), kNone, false, command(cmd::DeleteBackward{TextUnit::Grapheme})},
-      {named(NamedKey::Backspace), kCtrl, false, command(cmd::DeleteBackward{TextUnit::Grapheme})},
-      {named(NamedKey::Backspace), kAlt, false, command(cmd::DeleteBackward{TextUnit::Word})},
-      {named(NamedKey::Backspace), kCmd, true, command(cmd::DeleteBackward{TextUnit::Line})},
-      {named(NamedKey::Backspace), kCmdAlt, true, command(cmd::DeleteBackward{TextUnit::Line})},
+      {named(NamedKey::Backspace), kCtrl, true, command(cmd::DeleteBackward{TextUnit::Word})},
       {named(NamedKey::Delete), kShift, false, command(cmd::DeleteForward{TextUnit::Grapheme})},
-      {named(NamedKey::Delete), kAlt, false, command(cmd::DeleteForward{TextUnit::Word})},
-      {named(NamedKey::Delete), kCmd, false, command(cmd::DeleteForward{TextUnit::Line})},
-      {named(NamedKey::Escape), kNone, false, command(cmd::CollapseSelection{})},
-      {named(NamedKey::Escape), kAltShift, true, command(cmd::CollapseSelection{})},
-      // Horizontal moves.
+      {named(NamedKey::Delete), kCtrlShift, false, command(cmd::DeleteForward{TextUnit::Word})},
+      {named(NamedKey::Escape), kShift, true, command(cmd::CollapseSelection{})},
+      // Horizontal moves: by character, by word with Ctrl; Shift extends.
       {named(NamedKey::ArrowLeft), kNone, false, move(false, CaretMove::Left)},
-      {named(NamedKey::ArrowLeft), kShift, false, move(true, CaretMove::Left)},
-      {named(NamedKey::ArrowLeft), kCtrl, false, move(false, CaretMove::Left)},
-      {named(NamedKey::ArrowLeft), kAlt, false, move(false, CaretMove::PreviousWord)},
-      {named(NamedKey::ArrowLeft), kAltShift, false, move(true, CaretMove::PreviousWord)},
-      {named(NamedKey::ArrowLeft), kCmd, true, move(false, CaretMove::LineStart)},
-      {named(NamedKey::ArrowLeft), kCmdAlt, true, move(false, CaretMove::LineStart)},
-      {named(NamedKey::ArrowRight), kNone, true, move(false, CaretMove::Right)},
-      {named(NamedKey::ArrowRight), kAlt, true, move(false, CaretMove::NextWord)},
-      {named(NamedKey::ArrowRight), kCmdShift, false, move(true, CaretMove::LineEnd)},
-      // Vertical moves: lines in a multiline field, else the text's ends; alt changes nothing.
-      {named(NamedKey::ArrowUp), kNone, true, move(false, CaretMove::Up)},
-      {named(NamedKey::ArrowUp), kAltShift, true, move(true, CaretMove::Up)},
-      {named(NamedKey::ArrowUp), kCmd, true, move(false, CaretMove::TextStart)},
+      {named(NamedKey::ArrowLeft), kCtrlShift, false, move(true, CaretMove::PreviousWord)},
+      {named(NamedKey::ArrowRight), kShift, true, move(true, CaretMove::Right)},
+      {named(NamedKey::ArrowRight), kCtrl, true, move(false, CaretMove::NextWord)},
+      // Vertical moves: lines in a multiline field, else the text's ends.
+      {named(NamedKey::ArrowUp), kShift, true, move(true, CaretMove::Up)},
+      {named(NamedKey::ArrowUp), kCtrl, true, move(false, CaretMove::TextStart)},
       {named(NamedKey::ArrowUp), kNone, false, move(false, CaretMove::TextStart)},
-      {named(NamedKey::ArrowUp), kAlt, false, move(false, CaretMove::TextStart)},
-      {named(NamedKey::ArrowDown), kShift, true, move(true, CaretMove::Down)},
-      {named(NamedKey::ArrowDown), kAlt, true, move(false, CaretMove::Down)},
-      {named(NamedKey::ArrowDown), kCmdShift, true, move(true, CaretMove::TextEnd)},
-      {named(NamedKey::ArrowDown), kNone, false, move(false, CaretMove::TextEnd)},
-      {named(NamedKey::Home), kNone, true, move(false, CaretMove::LineStart)},
-      {named(NamedKey::Home), kAlt, true, move(false, CaretMove::LineStart)},
-      {named(NamedKey::Home), kCmdShift, false, move(true, CaretMove::TextStart)},
-      {named(NamedKey::End), kShift, true, move(true, CaretMove::LineEnd)},
-      {named(NamedKey::End), kCmd, false, move(false, CaretMove::TextEnd)},
-      // Left to the field or the window.
+      {named(NamedKey::ArrowDown), kNone, true, move(false, CaretMove::Down)},
+      {named(NamedKey::ArrowDown), kCtrlShift, true, move(true, CaretMove::TextEnd)},
+      {named(NamedKey::ArrowDown), kShift, false, move(true, CaretMove::TextEnd)},
+      // Home and End: the line's ends, the text's ends with Ctrl.
+      {named(NamedKey::Home), kShift, true, move(true, CaretMove::LineStart)},
+      {named(NamedKey::Home), kCtrl, false, move(false, CaretMove::TextStart)},
+      {named(NamedKey::End), kNone, true, move(false, CaretMove::LineEnd)},
+      {named(NamedKey::End), kCtrlShift, false, move(true, CaretMove::TextEnd)},
+      // Alt adds nothing.
+      {named(NamedKey::ArrowLeft), kAlt, false, move(false, CaretMove::Left)},
+      {named(NamedKey::ArrowRight), kAltShift, false, move(true, CaretMove::Right)},
+      {named(NamedKey::Backspace), kAlt, false, command(cmd::DeleteBackward{TextUnit::Grapheme})},
+      {named(NamedKey::Delete), kCtrlAlt, false, command(cmd::DeleteForward{TextUnit::Word})},
+      {named(NamedKey::Enter), kAlt, true, line_feed},
+      {ch('x'), kCtrlAlt, false, KeyAction{key_action::Cut{}}},
+      {ch('a'), kAlt, false, none},
+      // Super is not Ctrl.
+      {ch('a'), kSuper, false, none},
+      {ch('z'), kSuper, false, none},
+      {named(NamedKey::ArrowLeft), kSuper, false, move(false, CaretMove::Left)},
+      {named(NamedKey::Backspace), kSuper, false, command(cmd::DeleteBackward{TextUnit::Grapheme})},
+      {named(NamedKey::Home), kSuper, false, move(false, CaretMove::LineStart)},
+      // Everything else is left to the field or the window.
+      {ch('a'), kNone, false, none},
+      {ch('v'), kCtrl, false, none},
+      {ch('b'), kCtrl, false, none},
+      {ch(U'\uFF21'), kCtrl, false, none},  // fullwidth A
+      {ch(U'\u00E1'), kCtrl, false, none},
       {named(NamedKey::Tab), kNone, false, none},
       {named(NamedKey::Space), kNone, true, none},
       {named(NamedKey::Insert), kShift, false, none},
       {named(NamedKey::PageUp), kNone, true, none},
-      {named(NamedKey::F1), kCmd, false, none},
+      {named(NamedKey::F1), kCtrl, false, none},
       {named(NamedKey::Control), kCtrl, false, none},
-      {Key::unidentified(), kCmd, false, none},
+      {Key::unidentified(), kCtrl, false, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()

@@ -85,7 +85,7 @@ TEST(TextInput, KeysEditSubmitOrPassThrough) {
        false,
        false},
       {"backspace", false, back, {}, "ab c", {4, 4}, true, false},
-      {"alt backspace takes a word", false, back, {.alt = true}, "ab ", {3, 3}, true, false},
+      {"ctrl backspace takes a word", false, back, {.cmd = true}, "ab ", {3, 3}, true, false},
       {"shift left extends", false, left, kShift, "ab cd", {5, 4}, true, false},
       {"select all", false, Key::from_char(U'A'), kCmd, "ab cd", {0, 5}, true, false},
       {"tab is not the field's", false, tab, {}, "ab cd", {5, 5}, false, false},
