@@ -59,6 +59,9 @@ class Application {
   AppliedOutputs applied_outputs_;
   std::unique_ptr<Clipboard> clipboard_;
   bool pointer_down_ = false;
+  // After a hand-off to the window manager SDL reports one release of the primary button that
+  // the UI was already given.
+  bool drop_release_ = false;
   bool redraw_requested_ = false;
   bool exit_ = false;
   LoopCounters* counters_;

@@ -99,7 +99,51 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
   XSendEvent(x.display, DefaultRootWindow(x.display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   XFlush(x.display);
+  // The manager now owns the button and takes its release, so SDL never hears of it and still
+  // counts the button held: it would drop the next press as no change. A release of our own at
+  // the head of SDL's queue sets its count right before any later press is read.
+  XEvent release{};
+  release.xbutton.type = ButtonRelease;
+  release.xbutton.display = x.display;
+  release.xbutton.window = x.window;
+  release.xbutton.root = root_return;
+  release.xbutton.time = CurrentTime;
+  release.xbutton.x = wx;
+  release.xbutton.y = wy;
+  release.xbutton.x_root = root_x;
+  release.xbutton.y_root = root_y;
+  release.xbutton.state = mask;
+  release.xbutton.button = Button1;
+  release.xbutton.same_screen = True;
+  XPutBackEvent(x.display, &release);
   return true;
+}
+
+void bring_to_front(SDL_Window* window) {
+  X11Window x;
+  if (!x11_of(window, x)) {
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+    return;
+  }
+  Atom active = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
+  if (!manager_supports(x.display, active)) {
+    XMapRaised(x.display, x.window);
+    XFlush(x.display);
+    return;
+  }
+  // Asked for as the user's own tools ask: the user did start the launcher again, and a
+  // manager that guards focus against programs would keep the window behind.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = x.window;
+  ev.xclient.message_type = active;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 2;
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(x.display);
 }
 
 void tolerate_late_wakeups() {
