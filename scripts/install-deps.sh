@@ -18,6 +18,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libicu-dev libfribidi-dev libimgui-dev
   # the window shell runs in a real window: its own X server, a window manager, input and clipboard
   xvfb xdotool openbox xclip x11-utils
+  # a launcher that shows no window is looked at with gdb before the test gives up on it
+  gdb
   # the launcher's end-to-end tests count the bytes it presents through X's damage reports
   libxdamage-dev
   # the QR sign-in end to end: a code made from a known text, read back from the screenshot

@@ -1,10 +1,13 @@
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/app.h"
 #include "app/launcher_lock.h"
+#include "app/show_request.h"
 #include "net/request.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
@@ -44,9 +47,13 @@ int main() {
   // What an earlier self-update left beside the program goes first.
   if (auto exe = orvik::update::running_executable()) orvik::update::clean_up_old_files(*exe);
   // Before anything reads or writes the data folder: a second copy leaves it untouched.
-  orvik::app::LauncherLock lock =
-      orvik::app::claim_data_folder_at_start(orvik::platform::data_dir());
-  if (lock.already_running()) return 0;
+  const std::optional<std::filesystem::path> data_dir = orvik::platform::data_dir();
+  orvik::app::LauncherLock lock = orvik::app::claim_data_folder_at_start(data_dir);
+  if (lock.already_running()) {
+    // The running one shows its window instead: starting again is how a user asks for it.
+    orvik::app::ask_to_show(*data_dir);
+    return 0;
+  }
 
   tovu::App toolkit;
   toolkit.config.title = orvik::ui::window::title_bar::kTitle;
@@ -60,6 +67,12 @@ int main() {
   toolkit.resize_border = 6.0f;
   toolkit = std::move(toolkit).with_theme(orvik::ui::theme::orvik_theme());
 
+  std::unique_ptr<orvik::app::ShowRequests> show_requests;
+  if (lock.state == orvik::app::LauncherLock::State::Held) {
+    show_requests = orvik::app::ShowRequests::listen(
+        *data_dir, [wake = toolkit.wake_handle] { (void)wake.post(tovu_platform::ShowWindow{}); });
+  }
+
   orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },
                              options_from_env());
   auto window = std::make_shared<orvik::ui::window::Window>(std::move(controller));
@@ -70,6 +83,6 @@ int main() {
     if (dump) dump->pass(ui);
     window->build(ui);
   });
-  if (!ran) orvik::platform::fatal("failed to open window: " + ran.error().debug());
+  if (!ran) orvik::platform::fatal("failed to open window: " + ran.error().message());
   return 0;
 }

@@ -14,6 +14,16 @@ bool WakeHandle::wake() const {
   });
 }
 
+bool WakeHandle::post(Message message) const {
+  return lock([&](Mailbox& m) {
+    if (m.closed) return false;
+    m.messages.push_back(std::move(message));
+    m.pending = true;
+    m.notify();
+    return true;
+  });
+}
+
 std::optional<std::vector<Message>> WakeHandle::take() const {
   return lock([](Mailbox& m) -> std::optional<std::vector<Message>> {
     if (!m.pending) return std::nullopt;

@@ -12,6 +12,10 @@ namespace tovu_platform {
 // Messages handed out with a wake; they may come from any thread.
 using Message = std::any;
 
+// A message the shell answers itself: bring the window to the front, restored if minimised,
+// raised and focused.
+struct ShowWindow {};
+
 struct Mailbox {
   std::vector<Message> messages;
   std::function<void()> waker;  // installed by the event loop; callable from any thread
@@ -30,6 +34,8 @@ class WakeHandle {
 
   // Any thread. False once the loop has ended.
   bool wake() const;
+  // Any thread: queues a message for the loop and wakes it. False once the loop has ended.
+  bool post(Message message) const;
   // The messages of a pending wake (maybe none), or nothing when no wake is pending.
   std::optional<std::vector<Message>> take() const;
   // A wake that came before the loop connected is delivered at once.

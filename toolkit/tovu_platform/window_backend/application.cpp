@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "tovu_platform/window_backend/system_clipboard.h"
 #include "tovu_platform/window_backend/x11_window.h"
@@ -77,6 +81,11 @@ void Application::window_event(const SDL_Event& e) {
         break;
     }
   }
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) drop_release_ = false;
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && drop_release_) {
+    drop_release_ = false;
+    return;
+  }
   if (e.type == SDL_MOUSEBUTTONDOWN) pointer_down_ = true;
   if (e.type == SDL_MOUSEBUTTONUP) pointer_down_ = false;
   if (e.type == SDL_FINGERDOWN) pointer_down_ = true;
@@ -133,7 +142,13 @@ void Application::user_event() {
   if (!messages) return;
   control_.redraw = true;
   control_.now = clock_.elapsed();
-  for (Message& m : *messages) handler_.message(std::move(m), control_);
+  for (Message& m : *messages) {
+    if (std::any_cast<ShowWindow>(&m)) {
+      if (surface_) bring_to_front(surface_->window());
+      continue;
+    }
+    handler_.message(std::move(m), control_);
+  }
   control_.flush_copied_text(*clipboard_);
   apply_control();
 }
@@ -152,6 +167,7 @@ void Application::apply_control() {
     if (!started) break;
     // The window manager swallows the real release.
     pointer_down_ = false;
+    drop_release_ = true;
     control_.deliver(handler_,
                      input::PointerReleased{input::PointerButton::primary(), translator_.pointer()},
                      clock_.elapsed(), *clipboard_);
@@ -178,6 +194,44 @@ namespace {
 
 std::atomic<bool> g_ran{false};
 
+// SDL's own fallbacks when no display answers draw into memory nobody sees: a window there would
+// run unseen and keep whatever the program holds. They serve only when asked for by name.
+bool draws_nowhere(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Only video: joysticks and sensors would make SDL poll instead of sleeping.
+std::expected<void, PlatformError> init_video() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, SDL_GetError()});
+    }
+    return {};
+  }
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || draws_nowhere(name)) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  if (drivers.empty()) {
+    return std::unexpected(
+        PlatformError{PlatformError::Kind::EventLoop, "no display to open the window on"});
+  }
+  // SDL tries the drivers of a list in order; the hint goes again once one answered or none did.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  std::string why = ok ? std::string() : SDL_GetError();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!ok) {
+    return std::unexpected(PlatformError{
+        PlatformError::Kind::EventLoop, fmt::format("no display to open the window on ({})", why)});
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handler,
@@ -191,10 +245,7 @@ std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handl
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // Before SDL takes its own X connections, so SDL's handler hands errors on to ours.
   tolerate_late_wakeups();
-  // Only video: joysticks and sensors would make SDL poll instead of sleeping.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, SDL_GetError()});
-  }
+  if (auto video = init_video(); !video) return std::unexpected(std::move(video.error()));
   Uint32 wake_type = SDL_RegisterEvents(1);
   if (wake_type == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

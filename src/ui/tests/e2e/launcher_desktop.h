@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -106,6 +107,7 @@ inline void write_png(const std::filesystem::path& path, const Screenshot& image
 class LauncherEndToEnd : public ::testing::Test {
  protected:
   static constexpr std::chrono::seconds kPatience{30};
+  static constexpr std::chrono::seconds kLookInside{20};
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"}) {
@@ -228,14 +230,23 @@ class LauncherEndToEnd : public ::testing::Test {
     spawn.env = program_env();
     spawn.stderr_too = true;
     program_ = test_support::Child::start(spawn);
-    ASSERT_TRUE(poll_until([&] {
+    auto visible = [&] {
       window_ = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^orvik launcher"});
       if (auto nl = window_.find('\n'); nl != std::string::npos) window_.resize(nl);
       return !window_.empty();
-    })) << "no window; the program " << (shown() ? "drew" : "did not draw")
+    };
+    // A program that shows nothing for long is looked at while it still hangs: its stacks and
+    // the window manager's say where the start stopped.
+    std::string stuck;
+    if (!poll_until(visible, std::chrono::milliseconds(20), kLookInside) && !shown()) {
+      stuck = "; 20 s in, " + inside_look(desk);
+      std::cerr << "the program showed no window for 20 s" << stuck << "\n";
+    }
+    ASSERT_TRUE(!window_.empty() || poll_until(visible))
+        << "no window; the program " << (shown() ? "drew" : "did not draw")
         << " a frame; hidden windows of that name: \""
         << tool_output({"xdotool", "search", "--name", "^orvik launcher"})
-        << "\"; the program said: " << program_.rest(std::chrono::milliseconds(500));
+        << "\"; the program said: " << program_.rest(std::chrono::milliseconds(500)) << stuck;
     ASSERT_TRUE(poll_until([&] { return shown().has_value(); })) << "no layout reported";
     xdo({"windowactivate", "--sync", window_});
     ASSERT_TRUE(settle()) << "the program keeps drawing";
@@ -499,8 +510,9 @@ class LauncherEndToEnd : public ::testing::Test {
 
   // Runs `done` until it holds or the patience ran out, looking again every `every`.
   static bool poll_until(const std::function<bool()>& done,
-                         std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
-    const auto until = Clock::now() + kPatience;
+                         std::chrono::milliseconds every = std::chrono::milliseconds(20),
+                         std::chrono::milliseconds patience = kPatience) {
+    const auto until = Clock::now() + patience;
     for (;;) {
       if (done()) return true;
       if (Clock::now() >= until) return false;
@@ -531,6 +543,23 @@ class LauncherEndToEnd : public ::testing::Test {
 
   static bool matches(const Screenshot& a, const Screenshot& b) {
     return a.width == b.width && a.height == b.height && a.argb == b.argb;
+  }
+
+  // The threads of the program and of openbox as gdb finds them, and what the server holds.
+  template <class Desk>
+  std::string inside_look(const Desk& desk) {
+    std::string out;
+    if (test_support::on_path("gdb")) {
+      for (const auto& [who, pid] : {std::pair{"the program", program_.pid},
+                                     std::pair{"openbox", desk.wm.pid}}) {
+        out += std::string(who) + "'s stacks:\n" +
+               tool_output({"gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex",
+                            "thread apply all bt 30"});
+      }
+    }
+    out += "root properties:\n" + tool_output({"xprop", "-root"});
+    out += "windows:\n" + tool_output({"xwininfo", "-root", "-tree"});
+    return out;
   }
 
   Settings settings;

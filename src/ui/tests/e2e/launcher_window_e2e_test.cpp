@@ -1,8 +1,13 @@
 // The launcher window as the user meets it: the real program, a real window manager, real
 // input.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cstdlib>
+#include <map>
 
 #include "launcher_desktop.h"
+#include "platform/fd.h"
 
 namespace orvik::ui::testing {
 namespace {
@@ -38,6 +43,25 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
       }
     }
     ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  }
+  // Every entry below `root`: a file's bytes, or the kind of anything else.
+  static std::map<std::string, std::string> folder(const std::filesystem::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string name = std::filesystem::relative(e.path(), root).string();
+      out[name] = e.is_regular_file() ? orvik::testing::contents(e.path())
+                  : e.is_directory()  ? "folder"
+                                      : "other";
+    }
+    return out;
+  }
+  // The window ids xprop lists, in decimal as xdotool names windows.
+  static std::vector<std::string> window_ids(const std::string& said) {
+    std::vector<std::string> out;
+    for (std::size_t at = said.find("0x"); at != std::string::npos; at = said.find("0x", at + 2)) {
+      out.push_back(std::to_string(std::strtoul(said.c_str() + at, nullptr, 16)));
+    }
+    return out;
   }
   void double_click(std::string_view name) {
     move_to(name);
@@ -155,20 +179,129 @@ TEST_F(LauncherWindowEndToEnd, HoveringAToolbarButtonPresentsLittle) {
   EXPECT_LT(drawn * 20, window_pixels) << drawn << " of " << window_pixels << " pixels";
 }
 
+// Without a display the start fails aloud, and the next start is not locked out.
 TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
+  for (const std::optional<std::string>& display :
+       {std::optional<std::string>(), std::optional<std::string>("127.0.0.1:99")}) {
+    SCOPED_TRACE(display.value_or("no DISPLAY"));
+    test_support::Spawn spawn;
+    spawn.argv = {ORVIK_PROGRAM};
+    spawn.env = program_env();
+    spawn.env.emplace_back("DISPLAY", display);
+    spawn.env.emplace_back("WAYLAND_DISPLAY", std::nullopt);
+    spawn.env.emplace_back("SDL_VIDEODRIVER", std::nullopt);
+    spawn.stderr_too = true;
+    program_ = test_support::Child::start(spawn);
+    const std::string said = program_.rest(kPatience);
+    EXPECT_NE(said.find("failed to open window: no display to open the window on"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Platform("), std::string::npos) << said;
+    int signal = 0;
+    EXPECT_EQ(program_.wait_exit(&signal), -1);
+    EXPECT_EQ(signal, SIGABRT);
+    const platform::FileDescriptor lock(
+        ::open((data() / "orvik.lock").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(lock.valid());
+    EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0) << "the lock outlived the program";
+  }
+}
+
+// The window manager takes the release of a move or resize: the next click is still a click.
+TEST_F(LauncherWindowEndToEnd, AClickRightAfterATitleBarDragIsTaken) {
+  start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Geometry before = geometry();
+    drag("orvik launcher | version 0.1.1", 100, 50);
+    ASSERT_TRUE(wait_geometry([&](const Geometry& g) { return g.x != before.x; }));
+    click("New instance");
+    ASSERT_TRUE(wait_for("Platform")) << "the click after the drag was lost";
+    key("Escape");
+    ASSERT_TRUE(wait_gone("Platform"));
+  }
+}
+
+TEST_F(LauncherWindowEndToEnd, EveryDragOfAnEdgeOrCornerResizes) {
+  start();
+  struct Zone {
+    const char* name;
+    // Where to press, from the window's size; the step each drag makes.
+    std::function<std::pair<int, int>(const Geometry&)> at;
+    int dx, dy;
+  };
+  const Zone zones[] = {
+      {"bottom edge", [](const Geometry& g) { return std::pair{g.width / 2, g.height - 2}; }, 0,
+       -20},
+      {"bottom-right corner",
+       [](const Geometry& g) { return std::pair{g.width - 2, g.height - 2}; }, -20, -20},
+      {"top-left corner", [](const Geometry&) { return std::pair{2, 2}; }, 20, 20},
+  };
+  for (const Zone& zone : zones) {
+    for (int drag = 1; drag <= 6; ++drag) {
+      SCOPED_TRACE(::testing::Message() << zone.name << ", drag " << drag);
+      const Geometry before = geometry();
+      const auto [x, y] = zone.at(before);
+      point_at(x, y);
+      ASSERT_FALSE(HasFatalFailure());
+      press_and_move(zone.dx, zone.dy, false);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
+        return std::abs(before.width - g.width - std::abs(zone.dx)) <= 2 &&
+               std::abs(before.height - g.height - std::abs(zone.dy)) <= 2;
+      })) << before.width << "x" << before.height << " became " << geometry().width << "x"
+          << geometry().height;
+    }
+  }
+}
+
+// Starting the launcher again brings the running one's window back, and changes nothing else.
+TEST_F(LauncherWindowEndToEnd, ASecondStartShowsTheFirst) {
+  start();
+  click("Minimize");
+  ASSERT_TRUE(poll_until([&] {
+    return tool_output({"xprop", "-id", window_, "WM_STATE"}).find("Iconic") != std::string::npos;
+  }));
+  const std::map<std::string, std::string> files = folder(data());
+  ASSERT_TRUE(files.contains("orvik.lock"));
+
   test_support::Spawn spawn;
   spawn.argv = {ORVIK_PROGRAM};
+  spawn.display = display_;
   spawn.env = program_env();
-  spawn.env.emplace_back("DISPLAY", "127.0.0.1:99");
-  spawn.env.emplace_back("WAYLAND_DISPLAY", std::nullopt);
-  spawn.env.emplace_back("SDL_VIDEODRIVER", "x11");
   spawn.stderr_too = true;
-  program_ = test_support::Child::start(spawn);
-  const std::string said = program_.rest(kPatience);
-  EXPECT_NE(said.find("failed to open window: Platform("), std::string::npos) << said;
-  int signal = 0;
-  EXPECT_EQ(program_.wait_exit(&signal), -1);
-  EXPECT_EQ(signal, SIGABRT);
+  test_support::Child second = test_support::Child::start(spawn);
+  const std::string said = second.rest(kPatience);
+  EXPECT_NE(said.find("Orvik is already running"), std::string::npos) << said;
+  EXPECT_EQ(second.wait_exit_for(kPatience), 0);
+
+  EXPECT_TRUE(poll_until([&] {
+    return tool_output({"xprop", "-id", window_, "WM_STATE"}).find("Normal") != std::string::npos;
+  }));
+  EXPECT_TRUE(poll_until([&] {
+    const std::vector<std::string> stacking =
+        window_ids(tool_output({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
+    return !stacking.empty() && stacking.back() == window_;
+  })) << "not raised";
+  EXPECT_TRUE(poll_until([&] {
+    return window_ids(tool_output({"xprop", "-root", "_NET_ACTIVE_WINDOW"})) ==
+           std::vector<std::string>{window_};
+  })) << "not focused";
+  EXPECT_EQ(folder(data()), files);
+  EXPECT_EQ(quit(), 0);
+}
+
+// Linux keys in a text field: Ctrl deletes and moves by words.
+TEST_F(LauncherWindowEndToEnd, CtrlEditsTheNewInstanceNameByWords) {
+  start();
+  key("ctrl+n");
+  ASSERT_TRUE(wait_for("Platform"));
+  type("alpha beta");
+  key("ctrl+BackSpace");
+  type("gamma");
+  key("ctrl+Left");
+  type("new ");
+  EXPECT_TRUE(wait_for("alpha new gamma"));
 }
 
 }  // namespace
