@@ -1,5 +1,6 @@
 #include "tovu_platform/window_backend/application.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -221,13 +222,15 @@ std::expected<void, PlatformError> init_video() {
         PlatformError{PlatformError::Kind::EventLoop, "no display to open the window on"});
   }
   // SDL tries the drivers of a list in order; the hint goes again once one answered or none did.
+  // SDL's own text by then says only that video is not initialised: the drivers tried say more.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  std::string why = ok ? std::string() : SDL_GetError();
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (!ok) {
-    return std::unexpected(PlatformError{
-        PlatformError::Kind::EventLoop, fmt::format("no display to open the window on ({})", why)});
+    std::replace(drivers.begin(), drivers.end(), ',', ' ');
+    return std::unexpected(
+        PlatformError{PlatformError::Kind::EventLoop,
+                      fmt::format("no display to open the window on (tried {})", drivers)});
   }
   return {};
 }
