@@ -78,8 +78,8 @@ void InstallRecognition::recheck() {
 void InstallRecognition::start() {
   std::optional<Seen> before;
   if (seen_ && seen_->look.folder == *wanted_) before = seen_;
-  job_ = platform::Job<Seen>::spawn(
-      waker_, [folder = *wanted_, before = std::move(before)]() mutable {
+  job_ =
+      platform::Job<Seen>::spawn(waker_, [folder = *wanted_, before = std::move(before)]() mutable {
         return look_at(folder, std::move(before));
       });
 }

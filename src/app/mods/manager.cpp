@@ -83,8 +83,8 @@ void ModManager::refresh(const std::vector<InstanceSave>& instances) {
   entries.reserve(instances.size());
   for (const InstanceSave& each : instances) {
     const bool geode = om::has_geode(kept_game_dir(*each.instance));
-    entries.push_back(
-        {each.instance, each.save, loader_of(task, *each.instance, geode), geode, each.has_backups});
+    entries.push_back({each.instance, each.save, loader_of(task, *each.instance, geode), geode,
+                       each.has_backups});
   }
   cache.refresh(entries, now);
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../instances/game_builds.h"
-#include "../support/files.h"
 #include "../steam/temp_tree.h"
 #include "../support/counting_waker.h"
+#include "../support/files.h"
 
 namespace orvik::app {
 namespace {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/instances/game_builds.h"
 #include "../../../tests/platform/stand_in.h"
-#include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/support/files.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"

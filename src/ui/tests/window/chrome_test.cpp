@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "../../../tests/depot/depot_stand_in.h"
 #include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
+#include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"
 #include "main_screen_fixture.h"
 #include "tovu_gfx/display/canvas.h"
