@@ -69,6 +69,7 @@ App::App(platform::Waker wake, AppOptions app_options)
       wine(library.store ? std::optional(library.store->data_dir()) : std::nullopt, waker,
            app_options.wine),
       mods(app_options.mods),
+      recognition(waker),
       opener(app_options.opener),
       options(std::move(app_options)) {
   std::optional<DataDir> data = data_dir();
@@ -211,10 +212,12 @@ std::optional<Notice> App::open_folder(const fs::path& path) {
 void App::poll_mods() {
   // Most frames end here: the list is only built when a refresh is due.
   if (!mods.refresh_due()) return;
+  // The Add existing dialog's folder is looked at again on the same beat.
+  recognition.recheck();
   std::vector<mods::InstanceSave> listed;
   listed.reserve(library.instances.size());
   for (const InstanceEntry& entry : library.instances) {
-    if (entry) listed.push_back({&*entry, gd_save_dir(*entry)});
+    if (entry) listed.push_back({&*entry, gd_save_dir(*entry), save_backups_on_disk(*entry)});
   }
   mods.refresh(listed);
 }

@@ -17,6 +17,7 @@
 
 #include "app/activity.h"
 #include "app/downloads/downloads.h"
+#include "app/install_recognition.h"
 #include "app/library.h"
 #include "app/messages.h"
 #include "app/mods/echo.h"
@@ -79,6 +80,7 @@ struct App {
   PlaySession play;
   WineSupport wine;
   mods::ModManager mods;
+  InstallRecognition recognition;
   platform::FolderOpener opener;
   AppOptions options;
   Updater updater;
@@ -149,8 +151,10 @@ struct App {
   // be had.
   std::vector<instances::save_backup::SaveBackup> save_backups(
       const instances::InstanceName& name) const;
-  // Whether save_backups would list any for this instance of the library.
+  // Whether save_backups listed any for this instance of the library at the last mods refresh,
+  // which is when save_backups_on_disk looks: the details pane asks every pass.
   bool has_save_backups(const instances::Instance& instance) const;
+  bool save_backups_on_disk(const instances::Instance& instance) const;
   // Before a native start: puts back a swap left over, then swaps the instance's own save in
   // unless it plays on the main save. True when a save was swapped in; else the text to show.
   std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,

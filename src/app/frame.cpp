@@ -79,6 +79,7 @@ void poll_controller(App& app) {
   play::poll_exited_game(app);
   app.wine.poll(app.activity);
   app.mods.poll_install(app.activity);
+  app.recognition.poll();
   app.poll_mods();
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);

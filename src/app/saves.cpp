@@ -39,8 +39,12 @@ std::vector<instances::save_backup::SaveBackup> App::save_backups(const Instance
 }
 
 bool App::has_save_backups(const Instance& instance) const {
-  // Asked every frame by the details pane: the folder's text is written into kept room and its
-  // path made again only when the text changed. The folder is looked at every time.
+  return mods.cache.has_backups(instance);
+}
+
+bool App::save_backups_on_disk(const Instance& instance) const {
+  // Asked for every instance at each mods refresh: the folder's text is written into kept room
+  // and its path made again only when the text changed.
   thread_local std::string text;
   thread_local KeptPath kept;
   return backups_dir_into(text, instance) && instances::save_backup::has_backup(kept.of(text));

@@ -1,6 +1,7 @@
 #include "app/wine.h"
 
 #include "fmt/format.h"
+#include "format/format.h"
 #include "fs/files.h"
 #include "launch/wine/distribution.h"
 #include "launch/wine/steam_library.h"
@@ -127,8 +128,15 @@ void WineSupport::poll(Activity& activity) {
   if (*result) {
     activity.notice(plain("Steam for Windows is starting, sign in then press Play"));
   } else {
-    activity.notice(Notice::failure(result->error()));
+    activity.notice(Notice::failure(failure_text(result->error())));
   }
+}
+
+std::string WineSupport::failure_text(std::string_view failure) const {
+  // A prefix takes hundreds of megabytes: the user learns that it stays, and why.
+  if (!data_dir_ || !orvik::fs::exists(*data_dir_ / "wine")) return std::string(failure);
+  return fmt::format("{}. Orvik's Wine folder {} stays, and the next setup carries on from it",
+                     failure, format::home_relative(*data_dir_ / "wine"));
 }
 
 std::optional<WineSteam> WineSupport::steam() const {

@@ -104,6 +104,9 @@ class WineSupport {
   std::optional<Notice> start_setup(Activity& activity);
   // Takes a finished setup's result and queues its notice.
   void poll(Activity& activity);
+  // A failed setup's notice: it says so when Orvik's Wine folder is left for the next setup,
+  // which resumes from what is on disk.
+  std::string failure_text(std::string_view failure) const;
   // The launcher's Wine and prefix, when that Wine is there.
   std::optional<launch::wine::WineSteam> steam() const;
   // SettingUp from start_setup until poll took the result, whenever the job ended.

@@ -136,6 +136,16 @@ std::expected<InstanceConfig, RecognizeError> recognize_mac(const std::filesyste
   return std::unexpected(RecognizeError{RecognizeError::NotMac{}});
 }
 
+std::vector<std::filesystem::path> install_programs(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out{folder / kWindowsExe,
+                                         folder / platform::host::kGameExecutable};
+  std::filesystem::path picked = folder.has_filename() ? folder : folder.parent_path();
+  if (picked.filename() == kMacApp) {
+    out.push_back(picked.parent_path() / platform::host::kGameExecutable);
+  }
+  return out;
+}
+
 std::expected<InstanceConfig, RecognizeError> recognize_install(
     const std::filesystem::path& folder) {
   if (is_file(folder / kWindowsExe)) return recognize_windows(folder);

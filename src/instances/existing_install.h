@@ -42,6 +42,10 @@ std::expected<std::vector<std::uint8_t>, RecognizeError> read_part(
 std::expected<InstanceConfig, RecognizeError> recognize_install(
     const std::filesystem::path& folder);
 
+// The programs recognize_install may read for folder, whether they exist or not: a change to
+// none of them leaves its answer as it was.
+std::vector<std::filesystem::path> install_programs(const std::filesystem::path& folder);
+
 // The macOS build in folder, which holds Geometry Dash.app.
 std::expected<InstanceConfig, RecognizeError> recognize_mac(const std::filesystem::path& folder);
 

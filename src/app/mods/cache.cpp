@@ -35,13 +35,16 @@ ModsState read_mods_state(const instances::Instance& instance, om::GeodeModsRead
 void ModsCache::refresh(const std::vector<ModsEntry>& entries,
                         std::chrono::steady_clock::time_point now) {
   std::map<std::string, ModsSnapshot, std::less<>> fresh;
+  backed_up.clear();
   for (const ModsEntry& entry : entries) {
+    if (entry.has_backups) backed_up.emplace(entry.instance->name.as_str());
     const stdfs::path game = entry.instance->game_dir();
     ModsSnapshot snapshot{
         .state = read_mods_state(*entry.instance, reader, entry.loader, entry.save),
         .echo = om::find_echo(game),
         .mega_hack = om::find_mega_hack_loader(game),
         .extensions_on = om::extensions_enabled(game / om::kExtensionsFolder),
+        .has_geode = entry.has_geode,
     };
     fresh.insert_or_assign(game.native(), std::move(snapshot));
   }
@@ -60,6 +63,10 @@ const ModsSnapshot* ModsCache::snapshot(const instances::Instance& instance) con
   }
   auto found = snapshots.find(key_);
   return found == snapshots.end() ? nullptr : &found->second;
+}
+
+bool ModsCache::has_backups(const instances::Instance& instance) const {
+  return backed_up.contains(instance.name.as_str());
 }
 
 ModsState ModsCache::mods_state(const instances::Instance& instance) const {

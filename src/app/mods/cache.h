@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,6 +55,7 @@ struct ModsSnapshot {
   std::optional<orvik::mods::EchoDll> echo;
   std::optional<orvik::mods::MegaHackLoader> mega_hack;
   bool extensions_on = true;
+  bool has_geode = false;
 };
 
 // One instance to read, with the save folder the game uses for it now.
@@ -61,6 +63,8 @@ struct ModsEntry {
   const instances::Instance* instance = nullptr;
   std::filesystem::path save;
   ModLoader loader = ModLoader::NoGeode;
+  bool has_geode = false;
+  bool has_backups = false;
 };
 
 struct ModsCache {
@@ -70,6 +74,8 @@ struct ModsCache {
   std::map<std::string, ModsSnapshot, std::less<>> snapshots;
   // None before the first refresh, or once a refresh was asked for.
   std::optional<std::chrono::steady_clock::time_point> refreshed_at;
+  // The instances (by name) whose save had backups at the last refresh.
+  std::set<std::string, std::less<>> backed_up;
 
   // Reads every listed game folder and replaces all snapshots; when two instances share a
   // game folder the later one's snapshot wins.
@@ -77,6 +83,7 @@ struct ModsCache {
   const ModsSnapshot* snapshot(const instances::Instance& instance) const;
   // NoLoader without game files when the folder has not been read.
   ModsState mods_state(const instances::Instance& instance) const;
+  bool has_backups(const instances::Instance& instance) const;
 
  private:
   // The screens look a snapshot up for every shown row in every frame: the key's text is built

@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view kInstallRunning = "Another install is running";
 constexpr std::string_view kGameOpen = "Close the game first";
 
-// Instance::game_dir, made from text kept in room of its own: the details pane asks for the
-// loader every frame. Read before the next call.
+// Instance::game_dir, made from text kept in room of its own: each refresh asks for every
+// instance. Read before the next call.
 const stdfs::path& kept_game_dir(const Instance& instance) {
   if (instance.config.game_folder) return *instance.config.game_folder;
   thread_local std::string text;
@@ -38,14 +38,27 @@ gd::GdVersion first_geode_version() {
 ModManager::ModManager(ModOptions options)
     : sources(std::move(options.sources)), clock(std::move(options.clock)) {}
 
-ModLoader ModManager::mod_loader(const Instance& instance) const {
+namespace {
+
+ModLoader loader_of(const std::optional<GeodeTask>& task, const Instance& instance, bool geode) {
   if (task && !task->mod && task->instance == instance.name) return ModLoader::InstallingGeode;
-  if (om::has_geode(kept_game_dir(instance))) return ModLoader::GeodeInstalled;
+  if (geode) return ModLoader::GeodeInstalled;
   if (!instance.config.game_folder && instance.files == instances::GameFiles::Present &&
       instance.config.version >= first_geode_version()) {
     return ModLoader::GeodeInstallable;
   }
   return ModLoader::NoGeode;
+}
+
+}  // namespace
+
+ModLoader ModManager::mod_loader(const Instance& instance) const {
+  return loader_of(task, instance, om::has_geode(kept_game_dir(instance)));
+}
+
+ModLoader ModManager::known_loader(const Instance& instance) const {
+  const ModsSnapshot* seen = cache.snapshot(instance);
+  return loader_of(task, instance, seen && seen->has_geode);
 }
 
 namespace {
@@ -69,7 +82,9 @@ void ModManager::refresh(const std::vector<InstanceSave>& instances) {
   std::vector<ModsEntry> entries;
   entries.reserve(instances.size());
   for (const InstanceSave& each : instances) {
-    entries.push_back({each.instance, each.save, mod_loader(*each.instance)});
+    const bool geode = om::has_geode(kept_game_dir(*each.instance));
+    entries.push_back({each.instance, each.save, loader_of(task, *each.instance, geode), geode,
+                       each.has_backups});
   }
   cache.refresh(entries, now);
 }

@@ -36,6 +36,7 @@ struct ModOptions {
 struct InstanceSave {
   const instances::Instance* instance = nullptr;
   std::filesystem::path save;
+  bool has_backups = false;  // its save has backups, as the disk had it
 };
 
 // 2.2: the versions before it are pre-Geode.
@@ -51,7 +52,10 @@ struct ModManager {
   ModManager() = default;
   explicit ModManager(ModOptions options);
 
+  // Geode looked for in the game folder now.
   ModLoader mod_loader(const instances::Instance& instance) const;
+  // The same as the last refresh found the game folder: for the screens, which ask every pass.
+  ModLoader known_loader(const instances::Instance& instance) const;
   bool installing() const { return task.has_value(); }
 
   // At least 2 whole seconds passed since the last refresh, or none is recorded.

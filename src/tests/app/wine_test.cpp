@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <variant>
@@ -12,6 +14,7 @@
 #include "../support/counting_waker.h"
 #include "../support/files.h"
 #include "../support/https_server.h"
+#include "format/format.h"
 #include "launch/wine/steam_library.h"
 
 namespace orvik::app {
@@ -247,6 +250,57 @@ TEST(WineSupport, TheRealSetupLogsWhereSteamsInstallerCameFrom) {
   EXPECT_EQ(w.activity.log, (std::deque<std::string>{
                                 "Setting up Wine and Steam for Windows",
                                 "Steam's installer came from " + server.url("/SteamSetup.exe")}));
+  EXPECT_EQ(status_text(wine.status()), "ready");
+}
+
+TEST(WineSupport, AFailedSetupSaysItsWineFolderStaysAndTheNextOneCarriesOn) {
+  WineWorld w;
+  orvik::testing::HttpsServer server;
+  std::atomic<bool> offline = true;
+  server.http().Get("/SteamSetup.exe", [&](const httplib::Request&, httplib::Response& res) {
+    if (offline) {
+      res.status = 503;
+      return;
+    }
+    res.set_content(std::string(1000, 'S'), "application/octet-stream");
+  });
+  server.start();
+  orvik::testing::TrustServer trust(server.ca_file());
+  w.hooks.sources.steam_installer = server.url("/SteamSetup.exe");
+  const orvik::testing::WineStandIn stand_in = orvik::testing::write_wine_stand_in(
+      w.data / "tools/wine-11.21/Wine Devel.app/Contents/Resources/wine");
+  WineSupport wine = w.support();
+  auto set_up = [&] {
+    w.activity.notices.clear();
+    const int before = w.wakes.count();
+    ASSERT_EQ(wine.start_setup(w.activity), std::nullopt);
+    for (int seen = before, frame = 0; frame < 100 && wine.is_setting_up(); ++frame) {
+      w.wakes.wait_for(seen + 1);
+      seen = w.wakes.count();
+      wine.poll(w.activity);
+    }
+    ASSERT_FALSE(wine.is_setting_up());
+  };
+  auto prefixes_made = [&] {
+    return std::ranges::count_if(stand_in.calls(), [](const orvik::testing::WineCall& c) {
+      return !c.args.empty() && c.args.front() == "wineboot";
+    });
+  };
+
+  set_up();
+  EXPECT_EQ(said(w.activity.notices),
+            std::vector<std::string>{fmt::format(
+                "failed: Couldn't download Steam for Windows: http status: 503. Orvik's Wine "
+                "folder {} stays, and the next setup carries on from it",
+                format::home_relative(w.prefix))});
+  EXPECT_TRUE(fs::is_regular_file(w.prefix / "system.reg"));
+  EXPECT_EQ(prefixes_made(), 1);
+
+  offline = false;
+  set_up();
+  EXPECT_EQ(said(w.activity.notices),
+            std::vector<std::string>{"Steam for Windows is starting, sign in then press Play"});
+  EXPECT_EQ(prefixes_made(), 1) << "the folder of the failed setup was made again";
   EXPECT_EQ(status_text(wine.status()), "ready");
 }
 

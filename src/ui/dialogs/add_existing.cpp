@@ -47,11 +47,10 @@ std::optional<fs::path> parse_folder(std::string_view text, const std::optional<
   return fs::path(trimmed);
 }
 
-Recognition recognize(const std::optional<fs::path>& folder) {
-  if (!folder) return {"GD folder", false};
-  auto config = instances::recognize_install(*folder);
-  if (!config) return {format::capitalized(config.error().message()), false};
-  return {fmt::format("Geometry Dash {}", config->version), true};
+Recognition describe(const app::FolderLook* look) {
+  if (!look) return {"GD folder", false};
+  if (!look->result) return {format::capitalized(look->result.error().message()), false};
+  return {fmt::format("Geometry Dash {}", look->result->version), true};
 }
 
 void take_pick(AddExisting& dialog) {
@@ -95,7 +94,7 @@ void show_found(const Ui& ui, std::size_t index, const instances::FoundInstall& 
 }
 
 void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
-                       std::vector<app::Action>& actions) {
+                       app::InstallRecognition& recognition, std::vector<app::Action>& actions) {
   const std::optional<fs::path> home = platform::home_dir();
   bool enter = false;
   form::show_form(ui, [&](Ui& grid) {
@@ -119,15 +118,17 @@ void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
   });
 
   const std::optional<fs::path> folder = parse_folder(dialog.folder, home);
-  Recognition recognition = recognize(folder);
-  if (dialog.pick_error) recognition.status = *dialog.pick_error;
+  // The controller reads the folder off this thread; until it has, the field is no GD folder.
+  recognition.want(folder);
+  Recognition recognized = describe(recognition.look());
+  if (dialog.pick_error) recognized.status = *dialog.pick_error;
   ui.row().style(centered(8)).show([&](Ui& row) {
-    row.label(recognition.status).muted().font_size(12).style([](Style s) {
+    row.label(recognized.status).muted().font_size(12).style([](Style s) {
       s.width = Size::fraction(1);
       return s;
     });
-    const bool add = row.button("Add folder").enabled(recognition.recognized).clicked() || enter;
-    if (add && recognition.recognized && folder) {
+    const bool add = row.button("Add folder").enabled(recognized.recognized).clicked() || enter;
+    if (add && recognized.recognized && folder) {
       actions.push_back(app::Action{app::Action::AddExisting{*folder}});
       dialog.folder.clear();
     }
@@ -136,7 +137,7 @@ void show_other_folder(const Ui& ui, AddExisting& dialog, const app::App& app,
 }
 
 void show(const Ui& ui, bool& open, AddExisting& dialog, const app::App& app,
-          std::vector<app::Action>& actions) {
+          app::InstallRecognition& recognition, std::vector<app::Action>& actions) {
   take_pick(dialog);
   dialog_modal<AddExisting>(ui, open)
       .with_title("Add existing install")
@@ -150,7 +151,7 @@ void show(const Ui& ui, bool& open, AddExisting& dialog, const app::App& app,
           for (std::size_t i = 0; i < found.size(); ++i) show_found(inner, i, found[i], actions);
         }
         inner.separator();
-        show_other_folder(inner, dialog, app, actions);
+        show_other_folder(inner, dialog, app, recognition, actions);
       });
 }
 

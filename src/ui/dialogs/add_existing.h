@@ -27,18 +27,20 @@ struct Recognition {
   std::string status;
   bool recognized = false;
 };
-// What the folder holds, as the status line words it.
-Recognition recognize(const std::optional<std::filesystem::path>& folder);
+// What the controller's look at the folder found, as the status line words it; "GD folder"
+// without a look.
+Recognition describe(const app::FolderLook* look);
 
 // Collects a finished folder pick into the field ("~/" for folders under the home folder).
 void take_pick(AddExisting& dialog);
 
 void show_found(const tovu_ui::ui::Ui& ui, std::size_t index, const instances::FoundInstall& found,
                 std::vector<app::Action>& actions);
+// The typed folder is handed to `recognition`, which tells its build once it has looked.
 void show_other_folder(const tovu_ui::ui::Ui& ui, AddExisting& dialog, const app::App& app,
-                       std::vector<app::Action>& actions);
+                       app::InstallRecognition& recognition, std::vector<app::Action>& actions);
 // The whole modal.
 void show(const tovu_ui::ui::Ui& ui, bool& open, AddExisting& dialog, const app::App& app,
-          std::vector<app::Action>& actions);
+          app::InstallRecognition& recognition, std::vector<app::Action>& actions);
 
 }  // namespace orvik::ui::dialogs::add_existing

@@ -49,7 +49,9 @@ void show(Ui& ui, window::Window& window) {
           [&](const WineSetup& d) { show_wine_setup(ui, open, d, actions); },
           [&](const Settings&) { show_settings(ui, open, app, actions); },
           [&](const SaveBackups& d) { saves::show_backups(ui, app, open, d.name, actions); },
-          [&](AddExisting& d) { add_existing::show(ui, open, d, app, actions); },
+          [&](AddExisting& d) {
+            add_existing::show(ui, open, d, app, window.app.recognition, actions);
+          },
           [&](GeodeBrowse& d) {
             d.index.show(dialog_modal<GeodeBrowse>(ui, open), app, actions);
           },

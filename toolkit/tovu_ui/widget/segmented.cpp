@@ -80,7 +80,11 @@ Response SegmentedParts::show(const ui::Ui& ui) && {
             .senses(senses)
             .access(std::move(a))
             .begin();
-    in_segment.node().kind(style::WidgetKind::Label).text(labels[i]).show();
+    // One line: the label's whole width is the least its segment takes, so a long label widens
+    // its segment rather than breaking onto a second line outside it.
+    ui::NodeBuilder label = in_segment.node();
+    label.wrap = false;
+    std::move(label).kind(style::WidgetKind::Label).text(labels[i]).show();
   }
   return response;
 }

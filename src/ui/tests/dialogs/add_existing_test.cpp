@@ -46,21 +46,26 @@ TEST(AddExistingFolder, StatusTellsWhatTheFolderHolds) {
   orvik::testing::write_bytes(t / "odd" / "GeometryDash.exe", orvik::testing::pe_file(7));
   fs::create_directories(t / "empty");
 
-  Recognition none = recognize(std::nullopt);
+  Recognition none = describe(nullptr);
   EXPECT_EQ(none.status, "GD folder");
   EXPECT_FALSE(none.recognized);
 
-  Recognition gd = recognize(t / "gd");
-  EXPECT_EQ(gd.status, "Geometry Dash 2.2074");
-  EXPECT_TRUE(gd.recognized);
-
-  Recognition empty = recognize(t / "empty");
-  EXPECT_EQ(empty.status, "No GeometryDash.exe or Geometry Dash.app here");
-  EXPECT_FALSE(empty.recognized);
-
-  Recognition odd = recognize(t / "odd");
-  EXPECT_EQ(odd.status, "Unknown build (timestamp 7)");
-  EXPECT_FALSE(odd.recognized);
+  struct Case {
+    const char* folder;
+    const char* status;
+    bool recognized;
+  };
+  const Case cases[] = {
+      {"gd", "Geometry Dash 2.2074", true},
+      {"empty", "No GeometryDash.exe or Geometry Dash.app here", false},
+      {"odd", "Unknown build (timestamp 7)", false},
+  };
+  for (const Case& c : cases) {
+    const app::FolderLook look{t / c.folder, instances::recognize_install(t / c.folder)};
+    const Recognition r = describe(&look);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.recognized, c.recognized) << c.folder;
+  }
 }
 
 }  // namespace

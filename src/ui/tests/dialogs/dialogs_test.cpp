@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/instances/game_builds.h"
 #include "../../../tests/platform/stand_in.h"
 #include "../../../tests/support/files.h"
@@ -586,6 +587,51 @@ TEST(SaveBackupsDialog, RestoreIsOffWhileTheGameRuns) {
   EXPECT_FALSE(h.window().dialog);
 }
 
+// [SECTION] segmented controls
+
+// Every segmented control of the launcher: each label on one line, inside its segment.
+TEST(SegmentedControls, LabelsFitTheirSegmentsOnOneLine) {
+  struct Case {
+    std::function<Dialog(WindowHarness&)> dialog;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {[](WindowHarness&) { return Dialog{dialogs::Settings{}}; },
+       {"Main save", "Per-instance", "Ask"}},
+      // A macOS release of 2.2 or later with the setting at Ask offers the save choice too.
+      {[](WindowHarness& h) { return Dialog::new_instance(h.app().catalog); },
+       {"Windows", "macOS", "Per-instance", "Main GD save"}},
+  };
+  for (const Case& c : cases) {
+    WindowHarness h;
+    h.settings.new_instance_save = NewInstanceSave::Ask;
+    open(h, c.dialog(h));
+    for (const std::string& label : c.labels) {
+      SCOPED_TRACE(label);
+      // The segment, then its text.
+      const std::vector<NamedRect> found = h.find_all(label);
+      ASSERT_EQ(found.size(), 2u);
+      const tovu_core::geom::Rect segment = found[0].rect;
+      const tovu_core::geom::Rect text = found[1].rect;
+      EXPECT_LE(text.height(), 18.0f) << "the label wraps";
+      EXPECT_GE(text.min.x, segment.min.x);
+      EXPECT_LE(text.max.x, segment.max.x);
+      EXPECT_GE(text.min.y, segment.min.y);
+      EXPECT_LE(text.max.y, segment.max.y);
+    }
+  }
+}
+
+TEST(SegmentedControls, SettingsGolden) {
+  WindowHarness h;
+  h.settings.new_instance_save = NewInstanceSave::Own;
+  open(h, Dialog{dialogs::Settings{}});
+  EXPECT_EQ(tovu_gfx::testing::check_golden(
+                fs::path(ORVIK_TEST_DATA) / "golden", "settings-dialog",
+                tovu_ui::testing::render_display_list(h.last().output.display_list, {1100, 720})),
+            "");
+}
+
 // [SECTION] Add existing
 
 // GeometryDash.exe of 2.2074, a build the table lists.
@@ -607,9 +653,8 @@ TEST(AddExistingDialog, AddsATypedFolderAndStaysOpen) {
   h.advance(std::chrono::milliseconds(600));
   h.click_at(field.back().rect.center());
   h.type("~//Games/GD");
-  h.frame();
-  h.frame();
-  EXPECT_TRUE(h.find("Geometry Dash 2.2074"));
+  // The controller reads the folder in the background and wakes the window when it has.
+  ASSERT_TRUE(h.frames_until([&] { return h.find("Geometry Dash 2.2074").has_value(); }));
   h.key(NamedKey::Enter);
   h.frame();
   auto adds = queued_of<Action::AddExisting>(h);

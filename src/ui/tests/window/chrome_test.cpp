@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"
 #include "main_screen_fixture.h"
@@ -326,6 +327,44 @@ TEST(LogTab, ScrollsToNewLinesAndKeepsTheUsersPlaceOtherwise) {
   h.frame();
   h.frame();
   EXPECT_TRUE(visible(h, "the newest"));
+}
+
+// The whole window against a golden image.
+std::string window_golden(const WindowHarness& h, const std::string& name) {
+  return tovu_gfx::testing::check_golden(
+      std::filesystem::path(ORVIK_TEST_DATA) / "golden", name,
+      tovu_ui::testing::render_display_list(h.last().output.display_list, {1100, 720}));
+}
+
+TEST(LogTab, ALineWiderThanTheTabStaysOnItsRowAndScrollsSideways) {
+  WindowHarness h;
+  h.frame();
+  h.app().activity.log.clear();
+  const std::string long_line =
+      "Couldn't download Steam for Windows: http status: 503 from "
+      "https://cdn.example.net/client/installer/SteamSetup.exe after the Wine folder "
+      "~/.local/share/orvik/wine was made, so the next setup carries on from it";
+  for (int i = 0; i < 6; ++i) {
+    h.app().activity.push_log(i == 3 ? long_line : fmt::format("line {}", i));
+  }
+  h.window().show_log = true;
+  h.frame();
+  h.frame();
+  std::optional<NamedRect> line = h.find(long_line);
+  ASSERT_TRUE(line);
+  EXPECT_LE(line->rect.height(), 18.0f) << "the line wraps";
+  EXPECT_GT(line->rect.width(), 1100.0f) << "the row was fitted to the view";
+  EXPECT_GE(h.find("line 4")->rect.min.y, line->rect.max.y);
+  EXPECT_EQ(window_golden(h, "log-long-line"), "");
+
+  const Vec2 middle{550, 200};
+  h.move(middle);
+  h.event(tovu_core::input::Scroll{tovu_core::input::ScrollUnit::Pixels, {-300, 0}, middle});
+  h.frame();
+  h.frame();
+  EXPECT_FLOAT_EQ(h.find(long_line)->rect.min.x, line->rect.min.x - 300);
+  EXPECT_FLOAT_EQ(h.find("line 4")->rect.min.x, line->rect.min.x - 300);
+  EXPECT_EQ(window_golden(h, "log-long-line-scrolled"), "");
 }
 
 // The log tab as it was built with a label a line: what the tab must draw.

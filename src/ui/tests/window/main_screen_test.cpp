@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include <memory>
 #include <variant>
 
 #include "../support/window_harness.h"
@@ -18,14 +19,21 @@ namespace fs = std::filesystem;
 using app::mods::ModsSnapshot;
 using app::mods::ModsState;
 
-// A window whose mod cache is read once, at the first frame, so a test can set it by hand.
+// A window whose mod cache is read at the first frame, and again only once the test moves its
+// clock on, so a test can set it by hand.
 class MainScreen : public WindowHarness {
  public:
   MainScreen() {
-    env.options.mods.clock = [] { return std::chrono::steady_clock::time_point{}; };
+    env.options.mods.clock = [now = mods_now] { return *now; };
     // The index browser asks a server that isn't there.
     env.options.mods.sources.geode.api = "https://127.0.0.1:9/v1";
   }
+
+  // The next frame refreshes the mod state, and with it what the pane shows of the disk.
+  void refresh_due() { *mods_now += std::chrono::seconds(2); }
+
+  std::shared_ptr<std::chrono::steady_clock::time_point> mods_now =
+      std::make_shared<std::chrono::steady_clock::time_point>();
 
   // An instance in the store, with game files unless `present` is off.
   void instance(std::string_view name, std::string_view version, bool present = true,
@@ -371,6 +379,7 @@ TEST(MainScreenDetails, BackupsNeedABackup) {
   orvik::testing::write_text(h.app().data_dir()->own_save_backups_dir(app::test::name("A")) /
                                  "1700000000000-2.2" / "CCGameManager.dat",
                              "save");
+  h.refresh_due();
   h.frame();
   ASSERT_TRUE(h.click("Backups\u2026"));
   ASSERT_TRUE(h.window().dialog);
@@ -399,7 +408,7 @@ TEST(MainScreenDetails, BackupMadeByTheLauncherShows) {
 }
 
 // The pane's folders are written into room kept from frame to frame: each follows the instance
-// shown, back and forth, and what is on disk in them shows at the next frame.
+// shown, back and forth, and what is on disk in them shows at the next mods refresh.
 TEST(MainScreenDetails, KeptFoldersFollowTheInstanceAndTheDisk) {
   MainScreen h;
   h.instance("A", "2.2");
@@ -425,16 +434,20 @@ TEST(MainScreenDetails, KeptFoldersFollowTheInstanceAndTheDisk) {
     ASSERT_TRUE(h.window().dialog);
     h.window().dialog.reset();
     orvik::testing::write_text(geode, "MZ");
+    h.refresh_due();
   }
-  // Gone from the disk, gone from the next frame.
+  h.frame();
+  // Gone from the disk: frames between refreshes read nothing, the next refresh sees it.
   fs::remove(geode);
   fs::remove_all(backup);
+  h.select("A");
+  EXPECT_TRUE(h.find("Geode Mods")) << "the pane looked at the disk between refreshes";
+  h.refresh_due();
   h.frame();
   EXPECT_FALSE(h.find("Geode Mods"));
+  h.select("B");
   ASSERT_TRUE(h.click("Backups\u2026"));
   EXPECT_FALSE(h.window().dialog);
-  h.select("A");
-  EXPECT_FALSE(h.find("Geode Mods"));
 }
 
 TEST(MainScreenDetails, MoreMenuWaitsForTheDownloadBeforeRenaming) {

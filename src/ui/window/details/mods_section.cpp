@@ -130,7 +130,7 @@ tovu_ui::widget::Container pane_row(const Ui& ui) {
 }
 
 bool show_header(const Ui& ui, Window& window, const Instance& instance) {
-  const ModLoader loader = window.app.mods.mod_loader(instance);
+  const ModLoader loader = window.app.mods.known_loader(instance);
   Header header = decide_header(instance, loader);
   bool browse = false;
   ui.space(4);

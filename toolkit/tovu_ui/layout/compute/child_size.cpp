@@ -41,7 +41,7 @@ float Pass::root_size(NodeId root, int ax, float available) {
   return limits(n, ax).clamp(counted(out));
 }
 
-float Pass::cross_axis_size(NodeId id, int ax, Align align, float available) {
+float Pass::cross_axis_size(NodeId id, int ax, Align align, float available, bool scrolls) {
   const Node& n = tree_.nodes[id];
   const float a = at_least_zero(available - margins(n, ax));
   const Size sz = size(n, ax);
@@ -64,7 +64,14 @@ float Pass::cross_axis_size(NodeId id, int ax, Align align, float available) {
       // A known ratio decides the length instead of stretching, unless only the height
       // could have given it.
       const bool ratio_rules = aspect(n) > 0 && (ax == 1 || n.height.kind == Size::Kind::Fixed);
-      out = align == Align::Stretch && !ratio_rules ? a : fit_content(a, n, ax);
+      if (align == Align::Stretch && !ratio_rules) {
+        out = a;
+      } else if (scrolls) {
+        // Not fitted to the viewport: a wider content scrolls across instead of wrapping.
+        out = max_content(n, ax);
+      } else {
+        out = fit_content(a, n, ax);
+      }
     }
   }
   return limits(n, ax).clamp(counted(out));

@@ -82,9 +82,10 @@ class Pass {
 
   float root_size(NodeId root, int axis, float available);
   void size_children(NodeId node, int axis);
+  // `scrolls`: the parent scrolls, so content it does not stretch keeps its full width.
   void size_cross_axis(int axis, Align default_align, bool single_line, std::size_t start,
-                       std::size_t end, float available);
-  float cross_axis_size(NodeId node, int axis, Align align, float available);
+                       std::size_t end, float available, bool scrolls = false);
+  float cross_axis_size(NodeId node, int axis, Align align, float available, bool scrolls = false);
 
   // The grid's in-flow children's demands on its tracks along one axis, in child order.
   std::span<const TrackItem> collect_track_items(NodeId grid, int axis);

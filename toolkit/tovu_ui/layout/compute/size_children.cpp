@@ -36,7 +36,8 @@ void Pass::size_children(NodeId id, int ax) {
       if (ax == 1) {
         size_main_axis(id, ax, in);
       } else {
-        size_cross_axis(ax, n.align_items, !n.wrap, 0, s_.children.size(), in);
+        size_cross_axis(ax, n.align_items, !n.wrap, 0, s_.children.size(), in,
+                        n.overflow == Overflow::Scroll);
       }
       break;
     case LayoutKind::Grid:
@@ -135,14 +136,14 @@ void Pass::size_row_heights(NodeId id, float in) {
 }
 
 void Pass::size_cross_axis(int ax, Align default_align, bool single_line, std::size_t start,
-                           std::size_t end, float available) {
+                           std::size_t end, float available, bool scrolls) {
   for (std::size_t k = start; k < end; ++k) {
     const NodeId c = s_.children[k];
     Align align = tree_.nodes[c].align_self;
     if (align == Align::Unset) align = default_align;
     // Several lines: a line's length across is not known yet, so nothing stretches to it.
     if (!single_line && align == Align::Stretch) align = Align::Start;
-    const float v = cross_axis_size(c, ax, align, available);
+    const float v = cross_axis_size(c, ax, align, available, scrolls);
     resolved(tree_.nodes[c], ax) = v;
   }
 }
