@@ -27,6 +27,8 @@ inline constexpr Color kHover{0.2f, 0.2f, 0.2196f, 1};                // #333338
 inline constexpr Color kPressed{0.2314f, 0.2314f, 0.2549f, 1};        // #3B3B41
 inline constexpr Color kPrimaryHover{0.9725f, 0.8078f, 0.4314f, 1};   // #F8CE6E
 inline constexpr Color kShade{0, 0, 0, 0.45f};  // overlay shadows and the scrim
+// The close button under the pointer, as the desktop's own title bars show it.
+inline constexpr Color kCloseRed = Color::from_rgba8(196, 43, 28);  // #C42B1C
 }  // namespace palette
 
 // Built once, at start-up.

@@ -25,7 +25,8 @@ class UiHandler final : public tovu_platform::WindowHandler {
   void event(const tovu_platform::Event& event, tovu_platform::Duration time) override;
   tovu_platform::FrameOutput frame(const tovu_platform::FrameParams& params,
                                    tovu_platform::Frame& frame) override;
-  std::uint8_t cursor_override(const tovu_platform::FrameParams& params) override;
+  std::optional<tovu_ui::CursorShape> cursor_override(
+      const tovu_platform::FrameParams& params) override;
   void message(tovu_platform::Message message, tovu_platform::Control& control) override;
 
   tovu_ui::Context& context() { return context_; }

@@ -44,8 +44,8 @@ using tovu_ui::widget::table::ColumnWidth;
 using tovu_ui::widget::table::SortOrder;
 using tovu_ui::widget::table::TableSort;
 
-constexpr Color kStar = Color::from_rgba8(245, 192, 74);
-constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr Color kStar = theme::palette::kAccent;
+constexpr Color kMuted = theme::palette::kTextMuted;
 constexpr float kRowHeight = 26;
 constexpr float kStarSide = 12;
 constexpr float kSwatchSide = 8;

@@ -10,6 +10,7 @@
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/image_widget.h"
 #include "tovu_ui/widget/label.h"
+#include "ui/theme.h"
 #include "ui/window/window.h"
 
 namespace orvik::ui::window::title_bar {
@@ -22,11 +23,11 @@ using tovu_ui::style::Align;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
-constexpr Color kTitleText = Color::from_rgba8(149, 149, 157, 255);
-constexpr Color kButtonHover = Color::from_rgba8(51, 51, 56, 255);
-constexpr Color kButtonPressed = Color::from_rgba8(59, 59, 65, 255);
-constexpr Color kCloseRed = Color::from_rgba8(196, 43, 28, 255);
-constexpr Color kIconColor = Color::from_rgba8(228, 228, 231, 255);
+constexpr Color kTitleText = theme::palette::kTextMuted;
+constexpr Color kButtonHover = theme::palette::kHover;
+constexpr Color kButtonPressed = theme::palette::kPressed;
+constexpr Color kCloseRed = theme::palette::kCloseRed;
+constexpr Color kIconColor = theme::palette::kText;
 constexpr float kIconSide = 14;
 
 tovu_ui::Senses clicks_and_drags() {

@@ -115,7 +115,7 @@ void Application::frame() {
   FrameParams params{control_.now, frame->width, frame->height, scale, state};
   FrameOutput output = handler_.frame(params, *frame);
   pass_to_platform(std::move(output), control_);
-  if (std::uint8_t c = handler_.cursor_override(params); c != kNoDirection) control_.cursor = c;
+  if (auto c = handler_.cursor_override(params)) control_.cursor = *c;
   auto rects = present_rects(frame->damage, params.width, params.height);
   auto presented = surface_->present(rects);
   counters_->present_bytes = surface_->last_present_bytes();

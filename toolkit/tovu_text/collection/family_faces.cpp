@@ -25,7 +25,7 @@ std::string lower_case_key(std::string_view name) {
 
 const Face* FamilyFaces::best_face(const FontQuery& query) const {
   // Font selection asks this for every text unit: families small enough stay on the stack.
-  using Candidate = std::pair<std::uint16_t, std::uint8_t>;
+  using Candidate = std::pair<std::uint16_t, FontStyle>;
   constexpr std::size_t kOnStack = 16;
   std::array<Candidate, kOnStack> on_stack;
   std::vector<Candidate> on_heap;

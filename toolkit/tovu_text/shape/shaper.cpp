@@ -102,7 +102,7 @@ void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
     info.cluster = cluster;
     info.mask = mask;
     info.glyph = g.value_or(0);
-    info.glyph_class = is_mark(gc) ? 3 : 1;
+    info.glyph_class = is_mark(gc) ? GlyphClass::Mark : GlyphClass::Base;
     buffer.infos.push_back(info);
     s.glyph_characters.push_back({info.cluster, c});
   }
@@ -111,7 +111,7 @@ void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
 void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
   const bool adjust = !plan.has_gpos_mark_positioning() && !plan.key.right_to_left();
   for (std::size_t i = 0; i < buffer.size(); ++i) {
-    if (buffer.infos[i].glyph_class != 3) continue;
+    if (buffer.infos[i].glyph_class != GlyphClass::Mark) continue;
     GlyphPosition& p = buffer.positions[i];
     if (adjust) {
       p.x_offset -= p.x_advance;

@@ -63,7 +63,7 @@ Response Progress::commit(ui::Ui under) {
   base.clip = !value.has_value();  // the sweep is cut at the track's ends
   style::Style track_style = style::Style::merge(std::move(base), own_style);
 
-  return LabelRow::show(id, 1, under, std::move(caption), [&](const ui::Ui& inside) {
+  return LabelRow::show(id, style::Align::Center, under, std::move(caption), [&](const ui::Ui& inside) {
     ui::NodeBuilder track = inside.node();
     track.id = track_id;
     track.kind_ = style::WidgetKind::ProgressBar;

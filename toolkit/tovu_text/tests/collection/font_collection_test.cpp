@@ -28,7 +28,7 @@ std::string family_of(const FontCollection& c, const Font& f) {
 }
 
 FontQuery query(FontFamily family, std::uint16_t weight = 400,
-                std::uint8_t style = FontStyle::NORMAL) {
+                FontStyle style = FontStyle::Normal) {
   return {std::move(family), weight, style};
 }
 
@@ -73,7 +73,7 @@ TEST(FontCollection, ResolvesFamilies) {
   // Without the sans-serif default in the collection, the first family serves.
   FontCollection no_inter;
   no_inter.add_font(carried()[7]);
-  no_inter.add_font_as(carried()[0], "ÉCOLE", 400, FontStyle::NORMAL);
+  no_inter.add_font_as(carried()[0], "ÉCOLE", 400, FontStyle::Normal);
   EXPECT_EQ(no_inter.resolve_family(FontFamily::named("Nope")), std::optional<std::size_t>(0));
   EXPECT_EQ(no_inter.resolve_family(FontFamily::named("école")), std::optional<std::size_t>(1));
 }
@@ -153,12 +153,12 @@ TEST(FallbackChain, OrderBySampleThenSlant) {
             (std::vector<std::string>{"JetBrains Mono", "Noto Sans Arabic", "Noto Sans Hebrew",
                                       "Noto Sans Devanagari", "NanumGothic"}));
   // An italic query puts the family whose best face is slanted first among equals.
-  c.add_font_as(carried()[9], "Slanted", 400, FontStyle::OBLIQUE);
+  c.add_font_as(carried()[9], "Slanted", 400, FontStyle::Oblique);
   auto italic = FallbackChain::build(
-      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Common);
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::Italic), Script::Common);
   EXPECT_EQ(names(italic).front(), "Slanted");
   auto latin = FallbackChain::build(
-      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Hangul);
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::Italic), Script::Hangul);
   EXPECT_EQ(names(latin), (std::vector<std::string>{"Slanted", "NanumGothic", "JetBrains Mono",
                                                     "Noto Sans Arabic", "Noto Sans Hebrew",
                                                     "Noto Sans Devanagari"}));
