@@ -172,12 +172,6 @@ void App::short_path_text_into(std::string& out, std::string_view path) const {
   short_path_into(out, fs::path(path));
 }
 
-std::string App::short_folder(const Instance& instance) const {
-  std::string out;
-  short_folder_into(out, instance);
-  return out;
-}
-
 void App::short_folder_into(std::string& out, const Instance& instance) const {
   short_path_into(out,
                   instance.config.game_folder ? *instance.config.game_folder : instance.folder);

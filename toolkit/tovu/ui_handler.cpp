@@ -45,9 +45,4 @@ std::optional<tovu_ui::CursorShape> UiHandler::cursor_override(
   return border_->cursor();
 }
 
-void UiHandler::message(tovu_platform::Message message, tovu_platform::Control& control) {
-  if (on_message_) on_message_(std::move(message));
-  if (context_.wants_redraw()) control.redraw = true;
-}
-
 }  // namespace tovu

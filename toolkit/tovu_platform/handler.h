@@ -41,7 +41,6 @@ class WindowHandler {
   virtual std::optional<tovu_ui::CursorShape> cursor_override(const FrameParams&) {
     return std::nullopt;
   }
-  virtual void message(Message message, Control& control) = 0;
 };
 
 }  // namespace tovu_platform

@@ -14,12 +14,8 @@ bool WakeHandle::wake() const {
   });
 }
 
-std::optional<std::vector<Message>> WakeHandle::take() const {
-  return lock([](Mailbox& m) -> std::optional<std::vector<Message>> {
-    if (!m.pending) return std::nullopt;
-    m.pending = false;
-    return std::exchange(m.messages, {});
-  });
+bool WakeHandle::take() const {
+  return lock([](Mailbox& m) { return std::exchange(m.pending, false); });
 }
 
 void WakeHandle::connect(std::function<void()> waker) const {
@@ -33,7 +29,6 @@ void WakeHandle::close() const {
   lock([](Mailbox& m) {
     m.closed = true;
     m.waker = nullptr;
-    m.messages.clear();
     m.pending = false;
   });
 }

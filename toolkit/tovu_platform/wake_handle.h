@@ -1,19 +1,12 @@
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <vector>
 
 namespace tovu_platform {
 
-// Messages handed out with a wake; they may come from any thread.
-using Message = std::any;
-
 struct Mailbox {
-  std::vector<Message> messages;
   std::function<void()> waker;  // installed by the event loop; callable from any thread
   bool pending = false;
   bool closed = false;
@@ -30,8 +23,8 @@ class WakeHandle {
 
   // Any thread. False once the loop has ended.
   bool wake() const;
-  // The messages of a pending wake (maybe none), or nothing when no wake is pending.
-  std::optional<std::vector<Message>> take() const;
+  // Whether a wake is pending; takes it.
+  bool take() const;
   // A wake that came before the loop connected is delivered at once.
   void connect(std::function<void()> waker) const;
   void close() const;

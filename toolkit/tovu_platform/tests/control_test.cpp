@@ -22,7 +22,6 @@ class RecordingHandler final : public WindowHandler {
   }
   void event(const Event& e, Duration) override { seen.push_back(e); }
   FrameOutput frame(const FrameParams&, Frame&) override { return {}; }
-  void message(Message, Control&) override {}
 };
 
 Event key(char32_t c, input::Modifiers m) {

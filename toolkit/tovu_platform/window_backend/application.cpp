@@ -129,11 +129,9 @@ void Application::frame() {
 
 void Application::user_event() {
   if (!config_.wake_handle) return;
-  auto messages = config_.wake_handle->take();
-  if (!messages) return;
+  if (!config_.wake_handle->take()) return;
   control_.redraw = true;
   control_.now = clock_.elapsed();
-  for (Message& m : *messages) handler_.message(std::move(m), control_);
   control_.flush_copied_text(*clipboard_);
   apply_control();
 }

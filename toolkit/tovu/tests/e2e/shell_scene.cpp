@@ -170,9 +170,6 @@ class Reporting final : public tovu_platform::WindowHandler {
       const tovu_platform::FrameParams& p) override {
     return inner_.cursor_override(p);
   }
-  void message(tovu_platform::Message m, tovu_platform::Control& c) override {
-    inner_.message(std::move(m), c);
-  }
 
  private:
   tovu::UiHandler& inner_;
