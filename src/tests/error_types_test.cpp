@@ -30,8 +30,7 @@ concept Reportable = requires(const E& e) {
   { e.message() } -> std::same_as<std::string>;
 };
 
-#define ORVIK_REPORTABLE(T) \
-  static_assert(Reportable<T>, #T " has no message()")
+#define ORVIK_REPORTABLE(T) static_assert(Reportable<T>, #T " has no message()")
 
 ORVIK_REPORTABLE(ParseError);
 ORVIK_REPORTABLE(fs::IoError);
@@ -52,9 +51,9 @@ ORVIK_REPORTABLE(update::UpdateError);
 
 // The names of the types above, which the scan below holds against the headers.
 const std::set<std::string> kChecked = {
-    "ParseError",    "IoError",        "NetError",      "PickError",  "CatalogError",
-    "DepotError",    "FetchError",     "SeedError",     "InstanceError", "RecognizeError",
-    "SaveSwapError", "ModError",       "GeodeError",    "UpdateError",
+    "ParseError",    "IoError",    "NetError",   "PickError",     "CatalogError",
+    "DepotError",    "FetchError", "SeedError",  "InstanceError", "RecognizeError",
+    "SaveSwapError", "ModError",   "GeodeError", "UpdateError",
 };
 
 TEST(ErrorTypes, EveryErrorTypeOfTheCoreIsChecked) {

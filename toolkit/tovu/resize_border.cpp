@@ -43,14 +43,19 @@ std::optional<tovu_ui::CursorShape> ResizeBorder::cursor() const {
   using tovu_ui::CursorShape;
   switch (zone(pointer)) {
     case N:
-    case S: return CursorShape::ResizeNs;
+    case S:
+      return CursorShape::ResizeNs;
     case E:
-    case W: return CursorShape::ResizeEw;
+    case W:
+      return CursorShape::ResizeEw;
     case NW:
-    case SE: return CursorShape::ResizeNwse;
+    case SE:
+      return CursorShape::ResizeNwse;
     case NE:
-    case SW: return CursorShape::ResizeNesw;
-    default: return std::nullopt;
+    case SW:
+      return CursorShape::ResizeNesw;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -36,8 +36,19 @@ struct TextInputRequest {
 
 // The pointer shape a frame asks for; the shell maps each to the system cursor nearest it.
 enum class CursorShape : std::uint8_t {
-  Default = 0, Pointer = 1, Text = 2, Move = 3, Grab = 4, Grabbing = 5, ResizeEw = 6,
-  ResizeNs = 7, ResizeNesw = 8, ResizeNwse = 9, Crosshair = 10, NotAllowed = 11, Wait = 12,
+  Default = 0,
+  Pointer = 1,
+  Text = 2,
+  Move = 3,
+  Grab = 4,
+  Grabbing = 5,
+  ResizeEw = 6,
+  ResizeNs = 7,
+  ResizeNesw = 8,
+  ResizeNwse = 9,
+  Crosshair = 10,
+  NotAllowed = 11,
+  Wait = 12,
   Hidden = 13,
 };
 

@@ -23,8 +23,8 @@ using tovu_core::color::Color;
 using tovu_ui::layout::Size;
 using tovu_ui::ui::Ui;
 
-constexpr Color kDividerColor = theme::palette::kBorder;
-constexpr Color kLogShownColor = theme::palette::kSurfaceRaised;
+constexpr Color kDividerColor = theme::palette::kChromeBorder;
+constexpr Color kLogShownColor = theme::palette::kChromeRaised;
 
 void divider_node(const Ui& ui) {
   // Set on the node in place: the canvas builder's chained calls would move its style each time.

@@ -22,7 +22,8 @@ struct FontQuery {
     std::size_t h = family.is_generic()
                         ? static_cast<std::size_t>(family.generic()) + 0x9E3779B97F4A7C15ull
                         : std::hash<std::string_view>{}(family.name());
-    h ^= (std::size_t{weight} << 8 | static_cast<std::size_t>(style)) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= (std::size_t{weight} << 8 | static_cast<std::size_t>(style)) + 0x9E3779B97F4A7C15ull +
+         (h << 6) + (h >> 2);
     return h;
   }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "common/utf8.h"
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/gpos/attachment.h"
 #include "tovu_text/shape/apply_lookups.h"
@@ -12,7 +13,6 @@
 #include "tovu_text/shape/tab_advance.h"
 #include "tovu_text/unicode/bidi_mirroring.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::shape {
 
@@ -153,12 +153,12 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   s.glyph_characters.clear();
   s.buffer.clear();
 
-  // Total decoding: an ill-formed byte is one U+FFFD, so no byte range is ever split.
+  // Total decoding: an ill-formed sequence is one U+FFFD, so no byte range is ever split.
   const std::size_t end = std::min(request.end, request.text.size());
   const std::size_t start = std::min(request.start, end);
   const std::string_view slice = request.text.substr(start, end - start);
   for (std::size_t i = 0; i < slice.size();) {
-    auto d = unicode::utf8::decode(slice, i);
+    auto d = common::utf8::decode(slice, i);
     s.characters.push_back({start + i, d.c});
     i += d.length;
   }

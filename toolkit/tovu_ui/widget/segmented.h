@@ -156,8 +156,9 @@ Response Segmented<T>::commit(ui::Ui under) {
   parts.radio = radio_;
   parts.enabled = enabled_;
 
-  Response response = LabelRow::show(key_mix(id, "segmented row"), style::Align::Center, under, std::move(caption_),
-                                     [&](const ui::Ui& row) { return std::move(parts).show(row); });
+  Response response =
+      LabelRow::show(key_mix(id, "segmented row"), style::Align::Center, under, std::move(caption_),
+                     [&](const ui::Ui& row) { return std::move(parts).show(row); });
   response.changed = picked && (!before || *picked != *before);
   return response;
 }

@@ -41,17 +41,23 @@ enum class ColumnAlign : std::uint8_t { Start = 0, Centre = 1, End = 2 };
 // The same placement as the layout names it: for the cells' content, and for a cell in its track.
 constexpr style::Justify justify_of(ColumnAlign a) {
   switch (a) {
-    case ColumnAlign::Centre: return style::Justify::Center;
-    case ColumnAlign::End: return style::Justify::End;
-    case ColumnAlign::Start: break;
+    case ColumnAlign::Centre:
+      return style::Justify::Center;
+    case ColumnAlign::End:
+      return style::Justify::End;
+    case ColumnAlign::Start:
+      break;
   }
   return style::Justify::Start;
 }
 constexpr style::Align align_of(ColumnAlign a) {
   switch (a) {
-    case ColumnAlign::Centre: return style::Align::Center;
-    case ColumnAlign::End: return style::Align::End;
-    case ColumnAlign::Start: break;
+    case ColumnAlign::Centre:
+      return style::Align::Center;
+    case ColumnAlign::End:
+      return style::Align::End;
+    case ColumnAlign::Start:
+      break;
   }
   return style::Align::Start;
 }

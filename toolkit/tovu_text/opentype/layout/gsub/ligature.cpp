@@ -17,7 +17,8 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
   auto& infos = ctx.buffer.infos;
   const std::size_t n = match.count;
   const std::size_t p0 = match.positions[0];
-  bool is_ligature = !(infos[p0].glyph_class == shape::GlyphClass::Base || infos[p0].glyph_class == shape::GlyphClass::Mark);
+  bool is_ligature = !(infos[p0].glyph_class == shape::GlyphClass::Base ||
+                       infos[p0].glyph_class == shape::GlyphClass::Mark);
   for (std::size_t k = 1; k < n && !is_ligature; ++k) {
     if (infos[match.positions[k]].glyph_class != shape::GlyphClass::Mark) is_ligature = true;
   }

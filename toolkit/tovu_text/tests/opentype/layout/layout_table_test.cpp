@@ -26,7 +26,8 @@ using testing::Offsets;
 shape::GlyphBuffer buffer_of(const std::vector<GlyphId>& glyphs) {
   shape::GlyphBuffer b;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    b.infos.push_back({.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = shape::GlyphClass::Base});
+    b.infos.push_back(
+        {.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = shape::GlyphClass::Base});
   }
   return b;
 }
@@ -285,7 +286,8 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
   const auto gdef_bytes = testing::gdef_table(std::nullopt, std::nullopt, {coverage1({20})});
   auto gdef = *Gdef::parse(gdef_bytes);
   auto mark = [](GlyphId g, std::uint16_t attach = 0) {
-    return shape::GlyphInfo{.glyph = g, .mark_attach_class = attach, .glyph_class = shape::GlyphClass::Mark};
+    return shape::GlyphInfo{
+        .glyph = g, .mark_attach_class = attach, .glyph_class = shape::GlyphClass::Mark};
   };
   struct Case {
     LookupFilter filter;
@@ -295,7 +297,9 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
   const Case cases[] = {
       {{nullptr, std::nullopt, kIgnoreMarks}, mark(20), false},
       {{nullptr, std::nullopt, kIgnoreBaseGlyphs}, {.glyph_class = shape::GlyphClass::Base}, false},
-      {{nullptr, std::nullopt, kIgnoreLigatures}, {.glyph_class = shape::GlyphClass::Ligature}, false},
+      {{nullptr, std::nullopt, kIgnoreLigatures},
+       {.glyph_class = shape::GlyphClass::Ligature},
+       false},
       {{nullptr, std::nullopt, kIgnoreMarks}, {.glyph_class = shape::GlyphClass::Component}, true},
       {{nullptr, std::nullopt, 0x0200}, mark(21, 1), false},  // attachment type 2
       {{nullptr, std::nullopt, 0x0200}, mark(21, 2), true},
