@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/scroll/row_plan.h"
@@ -336,9 +336,9 @@ int main(int argc, char** argv) {
   // Frames alternate between two sets of trees and lists, so both sets have grown to this
   // screen only after the third frame.
   for (int i = 0; i < 3; ++i) warm();
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   warm();
-  const long warm_allocations = bench::heap_allocations.load() - before;
+  const long warm_allocations = static_cast<long>(test_support::allocations_so_far()) - before;
   const int warm_passes = ours.passes;
 
   Reference reference(ours.content);
@@ -369,11 +369,11 @@ int main(int argc, char** argv) {
     ours.ms += 500;
     ours.ctx.event(tovu_core::input::PointerMoved{(down ? rows[6] : rows[5]).center()},
                    milliseconds(ours.ms));
-    const long start = bench::heap_allocations.load();
+    const long start = static_cast<long>(test_support::allocations_so_far());
     FrameOutput out = ours.frame();
     const tovu_gfx::damage::DamageRegion& region = ours.render(out);
     ours.done(std::move(out));
-    hover_allocations = bench::heap_allocations.load() - start;
+    hover_allocations = static_cast<long>(test_support::allocations_so_far()) - start;
     damaged.clear();
     for (const tovu_gfx::PixelRect& r : region.rects) {
       damaged += fmt::format(" ({},{})-({},{})", r.x0, r.y0, r.x1, r.y1);

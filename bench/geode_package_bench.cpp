@@ -183,7 +183,7 @@ int main() {
 
   // A 200 MiB download checked against its digest.
   const std::string download = library_bytes(200 << 20, rng);
-  const std::string digest = orvik::mods::hex(orvik::net::sha256(download));
+  const std::string digest = orvik::net::hex(orvik::net::sha256(download));
   std::ofstream(root / "download.bin", std::ios::binary) << download;
   const double verify = best_seconds([&] { return orvik::update::verify(download, digest); });
   const double openssl = best_seconds([&] {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/layout/compute/pass.h"
 
 int main() {
@@ -66,9 +66,9 @@ int main() {
   PassScratch scratch;
   auto layout = [&] { run(tree, 0, measure, 1100, 720, scratch); };
   layout();
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   layout();
-  const long warm_allocations = bench::heap_allocations.load() - before;
+  const long warm_allocations = static_cast<long>(test_support::allocations_so_far()) - before;
 
   // The floor: sizes known, one sweep placing every node below its previous sibling.
   std::vector<Vec2> sizes(tree.nodes.size());

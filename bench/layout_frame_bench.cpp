@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/layout_bridge.h"
 
 namespace {
@@ -91,9 +91,9 @@ int main() {
   };
 
   warm();
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   warm();
-  const long warm_allocations = bench::heap_allocations.load() - before;
+  const long warm_allocations = static_cast<long>(test_support::allocations_so_far()) - before;
 
   const double ours = bench::seconds_per_call(warm) * 1e6;
   const double reference = bench::seconds_per_call(cold) * 1e6;
@@ -118,9 +118,9 @@ int main() {
     sink += again.rects.rects.size();
   };
   unchanged();
-  const long start = bench::heap_allocations.load();
+  const long start = static_cast<long>(test_support::allocations_so_far());
   unchanged();
-  const long unchanged_allocations = bench::heap_allocations.load() - start;
+  const long unchanged_allocations = static_cast<long>(test_support::allocations_so_far()) - start;
   const double kept = bench::seconds_per_call(unchanged) * 1e6;
   bench::report(fmt::format("layout_frame_{}_nodes_unchanged_vs_warm", tree.nodes.size()), kept,
                 ours, "us");

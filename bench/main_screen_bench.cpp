@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "alloc_count.h"
 #include "app/app.h"
 #include "bench_report.h"
 #include "instances/instance_store.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "ui/theme.h"
@@ -261,11 +261,11 @@ struct Reference {
 // Heap allocations and passes of one warm frame.
 void print_warm_frame(Ours& ours) {
   ours.run();
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   const long passes = ours.passes;
   ours.run();
   fmt::print("  heap allocations per warm frame: {} in {} pass(es)\n",
-             bench::heap_allocations.load() - before, ours.passes - passes);
+             static_cast<long>(test_support::allocations_so_far()) - before, ours.passes - passes);
 }
 
 // The main screen as measured: filter typed, sorted by version.

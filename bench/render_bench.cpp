@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
 #include "launcher_scene.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/box_blur.h"
@@ -33,9 +33,10 @@ template <class Fn>
 double allocations_per_call(Fn&& fn, int calls = 20) {
   fn();
   fn();
-  long before = bench::heap_allocations.load();
+  long before = static_cast<long>(test_support::allocations_so_far());
   for (int i = 0; i < calls; ++i) fn();
-  return static_cast<double>(bench::heap_allocations.load() - before) / calls;
+  return static_cast<double>(static_cast<long>(test_support::allocations_so_far()) - before) /
+         calls;
 }
 using namespace bench::launcher_scene;
 

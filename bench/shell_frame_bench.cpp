@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "alloc_count.h"
 #include "bench_report.h"
 #include "launcher_scene.h"
+#include "test_support/alloc_counter.h"
 #include "tovu/frame_render.h"
 #include "tovu_platform/window_backend/window_surface.h"
 
@@ -84,12 +84,13 @@ void run(float scale, WindowSurface::Route route) {
   bench::report(
       fmt::format("shell frame path {}: hover frame (ours) vs full frame (reference)", size),
       t.ours * 1e3, t.reference * 1e3, "ms");
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   for (int i = 0; i < 20; ++i) {
     flip = !flip;
     path.frame(flip ? hovered : plain);
   }
-  const double allocations = double(bench::heap_allocations.load() - before) / 20;
+  const double allocations =
+      double(static_cast<long>(test_support::allocations_so_far()) - before) / 20;
   fmt::print(
       "  presented per frame {}: hover {} bytes, full {} bytes ({:.2f} %); heap allocations per "
       "warm hover frame {:.1f}\n",

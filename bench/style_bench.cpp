@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/style/preset/carbon.h"
 #include "tovu_ui/style/resolve.h"
 
@@ -46,10 +46,11 @@ int main() {
     for (auto& r : out) r = theme.base;
   };
   resolve_all();
-  long before = bench::heap_allocations.load();
+  long before = static_cast<long>(test_support::allocations_so_far());
   resolve_all();
-  double allocs_per_node = static_cast<double>(bench::heap_allocations.load() - before) /
-                           static_cast<double>(nodes.size());
+  double allocs_per_node =
+      static_cast<double>(static_cast<long>(test_support::allocations_so_far()) - before) /
+      static_cast<double>(nodes.size());
 
   double ours = bench::seconds_per_call(resolve_all) / static_cast<double>(nodes.size()) * 1e9;
   double floor = bench::seconds_per_call(copy_all) / static_cast<double>(nodes.size()) * 1e9;
@@ -62,12 +63,12 @@ int main() {
     built += static_cast<long>(Theme::from_tokens(tokens).widget_styles.size());
   };
   auto build_dark = [&] { built += static_cast<long>(Theme::dark().variant_styles.size()); };
-  before = bench::heap_allocations.load();
+  before = static_cast<long>(test_support::allocations_so_far());
   build_theme();
-  const long theme_allocs = bench::heap_allocations.load() - before;
-  before = bench::heap_allocations.load();
+  const long theme_allocs = static_cast<long>(test_support::allocations_so_far()) - before;
+  before = static_cast<long>(test_support::allocations_so_far());
   build_dark();
-  const long dark_allocs = bench::heap_allocations.load() - before;
+  const long dark_allocs = static_cast<long>(test_support::allocations_so_far()) - before;
   const double pass_us = ours * static_cast<double>(nodes.size()) / 1e3;
   bench::report("theme_from_tokens_vs_2000_node_pass", bench::seconds_per_call(build_theme) * 1e6,
                 pass_us, "us");

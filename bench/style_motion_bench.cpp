@@ -7,8 +7,8 @@
 #include <chrono>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/style_motion.h"
 
@@ -63,9 +63,10 @@ int main() {
   };
   auto allocs_per_node = [&](auto&& fn) {
     fn();
-    long before = bench::heap_allocations.load();
+    long before = static_cast<long>(test_support::allocations_so_far());
     fn();
-    return static_cast<double>(bench::heap_allocations.load() - before) / kNodes;
+    return static_cast<double>(static_cast<long>(test_support::allocations_so_far()) - before) /
+           kNodes;
   };
   // Other work on the machine makes single runs noisy: the best of several interleaved runs.
   auto best_of = [&](auto&& ours_fn, auto&& floor_fn) {

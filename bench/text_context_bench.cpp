@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_text/collection/bundled.h"
 #include "tovu_text/raster/glyph_cache.h"
@@ -85,14 +85,14 @@ void bench_frame(TextContext& ctx) {
   });
   bench::report("warm frame of 200 labels vs recording its commands", ours * 1e6, floor * 1e6,
                 "us");
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   tovu_gfx::Canvas canvas(2);
   frame(canvas);
-  const long total = bench::heap_allocations.load() - before;
-  const long before_copy = bench::heap_allocations.load();
+  const long total = static_cast<long>(test_support::allocations_so_far()) - before;
+  const long before_copy = static_cast<long>(test_support::allocations_so_far());
   tovu_gfx::Canvas copy(2);
   for (const auto& c : canvas.commands()) copy.record(c);
-  const long canvas_own = bench::heap_allocations.load() - before_copy;
+  const long canvas_own = static_cast<long>(test_support::allocations_so_far()) - before_copy;
   fmt::print(
       "warm frame heap allocations: {} per frame, {} of them the canvas's, {} in the text "
       "engine (goal 0)\n",
@@ -106,12 +106,12 @@ void bench_frame(TextContext& ctx) {
     frame(kept);
     last = std::move(kept).finish();
   }
-  const long before_kept = bench::heap_allocations.load();
+  const long before_kept = static_cast<long>(test_support::allocations_so_far());
   kept.restart(2, std::move(last));
   frame(kept);
   last = std::move(kept).finish();
   fmt::print("warm frame onto a restarted canvas: {} heap allocations (goal 0)\n",
-             bench::heap_allocations.load() - before_kept);
+             static_cast<long>(test_support::allocations_so_far()) - before_kept);
 }
 
 void bench_masks() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_report.h"
-#include "tovu_text/unicode/utf8.h"
+#include "common/utf8.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/ui/ui.h"
 #include "tovu_ui/widget/text_input.h"
@@ -39,7 +39,7 @@ std::string mixed_text(std::size_t chars) {
   for (std::size_t i = 0; n < chars; ++i) {
     const std::string_view piece = kPieces[i % std::size(kPieces)];
     for (std::size_t b = 0; b < piece.size() && n < chars;) {
-      const std::size_t len = tovu_text::unicode::utf8::decode(piece, b).length;
+      const std::size_t len = common::utf8::decode(piece, b).length;
       out.append(piece.substr(b, len));
       b += len;
       ++n;

@@ -8,7 +8,6 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
 #include <pango/pangoft2.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_text/collection/font_collection.h"
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/layout/layout_builder.h"
@@ -171,9 +170,9 @@ int main() {
       bench::report(name, ours * 1e6, theirs * 1e6, "us");
       auto count = [&](const std::string& text) {
         Counts c;
-        const long before = bench::heap_allocations.load();
+        const long before = static_cast<long>(test_support::allocations_so_far());
         const auto l = layout::build_layout(text, style, {}, options, fonts, cache);
-        c.allocations = bench::heap_allocations.load() - before;
+        c.allocations = static_cast<long>(test_support::allocations_so_far()) - before;
         for (const auto& r : l.runs()) c.glyphs += r.glyphs.size();
         c.candidates = segment::line_break_opportunities(text).size();
         c.lines = l.lines().size();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "alloc_count.h"
 #include "bench_report.h"
+#include "test_support/alloc_counter.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
@@ -89,9 +89,9 @@ int main() {
 
   ours();
   ours();
-  const long before = bench::heap_allocations.load();
+  const long before = static_cast<long>(test_support::allocations_so_far());
   ours();
-  const long our_allocations = bench::heap_allocations.load() - before;
+  const long our_allocations = static_cast<long>(test_support::allocations_so_far()) - before;
   reference();
   reference();
   const long reference_before = imgui_allocations;

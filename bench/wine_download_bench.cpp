@@ -43,7 +43,7 @@ int main() {
     std::uint64_t v = rng();
     std::memcpy(body->data() + i, &v, 8);
   }
-  std::string digest = orvik::mods::hex(orvik::net::sha256(*body));
+  std::string digest = orvik::net::hex(orvik::net::sha256(*body));
 
   orvik::testing::HttpsServer server;
   server.http().Get("/wine.tar.xz", [body](const httplib::Request&, httplib::Response& res) {

@@ -106,6 +106,13 @@ function(_orvik_tests name root)
     PROPERTIES LABELS ${name} PROCESSORS 3)
 endfunction()
 
+# The Unicode case tables, generated once for the toolkit's core and the launcher's text rules.
+function(orvik_unicode_case_library)
+  add_library(unicode_case STATIC "${CMAKE_SOURCE_DIR}/common/unicode_case_tables.cpp")
+  target_link_libraries(unicode_case PUBLIC orvik_common)
+  _orvik_tests(unicode_case "${CMAKE_SOURCE_DIR}/common/tests")
+endfunction()
+
 function(tovu_library name)
   set(below ${ARGN})
   set(dir "${ORVIK_INCLUDE_ROOT}/${name}")
@@ -144,7 +151,7 @@ function(orvik_core_library)
   endforeach()
   add_library(orvik_core STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(orvik_core PUBLIC "${dir}")
-  target_link_libraries(orvik_core PUBLIC orvik_common fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
+  target_link_libraries(orvik_core PUBLIC orvik_common unicode_case fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
     OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
   _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
   # The launcher's web tests run against loopback HTTPS servers.

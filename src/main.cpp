@@ -70,7 +70,7 @@ int main() {
   std::unique_ptr<orvik::app::ShowRequests> show_requests;
   if (lock.state == orvik::app::LauncherLock::State::Held) {
     show_requests = orvik::app::ShowRequests::listen(
-        *data_dir, [wake = toolkit.wake_handle] { (void)wake.post(tovu_platform::ShowWindow{}); });
+        *data_dir, [wake = toolkit.wake_handle] { (void)wake.show_window(); });
   }
 
   orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },

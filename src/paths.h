@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "instances/name.h"
 
@@ -20,6 +22,13 @@ struct DataDir {
   static std::filesystem::path own_save_backups_below(const std::filesystem::path& data,
                                                       const instances::InstanceName& name);
   static std::filesystem::path main_save_backups_below(const std::filesystem::path& data);
+  // The two above written over `out`, which keeps its room.
+  static void own_save_backups_into(std::string& out, const std::filesystem::path& data,
+                                    const instances::InstanceName& name);
+  static void main_save_backups_into(std::string& out, const std::filesystem::path& data);
+
+  // save-backups/usual-before-first-swap: the main save as it was before the first swap.
+  std::filesystem::path first_swap_copy() const;
 
   friend bool operator==(const DataDir&, const DataDir&) = default;
 };

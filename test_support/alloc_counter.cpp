@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+// The one replacement of the global allocation functions, shared by the tests and the
+// benchmarks: whoever links this file counts every allocation of the program.
 namespace {
-std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocations{0};
 
 void* allocate(std::size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+  allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   std::abort();
 }
@@ -49,14 +50,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 }
 
 namespace test_support {
-AllocationCounter::AllocationCounter() {
-  allocations = 0;
-  counting = true;
-}
-AllocationCounter::~AllocationCounter() {
-  counting = false;
-}
-std::size_t AllocationCounter::count() const {
-  return allocations.load();
+std::size_t allocations_so_far() {
+  return allocations.load(std::memory_order_relaxed);
 }
 }  // namespace test_support

@@ -173,12 +173,6 @@ void App::short_path_text_into(std::string& out, std::string_view path) const {
   short_path_into(out, fs::path(path));
 }
 
-std::string App::short_folder(const Instance& instance) const {
-  std::string out;
-  short_folder_into(out, instance);
-  return out;
-}
-
 void App::short_folder_into(std::string& out, const Instance& instance) const {
   short_path_into(out,
                   instance.config.game_folder ? *instance.config.game_folder : instance.folder);
@@ -346,13 +340,11 @@ std::optional<fs::path> App::backups_dir(const Instance& instance) const {
 
 bool App::backups_dir_into(std::string& out, const Instance& instance) const {
   if (!library.store) return false;
-  // The folders DataDir names, written into the kept room.
   const fs::path& data = library.store->data_dir();
   if (plays_on_main_save(instance)) {
-    orvik::fs::join_into(out, data, "save-backups/auto/main-save");
+    DataDir::main_save_backups_into(out, data);
   } else {
-    orvik::fs::join_into(out, data, "save-backups/auto/instances/");
-    out += instance.name.as_str();
+    DataDir::own_save_backups_into(out, data, instance.name);
   }
   return true;
 }

@@ -97,10 +97,8 @@ struct App {
   void save_settings();
   // Below the data folder: the rest of the path; elsewhere as home_relative writes it.
   std::string short_path(const std::filesystem::path& path) const;
-  // The outside game folder an instance links to, else its own folder.
-  std::string short_folder(const instances::Instance& instance) const;
-  // The two above written over `out`, which keeps its room: the details pane shows them every
-  // frame.
+  // short_path written over `out`, which keeps its room: the details pane shows it every frame;
+  // and, the same way, the outside game folder an instance links to, else its own folder.
   void short_path_into(std::string& out, const std::filesystem::path& path) const;
   void short_folder_into(std::string& out, const instances::Instance& instance) const;
   // short_path_into for a path given as its text: a path is made only when it does not lie

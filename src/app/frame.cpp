@@ -176,8 +176,7 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (instance && instance->config.game_folder) {
               return app.open_folder(*instance->config.game_folder);
             }
-            fs::path folder = app.data_dir()->path / "instances" / a.name.as_str();
-            return app.open_folder(folder);
+            return app.open_folder(app.library.store->folder_of(a.name));
           },
           [&](const Action::OpenLink& a) -> std::optional<Notice> {
             if (!is_web_link(a.address)) {

@@ -2,6 +2,7 @@
 
 #include "fmt/format.h"
 #include "format/text.h"
+#include "platform/game_app.h"
 #include "steam/compat_tools.h"
 
 namespace orvik::app {
@@ -10,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kAppId = 322170;
+constexpr std::uint32_t kAppId = platform::kGameAppId;
 
 struct ProtonTool {
   fs::path proton;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/utf8.h"
 #include "depot/output_line.h"
 #include "format/text.h"
 #include "platform/os_error.h"
@@ -28,7 +29,7 @@ std::string output_text(std::string_view bytes) {
     if (byte < 0x80) {
       text += b;
     } else {
-      format::append_utf8(text, byte == 0xDB ? U'\u2588' : U'\uFFFD');
+      common::utf8::append(text, byte == 0xDB ? U'\u2588' : U'\uFFFD');
     }
   }
   return text;

@@ -3,21 +3,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fs/files.h"
+
 namespace orvik::depot {
-namespace {
-
-// Links followed; anything unreadable counts as absent.
-bool is_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder) {
   for (const char* name : {"DepotDownloader", "depotdownloader"}) {
     std::filesystem::path candidate = folder / name;
-    if (is_file(candidate)) return candidate;
+    if (orvik::fs::is_file(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -25,7 +18,7 @@ std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder
 std::optional<std::filesystem::path> find_depot(const std::filesystem::path& tools_dir) {
   if (const char* named = std::getenv("QVN_DEPOTDOWNLOADER"); named != nullptr) {
     std::filesystem::path path(named);
-    if (is_file(path)) return path;
+    if (orvik::fs::is_file(path)) return path;
   }
   if (auto found = find_in(tools_dir)) return found;
 

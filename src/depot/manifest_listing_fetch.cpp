@@ -8,6 +8,7 @@
 
 #include "depot/depot_process.h"
 #include "fmt/format.h"
+#include "format/format.h"
 #include "fs/files.h"
 #include "platform/fd.h"
 #include "platform/os_error.h"
@@ -22,22 +23,9 @@ std::string listing_file_name(const gd::CatalogEntry& entry) {
 
 namespace {
 
-std::expected<std::string, std::error_code> read_whole(const fs::path& path) {
-  platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(platform::last_os_error());
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    auto n = platform::read_some(fd.get(), buffer);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return text;
-    text.append(buffer, *n);
-  }
-}
-
 std::expected<ManifestListing, DepotError> read_listing(const DownloadRequest& request) {
   const fs::path path = request.dir / listing_file_name(request.entry);
-  auto text = read_whole(path);
+  auto text = format::read_file(path);
   if (!text) {
     return std::unexpected(DepotError{
         fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error()))});

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/try.h"
 #include "format/text.h"
+#include "platform/fd.h"
 #include "platform/paths.h"
 
 namespace orvik::format {
@@ -65,23 +67,10 @@ std::string home_relative(const std::filesystem::path& path) {
 }
 
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  auto error = [] { return std::unexpected(std::error_code(errno, std::system_category())); };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error();
+  platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::last_os_error());
   std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto failed = error();
-      ::close(fd);
-      return failed;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  TRY(platform::read_all(fd.get(), bytes));
   return bytes;
 }
 

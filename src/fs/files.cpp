@@ -220,19 +220,24 @@ std::expected<std::string, IoError> read_file(const stdfs::path& path) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
   std::string bytes;
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    auto n = platform::read_some(fd.get(), buffer);
-    if (!n) return failed(n.error());
-    if (*n == 0) return bytes;
-    bytes.append(buffer, *n);
-  }
+  const std::size_t hint = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  if (auto read = platform::read_all(fd.get(), bytes, hint); !read) return failed(read.error());
+  return bytes;
 }
 
 bool exists(const stdfs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_file(const stdfs::path& path) {
+  std::error_code ec;
+  return stdfs::is_regular_file(path, ec);
+}
+
+bool is_folder(const stdfs::path& path) {
+  std::error_code ec;
+  return stdfs::is_directory(path, ec);
 }
 
 void join_into(std::string& into, const stdfs::path& base, std::string_view tail) {

@@ -80,6 +80,9 @@ std::expected<void, IoError> set_mode(const std::filesystem::path& path,
 std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
 // Follows links: a link to nothing does not exist.
 bool exists(const std::filesystem::path& path);
+// A regular file, and a folder, links followed; what can't be looked at is neither.
+bool is_file(const std::filesystem::path& path);
+bool is_folder(const std::filesystem::path& path);
 // Best effort: the operations above already flush what they change.
 void flush_dir(const std::filesystem::path& dir);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/byte_order.h"
+
 namespace orvik::gd {
 namespace {
 
@@ -11,55 +13,42 @@ constexpr std::uint32_t kMachMagic64 = 0xFEEDFACF;
 constexpr std::uint32_t kLcUuid = 0x1B;
 constexpr std::size_t kMachHeader64Size = 32;
 
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
-         std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
-}
-
-std::uint64_t be64(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint64_t{be32(b, at)} << 32 | be32(b, at + 4);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint64_t>> macho_slices(std::span<const std::uint8_t> head) {
   if (head.size() < 4) return std::nullopt;
-  std::uint32_t magic = be32(head, 0);
+  std::uint32_t magic = format::be32(head, 0);
   if (magic == kFatMagic || magic == kFatMagic64) {
     if (head.size() < 8) return std::nullopt;
-    std::uint32_t count = be32(head, 4);
+    std::uint32_t count = format::be32(head, 4);
     std::size_t entry_size = magic == kFatMagic ? 20 : 32;
     // The count comes from the file: every entry must lie in head before it is believed.
     std::vector<std::uint64_t> offsets;
     for (std::size_t i = 0; i < count; ++i) {
       std::size_t entry = 8 + entry_size * i;
       if (entry + entry_size > head.size()) return std::nullopt;
-      offsets.push_back(magic == kFatMagic ? be32(head, entry + 8) : be64(head, entry + 8));
+      offsets.push_back(magic == kFatMagic ? format::be32(head, entry + 8)
+                                           : format::be64(head, entry + 8));
     }
     return offsets;
   }
-  if (le32(head, 0) == kMachMagic64) return std::vector<std::uint64_t>{0};
+  if (format::le32(head, 0) == kMachMagic64) return std::vector<std::uint64_t>{0};
   return std::nullopt;
 }
 
 std::optional<Uuid> slice_uuid(std::span<const std::uint8_t> slice) {
-  if (slice.size() < 20 || le32(slice, 0) != kMachMagic64) return std::nullopt;
-  std::uint32_t commands = le32(slice, 16);
+  if (slice.size() < 20 || format::le32(slice, 0) != kMachMagic64) return std::nullopt;
+  std::uint32_t commands = format::le32(slice, 16);
   std::size_t at = kMachHeader64Size;
   for (std::uint32_t i = 0; i < commands; ++i) {
     if (at + 8 > slice.size()) return std::nullopt;
-    if (le32(slice, at) == kLcUuid) {
+    if (format::le32(slice, at) == kLcUuid) {
       if (at + 24 > slice.size()) return std::nullopt;
       Uuid uuid;
       std::copy_n(slice.begin() + static_cast<std::ptrdiff_t>(at + 8), 16, uuid.begin());
       return uuid;
     }
-    std::uint32_t size = le32(slice, at + 4);
+    std::uint32_t size = format::le32(slice, at + 4);
     if (size == 0) return std::nullopt;
     at += size;
   }

@@ -30,16 +30,25 @@ std::expected<GdVersion, ParseError> GdVersion::from_str(std::string_view text) 
   return GdVersion{static_cast<std::uint16_t>(major), std::string(fraction_part)};
 }
 
-// Written without the formatter: the instance table's filter asks every instance's text in every
-// frame.
-std::string GdVersion::to_string() const {
+std::optional<std::string_view> GdVersion::write_text(std::span<char> room) const {
   char digits[8];
-  char* end = std::to_chars(digits, digits + sizeof digits, major).ptr;
+  char* const digits_end = std::to_chars(digits, digits + sizeof digits, major).ptr;
   const std::string_view shown_fraction =
       fraction.empty() ? std::string_view("0") : std::string_view(fraction);
-  std::string text;
-  text.reserve(static_cast<std::size_t>(end - digits) + 1 + shown_fraction.size());
-  text.append(digits, static_cast<std::size_t>(end - digits)).append(1, '.').append(shown_fraction);
+  const auto digit_count = static_cast<std::size_t>(digits_end - digits);
+  if (digit_count + 1 + shown_fraction.size() > room.size()) return std::nullopt;
+  char* end = std::copy(digits, digits_end, room.data());
+  *end++ = '.';
+  end = std::ranges::copy(shown_fraction, end).out;
+  return std::string_view(room.data(), static_cast<std::size_t>(end - room.data()));
+}
+
+// Written without the formatter, in one allocation.
+std::string GdVersion::to_string() const {
+  // Five digits of a u16 and the dot, then the fraction ("0" when it is empty).
+  std::string text(6 + std::max<std::size_t>(fraction.size(), 1), '\0');
+  const std::optional<std::string_view> written = write_text(text);
+  text.resize(written ? written->size() : 0);
   return text;
 }
 

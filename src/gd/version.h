@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,9 @@ struct GdVersion {
 
   // "2.2", "1.9", "2.0".
   std::string to_string() const;
+  // The same text written into `room`, none when it doesn't fit: the instance table's filter
+  // asks it of every instance in every frame.
+  std::optional<std::string_view> write_text(std::span<char> room) const;
   // GdVersion { major: 2, fraction: "2" }
   std::string debug() const;
 

@@ -9,7 +9,10 @@
 #include <limits>
 #include <optional>
 
+#include "common/try.h"
+#include "format/byte_order.h"
 #include "format/format.h"
+#include "fs/files.h"
 #include "gd/build_timestamp.h"
 #include "gd/macho_uuid.h"
 #include "platform/host/launch.h"
@@ -24,16 +27,6 @@ constexpr std::string_view kMacApp = "Geometry Dash.app";
 constexpr std::size_t kPeWindow = 4096;
 constexpr std::size_t kMachOWindow = 65536;
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-
-bool is_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 InstanceConfig found(gd::GdVersion version, gd::GdPlatform platform,
                      const std::filesystem::path& folder) {
   return InstanceConfig{std::move(version), std::nullopt, platform, false}.with_game_folder(folder);
@@ -42,16 +35,14 @@ InstanceConfig found(gd::GdVersion version, gd::GdPlatform platform,
 std::expected<InstanceConfig, RecognizeError> recognize_windows(
     const std::filesystem::path& folder) {
   auto exe = folder / kWindowsExe;
-  auto head = read_part(exe, 0, kPeWindow);
-  if (!head) return std::unexpected(head.error());
-  const std::vector<std::uint8_t>& b = *head;
+  const std::vector<std::uint8_t> b = TRY(read_part(exe, 0, kPeWindow));
   if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z')
     return std::unexpected(RecognizeError{RecognizeError::NotWindows{}});
-  std::uint64_t pe = le32(b, 60);
+  std::uint64_t pe = format::le32(b, 60);
   if (pe + 12 > b.size() || std::memcmp(b.data() + pe, "PE\0\0", 4) != 0) {
     return std::unexpected(RecognizeError{RecognizeError::NotWindows{}});
   }
-  std::uint32_t timestamp = le32(b, static_cast<std::size_t>(pe) + 8);
+  std::uint32_t timestamp = format::le32(b, static_cast<std::size_t>(pe) + 8);
   auto version = gd::version_for_timestamp(timestamp);
   if (!version) return std::unexpected(RecognizeError{RecognizeError::UnknownBuild{timestamp}});
   return found(std::move(*version), gd::GdPlatform::Windows, folder);
@@ -114,15 +105,14 @@ std::expected<std::vector<std::uint8_t>, RecognizeError> read_part(
 
 std::expected<InstanceConfig, RecognizeError> recognize_mac(const std::filesystem::path& folder) {
   auto exe = folder / platform::host::kGameExecutable;
-  auto head = read_part(exe, 0, kMachOWindow);
-  if (!head) return std::unexpected(head.error());
-  auto slices = gd::macho_slices(*head);
+  const std::vector<std::uint8_t> head = TRY(read_part(exe, 0, kMachOWindow));
+  auto slices = gd::macho_slices(head);
   if (!slices) return std::unexpected(RecognizeError{RecognizeError::NotMac{}});
   std::optional<gd::Uuid> first_unknown;
   for (std::uint64_t offset : *slices) {
-    auto slice = offset == 0 ? head : read_part(exe, offset, kMachOWindow);
-    if (!slice) return std::unexpected(slice.error());
-    auto uuid = gd::slice_uuid(*slice);
+    const std::vector<std::uint8_t> slice =
+        offset == 0 ? head : TRY(read_part(exe, offset, kMachOWindow));
+    auto uuid = gd::slice_uuid(slice);
     if (!uuid) continue;
     if (auto version = gd::version_for_uuid(*uuid)) {
       return found(std::move(*version), gd::GdPlatform::MacOs, folder);
@@ -148,9 +138,8 @@ std::vector<std::filesystem::path> install_programs(const std::filesystem::path&
 
 std::expected<InstanceConfig, RecognizeError> recognize_install(
     const std::filesystem::path& folder) {
-  if (is_file(folder / kWindowsExe)) return recognize_windows(folder);
-  if (is_file(folder / platform::host::kGameExecutable))
-    return recognize_mac(folder);
+  if (orvik::fs::is_file(folder / kWindowsExe)) return recognize_windows(folder);
+  if (orvik::fs::is_file(folder / platform::host::kGameExecutable)) return recognize_mac(folder);
   // The user may have picked the app bundle itself.
   std::filesystem::path picked = folder.has_filename() ? folder : folder.parent_path();
   if (picked.filename() == kMacApp) {

@@ -28,11 +28,6 @@ bool taken(const std::filesystem::path& path) {
   return !ec && status.type() != std::filesystem::file_type::not_found;
 }
 
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
 // Instance files are replaced whole through a temporary sibling, so a crash never leaves a
 // half-written one that would make the instance unreadable.
 std::expected<void, std::error_code> write_config(const std::filesystem::path& folder,
@@ -82,7 +77,7 @@ std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& n
   auto file = folder / kConfigFile;
   auto text = format::read_file(file);
   if (!text) {
-    if (text.error() == std::errc::no_such_file_or_directory && !is_folder(folder)) {
+    if (text.error() == std::errc::no_such_file_or_directory && !orvik::fs::is_folder(folder)) {
       return std::unexpected(InstanceError{InstanceError::NotFound{name}});
     }
     return io_error("read", file, text.error());
@@ -141,19 +136,19 @@ std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName&
 
 std::expected<Instance, InstanceError> InstanceStore::rename(const InstanceName& from,
                                                              const InstanceName& to) const {
-  auto loaded = load(from);
-  if (!loaded) return std::unexpected(loaded.error());
+  Instance loaded = TRY(load(from));
   auto target = folder_of(to);
   if (taken(target)) return std::unexpected(InstanceError{InstanceError::Exists{to}});
-  if (auto moved = fs::rename(loaded->folder, target); !moved) {
-    return io_error("rename", loaded->folder, moved.error().code);
+  if (auto moved = fs::rename(loaded.folder, target); !moved) {
+    return io_error("rename", loaded.folder, moved.error().code);
   }
-  return Instance::make(to, std::move(loaded->config), std::move(target));
+  return Instance::make(to, std::move(loaded.config), std::move(target));
 }
 
 std::expected<void, InstanceError> InstanceStore::delete_instance(const InstanceName& name) const {
   auto folder = folder_of(name);
-  if (!is_folder(folder)) return std::unexpected(InstanceError{InstanceError::NotFound{name}});
+  if (!orvik::fs::is_folder(folder))
+    return std::unexpected(InstanceError{InstanceError::NotFound{name}});
   if (auto removed = fs::remove_all(folder); !removed) {
     return io_error("delete", folder, removed.error().code);
   }
@@ -162,14 +157,13 @@ std::expected<void, InstanceError> InstanceStore::delete_instance(const Instance
 
 std::expected<Instance, InstanceError> InstanceStore::set_linked(const InstanceName& name,
                                                                  bool linked) const {
-  auto loaded = load(name);
-  if (!loaded) return std::unexpected(loaded.error());
-  InstanceConfig config = std::move(loaded->config);
+  Instance loaded = TRY(load(name));
+  InstanceConfig config = std::move(loaded.config);
   config.linked = linked;
-  if (auto written = write_config(loaded->folder, config); !written) {
-    return io_error("write", loaded->folder / kConfigFile, written.error());
+  if (auto written = write_config(loaded.folder, config); !written) {
+    return io_error("write", loaded.folder / kConfigFile, written.error());
   }
-  return Instance::make(name, std::move(config), std::move(loaded->folder));
+  return Instance::make(name, std::move(config), std::move(loaded.folder));
 }
 
 std::optional<InstanceName> InstanceStore::free_name(const InstanceName& base) const {

@@ -38,7 +38,7 @@ SaveSwapError save_swap::io_error(const fs::path& path, IoError error) {
 SaveSwap::SaveSwap(const DataDir& data_dir, const fs::path& main_save_dir)
     : main_save(main_save_dir),
       lock_file(data_dir.path / "save-swap.lock"),
-      first_swap_copy(data_dir.path / "save-backups" / "usual-before-first-swap") {
+      first_swap_copy(data_dir.first_swap_copy()) {
   fs::path folder = without_trailing_separator(main_save_dir);
   parked = folder.parent_path() / (folder.filename().native() + ".orvik-usual");
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
 
@@ -42,12 +43,8 @@ std::expected<SwapLock, orvik::fs::IoError> SwapLock::from_text(std::string_view
   std::optional<std::filesystem::path> save;
   enum class Usual { Invalid, Yes, No } had_usual = Usual::Invalid;
   std::optional<SwapState> state;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-
+  format::Lines lines(text);
+  for (std::string_view line; lines.next(line);) {
     std::size_t space = line.find(' ');
     if (space == std::string_view::npos) continue;
     std::string_view key = line.substr(0, space);
@@ -81,9 +78,7 @@ std::expected<std::optional<SwapLock>, orvik::fs::IoError> SwapLock::read(
     return std::unexpected(
         orvik::fs::error_with_text(std::errc::bad_message, "stream did not contain valid UTF-8"));
   }
-  auto lock = from_text(*text, path);
-  if (!lock) return std::unexpected(lock.error());
-  return *lock;
+  return TRY(from_text(*text, path));
 }
 
 std::expected<void, orvik::fs::IoError> SwapLock::write(const std::filesystem::path& path) const {

@@ -37,9 +37,7 @@ std::expected<GameProcess, IoError> GameProcess::watch(platform::Command command
 
 std::expected<GameProcess, IoError> GameProcess::start_mac(const fs::path& game_folder,
                                                            Notify notify) {
-  if (auto ready = platform::host::prepare(game_folder); !ready) {
-    return std::unexpected(files::os_error(ready.error()));
-  }
+  TRY(platform::host::prepare(game_folder), [](std::error_code e) { return files::os_error(e); });
   return watch(platform::host::command(game_folder), std::move(notify));
 }
 

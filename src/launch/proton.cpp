@@ -1,6 +1,7 @@
 #include "launch/proton.h"
 
 #include "launch/dll_overrides.h"
+#include "platform/game_app.h"
 
 namespace orvik::launch {
 
@@ -9,7 +10,7 @@ namespace files = orvik::fs;
 
 namespace {
 
-constexpr std::string_view kAppId = "322170";
+constexpr std::string_view kAppId = platform::kGameAppIdText;
 
 std::optional<fs::path> folder_with(const fs::path& folder, std::string_view file) {
   std::error_code ec;
@@ -31,7 +32,7 @@ std::expected<void, files::IoError> write_app_id_file(const fs::path& game_folde
   fs::path file = game_folder / "steam_appid.txt";
   std::error_code ec;
   if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) return {};
-  return files::write_atomic(file, "322170\n", ".orvik-tmp");
+  return files::write_atomic(file, std::string(kAppId) + "\n", ".orvik-tmp");
 }
 
 platform::Command proton_command(const LaunchRequest& request) {

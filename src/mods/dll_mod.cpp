@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/try.h"
 #include "format/text.h"
 
 namespace orvik::mods {
 namespace {
 
 namespace sfs = std::filesystem;
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 ModError not_dll(std::string_view name) {
   return ModError{ModError::NotDll{std::string(name)}};
@@ -23,17 +20,6 @@ ModError not_dll(std::string_view name) {
 bool entry_exists(const sfs::path& path) {
   std::error_code ec;
   return sfs::exists(sfs::symlink_status(path, ec));
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
-
-// The suffix is ASCII, so a tail that starts inside a multi-byte character never matches.
-bool ends_with_ascii_ci(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && equals_ascii_ci(s.substr(s.size() - suffix.size()), suffix);
 }
 
 std::optional<DllMod> DllMod::from_file_name(std::string_view file_name) {
@@ -89,26 +75,19 @@ std::expected<DllMod, ModError> add_dll_mod(const sfs::path& folder, const sfs::
   if (!format::is_utf8(file_name)) file_name.clear();
   auto mod = DllMod::from_file_name(file_name);
   if (!mod || !mod->enabled) return std::unexpected(not_dll(file_name));
-  if (auto made = fs::make_dirs(folder); !made) return std::unexpected(io_error(made.error()));
-  auto listed = list_dll_mods(folder);
-  if (!listed) return std::unexpected(io_error(listed.error()));
-  for (const DllMod& other : *listed) {
+  TRY(fs::make_dirs(folder), io_error);
+  for (const DllMod& other : TRY(list_dll_mods(folder), io_error)) {
     if (equals_ascii_ci(other.name, mod->name)) {
       return std::unexpected(ModError{ModError::NameTaken{mod->name}});
     }
   }
-  if (auto copied = fs::copy_durable(dll, folder / file_name); !copied) {
-    return std::unexpected(io_error(copied.error()));
-  }
+  TRY(fs::copy_durable(dll, folder / file_name), io_error);
   return *mod;
 }
 
 std::expected<void, ModError> remove_dll_mod(const sfs::path& folder, std::string_view file_name) {
-  auto mod = mod_in_folder(file_name);
-  if (!mod) return std::unexpected(mod.error());
-  if (auto removed = fs::remove(folder / mod->file_name); !removed) {
-    return std::unexpected(io_error(removed.error()));
-  }
+  const DllMod mod = TRY(mod_in_folder(file_name));
+  TRY(fs::remove(folder / mod.file_name), io_error);
   return {};
 }
 
@@ -123,9 +102,7 @@ std::expected<DllMod, ModError> set_dll_mod_enabled(const sfs::path& folder,
   if (entry_exists(folder / new_name)) {
     return std::unexpected(ModError{ModError::NameTaken{mod->name}});
   }
-  if (auto renamed = fs::rename(folder / mod->file_name, folder / new_name); !renamed) {
-    return std::unexpected(io_error(renamed.error()));
-  }
+  TRY(fs::rename(folder / mod->file_name, folder / new_name), io_error);
   return *DllMod::from_file_name(new_name);
 }
 

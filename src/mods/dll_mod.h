@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text.h"
 #include "fs/files.h"
 #include "mods/mod_error.h"
 
@@ -14,9 +15,9 @@ namespace orvik::mods {
 
 inline constexpr std::string_view kDisabledSuffix = ".disabled";
 
-// True when `s` ends with `suffix` (ASCII letters folded).
-bool ends_with_ascii_ci(std::string_view s, std::string_view suffix);
-bool equals_ascii_ci(std::string_view a, std::string_view b);
+using format::ends_with_ascii_ci;
+using format::equals_ascii_ci;
+
 // Any kind of entry, a link to nothing included.
 bool entry_exists(const std::filesystem::path& path);
 

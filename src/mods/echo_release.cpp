@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "common/try.h"
+#include "format/text.h"
 #include "mods/echo.h"
 #include "mods/geode_server.h"
 #include "net/json_answer.h"
@@ -16,10 +18,6 @@ using json = nlohmann::json;
 
 bool is_lower_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The feed's body as JSON; a body that isn't JSON counts as null, which holds no builds.
@@ -45,7 +43,7 @@ std::optional<EchoRelease> release(const json& v, std::string_view url_key, cons
   auto url = net::text_member(v, {url_key});
   auto version = net::text_member(v, {"version"});
   if (!sha256 || !url || !version) return std::nullopt;
-  std::transform(sha256->begin(), sha256->end(), sha256->begin(), ascii_lower);
+  std::transform(sha256->begin(), sha256->end(), sha256->begin(), format::ascii_lower);
   if (sha256->size() != 64 || !std::all_of(sha256->begin(), sha256->end(), is_lower_hex)) {
     return std::nullopt;
   }
@@ -74,11 +72,9 @@ std::vector<GeodeEchoRelease> parse_geode_manifest(const json& root, const EchoS
 }
 
 std::expected<EchoReleases, std::string> fetch_echo_releases(const EchoSite& site) {
-  auto geode = read_feed(site.address + "/download/latest.json");
-  if (!geode) return std::unexpected(std::move(geode.error()));
-  auto dll = read_feed(site.address + "/echo21/latest.json");
-  if (!dll) return std::unexpected(std::move(dll.error()));
-  EchoReleases releases{parse_geode_manifest(*geode, site), release(*dll, "dll", site)};
+  const json geode = TRY(read_feed(site.address + "/download/latest.json"));
+  const json dll = TRY(read_feed(site.address + "/echo21/latest.json"));
+  EchoReleases releases{parse_geode_manifest(geode, site), release(dll, "dll", site)};
   // The DLL build's version becomes a file name in the game folder: only digits and dots may
   // get there. A Geode-mod build's version is only ever a label.
   if (releases.dll && !echo_version(releases.dll->version)) releases.dll.reset();

@@ -28,18 +28,8 @@ GeodeError unpack_error(std::string text) {
   return {GeodeError::Unpack{std::move(text)}};
 }
 
-// The one download check: the digest's lower-case hex equals the expected text exactly.
-bool passes_check(std::string_view bytes, std::string_view expected) {
-  return hex(net::sha256(bytes)) == expected;
-}
-
 stdfs::path app_of(const stdfs::path& game) {
   return game / "Geometry Dash.app";
-}
-
-bool is_folder(const stdfs::path& p) {
-  std::error_code ec;
-  return stdfs::is_directory(p, ec);
 }
 
 // As stdfs::is_regular_file(game / tail) for a relative tail, joined into a buffer kept between
@@ -113,21 +103,6 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
 
 }  // namespace
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0f];
-  }
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  return hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
 bool has_geode(const stdfs::path& game) {
   return is_regular_under(game, "Geode.dll") ||
          is_regular_under(game, "Geometry Dash.app/Contents/Frameworks/Geode.dylib");
@@ -135,7 +110,7 @@ bool has_geode(const stdfs::path& game) {
 
 stdfs::path geode_dir(const stdfs::path& game) {
   stdfs::path contents = app_of(game) / "Contents";
-  return is_folder(contents) ? contents : game;
+  return orvik::fs::is_folder(contents) ? contents : game;
 }
 
 std::expected<void, GeodeError> install_geode_zip(const stdfs::path& game, std::string_view zip,
@@ -151,15 +126,15 @@ std::expected<void, GeodeError> install_geode_zip(const stdfs::path& game, std::
 std::expected<void, GeodeError> install_geode(const stdfs::path& game,
                                               const GeodeRelease& release) {
   const std::string bytes = TRY(download(release.url));
-  if (!passes_check(bytes, release.hash)) {
+  if (!net::sha256_matches(bytes, release.hash)) {
     return std::unexpected(GeodeError{GeodeError::ChecksumMismatch{}});
   }
-  if (is_folder(app_of(game))) return install_mac_geode(app_of(game), bytes);
+  if (orvik::fs::is_folder(app_of(game))) return install_mac_geode(app_of(game), bytes);
   return install_geode_zip(game, bytes);
 }
 
 std::expected<void, GeodeError> remove_geode(const stdfs::path& game) {
-  if (is_folder(app_of(game))) return remove_mac_geode(app_of(game));
+  if (orvik::fs::is_folder(app_of(game))) return remove_mac_geode(app_of(game));
   for (std::string_view name : kWindowsFiles) TRY(remove_if_present(game / name));
   return {};
 }

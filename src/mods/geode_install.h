@@ -19,10 +19,6 @@ namespace orvik::mods {
 // compressed archive expands to.
 inline constexpr std::uint64_t kUnpackedZipCap = 209'715'200;
 
-// Two lower-case hexadecimal digits per byte, in order, nothing between them.
-std::string hex(std::span<const std::uint8_t> bytes);
-std::string hex(std::string_view bytes);
-
 // Geode.dll, or the bundle's Contents/Frameworks/Geode.dylib, is a regular file.
 bool has_geode(const std::filesystem::path& game);
 

@@ -246,11 +246,6 @@ class CpioReader {
 constexpr std::array<std::string_view, 3> kLibraries = {"Geode.dylib", "GeodeBootstrapper.dylib",
                                                         "libfmod.dylib"};
 
-bool is_regular(const stdfs::path& p) {
-  std::error_code ec;
-  return stdfs::is_regular_file(p, ec);
-}
-
 bool exists_no_follow(const stdfs::path& p) {
   std::error_code ec;
   return stdfs::exists(stdfs::symlink_status(p, ec));
@@ -368,7 +363,7 @@ std::expected<void, GeodeError> install_mac_geode(const stdfs::path& app,
   const stdfs::path frameworks = frameworks_of(app);
   const stdfs::path fmod = frameworks / "libfmod.dylib";
   const stdfs::path saved_fmod = frameworks / "restore_fmod.dylib";
-  if (!is_regular(fmod) && !is_regular(saved_fmod)) {
+  if (!orvik::fs::is_file(fmod) && !orvik::fs::is_file(saved_fmod)) {
     return std::unexpected(
         GeodeError{GeodeError::Unpack{"Geometry Dash.app has no libfmod.dylib"}});
   }
@@ -408,7 +403,7 @@ std::expected<void, GeodeError> remove_mac_geode(const stdfs::path& app) {
   const stdfs::path frameworks = frameworks_of(app);
   const stdfs::path saved_fmod = frameworks / "restore_fmod.dylib";
   // Only an install the launcher made, which left the game's FMOD aside, is undone.
-  if (!is_regular(saved_fmod)) return {};
+  if (!orvik::fs::is_file(saved_fmod)) return {};
   for (std::string_view library : kLibraries) TRY(remove_if_present(frameworks / library));
   TRY(fs::rename(saved_fmod, frameworks / "libfmod.dylib"), write_error);
   TRY(fs::remove_all(resources_of(app)), write_error);

@@ -36,10 +36,9 @@ std::expected<std::string, std::error_code> read_capped(const stdfs::path& file,
   char buffer[1 << 16];
   while (bytes.size() < kModFileCap) {
     const std::size_t want = std::min<std::uint64_t>(sizeof buffer, kModFileCap - bytes.size());
-    auto n = platform::read_some(fd.get(), std::span(buffer, want));
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) break;
-    bytes.append(buffer, *n);
+    const std::size_t n = TRY(platform::read_some(fd.get(), std::span(buffer, want)));
+    if (n == 0) break;
+    bytes.append(buffer, n);
   }
   return bytes;
 }

@@ -68,11 +68,6 @@ std::vector<ModDependency> dependencies_of(const json& payload) {
   return out;
 }
 
-bool is_file(const stdfs::path& path) {
-  std::error_code ec;
-  return stdfs::is_regular_file(path, ec);
-}
-
 struct Pending {
   std::string id;
   std::optional<std::string> version;
@@ -177,7 +172,7 @@ std::expected<std::vector<std::string>, GeodeError> install_geode_mod(const stdf
     for (const ModDependency& dependency : fetched->dependencies) {
       if (!dependency.required || dependency.id == "geode.loader") continue;
       // An id that isn't one names no file; it fails when its turn comes.
-      if (is_mod_id(dependency.id) && is_file(mods_dir / (dependency.id + ".geode"))) {
+      if (is_mod_id(dependency.id) && orvik::fs::is_file(mods_dir / (dependency.id + ".geode"))) {
         continue;
       }
       if (!seen.insert(dependency.id).second) continue;
@@ -203,7 +198,7 @@ std::expected<void, GeodeError> write_geode_mods(const stdfs::path& mods_dir,
                                                  const std::vector<ModArchive>& archives) {
   for (const ModArchive& archive : archives) {
     if (!is_mod_id(archive.id)) return std::unexpected(not_a_mod_id(archive.id));
-    if (hex(net::sha256(archive.bytes)) != archive.hash) {
+    if (!net::sha256_matches(archive.bytes, archive.hash)) {
       return std::unexpected(GeodeError{GeodeError::ChecksumMismatch{}});
     }
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/try.h"
 #include "format/text.h"
 #include "net/json_answer.h"
 
@@ -24,10 +25,9 @@ std::expected<GeodeRelease, GeodeError> with_mac_installer(GeodeRelease release,
   std::string_view v = release.version;
   while (v.starts_with('v')) v.remove_prefix(1);
   // The version comes from an answer: one path segment, whatever it holds.
-  auto body = get_text(
-      fmt::format("{}/repos/geode-sdk/geode/releases/tags/v{}", server.releases, path_segment(v)));
-  if (!body) return std::unexpected(body.error());
-  auto answer = net::parse_answer(*body, "github's");
+  const std::string body = TRY(get_text(
+      fmt::format("{}/repos/geode-sdk/geode/releases/tags/v{}", server.releases, path_segment(v))));
+  auto answer = net::parse_answer(body, "github's");
   if (!answer) return std::unexpected(server_error(answer.error().message()));
 
   const std::string asset = fmt::format("geode-installer-v{}-mac.pkg", v);
@@ -57,12 +57,11 @@ std::expected<std::optional<GeodeRelease>, GeodeError> latest_geode(const gd::Gd
                                                                     const GeodeServer& server) {
   const std::string_view key = platform_key(platform);
   // The loader question takes the version as displayed: 2.2, not server_gd's 2.200.
-  auto body = get_text(server.api + "/loader/versions/latest",
-                       {{"gd", version.to_string()},
-                        {"platform", std::string(key)},
-                        {"prerelease", prerelease ? "true" : "false"}});
-  if (!body) return std::unexpected(body.error());
-  auto answer = net::parse_answer(*body);
+  const std::string body = TRY(get_text(server.api + "/loader/versions/latest",
+                                        {{"gd", version.to_string()},
+                                         {"platform", std::string(key)},
+                                         {"prerelease", prerelease ? "true" : "false"}}));
+  auto answer = net::parse_answer(body);
   if (!answer) return std::unexpected(server_error(answer.error().message()));
 
   if (auto error = net::text_member(*answer, {"error"}); error && !error->empty()) {
@@ -85,9 +84,7 @@ std::expected<std::optional<GeodeRelease>, GeodeError> fetch_latest_geode(
   auto release = latest_geode(version, platform, false, server);
   if (release && !*release) release = latest_geode(version, platform, true, server);
   if (!release || !*release || platform == gd::GdPlatform::Windows) return release;
-  auto mac = with_mac_installer(std::move(**release), server);
-  if (!mac) return std::unexpected(mac.error());
-  return std::optional(std::move(*mac));
+  return std::optional(TRY(with_mac_installer(std::move(**release), server)));
 }
 
 }  // namespace orvik::mods

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/try.h"
+#include "format/text.h"
 #include "mods/dll_mod.h"
 #include "mods/orvik_loader.h"
 
@@ -41,9 +43,7 @@ std::expected<void, ModError> set_mega_hack_enabled(const sfs::path& game_folder
   if (entry_exists(target)) {
     return std::unexpected(ModError{ModError::FileInTheWay{sfs::path(target).filename().string()}});
   }
-  if (auto renamed = fs::rename(loader->path, target); !renamed) {
-    return std::unexpected(io_error(renamed.error()));
-  }
+  TRY(fs::rename(loader->path, target), io_error);
   return {};
 }
 
@@ -55,48 +55,31 @@ std::expected<void, ModError> set_extensions_enabled(const sfs::path& extensions
   if (extensions_enabled(extensions) == enabled) return {};
   const sfs::path marker = extensions / kExtensionsOffMarker;
   if (!enabled) {
-    auto mods = list_dll_mods(extensions);
-    if (!mods) return std::unexpected(io_error(mods.error()));
+    const std::vector<DllMod> mods = TRY(list_dll_mods(extensions), io_error);
     std::vector<std::string> names;
     std::string text;
-    for (const DllMod& mod : *mods) {
+    for (const DllMod& mod : mods) {
       if (!mod.enabled) continue;
       if (!names.empty()) text += '\n';
       text += mod.file_name;
       names.push_back(mod.file_name);
     }
-    if (auto made = fs::make_dirs(extensions); !made) {
-      return std::unexpected(io_error(made.error()));
-    }
-    if (auto written = fs::write_atomic(marker, text); !written) {
-      return std::unexpected(io_error(written.error()));
-    }
-    for (const std::string& name : names) {
-      if (auto off = set_dll_mod_enabled(extensions, name, false); !off) {
-        return std::unexpected(off.error());
-      }
-    }
+    TRY(fs::make_dirs(extensions), io_error);
+    TRY(fs::write_atomic(marker, text), io_error);
+    for (const std::string& name : names) TRY(set_dll_mod_enabled(extensions, name, false));
     return {};
   }
-  auto text = fs::read_file(marker);
-  if (!text) return std::unexpected(io_error(text.error()));
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::string text = TRY(fs::read_file(marker), io_error);
+  format::Lines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    if (line.ends_with('\r')) line.remove_suffix(1);  // the last line's too
     if (line.empty()) continue;
     const std::string disabled = std::string(line) + std::string(kDisabledSuffix);
     std::error_code ec;
     if (!sfs::is_regular_file(extensions / disabled, ec)) continue;
-    if (auto on = set_dll_mod_enabled(extensions, disabled, true); !on) {
-      return std::unexpected(on.error());
-    }
+    TRY(set_dll_mod_enabled(extensions, disabled, true));
   }
-  if (auto removed = fs::remove(marker); !removed) {
-    return std::unexpected(io_error(removed.error()));
-  }
+  TRY(fs::remove(marker), io_error);
   return {};
 }
 

@@ -148,7 +148,7 @@ std::expected<void, ModError> move_dll_mods(const sfs::path& from, const sfs::pa
   sfs::directory_iterator it(from, ec);
   if (ec == std::errc::no_such_file_or_directory) return {};
   if (ec) return std::unexpected(io_error(fs::os_error(ec)));
-  if (auto made = fs::make_dirs(to); !made) return std::unexpected(io_error(made.error()));
+  TRY(fs::make_dirs(to), io_error);
   for (; it != sfs::directory_iterator(); it.increment(ec)) {
     const sfs::file_status status = it->symlink_status(ec);
     if (ec) break;
@@ -160,9 +160,7 @@ std::expected<void, ModError> move_dll_mods(const sfs::path& from, const sfs::pa
       continue;
     }
     if (entry_exists(to / name)) return std::unexpected(ModError{ModError::FileInTheWay{name}});
-    if (auto moved = fs::rename(it->path(), to / name); !moved) {
-      return std::unexpected(io_error(moved.error()));
-    }
+    TRY(fs::rename(it->path(), to / name), io_error);
   }
   if (ec) return std::unexpected(io_error(fs::os_error(ec)));
   return {};
@@ -171,9 +169,7 @@ std::expected<void, ModError> move_dll_mods(const sfs::path& from, const sfs::pa
 std::expected<void, ModError> take_over_extensions(const sfs::path& game_folder) {
   const sfs::path own = game_folder / kOwnModsFolder;
   if (auto moved = move_dll_mods(game_folder / kExtensionsFolder, own); !moved) return moved;
-  if (auto marked = fs::write_durable(own / kTakenOverMarker, ""); !marked) {
-    return std::unexpected(io_error(marked.error()));
-  }
+  TRY(fs::write_durable(own / kTakenOverMarker, ""), io_error);
   return {};
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace orvik::net {
@@ -28,5 +30,12 @@ class Sha256 {
 };
 
 Sha256Digest sha256(std::string_view bytes);
+
+// Two lower-case hexadecimal digits per byte, in order, nothing between them.
+std::string hex(std::span<const std::uint8_t> bytes);
+std::string hex(std::string_view bytes);
+
+// The one check of downloaded bytes: their digest in lower-case hex equals `expected` exactly.
+bool sha256_matches(std::string_view bytes, std::string_view expected);
 
 }  // namespace orvik::net

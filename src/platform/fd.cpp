@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "common/try.h"
+
 namespace orvik::platform {
 
 void FileDescriptor::reset(int fd) {
@@ -26,6 +28,16 @@ std::expected<std::size_t, std::error_code> read_some(int fd, std::span<char> bu
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return std::unexpected(last_os_error());
+  }
+}
+
+std::expected<void, std::error_code> read_all(int fd, std::string& out, std::size_t size_hint) {
+  out.reserve(out.size() + size_hint);
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t n = TRY(read_some(fd, buffer));
+    if (n == 0) return {};
+    out.append(buffer, n);
   }
 }
 

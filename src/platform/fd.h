@@ -41,6 +41,9 @@ class FileDescriptor {
 // One read of at most buffer.size() bytes; 0 means the end. Interrupted reads are retried.
 std::expected<std::size_t, std::error_code> read_some(int fd, std::span<char> buffer);
 
+// Everything left to read, appended to `out`; `size_hint` bytes of room are made first.
+std::expected<void, std::error_code> read_all(int fd, std::string& out, std::size_t size_hint = 0);
+
 // Writes all of bytes, continuing after short writes and interruptions.
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 

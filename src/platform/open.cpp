@@ -1,5 +1,6 @@
 #include "platform/open.h"
 
+#include "common/try.h"
 #include "platform/components.h"
 #include "platform/process.h"
 
@@ -10,9 +11,7 @@ std::expected<void, std::error_code> open_detached(const std::string& target,
   Command c;
   c.program = opener;
   c.args = {target};
-  auto child = spawn(c);
-  if (!child) return std::unexpected(child.error());
-  reap_in_background(std::move(*child));
+  reap_in_background(TRY(spawn(c)));
   return {};
 }
 
@@ -28,8 +27,7 @@ std::expected<bool, std::error_code> FolderOpener::open(const std::filesystem::p
   // Remembered before starting, so a failure to start counts as an opening too.
   last_folder_ = folder;
   last_time_ = now;
-  auto started = open_detached(folder.native(), opener_);
-  if (!started) return std::unexpected(started.error());
+  TRY(open_detached(folder.native(), opener_));
   return true;
 }
 

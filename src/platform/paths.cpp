@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/game_app.h"
+
 namespace orvik::platform {
 
 namespace {
@@ -45,7 +47,7 @@ std::filesystem::path native_save_dir(const std::filesystem::path& home) {
 }
 
 std::filesystem::path proton_save_dir(const std::filesystem::path& library) {
-  return prefix_save_dir(library / "steamapps/compatdata/322170");
+  return prefix_save_dir(library / "steamapps/compatdata" / kGameAppIdText);
 }
 
 std::filesystem::path prefix_save_dir(const std::filesystem::path& compat_data) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "platform/thread.h"
 
@@ -190,9 +191,7 @@ std::expected<Child, std::error_code> spawn(const Command& command) {
   const Stdio hows[3] = {command.in, command.out, command.err};
   for (int target = 0; target < 3; ++target) {
     if (hows[target] == Stdio::Piped) {
-      auto ends = make_pipe();
-      if (!ends) return std::unexpected(ends.error());
-      pipes[target] = std::move(*ends);
+      pipes[target] = TRY(make_pipe());
       bool child_reads = target == STDIN_FILENO;
       int rc = posix_spawn_file_actions_adddup2(&setup.actions_,
                                                 pipes[target][child_reads ? 0 : 1].get(), target);
@@ -254,9 +253,8 @@ std::expected<Output, std::error_code> run_output(Command command) {
   command.out = Stdio::Piped;
   command.err = Stdio::Piped;
   if (command.in == Stdio::Inherit) command.in = Stdio::Null;
-  auto child = spawn(command);
-  if (!child) return std::unexpected(child.error());
-  FileDescriptor streams[2] = {child->take_stdout(), child->take_stderr()};
+  Child child = TRY(spawn(command));
+  FileDescriptor streams[2] = {child.take_stdout(), child.take_stderr()};
   std::string texts[2];
   char buffer[8192];
   // Both pipes at once, so a child that fills one while we read the other cannot stall.
@@ -272,8 +270,8 @@ std::expected<Output, std::error_code> run_output(Command command) {
     if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
       std::error_code error = last_os_error();
-      (void)child->kill();
-      (void)child->wait();
+      (void)child.kill();
+      (void)child.wait();
       return std::unexpected(error);
     }
     for (int k = 0; k < count; ++k) {
@@ -286,9 +284,8 @@ std::expected<Output, std::error_code> run_output(Command command) {
       texts[which[k]].append(buffer, *n);
     }
   }
-  auto status = child->wait();
-  if (!status) return std::unexpected(status.error());
-  return Output{*status, std::move(texts[0]), std::move(texts[1])};
+  const auto status = TRY(child.wait());
+  return Output{status, std::move(texts[0]), std::move(texts[1])};
 }
 
 }  // namespace orvik::platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "fs/files.h"
+
 // Reading Steam's files. Every failure is a plain "no": Steam's files are hints, never
 // something the launcher reports on.
 namespace orvik::steam {
@@ -17,8 +19,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path);
 // The path with every link resolved, made absolute; the path as given when that fails.
 std::filesystem::path canonical_or_given(const std::filesystem::path& path);
 
-// Links followed; false on any error.
-bool is_folder(const std::filesystem::path& path);
-bool is_file(const std::filesystem::path& path);
+using orvik::fs::is_file;
+using orvik::fs::is_folder;
 
 }  // namespace orvik::steam

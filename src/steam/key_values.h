@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "format/text.h"
+
 // Steam's text key-value files, read line by line: the launcher never builds a tree of them,
 // it takes the first line that carries the wanted key, at whatever depth it stands.
 namespace orvik::steam {
@@ -32,29 +34,6 @@ std::optional<KeyValue> key_value(std::string_view line);
 // The value of the first key-value line whose key equals key byte for byte; nesting ignored.
 std::optional<std::string> steam_value(std::string_view text, std::string_view key);
 
-// Walks the lines of a text: split at line feeds, a carriage return before a line feed dropped.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {}
-
-  bool next(std::string_view& line) {
-    if (done_) return false;
-    std::size_t lf = text_.find('\n', pos_);
-    std::size_t end = lf == std::string_view::npos ? text_.size() : lf;
-    line = text_.substr(pos_, end - pos_);
-    if (lf == std::string_view::npos) {
-      done_ = true;
-    } else {
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      pos_ = lf + 1;
-    }
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  bool done_ = false;
-};
+using format::Lines;
 
 }  // namespace orvik::steam

@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/game_app.h"
+
 namespace orvik::steam {
 
 // Geometry Dash's Steam app.
-inline constexpr std::uint32_t kGameAppId = 322170;
+inline constexpr std::uint32_t kGameAppId = platform::kGameAppId;
 
 // Steam's library folders: the Steam folder first, then every "path" of
 // steamapps/libraryfolders.vdf not already listed, in file order, as written in the file.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/overloaded.h"
+#include "format/text.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/separator.h"
@@ -70,18 +71,8 @@ bool is_digit(char c) {
 // ends the last line rather than starting an empty one.
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, nl - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = nl + 1;
-  }
+  format::Lines walk(text);
+  for (std::string_view line; walk.next(line);) lines.push_back(line);
   return lines;
 }
 

@@ -27,6 +27,17 @@ inline constexpr Color kHover{0.2f, 0.2f, 0.2196f, 1};                // #333338
 inline constexpr Color kPressed{0.2314f, 0.2314f, 0.2549f, 1};        // #3B3B41
 inline constexpr Color kPrimaryHover{0.9725f, 0.8078f, 0.4314f, 1};   // #F8CE6E
 inline constexpr Color kShade{0, 0, 0, 0.45f};  // overlay shadows and the scrim
+// The window chrome's colours, made from their 8-bit values: the same colours as the entries
+// above, but rounded differently, and the chrome's goldens are drawn with these.
+inline constexpr Color kChromeText = Color::from_rgba8(228, 228, 231);   // kText
+inline constexpr Color kChromeMuted = Color::from_rgba8(149, 149, 157);  // kTextMuted
+inline constexpr Color kChromeAccent = Color::from_rgba8(245, 192, 74);  // kAccent
+inline constexpr Color kChromeHover = Color::from_rgba8(51, 51, 56);     // kHover
+inline constexpr Color kChromePressed = Color::from_rgba8(59, 59, 65);   // kPressed
+inline constexpr Color kChromeBorder = Color::from_rgba8(49, 49, 54);    // kBorder
+inline constexpr Color kChromeRaised = Color::from_rgba8(42, 42, 46);    // kSurfaceRaised
+// The close button under the pointer, as the desktop's own title bars show it.
+inline constexpr Color kCloseRed = Color::from_rgba8(196, 43, 28);  // #C42B1C
 }  // namespace palette
 
 // Built once, at start-up.

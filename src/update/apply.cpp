@@ -182,7 +182,7 @@ std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::p
 }  // namespace
 
 bool verify(std::string_view bytes, std::string_view expected) {
-  return mods::hex(net::sha256(bytes)) == expected;
+  return net::sha256_matches(bytes, expected);
 }
 
 stdfs::path sibling(const stdfs::path& path, std::string_view tag) {

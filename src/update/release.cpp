@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "fmt/format.h"
+#include "format/text.h"
 #include "net/json_answer.h"
 #include "net/request.h"
 
@@ -37,8 +38,7 @@ std::expected<Release, std::string> parse_release(const nlohmann::json& feed) {
   std::optional<std::string> url = net::text_member(*entry, {"url"});
   if (!url) return std::unexpected(no("url"));
 
-  std::ranges::transform(*digest, digest->begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(*digest, digest->begin(), format::ascii_lower);
   std::uint64_t size = 0;
   if (const nlohmann::json* given = net::member(*entry, {"size"});
       given != nullptr && given->is_number_integer() &&

@@ -1,7 +1,5 @@
 #include "tovu/resize_border.h"
 
-#include "tovu_ui/style/style.h"
-
 namespace tovu {
 
 namespace input = tovu_core::input;
@@ -40,20 +38,24 @@ std::uint8_t ResizeBorder::event(const input::Event& e) {
   return None;
 }
 
-std::uint8_t ResizeBorder::cursor() const {
-  if (!has_pointer) return None;
-  using tovu_ui::style::CursorShape;
-  auto shape = [](CursorShape c) { return static_cast<std::uint8_t>(c); };
+std::optional<tovu_ui::CursorShape> ResizeBorder::cursor() const {
+  if (!has_pointer) return std::nullopt;
+  using tovu_ui::CursorShape;
   switch (zone(pointer)) {
     case N:
-    case S: return shape(CursorShape::ResizeNs);
+    case S:
+      return CursorShape::ResizeNs;
     case E:
-    case W: return shape(CursorShape::ResizeEw);
+    case W:
+      return CursorShape::ResizeEw;
     case NW:
-    case SE: return shape(CursorShape::ResizeNwse);
+    case SE:
+      return CursorShape::ResizeNwse;
     case NE:
-    case SW: return shape(CursorShape::ResizeNesw);
-    default: return None;
+    case SW:
+      return CursorShape::ResizeNesw;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tovu_core/input/event.h"
+#include "tovu_ui/frame_output.h"
 
 namespace tovu {
 
@@ -18,8 +20,8 @@ struct ResizeBorder {
 
   // The direction of the zone that takes the event, or 255.
   std::uint8_t event(const tovu_core::input::Event& event);
-  // A resize cursor for the pointer's zone, or 255.
-  std::uint8_t cursor() const;
+  // A resize cursor for the pointer's zone.
+  std::optional<tovu_ui::CursorShape> cursor() const;
   // The zone under a point, or 255.
   std::uint8_t zone(Vec2 p) const;
 };

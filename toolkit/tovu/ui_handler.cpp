@@ -36,17 +36,13 @@ tovu_platform::FrameOutput UiHandler::frame(const tovu_platform::FrameParams& pa
   return std::move(*output);
 }
 
-std::uint8_t UiHandler::cursor_override(const tovu_platform::FrameParams& params) {
-  if (!border_) return tovu_platform::kNoDirection;
+std::optional<tovu_ui::CursorShape> UiHandler::cursor_override(
+    const tovu_platform::FrameParams& params) {
+  if (!border_) return std::nullopt;
   border_->window_size = {static_cast<float>(params.width) / params.scale,
                           static_cast<float>(params.height) / params.scale};
   border_->maximized = params.window.maximized;
   return border_->cursor();
-}
-
-void UiHandler::message(tovu_platform::Message message, tovu_platform::Control& control) {
-  if (on_message_) on_message_(std::move(message));
-  if (context_.wants_redraw()) control.redraw = true;
 }
 
 }  // namespace tovu

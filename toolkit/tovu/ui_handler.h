@@ -12,7 +12,6 @@
 namespace tovu {
 
 using FrameCallback = std::function<void(tovu_ui::ui::Ui&)>;
-using MessageCallback = std::function<void(tovu_platform::Message)>;
 
 // The window handler over a UI context: input goes to the context, frames are built by the
 // program's callback and rendered by damage.
@@ -25,18 +24,16 @@ class UiHandler final : public tovu_platform::WindowHandler {
   void event(const tovu_platform::Event& event, tovu_platform::Duration time) override;
   tovu_platform::FrameOutput frame(const tovu_platform::FrameParams& params,
                                    tovu_platform::Frame& frame) override;
-  std::uint8_t cursor_override(const tovu_platform::FrameParams& params) override;
-  void message(tovu_platform::Message message, tovu_platform::Control& control) override;
+  std::optional<tovu_ui::CursorShape> cursor_override(
+      const tovu_platform::FrameParams& params) override;
 
   tovu_ui::Context& context() { return context_; }
-  void set_message_callback(MessageCallback callback) { on_message_ = std::move(callback); }
 
  private:
   tovu_ui::Context context_;
   FrameCallback callback_;
   FrameRenderer renderer_;
   std::optional<ResizeBorder> border_;
-  MessageCallback on_message_;
 };
 
 }  // namespace tovu

@@ -93,7 +93,7 @@ std::optional<Duration> Clock::wait_flow(std::optional<Duration> deadline) const
 
 void AppliedOutputs::apply(OutputTarget& window, const Control& control) {
   if (control.cursor != applied_cursor) {
-    if (control.cursor == kCursorHidden) {
+    if (control.cursor == CursorShape::Hidden) {
       window.hide_cursor();
     } else {
       window.show_cursor(control.cursor);

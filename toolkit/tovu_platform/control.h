@@ -13,10 +13,9 @@
 
 namespace tovu_platform {
 
+using tovu_ui::CursorShape;
 using tovu_ui::TextInputRequest;
 using tovu_ui::WindowRequest;
-
-inline constexpr std::uint8_t kCursorHidden = 13;
 
 // What the UI and input handling ask of the window, collected until applied.
 struct Control {
@@ -25,7 +24,7 @@ struct Control {
   Duration now{};
   std::optional<Duration> redraw_at;
   TextInputRequest text_input_area;
-  std::uint8_t cursor = 0;
+  CursorShape cursor = CursorShape::Default;
   bool redraw = false;
   bool close = false;
 
@@ -66,7 +65,7 @@ class Clock {
 class OutputTarget {
  public:
   virtual ~OutputTarget() = default;
-  virtual void show_cursor(std::uint8_t shape) = 0;  // a CursorShape below Hidden
+  virtual void show_cursor(CursorShape shape) = 0;  // any shape but Hidden
   virtual void hide_cursor() = 0;
   virtual void allow_ime(bool allowed) = 0;
   virtual void set_ime_purpose(bool password) = 0;
@@ -76,7 +75,7 @@ class OutputTarget {
 // What was last applied to the window, so equal frames change nothing.
 struct AppliedOutputs {
   TextInputRequest applied_area;
-  std::uint8_t applied_cursor = 0;
+  CursorShape applied_cursor = CursorShape::Default;
 
   void apply(OutputTarget& window, const Control& control);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tovu_core/input/event.h"
 #include "tovu_platform/frame.h"
@@ -36,9 +37,10 @@ class WindowHandler {
   virtual void event(const Event& event, Duration time) = 0;
   // Builds one frame, renders it into `frame` and fills its damage.
   virtual FrameOutput frame(const FrameParams& params, Frame& frame) = 0;
-  // A cursor that replaces the frame's, or kNoDirection for none.
-  virtual std::uint8_t cursor_override(const FrameParams&) { return kNoDirection; }
-  virtual void message(Message message, Control& control) = 0;
+  // A cursor that replaces the frame's.
+  virtual std::optional<tovu_ui::CursorShape> cursor_override(const FrameParams&) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace tovu_platform

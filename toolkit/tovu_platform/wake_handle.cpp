@@ -14,21 +14,21 @@ bool WakeHandle::wake() const {
   });
 }
 
-bool WakeHandle::post(Message message) const {
-  return lock([&](Mailbox& m) {
+bool WakeHandle::show_window() const {
+  return lock([](Mailbox& m) {
     if (m.closed) return false;
-    m.messages.push_back(std::move(message));
     m.pending = true;
+    m.show_window = true;
     m.notify();
     return true;
   });
 }
 
-std::optional<std::vector<Message>> WakeHandle::take() const {
-  return lock([](Mailbox& m) -> std::optional<std::vector<Message>> {
+std::optional<Wake> WakeHandle::take() const {
+  return lock([](Mailbox& m) -> std::optional<Wake> {
     if (!m.pending) return std::nullopt;
     m.pending = false;
-    return std::exchange(m.messages, {});
+    return Wake{.show_window = std::exchange(m.show_window, false)};
   });
 }
 
@@ -43,8 +43,8 @@ void WakeHandle::close() const {
   lock([](Mailbox& m) {
     m.closed = true;
     m.waker = nullptr;
-    m.messages.clear();
     m.pending = false;
+    m.show_window = false;
   });
 }
 

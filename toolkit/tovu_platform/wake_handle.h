@@ -1,25 +1,22 @@
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace tovu_platform {
 
-// Messages handed out with a wake; they may come from any thread.
-using Message = std::any;
-
-// A message the shell answers itself: bring the window to the front, restored if minimised,
-// raised and focused.
-struct ShowWindow {};
+// What a wake asks of the loop besides a frame.
+struct Wake {
+  bool show_window = false;
+};
 
 struct Mailbox {
-  std::vector<Message> messages;
   std::function<void()> waker;  // installed by the event loop; callable from any thread
   bool pending = false;
+  // Asked by a second start: bring the window to the front, restored if minimised.
+  bool show_window = false;
   bool closed = false;
 
   void notify() const {
@@ -34,10 +31,10 @@ class WakeHandle {
 
   // Any thread. False once the loop has ended.
   bool wake() const;
-  // Any thread: queues a message for the loop and wakes it. False once the loop has ended.
-  bool post(Message message) const;
-  // The messages of a pending wake (maybe none), or nothing when no wake is pending.
-  std::optional<std::vector<Message>> take() const;
+  // Any thread: wakes the loop and asks it to show the window. False once the loop has ended.
+  bool show_window() const;
+  // A pending wake, taken; nothing when none is pending.
+  std::optional<Wake> take() const;
   // A wake that came before the loop connected is delivered at once.
   void connect(std::function<void()> waker) const;
   void close() const;

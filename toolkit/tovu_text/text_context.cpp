@@ -193,8 +193,8 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
 
 namespace {
 
-// Key equality a field at a time: the key is made on the stack just before, and a comparison
-// reading it wider than it was written (a memcmp) stalls.
+// Key equality a field at a time, never a memcmp: the key is made on the stack just before and
+// would be read back wider than it was written.
 template <class Key>
 bool same_key(const Key& a, const Key& b) {
   if (a.layout != b.layout || a.x != b.x || a.y != b.y) return false;

@@ -137,9 +137,9 @@ class TextContext {
   };
 
   // Where the draws of the last frame read, in the order they came: a frame draws its labels in
-  // the order the one before did, so the memory the next draws will read (a layout, its runs,
-  // their kept look-ups) is fetched while this one is drawn. Only ever a hint to the cache: an
-  // address may be stale, and a prefetch of it changes nothing.
+  // the order the one before did, so what the next draws will read (a layout, its runs, their
+  // kept look-ups) is hinted while this one is drawn. The addresses are never dereferenced: one
+  // may be stale, and a hint of it changes nothing.
   class DrawAhead {
    public:
     struct Draw {
@@ -171,8 +171,8 @@ class TextContext {
     }
 
    private:
-    // GCC 12 drops __builtin_prefetch of an address read from a vector's element, so on x86-64
-    // the instruction is written out. The address is only ever a hint: it is never dereferenced.
+    // The instruction is written out on x86-64: GCC 12 drops __builtin_prefetch of an address
+    // read from a vector's element.
     static void fetch(const void* at, int lines) {
       for (int i = 0; i < lines; ++i) {
         const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(at) + 64u * unsigned(i);

@@ -65,7 +65,7 @@ void Context::recycle(tovu_gfx::DisplayList list) {
     drawn.held = true;
     return;
   }
-  // Taken apart now, while the list is still in cache from being drawn.
+  // Taken back right after it was drawn (see Canvas::take_back).
   state->canvas.take_back(std::move(list));
 }
 

@@ -235,7 +235,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
 
   if (interaction.hovered) {
     if (std::optional<NodeIndex> i = done.index_of(*interaction.hovered)) {
-      out.cursor = static_cast<std::uint8_t>(done.tree.nodes[*i].style->cursor);
+      out.cursor = done.tree.nodes[*i].style->cursor;
     }
   }
 

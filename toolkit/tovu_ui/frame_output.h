@@ -34,6 +34,24 @@ struct TextInputRequest {
   std::uint8_t kind = kNone;
 };
 
+// The pointer shape a frame asks for; the shell maps each to the system cursor nearest it.
+enum class CursorShape : std::uint8_t {
+  Default = 0,
+  Pointer = 1,
+  Text = 2,
+  Move = 3,
+  Grab = 4,
+  Grabbing = 5,
+  ResizeEw = 6,
+  ResizeNs = 7,
+  ResizeNesw = 8,
+  ResizeNwse = 9,
+  Crosshair = 10,
+  NotAllowed = 11,
+  Wait = 12,
+  Hidden = 13,
+};
+
 // What a finished frame hands the shell.
 struct FrameOutput {
   tovu_gfx::DisplayList display_list;
@@ -43,7 +61,7 @@ struct FrameOutput {
   TextInputRequest text_input;
   bool redraw_now = false;
   bool quit = false;
-  std::uint8_t cursor = 0;
+  CursorShape cursor = CursorShape::Default;
   std::uint8_t passes = 0;
 };
 

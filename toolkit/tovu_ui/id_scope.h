@@ -70,9 +70,8 @@ class FlatTable {
   }
   V* find(const K& key) { return const_cast<V*>(std::as_const(*this).find(key)); }
   bool contains(const K& key) const { return find(key) != nullptr; }
-  // Starts fetching the line of the key's first slot, to be written: asked well before the key
-  // is looked up, the lookup finds it in cache. Always inlined: as a call it has no effect the
-  // optimiser sees, and is dropped.
+  // A hint that the key's first slot will be written soon; reads and changes nothing. Must stay
+  // inlined: as a call it has no effect the optimiser sees, and is dropped.
   __attribute__((always_inline)) void prefetch(const K& key) const {
     if (slots_.empty()) return;
     __builtin_prefetch(&slots_[home(key)], 1);

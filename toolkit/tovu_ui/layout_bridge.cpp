@@ -21,7 +21,7 @@ tl::LayoutOptions text_options(const style::ResolvedStyle& style, const frame::c
                                std::optional<float> width) {
   tl::LayoutOptions o;
   o.width = width;
-  o.align = static_cast<tl::TextAlign>(style.text_align);
+  o.align = style.text_align;
   o.wrap = t.wrap ? tl::WrapMode::Word : tl::WrapMode::NoWrap;
   if (style.max_lines) o.max_lines = static_cast<std::size_t>(*style.max_lines);
   o.overflow = style.ellipsis ? tl::TextOverflow::Ellipsis : tl::TextOverflow::Clip;
@@ -46,7 +46,7 @@ tl::TextLayout layout_editor(tovu_text::TextContext& text, const style::Resolved
                              const frame::EditorContent& editor, std::optional<float> width) {
   tl::LayoutOptions o;
   o.width = editor.multiline ? width : std::nullopt;
-  o.align = static_cast<tl::TextAlign>(style.text_align);
+  o.align = style.text_align;
   o.wrap = editor.multiline ? tl::WrapMode::Word : tl::WrapMode::NoWrap;
   o.overflow = tl::TextOverflow::Clip;
   o.direction = tl::TextDirection::Auto;
@@ -102,7 +102,7 @@ void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
                   s.grid_placement.row_span};
   if (s.pin) {
     in.absolute = true;
-    in.anchor = static_cast<layout::Anchor>(s.pin->anchor);
+    in.anchor = s.pin->anchor;
     in.offset = {s.pin->offset_x, s.pin->offset_y};
   }
   // Sides run top, right, bottom, left.
@@ -119,14 +119,14 @@ void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
   }
   in.grid_flow = s.grid_column_flow ? layout::GridFlow::Columns : layout::GridFlow::Rows;
   in.wrap = s.wrap;
-  in.kind = static_cast<layout::LayoutKind>(s.direction);
-  in.align_items = static_cast<layout::Align>(s.align_items);
-  in.justify_items = static_cast<layout::Align>(s.justify_items);
-  in.justify_content = static_cast<layout::Distribute>(s.justify);
-  in.align_content = static_cast<layout::Distribute>(s.align_content);
-  if (s.justify_self) in.justify_self = static_cast<layout::Align>(*s.justify_self);
+  in.kind = s.direction;
+  in.align_items = s.align_items;
+  in.justify_items = s.justify_items;
+  in.justify_content = s.justify;
+  in.align_content = s.align_content;
+  if (s.justify_self) in.justify_self = *s.justify_self;
   if (s.align_self) {
-    in.align_self = static_cast<layout::Align>(*s.align_self);
+    in.align_self = *s.align_self;
   } else {
     in.align_self = default_align_self(node, parent_kind);
   }

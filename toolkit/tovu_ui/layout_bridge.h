@@ -48,11 +48,11 @@ struct TextMemo {
     static constexpr std::uint8_t kNamedFamily = 0xff;
     float font_size = 0;
     std::uint16_t font_weight = 0;
-    std::uint8_t font_style = 0;
+    style::FontStyle font_style = style::FontStyle::Normal;
     std::uint8_t family = 0;  // the generic kind, or kNamedFamily
     bool solid = false;       // the paint is one colour
     bool ellipsis = false;
-    std::uint8_t text_align = 0;
+    style::TextAlign text_align = style::TextAlign::Start;
     tovu_gfx::BlendMode blend = tovu_gfx::BlendMode::SrcOver;
     tovu_core::color::Color color;
     float opacity = 0;

@@ -113,15 +113,12 @@ std::expected<std::vector<Output>, std::string> case_outputs(Database& db) {
 
   std::vector<Output> outputs;
   {
-    SourceWriter w({"\"format/unicode.h\"", "<cstdint>"});
+    SourceWriter w({"\"format/unicode.h\""});
     w.raw("namespace orvik::format {\nnamespace {\n\n");
     w.raw("constexpr char32_t kWhiteSpace[][2] = {\n");
     for (const Range& r : *ws)
       w.raw("    {" + hex_literal(r.first) + ", " + hex_literal(r.last) + "},\n");
     w.raw("};\n\n");
-    w.raw(kCaseLookup);
-    emit_case_map(w, "Upper", fc->upper);
-    emit_case_map(w, "Lower", fc->lower);
     w.raw(R"(}  // namespace
 
 bool is_white_space(char32_t c) {
@@ -130,21 +127,13 @@ bool is_white_space(char32_t c) {
   return false;
 }
 
-int to_upper_full(char32_t c, char32_t out[3]) {
-  return map_case(kUpperIndex, kUpperBlocks, kUpperMappings, c, out);
-}
-
-int to_lower_full(char32_t c, char32_t out[3]) {
-  return map_case(kLowerIndex, kLowerBlocks, kLowerMappings, c, out);
-}
-
 }  // namespace orvik::format
 )");
     outputs.push_back({"src/format/unicode_tables.cpp", w.text()});
   }
   {
-    SourceWriter w({"\"tovu_core/unicode_case.h\"", "<cstdint>"});
-    w.raw("namespace tovu_core {\nnamespace {\n\n");
+    SourceWriter w({"\"common/unicode_case.h\"", "<cstdint>"});
+    w.raw("namespace common {\nnamespace {\n\n");
     w.raw(kCaseLookup);
     emit_case_map(w, "Upper", fc->upper);
     emit_case_map(w, "Lower", fc->lower);
@@ -158,9 +147,9 @@ int to_lower_full(char32_t c, char32_t out[3]) {
   return map_case(kLowerIndex, kLowerBlocks, kLowerMappings, c, out);
 }
 
-}  // namespace tovu_core
+}  // namespace common
 )");
-    outputs.push_back({"toolkit/tovu_core/unicode_case_tables.cpp", w.text()});
+    outputs.push_back({"common/unicode_case_tables.cpp", w.text()});
   }
   return outputs;
 }

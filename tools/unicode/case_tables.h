@@ -9,7 +9,7 @@
 
 namespace ucd {
 
-// The white-space and full case mapping sources of the launcher and of the toolkit's core.
+// The launcher's white-space table, and the full case mappings the launcher and the toolkit share.
 std::expected<std::vector<Output>, std::string> case_outputs(Database& db);
 
 }  // namespace ucd

@@ -60,7 +60,7 @@ InstallResult echo_install_work(const EchoInstall& install) {
     return install.label;
   }
   // Nothing reaches the game folder before the digest matched.
-  if (om::hex(net::sha256(*bytes)) != install.release.sha256) {
+  if (!net::sha256_matches(*bytes, install.release.sha256)) {
     return std::unexpected(om::GeodeError{om::GeodeError::ChecksumMismatch{}}.message());
   }
   const stdfs::path folder = install.game / om::kEchoFolder;

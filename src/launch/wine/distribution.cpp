@@ -139,7 +139,7 @@ std::expected<void, std::string> fetch_checked(const WineArchive& archive,
     file.emplace(fd);
   }
   TRY(file->flush());
-  std::string digest = mods::hex(hasher.finish());
+  std::string digest = net::hex(hasher.finish());
   if (digest != archive.sha256) return std::unexpected("checksum mismatch (" + digest + ")");
   return {};
 }

@@ -14,9 +14,9 @@ namespace files = orvik::fs;
 
 namespace {
 
+// Leftovers of an earlier try: a failure here shows again when the step that needs the room runs.
 void remove_quietly(const fs::path& path) {
-  std::error_code ec;
-  fs::remove_all(path, ec);
+  (void)files::remove_all(path);
 }
 
 // Downloads, checks and unpacks the configured Wine build into the tools folder.

@@ -9,6 +9,7 @@
 #include "common/try.h"
 #include "fmt/format.h"
 #include "format/text.h"
+#include "fs/files.h"
 #include "launch/dll_overrides.h"
 #include "launch/wine/compatibility.h"
 #include "launch/wine/steam_library.h"
@@ -62,15 +63,10 @@ std::expected<void, IoError> spawn_reaped(platform::Command command) {
   return {};
 }
 
-bool is_folder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
 // The Windows user whose save folder is linked: USER's folder when it has one, else the first
 // other user's by byte order, else USER's name all the same.
 std::string windows_user(const fs::path& users, std::optional<std::string_view> user) {
-  if (user && !user->empty() && is_folder(users / *user)) return std::string(*user);
+  if (user && !user->empty() && orvik::fs::is_folder(users / *user)) return std::string(*user);
   std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(users, ec);

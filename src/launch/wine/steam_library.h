@@ -12,12 +12,13 @@
 #include <string_view>
 
 #include "fs/files.h"
+#include "platform/game_app.h"
 
 namespace orvik::launch::wine {
 
 using IoError = orvik::fs::IoError;
 
-inline constexpr std::string_view kGameAppId = "322170";
+inline constexpr std::string_view kGameAppId = platform::kGameAppIdText;
 inline constexpr std::string_view kGamePlace = "common/Geometry Dash";
 inline constexpr std::string_view kSteamsOwnCopy = "common/Geometry Dash (Steam)";
 inline constexpr std::string_view kInstanceMarker = ".orvik-instance";

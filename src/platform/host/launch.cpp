@@ -4,6 +4,7 @@
 
 #include "fs/files.h"
 #include "platform/fd.h"
+#include "platform/game_app.h"
 
 namespace orvik::platform::host {
 
@@ -13,7 +14,7 @@ Command command(const fs::path& game_folder) {
   Command c;
   c.program = game_folder / kGameExecutable;
   c.dir = game_folder;
-  c.env = {{"SteamAppId", "322170"}};
+  c.env = {{"SteamAppId", std::string(kGameAppIdText)}};
   return c;
 }
 

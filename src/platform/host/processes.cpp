@@ -17,17 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDeleted = " (deleted)";
 
-// Lines split at line feeds, a carriage return before a line feed dropped.
 template <class F>
 void for_each_line(std::string_view text, F&& f) {
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    f(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  format::Lines lines(text);
+  for (std::string_view line; lines.next(line);) f(line);
 }
 
 std::string first_argument(const fs::path& cmdline) {

@@ -70,8 +70,7 @@ class Feed {
   std::string host() const { return fmt::format("127.0.0.1:{}", server_.port()); }
   Release serve(std::string archive) {
     archive_ = std::move(archive);
-    return Release{
-        {0, 1, 2}, server_.url("/orvik.zip"), orvik::mods::hex(net::sha256(archive_)), 0};
+    return Release{{0, 1, 2}, server_.url("/orvik.zip"), orvik::net::hex(net::sha256(archive_)), 0};
   }
   const stdfs::path& ca() const { return server_.ca_file(); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/https_server.h"
+#include "../support/zip_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::depot {
@@ -27,30 +28,9 @@ std::string read_file(const fs::path& path) {
   return out.str();
 }
 
-struct Entry {
-  std::string name;  // a trailing slash makes a folder
-  std::string bytes;
-};
-
-// A ZIP archive built with libzip; entries are stored uncompressed so tests can damage them.
-std::string make_zip(const std::vector<Entry>& entries) {
-  TempDir dir;
-  const fs::path path = dir / "archive.zip";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  EXPECT_NE(zip, nullptr);
-  for (const auto& e : entries) {
-    if (e.name.ends_with('/')) {
-      zip_dir_add(zip, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
-      continue;
-    }
-    zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
-    zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    EXPECT_GE(index, 0);
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  EXPECT_EQ(zip_close(zip), 0);
-  return read_file(path);
+// Stored, so that a test can damage an entry's bytes in place.
+std::string make_zip(const std::vector<testing::ZipEntry>& entries) {
+  return testing::make_zip(entries, testing::ZipStorage::Stored);
 }
 
 const std::string program = "#!/bin/sh\necho 'the real DepotDownloader'\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace orvik::format {
 namespace {
 
@@ -38,7 +40,7 @@ TEST(Utf8, ValidityAndReplacement) {
 TEST(Utf8, DecodeAndEncodeRoundTrip) {
   for (char32_t c : {U'\0', U'a', U'\u00E9', U'\u0800', U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
     std::string s;
-    append_utf8(s, c);
+    common::utf8::append(s, c);
     std::size_t pos = 0;
     char32_t out = 0;
     ASSERT_TRUE(decode_utf8(s, pos, out));
@@ -96,6 +98,36 @@ TEST(Text, ParseU64AcceptsDigitsOnly) {
       EXPECT_EQ(v, c.value);
     }
   }
+}
+
+TEST(Lines, SplitAtLineFeedsDroppingTheCarriageReturnBeforeOne) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},  // a final line feed starts no empty line
+      {"\n", {""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\rb\r", {"a\rb\r"}},  // a carriage return alone is text
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> got;
+    Lines lines(c.text);
+    for (std::string_view line; lines.next(line);) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(AsciiCase, FoldsLettersOnly) {
+  EXPECT_TRUE(equals_ascii_ci("Mod.DLL", "mod.dll"));
+  EXPECT_FALSE(equals_ascii_ci("mod.dll", "mod.dl"));
+  EXPECT_FALSE(equals_ascii_ci("\xC3\x89", "\xC3\xA9"));  // É and é differ outside ASCII
+  EXPECT_TRUE(ends_with_ascii_ci("a.DISABLED", ".disabled"));
+  EXPECT_FALSE(ends_with_ascii_ci("d", ".disabled"));
 }
 
 }  // namespace

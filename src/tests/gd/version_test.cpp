@@ -59,8 +59,12 @@ TEST(GdVersion, TextIsWhatTheFormatterWrites) {
       version.fraction += static_cast<char>('0' + digit(random));
     const std::string_view fraction =
         version.fraction.empty() ? std::string_view("0") : version.fraction;
-    EXPECT_EQ(version.to_string(), fmt::format("{}.{}", version.major, fraction))
-        << version.debug();
+    const std::string expected = fmt::format("{}.{}", version.major, fraction);
+    EXPECT_EQ(version.to_string(), expected) << version.debug();
+    // Into a room of its own size exactly, and not into one a byte smaller.
+    std::string room(expected.size(), '?');
+    EXPECT_EQ(version.write_text(room), expected) << version.debug();
+    EXPECT_EQ(version.write_text(std::span(room).first(room.size() - 1)), std::nullopt);
   }
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../support/files.h"
-#include "test_support/temp_dir.h"
+#include "../support/zip_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::testing {
@@ -204,30 +204,6 @@ inline std::vector<CpioEntry> loader_entries() {
   return {{"./Geode.dylib", "geode"},
           {"./GeodeBootstrapper.dylib", "bootstrapper"},
           {"./libfmod.dylib", "geode's fmod"}};
-}
-
-struct ZipEntry {
-  std::string name;  // a trailing slash makes a folder
-  std::string bytes;
-};
-
-// A zip written by libzip, entries deflated.
-inline std::string make_zip(const std::vector<ZipEntry>& entries) {
-  test_support::TempDir dir;
-  const auto path = dir / "archive.zip";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  EXPECT_NE(zip, nullptr);
-  for (const auto& e : entries) {
-    if (e.name.ends_with('/')) {
-      zip_dir_add(zip, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
-      continue;
-    }
-    zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
-    EXPECT_GE(zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << e.name;
-  }
-  EXPECT_EQ(zip_close(zip), 0);
-  return contents(path);
 }
 
 }  // namespace orvik::testing

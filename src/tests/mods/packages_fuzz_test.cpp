@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "mods/geode_mac.h"
@@ -116,6 +118,23 @@ std::vector<CpioEntry> seed_entries() {
   entries.push_back({"./resources", "", 040755});
   entries.push_back({"./link", "Geode.dylib", 0120777});
   return entries;
+}
+
+// Hostile archives and packages kept as files, one per fault they stand for.
+TEST(PackagesFuzz, RegressionInputs) {
+  std::size_t replayed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(kRegressions)) {
+    SCOPED_TRACE(e.path().filename().string());
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    fuzz_packages(bytes);
+    // The same bytes as a package's Payload.
+    const std::string gz = gzip_member(stored_deflate(bytes));
+    fuzz_packages(xar(installer_toc("5", std::to_string(gz.size())), "<pkg>" + gz));
+    ++replayed;
+  }
+  EXPECT_GE(replayed, 1u) << "no inputs in " << kRegressions;
 }
 
 TEST(PackagesFuzz, MutatedCpioArchives) {

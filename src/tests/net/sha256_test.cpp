@@ -35,7 +35,7 @@ std::vector<Vector> nist_vectors() {
 TEST(Sha256, NistVectorsWholeAndInPieces) {
   for (const auto& v : nist_vectors()) {
     SCOPED_TRACE(v.message.substr(0, 20));
-    EXPECT_EQ(mods::hex(net::sha256(v.message)), v.digest);
+    EXPECT_EQ(net::hex(net::sha256(v.message)), v.digest);
     EXPECT_TRUE(update::verify(v.message, v.digest));
 
     // Uneven pieces across the 64-byte block boundaries give the same digest.
@@ -46,7 +46,7 @@ TEST(Sha256, NistVectorsWholeAndInPieces) {
       hasher.update(rest.substr(0, n));
       rest.remove_prefix(n);
     }
-    EXPECT_EQ(mods::hex(hasher.finish()), v.digest);
+    EXPECT_EQ(net::hex(hasher.finish()), v.digest);
   }
 }
 
@@ -55,16 +55,16 @@ TEST(Sha256, FinishStartsOver) {
   hasher.update("stale");
   (void)hasher.finish();
   hasher.update("abc");
-  EXPECT_EQ(mods::hex(hasher.finish()),
+  EXPECT_EQ(net::hex(hasher.finish()),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(Hex, LowerCaseZeroPaddedInByteOrder) {
-  EXPECT_EQ(mods::hex(std::string_view("\x00\x0f\xa0", 3)), "000fa0");
-  EXPECT_EQ(mods::hex(std::string_view()), "");
+  EXPECT_EQ(net::hex(std::string_view("\x00\x0f\xa0", 3)), "000fa0");
+  EXPECT_EQ(net::hex(std::string_view()), "");
   std::vector<std::uint8_t> all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
-  const std::string text = mods::hex(all);
+  const std::string text = net::hex(all);
   ASSERT_EQ(text.size(), 512u);
   EXPECT_EQ(text.substr(0, 8), "00010203");
   EXPECT_EQ(text.substr(508), "feff");

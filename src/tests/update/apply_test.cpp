@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/zip_writer.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
@@ -31,29 +32,15 @@ Entry link(std::string name, std::string target) {
 }
 
 std::string make_archive(const std::vector<Entry>& entries) {
-  test_support::TempDir dir;
-  const stdfs::path path = dir.path() / "a.zip";
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  EXPECT_NE(zip, nullptr);
+  std::vector<testing::ZipEntry> zipped;
   for (const Entry& e : entries) {
-    zip_int64_t index = 0;
-    if (e.name.ends_with('/')) {
-      index = zip_dir_add(zip, e.name.substr(0, e.name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8);
-    } else {
-      zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
-      index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    }
-    EXPECT_GE(index, 0) << e.name;
-    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, e.system,
-                                     e.attributes);
+    zipped.push_back({e.name, e.bytes, testing::ZipAttributes{e.system, e.attributes}});
   }
-  EXPECT_EQ(zip_close(zip), 0);
-  return *fs::read_file(path);
+  return testing::make_zip(zipped);
 }
 
 Release release_of(std::string_view archive) {
-  return Release{{0, 1, 2}, "https://unused", mods::hex(net::sha256(archive)), archive.size()};
+  return Release{{0, 1, 2}, "https://unused", net::hex(net::sha256(archive)), archive.size()};
 }
 
 unsigned mode_of(const stdfs::path& p) {

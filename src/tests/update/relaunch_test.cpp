@@ -51,8 +51,10 @@ TEST(SelfUpdate, InstallsOverTheProgramAndStartsIt) {
   });
   server.start();
   orvik::testing::TrustServer trust(server.ca_file());
-  const Release release{{0, 1, 2}, server.url("/orvik-linux-x86_64.zip"),
-                        mods::hex(net::sha256(archive)), archive.size()};
+  const Release release{{0, 1, 2},
+                        server.url("/orvik-linux-x86_64.zip"),
+                        net::hex(net::sha256(archive)),
+                        archive.size()};
 
   auto installed = install(release, program);
   ASSERT_TRUE(installed.has_value()) << installed.error().message();

@@ -282,7 +282,7 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
               search_asked |= row.button("Search").clicked();
             });
 
-        // show_results
+        // The results, or a line saying why there are none.
         body.scroll_area()
             .name("Geode's mods")
             .style([](Style s) {
@@ -326,7 +326,7 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
                   });
             });
 
-        // show_footer
+        // The footer: what the search found or why it failed, and its one button.
         body.row()
             .style([](Style s) {
               s.width = Size::fraction(1);

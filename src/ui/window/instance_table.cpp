@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <compare>
 #include <span>
 #include <utility>
@@ -44,8 +43,8 @@ using tovu_ui::widget::table::ColumnWidth;
 using tovu_ui::widget::table::SortOrder;
 using tovu_ui::widget::table::TableSort;
 
-constexpr Color kStar = Color::from_rgba8(245, 192, 74);
-constexpr Color kMuted = Color::from_rgba8(149, 149, 157);
+constexpr Color kStar = theme::palette::kChromeAccent;
+constexpr Color kMuted = theme::palette::kChromeMuted;
 constexpr float kRowHeight = 26;
 constexpr float kStarSide = 12;
 constexpr float kSwatchSide = 8;
@@ -75,26 +74,13 @@ bool name_holds(std::string_view name, std::string_view needle) {
   return found;
 }
 
-// The version's text as GdVersion::to_string writes it, written on the stack: the filter asks
-// it of every instance and the table shows it for every row in view, in every frame. None when
-// the fraction is too long for the room.
+// Room on the stack for a version's text: the filter asks it of every instance and the table
+// shows it for every row in view, in every frame.
 using VersionRoom = std::array<char, 40>;
-std::optional<std::string_view> version_text(const gd::GdVersion& version, VersionRoom& room) {
-  if (version.fraction.size() > room.size() - 8) return std::nullopt;
-  char* const text = room.data();
-  char* end = std::to_chars(text, text + 6, version.major).ptr;
-  *end++ = '.';
-  if (version.fraction.empty()) {
-    *end++ = '0';
-  } else {
-    end = std::ranges::copy(version.fraction, end).out;
-  }
-  return std::string_view(text, static_cast<std::size_t>(end - text));
-}
 
 bool version_holds(const gd::GdVersion& version, std::string_view needle) {
   VersionRoom room;
-  if (const std::optional<std::string_view> text = version_text(version, room)) {
+  if (const std::optional<std::string_view> text = version.write_text(room)) {
     return holds(*text, needle);
   }
   return holds(version.to_string(), needle);
@@ -396,7 +382,7 @@ namespace {
 tovu_ui::ui::NodeBuilder canvas_node(const Ui& ui, std::string_view key, float side) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, key)));
   b.kind_ = tovu_ui::style::WidgetKind::Canvas;
-  b.access_->role = tovu_ui::widget::roles::kCanvas;
+  b.access_->role = tovu_ui::access::AccessRole::Canvas;
   b.style_->width = tovu_ui::layout::Size::fixed(side);
   b.style_->height = tovu_ui::layout::Size::fixed(side);
   return b;
@@ -423,7 +409,7 @@ void swatch(const Ui& ui, Color color) {
 void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
   tovu_ui::ui::NodeBuilder b(ui, ui.implicit_id(tovu_ui::widget::key_mix(ui.scope, text)));
   b.kind_ = tovu_ui::style::WidgetKind::Label;
-  b.access_->role = tovu_ui::widget::roles::kText;
+  b.access_->role = tovu_ui::access::AccessRole::Text;
   b.name_view_ = text;
   b.wrap = false;
   if (color) b.style_->color(*color);
@@ -452,7 +438,7 @@ void show_cell(tovu_ui::widget::OpenTable& open, const Ui& row_ui, std::uint64_t
       if (!row.version) return;
       swatch(ui, theme::era_color(*row.version));
       if (VersionRoom room;
-          const std::optional<std::string_view> text = version_text(*row.version, room)) {
+          const std::optional<std::string_view> text = row.version->write_text(room)) {
         line(ui, *text, std::nullopt);
       } else {
         line(ui, row.version->to_string(), std::nullopt);

@@ -10,6 +10,7 @@
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/image_widget.h"
 #include "tovu_ui/widget/label.h"
+#include "ui/theme.h"
 #include "ui/window/window.h"
 
 namespace orvik::ui::window::title_bar {
@@ -22,11 +23,11 @@ using tovu_ui::style::Align;
 using tovu_ui::style::Style;
 using tovu_ui::ui::Ui;
 
-constexpr Color kTitleText = Color::from_rgba8(149, 149, 157, 255);
-constexpr Color kButtonHover = Color::from_rgba8(51, 51, 56, 255);
-constexpr Color kButtonPressed = Color::from_rgba8(59, 59, 65, 255);
-constexpr Color kCloseRed = Color::from_rgba8(196, 43, 28, 255);
-constexpr Color kIconColor = Color::from_rgba8(228, 228, 231, 255);
+constexpr Color kTitleText = theme::palette::kChromeMuted;
+constexpr Color kButtonHover = theme::palette::kChromeHover;
+constexpr Color kButtonPressed = theme::palette::kChromePressed;
+constexpr Color kCloseRed = theme::palette::kCloseRed;
+constexpr Color kIconColor = theme::palette::kChromeText;
 constexpr float kIconSide = 14;
 
 tovu_ui::Senses clicks_and_drags() {
@@ -62,7 +63,7 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
 void picture(const Ui& ui, const tovu_gfx::Image& image) {
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
   b.kind_ = tovu_ui::style::WidgetKind::Image;
-  b.access_->role = tovu_ui::widget::roles::kImage;
+  b.access_->role = tovu_ui::access::AccessRole::Image;
   b.access_->name.emplace("Orvik");
   b.style_->width = Size::fixed(16);
   b.style_->height = Size::fixed(16);

@@ -12,6 +12,7 @@
 #include "tovu_ui/widget/text_input.h"
 #include "ui/icons.h"
 #include "ui/play_button.h"
+#include "ui/theme.h"
 #include "ui/window/window.h"
 
 namespace orvik::ui::window::toolbar {
@@ -22,8 +23,8 @@ using tovu_core::color::Color;
 using tovu_ui::layout::Size;
 using tovu_ui::ui::Ui;
 
-constexpr Color kDividerColor = Color::from_rgba8(49, 49, 54, 255);
-constexpr Color kLogShownColor = Color::from_rgba8(42, 42, 46, 255);
+constexpr Color kDividerColor = theme::palette::kChromeBorder;
+constexpr Color kLogShownColor = theme::palette::kChromeRaised;
 
 void divider_node(const Ui& ui) {
   // Set on the node in place: the canvas builder's chained calls would move its style each time.

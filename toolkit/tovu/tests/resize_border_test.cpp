@@ -12,7 +12,7 @@ namespace tovu {
 namespace {
 
 namespace input = tovu_core::input;
-using tovu_ui::style::CursorShape;
+using tovu_ui::CursorShape;
 
 constexpr std::uint8_t N = 0, S = 1, E = 2, W = 3, NE = 4, NW = 5, SE = 6, SW = 7, kNone = 255;
 
@@ -55,17 +55,17 @@ TEST(ResizeBorder, PassesWhenMaximisedOtherButtonOrNoWidth) {
 
 TEST(ResizeBorder, CursorFollowsThePointerAndTheWindowSize) {
   ResizeBorder b = border();
-  EXPECT_EQ(b.cursor(), kNone);  // pointer not known yet
+  EXPECT_EQ(b.cursor(), std::nullopt);  // pointer not known yet
   b.event(input::PointerMoved{{2, 715}});
-  EXPECT_EQ(b.cursor(), static_cast<std::uint8_t>(CursorShape::ResizeNesw));
+  EXPECT_EQ(b.cursor(), CursorShape::ResizeNesw);
   b.event(input::PointerMoved{{550, 717}});
-  EXPECT_EQ(b.cursor(), static_cast<std::uint8_t>(CursorShape::ResizeNs));
+  EXPECT_EQ(b.cursor(), CursorShape::ResizeNs);
   b.event(input::Resized{{1100, 900}});
-  EXPECT_EQ(b.cursor(), kNone);
+  EXPECT_EQ(b.cursor(), std::nullopt);
   b.event(input::PointerMoved{{1099, 450}});
-  EXPECT_EQ(b.cursor(), static_cast<std::uint8_t>(CursorShape::ResizeEw));
+  EXPECT_EQ(b.cursor(), CursorShape::ResizeEw);
   b.event(input::PointerLeft{});
-  EXPECT_EQ(b.cursor(), kNone);
+  EXPECT_EQ(b.cursor(), std::nullopt);
 }
 
 TEST(App, ResizeBorderOnlyForResizableWindowsWithoutTitleBar) {

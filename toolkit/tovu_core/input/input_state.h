@@ -106,7 +106,6 @@ struct InputState {
 
   bool key_down(const Key& k) const { return keys_down.contains(k); }
   bool key_pressed(const Key& k) const { return keys_pressed.contains(k); }
-  bool button_down(PointerButton b) const { return buttons_down.contains(b); }
   bool button_pressed(PointerButton b) const { return buttons_pressed.contains(b); }
   bool button_released(PointerButton b) const { return buttons_released.contains(b); }
 };

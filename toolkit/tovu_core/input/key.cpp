@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tovu_core/unicode_case.h"
+#include "common/unicode_case.h"
 
 namespace tovu_core::input {
 
@@ -32,7 +32,7 @@ bool Key::slice_contains(std::span<const Key> keys, const Key& key) {
 Key fold_case(Key key) {
   if (key.kind != KeyKind::Character) return key;
   char32_t out[3];
-  if (to_lower_full(key.character, out) == 1) return Key::from_char(out[0]);
+  if (common::to_lower_full(key.character, out) == 1) return Key::from_char(out[0]);
   return key;
 }
 

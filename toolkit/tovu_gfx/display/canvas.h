@@ -26,8 +26,8 @@ class Canvas {
   // finished earlier: its command list and glyph lists are filled again instead of allocated.
   void restart(float scale, DisplayList old);
   // Takes the storage of a finished list back now, between a finish and the next restart, for
-  // that restart (given no list of its own) to record into: handed back just after it is drawn,
-  // the list is still in cache, where the restart would find it gone.
+  // that restart (given no list of its own) to record into. Call it right after the list is
+  // drawn, while its memory is still warm.
   void take_back(DisplayList old);
   // Starts a recording at `scale` that already holds the commands of `drawn`: a frame that draws
   // what a list finished before holds hands that list on instead of recording it again.

@@ -124,7 +124,7 @@ class Accumulator {
     std::memcpy(p, &z, sizeof z);
     std::memcpy(p + 8, &z, sizeof z);
   }
-  // Asks the cache for the row's written blocks, for reading soon.
+  // A hint that the row's written blocks will be read soon; changes nothing else.
   void prefetch_row(std::size_t r) const {
     const std::uint64_t* bits = touched_row(r);
     const float* cells = row(r);

@@ -358,7 +358,7 @@ AVX2_FN std::size_t row_plus(std::uint32_t* d, const std::uint32_t* s, const std
 AVX2_FN std::size_t fill(std::uint32_t* d, std::uint32_t pixel, std::size_t i, std::size_t end) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(pixel));
   if (end - i < 8) return i;
-  // One unaligned store, then aligned ones: no store splits a cache line.
+  // One unaligned store reaches the first 32-byte boundary; every later store is aligned.
   store(d + i, v);
   const auto misalign = (reinterpret_cast<std::uintptr_t>(d + i) & 31) / 4;
   i += misalign == 0 ? 8 : 8 - misalign;

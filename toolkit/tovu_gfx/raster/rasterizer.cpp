@@ -205,8 +205,8 @@ __attribute__((target("avx2"))) Span convert_row_avx2(const float* cells, Span s
 }
 #endif
 
-// Grids of cells above this size are read with prefetches. Below it (a 1000-pixel square's
-// 4 MB included) the prefetches cost more than they save: the rows are read in order.
+// Grids of cells above this size fetch each row a few rows before converting it; smaller grids
+// (a 1000-pixel square's 4 MB included) are still in cache and gain nothing from it.
 constexpr std::size_t PREFETCH_MIN_BYTES = std::size_t{8} << 20;
 
 // The optimised rows: a row repeating the one above is copied, the others converted with
@@ -218,8 +218,7 @@ __attribute__((always_inline))
 inline void
 convert_rows_fast(Accumulator& acc, CoverageBuffer& coverage) {
   const std::size_t h = acc.height();
-  // On large shapes a row's cells were written long before and have left the cache; smaller
-  // grids are still in it, and a row that repeats vertically is not read.
+  // Only rows that will be read are fetched: a row that repeats vertically is copied, not read.
   const std::size_t ahead = acc.cells_bytes() > PREFETCH_MIN_BYTES ? 4 : h;
   for (std::size_t r = 0; r < h; ++r) {
     if (r + ahead < h && !acc.repeats_vertically(r + ahead)) acc.prefetch_row(r + ahead);

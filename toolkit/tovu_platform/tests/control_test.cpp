@@ -22,7 +22,6 @@ class RecordingHandler final : public WindowHandler {
   }
   void event(const Event& e, Duration) override { seen.push_back(e); }
   FrameOutput frame(const FrameParams&, Frame&) override { return {}; }
-  void message(Message, Control&) override {}
 };
 
 Event key(char32_t c, input::Modifiers m) {
@@ -94,17 +93,17 @@ TEST(PassToPlatform, SchedulesRedrawsAndCopiesRequests) {
   control.now = 10s;
   FrameOutput a;
   a.wake_after = 2s;
-  a.cursor = 2;
+  a.cursor = CursorShape::Text;
   a.window_requests = {{WindowRequest::Kind::SetMaximized, 1}, {WindowRequest::Kind::StartDrag, 0}};
   a.copied_text = "copied";
   pass_to_platform(std::move(a), control);
   FrameOutput b;
   b.wake_after = 500ms;
-  b.cursor = 1;
+  b.cursor = CursorShape::Pointer;
   pass_to_platform(std::move(b), control);
   EXPECT_EQ(control.redraw_at, 10s + 500ms);
   EXPECT_FALSE(control.redraw);
-  EXPECT_EQ(control.cursor, 1);
+  EXPECT_EQ(control.cursor, CursorShape::Pointer);
   EXPECT_EQ(control.copied_text, "copied");  // a frame without a copy keeps the waiting one
   EXPECT_EQ(control.requests.size(), 2u);
 
@@ -133,7 +132,9 @@ TEST(Control, RedrawAfterSaturatesAndClockWaits) {
 class RecordingTarget final : public OutputTarget {
  public:
   std::vector<std::string> calls;
-  void show_cursor(std::uint8_t s) override { calls.push_back("cursor " + std::to_string(s)); }
+  void show_cursor(CursorShape s) override {
+    calls.push_back(s == CursorShape::Pointer ? "pointer" : "other cursor");
+  }
   void hide_cursor() override { calls.push_back("hide"); }
   void allow_ime(bool on) override { calls.push_back(on ? "ime on" : "ime off"); }
   void set_ime_purpose(bool password) override {
@@ -148,12 +149,12 @@ TEST(AppliedOutputs, ChangesOnlyWhatChanged) {
   RecordingTarget t;
   AppliedOutputs applied;
   Control control;
-  control.cursor = 1;
+  control.cursor = CursorShape::Pointer;
   applied.apply(t, control);
   applied.apply(t, control);  // an equal frame
-  control.cursor = kCursorHidden;
+  control.cursor = CursorShape::Hidden;
   applied.apply(t, control);
-  EXPECT_EQ(t.calls, (std::vector<std::string>{"cursor 1", "hide"}));
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"pointer", "hide"}));
 
   t.calls.clear();
   control.text_input_area = {tovu_core::geom::Rect::from_xywh(10, 0, 2, 16), 1};

@@ -16,10 +16,8 @@ TEST(WakeHandle, WakesBeforeConnectAreDeliveredOnceConnected) {
   int calls = 0;
   h.connect([&] { ++calls; });
   EXPECT_EQ(calls, 1);
-  auto taken = h.take();
-  ASSERT_TRUE(taken.has_value());
-  EXPECT_TRUE(taken->empty());
-  EXPECT_FALSE(h.take().has_value());
+  EXPECT_TRUE(h.take());
+  EXPECT_FALSE(h.take());
 }
 
 TEST(WakeHandle, TakeWithoutWakeGivesNothing) {
@@ -27,7 +25,7 @@ TEST(WakeHandle, TakeWithoutWakeGivesNothing) {
   int calls = 0;
   h.connect([&] { ++calls; });
   EXPECT_EQ(calls, 0);
-  EXPECT_FALSE(h.take().has_value());
+  EXPECT_FALSE(h.take());
   EXPECT_TRUE(h.wake());
   EXPECT_EQ(calls, 1);
 }
@@ -40,7 +38,25 @@ TEST(WakeHandle, ClosedHandleRefusesAndCallsNothing) {
   h.close();
   EXPECT_FALSE(h.wake());
   EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(h.take().has_value());
+  EXPECT_FALSE(h.take());
+}
+
+TEST(WakeHandle, AShowRequestRidesOneWakeAndIsTakenOnce) {
+  WakeHandle h;
+  int calls = 0;
+  h.connect([&] { ++calls; });
+  EXPECT_TRUE(h.wake());
+  EXPECT_TRUE(h.show_window());
+  EXPECT_EQ(calls, 2);
+  std::optional<Wake> first = h.take();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->show_window);
+  EXPECT_TRUE(h.wake());
+  std::optional<Wake> second = h.take();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->show_window);
+  h.close();
+  EXPECT_FALSE(h.show_window());
 }
 
 TEST(WakeHandle, WakesFromManyThreadsAllReachTheWaker) {
@@ -55,8 +71,8 @@ TEST(WakeHandle, WakesFromManyThreadsAllReachTheWaker) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(calls.load(), 400);
-  EXPECT_TRUE(h.take().has_value());
-  EXPECT_FALSE(h.take().has_value());
+  EXPECT_TRUE(h.take());
+  EXPECT_FALSE(h.take());
 }
 
 }  // namespace

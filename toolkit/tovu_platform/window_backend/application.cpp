@@ -125,7 +125,7 @@ void Application::frame() {
   FrameParams params{control_.now, frame->width, frame->height, scale, state};
   FrameOutput output = handler_.frame(params, *frame);
   pass_to_platform(std::move(output), control_);
-  if (std::uint8_t c = handler_.cursor_override(params); c != kNoDirection) control_.cursor = c;
+  if (auto c = handler_.cursor_override(params)) control_.cursor = *c;
   auto rects = present_rects(frame->damage, params.width, params.height);
   auto presented = surface_->present(rects);
   counters_->present_bytes = surface_->last_present_bytes();
@@ -139,17 +139,11 @@ void Application::frame() {
 
 void Application::user_event() {
   if (!config_.wake_handle) return;
-  auto messages = config_.wake_handle->take();
-  if (!messages) return;
+  std::optional<Wake> wake = config_.wake_handle->take();
+  if (!wake) return;
   control_.redraw = true;
   control_.now = clock_.elapsed();
-  for (Message& m : *messages) {
-    if (std::any_cast<ShowWindow>(&m)) {
-      if (surface_) bring_to_front(surface_->window());
-      continue;
-    }
-    handler_.message(std::move(m), control_);
-  }
+  if (wake->show_window && surface_) bring_to_front(surface_->window());
   control_.flush_copied_text(*clipboard_);
   apply_control();
 }

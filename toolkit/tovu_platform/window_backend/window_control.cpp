@@ -55,8 +55,9 @@ SdlOutputTarget::~SdlOutputTarget() {
   }
 }
 
-void SdlOutputTarget::show_cursor(std::uint8_t shape) {
-  SDL_SystemCursor id = shape < std::size(kCursors) ? kCursors[shape] : SDL_SYSTEM_CURSOR_ARROW;
+void SdlOutputTarget::show_cursor(CursorShape shape) {
+  const auto at = static_cast<std::size_t>(shape);
+  SDL_SystemCursor id = at < std::size(kCursors) ? kCursors[at] : SDL_SYSTEM_CURSOR_ARROW;
   if (!cursors_[id]) cursors_[id] = SDL_CreateSystemCursor(id);
   if (cursors_[id]) SDL_SetCursor(cursors_[id]);
   SDL_ShowCursor(SDL_ENABLE);

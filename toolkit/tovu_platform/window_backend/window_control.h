@@ -22,7 +22,7 @@ class SdlOutputTarget final : public OutputTarget {
   SdlOutputTarget(const SdlOutputTarget&) = delete;
   SdlOutputTarget& operator=(const SdlOutputTarget&) = delete;
 
-  void show_cursor(std::uint8_t shape) override;
+  void show_cursor(CursorShape shape) override;
   void hide_cursor() override;
   void allow_ime(bool allowed) override;
   void set_ime_purpose(bool) override {}  // SDL has no input purpose

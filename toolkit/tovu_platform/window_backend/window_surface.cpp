@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/try.h"
 #include "tovu_platform/window_backend/x11_window.h"
 
 namespace tovu_platform::window_backend {
@@ -52,18 +53,16 @@ std::expected<WindowAttributes, PlatformError> window_attributes(const WindowCon
 
 std::expected<WindowSurface, PlatformError> WindowSurface::create(const WindowConfig& config,
                                                                   Route route) {
-  auto attrs = window_attributes(config);
-  if (!attrs) return std::unexpected(attrs.error());
-  SDL_Window* w = SDL_CreateWindow(attrs->title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, attrs->width, attrs->height,
-                                   attrs->flags);
+  WindowAttributes attrs = TRY(window_attributes(config));
+  SDL_Window* w = SDL_CreateWindow(attrs.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, attrs.width, attrs.height, attrs.flags);
   if (!w) return std::unexpected(error(PlatformError::Kind::WindowCreation, "SDL_CreateWindow"));
   WindowSurface s(w, route);
-  if (attrs->min_size) {
-    SDL_SetWindowMinimumSize(w, to_pixels(attrs->min_size->x), to_pixels(attrs->min_size->y));
+  if (attrs.min_size) {
+    SDL_SetWindowMinimumSize(w, to_pixels(attrs.min_size->x), to_pixels(attrs.min_size->y));
   }
-  if (attrs->icon) {
-    Icon& icon = *attrs->icon;
+  if (attrs.icon) {
+    Icon& icon = *attrs.icon;
     SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(
         icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height), 32,
         static_cast<int>(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
@@ -72,7 +71,7 @@ std::expected<WindowSurface, PlatformError> WindowSurface::create(const WindowCo
       SDL_FreeSurface(pic);
     }
   }
-  if (attrs->app_id) set_window_class(w, *attrs->app_id);
+  if (attrs.app_id) set_window_class(w, *attrs.app_id);
   SDL_ShowWindow(w);
   if (!SDL_GetWindowSurface(w)) {
     return std::unexpected(error(PlatformError::Kind::Surface, "SDL_GetWindowSurface"));

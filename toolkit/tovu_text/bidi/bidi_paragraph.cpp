@@ -1,8 +1,8 @@
 #include "tovu_text/bidi/bidi_paragraph.h"
 
+#include "common/utf8.h"
 #include "tovu_text/bidi/explicit_levels.h"
 #include "tovu_text/bidi/isolating_run_sequence.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::bidi {
 
@@ -51,7 +51,7 @@ BidiParagraph create_paragraph(std::string_view text, TextDirection direction, b
       c = kDirectClasses[byte];
       ++i;
     } else {
-      const auto d = unicode::utf8::decode(text, i);
+      const auto d = common::utf8::decode(text, i);
       characters[count] = d.c;
       lengths[count] = static_cast<std::uint8_t>(d.length);
       c = class_of(d.c);

@@ -2,7 +2,7 @@
 
 // The Unicode bidirectional algorithm (UAX #9) for one paragraph of UTF-8 text: resolved
 // levels per byte, then per line the visual runs. Rule L3 is not applied; mirroring (L4) is
-// left to shaping. Ill-formed bytes count as one U+FFFD each.
+// left to shaping. Each ill-formed sequence is one U+FFFD.
 
 #include <cstddef>
 #include <cstdint>

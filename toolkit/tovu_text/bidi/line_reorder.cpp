@@ -1,15 +1,15 @@
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "tovu_text/bidi/bidi_paragraph.h"
 #include "tovu_text/bidi/explicit_levels.h"
 #include "tovu_text/stop.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::bidi {
 namespace {
 
 void check_line(std::string_view text, std::size_t start, std::size_t end) {
-  namespace utf8 = unicode::utf8;
+  namespace utf8 = common::utf8;
   if (start > end || end > text.size() || !utf8::is_char_boundary(text, start) ||
       !utf8::is_char_boundary(text, end))
     stop_program("byte index is out of range or not a char boundary");
@@ -27,8 +27,8 @@ BidiClass class_before(std::string_view text, std::size_t end, std::size_t& star
     start = end - 1;
     return kDirectClasses[last];
   }
-  start = unicode::utf8::previous_char_start(text, end);
-  return class_of(unicode::utf8::decode(text, start).c);
+  start = common::utf8::previous_char_start(text, end);
+  return class_of(common::utf8::decode(text, start).c);
 }
 
 void copy_line(std::vector<std::uint8_t>& line, const std::vector<std::uint8_t>& levels,

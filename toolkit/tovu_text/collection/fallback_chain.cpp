@@ -33,14 +33,14 @@ FallbackChain FallbackChain::build(std::span<const FamilyFaces> families, std::s
     const Face* face;
   };
   auto sample = sample_character(script);
-  bool query_slanted = query.style != FontStyle::NORMAL;
+  bool query_slanted = query.style != FontStyle::Normal;
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < families.size(); ++i) {
     if (i == query_family) continue;
     const Face* face = families[i].best_face(query);
     if (!face) continue;
     bool misses = sample && !face->font.has_glyph_for(*sample);
-    bool slanted = face->style != FontStyle::NORMAL;
+    bool slanted = face->style != FontStyle::Normal;
     entries.push_back({misses, slanted != query_slanted, face});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -3,10 +3,9 @@
 #include <array>
 #include <span>
 
-#include "tovu_core/unicode_case.h"
+#include "common/unicode_case.h"
+#include "common/utf8.h"
 #include "tovu_text/collection/font_matching.h"
-#include "tovu_text/opentype/utf8.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::collection {
 
@@ -14,18 +13,18 @@ std::string lower_case_key(std::string_view name) {
   std::string key;
   key.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
-    auto d = unicode::utf8::decode(name, i);
+    auto d = common::utf8::decode(name, i);
     i += d.length;
     char32_t out[3];
-    int n = tovu_core::to_lower_full(d.c, out);
-    for (int k = 0; k < n; ++k) opentype::append_utf8(key, out[k]);
+    int n = common::to_lower_full(d.c, out);
+    for (int k = 0; k < n; ++k) common::utf8::append(key, out[k]);
   }
   return key;
 }
 
 const Face* FamilyFaces::best_face(const FontQuery& query) const {
   // Font selection asks this for every text unit: families small enough stay on the stack.
-  using Candidate = std::pair<std::uint16_t, std::uint8_t>;
+  using Candidate = std::pair<std::uint16_t, FontStyle>;
   constexpr std::size_t kOnStack = 16;
   std::array<Candidate, kOnStack> on_stack;
   std::vector<Candidate> on_heap;

@@ -14,7 +14,7 @@ namespace tovu_text::collection {
 struct Face {
   Font font;
   std::uint16_t weight = 400;
-  std::uint8_t style = FontStyle::NORMAL;
+  FontStyle style = FontStyle::Normal;
 };
 
 // Full Unicode lower-casing of UTF-8 text: the key family names are matched by.

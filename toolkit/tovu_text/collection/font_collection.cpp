@@ -23,7 +23,7 @@ FaceTraits face_traits(const Font& font) {
     italic = italic || f.os2->italic;
     oblique = f.os2->oblique;
   }
-  t.style = italic ? FontStyle::ITALIC : oblique ? FontStyle::OBLIQUE : FontStyle::NORMAL;
+  t.style = italic ? FontStyle::Italic : oblique ? FontStyle::Oblique : FontStyle::Normal;
   return t;
 }
 
@@ -40,7 +40,7 @@ void FontCollection::add_font(const Font& font) {
 }
 
 void FontCollection::add_font_as(const Font& font, std::string_view family, std::uint16_t weight,
-                                 std::uint8_t style) {
+                                 FontStyle style) {
   ++generation_;
   chains_.clear();
   std::string key = lower_case_key(family);

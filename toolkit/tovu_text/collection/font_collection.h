@@ -28,7 +28,7 @@ class FontCollection {
   // Files the font under the family, weight and style its tables give.
   void add_font(const Font& font);
   void add_font_as(const Font& font, std::string_view family, std::uint16_t weight,
-                   std::uint8_t style);
+                   FontStyle style);
 
   // The family serving a FontFamily: a match by name, else the sans-serif default, else the
   // first family; none for an empty collection.
@@ -73,7 +73,7 @@ class FontCollection {
 struct FaceTraits {
   std::string family;
   std::uint16_t weight = 400;
-  std::uint8_t style = FontStyle::NORMAL;
+  FontStyle style = FontStyle::Normal;
 };
 FaceTraits face_traits(const Font& font);
 

@@ -7,22 +7,22 @@
 namespace tovu_text::collection {
 
 std::optional<std::size_t> best_match_index(
-    std::span<const std::pair<std::uint16_t, std::uint8_t>> faces, std::uint16_t weight,
-    std::uint8_t style) {
+    std::span<const std::pair<std::uint16_t, FontStyle>> faces, std::uint16_t weight,
+    FontStyle style) {
   if (faces.empty()) return std::nullopt;
 
   // CSS font matching, style step: the wanted style, else its neighbours in a fixed order.
-  std::uint8_t order[3] = {style, FontStyle::OBLIQUE, FontStyle::ITALIC};
-  if (style == FontStyle::ITALIC) {
-    order[1] = FontStyle::OBLIQUE;
-    order[2] = FontStyle::NORMAL;
-  } else if (style == FontStyle::OBLIQUE) {
-    order[1] = FontStyle::ITALIC;
-    order[2] = FontStyle::NORMAL;
+  FontStyle order[3] = {style, FontStyle::Oblique, FontStyle::Italic};
+  if (style == FontStyle::Italic) {
+    order[1] = FontStyle::Oblique;
+    order[2] = FontStyle::Normal;
+  } else if (style == FontStyle::Oblique) {
+    order[1] = FontStyle::Italic;
+    order[2] = FontStyle::Normal;
   }
-  std::uint8_t chosen = style;
+  FontStyle chosen = style;
   bool found = false;
-  for (std::uint8_t s : order) {
+  for (FontStyle s : order) {
     found = std::any_of(faces.begin(), faces.end(), [&](const auto& f) { return f.second == s; });
     if (found) {
       chosen = s;

@@ -9,16 +9,12 @@
 namespace tovu_text::collection {
 
 // Font styles as the engine stores them.
-struct FontStyle {
-  static constexpr std::uint8_t NORMAL = 0;
-  static constexpr std::uint8_t ITALIC = 1;
-  static constexpr std::uint8_t OBLIQUE = 2;
-};
+enum class FontStyle : std::uint8_t { Normal = 0, Italic = 1, Oblique = 2 };
 
 struct FontQuery {
   FontFamily family;
   std::uint16_t weight = 400;  // 1 to 1000
-  std::uint8_t style = FontStyle::NORMAL;
+  FontStyle style = FontStyle::Normal;
 
   friend bool operator==(const FontQuery&, const FontQuery&) = default;
 
@@ -26,7 +22,8 @@ struct FontQuery {
     std::size_t h = family.is_generic()
                         ? static_cast<std::size_t>(family.generic()) + 0x9E3779B97F4A7C15ull
                         : std::hash<std::string_view>{}(family.name());
-    h ^= (std::size_t{weight} << 8 | style) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= (std::size_t{weight} << 8 | static_cast<std::size_t>(style)) + 0x9E3779B97F4A7C15ull +
+         (h << 6) + (h >> 2);
     return h;
   }
 };

@@ -1,7 +1,7 @@
 #include "tovu_text/layout/paragraphs.h"
 
+#include "common/utf8.h"
 #include "tovu_text/unicode/line_break_class.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::layout {
 
@@ -14,11 +14,11 @@ void split_paragraphs(std::string_view text, std::span<const segment::BreakOppor
     if (!b.mandatory || b.offset < start) continue;
     // The analysis works on the same total decoding, so a mandatory break beyond the text or
     // inside a character cannot come from it; such an entry is ignored rather than sliced.
-    if (b.offset > text.size() || !unicode::utf8::is_char_boundary(text, b.offset)) continue;
+    if (b.offset > text.size() || !common::utf8::is_char_boundary(text, b.offset)) continue;
     std::size_t content_end = b.offset;
     if (b.offset > start) {
-      const std::size_t at = unicode::utf8::previous_char_start(text, b.offset);
-      const char32_t c = unicode::utf8::decode(text, at).c;
+      const std::size_t at = common::utf8::previous_char_start(text, b.offset);
+      const char32_t c = common::utf8::decode(text, at).c;
       const LineBreakClass cls = unicode::line_break_class_of(c);
       if (cls == LineBreakClass::BK || cls == LineBreakClass::CR || cls == LineBreakClass::LF ||
           cls == LineBreakClass::NL) {

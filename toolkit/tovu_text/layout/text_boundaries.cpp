@@ -12,7 +12,7 @@ TextBoundaries TextBoundaries::create(std::string_view text) {
   TextBoundaries b;
   segment::word_boundaries(text, b.words);
   std::erase_if(b.words, [&](std::size_t w) {
-    return w != 0 && w < text.size() && is_white_space(unicode::utf8::decode(text, w).c);
+    return w != 0 && w < text.size() && is_white_space(common::utf8::decode(text, w).c);
   });
   if (b.words.empty() || b.words.front() != 0) b.words.insert(b.words.begin(), 0);
   if (b.words.back() != text.size()) b.words.push_back(text.size());

@@ -21,7 +21,7 @@ void hash_style(const TextStyle& style, tovu_gfx::damage::SipHasher13& h) {
   const std::uint8_t weight[2] = {static_cast<std::uint8_t>(style.weight),
                                   static_cast<std::uint8_t>(style.weight >> 8)};
   h.write(weight);
-  h.write_u64(style.style);
+  h.write_u64(static_cast<std::uint64_t>(style.style));
   h.write_f32(style.size);
   write_byte(h, static_cast<std::uint8_t>(style.paint.source.index()));
   if (const auto* c = std::get_if<tovu_gfx::Color>(&style.paint.source)) {

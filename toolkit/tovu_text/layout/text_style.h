@@ -9,6 +9,7 @@
 #include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/display/paint.h"
 #include "tovu_text/collection/font_family.h"
+#include "tovu_text/collection/font_query.h"
 
 namespace tovu_text::layout {
 
@@ -34,7 +35,7 @@ struct TextStyle {
   collection::FontFamily family;
   float size = 14;
   std::uint16_t weight = 400;
-  std::uint8_t style = 0;
+  collection::FontStyle style = collection::FontStyle::Normal;
   tovu_gfx::Paint paint;
   float letter_spacing = 0;
   LineHeight line_height;

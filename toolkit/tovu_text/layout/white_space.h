@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "tovu_text/unicode/utf8.h"
+#include "common/utf8.h"
 
 namespace tovu_text::layout {
 
@@ -18,8 +18,8 @@ constexpr bool is_white_space(char32_t c) {
 inline std::size_t trim_trailing_white_space(std::string_view text, std::size_t start,
                                              std::size_t end) {
   while (end > start) {
-    const std::size_t at = unicode::utf8::previous_char_start(text, end);
-    if (at < start || !is_white_space(unicode::utf8::decode(text, at).c)) break;
+    const std::size_t at = common::utf8::previous_char_start(text, end);
+    if (at < start || !is_white_space(common::utf8::decode(text, at).c)) break;
     end = at;
   }
   return end;

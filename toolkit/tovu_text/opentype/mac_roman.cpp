@@ -1,6 +1,6 @@
 #include "tovu_text/opentype/mac_roman.h"
 
-#include "tovu_text/opentype/utf8.h"
+#include "common/utf8.h"
 
 namespace tovu_text::opentype {
 
@@ -30,7 +30,8 @@ constexpr char16_t kHigh[128] = {
 std::string decode_mac_roman(Bytes bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::uint8_t b : bytes) append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kHigh[b - 0x80]});
+  for (std::uint8_t b : bytes)
+    common::utf8::append(out, b < 0x80 ? char32_t{b} : char32_t{kHigh[b - 0x80]});
   return out;
 }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "common/utf8.h"
 #include "tovu_text/opentype/mac_roman.h"
-#include "tovu_text/opentype/utf8.h"
 
 namespace tovu_text::opentype {
 
@@ -15,13 +15,13 @@ std::string decode_utf16_be(Bytes b) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
       char32_t lo = u16_unchecked(&b[2 * i + 2]);
       if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        common::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         ++i;
         continue;
       }
     }
     if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    append_utf8(out, u);
+    common::utf8::append(out, u);
   }
   return out;
 }

@@ -61,8 +61,6 @@ class Reader {
   }
   std::optional<std::uint16_t> read_u16() { return advance(read_u16_at(data_, pos_), 2); }
   std::optional<std::int16_t> read_i16() { return advance(read_i16_at(data_, pos_), 2); }
-  std::optional<std::uint32_t> read_u24() { return advance(read_u24_at(data_, pos_), 3); }
-  std::optional<std::uint32_t> read_u32() { return advance(read_u32_at(data_, pos_), 4); }
   // A signed 2.14 fixed-point value as a float.
   std::optional<float> read_f2dot14() {
     auto v = read_i16();

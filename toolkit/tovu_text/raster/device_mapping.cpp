@@ -23,8 +23,8 @@ DeviceMapping DeviceMapping::of(const tovu_gfx::Canvas& canvas) {
 const DeviceMapping& MappingMemo::of(const tovu_gfx::Canvas& canvas) {
   const tovu_core::geom::Transform t = canvas.current_transform();
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-  // Field by field against the kept bits: the bits gathered into an array here first were read
-  // back wider than they were written, which stalls every draw.
+  // Compared field by field with the kept bits, never gathered into an array first (read back
+  // wider than written on every draw).
   const float scale = canvas.scale();
   if (made_ && bits(t.a) == made_from_[0] && bits(t.b) == made_from_[1] &&
       bits(t.c) == made_from_[2] && bits(t.d) == made_from_[3] && bits(t.e) == made_from_[4] &&

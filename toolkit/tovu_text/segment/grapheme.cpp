@@ -1,13 +1,13 @@
 #include "tovu_text/segment/grapheme.h"
 
+#include "common/utf8.h"
 #include "tovu_text/stop.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
 
 using G = unicode::GraphemeClusterBreak;
-namespace utf8 = unicode::utf8;
+namespace utf8 = common::utf8;
 
 G class_at(std::string_view text, std::size_t i) {
   return unicode::grapheme_cluster_break_of(utf8::decode(text, i).c);

@@ -2,7 +2,7 @@
 
 // Extended grapheme cluster boundaries (UAX #29) of UTF-8 text, as a full list or as single
 // queries that scan only from the nearest safe restart point. Offsets are byte offsets; bytes
-// that are not well-formed UTF-8 count as one U+FFFD character each.
+// of an ill-formed sequence (its maximal subpart) count as one U+FFFD character.
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Line break opportunities of UTF-8 text by the Unicode line breaking algorithm (UAX #14).
-// Offsets are byte offsets; ill-formed bytes count as one U+FFFD each.
+// Offsets are byte offsets; an ill-formed sequence is one U+FFFD.
 
 #include <cstddef>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "common/utf8.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
@@ -88,7 +88,8 @@ void RuleContext::build(std::string_view text) {
   const std::array<C, 128>& ascii = ascii_classes();
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const auto d = byte < 128 ? unicode::utf8::Decoded{byte, 1} : unicode::utf8::decode(text, i);
+    const auto d =
+        byte < 128 ? common::utf8::Decoded{byte, 1, true} : common::utf8::decode(text, i);
     C c = d.c < 128 ? ascii[d.c] : resolve(unicode::line_break_class_of(d.c), d.c);
     const bool mark = c == C::CM || c == C::ZWJ;
     if (mark && !(prev_bit & kAlone)) {

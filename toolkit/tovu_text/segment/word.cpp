@@ -1,7 +1,7 @@
 #include "tovu_text/segment/word.h"
 
+#include "common/utf8.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
@@ -65,7 +65,7 @@ bool WordScanner::breaks_before(std::uint8_t c, bool extended_pictographic) cons
 std::optional<std::size_t> WordScanner::next() {
   while (position_ < text_.size()) {
     const std::size_t at = position_;
-    const auto d = unicode::utf8::decode(text_, at);
+    const auto d = common::utf8::decode(text_, at);
     position_ += d.length;
     const std::uint8_t c = k(unicode::word_break_of(d.c));
     const bool pictographic = unicode::grapheme_cluster_break_of(d.c) ==

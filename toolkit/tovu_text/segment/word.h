@@ -1,7 +1,7 @@
 #pragma once
 
 // Default word boundaries of UAX #29 (rules WB1 to WB999, no tailoring, no dictionary) of
-// UTF-8 text. Offsets are byte offsets; ill-formed bytes count as one U+FFFD each.
+// UTF-8 text. Offsets are byte offsets; an ill-formed sequence is one U+FFFD.
 
 #include <cstddef>
 #include <cstdint>

@@ -19,6 +19,15 @@ namespace tovu_text::shape {
 // Mask bit of glyphs whose characters are hidden (default ignorables); never a feature bit.
 inline constexpr std::uint32_t kHiddenMask = 0x8000'0000u;
 
+// A glyph's GDEF class; glyphs of fonts without classes are told bases from marks by character.
+enum class GlyphClass : std::uint8_t {
+  Unclassified = 0,
+  Base = 1,
+  Ligature = 2,
+  Mark = 3,
+  Component = 4,
+};
+
 struct GlyphInfo {
   std::size_t cluster = 0;
   std::uint32_t mask = 0;
@@ -27,8 +36,8 @@ struct GlyphInfo {
   std::uint8_t syllable = 0;
   std::uint8_t shaper_category = 0;
   std::uint8_t shaper_position = 0;
-  std::uint8_t glyph_class = 0;  // 0 unclassified, 1 base, 2 ligature, 3 mark, 4 component
-  std::uint8_t lig_kind = 0;     // 0 none, 1 ligature, 2 attached to a ligature component
+  GlyphClass glyph_class = GlyphClass::Unclassified;
+  std::uint8_t lig_kind = 0;  // 0 none, 1 ligature, 2 attached to a ligature component
   std::uint8_t lig_id = 0;
   std::uint8_t lig_comp = 0;
   bool unsafe_to_break = false;

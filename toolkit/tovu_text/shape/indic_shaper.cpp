@@ -107,7 +107,7 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
       buffer.replace_with_sequence(start, pair);
       GlyphInfo& dc = buffer.infos[start];
       dc.mask = plan.global_mask;
-      dc.glyph_class = 1;
+      dc.glyph_class = GlyphClass::Base;
       dc.shaper_category = static_cast<std::uint8_t>(IndicCategory::DottedCircle);
       dc.shaper_position = static_cast<std::uint8_t>(IndicPosition::BaseConsonant);
       // A repha written before its consonant stays in front of the circle.

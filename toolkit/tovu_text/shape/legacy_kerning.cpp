@@ -8,7 +8,7 @@ void apply_legacy_kerning(GlyphBuffer& buffer, bool right_to_left, const Font& f
   std::optional<std::size_t> prev;
   for (std::size_t i = 0; i < buffer.size() && i < buffer.positions.size(); ++i) {
     const GlyphInfo& info = buffer.infos[i];
-    if (info.glyph_class == 3 || (info.mask & kHiddenMask)) continue;
+    if (info.glyph_class == GlyphClass::Mark || (info.mask & kHiddenMask)) continue;
     if (prev) {
       const std::size_t left = right_to_left ? i : *prev, right = right_to_left ? *prev : i;
       std::int16_t v = font.legacy_kerning(buffer.infos[left].glyph, buffer.infos[right].glyph);

@@ -77,7 +77,6 @@ class ShapePlanBuilder {
   // Not global, default value 0: applies where the shaper sets the mask.
   void add_plain(Tag tag, std::uint32_t value = 1);
   void pause_gsub() { ++stage_[0]; }
-  void pause_gpos() { ++stage_[1]; }
 
   const std::vector<FeatureRequest>& requests() const { return requests_; }
   CompiledPlan compile(const Font& font, std::span<const Tag> scripts,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "common/utf8.h"
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/gpos/attachment.h"
 #include "tovu_text/shape/apply_lookups.h"
@@ -12,7 +13,6 @@
 #include "tovu_text/shape/tab_advance.h"
 #include "tovu_text/unicode/bidi_mirroring.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::shape {
 
@@ -102,7 +102,7 @@ void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
     info.cluster = cluster;
     info.mask = mask;
     info.glyph = g.value_or(0);
-    info.glyph_class = is_mark(gc) ? 3 : 1;
+    info.glyph_class = is_mark(gc) ? GlyphClass::Mark : GlyphClass::Base;
     buffer.infos.push_back(info);
     s.glyph_characters.push_back({info.cluster, c});
   }
@@ -111,7 +111,7 @@ void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
 void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
   const bool adjust = !plan.has_gpos_mark_positioning() && !plan.key.right_to_left();
   for (std::size_t i = 0; i < buffer.size(); ++i) {
-    if (buffer.infos[i].glyph_class != 3) continue;
+    if (buffer.infos[i].glyph_class != GlyphClass::Mark) continue;
     GlyphPosition& p = buffer.positions[i];
     if (adjust) {
       p.x_offset -= p.x_advance;
@@ -153,12 +153,12 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   s.glyph_characters.clear();
   s.buffer.clear();
 
-  // Total decoding: an ill-formed byte is one U+FFFD, so no byte range is ever split.
+  // Total decoding: an ill-formed sequence is one U+FFFD, so no byte range is ever split.
   const std::size_t end = std::min(request.end, request.text.size());
   const std::size_t start = std::min(request.start, end);
   const std::string_view slice = request.text.substr(start, end - start);
   for (std::size_t i = 0; i < slice.size();) {
-    auto d = unicode::utf8::decode(slice, i);
+    auto d = common::utf8::decode(slice, i);
     s.characters.push_back({start + i, d.c});
     i += d.length;
   }

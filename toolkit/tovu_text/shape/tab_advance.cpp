@@ -13,7 +13,7 @@ void set_tab_advances(GlyphBuffer& buffer, std::span<const ClusteredCharacter> c
   const std::int32_t tab = 4 * space;
   for (std::size_t i = 0; i < buffer.size() && i < buffer.positions.size(); ++i) {
     const GlyphInfo& info = buffer.infos[i];
-    if (info.glyph_class == 3 || info.ligated) continue;
+    if (info.glyph_class == GlyphClass::Mark || info.ligated) continue;
     // Characters are in cluster order.
     auto range =
         std::equal_range(characters.begin(), characters.end(), ClusteredCharacter{info.cluster, 0},

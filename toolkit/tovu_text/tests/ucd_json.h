@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "test_support/ucd.h"
-#include "tovu_text/opentype/utf8.h"
 
 namespace tovu_text::testing {
 
@@ -23,7 +23,7 @@ using test_support::ucd_file;
 
 inline std::string to_utf8(std::u32string_view s) {
   std::string out;
-  for (char32_t c : s) opentype::append_utf8(out, c);
+  for (char32_t c : s) common::utf8::append(out, c);
   return out;
 }
 

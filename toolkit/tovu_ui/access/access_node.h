@@ -14,14 +14,33 @@
 
 namespace tovu_ui::access {
 
-// What a node is to assistive software. Codes not named here belong to the widget library.
+// What a node is to assistive software; the numbers are what the platform layer reports.
 enum class AccessRole : std::uint8_t {
   None = 0,
+  Text = 2,
+  Heading = 3,
   Button = 4,
+  ToggleButton = 6,
+  Toggle = 7,
   TextField = 10,
+  Image = 11,
+  Canvas = 12,
+  List = 13,
+  ListItem = 14,
+  Menu = 15,
+  MenuItem = 16,
+  ComboBox = 18,
+  RadioGroup = 19,
+  Radio = 20,
   Dialog = 22,
   Tooltip = 23,
+  Toast = 24,
+  DangerToast = 25,
+  ScrollArea = 26,
   Separator = 27,
+  Table = 31,
+  TableRow = 32,
+  ColumnHeader = 33,
   Cell = 34,
   ProgressBar = 36,
 };

@@ -122,8 +122,8 @@ struct FrameTree {
       stop_placing("a frame holds fewer than u32::MAX nodes");
     }
     if (Node* old = nodes.leftover(index)) take_apart(*old, index);
-    // The lines a leftover gives up and a new node writes are fetched a few nodes ahead: the
-    // build does enough between two nodes to cover the wait.
+    // A hint a few nodes ahead for the leftover's fields that take_apart reads and a new node
+    // writes.
     if (const Node* ahead = nodes.leftover(index + kAhead)) prefetch_leftover(*ahead);
     return nodes.emplace_back(std::forward<Args>(args)...);
   }

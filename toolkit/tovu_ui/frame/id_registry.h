@@ -18,8 +18,8 @@ struct NodeId {
 //
 // Clearing keeps the table and per-node list of an earlier pass. A pass that registers the same
 // ids in the same order, as most do, reads its answers from that list instead of probing the
-// table (a cache miss per node); the first id that differs puts the table back to what was
-// registered so far and the plain way goes on from there.
+// table; the first id that differs puts the table back to what was registered so far and the
+// plain way goes on from there. Either way the table answers as if every id had been probed.
 class IdRegistry {
  public:
   // True when the id is new (the node is recorded). False when it was taken; then, with
@@ -40,9 +40,8 @@ class IdRegistry {
     return register_slowly(id, node, record_repeat);
   }
 
-  // Asked when the next node's id is known, well before it is registered: starts fetching what
-  // registering it reads. While matching that is the earlier pass's entry for the node, which
-  // the work between two nodes has pushed out of cache; after, the table slot of the id.
+  // A hint, given when the next node's id is known, about what registering it will read: the
+  // earlier pass's entry while matching, the id's table slot after. Reads and changes nothing.
   __attribute__((always_inline)) void prefetch(Id id) const {
     if (matching_) {
       if (matched_ < in_order_.size()) __builtin_prefetch(in_order_.data() + matched_);

@@ -132,11 +132,10 @@ class NodeStyle {
 // One node of a pass, complete when appended: only a scroll area's scroll fields and focus flag
 // and its access record (through its tree) are written afterwards.
 //
-// A frame's nodes are too many to stay in cache, so each pass pays for the cache lines it
-// touches. The entrance and the content keep which alternative they hold at their ends, so they
-// come first: the entrance's flag shares a line with a text's or an icon's storage, the content's
-// alternative the line before the one holding what every pass reads (kHotLine). Walking the nodes
-// reads that one line; layout and painting one or two around it and the one after.
+// Field order is part of the design: what every walk reads lies in one 64-byte line (kHotLine),
+// and the entrance and the content come first so that the variants' tags (kept at their ends)
+// share lines with data read with them. Moving fields costs each pass the extra lines touched;
+// the size and offset asserts below hold the layout.
 struct alignas(64) Node {
   // Built member by member rather than zeroed whole first, so the storage of the entrance and of
   // content alternatives is written only when used: building a node touches fewer lines.

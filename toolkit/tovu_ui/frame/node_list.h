@@ -11,9 +11,8 @@
 namespace tovu_ui::frame {
 
 // A pass's nodes in order, read like a vector. Clearing keeps the nodes built as leftovers past
-// the end, and a node appended where a leftover lies replaces it then: a frame's nodes are too
-// many to stay in cache, so taking the previous pass's nodes apart while the new ones are written
-// over them fetches their lines once instead of in a pass of its own.
+// the end, and a node appended where a leftover lies replaces it then: a leftover is taken apart
+// only when its place is written, never in a pass of its own, so its memory is touched once.
 class NodeList {
  public:
   using value_type = Node;

@@ -94,8 +94,8 @@ namespace {
 constexpr std::size_t kAhead = 6;
 constexpr std::size_t kLookAhead = 3;
 
-// What the walk reads of a node fills one line; a viewport's scroll offset lies in the line
-// before, which few nodes need.
+// Hints for what the walk reads of a node: its hot line (a viewport's scroll offset, read by few,
+// lies in the line before).
 void prefetch_read_fields(const Node& node) {
   __builtin_prefetch(&node.style);
 }
@@ -166,8 +166,7 @@ bool walk(RetainedFrame& out, const FrameTree& tree, const FrameRects& rects, bo
   static constexpr Passed kNothing{};
 
   for (NodeIndex i = 0; i < n; ++i) {
-    // A node is far larger than what is read of it, so the lines read are fetched a few nodes
-    // ahead: the walk waits on memory, not on work.
+    // Hints a few nodes ahead for the little the walk reads of each node.
     if (i + kAhead < n) prefetch_read_fields(tree.nodes[i + kAhead]);
     if (i + kLookAhead < n) prefetch_look(tree.nodes[i + kLookAhead]);
     const Node& node = tree.nodes[i];

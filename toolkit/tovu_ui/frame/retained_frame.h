@@ -43,7 +43,7 @@ struct PreviousText {
   tovu_text::layout::TextStyle style;
   Rect content_box;
   std::array<float, 4> insets{};  // border plus padding: top, right, bottom, left
-  std::uint8_t align = 0;
+  tovu_text::layout::TextAlign align = tovu_text::layout::TextAlign::Start;
 };
 
 // The clip bound a clipping node hands its children: `box` cut by the bound it inherits, with

@@ -32,7 +32,7 @@ struct LayoutTree {
   // Appends a node as the last child of `parent` (kNone: no parent).
   NodeId push(const NodeInputs& inputs, NodeId parent = kNone, bool measured = false);
   // The same with the inputs written by `fill(NodeInputs&)` into the new node's default ones in
-  // place: inputs built aside would be read back wide over their narrow stores, which stalls.
+  // place; `fill` must write fields, never assign a whole NodeInputs built aside.
   template <class Fill>
   NodeId push_with(NodeId parent, bool measured, Fill&& fill) {
     const NodeId id = append(parent);

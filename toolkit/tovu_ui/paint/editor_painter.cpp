@@ -12,7 +12,7 @@ using tovu_core::geom::Vec2;
 namespace tl = tovu_text::layout;
 
 tl::TextAlign align_of(const style::ResolvedStyle& style) {
-  return static_cast<tl::TextAlign>(std::min<std::uint8_t>(style.text_align, 4));
+  return style.text_align;
 }
 
 tl::LayoutOptions editor_options(const frame::EditorContent& editor,

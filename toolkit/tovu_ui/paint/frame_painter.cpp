@@ -286,7 +286,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
 
 tl::LayoutOptions text_options(const style::ResolvedStyle& s, bool wrap, float width) {
   return {.width = std::max(0.0f, width),
-          .align = static_cast<tl::TextAlign>(std::min<std::uint8_t>(s.text_align, 4)),
+          .align = s.text_align,
           .wrap = wrap ? tl::WrapMode::Word : tl::WrapMode::NoWrap,
           .max_lines = s.max_lines,
           .overflow = s.ellipsis ? tl::TextOverflow::Ellipsis : tl::TextOverflow::Clip,

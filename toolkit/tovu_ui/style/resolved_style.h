@@ -56,12 +56,12 @@ struct ResolvedStyle {
   tovu_text::collection::FontFamily font_family;
   float font_size = 14;
   std::uint16_t font_weight = 400;
-  std::uint8_t font_style = 0;
+  FontStyle font_style = FontStyle::Normal;
   tovu_gfx::Paint text_paint = tovu_gfx::Paint::solid({0, 0, 0, 1});
   std::optional<float> line_height;
   std::optional<std::uint64_t> max_lines;
   bool ellipsis = false;
-  std::uint8_t text_align = 0;
+  TextAlign text_align = TextAlign::Start;
   std::vector<TextShadow> text_shadows;
 
   std::optional<Transition> transition;

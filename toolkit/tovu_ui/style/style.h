@@ -11,6 +11,10 @@
 #include "tovu_gfx/display/paint.h"
 #include "tovu_gfx/display/shadow.h"
 #include "tovu_text/collection/font_family.h"
+#include "tovu_text/collection/font_query.h"
+#include "tovu_text/layout/layout_options.h"
+#include "tovu_ui/frame_output.h"
+#include "tovu_ui/layout/node.h"
 #include "tovu_ui/layout/size.h"
 #include "tovu_ui/style/border.h"
 #include "tovu_ui/style/text_shadow.h"
@@ -24,20 +28,15 @@ namespace tovu_ui::style {
 
 // [SECTION] layout enumerations
 
-enum class Direction : std::uint8_t { Row = 0, Column = 1, Stack = 2, Grid = 3 };
-enum class Align : std::uint8_t { Start = 0, Center = 1, End = 2, Stretch = 3 };
-enum class Justify : std::uint8_t {
-  Start = 0, Center = 1, End = 2, SpaceBetween = 3, SpaceAround = 4, SpaceEvenly = 5,
-};
-enum class Anchor : std::uint8_t {
-  TopLeft = 0, Top = 1, TopRight = 2, Left = 3, Center = 4, Right = 5, BottomLeft = 6,
-  Bottom = 7, BottomRight = 8,
-};
-enum class CursorShape : std::uint8_t {
-  Default = 0, Pointer = 1, Text = 2, Move = 3, Grab = 4, Grabbing = 5, ResizeEw = 6,
-  ResizeNs = 7, ResizeNesw = 8, ResizeNwse = 9, Crosshair = 10, NotAllowed = 11, Wait = 12,
-  Hidden = 13,
-};
+// The layout's own enumerations: a style names them, the layout reads them unchanged.
+using Direction = layout::LayoutKind;
+using layout::Align;
+using Justify = layout::Distribute;
+using layout::Anchor;
+using tovu_ui::CursorShape;
+// The text engine's own enumerations.
+using tovu_text::collection::FontStyle;
+using tovu_text::layout::TextAlign;
 
 // A grid child's cell: absent indices are placed automatically; a span of 0 counts as 1.
 struct GridPlacement {
@@ -106,12 +105,12 @@ struct Style {
   std::optional<tovu_text::collection::FontFamily> font_family;
   std::optional<float> font_size;
   std::optional<std::uint16_t> font_weight;
-  std::optional<std::uint8_t> font_style;
+  std::optional<FontStyle> font_style;
   std::optional<tovu_gfx::Paint> text_paint;
   std::optional<float> line_height;
   std::optional<std::uint64_t> max_lines;  // 0 means no limit
   std::optional<bool> ellipsis;
-  std::optional<std::uint8_t> text_align;
+  std::optional<TextAlign> text_align;
   std::optional<std::vector<TextShadow>> text_shadows;
 
   // Motion
@@ -189,12 +188,12 @@ struct Style {
   TOVU_STYLE_SETTER(font_family, tovu_text::collection::FontFamily)
   TOVU_STYLE_SETTER(font_size, float)
   TOVU_STYLE_SETTER(font_weight, std::uint16_t)
-  TOVU_STYLE_SETTER(font_style, std::uint8_t)
+  TOVU_STYLE_SETTER(font_style, FontStyle)
   TOVU_STYLE_SETTER(text_paint, tovu_gfx::Paint)
   TOVU_STYLE_SETTER(line_height, float)
   TOVU_STYLE_SETTER(max_lines, std::uint64_t)
   TOVU_STYLE_SETTER(ellipsis, bool)
-  TOVU_STYLE_SETTER(text_align, std::uint8_t)
+  TOVU_STYLE_SETTER(text_align, TextAlign)
   TOVU_STYLE_SETTER(text_shadows, std::vector<TextShadow>)
   TOVU_STYLE_SETTER(transition, Transition)
   TOVU_STYLE_SETTER(enter, Presence)

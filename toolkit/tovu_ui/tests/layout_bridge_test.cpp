@@ -310,7 +310,7 @@ frame::Node node_of_plan(const TextNodePlan& s) {
   const float sizes[] = {14, 16, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f};
   st.font_size = sizes[s.size];
   st.font_weight = s.weight ? 700 : 400;
-  st.font_style = static_cast<std::uint8_t>(s.slant);
+  st.font_style = static_cast<tovu_ui::style::FontStyle>(s.slant);
   const tovu_core::color::Color colors[] = {{0, 0, 0, 1}, {1, 1, 1, 1}};
   if (s.paint < 2) {
     st.text_paint = tovu_gfx::Paint::solid(colors[s.paint]);
@@ -325,7 +325,7 @@ frame::Node node_of_plan(const TextNodePlan& s) {
   if (s.line_height == 2) st.line_height = std::numeric_limits<float>::quiet_NaN();
   if (s.max_lines) st.max_lines = static_cast<std::uint64_t>(s.max_lines);
   st.ellipsis = s.ellipsis != 0;
-  st.text_align = static_cast<std::uint8_t>(s.align);
+  st.text_align = static_cast<tovu_ui::style::TextAlign>(s.align);
   // Some fit the viewport's width, so their texts are measured at widths that change.
   st.width =
       s.id % 4 == 3 ? Size::automatic() : Size::fixed(40.0f + static_cast<float>(s.id % 3) * 30.0f);

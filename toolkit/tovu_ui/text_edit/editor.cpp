@@ -5,47 +5,19 @@
 #include <algorithm>
 
 #include "common/overloaded.h"
+#include "common/utf8.h"
 #include "tovu_text/layout/white_space.h"
-#include "tovu_text/unicode/utf8.h"
 #include "tovu_ui/stop.h"
 #include "tovu_ui/text_edit/movement.h"
 
 namespace tovu_ui::text_edit::editor {
 namespace {
 
-namespace utf8 = tovu_text::unicode::utf8;
+namespace utf8 = common::utf8;
 namespace cmd = edit_command;
 using tovu_text::layout::TextLayout;
 
 constexpr std::string_view kReplacementUtf8 = "\uFFFD";
-
-// Bytes of the longest start of a well-formed sequence at i, at least 1 (Unicode's "maximal
-// subpart", the unit one U+FFFD stands for).
-std::size_t maximal_subpart(std::string_view t, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(t[i]);
-  unsigned lo = 0x80, hi = 0xBF;
-  std::size_t need = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t n = 1;
-  while (n < need && i + n < t.size()) {
-    const auto b = static_cast<unsigned char>(t[i + n]);
-    if (n == 1 ? (b < lo || b > hi) : !utf8::is_continuation(b)) break;
-    ++n;
-  }
-  return n;
-}
 
 bool ends_in_white_space(std::string_view t) {
   if (t.empty()) return false;
@@ -96,13 +68,12 @@ std::string well_formed(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const utf8::Decoded d = utf8::decode(text, i);
-    if (d.c == utf8::kReplacement && d.length == 1) {
-      out += kReplacementUtf8;
-      i += maximal_subpart(text, i);
-    } else {
+    if (d.valid) {
       out.append(text.substr(i, d.length));
-      i += d.length;
+    } else {
+      out += kReplacementUtf8;
     }
+    i += d.length;
   }
   return out;
 }

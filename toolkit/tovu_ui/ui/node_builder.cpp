@@ -166,8 +166,8 @@ TOVU_UI_NODE_INLINE void start_motion(ContextState& s, const Ui& ui, frame::Node
                                                  s.animating};
     style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
   }
-  // Field by field: a record built whole on the stack and copied in is read back before its
-  // narrow stores land, which stalls.
+  // Written field by field in place, not built aside and copied in (a copy reads its narrow
+  // stores back wide).
   still.id = node.id;
   still.stamp = s.memory.added_stamp();
   still.no_motion = no_motion;

@@ -78,9 +78,8 @@ TOVU_UI_ID_INLINE Id child_id(Id scope, const std::source_location& loc) {
 TOVU_UI_ID_INLINE Id counted(const Ui& ui, Id id) {
   auto state = ui.context.shared().borrow_mut();
   if (!state->frame) return id;
-  // The id table is not read here: reading it ends the registry's match against the previous
-  // pass, after which every node is registered by probing the table. Once that has happened,
-  // the slot the node's id goes to is fetched now, while the node is built.
+  // Only a hint is given here, never a read of the id table: a read would end the registry's
+  // match against the previous pass (see IdRegistry).
   const Id counted_id = state->frame->count_implicit_id(ui.parent, id);
   state->frame->ids.prefetch(counted_id);
   return counted_id;

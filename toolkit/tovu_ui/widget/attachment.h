@@ -16,14 +16,6 @@ inline Id key_mix(Id parent, std::string_view text) {
   return Id::with(parent, text);
 }
 
-// Accessibility roles the basic widgets give that the access layer does not name.
-namespace roles {
-inline constexpr access::AccessRole kText = static_cast<access::AccessRole>(2);
-inline constexpr access::AccessRole kHeading = static_cast<access::AccessRole>(3);
-inline constexpr access::AccessRole kImage = static_cast<access::AccessRole>(11);
-inline constexpr access::AccessRole kCanvas = static_cast<access::AccessRole>(12);
-}  // namespace roles
-
 // The link of a builder to the Ui it will be built under. A move leaves the source unbound, so
 // a moved-from builder builds nothing.
 struct Attachment {

@@ -56,7 +56,7 @@ void Button::Parts::show(const ui::Ui& inside, bool wrap) && {
   ui::NodeBuilder text = inside.node();
   text.text_view_ = caption;
   text.wrap = wrap;
-  if (wrap) text.style_->text_align = 3;  // centre
+  if (wrap) text.style_->text_align = style::TextAlign::Center;
   std::move(text).show();
 }
 

@@ -6,7 +6,7 @@ ui::NodeBuilder CanvasWidget::node() && {
   ui::NodeBuilder b(std::move(ui), id);
   b.kind_ = style::WidgetKind::Canvas;
   b.senses_ = senses_;
-  b.access_->role = roles::kCanvas;
+  b.access_->role = access::AccessRole::Canvas;
   // The builder's name and style start empty: callers that set them on the node in place skip
   // the moves of empty ones.
   if (access_name) b.access_->name = std::move(access_name);

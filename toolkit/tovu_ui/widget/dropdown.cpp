@@ -75,7 +75,7 @@ DropdownOutcome commit_dropdown(const ui::Ui& under, Attachment& attachment,
 
   std::optional<std::string> list_name = settings.name ? settings.name : settings.caption;
   const Response field = LabelRow::show(
-      key_mix(id, "dropdown row"), 1, under, std::move(settings.caption),
+      key_mix(id, "dropdown row"), style::Align::Center, under, std::move(settings.caption),
       [&](const ui::Ui& row) { return dropdown::show_field(row, std::move(parts)); });
   attachment.show_tooltip(under, field);
 

@@ -4,8 +4,9 @@ namespace tovu_ui::widget {
 
 Response Heading::commit(ui::Ui under) {
   release_ui();
-  return commit_text_node(attachment, under, text, std::move(own_style), std::move(variant),
-                          {style::WidgetKind::Heading, roles::kHeading, heading_level, true});
+  return commit_text_node(
+      attachment, under, text, std::move(own_style), std::move(variant),
+      {style::WidgetKind::Heading, access::AccessRole::Heading, heading_level, true});
 }
 
 }  // namespace tovu_ui::widget

@@ -14,7 +14,7 @@ Response IconWidget::commit(ui::Ui under) {
   }
   if (!own_style.empty()) b.style_ = style::Style::merge(b.style_.read(), own_style);
   if (access_name) {
-    b.access_->role = roles::kImage;
+    b.access_->role = access::AccessRole::Image;
     b.access_->name = std::move(access_name);
   }
   b.kind_ = style::WidgetKind::Icon;

@@ -76,7 +76,7 @@ Response ImageWidget::commit(ui::Ui under) {
   }
   if (!own_style.empty()) base = style::Style::merge(std::move(base), own_style);
   if (access_name) {
-    b.access_->role = roles::kImage;
+    b.access_->role = access::AccessRole::Image;
     b.access_->name = std::move(access_name);
   }
   b.kind_ = style::WidgetKind::Image;

@@ -24,7 +24,7 @@ Response Label::commit(ui::Ui under) {
   release_ui();
   const std::string_view shown = borrowed_text ? *borrowed_text : std::string_view(text);
   return commit_text_node(attachment, under, shown, std::move(own_style), std::move(variant),
-                          {style::WidgetKind::Label, roles::kText, 0, wrap});
+                          {style::WidgetKind::Label, access::AccessRole::Text, 0, wrap});
 }
 
 }  // namespace tovu_ui::widget

@@ -2,12 +2,12 @@
 
 namespace tovu_ui::widget {
 
-ui::Ui LabelRow::open(Id row_id, std::uint8_t centre, const ui::Ui& under, std::string label) {
+ui::Ui LabelRow::open(Id row_id, style::Align across, const ui::Ui& under, std::string label) {
   ui::NodeBuilder row = under.node();
   row.id = row_id;
   row.kind_ = style::WidgetKind::Row;
   row.style_->width = layout::Size::fraction(1);
-  row.style_->align_items = static_cast<style::Align>(centre);
+  row.style_->align_items = across;
   auto [response, inside] = std::move(row).begin();
   ui::NodeBuilder caption = inside.node();
   caption.kind_ = style::WidgetKind::Label;

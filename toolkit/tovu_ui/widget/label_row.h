@@ -13,17 +13,17 @@ namespace tovu_ui::widget {
 // built where it would be without the row.
 struct LabelRow {
   // `content` builds the control with the Ui it is given and returns what the caller reports
-  // (the control's response). The row takes `row_id`; `centre` is its cross-axis alignment.
+  // (the control's response). The row takes `row_id`; `across` is its cross-axis alignment.
   template <class F>
-  static auto show(Id row_id, std::uint8_t centre, const ui::Ui& under,
+  static auto show(Id row_id, style::Align across, const ui::Ui& under,
                    std::optional<std::string> label, F&& content) {
     if (!label) return std::forward<F>(content)(under);
-    ui::Ui inside = open(row_id, centre, under, std::move(*label));
+    ui::Ui inside = open(row_id, across, under, std::move(*label));
     return std::forward<F>(content)(inside);
   }
 
   // The row node and its caption; the Ui for the control after it.
-  static ui::Ui open(Id row_id, std::uint8_t centre, const ui::Ui& under, std::string label);
+  static ui::Ui open(Id row_id, style::Align across, const ui::Ui& under, std::string label);
 };
 
 }  // namespace tovu_ui::widget

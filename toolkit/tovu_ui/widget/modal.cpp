@@ -16,12 +16,12 @@ Id scrim_id(Id modal) {
   return Id::with(modal, "scrim");
 }
 
-style::Style dialog_style(std::uint8_t anchor, bool full_width, const Rect& viewport, float margin,
+style::Style dialog_style(style::Anchor anchor, bool full_width, const Rect& viewport, float margin,
                           const style::Style& own) {
   style::Style s;
   s.max_width = viewport.width() - 2 * margin;
   s.max_height = viewport.height() - 2 * margin;
-  s.pin = style::Pin{static_cast<style::Anchor>(anchor), 0, 0};
+  s.pin = style::Pin{anchor, 0, 0};
   if (full_width) {
     s.max_width = viewport.width();
     s.width = layout::Size::percent(100);

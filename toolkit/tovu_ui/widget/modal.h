@@ -17,7 +17,7 @@ using ui::Ui;
 
 // The panel's style: limited to the viewport less the margins, pinned at a window anchor,
 // spanning the width when asked; the caller's own style wins.
-style::Style dialog_style(std::uint8_t anchor, bool full_width, const Rect& viewport, float margin,
+style::Style dialog_style(style::Anchor anchor, bool full_width, const Rect& viewport, float margin,
                           const style::Style& own);
 
 // A titled panel over a scrim, shown while the caller's boolean is true; closing writes false.
@@ -34,7 +34,7 @@ struct Modal {
   bool full_width = false;
   bool close_on_scrim_click = true;
   bool close_on_escape = true;
-  std::uint8_t anchor = 4;  // the window's centre
+  style::Anchor anchor = style::Anchor::Center;
 
   Modal&& with_title(std::string_view text) && {
     title.emplace(text);

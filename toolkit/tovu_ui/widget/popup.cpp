@@ -126,7 +126,7 @@ std::optional<Popup::Opened> Popup::begin_show() {
   b.layer_ = 3;
   b.senses_.hover = true;
   b.traps_focus = focus == PopupFocus::Trap;
-  b.access_->role = static_cast<access::AccessRole>(role);
+  b.access_->role = role;
   if (name) b.access_->name = std::move(name);
   style::Style s = style::Style::merge(b.style_.read(), style);
   s.pin = style::Pin{style::Anchor::TopLeft, at.x, at.y};

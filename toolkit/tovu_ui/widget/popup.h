@@ -50,7 +50,7 @@ struct Popup {
   Ui ui;
   Id id;
   bool* open_binding = nullptr;
-  std::uint8_t role = 0;
+  access::AccessRole role = access::AccessRole::None;
   bool in_place = false;
   bool restore_focus = false;
   PopupFocus focus = PopupFocus::Trap;

@@ -63,20 +63,21 @@ Response Progress::commit(ui::Ui under) {
   base.clip = !value.has_value();  // the sweep is cut at the track's ends
   style::Style track_style = style::Style::merge(std::move(base), own_style);
 
-  return LabelRow::show(id, 1, under, std::move(caption), [&](const ui::Ui& inside) {
-    ui::NodeBuilder track = inside.node();
-    track.id = track_id;
-    track.kind_ = style::WidgetKind::ProgressBar;
-    track.style_ = std::move(track_style);
-    track.access_ = std::move(access);
-    track.variant_ = std::move(variant_);
-    auto [response, in_track] = std::move(track).begin();
-    ui::NodeBuilder bar = in_track.node();
-    bar.kind_ = style::WidgetKind::ProgressFill;
-    bar.style_ = std::move(fill_style);
-    std::move(bar).show();
-    return response;
-  });
+  return LabelRow::show(id, style::Align::Center, under, std::move(caption),
+                        [&](const ui::Ui& inside) {
+                          ui::NodeBuilder track = inside.node();
+                          track.id = track_id;
+                          track.kind_ = style::WidgetKind::ProgressBar;
+                          track.style_ = std::move(track_style);
+                          track.access_ = std::move(access);
+                          track.variant_ = std::move(variant_);
+                          auto [response, in_track] = std::move(track).begin();
+                          ui::NodeBuilder bar = in_track.node();
+                          bar.kind_ = style::WidgetKind::ProgressFill;
+                          bar.style_ = std::move(fill_style);
+                          std::move(bar).show();
+                          return response;
+                        });
 }
 
 }  // namespace tovu_ui::widget

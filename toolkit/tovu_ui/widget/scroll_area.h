@@ -66,14 +66,12 @@ class ScrollArea {
   std::optional<std::string> name_;
   ui::Ui ui;
   Id id;
-  access::AccessRole role = kRole;
+  access::AccessRole role = access::AccessRole::ScrollArea;
   bool focusable_ = true;
   bool fit_width_ = false;
   bool fit_height_ = false;
   ScrollAxes axes_ = ScrollAxes::Vertical;
   BarStyle bars_ = BarStyle::Classic;
-
-  static constexpr access::AccessRole kRole = static_cast<access::AccessRole>(26);
 };
 
 // An area between begin and end: the caller's widgets go under `content`.

@@ -62,7 +62,7 @@ Response SegmentedParts::show(const ui::Ui& ui) && {
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const bool selected = current == i;
     access::AccessNode a;
-    a.role = radio ? choice_roles::kRadio : choice_roles::kToggleButton;
+    a.role = radio ? access::AccessRole::Radio : access::AccessRole::ToggleButton;
     a.name = labels[i];
     a.actions.push_back(access::actions::Click{});
     a.selected = selected;

@@ -143,7 +143,7 @@ Response Segmented<T>::commit(ui::Ui under) {
                                                           : debug_label(choices[i]));
   }
   if (parts.current) parts.indicator = segment_indicator(under, id, segments[*parts.current]);
-  parts.description.role = radio_ ? choice_roles::kRadioGroup : access::AccessRole::None;
+  parts.description.role = radio_ ? access::AccessRole::RadioGroup : access::AccessRole::None;
   if (access_name) {
     parts.description.name = access_name;
   } else if (caption_) {
@@ -156,8 +156,9 @@ Response Segmented<T>::commit(ui::Ui under) {
   parts.radio = radio_;
   parts.enabled = enabled_;
 
-  Response response = LabelRow::show(key_mix(id, "segmented row"), 1, under, std::move(caption_),
-                                     [&](const ui::Ui& row) { return std::move(parts).show(row); });
+  Response response =
+      LabelRow::show(key_mix(id, "segmented row"), style::Align::Center, under, std::move(caption_),
+                     [&](const ui::Ui& row) { return std::move(parts).show(row); });
   response.changed = picked && (!before || *picked != *before);
   return response;
 }

@@ -44,7 +44,7 @@ float follow_body(const ui::Ui& ui, Id table) {
 style::Style cell_style(const table::Column& column, std::uint64_t index) {
   style::Style s;
   s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(index), 0, 1, 1};
-  s.justify = static_cast<style::Justify>(column.align);
+  s.justify = table::justify_of(column.align);
   if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
     s.max_lines = 0;
     s.ellipsis = false;
@@ -64,7 +64,7 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
   row_node.tracks_ref_ = &row_tracks;
   row_node.kind_ = style::WidgetKind::TableRow;
   row_node.variant_.emplace("header");
-  row_node.access_->role = static_cast<access::AccessRole>(32);
+  row_node.access_->role = access::AccessRole::TableRow;
   row_node.style_->width = Size::fixed(row_width);
   const ui::Ui row = std::move(row_node).begin().second;
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
@@ -74,7 +74,7 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
     cell_node.kind_ = style::WidgetKind::TableCell;
     cell_node.variant_.emplace("header");
     access::AccessNode& a = *cell_node.access_;
-    a.role = static_cast<access::AccessRole>(33);
+    a.role = access::AccessRole::ColumnHeader;
     a.name = c.header_text;
     if (sorted) a.numbers[kSortDirection] = static_cast<float>(sort->order);
     if (c.sortable) a.actions.push_back(access::actions::Click{});
@@ -185,7 +185,7 @@ OpenTable Table::begin() && {
 
   ui::NodeBuilder table_node(ui, id);
   table_node.kind_ = style::WidgetKind::Table;
-  table_node.access_->role = static_cast<access::AccessRole>(31);
+  table_node.access_->role = access::AccessRole::Table;
   table_node.access_->name = name_;
   // An empty own style merges into nothing: the node is left without one, as it resolves alike.
   if (!own_style.empty()) {

@@ -277,7 +277,7 @@ Response TextInput::commit(ui::Ui under) {
   const Id id = key ? attachment.resolve_id(under, *key, true)
                     : attachment.resolve_id(under, "text input", false);
   // With a caption, the field is built inside the caption's row and keeps its own id.
-  return LabelRow::show(key_mix(id, "text input row"), 1, under, label_,
+  return LabelRow::show(key_mix(id, "text input row"), style::Align::Center, under, label_,
                         [&](const ui::Ui& inside) { return build(inside, id); });
 }
 

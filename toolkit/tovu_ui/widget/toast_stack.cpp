@@ -28,8 +28,12 @@ style::Style stack_style(std::uint8_t position, float margin) {
   const int column = position % 3, row = std::min<int>(position / 3, 2);
   const float offset[] = {margin, 0, -margin};
   const style::Align across[] = {style::Align::Start, style::Align::Center, style::Align::End};
+  using A = style::Anchor;
+  const A anchors[3][3] = {{A::TopLeft, A::Top, A::TopRight},
+                           {A::Left, A::Center, A::Right},
+                           {A::BottomLeft, A::Bottom, A::BottomRight}};
   style::Style s;
-  s.pin = style::Pin{static_cast<style::Anchor>(row * 3 + column), offset[column], offset[row]};
+  s.pin = style::Pin{anchors[row][column], offset[column], offset[row]};
   s.align_items = across[column];
   return s;
 }
@@ -114,7 +118,7 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view) {
   b.kind_ = style::WidgetKind::Toast;
   b.senses_.drag = b.senses_.hover = true;
   if (view.danger) b.variant_ = style::Variant("danger");
-  b.access_->role = static_cast<access::AccessRole>(view.danger ? 25 : 24);
+  b.access_->role = view.danger ? access::AccessRole::DangerToast : access::AccessRole::Toast;
   b.access_->name = view.message;
   auto [response, inner] = std::move(b).begin();
 

@@ -111,7 +111,7 @@ Response Toggle::commit(ui::Ui under) {
 
   std::string text = std::move(label);
   access::AccessNode description;
-  description.role = choice_roles::kToggle;
+  description.role = access::AccessRole::Toggle;
   description.name = access_name ? std::move(*access_name) : text;
   description.actions.push_back(access::actions::Toggle{});
   toggled_state(description) = on;

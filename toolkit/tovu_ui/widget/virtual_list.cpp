@@ -75,7 +75,7 @@ void reveal_row(const ui::Ui& ui, const virtual_list::RowSource& source, std::ui
 
 VirtualList::VirtualList(ui::Ui ui_in, Id id, std::uint64_t rows)
     : area(ui_in, id), ui(std::move(ui_in)) {
-  area.role = kListRole;
+  area.role = access::AccessRole::List;
   source.list = id;
   source.count = rows;
 }

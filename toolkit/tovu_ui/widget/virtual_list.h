@@ -62,9 +62,6 @@ class VirtualList {
   ScrollArea area;
   ui::Ui ui;
   virtual_list::RowSource source;
-
-  static constexpr access::AccessRole kListRole = static_cast<access::AccessRole>(13);
-  static constexpr access::AccessRole kItemRole = static_cast<access::AccessRole>(14);
 };
 
 namespace virtual_list {

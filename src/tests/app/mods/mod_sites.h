@@ -18,7 +18,7 @@
 namespace orvik::app::mods::test {
 
 inline std::string digest(std::string_view bytes) {
-  return orvik::mods::hex(net::sha256(bytes));
+  return orvik::net::hex(net::sha256(bytes));
 }
 
 class ModSites {

@@ -69,7 +69,7 @@ struct SetupWorld {
     auto packed = platform::run_output(tar);
     EXPECT_TRUE(packed && packed->status.success());
     archive = std::make_shared<const std::string>(orvik::testing::read_text(t / "wine.tar.xz"));
-    digest = mods::hex(net::sha256(*archive));
+    digest = net::hex(net::sha256(*archive));
     serve(server.http(), "/wine.tar.xz", archive, announce_length);
     serve(server.http(), "/SteamSetup.exe",
           std::make_shared<const std::string>(installer_size, 'S'));
@@ -197,7 +197,7 @@ TEST(WineSetup, UnpackingFailures) {
   auto garbage = std::make_shared<const std::string>("not an xz archive");
   serve(broken.server.http(), "/garbage", garbage);
   broken.sources.wine_archive->address = broken.server.url("/garbage");
-  broken.sources.wine_archive->sha256 = mods::hex(net::sha256(*garbage));
+  broken.sources.wine_archive->sha256 = net::hex(net::sha256(*garbage));
   done = broken.run();
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "Couldn't download Wine 11.21: unpacking it stopped with exit status: 2");

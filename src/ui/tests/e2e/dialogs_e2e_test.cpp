@@ -292,14 +292,13 @@ TEST_F(DialogsEndToEnd, UpdateReplacesTheProgramAndStartsIt) {
   bool seen = false;
   orvik::testing::HttpsServer feed;
   feed.http().Get("/download/latest.json", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(
-        nlohmann::json{{"files",
-                        {{"orvik-linux-x86_64.zip",
-                          {{"version", "0.2.0"},
-                           {"url", feed.url("/orvik.zip")},
-                           {"sha256", orvik::mods::hex(net::sha256(archive))}}}}}}
-            .dump(),
-        "application/json");
+    res.set_content(nlohmann::json{{"files",
+                                    {{"orvik-linux-x86_64.zip",
+                                      {{"version", "0.2.0"},
+                                       {"url", feed.url("/orvik.zip")},
+                                       {"sha256", orvik::net::hex(net::sha256(archive))}}}}}}
+                        .dump(),
+                    "application/json");
   });
   feed.http().Get("/orvik.zip", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(

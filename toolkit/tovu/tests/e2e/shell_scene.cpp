@@ -166,11 +166,9 @@ class Reporting final : public tovu_platform::WindowHandler {
         std::to_string(p.height) + " max " + (p.window.maximized ? "1" : "0"));
     return out;
   }
-  std::uint8_t cursor_override(const tovu_platform::FrameParams& p) override {
+  std::optional<tovu_ui::CursorShape> cursor_override(
+      const tovu_platform::FrameParams& p) override {
     return inner_.cursor_override(p);
-  }
-  void message(tovu_platform::Message m, tovu_platform::Control& c) override {
-    inner_.message(std::move(m), c);
   }
 
  private:

@@ -129,11 +129,12 @@ void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::u
     info.glyph_class = gdef->glyph_class(glyph);
     info.mark_attach_class = gdef->mark_attach_class(glyph);
   } else if (is_ligature) {
-    info.glyph_class = 2;
+    info.glyph_class = shape::GlyphClass::Ligature;
   }
 }
 
-void ApplyContext::set_glyph_class(std::size_t index, std::optional<std::uint8_t> glyph_class) {
+void ApplyContext::set_glyph_class(std::size_t index,
+                                   std::optional<shape::GlyphClass> glyph_class) {
   shape::GlyphInfo& info = buffer.infos[index];
   digest.add(info.glyph);
   if (gdef && gdef->glyph_classes) {

@@ -61,7 +61,7 @@ class ApplyContext {
   void replace_glyph_in_place(GlyphId glyph);
   void replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
                              std::uint8_t components);
-  void set_glyph_class(std::size_t index, std::optional<std::uint8_t> glyph_class);
+  void set_glyph_class(std::size_t index, std::optional<shape::GlyphClass> glyph_class);
 };
 
 }  // namespace tovu_text::opentype::layout

@@ -34,10 +34,10 @@ std::optional<Gdef> Gdef::parse(Bytes b) {
   return g;
 }
 
-std::uint8_t Gdef::glyph_class(GlyphId g) const {
-  if (!glyph_classes) return 0;
+shape::GlyphClass Gdef::glyph_class(GlyphId g) const {
+  if (!glyph_classes) return shape::GlyphClass::Unclassified;
   std::uint16_t c = glyph_classes->class_of(g);
-  return c > 4 ? 0 : static_cast<std::uint8_t>(c);
+  return c > 4 ? shape::GlyphClass::Unclassified : static_cast<shape::GlyphClass>(c);
 }
 
 std::uint16_t Gdef::mark_attach_class(GlyphId g) const {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tovu_text/opentype/layout/coverage.h"
+#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 
@@ -16,7 +17,7 @@ struct Gdef {
 
   static std::optional<Gdef> parse(Bytes b);
   // 0 without glyph classes; values above 4 read as 0.
-  std::uint8_t glyph_class(GlyphId g) const;
+  shape::GlyphClass glyph_class(GlyphId g) const;
   std::uint16_t mark_attach_class(GlyphId g) const;
   // Whether the glyph is in mark glyph set `set`; false when the sets are missing or broken.
   bool in_mark_glyph_set(std::uint16_t set, GlyphId g) const;

@@ -22,15 +22,17 @@ struct LookupFilter {
 
   bool accepts(const shape::GlyphInfo& info) const {
     switch (info.glyph_class) {
-      case 1:
+      case shape::GlyphClass::Base:
         return !(lookup_flag & kIgnoreBaseGlyphs);
-      case 2:
+      case shape::GlyphClass::Ligature:
         return !(lookup_flag & kIgnoreLigatures);
-      case 3:
+      case shape::GlyphClass::Mark:
         return accepts_mark(info);
-      default:
+      case shape::GlyphClass::Unclassified:
+      case shape::GlyphClass::Component:
         return true;
     }
+    return true;
   }
 
  private:

@@ -1,7 +1,7 @@
 #include "tovu_text/shape/itemize/font_selection.h"
 
+#include "common/utf8.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::shape::itemize {
 
@@ -18,7 +18,7 @@ namespace {
 template <class F>
 void for_each_significant(std::string_view unit, F&& f) {
   for (std::size_t i = 0; i < unit.size();) {
-    const auto d = unicode::utf8::decode(unit, i);
+    const auto d = common::utf8::decode(unit, i);
     if (is_significant_for_font(d.c) && !f(d.c)) return;
     i += d.length;
   }

@@ -4,9 +4,9 @@
 #include <array>
 #include <optional>
 
+#include "common/utf8.h"
 #include "tovu_text/stop.h"
 #include "tovu_text/unicode/bidi_brackets.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::shape::itemize {
 namespace {
@@ -39,7 +39,7 @@ void resolve_scripts(std::string_view text, std::span<const TextUnit> units,
   std::vector<std::size_t> following(n, n);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t p = units[i].start; p < units[i].end;) {
-      const auto d = unicode::utf8::decode(text, p);
+      const auto d = common::utf8::decode(text, p);
       const Script s = unicode::script_of(d.c);
       if (unicode::is_real_script(s)) {
         explicit_script[i] = s;
@@ -62,7 +62,7 @@ void resolve_scripts(std::string_view text, std::span<const TextUnit> units,
       continue;
     }
     if (units[i].end <= units[i].start) stop_program("units are never empty");
-    const char32_t c = unicode::utf8::decode(text, units[i].start).c;
+    const char32_t c = common::utf8::decode(text, units[i].start).c;
     const auto bracket = unicode::BidiBracket::of(c);
     if (bracket && bracket->closing) {
       const char32_t want = canonical_bracket(c);

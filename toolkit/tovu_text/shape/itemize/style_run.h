@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tovu_text/collection/font_family.h"
+#include "tovu_text/collection/font_query.h"
 
 namespace tovu_text::shape::itemize {
 
@@ -12,7 +13,7 @@ namespace tovu_text::shape::itemize {
 struct StyleRun {
   collection::FontFamily family;
   std::uint16_t weight = 400;
-  std::uint8_t style = 0;
+  collection::FontStyle style = collection::FontStyle::Normal;
   std::size_t start = 0;
   std::size_t end = 0;
   std::size_t style_index = 0;

@@ -1,7 +1,7 @@
 #include "tovu_text/shape/itemize/text_units.h"
 
+#include "common/utf8.h"
 #include "tovu_text/segment/grapheme.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::shape::itemize {
 
@@ -26,8 +26,8 @@ void split_into_units(std::string_view text, std::size_t start, std::size_t cont
     const std::size_t b = *next;
     if (b <= a) continue;
     TextUnit open{start + a, 0, run_of(start + a), level_of(a)};
-    for (std::size_t c = a + unicode::utf8::decode(slice, a).length; c < b;
-         c += unicode::utf8::decode(slice, c).length) {
+    for (std::size_t c = a + common::utf8::decode(slice, a).length; c < b;
+         c += common::utf8::decode(slice, c).length) {
       const std::size_t run = run_of(start + c);
       const std::uint8_t level = level_of(c);
       if (run != open.run || level != open.level) {

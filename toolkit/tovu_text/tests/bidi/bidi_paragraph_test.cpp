@@ -9,11 +9,11 @@
 #include <random>
 #include <thread>
 
+#include "common/utf8.h"
 #include "tovu_text/bidi/explicit_levels.h"
 #include "tovu_text/tests/json_records.h"
 #include "tovu_text/tests/ucd_json.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::bidi {
 namespace {
@@ -390,8 +390,8 @@ TEST(BidiParagraphTest, LineResetMatchesDecodingEveryCharacter) {
     const auto paragraph_level = static_cast<std::uint8_t>(rng() % 2);
     for (int cut = 0; cut < 4; ++cut) {
       std::uniform_int_distribution<std::size_t> at(0, text.size());
-      std::size_t start = unicode::utf8::char_start(text, at(rng));
-      std::size_t end = unicode::utf8::char_start(text, at(rng));
+      std::size_t start = common::utf8::char_start(text, at(rng));
+      std::size_t end = common::utf8::char_start(text, at(rng));
       if (start > end) std::swap(start, end);
       ASSERT_EQ(reset_line_levels(levels, text, start, end, paragraph_level),
                 reset_line_levels_plain(levels, text, start, end, paragraph_level))

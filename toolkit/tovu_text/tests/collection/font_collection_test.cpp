@@ -28,7 +28,7 @@ std::string family_of(const FontCollection& c, const Font& f) {
 }
 
 FontQuery query(FontFamily family, std::uint16_t weight = 400,
-                std::uint8_t style = FontStyle::NORMAL) {
+                FontStyle style = FontStyle::Normal) {
   return {std::move(family), weight, style};
 }
 
@@ -73,34 +73,35 @@ TEST(FontCollection, ResolvesFamilies) {
   // Without the sans-serif default in the collection, the first family serves.
   FontCollection no_inter;
   no_inter.add_font(carried()[7]);
-  no_inter.add_font_as(carried()[0], "ÉCOLE", 400, FontStyle::NORMAL);
+  no_inter.add_font_as(carried()[0], "ÉCOLE", 400, FontStyle::Normal);
   EXPECT_EQ(no_inter.resolve_family(FontFamily::named("Nope")), std::optional<std::size_t>(0));
   EXPECT_EQ(no_inter.resolve_family(FontFamily::named("école")), std::optional<std::size_t>(1));
 }
 
 TEST(FontMatching, CssWeightAndStyleRules) {
-  using Faces = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
-  const Faces inter = {{400, 0}, {500, 0}, {600, 0}, {700, 0}};
-  const Faces two = {{400, 0}, {700, 0}};
+  constexpr FontStyle N = FontStyle::Normal, I = FontStyle::Italic, O = FontStyle::Oblique;
+  using Faces = std::vector<std::pair<std::uint16_t, FontStyle>>;
+  const Faces inter = {{400, N}, {500, N}, {600, N}, {700, N}};
+  const Faces two = {{400, N}, {700, N}};
   struct Case {
     Faces faces;
     std::uint16_t weight;
-    std::uint8_t style;
+    FontStyle style;
     std::optional<std::size_t> expected;
   } cases[] = {
-      {two, 600, 0, 1},    // above 500: heavier first
-      {two, 450, 0, 0},    // nothing up to 500: lighter before heavier
-      {two, 300, 0, 0},    // below 400: nothing lighter, so the nearest heavier
-      {inter, 650, 0, 3},  // 700 before the equally near 600
-      {inter, 450, 0, 1},
-      {inter, 300, 0, 0},
-      {inter, 400, 1, 0},  // no italic faces: normal ones
-      {{{400, 1}}, 400, 0, 0},
-      {{{400, 0}, {400, 2}, {400, 1}}, 400, 1, 2},
-      {{{400, 0}, {400, 2}}, 400, 1, 1},            // italic prefers oblique to normal
-      {{{400, 1}, {400, 0}}, 400, 2, 0},            // oblique prefers italic to normal
-      {{{700, 0}, {300, 0}, {700, 0}}, 800, 0, 0},  // ties: the earlier face
-      {{}, 400, 0, std::nullopt},
+      {two, 600, N, 1},    // above 500: heavier first
+      {two, 450, N, 0},    // nothing up to 500: lighter before heavier
+      {two, 300, N, 0},    // below 400: nothing lighter, so the nearest heavier
+      {inter, 650, N, 3},  // 700 before the equally near 600
+      {inter, 450, N, 1},
+      {inter, 300, N, 0},
+      {inter, 400, I, 0},  // no italic faces: normal ones
+      {{{400, I}}, 400, N, 0},
+      {{{400, N}, {400, O}, {400, I}}, 400, I, 2},
+      {{{400, N}, {400, O}}, 400, I, 1},            // italic prefers oblique to normal
+      {{{400, I}, {400, N}}, 400, O, 0},            // oblique prefers italic to normal
+      {{{700, N}, {300, N}, {700, N}}, 800, N, 0},  // ties: the earlier face
+      {{}, 400, N, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(best_match_index(c.faces, c.weight, c.style), c.expected)
@@ -153,12 +154,12 @@ TEST(FallbackChain, OrderBySampleThenSlant) {
             (std::vector<std::string>{"JetBrains Mono", "Noto Sans Arabic", "Noto Sans Hebrew",
                                       "Noto Sans Devanagari", "NanumGothic"}));
   // An italic query puts the family whose best face is slanted first among equals.
-  c.add_font_as(carried()[9], "Slanted", 400, FontStyle::OBLIQUE);
+  c.add_font_as(carried()[9], "Slanted", 400, FontStyle::Oblique);
   auto italic = FallbackChain::build(
-      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Common);
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::Italic), Script::Common);
   EXPECT_EQ(names(italic).front(), "Slanted");
   auto latin = FallbackChain::build(
-      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::ITALIC), Script::Hangul);
+      c.families(), 0, query(FontFamily::named("Inter"), 400, FontStyle::Italic), Script::Hangul);
   EXPECT_EQ(names(latin), (std::vector<std::string>{"Slanted", "NanumGothic", "JetBrains Mono",
                                                     "Noto Sans Arabic", "Noto Sans Hebrew",
                                                     "Noto Sans Devanagari"}));

@@ -1,6 +1,6 @@
 // Drives the shaper's fuzz entry with a fixed, bounded set of carried fonts whose GSUB, GPOS
-// and GDEF tables are mutated, and replays every input that once broke it
-// (tests/data/shape_fuzz/: a font name and the bytes changed in it).
+// and GDEF tables are mutated, and replays the hostile inputs kept in tests/data/shape_fuzz/
+// (a font name and the bytes changed in it).
 #include "tovu_text/fuzz/shape_fuzz.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +95,10 @@ TEST(ShapeFuzzTest, MutatedLayoutTablesOfCarriedFonts) {
 
 TEST(ShapeFuzzTest, RegressionInputs) {
   const auto dir = std::filesystem::path(ORVIK_TEST_DATA) / "shape_fuzz";
+  std::size_t replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (e.path().extension() != ".txt") continue;
+    ++replayed;
     SCOPED_TRACE(e.path().filename().string());
     std::ifstream in(e.path());
     std::string font;
@@ -108,8 +110,10 @@ TEST(ShapeFuzzTest, RegressionInputs) {
     unsigned value;
     while (in >> std::hex >> offset >> value)
       changes.push_back({offset, static_cast<std::uint8_t>(value)});
+    ASSERT_FALSE(changes.empty());
     run_with(bytes, changes);
   }
+  EXPECT_GE(replayed, 1u) << "no inputs in " << dir;
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "tovu_text/collection/font_collection.h"
 #include "tovu_text/layout/cluster_widths.h"
 #include "tovu_text/shape/shaper.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::layout {
 namespace {
@@ -94,7 +94,7 @@ TEST(ItemShaper, PiecesDrawAsShapingThemAgain) {
     const ScaledRun run = shaper.shape_range(font, c.script, level, 0, 0, c.text.size());
     int sliced = 0;
     for (std::size_t cut = 1; cut < c.text.size(); ++cut) {
-      if (!unicode::utf8::is_char_boundary(c.text, cut)) continue;
+      if (!common::utf8::is_char_boundary(c.text, cut)) continue;
       sliced += ItemShaper::is_safe_cut(run, cut);
       EXPECT_TRUE(same_drawing(shaper.piece(run, 0, cut),
                                shaper.shape_range(font, c.script, level, 0, 0, cut)))

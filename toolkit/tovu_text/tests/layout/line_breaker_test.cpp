@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "tovu_text/collection/font_collection.h"
 #include "tovu_text/layout/line_positioner.h"
 #include "tovu_text/layout/text_boundaries.h"
 #include "tovu_text/segment/line_break.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::layout {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 ClusterWidths ten_per_character(std::string_view text, const Font& font) {
   ScaledRun run{.glyphs = {}, .font = font, .start = 0, .end = text.size()};
   for (std::size_t i = 0; i < text.size();) {
-    const auto d = unicode::utf8::decode(text, i);
+    const auto d = common::utf8::decode(text, i);
     run.glyphs.push_back({i, 0, 0, 10, 1, false});
     i += d.length;
   }

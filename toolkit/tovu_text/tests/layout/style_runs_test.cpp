@@ -59,7 +59,7 @@ TEST(StyleRuns, SpansBecomeContiguousRuns) {
 TEST(StyleRuns, RunsCarryTheirStylesQuery) {
   TextSpan bold = span_of(2, 4, 14);
   bold.style.weight = 700;
-  bold.style.style = 1;
+  bold.style.style = collection::FontStyle::Italic;
   bold.style.family = collection::FontFamily::named("Inter");
   const auto r = ResolvedStyles::resolve(TextStyle{}, std::span(&bold, 1), 6);
   ASSERT_EQ(r.runs.size(), 3u);

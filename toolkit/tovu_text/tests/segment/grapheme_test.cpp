@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "tovu_text/tests/segment/conformance.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
@@ -68,7 +68,7 @@ TEST(GraphemeTest, QueriesAgreeWithFullScan) {
       auto before = std::lower_bound(all.begin(), all.end(), std::min(i, text.size()));
       ASSERT_EQ(previous_grapheme_boundary(text, i), before == all.begin() ? 0 : *(before - 1))
           << i << " in " << ::testing::PrintToString(text);
-      if (unicode::utf8::is_char_boundary(text, i)) {
+      if (common::utf8::is_char_boundary(text, i)) {
         ASSERT_LE(restart_at_or_before(text, i), i);
       }
     }

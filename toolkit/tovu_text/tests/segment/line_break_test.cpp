@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "tovu_text/opentype/utf8.h"
+#include "common/utf8.h"
 #include "tovu_text/tests/segment/conformance.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
@@ -76,7 +75,7 @@ std::vector<char32_t> class_pool() {
 std::string random_text(std::mt19937& rng, const std::vector<char32_t>& pool, std::size_t n) {
   std::string text;
   for (std::size_t k = 0; k < n; ++k) {
-    opentype::append_utf8(text, pool[rng() % (k % 2 ? 40 : pool.size())]);
+    common::utf8::append(text, pool[rng() % (k % 2 ? 40 : pool.size())]);
   }
   return text;
 }
@@ -128,7 +127,7 @@ TEST(LineBreakTest, IllFormedBytesAreCharacters) {
     for (std::size_t i = 0; i < all.size(); ++i) {
       ASSERT_TRUE(all[i].offset > 0 || text.empty());  // never before the first character
       ASSERT_TRUE(i == 0 || all[i - 1].offset < all[i].offset);
-      ASSERT_TRUE(unicode::utf8::is_char_boundary(text, all[i].offset));
+      ASSERT_TRUE(common::utf8::is_char_boundary(text, all[i].offset));
     }
   }
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "tovu_text/tests/segment/conformance.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_text::segment {
 namespace {
@@ -41,7 +41,7 @@ TEST(WordTest, IllFormedBytesAreCharacters) {
     ASSERT_EQ(all.front(), 0u);
     ASSERT_EQ(all.back(), text.size());
     ASSERT_TRUE(std::adjacent_find(all.begin(), all.end(), std::greater_equal<>()) == all.end());
-    for (std::size_t b : all) ASSERT_TRUE(unicode::utf8::is_char_boundary(text, b));
+    for (std::size_t b : all) ASSERT_TRUE(common::utf8::is_char_boundary(text, b));
   }
 }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "tovu_text/shape/arabic_joining.h"
 #include "tovu_text/shape/arabic_mark_reordering.h"
-#include "tovu_text/opentype/utf8.h"
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
@@ -136,7 +136,7 @@ struct JoiningFont {
   std::vector<GlyphId> shape(std::u32string_view text, unicode::Script script, bool rtl,
                              bool like_harfbuzz = true) const {
     std::string utf8;
-    for (char32_t c : text) opentype::append_utf8(utf8, c);
+    for (char32_t c : text) common::utf8::append(utf8, c);
     ShapePlanCache cache;
     ShapeRequest r{0, utf8.size(), utf8, {}, *font, script, std::nullopt, rtl};
     auto ours = shape_with_cache(r, cache).glyphs;

@@ -55,7 +55,7 @@ TEST(GlyphBufferTest, UnsafeToBreakFlagsGlyphsOutsideTheSmallestCluster) {
 TEST(GlyphBufferTest, ReplaceWithSequenceCopiesRecordAndPosition) {
   GlyphBuffer b = with_clusters({0, 4});
   b.infos[1].mask = 7;
-  b.infos[1].glyph_class = 3;
+  b.infos[1].glyph_class = GlyphClass::Mark;
   b.start_positioning([](GlyphId) { return 100; });
   b.positions[1].y_offset = 9;
   const GlyphId two[] = {20, 21};
@@ -65,7 +65,7 @@ TEST(GlyphBufferTest, ReplaceWithSequenceCopiesRecordAndPosition) {
   for (std::size_t i : {1, 2}) {
     EXPECT_EQ(b.infos[i].cluster, 4u);
     EXPECT_EQ(b.infos[i].mask, 7u);
-    EXPECT_EQ(b.infos[i].glyph_class, 3);
+    EXPECT_EQ(b.infos[i].glyph_class, GlyphClass::Mark);
     EXPECT_EQ(b.positions[i], b.positions[1]);
   }
   EXPECT_EQ(b.infos[1].glyph, 20);

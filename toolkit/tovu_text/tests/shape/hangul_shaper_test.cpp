@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tovu_text/opentype/utf8.h"
+#include "common/utf8.h"
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
@@ -54,7 +54,7 @@ struct HangulFace {
   // Ours, checked against HarfBuzz.
   std::vector<ShapedGlyph> shape(std::u32string_view text) const {
     std::string utf8;
-    for (char32_t c : text) opentype::append_utf8(utf8, c);
+    for (char32_t c : text) common::utf8::append(utf8, c);
     ShapePlanCache cache;
     ShapeRequest r{0, utf8.size(), utf8, {}, *font, unicode::Script::Hangul, std::nullopt, false};
     auto ours = shape_with_cache(r, cache).glyphs;

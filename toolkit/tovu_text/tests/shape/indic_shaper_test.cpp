@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tovu_text/opentype/utf8.h"
+#include "common/utf8.h"
 #include "tovu_text/shape/indic_config.h"
 #include "tovu_text/shape/indic_syllables.h"
 #include "tovu_text/shape/shaper.h"
@@ -121,7 +121,7 @@ struct IndicFace {
 
   std::vector<GlyphId> shape(std::u32string_view text, unicode::Script as) const {
     std::string utf8;
-    for (char32_t c : text) opentype::append_utf8(utf8, c);
+    for (char32_t c : text) common::utf8::append(utf8, c);
     ShapePlanCache cache;
     ShapeRequest r{0, utf8.size(), utf8, {}, *font, as, std::nullopt, false};
     auto ours = shape_with_cache(r, cache).glyphs;

@@ -130,14 +130,14 @@ TEST(ShaperTest, FractionMasks) {
   }
 }
 
-// Text that is not valid UTF-8 shapes byte by byte where it is broken; clusters stay byte
-// offsets of the original text.
+// Text that is not valid UTF-8 shapes one U+FFFD per ill-formed sequence (its maximal subpart),
+// as the text editor shows it; clusters stay byte offsets of the original text.
 TEST(ShaperTest, IllFormedUtf8IsReplacedNotSliced) {
   const Font font = small_font();
   std::string text =
       "A\xFF"
       "B\xE2\x82";
-  expect_run(shape(font, text), {{1, 0, 501}, {0, 1, 500}, {2, 2, 502}, {0, 3, 500}, {0, 4, 500}});
+  expect_run(shape(font, text), {{1, 0, 501}, {0, 1, 500}, {2, 2, 502}, {0, 3, 500}});
   // A run boundary inside a sequence decodes what lies inside the run only.
   std::string euro =
       "\xE2\x82\xAC"

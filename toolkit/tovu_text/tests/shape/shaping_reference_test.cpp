@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tovu_text/opentype/utf8.h"
+#include "common/utf8.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
@@ -55,7 +55,7 @@ std::string unescape(const std::string& s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::size_t close = s.find('}', i);
     if (s.compare(i, 3, "\\u{") == 0 && close != std::string::npos) {
-      opentype::append_utf8(
+      common::utf8::append(
           out, static_cast<char32_t>(std::stoul(s.substr(i + 3, close - i - 3), nullptr, 16)));
       i = close;
     } else {

@@ -38,8 +38,8 @@ class MeasureFn {
 
  private:
   void* object_;
-  // The width goes across as two plain values: an optional handed over by value is built in
-  // memory with narrow stores and read back wide, which stalls on every call.
+  // The width goes across as two plain values, not as an optional (built in memory and read
+  // back wide on every call).
   Vec2 (*call_)(void*, NodeId, bool, float);
 };
 

@@ -18,8 +18,8 @@ struct TrackItem {
   float basis_demand = 0;
 };
 
-// The starting state of a track of this size in `available` pixels. Inline: returned from a
-// call, the item is read back wide over its narrow stores, which stalls on every track.
+// The starting state of a track of this size in `available` pixels. Keep it inline: returned
+// from a call, the item is read back wide over its narrow stores on every track.
 inline FlexItem track(Size size, float available) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const float v = size.amount();

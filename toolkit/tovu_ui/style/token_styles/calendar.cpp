@@ -87,8 +87,9 @@ VariantStyles variant_styles(const ThemeTokens& t) {
            .with_width(fixed(date_width))
            .on_hover([&](Style h) { return h.with_border(line(t.danger, t.border_width)); })
            .on_focus([&](Style f) { return focus_ring(f, t); })});
-  out.push_back({WidgetKind::TextInput, "time unit",
-                 Style{}.with_width(fixed(0.3f * t.control_width)).with_text_align(kCentredText)});
+  out.push_back(
+      {WidgetKind::TextInput, "time unit",
+       Style{}.with_width(fixed(0.3f * t.control_width)).with_text_align(TextAlign::Center)});
   out.push_back({WidgetKind::PickerButton, "spin",
                  Style{}
                      .with_width(fixed(0.3f * t.control_width))

@@ -13,8 +13,6 @@ namespace tovu_ui::style::token_styles {
 using tovu_core::color::Color;
 
 inline constexpr Color kTransparent{0, 0, 0, 0};
-// The text engine's alignment value for centred text.
-inline constexpr std::uint8_t kCentredText = 3;
 
 inline Color black_alpha(float a) {
   return {0, 0, 0, a};

@@ -79,7 +79,7 @@ VariantStyles variant_styles(const ThemeTokens& t) {
   append(out, indicators::variant_styles(t));
   out.push_back(
       {WidgetKind::TextInput, "number",
-       Style{}.with_width(at_most(0.6f * t.control_width)).with_text_align(kCentredText)});
+       Style{}.with_width(at_most(0.6f * t.control_width)).with_text_align(TextAlign::Center)});
   append(out, scrolling::variant_styles(t));
   append(out, overlays::variant_styles(t));
   append(out, tables::variant_styles(t));

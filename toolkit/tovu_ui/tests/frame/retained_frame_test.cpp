@@ -205,7 +205,7 @@ TEST(RetainedFrame, TextPlacementOfThePreviousFrame) {
   NodeIndex field = b.add(1, 0, Rect::from_xywh(10, 10, 200, 30));
   b[field].style.edit().padding = {4, 8, 4, 8};
   b[field].style.edit().border.widths = {1, 1, 1, 1};
-  b[field].style.edit().text_align = 2;
+  b[field].style.edit().text_align = tovu_ui::style::TextAlign::Left;
   RetainedFrame f = b.done();
   std::optional<PreviousText> text = f.previous_text(Id{1});
   ASSERT_TRUE(text);

@@ -493,11 +493,11 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
       if (coin()) {
         frame::content::Text t{coin() ? "Wide text Wj" : "\u05e9\u05dc\u05d5\u05dd ab", false};
         style::ResolvedStyle& ns = fr.f.tree.nodes[i].style.edit();
-        ns.text_align = static_cast<std::uint8_t>(rng() % 3);
+        ns.text_align = static_cast<tovu_ui::style::TextAlign>(rng() % 3);
         fr.f.text_layouts.resize(fr.f.tree.nodes.size());
         tovu_text::layout::LayoutOptions options;
         options.width = 30;
-        options.align = static_cast<tovu_text::layout::TextAlign>(ns.text_align);
+        options.align = ns.text_align;
         fr.f.text_layouts[i] = text_context().layout(t.text, ns.text_style(), options);
         fr.f.tree.nodes[i].content = std::move(t);
       }

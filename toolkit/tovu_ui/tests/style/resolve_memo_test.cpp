@@ -115,10 +115,10 @@ Style every_keyed_field() {
   s.cursor = CursorShape::Pointer;
   s.font_family.emplace(tovu_text::collection::GenericFamily::Serif);
   s.font_weight = 700;
-  s.font_style = 1;
+  s.font_style = tovu_ui::style::FontStyle::Italic;
   s.color({0, 0, 1, 1});
   s.max_lines = 3;
-  s.text_align = 2;
+  s.text_align = tovu_ui::style::TextAlign::Left;
   s.text_shadows.emplace();
   s.transition = Transition{};
   s.enter = s.exit = Presence{};
@@ -234,26 +234,40 @@ TEST(StyleKey, GroupedWalkMakesTheFullWalksKey) {
       [](Style& s) { s.max_width = 3; },
       [](Style& s) { s.max_height = 4; },
       [](Style& s) { s.aspect_ratio = 5; },
-      [](Style& s) { s.padding = Sides{1, 2, 3, 4}; },
-      [](Style& s) { s.margin = Sides{4, 3, 2, 1}; },
+      [](Style& s) {
+        s.padding = Sides{1, 2, 3, 4};
+      },
+      [](Style& s) {
+        s.margin = Sides{4, 3, 2, 1};
+      },
       [](Style& s) { s.gap = 6; },
       [](Style& s) { s.cross_gap = 7; },
       [](Style& s) { s.direction = Direction::Row; },
       [](Style& s) { s.wrap = true; },
       [](Style& s) { s.grid_column_flow = true; },
-      [](Style& s) { s.grid_placement = GridPlacement{1, 2, 3, 4}; },
+      [](Style& s) {
+        s.grid_placement = GridPlacement{1, 2, 3, 4};
+      },
       [](Style& s) { s.align_items = Align::End; },
       [](Style& s) { s.justify_items = Align::Center; },
       [](Style& s) { s.align_self = Align::Stretch; },
       [](Style& s) { s.justify_self = Align::End; },
       [](Style& s) { s.justify = Justify::SpaceEvenly; },
       [](Style& s) { s.align_content = Justify::End; },
-      [](Style& s) { s.pin = Pin{Anchor::Bottom, 1, 2}; },
+      [](Style& s) {
+        s.pin = Pin{Anchor::Bottom, 1, 2};
+      },
       [](Style& s) { s.clip = true; },
       [](Style& s) { s.isolate = true; },
-      [](Style& s) { s.bg(Color{1, 0, 0, 1}); },
-      [](Style& s) { s.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 1, 1}}); },
-      [](Style& s) { s.corner_radii = Sides{2, 2, 2, 2}; },
+      [](Style& s) {
+        s.bg(Color{1, 0, 0, 1});
+      },
+      [](Style& s) {
+        s.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 1, 1}});
+      },
+      [](Style& s) {
+        s.corner_radii = Sides{2, 2, 2, 2};
+      },
       [](Style& s) { s.no_shadow(); },
       [](Style& s) { s.opacity = 0.5f; },
       [](Style& s) { s.backdrop_blur = 3; },
@@ -262,12 +276,14 @@ TEST(StyleKey, GroupedWalkMakesTheFullWalksKey) {
       [](Style& s) { s.font_family.emplace(tovu_text::collection::GenericFamily::Serif); },
       [](Style& s) { s.font_size = 13; },
       [](Style& s) { s.font_weight = 700; },
-      [](Style& s) { s.font_style = 1; },
-      [](Style& s) { s.color({0, 0, 1, 1}); },
+      [](Style& s) { s.font_style = tovu_ui::style::FontStyle::Italic; },
+      [](Style& s) {
+        s.color({0, 0, 1, 1});
+      },
       [](Style& s) { s.line_height = 1.5f; },
       [](Style& s) { s.max_lines = 2; },
       [](Style& s) { s.ellipsis = true; },
-      [](Style& s) { s.text_align = 2; },
+      [](Style& s) { s.text_align = tovu_ui::style::TextAlign::Left; },
       [](Style& s) { s.text_shadows.emplace(); },
       [](Style& s) { s.transition = Transition{}; },
       [](Style& s) { s.enter = Presence{}; },
@@ -391,7 +407,7 @@ TEST(ResolveMemo, TellsARepeatFromAnAskDifferentInOnePart) {
   std::deque<ResolvedStyle> looks;
   for (int i = 0; i < 3; ++i) {
     looks.push_back(theme.base);
-    looks.back().text_align = static_cast<std::uint8_t>(i);
+    looks.back().text_align = static_cast<tovu_ui::style::TextAlign>(i);
   }
 
   ResolveMemo memo;

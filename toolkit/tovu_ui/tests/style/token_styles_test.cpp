@@ -226,7 +226,7 @@ void check(const ResolvedStyle& r, std::string_view p, const Value& v, const The
   } else if (p == "font_weight") {
     EXPECT_EQ(r.font_weight, number(v));
   } else if (p == "text_align") {
-    EXPECT_EQ(r.text_align, number(v));
+    EXPECT_EQ(static_cast<int>(r.text_align), number(v));
   } else if (p == "max_lines") {
     EXPECT_EQ(r.max_lines, static_cast<std::uint64_t>(number(v)));
   } else if (p == "direction") {

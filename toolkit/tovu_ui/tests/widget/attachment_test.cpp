@@ -33,7 +33,7 @@ TEST(Builders, ADroppedLabelShowsOnceAndAReportingFormBuildsOnce) {
   std::vector<const frame::Node*> nodes = s.nodes();
   ASSERT_EQ(nodes.size(), 4u) << "label, button, its caption, the moved label";
   EXPECT_EQ(nodes[0]->kind.builtin(), style::WidgetKind::Label);
-  EXPECT_EQ(nodes[0]->access->role, static_cast<access::AccessRole>(2));
+  EXPECT_EQ(nodes[0]->access->role, access::AccessRole::Text);
   EXPECT_EQ(nodes[0]->access->name, "Hi");
   EXPECT_EQ(nodes[1]->kind.builtin(), style::WidgetKind::Button);
   EXPECT_EQ(std::get<frame::content::Text>(nodes[3]->content).text, "moved");

@@ -140,7 +140,8 @@ TEST(Button, NodesNamesAndIds) {
 
   const frame::Node* wrapped = s.children(r[4].id)[0];
   EXPECT_TRUE(std::get<frame::content::Text>(wrapped->content).wrap);
-  EXPECT_EQ(wrapped->style->text_align, 3) << "wrapped lines are centred";
+  EXPECT_EQ(wrapped->style->text_align, tovu_ui::style::TextAlign::Center)
+      << "wrapped lines are centred";
 }
 
 TEST(Button, AWrappingCaptionBreaksWithinTheButtonsWidth) {

@@ -134,7 +134,7 @@ TEST(ImageWidget, SizedFromItsPixelsOrItsAspectRatio) {
 
   const frame::Node& n = s.node(named.id.value);
   EXPECT_EQ(n.kind.builtin(), style::WidgetKind::Image);
-  EXPECT_EQ(n.access->role, static_cast<access::AccessRole>(11));
+  EXPECT_EQ(n.access->role, access::AccessRole::Image);
   EXPECT_EQ(n.access->name, "Cover art");
   EXPECT_TRUE(n.senses.hover) << "a tooltip makes it sense hovering";
   EXPECT_EQ(s.node(natural.id.value).access->role, access::AccessRole::None);
@@ -161,7 +161,7 @@ TEST(IconWidget, SizesNamesAndTheWorkedPaintNumbers) {
   EXPECT_EQ(s.rect(overridden.id)->size(), (Vec2{30, 16}));
   EXPECT_EQ(s.node(sized.id.value).kind.builtin(), style::WidgetKind::Icon);
   EXPECT_EQ(s.node(sized.id.value).access->role, access::AccessRole::None);
-  EXPECT_EQ(s.node(named.id.value).access->role, static_cast<access::AccessRole>(11));
+  EXPECT_EQ(s.node(named.id.value).access->role, access::AccessRole::Image);
   EXPECT_TRUE(std::holds_alternative<frame::content::Icon>(s.node(named.id.value).content));
 
   // A 2:1 view box in a 48 px square: scaled to the width, centred across the height; 1.5
@@ -220,7 +220,7 @@ TEST(CanvasWidget, HandsOutItsNodeForTheCallerToPaint) {
   EXPECT_EQ(r.id, site);
   const frame::Node& n = s.node(r.id.value);
   EXPECT_EQ(n.kind.builtin(), style::WidgetKind::Canvas);
-  EXPECT_EQ(n.access->role, static_cast<access::AccessRole>(12));
+  EXPECT_EQ(n.access->role, access::AccessRole::Canvas);
   EXPECT_EQ(n.access->name, "Sign-in code");
   EXPECT_TRUE(n.senses.click);
   const auto& drawing = std::get<frame::content::Drawing>(n.content);

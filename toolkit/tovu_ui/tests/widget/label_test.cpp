@@ -85,7 +85,7 @@ TEST(Label, NodesOfLabelsAndHeadings) {
 
   const frame::Node& title = s.node(r[2].id.value);
   EXPECT_EQ(title.kind.builtin(), style::WidgetKind::Heading);
-  EXPECT_EQ(title.access->role, static_cast<access::AccessRole>(3));
+  EXPECT_EQ(title.access->role, access::AccessRole::Heading);
   EXPECT_EQ(title.access->role_detail, 2);
   EXPECT_EQ(title.access->name, "Title");
   EXPECT_TRUE(std::get<frame::content::Text>(title.content).wrap);

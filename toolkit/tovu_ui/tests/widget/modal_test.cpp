@@ -194,11 +194,11 @@ TEST(ModalTest, DialogStyle) {
   const Rect viewport = Rect::from_xywh(0, 0, 800, 600);
   style::Style own;
   own.max_height = 200;
-  const style::Style centred = dialog_style(4, false, viewport, 8, own);
+  const style::Style centred = dialog_style(style::Anchor::Center, false, viewport, 8, own);
   EXPECT_EQ(centred.max_width, 784);
   EXPECT_EQ(centred.max_height, 200) << "the caller's setting wins";
   EXPECT_EQ(centred.pin, (style::Pin{style::Anchor::Center, 0, 0}));
-  const style::Style wide = dialog_style(1, true, viewport, 8, {});
+  const style::Style wide = dialog_style(style::Anchor::Top, true, viewport, 8, {});
   EXPECT_EQ(wide.max_width, 800);
   EXPECT_EQ(wide.width, layout::Size::percent(100));
   EXPECT_EQ(wide.max_height, 584);

@@ -180,7 +180,7 @@ TEST(Segmented, LabelsFallBackToTheValuesOptionLabel) {
   EXPECT_EQ(s.node(s.segment(0).value).access->name, "A");
   EXPECT_EQ(s.node(s.segment(2).value).access->name, "gamma");
   EXPECT_EQ(s.child(s.segment(2), 0).kind.builtin(), style::WidgetKind::Label);
-  EXPECT_EQ(s.node(s.segment(0).value).access->role, choice_roles::kToggleButton);
+  EXPECT_EQ(s.node(s.segment(0).value).access->role, access::AccessRole::ToggleButton);
   EXPECT_EQ(s.node(s.segment(0).value).access->other_optional_states[0], true);
 }
 

@@ -87,8 +87,8 @@ TEST(ToastStackTest, DangerAndActionToastsStay) {
   auto t = toasts(s);
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0]->variant, style::Variant("danger"));
-  EXPECT_EQ(static_cast<int>(t[0]->access->role), 25);
-  EXPECT_EQ(static_cast<int>(t[1]->access->role), 24);
+  EXPECT_EQ(t[0]->access->role, access::AccessRole::DangerToast);
+  EXPECT_EQ(t[1]->access->role, access::AccessRole::Toast);
   EXPECT_FALSE(out.wake_after) << "nothing expires";
 }
 

@@ -155,7 +155,7 @@ TEST(Toggle, NodesAndDescription) {
   s.start();
   const frame::Node& toggle = s.node(s.id().value);
   EXPECT_EQ(toggle.kind.builtin(), style::WidgetKind::Toggle);
-  EXPECT_EQ(toggle.access->role, choice_roles::kToggle);
+  EXPECT_EQ(toggle.access->role, access::AccessRole::Toggle);
   EXPECT_EQ(toggle.access->name, "Wi-Fi");
   EXPECT_EQ(toggle.access->actions, (std::vector<access::Action>{access::actions::Toggle{}}));
   EXPECT_EQ(toggle.access->other_optional_states[0], true);

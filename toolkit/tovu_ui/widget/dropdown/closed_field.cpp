@@ -70,7 +70,7 @@ std::optional<std::size_t> step_by_input(const ui::Ui& ui, const ChoiceIds& ids,
 
 Response show_field(const ui::Ui& ui, FieldParts parts) {
   access::AccessNode description;
-  description.role = choice_roles::kComboBox;
+  description.role = access::AccessRole::ComboBox;
   description.name = std::move(parts.name);
   if (!parts.placeholder) description.value = access::values::Text{parts.text};
   description.actions.push_back(access::actions::Click{});

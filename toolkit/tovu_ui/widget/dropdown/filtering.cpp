@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "tovu_text/collection/family_faces.h"
 #include "tovu_text/layout/white_space.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_ui::widget::dropdown {
 
-namespace utf8 = tovu_text::unicode::utf8;
+namespace utf8 = common::utf8;
 using tovu_text::layout::is_white_space;
 
 std::optional<std::size_t> VisibleOptions::position_of(std::size_t option) const {

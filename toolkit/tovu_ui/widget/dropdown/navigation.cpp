@@ -1,11 +1,11 @@
 #include "tovu_ui/widget/dropdown/navigation.h"
 
+#include "common/utf8.h"
 #include "tovu_text/collection/family_faces.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_ui::widget::dropdown {
 
-namespace utf8 = tovu_text::unicode::utf8;
+namespace utf8 = common::utf8;
 
 std::string printable_text(std::string_view typed) {
   std::string out;

@@ -1,8 +1,8 @@
 #include "tovu_ui/widget/menu/keys.h"
 
-#include "tovu_core/unicode_case.h"
+#include "common/unicode_case.h"
+#include "common/utf8.h"
 #include "tovu_text/unicode/properties.h"
-#include "tovu_text/unicode/utf8.h"
 
 namespace tovu_ui::widget::menu::keys {
 
@@ -81,7 +81,7 @@ namespace {
 
 char32_t first_lower(char32_t c) {
   char32_t out[3];
-  tovu_core::to_lower_full(c, out);
+  common::to_lower_full(c, out);
   return out[0];
 }
 
@@ -89,7 +89,7 @@ char32_t first_lower(char32_t c) {
 
 std::optional<char32_t> typed_mnemonic(std::string_view typed) {
   if (typed.empty()) return std::nullopt;
-  const char32_t c = tovu_text::unicode::utf8::decode(typed, 0).c;
+  const char32_t c = common::utf8::decode(typed, 0).c;
   using GC = tovu_text::unicode::GeneralCategory;
   const GC gc = tovu_text::unicode::general_category_of(c);
   const bool alphanumeric = gc <= GC::Lo || (gc >= GC::Nd && gc <= GC::No);
@@ -99,7 +99,7 @@ std::optional<char32_t> typed_mnemonic(std::string_view typed) {
 
 std::optional<char32_t> mnemonic_of(std::string_view label) {
   if (label.empty()) return std::nullopt;
-  return first_lower(tovu_text::unicode::utf8::decode(label, 0).c);
+  return first_lower(common::utf8::decode(label, 0).c);
 }
 
 }  // namespace tovu_ui::widget::menu::keys

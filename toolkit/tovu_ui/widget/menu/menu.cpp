@@ -15,7 +15,7 @@ namespace tovu_ui::widget::menu {
 
 void configure_popup(popup::Popup& popup) {
   popup.variant = style::Variant("menu");
-  popup.role = 15;
+  popup.role = access::AccessRole::Menu;
   popup.focus = popup::PopupFocus::Trap;
 }
 

@@ -26,7 +26,7 @@ using menu::build_state::ItemInfo;
 using menu::build_state::PanelRecord;
 using menu::level::LevelMemory;
 
-constexpr auto kMenuItemRole = static_cast<access::AccessRole>(16);
+constexpr auto kMenuItemRole = access::AccessRole::MenuItem;
 constexpr std::size_t kToggled = 0;  // the access node's toggled state
 
 // What an item needs of the panel it is built in.

@@ -1,7 +1,7 @@
 #include "tovu_ui/widget/menu_item/shortcut_label.h"
 
-#include "tovu_core/unicode_case.h"
-#include "tovu_text/opentype/utf8.h"
+#include "common/unicode_case.h"
+#include "common/utf8.h"
 
 namespace tovu_ui::widget::menu_item {
 
@@ -50,8 +50,8 @@ std::string shortcut_label(const Shortcut& shortcut) {
       break;
     case KeyKind::Character: {
       char32_t upper[3];
-      const int n = tovu_core::to_upper_full(key.character, upper);
-      for (int i = 0; i < n; ++i) tovu_text::opentype::append_utf8(out, upper[i]);
+      const int n = common::to_upper_full(key.character, upper);
+      for (int i = 0; i < n; ++i) common::utf8::append(out, upper[i]);
       break;
     }
     case KeyKind::Unidentified:

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tovu_ui/style/style.h"
+
 namespace tovu_ui::widget::table {
 
 // How a column's width is made: a kind and two parameters; b is the column's minimum (and the
@@ -35,6 +37,30 @@ struct ColumnWidth {
 
 // Horizontal placement of a column's header and cells.
 enum class ColumnAlign : std::uint8_t { Start = 0, Centre = 1, End = 2 };
+
+// The same placement as the layout names it: for the cells' content, and for a cell in its track.
+constexpr style::Justify justify_of(ColumnAlign a) {
+  switch (a) {
+    case ColumnAlign::Centre:
+      return style::Justify::Center;
+    case ColumnAlign::End:
+      return style::Justify::End;
+    case ColumnAlign::Start:
+      break;
+  }
+  return style::Justify::Start;
+}
+constexpr style::Align align_of(ColumnAlign a) {
+  switch (a) {
+    case ColumnAlign::Centre:
+      return style::Align::Center;
+    case ColumnAlign::End:
+      return style::Align::End;
+    case ColumnAlign::Start:
+      break;
+  }
+  return style::Align::Start;
+}
 
 struct Column {
   std::string header_text;

@@ -34,7 +34,7 @@ ui::Ui OpenTable::row(std::uint64_t r) {
   // place rather than through its chained calls, each of which moves the whole builder.
   ui::NodeBuilder node = body.row_node(r, table::row_id(config.id, r));
   access::AccessNode& a = *node.access_;
-  a.role = static_cast<access::AccessRole>(32);
+  a.role = access::AccessRole::TableRow;
   a.numbers[kPositionInSet] = static_cast<float>(r + 1);
   a.numbers[kSetSize] = static_cast<float>(config.row_count);
   a.selected = selected;
@@ -78,7 +78,7 @@ ui::Ui OpenTable::cell(const ui::Ui& row, std::uint64_t r, std::uint64_t c) {
   node.access_->role = access::AccessRole::Cell;
   style::Style& s = *node.style_;
   s.grid_placement = style::GridPlacement{static_cast<std::uint16_t>(c), 0, 1, 1};
-  s.justify = static_cast<style::Justify>(column.align);
+  s.justify = table::justify_of(column.align);
   if (column.width.kind == table::ColumnWidth::Kind::FitContent) {
     s.max_lines = 0;
     s.ellipsis = false;
@@ -108,7 +108,7 @@ Response OpenTable::text_cell(const ui::Ui& row, std::uint64_t r, std::uint64_t 
   // As large as its line and placed as the column aligns, the text sits where a cell as large
   // as its track would place a label; a fit-content column reads the width it needs from it.
   s.align_self = style::Align::Center;
-  s.justify_self = static_cast<style::Align>(column.align);
+  s.justify_self = table::align_of(column.align);
   const bool fit = column.width.kind == table::ColumnWidth::Kind::FitContent;
   if (fit) {
     // Unclipped, the cell is as wide as its text, which the column then widens to.

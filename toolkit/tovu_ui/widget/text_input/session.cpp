@@ -82,7 +82,7 @@ TextLayout lay_out(const Context& context, std::string_view text, const EditStat
     options.width = std::max(basis.content_box->width(), 0.0f);
   }
   options.wrap = multiline ? tl::WrapMode::Word : tl::WrapMode::NoWrap;
-  options.align = static_cast<tl::TextAlign>(std::min<std::uint8_t>(basis.align, 4));
+  options.align = basis.align;
   options.overflow = tl::TextOverflow::Clip;
   options.direction = tl::TextDirection::Auto;
   std::span<const tl::TextSpan> spans;

@@ -15,7 +15,7 @@ struct Basis {
   tovu_text::layout::TextStyle style;
   std::optional<tovu_core::geom::Rect> content_box;
   std::array<float, 4> insets{};  // top, right, bottom, left
-  std::uint8_t align = 0;
+  tovu_text::layout::TextAlign align = tovu_text::layout::TextAlign::Start;
 };
 
 }  // namespace tovu_ui::widget::text_input

@@ -76,7 +76,7 @@ ui::NodeBuilder OpenVirtualList::row_node(std::uint64_t index, Id id) {
 ui::NodeBuilder OpenVirtualList::item_node(std::uint64_t index) {
   ui::NodeBuilder b = row_node(index);
   if (!source.plain_rows) {
-    b.access_->role = VirtualList::kItemRole;
+    b.access_->role = access::AccessRole::ListItem;
     b.access_->numbers[kPositionInSet] = static_cast<float>(index + 1);
     b.access_->numbers[kSetSize] = static_cast<float>(source.count);
   }

@@ -13,7 +13,8 @@ std::optional<std::size_t> find_base(const ApplyContext& ctx) {
     // A later glyph of one multiple substitution's sequence: marks go on the first.
     if (g.multiplied && g.lig_kind == 2 && g.lig_comp != 0 && *j > 0) {
       const shape::GlyphInfo& before = infos[*j - 1];
-      if (before.multiplied && before.glyph_class != 3 && before.ligature_id() == g.ligature_id() &&
+      if (before.multiplied && before.glyph_class != shape::GlyphClass::Mark &&
+          before.ligature_id() == g.ligature_id() &&
           before.ligature_component() + 1 == g.lig_comp) {
         continue;
       }

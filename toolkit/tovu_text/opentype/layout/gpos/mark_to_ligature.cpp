@@ -22,7 +22,7 @@ std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
   if (!mark_index) return false;
   // The ligature is the nearest earlier glyph that is not a mark, whatever the lookup's flag.
   std::size_t j = ctx.position;
-  while (j > 0 && infos[j - 1].glyph_class == 3) --j;
+  while (j > 0 && infos[j - 1].glyph_class == shape::GlyphClass::Mark) --j;
   if (j == 0 || infos[j - 1].mask == 0) return false;
   const std::size_t lig = j - 1;
   const shape::GlyphInfo& lig_info = infos[lig];

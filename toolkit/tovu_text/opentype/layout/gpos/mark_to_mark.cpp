@@ -22,7 +22,7 @@ std::optional<bool> apply_mark_to_mark(Bytes s, ApplyContext& ctx) {
       static_cast<std::uint16_t>(~(kIgnoreBaseGlyphs | kIgnoreLigatures | kIgnoreMarks));
   SkippingIterator it{filter, infos, ctx.position, ~0u};
   auto prev = it.prev();
-  if (!prev || infos[*prev].glyph_class != 3) return false;
+  if (!prev || infos[*prev].glyph_class != shape::GlyphClass::Mark) return false;
   const shape::GlyphInfo& other = infos[*prev];
   const unsigned id1 = cur.ligature_id(), id2 = other.ligature_id();
   const unsigned c1 = cur.ligature_component(), c2 = other.ligature_component();

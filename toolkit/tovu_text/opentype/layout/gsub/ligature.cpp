@@ -17,9 +17,10 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
   auto& infos = ctx.buffer.infos;
   const std::size_t n = match.count;
   const std::size_t p0 = match.positions[0];
-  bool is_ligature = !(infos[p0].glyph_class == 1 || infos[p0].glyph_class == 3);
+  bool is_ligature = !(infos[p0].glyph_class == shape::GlyphClass::Base ||
+                       infos[p0].glyph_class == shape::GlyphClass::Mark);
   for (std::size_t k = 1; k < n && !is_ligature; ++k) {
-    if (infos[match.positions[k]].glyph_class != 3) is_ligature = true;
+    if (infos[match.positions[k]].glyph_class != shape::GlyphClass::Mark) is_ligature = true;
   }
   std::uint8_t id = 0;
   if (is_ligature) {

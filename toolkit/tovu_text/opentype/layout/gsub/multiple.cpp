@@ -49,8 +49,9 @@ std::optional<bool> apply_multiple_substitution(Bytes s, ApplyContext& ctx) {
       info.lig_id = 0;
       info.lig_comp = static_cast<std::uint8_t>(std::min<std::size_t>(i, 255));
     }
-    ctx.set_glyph_class(at + i,
-                        old.glyph_class == 2 ? std::optional<std::uint8_t>(1) : std::nullopt);
+    ctx.set_glyph_class(at + i, old.glyph_class == shape::GlyphClass::Ligature
+                                    ? std::optional(shape::GlyphClass::Base)
+                                    : std::nullopt);
   }
   ctx.position = at + n;
   return true;

@@ -26,7 +26,8 @@ using testing::Offsets;
 shape::GlyphBuffer buffer_of(const std::vector<GlyphId>& glyphs) {
   shape::GlyphBuffer b;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    b.infos.push_back({.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = 1});
+    b.infos.push_back(
+        {.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = shape::GlyphClass::Base});
   }
   return b;
 }
@@ -121,8 +122,8 @@ TEST(LayoutTableTest, GdefClassesAndRejections) {
   const auto g_bytes = testing::gdef_table(class_def1(1, {1, 3, 7}));
   auto g = Gdef::parse(g_bytes);
   ASSERT_TRUE(g.has_value());
-  EXPECT_EQ(g->glyph_class(2), 3);
-  EXPECT_EQ(g->glyph_class(3), 0);  // class 7 reads as unclassified
+  EXPECT_EQ(g->glyph_class(2), shape::GlyphClass::Mark);
+  EXPECT_EQ(g->glyph_class(3), shape::GlyphClass::Unclassified);  // class 7 reads so
   Be v12;
   v12.u16(1).u16(2).u16(0).u16(0).u16(0).u16(0).u8(0);  // 13 bytes
   EXPECT_FALSE(Gdef::parse(v12.bytes).has_value());
@@ -285,7 +286,8 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
   const auto gdef_bytes = testing::gdef_table(std::nullopt, std::nullopt, {coverage1({20})});
   auto gdef = *Gdef::parse(gdef_bytes);
   auto mark = [](GlyphId g, std::uint16_t attach = 0) {
-    return shape::GlyphInfo{.glyph = g, .mark_attach_class = attach, .glyph_class = 3};
+    return shape::GlyphInfo{
+        .glyph = g, .mark_attach_class = attach, .glyph_class = shape::GlyphClass::Mark};
   };
   struct Case {
     LookupFilter filter;
@@ -294,9 +296,11 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
   };
   const Case cases[] = {
       {{nullptr, std::nullopt, kIgnoreMarks}, mark(20), false},
-      {{nullptr, std::nullopt, kIgnoreBaseGlyphs}, {.glyph_class = 1}, false},
-      {{nullptr, std::nullopt, kIgnoreLigatures}, {.glyph_class = 2}, false},
-      {{nullptr, std::nullopt, kIgnoreMarks}, {.glyph_class = 4}, true},
+      {{nullptr, std::nullopt, kIgnoreBaseGlyphs}, {.glyph_class = shape::GlyphClass::Base}, false},
+      {{nullptr, std::nullopt, kIgnoreLigatures},
+       {.glyph_class = shape::GlyphClass::Ligature},
+       false},
+      {{nullptr, std::nullopt, kIgnoreMarks}, {.glyph_class = shape::GlyphClass::Component}, true},
       {{nullptr, std::nullopt, 0x0200}, mark(21, 1), false},  // attachment type 2
       {{nullptr, std::nullopt, 0x0200}, mark(21, 2), true},
       {{nullptr, std::nullopt, 0}, mark(21, 1), true},
@@ -310,10 +314,10 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
 
 TEST(SkippingIteratorTest, SkipsRejectedGlyphsAndStopsOutsideTheMask) {
   std::vector<shape::GlyphInfo> infos = {
-      {.mask = 1, .glyph = 1, .glyph_class = 1},
-      {.mask = 1, .glyph = 2, .glyph_class = 3},
-      {.mask = 2, .glyph = 3, .glyph_class = 1},
-      {.mask = 1, .glyph = 4, .glyph_class = 1},
+      {.mask = 1, .glyph = 1, .glyph_class = shape::GlyphClass::Base},
+      {.mask = 1, .glyph = 2, .glyph_class = shape::GlyphClass::Mark},
+      {.mask = 2, .glyph = 3, .glyph_class = shape::GlyphClass::Base},
+      {.mask = 1, .glyph = 4, .glyph_class = shape::GlyphClass::Base},
   };
   SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, 0, 1};
   EXPECT_EQ(it.next(), std::nullopt);  // glyph 3 is accepted but outside the mask

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "tovu_text/font.h"
-#include "tovu_text/opentype/utf8.h"
 #include "tovu_text/shape/shaper.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
@@ -62,7 +62,7 @@ struct SyntheticFont {
                                         std::vector<shape::FeatureSetting> features = {},
                                         bool rtl = false) const {
     std::string utf8;
-    for (char32_t c : text) append_utf8(utf8, c);
+    for (char32_t c : text) common::utf8::append(utf8, c);
     shape::ShapePlanCache cache;
     shape::ShapeRequest r{
         0, utf8.size(), utf8, features, font, unicode::Script::Latin, std::nullopt, rtl};
@@ -75,7 +75,7 @@ struct SyntheticFont {
       bool rtl = false) const {
     auto ours = shape(text, features, rtl);
     std::string utf8;
-    for (char32_t c : text) append_utf8(utf8, c);
+    for (char32_t c : text) common::utf8::append(utf8, c);
     auto theirs = shape::testing::hb_shape_text(*hb, utf8, script(rtl), rtl, features);
     EXPECT_TRUE(shape::testing::exactly_equal(ours, theirs))
         << shape::testing::describe(ours, theirs);

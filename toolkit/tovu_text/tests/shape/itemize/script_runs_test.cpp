@@ -32,11 +32,15 @@ TEST(TextUnits, ClustersStayWholeUnlessTheRunOrLevelChanges) {
   const Case cases[] = {
       {"a mark joins its base", "e\u0301x", {}, {{0, 3, 0, 0}, {3, 4, 0, 0}}},
       {"a span between base and mark", "e\u0301x", {1}, {{0, 1, 0, 0}, {1, 3, 1, 0}, {3, 4, 1, 0}}},
-      {"a span inside a character acts at the next one", "\u00e9x", {1},
+      {"a span inside a character acts at the next one",
+       "\u00e9x",
+       {1},
        {{0, 2, 0, 0}, {2, 3, 1, 0}}},
       {"CR LF is one unit", "a\r\n", {}, {{0, 1, 0, 0}, {1, 3, 0, 0}}},
-      {"ill-formed bytes are one-byte units", "\xE2\x80z\x80", {},
-       {{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}}},
+      {"an ill-formed sequence is one unit",
+       "\xE2\x80z\x80",
+       {},
+       {{0, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}}},
       {"empty", "", {}, {}},
   };
   for (const Case& c : cases) {

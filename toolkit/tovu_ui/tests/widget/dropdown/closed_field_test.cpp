@@ -140,7 +140,7 @@ TEST(DropdownField, ShowsTheLabelOrAMutedPlaceholderAndAChevronTurnedDown) {
   EXPECT_EQ(text.variant, style::Variant("muted"));
   const frame::Node& field = s.node(s.field.id.value);
   EXPECT_EQ(field.kind.builtin(), style::WidgetKind::Dropdown);
-  EXPECT_EQ(field.access->role, choice_roles::kComboBox);
+  EXPECT_EQ(field.access->role, access::AccessRole::ComboBox);
   EXPECT_EQ(field.access->name, "Pick a fruit");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(field.access->value));
   const frame::Node& chevron = s.child(s.field.id, 1);

@@ -73,7 +73,7 @@ TEST(MenuTest, OpensBelowItsAnchorStartAligned) {
   ASSERT_TRUE(s.built(scene.menu_id));
   const frame::Node& panel = s.node(scene.menu_id.value);
   EXPECT_EQ(panel.variant, style::Variant("menu"));
-  EXPECT_EQ(static_cast<int>(panel.access->role), 15);
+  EXPECT_EQ(panel.access->role, access::AccessRole::Menu);
   EXPECT_EQ(s.rect(scene.menu_id)->min, (Vec2{100, 124}));
 }
 

@@ -1,4 +1,4 @@
-#include "tovu_core/unicode_case.h"
+#include "common/unicode_case.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "test_support/ucd.h"
 
-namespace tovu_core {
+namespace common {
 namespace {
 
 constexpr char32_t kLast = 0x10FFFF;
@@ -67,7 +67,8 @@ TEST(UnicodeCaseTest, ConditionalEntriesAreLeftOut) {
   EXPECT_EQ(mapped(&to_lower_full, 0x3A3), std::vector<char32_t>{0x3C3});
   EXPECT_EQ(mapped(&to_upper_full, U'i'), std::vector<char32_t>{U'I'});
   EXPECT_EQ(mapped(&to_upper_full, 0x1F80), (std::vector<char32_t>{0x1F08, 0x399}));
+  EXPECT_EQ(mapped(&to_upper_full, 0x390), (std::vector<char32_t>{0x399, 0x308, 0x301}));
 }
 
 }  // namespace
-}  // namespace tovu_core
+}  // namespace common
