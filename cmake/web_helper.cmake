@@ -34,11 +34,23 @@ if(TARGET orvik_core_tests)
     DEPENDS "${_host_src}"
     COMMENT "Building the web-helper test host"
     VERBATIM)
-  add_custom_target(orvik_web_helper_files DEPENDS "${ORVIK_WEB_HELPER_DLL}" "${_host}")
+  # A stand-in for the Windows game, run under Wine to be seen in the process list.
+  set(_game_host "${_web_gen}/wine_game_host.exe")
+  set(_game_host_src "${CMAKE_SOURCE_DIR}/src/tests/platform/host/wine_game_host.c")
+  add_custom_command(
+    OUTPUT "${_game_host}"
+    COMMAND "${ORVIK_MINGW64_CC}" -std=c11 -O2 -Wall -Wextra -Werror -static-libgcc
+      -Wl,--no-insert-timestamp -o "${_game_host}" "${_game_host_src}"
+    DEPENDS "${_game_host_src}"
+    COMMENT "Building the Wine game test host"
+    VERBATIM)
+  add_custom_target(orvik_web_helper_files DEPENDS "${ORVIK_WEB_HELPER_DLL}" "${_host}"
+                                                   "${_game_host}")
   add_dependencies(orvik_core_tests orvik_web_helper_files)
   target_compile_definitions(orvik_core_tests PRIVATE
     ORVIK_WEB_HELPER_DLL="${ORVIK_WEB_HELPER_DLL}"
     ORVIK_WEB_HELPER_HOST="${_host}"
+    ORVIK_WINE_GAME_HOST="${_game_host}"
     ORVIK_MINGW64_OBJDUMP="${ORVIK_MINGW64_OBJDUMP}")
 endif()
 

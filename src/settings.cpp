@@ -57,8 +57,18 @@ Settings Settings::from_text(std::string_view text) {
 
 Settings Settings::load(const std::filesystem::path& data_dir) {
   auto text = format::read_file(data_dir / kFileName);
-  if (!text || !format::is_utf8(*text)) return Settings{};
-  return from_text(*text);
+  if (!text) return Settings{};
+  if (format::is_utf8(*text)) return from_text(*text);
+  // A line that isn't UTF-8 is dropped like any other bad line; the rest still count.
+  std::string kept;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    if (format::is_utf8(line)) kept += line;
+  }
+  return from_text(kept);
 }
 
 std::string Settings::to_text() const {

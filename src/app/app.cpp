@@ -195,6 +195,11 @@ std::optional<fs::path> App::steam_install() const {
 
 std::optional<Notice> App::open_folder(const fs::path& path) {
   auto opened = opener.open(path);
+  if (!opened && opened.error() == std::errc::no_such_file_or_directory) {
+    // The opener, not the folder, is what is missing.
+    return Notice::failure(fmt::format("Couldn't open {}: {} isn't installed (xdg-utils)",
+                                       format::path_text(path), platform::kOpener));
+  }
   if (!opened) {
     return Notice::failure(fmt::format("Couldn't open {}: {}", format::path_text(path),
                                        platform::os_error_text(opened.error())));
@@ -288,9 +293,12 @@ std::optional<fs::path> App::main_save_dir() const {
   return steam::main_save_dir(*play.environment.steam);
 }
 
-bool plays_on_main_save(const Instance& instance) {
-  return instance.config.platform == gd::GdPlatform::MacOs && instance.config.linked &&
-         !gd::is_before_2_2(instance.config.version);
+bool plays_on_main_save(const LaunchEnvironment& environment, const Instance& instance) {
+  if (!instance.config.linked || gd::is_before_2_2(instance.config.version)) return false;
+  if (instance.config.platform == gd::GdPlatform::MacOs) return true;
+  // A Windows build plays on it through Proton, in the prefix of Steam's own copy; under the
+  // launcher's Wine it keeps a save of its own.
+  return environment.steam && environment.proton;
 }
 
 namespace {
@@ -301,7 +309,7 @@ bool save_in_own_folder(const App& app, const Instance& instance) {
   if (instance.config.platform == gd::GdPlatform::Windows) return !app.play.environment.proton;
   const bool swapped_in =
       app.play.game && app.play.game->name == instance.name && app.play.game->save_swapped;
-  return !plays_on_main_save(instance) && !swapped_in;
+  return !plays_on_main_save(app.play.environment, instance) && !swapped_in;
 }
 
 constexpr std::string_view kOwnSave = "save";
@@ -313,7 +321,8 @@ fs::path App::gd_save_dir(const Instance& instance) const {
   if (save_in_own_folder(*this, instance)) return own;
   if (instance.config.platform == gd::GdPlatform::Windows) {
     // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
-    std::optional<fs::path> compat_data = proton_compat_data(play.environment, instance, false);
+    std::optional<fs::path> compat_data = proton_compat_data(
+        play.environment, instance, plays_on_main_save(play.environment, instance));
     return compat_data ? platform::prefix_save_dir(*compat_data) : own;
   }
   return main_save_dir().value_or(fs::path());
@@ -332,16 +341,18 @@ std::optional<fs::path> App::backups_dir(const Instance& instance) const {
   if (!library.store) return std::nullopt;
   // Below the store's folder as it is: the details pane asks every frame.
   const fs::path& data = library.store->data_dir();
-  // By the save in use, not the linked flag: a linked Windows build or a linked macOS build
-  // before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
-  if (plays_on_main_save(instance)) return DataDir::main_save_backups_below(data);
+  // By the save in use, not the linked flag: a linked Windows build under Wine or a linked
+  // build before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
+  if (plays_on_main_save(play.environment, instance)) {
+    return DataDir::main_save_backups_below(data);
+  }
   return DataDir::own_save_backups_below(data, instance.name);
 }
 
 bool App::backups_dir_into(std::string& out, const Instance& instance) const {
   if (!library.store) return false;
   const fs::path& data = library.store->data_dir();
-  if (plays_on_main_save(instance)) {
+  if (plays_on_main_save(play.environment, instance)) {
     DataDir::main_save_backups_into(out, data);
   } else {
     DataDir::own_save_backups_into(out, data, instance.name);

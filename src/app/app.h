@@ -174,8 +174,9 @@ struct App {
 // they are not, or the path is not below: ask lexically_relative then.
 std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir);
 
-// Plays on the game's main save: a linked macOS build of 2.2 or later. Every other instance
-// keeps a save of its own.
-bool plays_on_main_save(const instances::Instance& instance);
+// Plays on the game's main save: a linked build of 2.2 or later, of macOS, or of Windows on the
+// Proton route (it runs in the prefix of Steam's own copy). Every other instance keeps a save
+// of its own.
+bool plays_on_main_save(const LaunchEnvironment& environment, const instances::Instance& instance);
 
 }  // namespace orvik::app

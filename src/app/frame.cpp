@@ -114,7 +114,7 @@ std::optional<Notice> update_refusal(const App& app) {
 namespace {
 
 std::optional<Notice> move_to_applications(App& app) {
-  std::optional<fs::path> exe = executable_path(app.options.update);
+  auto exe = executable_path(app.options.update);
   std::optional<std::string> home = update::home_folder();
   if (!exe || !home) return std::nullopt;
   std::optional<fs::path> outside =
@@ -123,7 +123,7 @@ std::optional<Notice> move_to_applications(App& app) {
   auto moved = update::move_to_applications(*outside, *update::applications_folder(home), *home);
   if (!moved) {
     return Notice::failure(
-        fmt::format("Couldn't move Orvik to Applications: {}", moved.error().message()));
+        fmt::format("Couldn't move Orvik to ~/.local/bin: {}", moved.error().message()));
   }
   if (moved->entry_failure) {
     app.activity.push_log(
@@ -213,9 +213,13 @@ std::optional<Notice> run(App& app, const Action& action) {
           // The self-update carries out these three.
           [&](const Action::InstallUpdate&) -> std::optional<Notice> {
             if (auto busy = update_refusal(app)) return busy;
-            if (auto exe = executable_path(app.options.update)) {
-              app.updater.start_install(app.waker, *exe, app.activity);
+            if (!std::holds_alternative<Updater::Offered>(app.updater.state)) return std::nullopt;
+            auto exe = executable_path(app.options.update);
+            if (!exe) {
+              return Notice::failure(
+                  fmt::format("Couldn't update Orvik: {}", platform::os_error_text(exe.error())));
             }
+            app.updater.start_install(app.waker, *exe, app.activity);
             return std::nullopt;
           },
           [&](const Action::MoveToApplications&) -> std::optional<Notice> {

@@ -90,6 +90,13 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
     return Notice::failure(fmt::format("\"{}\" has no mod loader", name));
   };
   const std::string_view kGameOpen = "Close the game first";
+  // The loader's switches live in the save: without one they would land in the working folder.
+  auto save_for_switches = [&]() -> std::expected<stdfs::path, Notice> {
+    if (is_game_open(instance)) return std::unexpected(Notice::failure(kGameOpen));
+    stdfs::path save = gd_save_dir(instance);
+    if (save.empty()) return std::unexpected(Notice::failure("Couldn't find your main save"));
+    return save;
+  };
 
   return std::visit(
       common::Overloaded{
@@ -153,13 +160,15 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
           },
           [&](const C::SetGeodeModEnabled& c) -> std::optional<Notice> {
             // The running loader rewrites its state file on exit: a change now would be lost.
-            if (is_game_open(instance)) return Notice::failure(kGameOpen);
-            return switched(om::set_geode_mod_enabled(gd_save_dir(instance), c.mod_id, c.on),
-                            on_off(c.on), "the mod");
+            auto save = save_for_switches();
+            if (!save) return save.error();
+            return switched(om::set_geode_mod_enabled(*save, c.mod_id, c.on), on_off(c.on),
+                            "the mod");
           },
           [&](const C::SetGeodeModPinned& c) -> std::optional<Notice> {
-            if (is_game_open(instance)) return Notice::failure(kGameOpen);
-            return switched(om::set_geode_mod_pinned(gd_save_dir(instance), c.mod_id, c.pinned),
+            auto save = save_for_switches();
+            if (!save) return save.error();
+            return switched(om::set_geode_mod_pinned(*save, c.mod_id, c.pinned),
                             c.pinned ? "pin" : "unpin", "the mod");
           },
           [&](const C::SetEchoEnabled& c) -> std::optional<Notice> {

@@ -4,6 +4,7 @@
 #include "format/text.h"
 #include "platform/game_app.h"
 #include "steam/compat_tools.h"
+#include "steam/library.h"
 
 namespace orvik::app {
 
@@ -26,7 +27,7 @@ std::string launch_blocker_message(LaunchBlocker blocker, const gd::GdVersion& v
       return fmt::format("Pre-2.2 mac builds are encrypted. Use a Windows instance of {}",
                          version.to_string());
     case LaunchBlocker::NeedsMac:
-      return "Mac builds need a Mac";
+      return "Mac builds don't run on Linux";
     case LaunchBlocker::NoSteam:
       return "Steam not found";
     case LaunchBlocker::NoProton:
@@ -42,9 +43,12 @@ std::optional<fs::path> proton_compat_data(const LaunchEnvironment& environment,
                                            bool use_steam_data) {
   if (!environment.steam) return std::nullopt;
   const fs::path& steam = *environment.steam;
-  std::error_code ec;
-  fs::path own_data = steam / "steamapps" / "compatdata" / std::to_string(kAppId);
-  if (use_steam_data && fs::is_directory(own_data, ec)) return own_data;
+  if (use_steam_data) {
+    // The prefix of Steam's own copy, in the library that holds it (Steam's folder when none
+    // does); Proton makes it when it is missing.
+    fs::path library = steam::steam_app_library(steam, kAppId).value_or(steam);
+    return library / "steamapps" / "compatdata" / std::to_string(kAppId);
+  }
   if (instance.config.game_folder) {
     if (auto shortcut = steam::shortcut_compat_dir(steam, environment.shortcuts,
                                                    *instance.config.game_folder)) {

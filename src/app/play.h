@@ -94,7 +94,7 @@ struct LaunchReadiness {
 std::string launch_blocker_message(LaunchBlocker blocker, const gd::GdVersion& version);
 
 // The Proton prefix's data folder the instance would run in (none without Steam).
-// use_steam_data picks Steam's own data folder of the game when it exists.
+// use_steam_data picks the prefix of Steam's own copy of the game, in the library holding it.
 std::optional<std::filesystem::path> proton_compat_data(const LaunchEnvironment& environment,
                                                         const instances::Instance& instance,
                                                         bool use_steam_data);

@@ -19,8 +19,9 @@ Notice no_such_instance(const InstanceName& name) {
 }
 
 // A macOS build that is not linked, or a linked one before 2.2, which can't use the main save.
-bool keeps_own_save(const Instance& instance) {
-  return instance.config.platform == gd::GdPlatform::MacOs && !plays_on_main_save(instance);
+bool keeps_own_save(const App& app, const Instance& instance) {
+  return instance.config.platform == gd::GdPlatform::MacOs &&
+         !plays_on_main_save(app.play.environment, instance);
 }
 
 bool game_in_use(const App& app, const Instance& instance) {
@@ -47,8 +48,9 @@ std::optional<Notice> replace_save(const Instance& instance, const fs::path& sav
 std::optional<Notice> set_linked(App& app, const InstanceName& name, bool linked) {
   if (linked) {
     if (const Instance* instance = app.library.find(name)) {
-      if (instance->config.platform == gd::GdPlatform::Windows) {
-        return Notice::failure("Windows builds on a Mac keep their own save");
+      // Only Proton runs a Windows build in the prefix of Steam's copy, where the main save is.
+      if (instance->config.platform == gd::GdPlatform::Windows && !app.play.environment.proton) {
+        return Notice::failure("Windows builds keep their own save under Wine");
       }
       if (gd::is_before_2_2(instance->config.version)) {
         return Notice::failure("2.1 and older can't use your main save, copy it instead");
@@ -62,7 +64,7 @@ std::optional<Notice> copy_main_save(App& app, const InstanceName& name) {
   const Instance* found = app.library.find(name);
   if (!found) return no_such_instance(name);
   Instance instance = *found;
-  if (!keeps_own_save(instance)) {
+  if (!keeps_own_save(app, instance)) {
     return Notice::failure("This instance can't copy your main save");
   }
   if (game_in_use(app, instance)) return Notice::failure("Close Geometry Dash first");

@@ -60,8 +60,7 @@ bool Updater::start_install(const platform::Waker& waker, const stdfs::path& exe
   auto* offered = std::get_if<Offered>(&state);
   if (offered == nullptr) return false;
   update::Release release = offered->release;
-  activity.push_log(
-      fmt::format("Downloading Orvik {} from {}", release.version.fmt(), site));
+  activity.push_log(fmt::format("Downloading Orvik {} from {}", release.version.fmt(), site));
   using Result = std::expected<stdfs::path, std::string>;
   const update::Version version = release.version;
   auto job = platform::Job<Result>::spawn(
@@ -74,11 +73,10 @@ bool Updater::start_install(const platform::Waker& waker, const stdfs::path& exe
   return true;
 }
 
-std::optional<stdfs::path> executable_path(const UpdateOptions& options) {
-  if (options.executable) return options.executable;
-  auto exe = update::running_executable();
-  if (!exe) return std::nullopt;
-  return *exe;
+std::expected<stdfs::path, std::error_code> executable_path(const UpdateOptions& options) {
+  if (options.executable) return *options.executable;
+  if (options.running_executable) return options.running_executable();
+  return update::running_executable();
 }
 
 }  // namespace orvik::app

@@ -3,13 +3,13 @@
 // The self-update part of the application state: the release check at start-up, the offer of
 // a newer release, the install job and the relaunch of the installed copy.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
-#include <expected>
 #include <vector>
 
 #include "app/activity.h"
@@ -22,12 +22,14 @@ namespace orvik::app {
 
 // Where the self-update looks and what it replaces; tests point these at stand-ins.
 struct UpdateOptions {
-  using Relaunch = std::function<std::expected<void, std::error_code>(const std::filesystem::path&)>;
+  using Relaunch =
+      std::function<std::expected<void, std::error_code>(const std::filesystem::path&)>;
 
   // The web site serving the release feed.
   std::string site = update::kSiteHost;
-  // The running program; none: /proc/self/exe.
+  // The running program; none: the path running_executable reads (/proc/self/exe).
   std::optional<std::filesystem::path> executable;
+  std::function<std::expected<std::filesystem::path, std::error_code>()> running_executable;
   // Tests without a feed turn the start-up check off.
   bool check = true;
   // Starts the installed copy with this run's arguments.
@@ -62,7 +64,7 @@ struct Updater {
   bool relaunched() const { return std::holds_alternative<Relaunched>(state); }
 };
 
-// The running program's path as the options give it.
-std::optional<std::filesystem::path> executable_path(const UpdateOptions& options);
+// The running program's path as the options give it, or why it can't be had.
+std::expected<std::filesystem::path, std::error_code> executable_path(const UpdateOptions& options);
 
 }  // namespace orvik::app

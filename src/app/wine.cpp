@@ -162,11 +162,17 @@ WineStatus WineSupport::status() const {
   return WineStatus{WineStatus::NotSetUp{}};
 }
 
+bool WineSupport::steam_running() const {
+  if (hooks_.steam_running) return hooks_.steam_running();
+  std::optional<WineSteam> s = steam();
+  return s && launch::wine::wine_steam_running(s->prefix);
+}
+
 WineLaunch WineSupport::start_game(const instances::Instance& instance, bool steam_drm,
                                    launch::Notify on_exit) {
   std::optional<WineSteam> s = steam();
   if (!s) return not_started();
-  if (!hooks_.steam_running()) {
+  if (!steam_running()) {
     if (auto started = s->start_steam(); !started) {
       return not_started(Notice::failure(
           fmt::format("Couldn't start Steam for Windows: {}", started.error().message())));

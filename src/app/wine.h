@@ -77,10 +77,10 @@ using SetupWork = std::function<SetupResult(
 // itself, and the process-list probes.
 struct WineHooks {
   launch::wine::SetupSources sources = {};
-  SetupWork setup = {};  // empty: setup_wine with the sources
-  std::function<bool()> steam_running = launch::wine::wine_steam_running;
-  launch::ProcessPoll restart_poll = {};  // Steam's restart after queueing the game's install
-  launch::ProcessPoll game_poll = {};     // a game started through Steam
+  SetupWork setup = {};                      // empty: setup_wine with the sources
+  std::function<bool()> steam_running = {};  // empty: the prefix's processes in /proc
+  launch::ProcessPoll restart_poll = {};     // Steam's restart after queueing the game's install
+  launch::ProcessPoll game_poll = {};        // a game started through Steam
 };
 
 // The running setup's state shared with its job thread.
@@ -117,7 +117,9 @@ class WineSupport {
                         launch::Notify on_exit);
 
   // Whether Steam for Windows runs in the prefix, as the hooks tell.
-  bool steam_running() const { return hooks_.steam_running(); }
+  bool steam_running() const;
+  // The setup downloads a Wine build (one was configured) instead of using the system's.
+  bool downloads_wine() const { return hooks_.sources.wine_archive.has_value(); }
   const std::optional<std::filesystem::path>& data_dir() const { return data_dir_; }
   bool is_setting_up() const { return setup_.has_value(); }
 

@@ -25,6 +25,10 @@ std::string InstanceError::message() const {
       return fmt::format("couldn't {} {}: {}", e.verb, format::path_text(e.path),
                          platform::os_error_text(e.error));
     }
+    std::string operator()(const NotUtf8Folder& e) const {
+      return fmt::format("{} has a name that isn't UTF-8, which Orvik can't keep",
+                         format::path_text(e.folder));
+    }
   };
   return std::visit(Visitor{}, value);
 }

@@ -31,7 +31,11 @@ struct InstanceError {
     std::filesystem::path path;
     std::error_code error;
   };
-  std::variant<Exists, NotFound, NotAnInstance, BadConfig, Io> value;
+  // A game folder whose path isn't UTF-8: instance.txt keeps text, so it couldn't be found again.
+  struct NotUtf8Folder {
+    std::filesystem::path folder;
+  };
+  std::variant<Exists, NotFound, NotAnInstance, BadConfig, Io, NotUtf8Folder> value;
 
   std::string message() const;
 };

@@ -105,6 +105,10 @@ std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& n
 
 std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName& name,
                                                              const InstanceConfig& config) const {
+  // Refused before anything is written: the folder would come back under another name.
+  if (config.game_folder && !format::is_utf8(config.game_folder->native())) {
+    return std::unexpected(InstanceError{InstanceError::NotUtf8Folder{*config.game_folder}});
+  }
   if (auto made = fs::make_dirs(instances_dir()); !made) {
     return io_error("create the folder", instances_dir(), made.error().code);
   }

@@ -62,7 +62,9 @@ std::expected<GameProcess, IoError> GameProcess::start_through_steam(
   wine::SteamLibrary library = wine::SteamLibrary::in_prefix(steam.prefix);
   TRY(library.put_instance(game_folder, instance_name));
   TRY(steam.ask_steam_to_play());
-  if (!poll.found) poll.found = wine::is_steam_gd_running;
+  if (!poll.found) {
+    poll.found = [prefix = steam.prefix] { return wine::is_steam_gd_running(prefix); };
+  }
   auto exited = std::make_shared<std::atomic<bool>>(false);
   platform::spawn_detached([poll = std::move(poll), exited, notify = std::move(notify)] {
     follow_steam_game(poll);

@@ -136,6 +136,8 @@ bool switch_of(const json& switches, std::string_view prefix, std::string_view i
 }
 
 json read_switches(const stdfs::path& save) {
+  // No save folder known: the loader's defaults, never a file below the working folder.
+  if (save.empty()) return json::object();
   auto text = fs::read_file(save / kSavedJson);
   if (!text) return json::object();
   auto value = parse_json(*text);

@@ -9,8 +9,8 @@ namespace orvik {
 namespace {
 
 using instances::InstanceName;
-using testing::contents;
 using test_support::TempDir;
+using testing::contents;
 using testing::write_text;
 
 InstanceName name(std::string_view text) {
@@ -75,11 +75,16 @@ TEST(Settings, BadLineIsSkippedAndTheOthersKept) {
   EXPECT_EQ(s.new_instance_save, NewInstanceSave::Link);
 }
 
-TEST(Settings, LoadFallsBackToDefaults) {
+TEST(Settings, LoadFallsBackToDefaultsLineByLine) {
   TempDir dir;
   EXPECT_EQ(Settings::load(dir / "missing"), Settings{});
-  write_text(dir / "settings.txt", "favorite A\nsteam-username \xff\n");
-  EXPECT_EQ(Settings::load(dir.path()), Settings{});
+  // A line that isn't UTF-8 is a bad line like any other: the rest is kept.
+  write_text(dir / "settings.txt",
+             "favorite A\nsteam-username \xff\nfavorite B\xE9\nnew-instance-save ask");
+  Settings loaded = Settings::load(dir.path());
+  EXPECT_EQ(loaded.favorites, std::vector<InstanceName>{name("A")});
+  EXPECT_EQ(loaded.steam_username, std::nullopt);
+  EXPECT_EQ(loaded.new_instance_save, NewInstanceSave::Ask);
   write_text(dir / "settings.txt", "favorite A\nfavorite CON\n");
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("A")});
 }

@@ -26,7 +26,8 @@ Offer ready_offer(const app::App& app, const Instance& instance) {
             return Offer{"Play", "", Click{Action{Action::Play{instance.name}}}};
           },
           [&](const LaunchReadiness::NeedsWine&) {
-            return Offer{"Set up", "Set up Wine for pre-2.2 versions", Click{OpenWineSetup{name}}};
+            return Offer{"Set up", "Set up Wine to play Windows builds",
+                         Click{OpenWineSetup{name}}};
           },
           [&](const LaunchReadiness::SettingUpWine& setup) {
             std::optional<app::WineProgress> progress = app.wine.progress();

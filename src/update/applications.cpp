@@ -1,9 +1,12 @@
 #include "update/applications.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iterator>
 
 #include "fmt/format.h"
+#include "format/format.h"
 
 namespace orvik::update {
 
@@ -32,6 +35,50 @@ std::optional<stdfs::path> outside_applications(const stdfs::path& executable,
     if (e == exe.end() || *e != *f) return executable;
   }
   return std::nullopt;
+}
+
+stdfs::path downloads_folder(const std::string& home, std::string_view user_dirs) {
+  std::optional<stdfs::path> found;
+  // Lines of the form XDG_DOWNLOAD_DIR="$HOME/Downloads"; the last one counts.
+  while (!user_dirs.empty()) {
+    std::size_t end = user_dirs.find('\n');
+    std::string_view line = user_dirs.substr(0, end);
+    user_dirs.remove_prefix(end == std::string_view::npos ? user_dirs.size() : end + 1);
+    constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"') || line.size() < kKey.size() + 1) continue;
+    std::string_view value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) {
+      std::string_view rest = value.substr(5);
+      if (!rest.empty() && !rest.starts_with('/')) continue;
+      found = stdfs::path(home + std::string(rest));
+    } else if (value.starts_with('/')) {
+      found = stdfs::path(std::string(value));
+    }
+  }
+  return found.value_or(stdfs::path(home) / "Downloads");
+}
+
+stdfs::path downloads_folder(const std::string& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  stdfs::path dirs = config != nullptr && *config == '/'
+                         ? stdfs::path(config) / "user-dirs.dirs"
+                         : stdfs::path(home) / ".config/user-dirs.dirs";
+  auto text = format::read_file(dirs);
+  return downloads_folder(home, text ? std::string_view(*text) : std::string_view());
+}
+
+bool move_helps(const stdfs::path& executable, const std::optional<stdfs::path>& folder,
+                const stdfs::path& downloads, bool folder_writable) {
+  if (!outside_applications(executable, folder)) return false;
+  // Below the downloads folder is outside it only when it isn't.
+  const bool downloaded = !outside_applications(executable, downloads);
+  return downloaded || !folder_writable;
+}
+
+bool move_helps(const stdfs::path& executable, const std::optional<std::string>& home) {
+  if (!home || home->empty()) return false;
+  const bool writable = ::access(executable.parent_path().c_str(), W_OK) == 0;
+  return move_helps(executable, applications_folder(home), downloads_folder(*home), writable);
 }
 
 std::string desktop_entry(const stdfs::path& program) {

@@ -101,7 +101,7 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       if (auto notice = steam_needed_notice(app.options.steam_running, app.options.opener)) {
         return notice;
       }
-      auto swapped = app.swap_save_in(instance, plays_on_main_save(instance));
+      auto swapped = app.swap_save_in(instance, plays_on_main_save(app.play.environment, instance));
       if (!swapped) return Notice::failure(swapped.error());
       const fs::path game = instance.game_dir();
       auto started = instance.config.platform == gd::GdPlatform::MacOs
@@ -110,8 +110,14 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       return Started{std::move(started), "as a native app", *swapped};
     }
     case LaunchRoute::Proton: {
+      const bool main_save = plays_on_main_save(app.play.environment, instance);
+      if (main_save) {
+        // A swap left by an earlier run goes back before the game opens the main save.
+        auto swapped = app.swap_save_in(instance, true);
+        if (!swapped) return Notice::failure(swapped.error());
+      }
       std::optional<launch::LaunchRequest> request =
-          proton_request(app.play.environment, instance, plays_on_main_save(instance));
+          proton_request(app.play.environment, instance, main_save);
       if (!request) {
         return Notice::failure(
             launch_blocker_message(LaunchBlocker::NoProton, instance.config.version));

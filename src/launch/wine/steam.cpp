@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "common/try.h"
@@ -211,31 +212,27 @@ std::expected<void, IoError> WineSteam::link_save(const fs::path& save_folder,
   return {};
 }
 
-bool wine_steam_running_in(std::string_view lines) {
-  bool found = false;
-  for_each_line(lines, [&](std::string_view line) {
-    bool mentions_wine = format::to_lower(line).find("wine") != std::string::npos;
-    for (std::string_view piece : format::split_white_space(line)) {
-      std::size_t cut = piece.find_last_of("/\\");
-      std::string_view name = cut == std::string_view::npos ? piece : piece.substr(cut + 1);
-      if (format::to_lower(name) != "steam.exe") continue;
-      if (mentions_wine || piece.find('\\') != std::string_view::npos) {
-        found = true;
-        return true;
-      }
+bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processes,
+                           const fs::path& prefix) {
+  for (const platform::host::ProcessInfo& process : processes) {
+    // Proton's own steam.exe runs in another prefix: only ours counts.
+    if (!platform::host::in_wine_prefix(process, prefix)) continue;
+    for (std::string_view arg : process.args) {
+      std::size_t cut = arg.find_last_of("/\\");
+      std::string_view name = cut == std::string_view::npos ? arg : arg.substr(cut + 1);
+      if (format::to_lower(name) == "steam.exe") return true;
     }
-    return false;
-  });
-  return found;
+  }
+  return false;
 }
 
-bool wine_steam_running() {
-  auto lines = platform::host::command_lines();
-  return lines && wine_steam_running_in(*lines);
+bool wine_steam_running(const fs::path& prefix) {
+  auto list = platform::host::processes(true);
+  return list && wine_steam_running_in(*list, prefix);
 }
 
 void WineSteam::restart_steam(std::function<void()> done, ProcessPoll poll) const {
-  if (!poll.found) poll.found = wine_steam_running;
+  if (!poll.found) poll.found = [prefix = prefix] { return wine_steam_running(prefix); };
   platform::spawn_detached([steam = *this, done = std::move(done), poll = std::move(poll)] {
     platform::Command shutdown = steam.wine_command(steam.steam_folder());
     shutdown.args = {std::string(kSteamExe), "-shutdown"};

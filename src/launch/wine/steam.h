@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "fs/files.h"
 #include "launch/game_process.h"
+#include "platform/host/processes.h"
 #include "platform/process.h"
 
 namespace orvik::launch::wine {
@@ -64,8 +66,9 @@ std::expected<void, IoError> run_to_end(platform::Command command, std::string_v
 
 // Reads `reg query` output for a signed-in ActiveUser.
 bool signed_in_in(std::string_view reg_query_output);
-// Some process line runs Steam for Windows.
-bool wine_steam_running_in(std::string_view command_lines);
-bool wine_steam_running();
+// Some process of the prefix runs Steam for Windows.
+bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processes,
+                           const std::filesystem::path& prefix);
+bool wine_steam_running(const std::filesystem::path& prefix);
 
 }  // namespace orvik::launch::wine

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <span>
+#include <string>
 
 #include "common/try.h"
 #include "format/text.h"
@@ -36,9 +38,14 @@ constexpr std::string_view kManifestText =
 
 constexpr std::string_view kRunningGame = "steamapps\\common\\geometry dash\\geometrydash.exe";
 
+// Echo's folder, which the launcher installs into the game folder: the copy started through
+// Steam needs it as much as the game folder does.
+constexpr std::string_view kEchoFolder = ".echo";
+
 bool skipped(const fs::path& name) {
   std::string text = format::lossy_utf8(name.native());
-  return text.starts_with('.') || format::to_lower(text) == "steam_appid.txt";
+  return (text.starts_with('.') && text != kEchoFolder) ||
+         format::to_lower(text) == "steam_appid.txt";
 }
 
 IoError last_error() {
@@ -213,21 +220,25 @@ bool SteamLibrary::is_installing_gd() const {
   return fs::is_regular_file(steamapps / kAppManifest, ec) && !has_gd();
 }
 
-bool steam_gd_running_in(std::string_view command_lines) {
-  while (!command_lines.empty()) {
-    std::size_t lf = command_lines.find('\n');
-    if (format::to_lower(command_lines.substr(0, lf)).find(kRunningGame) != std::string::npos) {
-      return true;
+bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
+                         const fs::path& prefix) {
+  for (const platform::host::ProcessInfo& process : processes) {
+    // Steam for Linux runs its own copy under Proton from the same place: not ours.
+    if (!platform::host::in_wine_prefix(process, prefix)) continue;
+    // The arguments joined: a path with spaces may come split into several.
+    std::string line;
+    for (const std::string& arg : process.args) {
+      if (!line.empty()) line += ' ';
+      line += arg;
     }
-    if (lf == std::string_view::npos) break;
-    command_lines.remove_prefix(lf + 1);
+    if (format::to_lower(line).find(kRunningGame) != std::string::npos) return true;
   }
   return false;
 }
 
-bool is_steam_gd_running() {
-  auto lines = platform::host::command_lines();
-  return lines && steam_gd_running_in(*lines);
+bool is_steam_gd_running(const fs::path& prefix) {
+  auto list = platform::host::processes(true);
+  return list && steam_gd_running_in(*list, prefix);
 }
 
 std::expected<void, IoError> copy_game(const fs::path& source, const fs::path& target) {

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "fs/files.h"
 #include "platform/game_app.h"
+#include "platform/host/processes.h"
 
 namespace orvik::launch::wine {
 
@@ -46,12 +48,14 @@ struct SteamLibrary {
   }
 };
 
-// Whether a process line runs the game from the prefix library's game place.
-bool steam_gd_running_in(std::string_view command_lines);
-bool is_steam_gd_running();
+// Whether a process of the prefix runs the game from the prefix library's game place.
+bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
+                         const std::filesystem::path& prefix);
+bool is_steam_gd_running(const std::filesystem::path& prefix);
 
-// Copies a game folder: names starting with "." and "steam_appid.txt" (any case) are left
-// out at every depth; links are followed; each file keeps its permission bits and time.
+// Copies a game folder: names starting with "." (but Echo's ".echo") and "steam_appid.txt"
+// (any case) are left out at every depth; links are followed; each file keeps its permission bits
+// and time.
 std::expected<void, IoError> copy_game(const std::filesystem::path& source,
                                        const std::filesystem::path& target);
 

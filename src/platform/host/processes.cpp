@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "format/text.h"
 #include "platform/components.h"
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDeleted = " (deleted)";
+constexpr std::string_view kWinePrefixVariable = "WINEPREFIX=";
 
 template <class F>
 void for_each_line(std::string_view text, F&& f) {
@@ -45,10 +47,10 @@ std::string executable_of(const fs::path& process_dir) {
   return first_argument(process_dir / "cmdline");
 }
 
-// All of a process's arguments, joined by spaces.
-std::string command_line(const fs::path& cmdline) {
-  FileDescriptor fd(::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return {};
+// A whole small file of /proc; none when it can't be opened.
+std::optional<std::string> read_whole(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string text;
   char buffer[4096];
   while (true) {
@@ -56,9 +58,93 @@ std::string command_line(const fs::path& cmdline) {
     if (!n || *n == 0) break;
     text.append(buffer, *n);
   }
-  while (text.ends_with('\0')) text.pop_back();
-  std::replace(text.begin(), text.end(), '\0', ' ');
   return text;
+}
+
+// The NUL-terminated strings of cmdline or environ.
+std::vector<std::string> nul_separated(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    std::size_t end = text.find('\0');
+    items.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return items;
+}
+
+ProcessInfo process_info(const fs::path& dir, bool with_environment) {
+  ProcessInfo info;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink(dir / "exe", ec);
+  if (!ec) {
+    info.executable = exe.native();
+    if (info.executable.ends_with(kDeleted)) {
+      info.executable.resize(info.executable.size() - kDeleted.size());
+    }
+  }
+  info.args = nul_separated(read_whole(dir / "cmdline").value_or(""));
+  fs::path cwd = fs::read_symlink(dir / "cwd", ec);
+  if (!ec) info.cwd = std::move(cwd);
+  if (with_environment) {
+    // Other users' environments can't be read: they then stay unknown.
+    if (std::optional<std::string> env_text = read_whole(dir / "environ")) {
+      info.environment_read = true;
+      for (std::string& item : nul_separated(*env_text)) {
+        if (item.starts_with(kWinePrefixVariable)) {
+          info.wine_prefix = item.substr(kWinePrefixVariable.size());
+        }
+      }
+    }
+  }
+  return info;
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The Windows executable's path as an argument names it: the argument up to the name, which
+// ends it or is followed by a space or a quote (Wine may show the whole Windows command line as
+// one argument). Empty when the argument doesn't name it.
+std::string_view windows_game_path(std::string_view arg) {
+  const std::size_t n = kWindowsGameExecutable.size();
+  for (std::size_t at = 0; at + n <= arg.size(); ++at) {
+    if (!ascii_equal_ignoring_case(arg.substr(at, n), kWindowsGameExecutable)) continue;
+    bool starts = at == 0 || arg[at - 1] == '\\' || arg[at - 1] == '/' || arg[at - 1] == '"';
+    bool ends = at + n == arg.size() || arg[at + n] == ' ' || arg[at + n] == '"';
+    if (!starts || !ends) continue;
+    std::string_view path = arg.substr(0, at + n);
+    if (path.starts_with('"')) path.remove_prefix(1);
+    return path;
+  }
+  return {};
+}
+
+// The Linux folder of the Windows path: Wine's Z: drive is the root folder, a relative path lies
+// below the working folder. Other drives and Linux paths are not the game's Windows path.
+std::optional<fs::path> windows_game_dir(std::string_view path, const fs::path& cwd) {
+  std::string unix_path;
+  bool drive = path.size() >= 2 && path[1] == ':';
+  if (drive && (path[0] == 'Z' || path[0] == 'z')) {
+    std::string_view rest = path.substr(2);
+    if (!rest.starts_with('\\') && !rest.starts_with('/')) unix_path = "/";
+    unix_path += rest;
+  } else if (drive || path.starts_with('/') || path.starts_with('\\') || cwd.empty()) {
+    return std::nullopt;
+  } else {
+    unix_path = cwd.native();
+    unix_path += '/';
+    unix_path += path;
+  }
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  return fs::path(unix_path).lexically_normal().parent_path();
 }
 
 bool is_process_id(const std::string& name) {
@@ -87,18 +173,6 @@ std::expected<std::string, std::error_code> process_lines(const fs::path& proc, 
 
 }  // namespace
 
-std::expected<std::string, std::error_code> command_lines_from(const fs::path& proc) {
-  return process_lines(proc, [](const fs::path& dir) {
-    std::string line = command_line(dir / "cmdline");
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    return line;
-  });
-}
-
-std::expected<std::string, std::error_code> command_lines() {
-  return command_lines_from("/proc");
-}
-
 std::expected<std::string, std::error_code> programs_from(const fs::path& proc) {
   return process_lines(proc, [](const fs::path& dir) { return executable_of(dir); });
 }
@@ -123,25 +197,74 @@ std::expected<bool, std::error_code> steam_running() {
   return steam_running_in(*list);
 }
 
-std::vector<fs::path> game_dirs_in(std::string_view programs) {
+std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(const fs::path& proc,
+                                                                        bool with_environment) {
+  std::error_code ec;
+  fs::directory_iterator it(proc, ec);
+  if (ec) return std::unexpected(ec);
+  std::vector<ProcessInfo> list;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (!is_process_id(it->path().filename().native())) continue;
+    ProcessInfo info = process_info(it->path(), with_environment);
+    // Ended while we looked, or a kernel thread.
+    if (info.executable.empty() && info.args.empty()) continue;
+    list.push_back(std::move(info));
+  }
+  if (ec) return std::unexpected(ec);
+  return list;
+}
+
+std::expected<std::vector<ProcessInfo>, std::error_code> processes(bool with_environment) {
+  return processes_from("/proc", with_environment);
+}
+
+std::optional<fs::path> windows_game_dir(const ProcessInfo& process) {
+  for (const std::string& arg : process.args) {
+    std::string_view path = windows_game_path(arg);
+    if (path.empty()) continue;
+    if (auto dir = windows_game_dir(path, process.cwd)) return dir;
+  }
+  return std::nullopt;
+}
+
+bool in_wine_prefix(const ProcessInfo& process, const fs::path& prefix) {
+  if (process.wine_prefix) return same_components(*process.wine_prefix, prefix);
+  // No prefix named: a Wine of the prefix's own folders is the only other sign.
+  fs::path exe = fs::path(process.executable).lexically_normal();
+  fs::path base = prefix.lexically_normal();
+  auto e = exe.begin();
+  for (auto b = base.begin(); b != base.end(); ++b, ++e) {
+    if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+    if (e == exe.end() || *e != *b) return false;
+  }
+  return e != exe.end();
+}
+
+std::vector<fs::path> game_dirs_in(std::span<const ProcessInfo> processes) {
   std::vector<fs::path> dirs;
-  for_each_line(programs, [&](std::string_view line) {
-    // The first copy of the executable's path that starts a path component.
-    std::size_t at = line.find(kGameExecutable);
-    while (at != std::string_view::npos && (at == 0 || line[at - 1] != '/')) {
-      at = line.find(kGameExecutable, at + 1);
-    }
-    if (at == std::string_view::npos) return;
-    fs::path dir(std::string(line.substr(0, at - 1)));
+  auto add = [&](fs::path dir) {
     bool seen = std::any_of(dirs.begin(), dirs.end(),
                             [&](const fs::path& d) { return same_components(d, dir); });
     if (!seen) dirs.push_back(std::move(dir));
-  });
+  };
+  for (const ProcessInfo& process : processes) {
+    std::string_view exe = process.executable;
+    // The macOS build: the first copy of the executable's path that starts a path component.
+    std::size_t at = exe.find(kGameExecutable);
+    while (at != std::string_view::npos && (at == 0 || exe[at - 1] != '/')) {
+      at = exe.find(kGameExecutable, at + 1);
+    }
+    if (at != std::string_view::npos) {
+      add(fs::path(std::string(exe.substr(0, at - 1))));
+    } else if (auto dir = windows_game_dir(process)) {
+      add(std::move(*dir));
+    }
+  }
   return dirs;
 }
 
 std::expected<std::vector<fs::path>, std::error_code> game_dirs() {
-  auto list = programs();
+  auto list = processes(false);
   if (!list) return std::unexpected(list.error());
   return game_dirs_in(*list);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // The list of running programs, for telling whether Steam or the game runs and from which
-// folder. On Linux the list comes from /proc: one line per process with the full path of its
-// executable (argv[0] where the executable cannot be read, as for other users' processes).
-// The readers of the text are pure functions, so they are tested on canned lists.
+// folder. On Linux the list comes from /proc: the full path of each process's executable
+// (argv[0] where it cannot be read, as for other users' processes), and for the Windows game
+// under Wine or Proton, whose executable is Wine's loader, its command line, working folder and
+// Wine prefix. The readers are pure functions, so they are tested on canned lists.
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,20 +26,42 @@ std::expected<std::string, std::error_code> programs();
 // The same, read from a /proc-like folder.
 std::expected<std::string, std::error_code> programs_from(const std::filesystem::path& proc);
 
-// The full command lines of the running programs, one per line: each process's arguments
-// from /proc/PID/cmdline joined by spaces (as `ps -axo command=` shows them); bytes that are
-// not UTF-8 replaced. Processes without arguments (kernel threads) have no line.
-std::expected<std::string, std::error_code> command_lines();
-std::expected<std::string, std::error_code> command_lines_from(const std::filesystem::path& proc);
+// The Windows build's executable, as a Wine or Proton command line names it.
+inline constexpr std::string_view kWindowsGameExecutable = "GeometryDash.exe";
+
+// One running process as /proc shows it.
+struct ProcessInfo {
+  std::string executable;                  // /proc/PID/exe; empty when it can't be read
+  std::vector<std::string> args;           // /proc/PID/cmdline, byte for byte
+  std::filesystem::path cwd;               // /proc/PID/cwd; empty when it can't be read
+  bool environment_read = false;           // /proc/PID/environ could be read (and was asked for)
+  std::optional<std::string> wine_prefix;  // its WINEPREFIX, when read and set
+};
+
+// The running processes of a /proc-like folder; their environments only when asked (reading
+// every environment costs more than the rest).
+std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
+    const std::filesystem::path& proc, bool with_environment);
+std::expected<std::vector<ProcessInfo>, std::error_code> processes(bool with_environment);
+
+// The folder of the Windows game a process runs: its command line names GeometryDash.exe
+// (any case) as a Z: path, or as a relative one below its working folder.
+std::optional<std::filesystem::path> windows_game_dir(const ProcessInfo& process);
+
+// The process belongs to a Wine prefix: its WINEPREFIX is that folder, or, when it names none
+// (or can't be read), its executable lies below it. Another prefix's processes (Proton's among
+// them) never count.
+bool in_wine_prefix(const ProcessInfo& process, const std::filesystem::path& prefix);
 
 // Some line ends, after its last "/", with exactly the Steam client's name (a line without
 // "/" is compared whole; nothing is trimmed).
 bool steam_running_in(std::string_view programs);
 std::expected<bool, std::error_code> steam_running();
 
-// The folders the game runs from: the text before the first "/" + kGameExecutable of each line, in
-// order of first appearance, each folder once.
-std::vector<std::filesystem::path> game_dirs_in(std::string_view programs);
+// The folders the game runs from, in order of first appearance, each once: the text before
+// the first "/" + kGameExecutable of a process's executable (the macOS build), else the
+// windows_game_dir of the process.
+std::vector<std::filesystem::path> game_dirs_in(std::span<const ProcessInfo> processes);
 std::expected<std::vector<std::filesystem::path>, std::error_code> game_dirs();
 
 }  // namespace orvik::platform::host

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/files.h"
+#include "fmt/format.h"
 #include "frame_harness.h"
 #include "fs/files.h"
 #include "instances/instance_store.h"
@@ -216,6 +217,26 @@ TEST(FrameTest, Rows) {
     }
     EXPECT_EQ(frame.toasts, expected);
   }
+}
+
+// What is missing is said as it is: the opener rather than the folder, the running program's
+// path rather than nothing at all.
+TEST(FrameTest, AMissingOpenerOrProgramPathIsNamed) {
+  FrameHarness h;
+  h.options.opener = h.scratch() / "no-xdg-open";
+  h.options.update.executable.reset();
+  h.options.update.running_executable = []() -> std::expected<fs::path, std::error_code> {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  };
+  make_instance(h, "I", "2.2");
+  const fs::path folder = h.data() / "instances" / "I";
+  EXPECT_EQ(h.frame({Action{Action::OpenInstanceFolder{name("I")}}}).toasts,
+            std::vector{Notice::failure(fmt::format(
+                "Couldn't open {}: xdg-open isn't installed (xdg-utils)", folder.native()))});
+  h.app().updater.state = Updater::Offered{update::Release{
+      .version = *update::Version::from_str("9.0.0"), .url = {}, .sha256 = {}, .size = 0}};
+  EXPECT_EQ(h.frame({Action{Action::InstallUpdate{}}}).toasts,
+            std::vector{Notice::failure("Couldn't update Orvik: Permission denied (os error 13)")});
 }
 
 TEST(FrameTest, CreateKeepsTheMainSaveRequestOnlyForMacBuildsFrom22) {

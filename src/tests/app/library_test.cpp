@@ -92,7 +92,7 @@ TEST_F(Library, CreateNamesByVersionAndUsesAGivenNameAsItIs) {
 
 TEST_F(Library, AddExistingNamesAfterTheFolderElseTheVersionAlwaysMadeFree) {
   const std::string long_name(64, 'g');
-  for (const char* folder : {"a/Geometry Dash", "b/Geometry Dash", "c/ends in a dot.", "d/\xff",
+  for (const char* folder : {"a/Geometry Dash", "b/Geometry Dash", "c/ends in a dot.", "d/Caf\xE9",
                              "e/Steam", "f/x", "h/empty"}) {
     if (std::string_view(folder) != "h/empty") windows_install(t / folder);
   }
@@ -109,8 +109,11 @@ TEST_F(Library, AddExistingNamesAfterTheFolderElseTheVersionAlwaysMadeFree) {
        {},
        "Added \"Geometry Dash (2)\" (2.2074) at " + at("b/Geometry Dash")},
       {t / "c/ends in a dot.", {}, "Added \"2.2074\" (2.2074) at " + at("c/ends in a dot.")},
-      // A folder name that is not UTF-8 is never turned into a name.
-      {t / "d/\xff", {}, "Added \"2.2074 (2)\" (2.2074) at " + at("d/\uFFFD")},
+      // A folder whose name is not UTF-8 would come back as another folder: refused, named.
+      {t / "d/Caf\xE9",
+       {},
+       "failed: Couldn't add it: " + at("d/Caf\uFFFD") +
+           " has a name that isn't UTF-8, which Orvik can't keep"},
       {t / "e/Steam", {}, "Added \"Steam\" (2.2074) at " + at("e/Steam")},
       {t / "f/x", "Steam", "Added \"Steam (2)\" (2.2074) at " + at("f/x")},
       {t / "h/empty", {}, "failed: Couldn't add it: no GeometryDash.exe or Geometry Dash.app here"},
@@ -127,7 +130,7 @@ TEST_F(Library, AddExistingNamesAfterTheFolderElseTheVersionAlwaysMadeFree) {
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->config.game_folder, t / "b/Geometry Dash");
   EXPECT_TRUE(added->config.linked);
-  EXPECT_EQ(names().size(), 7u);
+  EXPECT_EQ(names().size(), 6u);
 }
 
 TEST_F(Library, RenameDeleteAndSaveChoiceNotices) {

@@ -40,15 +40,39 @@ void make_proton(FrameHarness& h) {
                       "");
 }
 
-TEST(SaveFoldersTest, SaveAndBackupsFolders) {
+// The save's folder under a Proton prefix's data folder.
+fs::path prefix_save(const fs::path& compat_data) {
+  return compat_data / "pfx/drive_c/users/steamuser/AppData/Local/GeometryDash";
+}
+
+// Steam's copy of the game in a second library that libraryfolders.vdf lists, with its save.
+fs::path make_main_save_in_other_library(FrameHarness& h, const fs::path& library) {
+  testing::write_text(
+      h.home() / ".local/share/Steam/steamapps/libraryfolders.vdf",
+      "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + library.native() + "\"\n\t}\n}\n");
+  testing::write_text(library / "steamapps/appmanifest_322170.acf",
+                      "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  fs::create_directories(library / "steamapps/common/Geometry Dash");
+  fs::path save = prefix_save(library / "steamapps/compatdata/322170");
+  testing::write_text(save / "CCGameManager.dat", "main");
+  return save;
+}
+
+// Where an instance's save is, whose backups it has, which Proton prefix it runs in and whether
+// the details call it the main save, by platform, linked flag and route.
+TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
   enum Save { Own, Main, Prefix, NoSave };
   enum Backups { OwnBackups, MainBackups, NoBackups };
+  enum Compat { NotAsked, SteamsPrefix, OwnPrefix };
   enum Setup {
-    Plain,
-    SwappedIn,     // the launcher's running game, with this instance's save swapped in
-    Imported,      // plays from an outside game folder
-    Proton,        // Steam for Linux has a Proton
-    NoDataFolder,  // nor a home folder
+    Plain,           // no Proton: Windows builds take the Wine route
+    SwappedIn,       // the launcher's running game, with this instance's save swapped in
+    Imported,        // plays from an outside game folder
+    Proton,          // Steam for Linux has a Proton
+    ImportedProton,  // both: the Steam copy adopted at start-up
+    OtherLibrary,    // Proton, and Steam's copy lies in a second library
+    NoSteamPrefix,   // Proton, and Steam's copy never ran: its prefix isn't made yet
+    NoDataFolder,    // nor a home folder
   };
   struct Case {
     std::string label;
@@ -58,33 +82,59 @@ TEST(SaveFoldersTest, SaveAndBackupsFolders) {
     Setup setup;
     Save save;
     Backups backups;
+    Compat compat;
+    bool main_save;  // "Your main save", else "Per-instance save"
   };
   // Backups follow the save in use: the main save's exactly when the instance plays on it.
   const Case cases[] = {
-      {"macOS linked", "2.2", kMac, true, Plain, Main, MainBackups},
-      {"macOS own", "2.2", kMac, false, Plain, Own, OwnBackups},
-      {"macOS own, swapped in", "2.2", kMac, false, SwappedIn, Main, OwnBackups},
-      {"macOS before 2.2, linked", "2.113", kMac, true, Plain, Own, OwnBackups},
-      {"Windows linked", "2.2", kWindows, true, Plain, Own, OwnBackups},
-      {"Windows imported, linked", "2.2", kWindows, true, Imported, Own, OwnBackups},
-      {"Windows own", "2.2", kWindows, false, Plain, Own, OwnBackups},
-      {"Windows on the Proton route", "2.2", kWindows, false, Proton, Prefix, OwnBackups},
-      {"macOS linked, Proton found", "2.2", kMac, true, Proton, Main, MainBackups},
-      {"no data folder, macOS linked", "2.2", kMac, true, NoDataFolder, NoSave, NoBackups},
-      {"no data folder, Windows", "2.2", kWindows, false, NoDataFolder, Own, NoBackups},
+      {"macOS linked", "2.2", kMac, true, Plain, Main, MainBackups, NotAsked, true},
+      {"macOS own", "2.2", kMac, false, Plain, Own, OwnBackups, NotAsked, false},
+      {"macOS own, swapped in", "2.2", kMac, false, SwappedIn, Main, OwnBackups, NotAsked, false},
+      {"macOS before 2.2, linked", "2.113", kMac, true, Plain, Own, OwnBackups, NotAsked, false},
+      {"macOS linked, Proton found", "2.2", kMac, true, Proton, Main, MainBackups, NotAsked, true},
+      {"Windows linked, Wine route", "2.2", kWindows, true, Plain, Own, OwnBackups, NotAsked,
+       false},
+      {"Windows imported, linked, Wine route", "2.2", kWindows, true, Imported, Own, OwnBackups,
+       NotAsked, false},
+      {"Windows own, Wine route", "2.2", kWindows, false, Plain, Own, OwnBackups, NotAsked, false},
+      {"Windows linked, Proton route", "2.2", kWindows, true, Proton, Main, MainBackups,
+       SteamsPrefix, true},
+      {"the adopted Steam copy, Proton route", "2.2", kWindows, true, ImportedProton, Main,
+       MainBackups, SteamsPrefix, true},
+      {"Windows linked, Steam's copy in another library", "2.2", kWindows, true, OtherLibrary, Main,
+       MainBackups, SteamsPrefix, true},
+      {"Windows linked, Steam's prefix not made yet", "2.2", kWindows, true, NoSteamPrefix, Main,
+       MainBackups, SteamsPrefix, true},
+      {"Windows own, Proton route", "2.2", kWindows, false, Proton, Prefix, OwnBackups, OwnPrefix,
+       false},
+      {"Windows before 2.2, linked, Proton route", "2.113", kWindows, true, Proton, Prefix,
+       OwnBackups, OwnPrefix, false},
+      {"no data folder, macOS linked", "2.2", kMac, true, NoDataFolder, NoSave, NoBackups, NotAsked,
+       true},
+      {"no data folder, Windows", "2.2", kWindows, false, NoDataFolder, Own, NoBackups, NotAsked,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const bool data_folder = c.setup != NoDataFolder;
     FrameHarness h(data_folder ? FrameHarness::Home::Set : FrameHarness::Home::Unset);
     fs::path main_save;
-    if (data_folder) main_save = make_main_save(h, "main");
-    if (c.setup == Proton) make_proton(h);
+    fs::path steam_compat = h.home() / ".local/share/Steam/steamapps/compatdata/322170";
+    if (c.setup == OtherLibrary) {
+      main_save = make_main_save_in_other_library(h, h.scratch() / "library");
+      steam_compat = h.scratch() / "library/steamapps/compatdata/322170";
+    } else if (data_folder) {
+      main_save = make_main_save(h, "main");
+    }
+    if (c.setup == NoSteamPrefix) fs::remove_all(steam_compat);
+    const bool proton = c.setup == Proton || c.setup == ImportedProton || c.setup == OtherLibrary ||
+                        c.setup == NoSteamPrefix;
+    if (proton) make_proton(h);
     instances::InstanceConfig config{.version = version(c.version),
                                      .game_folder = std::nullopt,
                                      .platform = c.platform,
                                      .linked = c.linked};
-    if (c.setup == Imported) config.game_folder = h.scratch() / "GD";
+    if (c.setup == Imported || c.setup == ImportedProton) config.game_folder = h.scratch() / "GD";
     // Without a data folder there is no store: the instance is made by hand.
     instances::Instance instance =
         instances::Instance::make(name("I"), config, h.data() / "instances" / "I");
@@ -93,15 +143,21 @@ TEST(SaveFoldersTest, SaveAndBackupsFolders) {
     }
     App& app = h.app();
     if (c.setup == SwappedIn) record_game(app, "I", true);
-    fs::path own = instance.folder / "save";
-    fs::path prefix =
-        instance.folder / "proton/pfx/drive_c/users/steamuser/AppData/Local" / "GeometryDash";
-    const fs::path expected_save[] = {own, main_save, prefix, fs::path()};
+    const fs::path own = instance.folder / "save";
+    const fs::path own_compat = instance.folder / "proton";
+    const fs::path expected_save[] = {own, main_save, prefix_save(own_compat), fs::path()};
     EXPECT_EQ(app.gd_save_dir(instance), expected_save[c.save]);
     const std::optional<fs::path> expected_backups[] = {h.data() / "save-backups/auto/instances/I",
                                                         h.data() / "save-backups/auto/main-save",
                                                         std::nullopt};
     EXPECT_EQ(app.backups_dir(instance), expected_backups[c.backups]);
+    EXPECT_EQ(plays_on_main_save(app.play.environment, instance), c.main_save);
+    if (c.compat != NotAsked) {
+      std::optional<launch::LaunchRequest> request =
+          proton_request(app.play.environment, instance, c.main_save);
+      ASSERT_TRUE(request);
+      EXPECT_EQ(request->compat_data, c.compat == SteamsPrefix ? steam_compat : own_compat);
+    }
   }
 }
 
@@ -131,18 +187,26 @@ TEST(SetLinkedTest, Refusals) {
   struct Case {
     std::string_view instance;
     bool linked;
+    bool proton;
     Notice expected;
   };
   const Case cases[] = {
-      {"Win", true, Notice::failure("Windows builds on a Mac keep their own save")},
-      {"Old", true, Notice::failure("2.1 and older can't use your main save, copy it instead")},
-      {"New", true, Notice{"\"New\" uses your main save now"}},
-      {"Win", false, Notice{"\"Win\" uses a per-instance save now"}},
-      {"Old", false, Notice{"\"Old\" uses a per-instance save now"}},
+      {"Win", true, false, Notice::failure("Windows builds keep their own save under Wine")},
+      // Through Proton a Windows build runs in the prefix of Steam's copy, on the main save.
+      {"Win", true, true, Notice{"\"Win\" uses your main save now"}},
+      {"OldWin", true, true,
+       Notice::failure("2.1 and older can't use your main save, copy it instead")},
+      {"Old", true, false,
+       Notice::failure("2.1 and older can't use your main save, copy it instead")},
+      {"New", true, false, Notice{"\"New\" uses your main save now"}},
+      {"Win", false, false, Notice{"\"Win\" uses a per-instance save now"}},
+      {"Old", false, false, Notice{"\"Old\" uses a per-instance save now"}},
   };
   for (const Case& c : cases) {
     FrameHarness h;
+    if (c.proton) make_proton(h);
     make_instance(h, "Win", "2.2", kWindows);
+    make_instance(h, "OldWin", "2.113", kWindows);
     make_instance(h, "Old", "2.113", kMac);
     make_instance(h, "New", "2.2", kMac);
     FrameResult frame = h.frame({Action{Action::SetLinked{name(c.instance), c.linked}}});

@@ -239,7 +239,7 @@ TEST(Updater, MoveToApplications) {
   // A failed copy: the program file isn't there.
   auto failed = h.frame({Action{Action::MoveToApplications{}}}).texts();
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(failed[0].starts_with("Couldn't move Orvik to Applications: ")) << failed[0];
+  EXPECT_TRUE(failed[0].starts_with("Couldn't move Orvik to ~/.local/bin: ")) << failed[0];
 
   ASSERT_TRUE(fs::make_dirs(exe.parent_path()));
   ASSERT_TRUE(fs::write_durable(exe, "program", static_cast<stdfs::perms>(0755)));

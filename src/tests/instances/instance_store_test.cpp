@@ -10,8 +10,8 @@ namespace orvik::instances {
 namespace {
 
 using namespace orvik::testing;
-using test_support::TempDir;
 using gd::GdPlatform;
+using test_support::TempDir;
 
 gd::GdVersion v(std::string_view text) {
   return *gd::GdVersion::from_str(text);
@@ -105,6 +105,15 @@ TEST_F(InstanceStoreTest, CreateWithAnOutsideGameFolderMakesNoGameFolder) {
   EXPECT_FALSE(std::filesystem::exists(instances / "Imported" / "game"));
   EXPECT_TRUE(std::filesystem::is_directory(instances / "Imported" / "save"));
   EXPECT_EQ(made->game_dir(), dir / "outside");
+}
+
+TEST_F(InstanceStoreTest, CreateRefusesAGameFolderWhoseNameIsNotUtf8AndWritesNothing) {
+  std::filesystem::create_directories(dir / "Caf\xE9");
+  auto made = store.create(name("Imported"), config("2.2", dir / "Caf\xE9"));
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error().message(),
+            (dir / "Caf\uFFFD").native() + " has a name that isn't UTF-8, which Orvik can't keep");
+  EXPECT_FALSE(std::filesystem::exists(instances));
 }
 
 TEST_F(InstanceStoreTest, CreateRefusesAnExistingFolderAndLeavesIt) {

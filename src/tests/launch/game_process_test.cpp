@@ -212,7 +212,7 @@ TEST(Proton, BlockerTexts) {
   ASSERT_TRUE(version);
   using app::LaunchBlocker;
   EXPECT_EQ(app::launch_blocker_message(LaunchBlocker::NeedsMac, *version),
-            "Mac builds need a Mac");
+            "Mac builds don't run on Linux");
   EXPECT_EQ(app::launch_blocker_message(LaunchBlocker::NoSteam, *version), "Steam not found");
   EXPECT_EQ(app::launch_blocker_message(LaunchBlocker::NoProton, *version),
             "Install Proton - Experimental in Steam first");

@@ -28,6 +28,50 @@ TEST(Applications, FolderAndInsideByComponents) {
   EXPECT_EQ(outside_applications("/home/p/Downloads/orvik", std::nullopt), std::nullopt);
 }
 
+TEST(Applications, DownloadsFolderFromUserDirs) {
+  struct Case {
+    const char* user_dirs;
+    stdfs::path folder;
+  };
+  const Case cases[] = {
+      {"", "/home/p/Downloads"},
+      {"# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
+       "/home/p/Téléchargements"},
+      {"XDG_DOWNLOAD_DIR=\"/data/dl\"\nXDG_MUSIC_DIR=\"$HOME/Music\"", "/data/dl"},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"\n", "/home/p/b"},
+      {"XDG_DOWNLOAD_DIR=\"$HOMEx\"\n", "/home/p/Downloads"},      // not $HOME
+      {"XDG_DOWNLOAD_DIR=\"relative\"\n", "/home/p/Downloads"},    // not a folder here
+      {"XDG_DOWNLOAD_DIR=$HOME/unquoted\n", "/home/p/Downloads"},  // not the file's form
+      {"  XDG_DOWNLOAD_DIR=\"$HOME/indented\"\n", "/home/p/Downloads"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(downloads_folder("/home/p", c.user_dirs), c.folder) << c.user_dirs;
+}
+
+// Self-update works from any folder the user can write: the move is offered only from the
+// downloads folder or a folder the user can't write.
+TEST(Applications, TheMoveHelpsFromDownloadsOrAFolderThatCantBeWritten) {
+  const stdfs::path bin = "/home/p/.local/bin";
+  const stdfs::path downloads = "/home/p/Downloads";
+  struct Case {
+    const char* executable;
+    bool writable;
+    bool helps;
+  };
+  const Case cases[] = {
+      {"/home/p/Downloads/orvik", true, true},
+      {"/home/p/Downloads/orvik-0.2/orvik", true, true},
+      {"/home/p/src/orvik/build/orvik", true, false},  // a build: updates in place
+      {"/opt/orvik/orvik", false, true},
+      {"/home/p/.local/bin/orvik", false, false},  // moved already
+      {"/home/p/DownloadsOld/orvik", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(move_helps(c.executable, bin, downloads, c.writable), c.helps) << c.executable;
+  }
+  EXPECT_FALSE(move_helps("/home/p/Downloads/orvik", std::nullopt));
+}
+
 bool valid_entry(const stdfs::path& file, std::string& out) {
   platform::Command command;
   command.program = "desktop-file-validate";

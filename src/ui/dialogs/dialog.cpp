@@ -1,7 +1,5 @@
 #include "ui/dialogs/dialog.h"
 
-#include <algorithm>
-
 namespace orvik::ui::dialogs {
 
 std::optional<gd::GdVersion> newest(const gd::Catalog& catalog, gd::GdPlatform platform) {
@@ -12,10 +10,9 @@ std::optional<gd::GdVersion> newest(const gd::Catalog& catalog, gd::GdPlatform p
 }
 
 Dialog Dialog::new_instance(const gd::Catalog& catalog) {
+  // The Windows build is the one that runs here.
   NewInstance start;
-  const bool any_mac = std::ranges::any_of(
-      catalog, [](const gd::CatalogEntry& e) { return e.platform == gd::GdPlatform::MacOs; });
-  start.platform = any_mac ? gd::GdPlatform::MacOs : gd::GdPlatform::Windows;
+  start.platform = gd::GdPlatform::Windows;
   start.version = newest(catalog, start.platform);
   return Dialog{std::move(start)};
 }

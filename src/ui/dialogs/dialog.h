@@ -49,7 +49,9 @@ struct AddExisting {
 struct GeodeBrowse {
   mods::GeodeIndex index;
 };
-struct MoveToApplications {};
+struct MoveToApplications {
+  bool downloaded = true;  // in the downloads folder; else in a folder the user can't write
+};
 struct SteamSignIn {
   std::string name;
   std::string user;

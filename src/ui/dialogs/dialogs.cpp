@@ -46,7 +46,7 @@ void show(Ui& ui, window::Window& window) {
           [&](NewInstance& d) { show_new_instance(ui, open, d, app, actions, window.selected); },
           [&](Rename& d) { show_rename(ui, open, d, actions); },
           [&](const Delete& d) { show_delete(ui, open, d, actions); },
-          [&](const WineSetup& d) { show_wine_setup(ui, open, d, actions); },
+          [&](const WineSetup& d) { show_wine_setup(ui, open, d, app, actions); },
           [&](const Settings&) { show_settings(ui, open, app, actions); },
           [&](const SaveBackups& d) { saves::show_backups(ui, app, open, d.name, actions); },
           [&](AddExisting& d) {
@@ -55,7 +55,7 @@ void show(Ui& ui, window::Window& window) {
           [&](GeodeBrowse& d) {
             d.index.show(dialog_modal<GeodeBrowse>(ui, open), app, actions);
           },
-          [&](const MoveToApplications&) { show_move(ui, open, actions); },
+          [&](const MoveToApplications& d) { show_move(ui, open, d, actions); },
           [&](SteamSignIn& d) {
             dialog_modal<SteamSignIn>(ui, open)
                 .with_title("Sign in to Steam")

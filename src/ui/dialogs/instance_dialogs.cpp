@@ -82,8 +82,8 @@ namespace {
 void show_mac_hint(const Ui& ui, bool mac, const std::optional<gd::GdVersion>& version) {
   if (!version || !gd::is_before_2_2(*version)) return;
   ui.label("");
-  ui.label(mac ? "The macOS build before 2.2 is encrypted and won't open on a Mac"
-               : "Pre-2.2 plays the Windows build through Wine")
+  ui.label(mac ? "The macOS build before 2.2 is encrypted, and macOS builds can't run here"
+               : "Pre-2.2 plays the Windows build through Proton or Wine")
       .muted();
 }
 
@@ -164,7 +164,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
                 row.button("Use the macOS build").enabled(found.entry && name_ok).show();
             row.tooltip_for(mac, "It won't open");
             if (mac.clicked) chosen = found.entry;
-            if (row.button("Run through Wine").primary().enabled(name_ok).clicked() || enter) {
+            if (row.button("Use the Windows build").primary().enabled(name_ok).clicked() || enter) {
               chosen = found.wine_entry;
             }
           } else if (row.button("Create").primary().enabled(found.entry && name_ok).clicked() ||

@@ -53,17 +53,22 @@ void show_settings(const Ui& ui, bool& open, const app::App& app,
       });
 }
 
-void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog,
+void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog, const app::App& app,
                      std::vector<app::Action>& actions) {
+  // The system's Wine, unless this build was given a Wine archive to download.
+  const bool downloads_wine = app.wine.downloads_wine();
   dialog_modal<WineSetup>(ui, open)
-      .with_title("Set up old versions")
+      .with_title("Set up Wine")
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
-        inner.label("On macOS, pre-2.2 versions run through Wine. Setup includes:");
-        inner.label(fmt::format("1. Downloading Wine {} (215 MB)", launch::wine::kWineVersion));
-        inner.label("2. Installing Steam for Windows inside Wine");
+        inner.label("Without Proton, Windows builds run through Wine. Setup includes:");
+        inner.label(downloads_wine
+                        ? fmt::format("1. Downloading Wine {} for Orvik's Wine folder",
+                                      launch::wine::kWineVersion)
+                        : std::string("1. Making Orvik's Wine folder with the system's Wine"));
+        inner.label("2. Installing Steam for Windows inside it");
         inner.label("3. Opening it for you to sign in");
-        inner.label("Takes ~3 GB of storage in the Orvik folder.").muted();
+        inner.label("With the game's files, takes ~3 GB in the Orvik folder.").muted();
         form::button_row(inner, [&](Ui& row) {
           if (row.button("Cancel").clicked()) row.close_overlay();
           if (!row.button("Set up").primary().clicked()) return;
@@ -75,13 +80,17 @@ void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog,
       });
 }
 
-void show_move(const Ui& ui, bool& open, std::vector<app::Action>& actions) {
+void show_move(const Ui& ui, bool& open, const MoveToApplications& dialog,
+               std::vector<app::Action>& actions) {
   dialog_modal<MoveToApplications>(ui, open)
-      .with_title("Move Orvik to Applications?")
+      .with_title("Move Orvik to ~/.local/bin?")
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
-        inner.label("Orvik can't update itself while it runs from Downloads or the disk image.");
-        inner.label("Orvik reopens from Applications after the move.").muted();
+        inner.label(dialog.downloaded
+                        ? "Orvik runs from your downloads folder."
+                        : "Orvik can't update itself in a folder you can't write to.");
+        inner.label("Orvik reopens from ~/.local/bin, with an entry in the applications menu.")
+            .muted();
         form::button_row(inner, [&](Ui& row) {
           if (row.button("Don't ask again").clicked()) {
             actions.push_back(app::Action{app::Action::StayOutsideApplications{}});

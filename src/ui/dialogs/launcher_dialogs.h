@@ -1,7 +1,7 @@
 #pragma once
 
-// The small dialogs about the launcher itself: Settings, Wine setup, Move to Applications and
-// Update.
+// The small dialogs about the launcher itself: Settings, Wine setup, the move to ~/.local/bin
+// and Update.
 
 #include <optional>
 #include <string>
@@ -23,8 +23,9 @@ std::optional<std::string> update_blocker(const app::App& app);
 void show_settings(const tovu_ui::ui::Ui& ui, bool& open, const app::App& app,
                    std::vector<app::Action>& actions);
 void show_wine_setup(const tovu_ui::ui::Ui& ui, bool& open, const WineSetup& dialog,
-                     std::vector<app::Action>& actions);
-void show_move(const tovu_ui::ui::Ui& ui, bool& open, std::vector<app::Action>& actions);
+                     const app::App& app, std::vector<app::Action>& actions);
+void show_move(const tovu_ui::ui::Ui& ui, bool& open, const MoveToApplications& dialog,
+               std::vector<app::Action>& actions);
 void show_update(const tovu_ui::ui::Ui& ui, bool& open, const Update& dialog, const app::App& app,
                  std::vector<app::Action>& actions);
 

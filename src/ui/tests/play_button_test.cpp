@@ -24,7 +24,9 @@ struct Case {
   const char* click;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class PlayRows : public ::testing::TestWithParam<Case> {};
 
@@ -37,7 +39,9 @@ TEST_P(PlayRows, LabelTooltipAndClick) {
   EXPECT_EQ(describe(offer.click), GetParam().click);
 }
 
-const instances::Instance* present(MainScreenFixture& f) { return &f.add({.name = "2.2"}); }
+const instances::Instance* present(MainScreenFixture& f) {
+  return &f.add({.name = "2.2"});
+}
 const instances::Instance* missing(MainScreenFixture& f) {
   return &f.add({.name = "2.2", .files = GameFiles::Missing});
 }
@@ -60,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                return present(f);
              },
              "Play", "", "play 2.2"},
-        Case{"Wine not set up", present, "Set up", "Set up Wine for pre-2.2 versions",
+        Case{"Wine not set up", present, "Set up", "Set up Wine to play Windows builds",
              "Wine setup for 2.2"},
         Case{"pre-2.2 macOS build",
              [](MainScreenFixture& f) {
@@ -69,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Play", "Pre-2.2 mac builds are encrypted. Use a Windows instance of 2.1", "none"},
         Case{"DepotDownloader being fetched",
              [](MainScreenFixture& f) {
-               f.app().downloads.tool_fetch =
-                   app::downloads::WaitingDownload{testing::name("2.2"), std::nullopt, std::nullopt};
+               f.app().downloads.tool_fetch = app::downloads::WaitingDownload{
+                   testing::name("2.2"), std::nullopt, std::nullopt};
                return missing(f);
              },
              "Preparing", "Getting DepotDownloader", "none"},

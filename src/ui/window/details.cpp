@@ -101,7 +101,8 @@ void save_text_into(std::string& into, const App& app, const Instance& instance)
   app.short_path_text_into(into, folder);
   shorten_location(into);
   into += '\n';
-  into += app::plays_on_main_save(instance) ? "Your main save" : "Per-instance save";
+  into += app::plays_on_main_save(app.play.environment, instance) ? "Your main save"
+                                                                  : "Per-instance save";
 }
 
 }  // namespace
@@ -288,7 +289,7 @@ void show_save(const Ui& ui, Window& window, const Instance& instance) {
 void show_link(const Ui& ui, Window& window, const Instance& instance) {
   const bool old = gd::is_before_2_2(instance.config.version);
   const bool linked = instance.config.linked;
-  const bool main_save = linked && !old;
+  const bool main_save = app::plays_on_main_save(window.app.play.environment, instance);
   const bool enabled = !busy(window.app, instance);
   auto set_linked = [&window, &instance](bool on) {
     return [&window, &instance, on] {

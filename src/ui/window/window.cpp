@@ -57,10 +57,13 @@ Window::Window(app::App app_in)
     : app(std::move(app_in)),
       title_image(tovu_gfx::Image::from_rgba8(kIconSide, kIconSide, icon_pixels())) {
   if (!app.settings.stay_outside_applications) {
-    std::optional<std::filesystem::path> exe = app::executable_path(app.options.update);
+    auto exe = app::executable_path(app.options.update);
     std::optional<std::string> home = update::home_folder();
-    if (exe && home && update::outside_applications(*exe, update::applications_folder(home))) {
-      dialog = dialogs::Dialog{dialogs::MoveToApplications{}};
+    // Self-update works from any folder the user can write: asked only where the move helps.
+    if (exe && update::move_helps(*exe, home)) {
+      const bool downloaded =
+          home && !update::outside_applications(*exe, update::downloads_folder(*home));
+      dialog = dialogs::Dialog{dialogs::MoveToApplications{.downloaded = downloaded}};
     }
   }
   if (app.settings.default_instance) selected = app.settings.default_instance->as_str();

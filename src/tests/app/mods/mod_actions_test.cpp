@@ -268,5 +268,25 @@ TEST(ChangeMods, EveryKindWithItsNotices) {
   }
 }
 
+// A macOS 2.2 build on the main save, with no Steam copy: its save folder is unknown, and the
+// switches would otherwise land below the working folder.
+TEST(ChangeMods, GeodeSwitchesWithoutTheMainSaveAreRefusedAndWriteNothing) {
+  using C = ModChange;
+  TempDir work;
+  struct WorkingFolder {
+    stdfs::path before = stdfs::current_path();
+    explicit WorkingFolder(const stdfs::path& to) { stdfs::current_path(to); }
+    ~WorkingFolder() { stdfs::current_path(before); }
+  } in_work(work.path());
+  FrameHarness h;
+  make_instance(h, "M", "2.2", gd::GdPlatform::MacOs, true);
+  for (const ModChange& change : {ModChange{C::SetGeodeModEnabled{"dev.a", false}},
+                                  ModChange{C::SetGeodeModPinned{"dev.a", true}}}) {
+    EXPECT_EQ(h.frame({Action{Action::ChangeMods{name("M"), change}}}).toasts,
+              std::vector{Notice::failure("Couldn't find your main save")});
+  }
+  EXPECT_TRUE(stdfs::is_empty(work.path()));
+}
+
 }  // namespace
 }  // namespace orvik::app::mods

@@ -262,7 +262,7 @@ TEST(LaunchReadinessTest, BlockerTexts) {
   EXPECT_EQ(launch_blocker_message(LaunchBlocker::EncryptedMacBuild, version("2.113")),
             "Pre-2.2 mac builds are encrypted. Use a Windows instance of 2.113");
   EXPECT_EQ(launch_blocker_message(LaunchBlocker::NeedsMac, version("2.2")),
-            "Mac builds need a Mac");
+            "Mac builds don't run on Linux");
   EXPECT_EQ(launch_blocker_message(LaunchBlocker::SteamDrm, version("2.206")),
             "2.206 has Steam DRM, so it runs from Steam's install");
 }
@@ -322,7 +322,7 @@ TEST(PlayTest, ReadinessDecidesWhatPlayDoes) {
   EXPECT_EQ(blocked.toasts,
             (std::vector{Notice::failure(
                              "Pre-2.2 mac builds are encrypted. Use a Windows instance of 2.113"),
-                         Notice::failure("Mac builds need a Mac"),
+                         Notice::failure("Mac builds don't run on Linux"),
                          Notice::failure("There is no instance called \"Nobody\"")}));
 
   // Without Wine, Play sets it up; pressed during the third step it says how far it is.

@@ -184,7 +184,7 @@ TEST(SteamLibrary, MarkersThatDoNotMatchCauseAFreshCopy) {
   }
 }
 
-TEST(CopyGame, SkipsHiddenNamesAndAppIdFilesAtEveryDepthKeepsModesFollowsLinks) {
+TEST(CopyGame, SkipsHiddenNamesButEchoAndAppIdFilesAtEveryDepthKeepsModesFollowsLinks) {
   TempTree t;
   t.write("src/GeometryDash.exe", "exe");
   ::chmod((t / "src/GeometryDash.exe").c_str(), 0750);
@@ -194,11 +194,13 @@ TEST(CopyGame, SkipsHiddenNamesAndAppIdFilesAtEveryDepthKeepsModesFollowsLinks) 
   t.write("src/Resources/Steam_AppId.txt", "x");
   t.write("src/Resources/steam_appid.txt.bak", "kept");
   t.write("src/.git/config", "x");
+  t.write("src/.echo/Echo.dll", "echo");  // the launcher installed it: the game loads it
   t.write("outside.dll", "linked");
   t.link(t / "outside.dll", "src/linked.dll");
   ASSERT_TRUE(copy_game(t / "src", t / "dst/deep"));
   EXPECT_EQ(tree(t / "dst/deep"),
-            (std::map<std::string, std::string>{{"GeometryDash.exe", "exe"},
+            (std::map<std::string, std::string>{{".echo/Echo.dll", "echo"},
+                                                {"GeometryDash.exe", "exe"},
                                                 {"Resources/steam_appid.txt.bak", "kept"},
                                                 {"linked.dll", "linked"}}));
   EXPECT_FALSE(fs::is_symlink(t / "dst/deep/linked.dll"));
@@ -207,23 +209,45 @@ TEST(CopyGame, SkipsHiddenNamesAndAppIdFilesAtEveryDepthKeepsModesFollowsLinks) 
   EXPECT_FALSE(copy_game(t / "missing", t / "dst2"));
 }
 
-TEST(SteamLibrary, RunningGameIsSeenInTheProcessLines) {
+TEST(SteamLibrary, OnlyTheGameInThisPrefixCounts) {
   EXPECT_EQ(SteamLibrary::applaunch_args()[0], "-applaunch");
   EXPECT_EQ(SteamLibrary::applaunch_args()[1], "322170");
+  using platform::host::ProcessInfo;
+  const fs::path prefix = "/home/a/.local/share/orvik/wine";
+  const std::string proton_prefix = "/home/a/.steam/steam/steamapps/compatdata/322170/pfx";
   struct Case {
-    std::string_view lines;
+    std::vector<std::string> args;
+    std::optional<std::string> wine_prefix;
     bool running;
   };
   const Case cases[] = {
-      {"/usr/bin/wine-preloader C:\\Program Files (x86)\\Steam\\steamapps\\common\\Geometry "
-       "Dash\\GeometryDash.exe\n",
+      // Wine may split a path with spaces into arguments.
+      {{"C:\\Program", "Files", "(x86)\\Steam\\steamapps\\common\\Geometry",
+        "Dash\\GeometryDash.exe"},
+       prefix.native(),
        true},
-      {"x\nZ:\\PFX\\STEAMAPPS\\COMMON\\GEOMETRY DASH\\GEOMETRYDASH.EXE -flag", true},
-      {"/home/a/steamapps/common/Geometry Dash/GeometryDash.exe\n", false},
-      {"C:\\steamapps\\common\\Geometry Dash (Steam)\\GeometryDash.exe\n", false},
-      {"", false},
+      {{"Z:\\PFX\\STEAMAPPS\\COMMON\\GEOMETRY DASH\\GEOMETRYDASH.EXE", "-flag"},
+       prefix.native(),
+       true},
+      // Steam for Linux's own copy under Proton runs from the same place in its library.
+      {{"Z:\\home\\a\\.steam\\steam\\steamapps\\common\\Geometry Dash\\GeometryDash.exe"},
+       proton_prefix,
+       false},
+      {{"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Geometry Dash\\GeometryDash.exe"},
+       std::nullopt,
+       false},
+      {{"/home/a/steamapps/common/Geometry Dash/GeometryDash.exe"}, prefix.native(), false},
+      {{"C:\\steamapps\\common\\Geometry Dash (Steam)\\GeometryDash.exe"}, prefix.native(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(steam_gd_running_in(c.lines), c.running) << c.lines;
+  for (const Case& c : cases) {
+    const ProcessInfo process{.executable = "/usr/lib/wine/wine64",
+                              .args = c.args,
+                              .cwd = "/",
+                              .environment_read = c.wine_prefix.has_value(),
+                              .wine_prefix = c.wine_prefix};
+    std::vector<ProcessInfo> list = {process};
+    EXPECT_EQ(steam_gd_running_in(list, prefix), c.running) << c.args[0];
+  }
 }
 
 }  // namespace

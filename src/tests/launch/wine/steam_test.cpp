@@ -254,20 +254,38 @@ TEST(WineSteam, LinkSaveChoosesTheUserAndKeepsARealSave) {
   EXPECT_EQ(read_text(local / "GeometryDash.before-orvik/CCGameManager.dat"), "real save");
 }
 
-TEST(WineSteam, RunningSteamIsSeenInTheProcessLines) {
+TEST(WineSteam, OnlySteamForWindowsInThisPrefixCounts) {
+  using platform::host::ProcessInfo;
+  const fs::path prefix = "/home/a/.local/share/orvik/wine";
+  const std::string proton_prefix = "/home/a/.steam/steam/steamapps/compatdata/322170/pfx";
   struct Case {
-    std::string_view lines;
+    std::vector<std::string> args;
+    std::optional<std::string> wine_prefix;
     bool running;
   };
   const Case cases[] = {
-      {"/usr/lib/wine/wine64-preloader C:\\Program Files (x86)\\Steam\\steam.exe -silent\n", true},
-      {"C:\\Program Files (x86)\\Steam\\STEAM.EXE\n", true},
-      {"/usr/bin/steam.exe\n", false},
-      {"/usr/bin/wine /home/a/steam.exe.bak\n", false},
-      {"/home/a/.steam/ubuntu12_32/steam\n", false},
-      {"", false},
+      {{"C:\\Program Files (x86)\\Steam\\steam.exe", "-silent"}, prefix.native(), true},
+      {{"C:\\Program Files (x86)\\Steam\\STEAM.EXE"}, prefix.native(), true},
+      // Proton's steam.exe shim, for this game or any other: another prefix.
+      {{"c:\\windows\\system32\\steam.exe", "Z:\\games\\GeometryDash.exe"}, proton_prefix, false},
+      {{"C:\\windows\\system32\\steam.exe", "Z:\\other\\game.exe"},
+       "/home/a/.steam/steam/steamapps/compatdata/570/pfx",
+       false},
+      // An environment that can't be read, or names no prefix: Wine's default one.
+      {{"C:\\Program Files (x86)\\Steam\\steam.exe"}, std::nullopt, false},
+      {{"/home/a/steam.exe.bak"}, prefix.native(), false},
+      {{"/home/a/.steam/ubuntu12_32/steam"}, prefix.native(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(wine_steam_running_in(c.lines), c.running) << c.lines;
+  for (const Case& c : cases) {
+    const ProcessInfo process{.executable = "/usr/lib/wine/wine64",
+                              .args = c.args,
+                              .cwd = "/",
+                              .environment_read = c.wine_prefix.has_value(),
+                              .wine_prefix = c.wine_prefix};
+    std::vector<ProcessInfo> list = {process};
+    EXPECT_EQ(wine_steam_running_in(list, prefix), c.running) << c.args[0];
+  }
+  EXPECT_FALSE(wine_steam_running_in({}, prefix));
 }
 
 TEST(WineSteam, RestartStartsSteamEvenWhenItNeverEndsAndAlwaysCallsBack) {

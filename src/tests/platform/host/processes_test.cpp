@@ -1,12 +1,20 @@
 #include "platform/host/processes.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 
-#include "test_support/temp_dir.h"
+#include "../../support/wine_prefix.h"
 #include "../stand_in.h"
 #include "gtest/gtest.h"
+#include "platform/fd.h"
+#include "platform/process.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::platform::host {
 namespace {
@@ -31,17 +39,103 @@ TEST(Processes, SteamRunsWhenALineEndsInTheClientsName) {
   for (const Case& c : cases) EXPECT_EQ(steam_running_in(c.list), c.running) << c.list;
 }
 
-TEST(Processes, GameFoldersInOrderOfFirstAppearanceEachOnce) {
-  const char* list =
-      "/sbin/init\n"
-      "/Users/ann/Games/GD/Geometry Dash.app/Contents/MacOS/Geometry Dash\n"
-      "/Volumes/x/Geometry Dash.app/Contents/MacOS/Geometry Dash\n"
-      "/Users/ann/Games//GD/Geometry Dash.app/Contents/MacOS/Geometry Dash\r\n"
-      "/Users/ann/Geometry Dash.app/old/Geometry Dash.app/Contents/MacOS/Geometry Dash helper\n"
-      "/Users/ann/Geometry Dash.app/Contents/MacOS/Other\n";
+ProcessInfo program(std::string exe) {
+  return ProcessInfo{.executable = std::move(exe),
+                     .args = {},
+                     .cwd = {},
+                     .environment_read = false,
+                     .wine_prefix = std::nullopt};
+}
+
+TEST(Processes, MacGameFoldersInOrderOfFirstAppearanceEachOnce) {
+  const std::vector<ProcessInfo> list = {
+      program("/sbin/init"),
+      program("/Users/ann/Games/GD/Geometry Dash.app/Contents/MacOS/Geometry Dash"),
+      program("/Volumes/x/Geometry Dash.app/Contents/MacOS/Geometry Dash"),
+      program("/Users/ann/Games//GD/Geometry Dash.app/Contents/MacOS/Geometry Dash"),
+      program("/Users/ann/Geometry Dash.app/old/Geometry Dash.app/Contents/MacOS/Geometry Dash h"),
+      program("/Users/ann/Geometry Dash.app/Contents/MacOS/Other"),
+  };
   EXPECT_EQ(game_dirs_in(list),
             (Paths{"/Users/ann/Games/GD", "/Volumes/x", "/Users/ann/Geometry Dash.app/old"}));
-  EXPECT_TRUE(game_dirs_in("").empty());
+  EXPECT_TRUE(game_dirs_in({}).empty());
+}
+
+// /proc as Wine and Proton leave it: the loader is the executable, the game's Windows path is
+// in the command line.
+TEST(Processes, WindowsGameFoldersFromWineCommandLines) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* cwd;
+    std::optional<fs::path> dir;
+  };
+  const Case cases[] = {
+      {"Z: path", {"Z:\\home\\ann\\GD\\GeometryDash.exe"}, "/", "/home/ann/GD"},
+      {"lower-case drive and name", {"z:\\home\\ann\\GD\\geometrydash.EXE"}, "/", "/home/ann/GD"},
+      {"relative to the working folder", {"./GeometryDash.exe"}, "/home/ann/GD", "/home/ann/GD"},
+      {"bare name", {"GeometryDash.exe", "-arg"}, "/games/gd", "/games/gd"},
+      {"relative below", {"game\\GeometryDash.exe"}, "/data/I", "/data/I/game"},
+      {"a whole Windows command line in one argument",
+       {"Z:\\home\\ann\\Geometry Dash\\GeometryDash.exe --flag"},
+       "/",
+       "/home/ann/Geometry Dash"},
+      {"quoted", {"\"Z:\\srv\\GeometryDash.exe\""}, "/", "/srv"},
+      {"after Proton's steam.exe",
+       {"C:\\windows\\system32\\steam.exe", "Z:\\g\\GeometryDash.exe"},
+       "/",
+       "/g"},
+      // Another drive is the prefix's own folder, a Linux path is Proton's launch script's.
+      {"C: drive", {"C:\\Steam\\steamapps\\common\\Geometry Dash\\GeometryDash.exe"}, "/", {}},
+      {"Linux path",
+       {"python3", "proton", "waitforexitandrun", "/home/ann/GD/GeometryDash.exe"},
+       "/",
+       {}},
+      {"relative without a working folder", {"GeometryDash.exe"}, "", {}},
+      {"a longer name", {"Z:\\g\\NotGeometryDash.exe"}, "/", {}},
+      {"a name that goes on", {"Z:\\g\\GeometryDash.exe.bak"}, "/", {}},
+      {"another program", {"Z:\\g\\steam.exe"}, "/", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessInfo process{.executable = "/usr/lib/wine/wine64",
+                              .args = c.args,
+                              .cwd = c.cwd,
+                              .environment_read = false,
+                              .wine_prefix = std::nullopt};
+    EXPECT_EQ(windows_game_dir(process), c.dir);
+    std::vector<ProcessInfo> list = {process, process};
+    EXPECT_EQ(game_dirs_in(list), c.dir ? Paths{*c.dir} : Paths{});
+  }
+}
+
+TEST(Processes, AProcessBelongsToAPrefixByItsWinePrefixOrItsExecutable) {
+  const fs::path ours = "/home/ann/.local/share/orvik/wine";
+  struct Case {
+    const char* label;
+    std::string exe;
+    std::optional<std::string> prefix;
+    bool belongs;
+  };
+  const Case cases[] = {
+      {"our WINEPREFIX", "/usr/lib/wine/wine64", ours.native(), true},
+      {"with a trailing slash", "/usr/lib/wine/wine64", ours.native() + "/", true},
+      {"Proton's prefix", "/home/ann/.steam/steam/steamapps/common/Proton/files/bin/wine64",
+       "/home/ann/.steam/steam/steamapps/compatdata/322170/pfx", false},
+      {"no prefix named: the default one", "/usr/lib/wine/wine64", std::nullopt, false},
+      {"no prefix named, a Wine inside ours", ours.native() + "/bin/wine64", std::nullopt, true},
+      {"a prefix whose name starts like ours", "/usr/lib/wine/wine64", ours.native() + "2", false},
+      {"its executable inside, another prefix named", ours.native() + "/bin/wine64", "/elsewhere",
+       false},
+  };
+  for (const Case& c : cases) {
+    const ProcessInfo process{.executable = c.exe,
+                              .args = {"steam.exe"},
+                              .cwd = {},
+                              .environment_read = c.prefix.has_value(),
+                              .wine_prefix = c.prefix};
+    EXPECT_EQ(in_wine_prefix(process, ours), c.belongs) << c.label;
+  }
 }
 
 TEST(Processes, ReadsFullExecutablePathsFromAProcFolder) {
@@ -75,28 +169,43 @@ TEST(Processes, ReadsFullExecutablePathsFromAProcFolder) {
   EXPECT_FALSE(programs_from(proc / "missing"));
 }
 
-TEST(Processes, CommandLinesJoinEveryArgumentWithSpaces) {
+TEST(Processes, ReadsArgumentsWorkingFolderAndWinePrefixFromAProcFolder) {
   test_support::TempDir proc;
-  auto process = [&](const char* pid, std::string_view cmdline) {
-    fs::create_directories(proc / pid);
-    std::ofstream(proc / pid / "cmdline", std::ios::binary) << cmdline;
-  };
   using namespace std::string_view_literals;
-  process("7", "C:\\Program Files (x86)\\Steam\\steam.exe\0-silent\0"sv);
-  process("8", "/usr/bin/tool\0two\nlines\0\xff\0"sv);
-  process("9", "");  // a kernel thread
-  process("x", "/not/a/process");
-  auto list = command_lines_from(proc.path());
-  ASSERT_TRUE(list);
-  std::vector<std::string> lines;
-  for (std::string_view rest = *list; !rest.empty();) {
-    lines.emplace_back(rest.substr(0, rest.find('\n')));
-    rest.remove_prefix(lines.back().size() + 1);
-  }
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"/usr/bin/tool two lines \xEF\xBF\xBD",
-                                             "C:\\Program Files (x86)\\Steam\\steam.exe -silent"}));
-  EXPECT_FALSE(command_lines_from(proc / "missing"));
+  auto process = [&](const char* pid, std::string_view cmdline, const char* cwd,
+                     std::optional<std::string_view> environ) {
+    fs::create_directories(proc / pid);
+    fs::create_symlink("/usr/lib/wine/wine64", proc / pid / "exe");
+    std::ofstream(proc / pid / "cmdline", std::ios::binary) << cmdline;
+    if (cwd) fs::create_directory_symlink(cwd, proc / pid / "cwd");
+    if (environ) std::ofstream(proc / pid / "environ", std::ios::binary) << *environ;
+  };
+  process("7", "GeometryDash.exe\0-x\0"sv, "/home/ann/GD",
+          "HOME=/home/ann\0WINEPREFIX=/home/ann/pfx\0"sv);
+  process("8", "C:\\windows\\system32\\steam.exe\0"sv, nullptr, std::nullopt);
+  process("9", "", nullptr, std::nullopt);  // a kernel thread, but it has an executable
+
+  auto with_environment = processes_from(proc.path(), true);
+  ASSERT_TRUE(with_environment);
+  ASSERT_EQ(with_environment->size(), 3u);
+  std::sort(with_environment->begin(), with_environment->end(),
+            [](const ProcessInfo& a, const ProcessInfo& b) { return a.args < b.args; });
+  const ProcessInfo& game = (*with_environment)[2];
+  EXPECT_EQ(game.executable, "/usr/lib/wine/wine64");
+  EXPECT_EQ(game.args, (std::vector<std::string>{"GeometryDash.exe", "-x"}));
+  EXPECT_EQ(game.cwd, "/home/ann/GD");
+  EXPECT_TRUE(game.environment_read);
+  EXPECT_EQ(game.wine_prefix, "/home/ann/pfx");
+  const ProcessInfo& steam = (*with_environment)[1];
+  EXPECT_EQ(steam.cwd, fs::path());
+  EXPECT_FALSE(steam.environment_read);
+  EXPECT_EQ(steam.wine_prefix, std::nullopt);
+  EXPECT_EQ(game_dirs_in(*with_environment), (Paths{"/home/ann/GD"}));
+
+  auto without = processes_from(proc.path(), false);
+  ASSERT_TRUE(without);
+  for (const ProcessInfo& p : *without) EXPECT_FALSE(p.environment_read);
+  EXPECT_FALSE(processes_from(proc / "missing", false));
 }
 
 TEST(Processes, TheRealListHasThisTestInIt) {
@@ -106,6 +215,72 @@ TEST(Processes, TheRealListHasThisTestInIt) {
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   ASSERT_FALSE(ec);
   EXPECT_NE(list->find(self.native() + "\n"), std::string::npos);
+}
+
+// True once the host said "ready"; false at its end or when the deadline passed.
+bool ready_within(int fd, std::chrono::seconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string said;
+  while (said.find("ready") == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n <= 0) return false;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A real Windows program named as the game, under the system's Wine: /proc shows Wine's loader
+// as its executable, so only its command line tells where it runs from. Started by its Linux
+// path, and by its name from its folder.
+TEST(ProcessesUnderWine, TheGameIsSeenInItsFolderAndItsPrefix) {
+  orvik::testing::WinePrefix wine;
+  ASSERT_EQ(wine.problem(), "");
+  const fs::path game = wine.dir() / "Geometry Dash";
+  fs::create_directories(game);
+  fs::copy_file(ORVIK_WINE_GAME_HOST, game / "GeometryDash.exe");
+  for (const bool by_name : {false, true}) {
+    SCOPED_TRACE(by_name ? "by its name" : "by its path");
+    platform::Command c =
+        wine.command({by_name ? "GeometryDash.exe" : (game / "GeometryDash.exe").native()}, "");
+    c.dir = game;
+    c.in = c.out = platform::Stdio::Piped;
+    auto child = platform::spawn(c);
+    ASSERT_TRUE(child) << child.error().message();
+    FileDescriptor input = child->take_stdin();
+    FileDescriptor output = child->take_stdout();
+    const bool ready = ready_within(output.get(), std::chrono::seconds(120));
+    std::optional<std::vector<fs::path>> dirs;
+    std::optional<ProcessInfo> seen;
+    if (ready) {
+      if (auto listed = game_dirs()) dirs = std::move(*listed);
+      if (auto list = processes(true)) {
+        for (ProcessInfo& p : *list) {
+          std::error_code ec;
+          std::optional<fs::path> dir = windows_game_dir(p);
+          if (dir && fs::equivalent(*dir, game, ec)) seen = std::move(p);
+        }
+      }
+    }
+    input.reset();  // the host ends with its input
+    auto status = child->wait();
+    ASSERT_TRUE(ready) << "the host never ran";
+    ASSERT_TRUE(dirs);
+    EXPECT_TRUE(std::ranges::any_of(*dirs, [&](const fs::path& d) {
+      std::error_code ec;
+      return fs::equivalent(d, game, ec);
+    })) << ::testing::PrintToString(*dirs);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(in_wine_prefix(*seen, wine.prefix()));
+    EXPECT_FALSE(in_wine_prefix(*seen, wine.dir() / "another prefix"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->success()) << status->to_string();
+  }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(DialogDispatch, AFrameThatClosesOneAndOpensAnotherKeepsTheNewOne) {
   h.frame();
   h.frame();
   EXPECT_NE(open_as<dialogs::MoveToApplications>(h), nullptr);
-  EXPECT_TRUE(h.find("Move Orvik to Applications?"));
+  EXPECT_TRUE(h.find("Move Orvik to ~/.local/bin?"));
   EXPECT_FALSE(h.find("New instances"));
 
   // Opening over an open dialog replaces it.
@@ -138,7 +138,7 @@ TEST(DialogDispatch, AFrameThatClosesOneAndOpensAnotherKeepsTheNewOne) {
   h.frame();
   h.frame();
   EXPECT_NE(open_as<dialogs::Settings>(h), nullptr);
-  EXPECT_FALSE(h.find("Move Orvik to Applications?"));
+  EXPECT_FALSE(h.find("Move Orvik to ~/.local/bin?"));
 }
 
 // A panel closed by its own button is gone the next frame without having been built closed.
@@ -209,11 +209,11 @@ TEST(DialogDispatch, TitlesAreExact) {
       {Dialog{dialogs::NewInstance{}}, "New instance"},
       {Dialog{dialogs::Rename{"Main", "Main"}}, "Rename \"Main\""},
       {Dialog{dialogs::Delete{"Main", std::nullopt}}, "Delete \"Main\"?"},
-      {Dialog{dialogs::WineSetup{"Main"}}, "Set up old versions"},
+      {Dialog{dialogs::WineSetup{"Main"}}, "Set up Wine"},
       {Dialog{dialogs::Settings{}}, "Settings"},
       {Dialog{dialogs::SaveBackups{"Main"}}, "Save backups of \"Main\""},
       {Dialog{dialogs::AddExisting{}}, "Add existing install"},
-      {Dialog{dialogs::MoveToApplications{}}, "Move Orvik to Applications?"},
+      {Dialog{dialogs::MoveToApplications{}}, "Move Orvik to ~/.local/bin?"},
       {Dialog{dialogs::SteamSignIn{"Main", "", ""}}, "Sign in to Steam"},
       {Dialog{dialogs::Update{update::Version{0, 2, 0}}}, "Orvik update (0.1.1 -> 0.2.0)"},
   };
@@ -276,26 +276,28 @@ TEST(NewInstanceDialog, EachPlatformStartsAtItsNewestRelease) {
   open(h, Dialog::new_instance(h.app().catalog));
   auto* d = open_as<dialogs::NewInstance>(h);
   ASSERT_NE(d, nullptr);
+  // Windows first: its builds are the ones that run here.
+  EXPECT_EQ(d->platform, GdPlatform::Windows);
   d->version = v("2.206");
   h.frame();
-  ASSERT_TRUE(h.click("Windows"));
-  h.frame();
-  d = open_as<dialogs::NewInstance>(h);
-  EXPECT_EQ(d->platform, GdPlatform::Windows);
-  EXPECT_EQ(d->version, dialogs::newest(h.app().catalog, GdPlatform::Windows));
   ASSERT_TRUE(h.click("macOS"));
   h.frame();
   d = open_as<dialogs::NewInstance>(h);
   EXPECT_EQ(d->platform, GdPlatform::MacOs);
   EXPECT_EQ(d->version, dialogs::newest(h.app().catalog, GdPlatform::MacOs));
+  ASSERT_TRUE(h.click("Windows"));
+  h.frame();
+  d = open_as<dialogs::NewInstance>(h);
+  EXPECT_EQ(d->platform, GdPlatform::Windows);
+  EXPECT_EQ(d->version, dialogs::newest(h.app().catalog, GdPlatform::Windows));
 }
 
 TEST(NewInstanceDialog, AnOldMacReleaseOffersWineAndEnterTakesTheWindowsBuild) {
   WindowHarness h;
   open(h, Dialog{dialogs::NewInstance{"", v("2.113"), GdPlatform::MacOs, false}});
-  EXPECT_TRUE(h.find("The macOS build before 2.2 is encrypted and won't open on a Mac"));
+  EXPECT_TRUE(h.find("The macOS build before 2.2 is encrypted, and macOS builds can't run here"));
   EXPECT_TRUE(h.find("Use the macOS build"));
-  EXPECT_TRUE(h.find("Run through Wine"));
+  EXPECT_TRUE(h.find("Use the Windows build"));
   EXPECT_FALSE(h.find("Create"));
   EXPECT_TRUE(tooltip_shows(h, "Use the macOS build", "It won't open"));
 
@@ -313,7 +315,7 @@ TEST(NewInstanceDialog, AnOldMacReleaseOffersWineAndEnterTakesTheWindowsBuild) {
 
   // On Windows the same version only says how it plays.
   open(h, Dialog{dialogs::NewInstance{"", v("2.113"), GdPlatform::Windows, false}});
-  EXPECT_TRUE(h.find("Pre-2.2 plays the Windows build through Wine"));
+  EXPECT_TRUE(h.find("Pre-2.2 plays the Windows build through Proton or Wine"));
   EXPECT_TRUE(h.find("Create"));
 }
 
@@ -499,6 +501,33 @@ TEST(UpdateDialog, ARunningGameBlocksUpdating) {
   ASSERT_TRUE(h.click("Update"));
   EXPECT_EQ(queued_of<Action::InstallUpdate>(h).size(), 1u);
   EXPECT_FALSE(h.window().dialog);
+}
+
+TEST(MoveDialog, SaysWhyTheMoveHelpsAndWhereItGoes) {
+  WindowHarness h;
+  for (const bool downloaded : {true, false}) {
+    open(h, Dialog{dialogs::MoveToApplications{.downloaded = downloaded}});
+    EXPECT_EQ(h.find("Orvik runs from your downloads folder.").has_value(), downloaded);
+    EXPECT_EQ(h.find("Orvik can't update itself in a folder you can't write to.").has_value(),
+              !downloaded);
+    EXPECT_TRUE(h.find("Orvik reopens from ~/.local/bin, with an entry in the applications menu."));
+    ASSERT_TRUE(h.click("Not now"));
+  }
+}
+
+// The setup as it runs here: the system's Wine unless a Wine archive was configured.
+TEST(WineSetupDialog, ListsTheStepsOfTheSetupHere) {
+  WindowHarness h;
+  ASSERT_FALSE(h.app().wine.downloads_wine());
+  open(h, Dialog{dialogs::WineSetup{"Main"}});
+  for (const char* line :
+       {"Without Proton, Windows builds run through Wine. Setup includes:",
+        "1. Making Orvik's Wine folder with the system's Wine",
+        "2. Installing Steam for Windows inside it", "3. Opening it for you to sign in",
+        "With the game's files, takes ~3 GB in the Orvik folder."}) {
+    EXPECT_TRUE(h.find(line)) << line;
+  }
+  EXPECT_FALSE(h.find("On macOS, pre-2.2 versions run through Wine. Setup includes:"));
 }
 
 TEST(MoveDialog, EachButtonQueuesItsAnswer) {

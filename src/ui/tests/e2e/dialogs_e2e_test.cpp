@@ -249,7 +249,7 @@ TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
   settings.stay_outside_applications = false;
   ASSERT_TRUE(settings.save(data()).has_value());
   run(downloaded);
-  ASSERT_TRUE(wait_for("Move Orvik to Applications?"));
+  ASSERT_TRUE(wait_for("Move Orvik to ~/.local/bin?"));
   expect_golden("dialogs-move");
   click("Move");
   const fs::path moved = home() / ".local" / "bin" / "orvik";
@@ -262,7 +262,7 @@ TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
   EXPECT_TRUE(program_.wait_exit_for(kPatience).has_value());
   ASSERT_TRUE(attach_window(downloaded_run));
   ASSERT_TRUE(wait_for("0 instances"));
-  EXPECT_FALSE(find("Move Orvik to Applications?"));
+  EXPECT_FALSE(find("Move Orvik to ~/.local/bin?"));
   click("Close");
   ASSERT_TRUE(poll_until([&] {
     return tool_output({"xdotool", "search", "--onlyvisible", "--name", "^orvik launcher"})
@@ -271,13 +271,13 @@ TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
 
   copy_program(downloaded);
   run(downloaded);
-  ASSERT_TRUE(wait_for("Move Orvik to Applications?"));
+  ASSERT_TRUE(wait_for("Move Orvik to ~/.local/bin?"));
   click("Don't ask again");
   ASSERT_TRUE(wait_file([&] { return Settings::load(data()).stay_outside_applications; }));
   EXPECT_EQ(quit(), 0);
   run(downloaded);
   ASSERT_TRUE(wait_for("0 instances"));
-  EXPECT_FALSE(find("Move Orvik to Applications?"));
+  EXPECT_FALSE(find("Move Orvik to ~/.local/bin?"));
   EXPECT_EQ(quit(), 0);
 }
 

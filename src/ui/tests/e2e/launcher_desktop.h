@@ -28,6 +28,7 @@
 #include <png.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -284,6 +285,13 @@ class LauncherEndToEnd : public ::testing::Test {
   }
   bool wait_gone(std::string_view name) {
     return poll_until([&] { return !find(name).has_value(); });
+  }
+  // Some node's name holds the text.
+  bool wait_text(std::string_view part) {
+    return poll_until([&] {
+      return std::ranges::any_of(
+          rects(), [&](const auto& r) { return r.name.find(part) != std::string::npos; });
+    });
   }
 
   // Waits for the first drawn frame whose state passes `taken`, then until a frame after it

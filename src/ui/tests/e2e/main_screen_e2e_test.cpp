@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "../../../tests/instances/game_builds.h"
 #include "instances/instance_store.h"
 #include "launcher_desktop.h"
 
@@ -19,11 +20,12 @@ class MainScreenEndToEnd : public LauncherEndToEnd {
     if (IsSkipped()) return;
     instances::InstanceStore store(data());
     auto make = [&](const char* name, const char* version, gd::GdPlatform platform) {
-      auto made = store.create(*instances::InstanceName::from_str(name),
-                               instances::InstanceConfig{.version = *gd::GdVersion::from_str(version),
-                                                         .game_folder = std::nullopt,
-                                                         .platform = platform,
-                                                         .linked = false});
+      auto made =
+          store.create(*instances::InstanceName::from_str(name),
+                       instances::InstanceConfig{.version = *gd::GdVersion::from_str(version),
+                                                 .game_folder = std::nullopt,
+                                                 .platform = platform,
+                                                 .linked = false});
       ASSERT_TRUE(made.has_value()) << made.error().message();
     };
     make("Geode", "2.2", gd::GdPlatform::Windows);
@@ -62,14 +64,6 @@ class MainScreenEndToEnd : public LauncherEndToEnd {
   }
   bool wait_order(const std::string& wanted) {
     return poll_until([&] { return order() == wanted; });
-  }
-  // Some node's name holds the text.
-  bool wait_text(std::string_view part) {
-    return poll_until([&] {
-      return std::ranges::any_of(rects(), [&](const auto& r) {
-        return r.name.find(part) != std::string::npos;
-      });
-    });
   }
   void right_click(std::string_view name) {
     move_to(name);
@@ -186,6 +180,47 @@ TEST_F(MainScreenEndToEnd, DllModsFlipRemoveAndMoveToTheOwnLoader) {
                std::string::npos &&
            exists(game("Mega Hack") / "orvik-mods" / "Beta Mod.dll");
   }));
+  EXPECT_EQ(quit(), 0);
+}
+
+// A new Linux player's Steam for Linux: the game in a second library that libraryfolders.vdf
+// names, its Proton prefix holding the main save, and a Proton that notes the prefix it is
+// given. The launcher adopts the copy on a fresh data folder.
+class SteamCopyEndToEnd : public LauncherEndToEnd {};
+
+TEST_F(SteamCopyEndToEnd, TheAdoptedCopyPlaysInSteamsPrefixOnTheMainSave) {
+  const fs::path steam = home() / ".local/share/Steam";
+  const fs::path library = scratch() / "SteamLibrary";
+  orvik::testing::write_text(steam / "steamapps/libraryfolders.vdf",
+                             "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\"" +
+                                 steam.string() + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" +
+                                 library.string() + "\"\n\t}\n}\n");
+  orvik::testing::write_text(library / "steamapps/appmanifest_322170.acf",
+                             "\"AppState\"\n{\n\t\"appid\"\t\"322170\"\n\t\"installdir\"\t"
+                             "\"Geometry Dash\"\n}\n");
+  orvik::testing::write_bytes(library / "steamapps/common/Geometry Dash/GeometryDash.exe",
+                              orvik::testing::pe_file(1731376950));  // 2.2074
+  const fs::path compat = library / "steamapps/compatdata/322170";
+  orvik::testing::write_text(
+      compat / "pfx/drive_c/users/steamuser/AppData/Local/GeometryDash/CCGameManager.dat", "main");
+  const fs::path noted = scratch() / "proton-prefix";
+  const fs::path proton = steam / "steamapps/common/Proton - Experimental/proton";
+  orvik::testing::write_text(proton, "#!/bin/sh\nprintf '%s\\n' \"$STEAM_COMPAT_DATA_PATH\" > \"" +
+                                         noted.string() + ".part\"\nmv \"" + noted.string() +
+                                         ".part\" \"" + noted.string() + "\"\n");
+  fs::permissions(proton, fs::perms::owner_all);
+
+  start();
+  ASSERT_TRUE(wait_text("Your main save"));
+  EXPECT_FALSE(find("Per-instance save"));
+  click("Play");
+  ASSERT_TRUE(poll_until([&] { return fs::exists(noted); }));
+  EXPECT_EQ(orvik::testing::contents(noted), compat.string() + "\n");
+  // The save it plays on was backed up with the main save's backups.
+  const fs::path backups = data() / "save-backups/auto/main-save";
+  ASSERT_TRUE(fs::is_directory(backups));
+  EXPECT_FALSE(fs::is_empty(backups));
+  EXPECT_FALSE(fs::exists(data() / "instances/Steam/proton"));
   EXPECT_EQ(quit(), 0);
 }
 

@@ -85,17 +85,20 @@ TEST(WindowShortcuts, NeedExactModifiersAndAFreeWindow) {
   }
 }
 
-TEST(WindowShortcuts, NewInstanceStartsOnTheNewestMacRelease) {
+TEST(WindowShortcuts, NewInstanceStartsOnTheNewestWindowsRelease) {
   WindowHarness h;
   h.frame();
   h.key(U'n', kCommand);
   h.frame();
   ASSERT_TRUE(shows<dialogs::NewInstance>(h));
   const auto& start = std::get<dialogs::NewInstance>(h.window().dialog->value);
+  // The platform that runs here, though a newer macOS release is listed.
+  const auto windows = h.app().catalog.for_platform(gd::GdPlatform::Windows);
   const auto macs = h.app().catalog.for_platform(gd::GdPlatform::MacOs);
+  ASSERT_FALSE(windows.empty());
   ASSERT_FALSE(macs.empty());
-  EXPECT_EQ(start.platform, gd::GdPlatform::MacOs);
-  EXPECT_EQ(start.version, macs.front().version);
+  EXPECT_EQ(start.platform, gd::GdPlatform::Windows);
+  EXPECT_EQ(start.version, windows.front().version);
   EXPECT_EQ(start.name, "");
   EXPECT_FALSE(start.linked);
 }
@@ -182,6 +185,40 @@ TEST(WindowUpdate, OfferedOnceOnTheFirstFrameWithoutADialog) {
   h.frame();
   h.frame();
   EXPECT_FALSE(h.window().dialog);
+}
+
+// Self-update works from any folder the user can write: the move is asked for only from the
+// downloads folder (the one user-dirs.dirs names) or a folder the user can't write (the rule's
+// table is in the update tests: these run as root, who writes everywhere).
+TEST(WindowMove, AskedOnlyWhereTheMoveHelps) {
+  struct Case {
+    const char* label;
+    const char* folder;  // below the home folder
+    bool asked;
+  };
+  const Case cases[] = {
+      {"downloads", "Téléchargements", true},
+      {"a build folder", "src/orvik/build", false},
+      {"~/Downloads, when another folder is the downloads folder", "Downloads", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WindowHarness h;
+    h.settings.stay_outside_applications = false;
+    orvik::testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    orvik::testing::write_text(h.env.home() / ".config/user-dirs.dirs",
+                               "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+    const std::filesystem::path folder = h.env.home() / c.folder;
+    orvik::testing::write_text(folder / "orvik", "program");
+    h.env.options.update.executable = folder / "orvik";
+    h.frame();
+    if (c.asked) {
+      ASSERT_TRUE(shows<dialogs::MoveToApplications>(h));
+      EXPECT_TRUE(std::get<dialogs::MoveToApplications>(h.window().dialog->value).downloaded);
+    } else {
+      EXPECT_FALSE(h.window().dialog);
+    }
+  }
 }
 
 // Toggling a favourite twice cancels out: carrying a frame's actions out twice would show.
