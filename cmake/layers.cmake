@@ -151,7 +151,8 @@ function(orvik_core_library)
   endforeach()
   add_library(orvik_core STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(orvik_core PUBLIC "${dir}")
-  target_link_libraries(orvik_core PUBLIC orvik_common unicode_case fmt::fmt nlohmann_json::nlohmann_json CURL::libcurl
+  target_link_libraries(orvik_core PUBLIC orvik_common unicode_case fmt::fmt
+    nlohmann_json::nlohmann_json CURL::libcurl
     OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
   _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
   # The launcher's web tests run against loopback HTTPS servers.

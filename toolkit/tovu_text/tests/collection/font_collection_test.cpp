@@ -38,13 +38,20 @@ TEST(FontCollection, CarriedFontsByFamily) {
   std::vector<std::string> summary;
   for (const FamilyFaces& f : c.families()) {
     std::string s = *f.name + ":";
-    for (const Face& face : f.faces) s += fmt::format(" {}/{}", face.weight, face.style);
+    for (const Face& face : f.faces) {
+      const char* style = face.style == FontStyle::Normal   ? "normal"
+                          : face.style == FontStyle::Italic ? "italic"
+                                                            : "oblique";
+      s += fmt::format(" {}/{}", face.weight, style);
+    }
     summary.push_back(s);
   }
-  EXPECT_EQ(summary, (std::vector<std::string>{
-                         "Inter: 400/0 500/0 600/0 700/0", "JetBrains Mono: 400/0 700/0",
-                         "Noto Sans Arabic: 400/0", "Noto Sans Hebrew: 400/0",
-                         "Noto Sans Devanagari: 400/0", "NanumGothic: 400/0"}));
+  EXPECT_EQ(summary,
+            (std::vector<std::string>{
+                "Inter: 400/normal 500/normal 600/normal 700/normal",
+                "JetBrains Mono: 400/normal 700/normal", "Noto Sans Arabic: 400/normal",
+                "Noto Sans Hebrew: 400/normal", "Noto Sans Devanagari: 400/normal",
+                "NanumGothic: 400/normal"}));
 }
 
 TEST(FontCollection, ResolvesFamilies) {

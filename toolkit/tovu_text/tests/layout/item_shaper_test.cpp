@@ -14,7 +14,8 @@ using unicode::Script;
 
 Font carried(std::string_view family) {
   auto fonts = collection::FontCollection::with_bundled_fonts();
-  const collection::FontQuery q{collection::FontFamily::named(family), 400, 0};
+  const collection::FontQuery q{collection::FontFamily::named(family), 400,
+                                collection::FontStyle::Normal};
   return fonts.families()[*fonts.resolve_family(q)].best_face(q)->font;
 }
 

@@ -64,7 +64,7 @@ TEST(StyleRuns, RunsCarryTheirStylesQuery) {
   const auto r = ResolvedStyles::resolve(TextStyle{}, std::span(&bold, 1), 6);
   ASSERT_EQ(r.runs.size(), 3u);
   EXPECT_EQ(r.runs[1].weight, 700);
-  EXPECT_EQ(r.runs[1].style, 1);
+  EXPECT_EQ(r.runs[1].style, collection::FontStyle::Italic);
   EXPECT_EQ(r.runs[1].family, collection::FontFamily::named("Inter"));
   EXPECT_EQ(r.runs[0].weight, 400);
 }

@@ -19,7 +19,7 @@ struct Fixture {
 };
 
 FontQuery query_of(std::string_view family) {
-  return FontQuery{FontFamily::named(family), 400, 0};
+  return FontQuery{FontFamily::named(family), 400, collection::FontStyle::Normal};
 }
 
 std::string family_of(const Font& f) {

@@ -17,7 +17,7 @@ std::vector<TextUnit> units_of(std::string_view text, bidi::TextDirection direct
   cuts.insert(cuts.begin(), 0);
   cuts.push_back(text.size());
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    runs.push_back(StyleRun{{}, 400, 0, cuts[i], cuts[i + 1], i});
+    runs.push_back(StyleRun{{}, 400, collection::FontStyle::Normal, cuts[i], cuts[i + 1], i});
   }
   return split_into_units(text, 0, text.size(), paragraph, runs);
 }
