@@ -18,25 +18,33 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
   void drag(std::string_view name, int dx, int dy) {
     move_to(name);
     if (HasFatalFailure()) return;
-    press_and_move(dx, dy, true);
+    press_and_move(dx, dy, HandOff::Ui);
   }
+  // Who hands the drag to the window manager: the UI (a move once the pointer left the drag
+  // slop), or the shell's resize border at the press.
+  enum class HandOff { Ui, Border };
   // The window manager takes over a move or resize once it starts: the program sees the press
-  // and the first step only when it decides what the drag does (`program_decides`).
-  void press_and_move(int dx, int dy, bool program_decides) {
+  // and the first step only when the UI decides what the drag does. A hand-off tells the UI the
+  // button went up, so each step waits until the manager holds the pointer.
+  void press_and_move(int dx, int dy, HandOff hand_off) {
     constexpr int kSteps = 5;
     const std::optional<Shown> before = shown();
     ASSERT_TRUE(before && before->state.pointer);
     ASSERT_EQ(xdo({"mousedown", "1"}), 0);
-    if (program_decides) {
+    if (hand_off == HandOff::Ui) {
       ASSERT_TRUE(await_frames([p = before->state.presses](const FrameState& s) {
         return s.presses > p;
       }));
+    } else {
+      ASSERT_TRUE(await_frames([r = before->state.releases](const FrameState& s) {
+        return s.releases > r;
+      })) << "the press never reached the resize border";
     }
     for (int i = 0; i < kSteps; ++i) {
       ASSERT_EQ(xdo({"mousemove_relative", "--", std::to_string(dx / kSteps),
                      std::to_string(dy / kSteps)}),
                 0);
-      if (program_decides && i == 0) {
+      if (hand_off == HandOff::Ui && i == 0) {
         const std::pair at{before->state.pointer->first + dx / kSteps,
                            before->state.pointer->second + dy / kSteps};
         ASSERT_TRUE(await_frames([at](const FrameState& s) { return s.pointer == at; }));
@@ -126,7 +134,7 @@ TEST_F(LauncherWindowEndToEnd, TheBottomRightCornerResizes) {
   ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(before.width - 2),
                  std::to_string(before.height - 2)}),
             0);
-  press_and_move(60, 40, false);
+  press_and_move(60, 40, HandOff::Border);
   EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
     return std::abs(g.width - before.width - 60) <= 2 &&
            std::abs(g.height - before.height - 40) <= 2;
@@ -244,7 +252,7 @@ TEST_F(LauncherWindowEndToEnd, EveryDragOfAnEdgeOrCornerResizes) {
       const auto [x, y] = zone.at(before);
       point_at(x, y);
       ASSERT_FALSE(HasFatalFailure());
-      press_and_move(zone.dx, zone.dy, false);
+      press_and_move(zone.dx, zone.dy, HandOff::Border);
       ASSERT_FALSE(HasFatalFailure());
       EXPECT_TRUE(wait_geometry([&](const Geometry& g) {
         return std::abs(before.width - g.width - std::abs(zone.dx)) <= 2 &&

@@ -90,9 +90,12 @@ TEST(Ui, KeysAndShortcuts) {
   Screen s;
   s.key(input::NamedKey::Tab, 0);
   s.key(input::NamedKey::Escape, 0);
+  // The shell reports the Control key as command; a shortcut written with Ctrl means it.
   input::Modifiers ctrl;
   ctrl.ctrl = true;
-  s.event(input::KeyDown{ctrl, input::Key::from_char(U's'), false, {}}, 0);
+  input::Modifiers control_key;
+  control_key.cmd = true;
+  s.event(input::KeyDown{control_key, input::Key::from_char(U's'), false, {}}, 0);
   s.frame(5, [&](Ui& ui) {
     EXPECT_FALSE(ui.key_pressed(input::NamedKey::Tab)) << "Tab moved the focus";
     EXPECT_TRUE(ui.key_pressed(input::NamedKey::Escape)) << "no overlay took it";

@@ -22,6 +22,8 @@ using tovu_core::input::NamedKey;
 
 constexpr Id kMore{0x40};
 constexpr Modifiers kCtrl{false, true, false, false};
+// What the shell reports while Control is held.
+constexpr Modifiers kControlKey{false, false, false, true};
 
 // The node of the last frame whose accessible name is the text.
 Id named(FloatScreen& s, std::string_view name) {
@@ -301,8 +303,8 @@ TEST(MenuItemTest, ClosedMenuRunsForShortcutsOnly) {
         ++exports;
     }};
     s.frame(0, std::ref(scene));
-    press(s, s_key, kCtrl, 10);
-    press(s, Key::from_char(U'e'), kCtrl, 10);
+    press(s, s_key, kControlKey, 10);
+    press(s, Key::from_char(U'e'), kControlKey, 10);
     s.twice(10, std::ref(scene));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(exports, 0);
