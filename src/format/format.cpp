@@ -1,10 +1,6 @@
 #include "format/format.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "format/text.h"
 #include "platform/paths.h"
@@ -62,27 +58,6 @@ std::string home_relative(const std::filesystem::path& path,
 
 std::string home_relative(const std::filesystem::path& path) {
   return home_relative(path, platform::home_dir());
-}
-
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  auto error = [] { return std::unexpected(std::error_code(errno, std::system_category())); };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error();
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto failed = error();
-      ::close(fd);
-      return failed;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace orvik::format
