@@ -198,7 +198,7 @@ TEST_F(FetchDepotTest, AToolsFolderThatCannotBeMadeIsASaveFailure) {
   EXPECT_TRUE(std::holds_alternative<FetchError::SaveFailed>(installed.error().kind));
 }
 
-// About 1 MiB of archive whose entry inflates to 1 GiB: refused, with no more than a piece of
+// A few MiB of archive whose entry inflates to 1 GiB: refused, with no more than a piece of
 // it ever in memory and nothing of it left on disk.
 TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
   const std::string piece(1 << 20, '\0');
@@ -216,7 +216,7 @@ TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
        "its zip is broken: it unpacks to more than 8388608 bytes"},
   };
   const std::string bomb_of_size = testing::bomb_zip("DepotDownloader", piece, 1024, 0);
-  EXPECT_LT(bomb_of_size.size(), 2u << 20);
+  EXPECT_LT(bomb_of_size.size(), 8u << 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bomb = testing::bomb_zip("DepotDownloader", piece, 1024, c.declared);

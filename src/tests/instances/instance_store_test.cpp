@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "fs/files.h"
 #include "game_builds.h"
 
 namespace orvik::instances {
@@ -216,8 +217,8 @@ TEST_F(InstanceStoreTest, FailedRewriteKeepsTheOldInstanceFile) {
   ASSERT_TRUE(store.create(name("A"), config("2.2")).has_value());
   std::string before = contents(instances / "A" / "instance.txt");
   // The disk is full when the new file is written.
-  fs::ScopedFileHook full({.before = [](fs::FileOp op, const std::filesystem::path&) {
-    return op == fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
+  orvik::fs::ScopedFileHook full({.before = [](orvik::fs::FileOp op, const std::filesystem::path&) {
+    return op == orvik::fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
                                          : std::error_code();
   }});
   auto linked = store.set_linked(name("A"), true);

@@ -159,7 +159,8 @@ Scenario back_up_scenario() {
     EXPECT_EQ(listed->size(), folders->size());
     for (const save_backup::SaveBackup& backup : *listed) {
       Tree tree = *read_tree(backup.folder);
-      EXPECT_TRUE(tree == Tree{{"CCGameManager.dat", "old"}} || tree == kSave) << backup.folder;
+      const Tree old{{"CCGameManager.dat", "old"}};
+      EXPECT_TRUE(tree == old || tree == kSave) << backup.folder;
     }
   };
   return Scenario{

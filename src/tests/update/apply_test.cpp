@@ -126,7 +126,7 @@ TEST_F(Install, ModesAsUnpacked) {
   EXPECT_FALSE(stdfs::exists(s));
 }
 
-// About 1 MiB of archive whose program inflates to 1 GiB: refused, digest and all, with no more
+// A few MiB of archive whose program inflates to 1 GiB: refused, digest and all, with no more
 // than a piece of it ever in memory and no staging folder left.
 TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   const std::string piece(1 << 20, '\0');
