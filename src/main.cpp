@@ -17,7 +17,6 @@
 #include "ui/window/title_bar.h"
 #include "ui/window/window.h"
 #include "ui/window/window_icon.h"
-#include "update/apply.h"
 
 namespace {
 
@@ -44,9 +43,9 @@ orvik::app::AppOptions options_from_env() {
 }  // namespace
 
 int main() {
-  // What an earlier self-update left beside the program goes first.
-  if (auto exe = orvik::update::running_executable()) orvik::update::clean_up_old_files(*exe);
-  // Before anything reads or writes the data folder: a second copy leaves it untouched.
+  // Before anything reads or writes the data folder: a second copy leaves it untouched, and
+  // with it what a running copy's update has beside the program (the controller clears what
+  // an earlier update left once the lock is held).
   const std::optional<std::filesystem::path> data_dir = orvik::platform::data_dir();
   orvik::app::LauncherLock lock = orvik::app::claim_data_folder_at_start(data_dir);
   if (lock.already_running()) {

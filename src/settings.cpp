@@ -56,7 +56,7 @@ Settings Settings::from_text(std::string_view text) {
 }
 
 Settings Settings::load(const std::filesystem::path& data_dir) {
-  auto text = format::read_file(data_dir / kFileName);
+  auto text = fs::read_own_file(data_dir / kFileName);
   if (!text) return Settings{};
   if (format::is_utf8(*text)) return from_text(*text);
   // A line that isn't UTF-8 is dropped like any other bad line; the rest still count.

@@ -2,9 +2,17 @@
 
 #include <utility>
 
+#include "format/shown_text.h"
+
 namespace orvik::app {
 
+void Activity::notice(Notice n) {
+  format::shorten_for_display(n.text);
+  notices.push_back(std::move(n));
+}
+
 void Activity::push_log(std::string line) {
+  format::shorten_for_display(line);
   if (log.size() >= kMaxLines) log.pop_front();
   log.push_back(std::move(line));
   ++changes;

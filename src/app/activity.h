@@ -21,9 +21,10 @@ struct Activity {
   // lines arrived while the count stays at kMaxLines.
   std::uint64_t changes = 0;
 
-  void notice(Notice n) { notices.push_back(std::move(n)); }
+  // Texts longer than a line can show are cut short with an ellipsis, here and in the log.
+  void notice(Notice n);
 
-  // Stored unchanged: no time stamp, no splitting at line breaks.
+  // Stored unchanged but for that cut: no time stamp, no splitting at line breaks.
   void push_log(std::string line);
 
   // Moves the queued notices out and copies each text into the log, in queue order. The

@@ -7,6 +7,7 @@
 #include "format/format.h"
 #include "format/text.h"
 #include "fs/files.h"
+#include "instances/save_backup.h"
 #include "launch/proton.h"
 #include "launch/running_games.h"
 #include "platform/host/processes.h"
@@ -89,6 +90,8 @@ App::App(platform::Waker wake, AppOptions app_options)
   library.adopt_steam_install(steam_install(), activity);
   finish_save_swap();
   move_old_mac_saves();
+  // Backups a kill cut short; this copy holds the data folder, so none is being made.
+  if (data) instances::save_backup::discard_unfinished_below(data->path / "save-backups" / "auto");
 }
 
 std::optional<DataDir> App::data_dir() const {

@@ -51,22 +51,39 @@ void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const platfor
   std::string pending;
   char buffer[kReadSize];
   std::vector<DepotUpdate> batch;
+  const auto take_line = [&](std::string_view raw) {
+    auto event =
+        format::is_utf8(raw) ? parse_output_line(raw) : parse_output_line(output_text(raw));
+    if (event) batch.push_back(DepotUpdate{std::move(*event)});
+  };
+  // The rest of a line longer than kLineCap is dropped up to its end.
+  bool dropping = false;
   for (;;) {
     auto n = platform::read_some(fd, buffer);
     if (!n || *n == 0) return;
+    // Only the new bytes can hold a line end: the older ones were searched already.
+    std::size_t from = pending.size();
     pending.append(buffer, *n);
 
     std::size_t start = 0;
-    for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;) {
+    for (std::size_t newline; (newline = pending.find('\n', from)) != std::string::npos;) {
       std::string_view raw(pending.data() + start, newline + 1 - start);
-      start = newline + 1;
-      auto event =
-          format::is_utf8(raw) ? parse_output_line(raw) : parse_output_line(output_text(raw));
-      if (event) {
-        batch.push_back(DepotUpdate{std::move(*event)});
+      start = from = newline + 1;
+      if (dropping) {
+        dropping = false;
+        continue;
       }
+      take_line(raw);
     }
     pending.erase(0, start);
+    if (dropping) {
+      pending.clear();
+    } else if (pending.size() > kLineCap) {
+      // A line without an end in sight: its beginning stands for it.
+      take_line(std::string_view(pending).substr(0, kLineCap));
+      pending.clear();
+      dropping = true;
+    }
     // The tool writes its prompts without a line end and waits on the same line.
     if (may_be_prompt(pending)) {
       if (auto prompt = parse_prompt(output_text(pending))) {

@@ -78,7 +78,10 @@ std::string output_text(std::string_view bytes);
 
 // Reads the stream to its end in 8 KiB reads, classifies each complete line and each
 // unterminated tail that is a prompt, and sends the events of each read as one batch. Ends
-// at the end of the stream, on a read error, or when the receiver is gone.
+// at the end of the stream, on a read error, or when the receiver is gone. A line longer than
+// kLineCap is classified by its first kLineCap bytes and the rest of it is dropped, so a line
+// without an end never holds more than that.
+inline constexpr std::size_t kLineCap = 64 << 10;
 void forward_lines(int fd, platform::Sender<DepotUpdate>& updates, const platform::Waker& waker);
 
 }  // namespace orvik::depot

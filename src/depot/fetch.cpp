@@ -30,35 +30,68 @@ std::string zip_text(int code) {
   return text;
 }
 
+FetchError too_big(std::uint64_t cap) {
+  return broken_zip(fmt::format("it unpacks to more than {} bytes", cap));
+}
+
 // The one entry we install, looked up by its exact name at the archive's root. Nothing else
 // in the archive, and none of its paths, is ever used.
-std::expected<std::string, FetchError> read_entry(const std::string& archive) {
+struct Entry {
+  format::ZipArchive zip;
+  format::ZipFile file;
+};
+
+std::expected<Entry, FetchError> open_entry(std::string_view archive, std::uint64_t cap) {
   auto opened = format::open_zip_buffer(archive);
   if (!opened) return std::unexpected(broken_zip(std::move(opened.error())));
   format::ZipArchive zip = std::move(*opened);
 
   const std::string name(kDepotEntry);
   const zip_int64_t index = zip_name_locate(zip.get(), name.c_str(), ZIP_FL_ENC_RAW);
-  zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(zip.get(), index, 0);
-  if (file == nullptr) {
-    return std::unexpected(broken_zip(fmt::format("there's no {} in it", kDepotEntry)));
-  }
-
-  // Read to the end, which is where the entry's checksum is checked.
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-    if (n < 0) {
-      std::string text = zip_file_strerror(file);
-      zip_fclose(file);
-      return std::unexpected(broken_zip(std::move(text)));
+  if (index >= 0) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap) {
+      return std::unexpected(too_big(cap));
     }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  if (int code = zip_fclose(file); code != 0) return std::unexpected(broken_zip(zip_text(code)));
-  return bytes;
+  format::ZipFile file(index < 0 ? nullptr
+                                 : zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!file) return std::unexpected(broken_zip(fmt::format("there's no {} in it", kDepotEntry)));
+  return Entry{std::move(zip), std::move(file)};
+}
+
+// Unpacks the entry straight into the target, a piece at a time: the declared size may lie,
+// so the cap is counted on what comes out.
+std::expected<void, FetchError> unpack_entry(Entry entry, const fs::path& target, fs::perms mode,
+                                             std::uint64_t cap) {
+  std::optional<FetchError> fault;
+  std::uint64_t unpacked = 0;
+  const auto stop = [&](FetchError error) {
+    fault = std::move(error);
+    return std::unexpected(orvik::fs::error_with_text(std::errc::io_error, "unpacking stopped"));
+  };
+  const orvik::fs::Pieces pieces =
+      [&](std::span<char> into) -> std::expected<std::size_t, orvik::fs::IoError> {
+    const zip_int64_t n = zip_fread(entry.file.get(), into.data(), into.size());
+    if (n < 0) return stop(broken_zip(zip_file_strerror(entry.file.get())));
+    unpacked += static_cast<std::uint64_t>(n);
+    if (unpacked > cap) return stop(too_big(cap));
+    // Read to the end, which is where the entry's checksum is checked, before the program
+    // takes its name.
+    if (n == 0) {
+      if (int code = zip_fclose(entry.file.release()); code != 0) {
+        return stop(broken_zip(zip_text(code)));
+      }
+    }
+    return static_cast<std::size_t>(n);
+  };
+  if (auto written = orvik::fs::write_atomic_from(target, pieces, ".part", mode); !written) {
+    if (fault) return std::unexpected(std::move(*fault));
+    return std::unexpected(save_failed(written.error().code));
+  }
+  return {};
 }
 
 }  // namespace
@@ -107,18 +140,24 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
     std::fprintf(stderr, "%s\n", line.c_str());
   }
 
-  auto program = read_entry(answer->body);
-  if (!program) return std::unexpected(program.error());
+  return install_depot_archive(tools_dir, answer->body);
+}
+
+std::expected<fs::path, FetchError> install_depot_archive(const fs::path& tools_dir,
+                                                          std::string_view archive,
+                                                          std::uint64_t unpacked_cap) {
+  auto entry = open_entry(archive, unpacked_cap);
+  if (!entry) return std::unexpected(entry.error());
 
   if (auto made = orvik::fs::make_dirs(tools_dir); !made) {
     return std::unexpected(save_failed(made.error().code));
   }
-  // Written as DepotDownloader.part and renamed over the older one: a half-written program
+  // Written as DepotDownloader.part-… and renamed over the older one: a half-written program
   // never has the final name.
   const fs::path target = tools_dir / kDepotEntry;
   const auto mode = fs::perms(0755);
-  if (auto written = orvik::fs::write_atomic(target, *program, ".part", mode); !written) {
-    return std::unexpected(save_failed(written.error().code));
+  if (auto unpacked = unpack_entry(std::move(*entry), target, mode, unpacked_cap); !unpacked) {
+    return std::unexpected(unpacked.error());
   }
   // The mode given at creation passed through the user's mask.
   if (auto set = orvik::fs::set_mode(target, mode); !set) {

@@ -18,6 +18,9 @@ namespace orvik::depot {
 inline constexpr std::string_view kDepotVersion = "3.4.0";
 inline constexpr std::uint64_t kDepotArchiveCap = 104'857'600;
 inline constexpr std::string_view kDepotEntry = "DepotDownloader";
+// The program unpacks to a few dozen megabytes; an entry that claims or turns out to be larger
+// than this is refused as it is read.
+inline constexpr std::uint64_t kDepotEntryCap = 268'435'456;
 
 // Where the release comes from (tests point it at a loopback server) and where the line
 // saying so goes.
@@ -35,9 +38,16 @@ std::optional<std::string> depot_asset_name();
 std::string depot_download_path(std::string_view asset);
 
 // Downloads the release archive and installs its "DepotDownloader" entry as the tools
-// folder's DepotDownloader (written as DepotDownloader.part, made 0755, renamed into place).
+// folder's DepotDownloader (unpacked piece by piece into a DepotDownloader.part-… sibling, made
+// 0755, renamed into place).
 // Blocks: job threads only.
 std::expected<std::filesystem::path, FetchError> fetch_depot(const std::filesystem::path& tools_dir,
                                                              const DepotSource& source = {});
+
+// The part of fetch_depot after the download: installs the archive's entry, refusing it once
+// it claims or turns out to unpack to more than unpacked_cap bytes.
+std::expected<std::filesystem::path, FetchError> install_depot_archive(
+    const std::filesystem::path& tools_dir, std::string_view archive,
+    std::uint64_t unpacked_cap = kDepotEntryCap);
 
 }  // namespace orvik::depot

@@ -25,10 +25,10 @@ namespace {
 
 std::expected<ManifestListing, DepotError> read_listing(const DownloadRequest& request) {
   const fs::path path = request.dir / listing_file_name(request.entry);
-  auto text = format::read_file(path);
+  auto text = orvik::fs::read_file(path);
   if (!text) {
     return std::unexpected(DepotError{
-        fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error()))});
+        fmt::format("couldn't read {}: {}", path.native(), platform::os_error_text(text.error().code))});
   }
   auto listing = ManifestListing::from_text(*text);
   if (!listing) {

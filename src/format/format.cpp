@@ -1,14 +1,8 @@
 #include "format/format.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "common/try.h"
 #include "format/text.h"
-#include "platform/fd.h"
 #include "platform/paths.h"
 
 namespace orvik::format {
@@ -64,14 +58,6 @@ std::string home_relative(const std::filesystem::path& path,
 
 std::string home_relative(const std::filesystem::path& path) {
   return home_relative(path, platform::home_dir());
-}
-
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(platform::last_os_error());
-  std::string bytes;
-  TRY(platform::read_all(fd.get(), bytes));
-  return bytes;
 }
 
 }  // namespace orvik::format

@@ -23,7 +23,4 @@ std::string home_relative(const std::filesystem::path& path,
 // A path as text for messages: bytes that are not UTF-8 become replacement characters.
 std::string path_text(const std::filesystem::path& path);
 
-// The whole file, read as bytes.
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
-
 }  // namespace orvik::format

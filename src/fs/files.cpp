@@ -1,12 +1,14 @@
 #include "fs/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/os_error.h"
 
@@ -82,7 +84,101 @@ std::error_code fill(FileDescriptor& fd, std::string_view bytes) {
   return fd.close();
 }
 
+// Twelve hex digits; a clash only costs another try.
+std::string random_tail() {
+  static std::atomic<std::uint64_t> counter = 0;
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    std::uint64_t mixed = (counter.fetch_add(1) << 24) ^ static_cast<std::uint64_t>(::getpid());
+    std::memcpy(bytes, &mixed, sizeof bytes);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tail;
+  for (unsigned char b : bytes) {
+    tail += kHex[b >> 4];
+    tail += kHex[b & 15];
+  }
+  return tail;
+}
+
+// A new file beside `path` under a name nobody could have guessed, created exclusively and
+// never through a link: whatever is planted at a predictable name is left alone.
+std::expected<FileDescriptor, std::error_code> open_temp_sibling(const stdfs::path& path,
+                                                                 std::string_view suffix,
+                                                                 mode_t mode, stdfs::path& temp) {
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temp = path;
+    temp += std::string(suffix) + "-" + random_tail();
+    FileDescriptor fd(
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd) return fd;
+    if (errno != EEXIST) return std::unexpected(platform::last_os_error());
+  }
+  return std::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+// Writes each piece as it comes; one buffer's worth is all that is held.
+std::expected<void, IoError> pour(int fd, const Pieces& pieces) {
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (;;) {
+    auto n = pieces(std::span(buffer));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return {};
+    if (auto written = platform::write_all(fd, std::string_view(buffer.data(), *n)); !written) {
+      return failed(written.error());
+    }
+  }
+}
+
+// The bytes through a fresh temporary sibling renamed over path. `write` fills the open file.
+template <class Write>
+std::expected<void, IoError> replace_through_temp(const stdfs::path& path,
+                                                  std::string_view temp_suffix, stdfs::perms mode,
+                                                  Write&& write) {
+  stdfs::path temp;
+  auto opened = open_temp_sibling(path, temp_suffix, mode_bits(mode), temp);
+  if (!opened) return failed(opened.error());
+  FileDescriptor fd = std::move(*opened);
+  std::expected<void, IoError> result = write(fd.get());
+  if (result) {
+    if (std::error_code ec = fill(fd, {})) result = failed(ec);
+  }
+  if (result && ::rename(temp.c_str(), path.c_str()) != 0) result = std::unexpected(last_error());
+  if (!result) {
+    ::unlink(temp.c_str());
+    return result;
+  }
+  // The new name is in place; a failed folder flush only weakens durability, and reporting
+  // it as a failed write would make callers retry a write that already happened.
+  flush_dir(path.parent_path());
+  return {};
+}
+
+class OwnFileCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "orvik.own-file"; }
+  std::string message(int value) const override {
+    switch (static_cast<OwnFileFault>(value)) {
+      case OwnFileFault::NotRegular:
+        return "not a regular file";
+      case OwnFileFault::TooLarge:
+        return "larger than " + std::to_string(kOwnFileCap >> 20) + " MiB";
+    }
+    return "unreadable file";
+  }
+};
+
 }  // namespace
+
+const std::error_category& own_file_category() {
+  static const OwnFileCategory category;
+  return category;
+}
+
+std::error_code make_error_code(OwnFileFault fault) {
+  return {static_cast<int>(fault), own_file_category()};
+}
 
 std::string IoError::message() const {
   return detail.empty() ? platform::os_error_text(code) : detail;
@@ -152,20 +248,28 @@ std::expected<void, IoError> remove_all(const stdfs::path& path) {
 std::expected<void, IoError> write_atomic(const stdfs::path& path, std::string_view bytes,
                                           std::string_view temp_suffix, stdfs::perms mode) {
   return run(FileOp::WriteAtomic, path, [&]() -> std::expected<void, IoError> {
-    stdfs::path temp = path;
-    temp += std::string(temp_suffix);
+    return replace_through_temp(path, temp_suffix, mode, [&](int fd) -> std::expected<void, IoError> {
+      if (auto written = platform::write_all(fd, bytes); !written) return failed(written.error());
+      return {};
+    });
+  });
+}
+
+std::expected<void, IoError> write_atomic_from(const stdfs::path& path, const Pieces& pieces,
+                                               std::string_view temp_suffix, stdfs::perms mode) {
+  return run(FileOp::WriteAtomic, path, [&]() -> std::expected<void, IoError> {
+    return replace_through_temp(path, temp_suffix, mode, [&](int fd) { return pour(fd, pieces); });
+  });
+}
+
+std::expected<void, IoError> write_durable_from(const stdfs::path& path, const Pieces& pieces,
+                                                stdfs::perms mode) {
+  return run(FileOp::WriteDurable, path, [&]() -> std::expected<void, IoError> {
     FileDescriptor fd(
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
     if (!fd) return std::unexpected(last_error());
-    std::error_code ec = fill(fd, bytes);
-    if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = platform::last_os_error();
-    if (ec) {
-      ::unlink(temp.c_str());
-      return failed(ec);
-    }
-    // The new name is in place; a failed folder flush only weakens durability, and reporting
-    // it as a failed write would make callers retry a write that already happened.
-    flush_dir(path.parent_path());
+    if (auto poured = pour(fd.get(), pieces); !poured) return poured;
+    if (std::error_code ec = fill(fd, {})) return failed(ec);
     return {};
   });
 }
@@ -223,6 +327,32 @@ std::expected<std::string, IoError> read_file(const stdfs::path& path) {
   const std::size_t hint = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   if (auto read = platform::read_all(fd.get(), bytes, hint); !read) return failed(read.error());
   return bytes;
+}
+
+std::expected<std::string, IoError> read_own_file(const stdfs::path& path, std::uint64_t cap) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!fd) {
+    // A link in the last step: refused like any other file that isn't a regular one.
+    if (errno == ELOOP) return failed(make_error_code(OwnFileFault::NotRegular));
+    return std::unexpected(last_error());
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(st.st_mode)) return failed(make_error_code(OwnFileFault::NotRegular));
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    return failed(make_error_code(OwnFileFault::TooLarge));
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  // The file may grow while it is read; the cap holds all the same.
+  while (bytes.size() <= cap) {
+    auto n = platform::read_some(fd.get(), buffer);
+    if (!n) return failed(n.error());
+    if (*n == 0) return bytes;
+    bytes.append(buffer, *n);
+  }
+  return failed(make_error_code(OwnFileFault::TooLarge));
 }
 
 bool exists(const stdfs::path& path) {

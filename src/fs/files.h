@@ -6,9 +6,11 @@
 // matter are written to a temporary sibling, flushed, renamed into place, and their folder is
 // flushed after.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,14 +61,29 @@ std::expected<void, IoError> rename(const std::filesystem::path& from,
                                     const std::filesystem::path& to);
 std::expected<void, IoError> remove(const std::filesystem::path& path);
 std::expected<void, IoError> remove_all(const std::filesystem::path& path);
-// The bytes go to the sibling path+temp_suffix, are flushed, renamed over path, and the folder
-// is flushed: a crash leaves the old file or the new one. The temporary goes on failure.
+// The bytes go to a new sibling named path+temp_suffix+"-" and a random tail, created the way
+// create_new creates (nothing found at that name is written through), are flushed, renamed over
+// path, and the folder is flushed: a crash leaves the old file or the new one. The temporary
+// goes on failure.
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                                           std::string_view temp_suffix = ".orvik-tmp",
                                           std::filesystem::perms mode = kFileMode);
 std::expected<void, IoError> write_durable(const std::filesystem::path& path,
                                            std::string_view bytes,
                                            std::filesystem::perms mode = kFileMode);
+
+// Bytes that arrive in pieces (an archive's entry as it is unpacked): fills `into` and says how
+// much it put there, 0 at the end; an error stops the write and is returned as it is.
+using Pieces = std::function<std::expected<std::size_t, IoError>(std::span<char> into)>;
+// As write_atomic and write_durable, with the bytes written piece by piece as they come, so
+// that no more than one piece is ever held.
+std::expected<void, IoError> write_atomic_from(const std::filesystem::path& path,
+                                               const Pieces& pieces,
+                                               std::string_view temp_suffix = ".orvik-tmp",
+                                               std::filesystem::perms mode = kFileMode);
+std::expected<void, IoError> write_durable_from(const std::filesystem::path& path,
+                                                const Pieces& pieces,
+                                                std::filesystem::perms mode = kFileMode);
 std::expected<void, IoError> copy_durable(const std::filesystem::path& from,
                                           const std::filesystem::path& to);
 // Opens a new file for writing; links are not followed and nothing existing is reused.
@@ -78,6 +95,18 @@ std::expected<void, IoError> set_mode(const std::filesystem::path& path,
 // ---- Reading ----
 
 std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
+
+// The launcher's own small files (settings, instance files, journals, switch files) are read
+// only when they are regular files of at most this size: a FIFO, a device or a huge file in
+// their place must neither stall nor swamp the launcher.
+inline constexpr std::uint64_t kOwnFileCap = 8 << 20;
+enum class OwnFileFault { NotRegular = 1, TooLarge };
+const std::error_category& own_file_category();
+std::error_code make_error_code(OwnFileFault fault);
+// Opened without blocking and without following a link in the last step; anything but a
+// regular file of at most `cap` bytes fails with an OwnFileFault code.
+std::expected<std::string, IoError> read_own_file(const std::filesystem::path& path,
+                                                  std::uint64_t cap = kOwnFileCap);
 // Follows links: a link to nothing does not exist.
 bool exists(const std::filesystem::path& path);
 // A regular file, and a folder, links followed; what can't be looked at is neither.
@@ -117,3 +146,6 @@ class ScopedFileHook {
 };
 
 }  // namespace orvik::fs
+
+template <>
+struct std::is_error_code_enum<orvik::fs::OwnFileFault> : std::true_type {};

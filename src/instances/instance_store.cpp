@@ -75,12 +75,12 @@ std::expected<Instance, InstanceError> InstanceStore::load_folder(
 std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& name) const {
   auto folder = folder_of(name);
   auto file = folder / kConfigFile;
-  auto text = format::read_file(file);
+  auto text = fs::read_own_file(file);
   if (!text) {
-    if (text.error() == std::errc::no_such_file_or_directory && !orvik::fs::is_folder(folder)) {
+    if (text.error().code == std::errc::no_such_file_or_directory && !orvik::fs::is_folder(folder)) {
       return std::unexpected(InstanceError{InstanceError::NotFound{name}});
     }
-    return io_error("read", file, text.error());
+    return io_error("read", file, text.error().code);
   }
   if (!format::is_utf8(*text)) {
     return io_error("read", file, std::make_error_code(std::errc::illegal_byte_sequence));

@@ -23,7 +23,6 @@ constexpr Stamp kWeekMs = 7 * kDayMs;
 constexpr std::size_t kKeepNewest = 10;
 // Names taken by stray folders are skipped; a clash this many times over means something else.
 constexpr int kNameAttempts = 1000;
-constexpr std::string_view kCopySuffix = ".orvik-partial";
 
 std::string to_decimal(Stamp value) {
   std::string digits;
@@ -210,9 +209,26 @@ std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder)
 }
 
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups) {
-  return entries_of(backups, [](fs::file_type type, std::string_view) {
+  return entries_of(backups, [](fs::file_type type, std::string_view name) {
+    return type == fs::file_type::directory && !name.starts_with(detail::kUnfinishedPrefix);
+  });
+}
+
+void discard_unfinished(const fs::path& backups) {
+  auto unfinished = entries_of(backups, [](fs::file_type type, std::string_view name) {
+    return type == fs::file_type::directory && name.starts_with(detail::kUnfinishedPrefix);
+  });
+  if (!unfinished) return;
+  for (const fs::path& folder : *unfinished) (void)orvik::fs::remove_all(folder);
+}
+
+void discard_unfinished_below(const fs::path& auto_backups) {
+  discard_unfinished(auto_backups / "main-save");
+  auto instances = entries_of(auto_backups / "instances", [](fs::file_type type, std::string_view) {
     return type == fs::file_type::directory;
   });
+  if (!instances) return;
+  for (const fs::path& backups : *instances) discard_unfinished(backups);
 }
 
 std::optional<Stamp> stamp_of(const fs::path& folder) {
@@ -328,7 +344,7 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
 
 std::expected<void, IoError> finish_restore(const fs::path& save) {
   fs::path plan = save / detail::kPlanName;
-  auto text = orvik::fs::read_file(plan);
+  auto text = orvik::fs::read_own_file(plan);
   if (!text) {
     if (text.error().code != std::errc::no_such_file_or_directory) {
       return std::unexpected(text.error());
@@ -396,31 +412,41 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
     stamp = *newest_stamp + 1;
   }
   if (auto made = orvik::fs::make_dirs(backups); !made) return std::unexpected(made.error());
+  discard_unfinished(backups);
+  // The backup is filled under a temporary name and renamed to its own only when whole: a
+  // backup cut short must never be listed, or restoring it would delete the files it lacks.
+  const fs::path unfinished =
+      backups / (std::string(detail::kUnfinishedPrefix) + folder_name(stamp, version));
+  if (auto made = orvik::fs::make_dir(unfinished); !made) return std::unexpected(made.error());
+  const auto give_up = [&](IoError error) {
+    (void)orvik::fs::remove_all(unfinished);
+    return std::unexpected(std::move(error));
+  };
+  for (const fs::path& file : *files) {
+    if (auto copied = orvik::fs::copy_durable(file, unfinished / file.filename()); !copied) {
+      return give_up(copied.error());
+    }
+  }
+  orvik::fs::flush_dir(unfinished);
   // A backup folder is never written into twice: a name some stray folder already holds
   // moves on to the next stamp.
   fs::path folder;
   for (int attempt = 0;; ++attempt) {
     folder = backups / folder_name(stamp, version);
-    auto made = orvik::fs::make_dir(folder);
-    if (made) break;
-    if (made.error().code != std::errc::file_exists || attempt + 1 == kNameAttempts) {
-      return std::unexpected(made.error());
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+      if (attempt + 1 == kNameAttempts) return give_up(orvik::fs::os_error(EEXIST));
+      ++stamp;
+      continue;
+    }
+    auto renamed = orvik::fs::rename(unfinished, folder);
+    if (renamed) break;
+    const std::error_code code = renamed.error().code;
+    if ((code != std::errc::file_exists && code != std::errc::directory_not_empty) ||
+        attempt + 1 == kNameAttempts) {
+      return give_up(renamed.error());
     }
     ++stamp;
-  }
-
-  // Each copy is complete under its real name or absent: it is written and flushed under a
-  // temporary name first.
-  for (const fs::path& file : *files) {
-    fs::path target = folder / file.filename();
-    fs::path partial = target;
-    partial += std::string(kCopySuffix);
-    auto copied = orvik::fs::copy_durable(file, partial);
-    if (copied) copied = orvik::fs::rename(partial, target);
-    if (!copied) {
-      (void)orvik::fs::remove(partial);
-      return std::unexpected(copied.error());
-    }
   }
 
   std::vector<fs::path> newest_first{folder};

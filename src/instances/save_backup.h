@@ -49,7 +49,8 @@ bool is_save_file_name(std::string_view name);
 
 // The save files of a folder sorted by name; a missing folder has none.
 std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder);
-// Every subfolder (links not followed) sorted by name: the last is the newest.
+// Every subfolder (links not followed) sorted by name: the last is the newest. A backup still
+// being made is no backup folder.
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups);
 // The decimal number before the first hyphen of the last component.
 std::optional<Stamp> stamp_of(const fs::path& folder);
@@ -65,6 +66,11 @@ std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& bac
 // the first, as a screen asks it in every frame.
 bool has_backup(const fs::path& backups);
 std::expected<Contents, IoError> read_backup(const fs::path& folder);
+// Removes what backups cut short left in the folder: a backup is made under a temporary name
+// and takes its own only when all its files are in. Every error is ignored.
+void discard_unfinished(const fs::path& backups);
+// The same for every backups folder below the data folder's save-backups/auto.
+void discard_unfinished_below(const fs::path& auto_backups);
 
 // Makes the save files of `save` exactly those of `contents`; other files are left alone.
 // Either every file changes or none does: the new files are written beside the old ones and
@@ -79,6 +85,8 @@ namespace detail {
 
 inline constexpr std::string_view kPlanName = ".orvik-restore-plan";
 inline constexpr std::string_view kStagingSuffix = ".orvik-restore";
+// A backup being made: this, then the name it takes once whole.
+inline constexpr std::string_view kUnfinishedPrefix = ".unfinished-";
 
 // back_up_save with the version already displayed and the clock given.
 std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& save,

@@ -69,7 +69,7 @@ std::expected<SwapLock, orvik::fs::IoError> SwapLock::from_text(std::string_view
 
 std::expected<std::optional<SwapLock>, orvik::fs::IoError> SwapLock::read(
     const std::filesystem::path& path) {
-  auto text = orvik::fs::read_file(path);
+  auto text = orvik::fs::read_own_file(path);
   if (!text) {
     if (text.error().code == std::errc::no_such_file_or_directory) return std::nullopt;
     return std::unexpected(text.error());

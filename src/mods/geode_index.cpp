@@ -43,7 +43,9 @@ std::expected<IndexPage, GeodeError> search_geode_index(const gd::GdVersion& gd,
     return std::unexpected(server_error("its answer has no list of mods"));
   }
   IndexPage out;
+  // A page holds what was asked for and no more, however long the list that came back.
   for (const json& element : *data) {
+    if (out.mods.size() == kIndexPageSize) break;
     if (auto mod = index_mod(element)) out.mods.push_back(std::move(*mod));
   }
   out.total = count_of(net::member(answer, {"payload", "count"}));

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/try.h"
+#include "format/json_depth.h"
 #include "format/text.h"
 #include "format/zip_buffer.h"
 #include "mods/geode_mod_install.h"
@@ -64,6 +65,8 @@ std::optional<std::string> read_text_entry(zip_t* zip, const char* name, std::ui
 }
 
 std::optional<json> parse_json(std::string_view text) {
+  // A value nested this deep would be written back by recursion, one call per level.
+  if (!format::json_nests_within(text)) return std::nullopt;
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
@@ -138,7 +141,7 @@ bool switch_of(const json& switches, std::string_view prefix, std::string_view i
 json read_switches(const stdfs::path& save) {
   // No save folder known: the loader's defaults, never a file below the working folder.
   if (save.empty()) return json::object();
-  auto text = fs::read_file(save / kSavedJson);
+  auto text = fs::read_own_file(save / kSavedJson);
   if (!text) return json::object();
   auto value = parse_json(*text);
   if (!value || !value->is_object()) return json::object();
@@ -262,7 +265,7 @@ std::expected<void, ModError> set_saved_bool(const stdfs::path& save, std::strin
                                              bool value) {
   const stdfs::path path = save / kSavedJson;
   json object = json::object();
-  if (auto text = fs::read_file(path)) {
+  if (auto text = fs::read_own_file(path)) {
     auto parsed = parse_json(*text);
     // The loader owns this file: one it can't have written is left as it is.
     if (!parsed || !parsed->is_object()) {

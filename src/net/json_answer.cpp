@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "format/json_depth.h"
+
 namespace orvik::net {
 namespace {
 
@@ -18,6 +20,10 @@ std::string parser_description(const nlohmann::json::exception& e) {
 
 std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                      std::string_view whose) {
+  if (!format::json_nests_within(body)) {
+    return std::unexpected(NetError{fmt::format("{} answer isn't JSON: it nests more than {} levels deep",
+                                                whose, format::kJsonDepthLimit)});
+  }
   try {
     return nlohmann::json::parse(body);
   } catch (const nlohmann::json::exception& e) {

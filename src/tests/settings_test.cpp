@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/files.h"
 #include "support/files.h"
 #include "test_support/temp_dir.h"
 
@@ -108,13 +109,16 @@ TEST(Settings, SaveCreatesTheFolderAndReplacesTheFileWhole) {
 TEST(Settings, FailedSaveKeepsTheOldFile) {
   TempDir dir;
   write_text(dir / "settings.txt", "favorite Old\n");
-  // The temporary sibling can't be made when a folder holds its name.
-  std::filesystem::create_directory(dir / "settings.txt.orvik-partial");
+  // The disk is full when the new file is written.
+  fs::ScopedFileHook full({.before = [](fs::FileOp op, const std::filesystem::path&) {
+    return op == fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
+                                         : std::error_code();
+  }});
   Settings s;
   s.favorites = {name("New")};
   auto saved = s.save(dir.path());
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), std::errc::is_a_directory);
+  EXPECT_EQ(saved.error(), std::errc::no_space_on_device);
   EXPECT_EQ(contents(dir / "settings.txt"), "favorite Old\n");
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
 }

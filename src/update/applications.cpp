@@ -63,7 +63,7 @@ stdfs::path downloads_folder(const std::string& home) {
   stdfs::path dirs = config != nullptr && *config == '/'
                          ? stdfs::path(config) / "user-dirs.dirs"
                          : stdfs::path(home) / ".config/user-dirs.dirs";
-  auto text = format::read_file(dirs);
+  auto text = orvik::fs::read_file(dirs);
   return downloads_folder(home, text ? std::string_view(*text) : std::string_view());
 }
 
@@ -111,13 +111,15 @@ namespace {
 std::expected<void, fs::IoError> put_in_place(const stdfs::path& moving, const stdfs::path& target,
                                               const stdfs::path& aside) {
   std::error_code ec;
-  if (!stdfs::exists(stdfs::symlink_status(target, ec))) {
+  // One rename replaces a file or a link whole: there is no moment without a program there.
+  if (!stdfs::is_directory(stdfs::symlink_status(target, ec))) {
     if (auto renamed = fs::rename(moving, target); !renamed) {
       (void)fs::remove(moving);
       return renamed;
     }
     return {};
   }
+  // A folder in the way can't be renamed over; it is set aside first.
   (void)fs::remove_all(aside);
   if (auto set_aside = fs::rename(target, aside); !set_aside) return set_aside;
   if (auto renamed = fs::rename(moving, target); !renamed) {

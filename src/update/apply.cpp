@@ -6,6 +6,8 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "fmt/format.h"
 #include "format/zip_buffer.h"
@@ -100,31 +102,83 @@ bool passes_through_link(const std::vector<Link>& links, std::string_view name) 
   return false;
 }
 
-std::expected<std::string, UpdateError> read_entry(zip_t* zip, zip_uint64_t index) {
-  ZipFile file(zip_fopen_index(zip, index, 0));
-  if (!file) return std::unexpected(broken(zip_strerror(zip)));
-  std::string bytes;
-  std::string buffer(1 << 16, '\0');
-  while (true) {
-    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+UpdateError too_big(std::uint64_t cap) {
+  return broken(fmt::format("it unpacks to more than {} bytes", cap));
+}
+
+// What the archive's entries have unpacked to so far, against the cap.
+struct Budget {
+  std::uint64_t cap;
+  std::uint64_t left = cap;
+
+  bool take(std::uint64_t bytes) {
+    if (bytes > left) return false;
+    left -= bytes;
+    return true;
+  }
+};
+
+// An entry's bytes a piece at a time, counted against the budget as they come out: its
+// declared size may lie.
+class EntryReader {
+ public:
+  EntryReader(zip_file_t* file, Budget& budget) : file_(file), budget_(budget) {}
+
+  std::expected<std::size_t, UpdateError> read(std::span<char> into) {
+    const zip_int64_t n = zip_fread(file_.get(), into.data(), into.size());
     if (n < 0) {
       return std::unexpected(
-          io(fs::error_with_text(std::errc::io_error, zip_file_strerror(file.get()))));
+          io(fs::error_with_text(std::errc::io_error, zip_file_strerror(file_.get()))));
     }
-    if (n == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (!budget_.take(static_cast<std::uint64_t>(n))) return std::unexpected(too_big(budget_.cap));
+    return static_cast<std::size_t>(n);
   }
-  return bytes;
+
+ private:
+  ZipFile file_;
+  Budget& budget_;
+};
+
+// A link's target: a short text.
+std::expected<std::string, UpdateError> read_link_target(EntryReader& reader) {
+  constexpr std::size_t kLinkCap = 4096;
+  std::string bytes;
+  char buffer[1024];
+  for (;;) {
+    auto n = reader.read(buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return bytes;
+    bytes.append(buffer, *n);
+    if (bytes.size() > kLinkCap) return std::unexpected(broken("bad link in zip"));
+  }
+}
+
+// A file entry written to disk as it unpacks.
+std::expected<void, UpdateError> unpack_file(EntryReader& reader, const stdfs::path& target) {
+  std::optional<UpdateError> fault;
+  const fs::Pieces pieces = [&](std::span<char> into) -> std::expected<std::size_t, fs::IoError> {
+    auto n = reader.read(into);
+    if (n) return *n;
+    fault = std::move(n.error());
+    return std::unexpected(fs::error_with_text(std::errc::io_error, "unpacking stopped"));
+  };
+  if (auto written = fs::write_durable_from(target, pieces); !written) {
+    if (fault) return std::unexpected(std::move(*fault));
+    return std::unexpected(io(written.error()));
+  }
+  return {};
 }
 
 // Every entry into the staging folder in archive order, then the links, so that no entry is
 // ever written through a link the archive made.
-std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::path& staging) {
+std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::path& staging,
+                                        std::uint64_t unpacked_cap) {
   auto opened = format::open_zip_buffer(archive);
   if (!opened) return std::unexpected(broken(std::move(opened.error())));
   format::ZipArchive zip = std::move(*opened);
 
   std::vector<Link> links;
+  Budget budget{unpacked_cap};
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -148,19 +202,24 @@ std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::p
     if (auto made = fs::make_dirs(target.parent_path()); !made) {
       return std::unexpected(io(made.error()));
     }
-    auto bytes = read_entry(zip.get(), index);
-    if (!bytes) return std::unexpected(bytes.error());
+    // Refused before a byte is unpacked when the archive says as much itself.
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > budget.left) {
+      return std::unexpected(too_big(unpacked_cap));
+    }
+    zip_file_t* opened_entry = zip_fopen_index(zip.get(), index, 0);
+    if (opened_entry == nullptr) return std::unexpected(broken(zip_strerror(zip.get())));
+    EntryReader reader(opened_entry, budget);
     std::optional<unsigned> mode = unix_mode(zip.get(), index);
     if (mode && (*mode & 0120000) == 0120000) {
-      if (!is_safe_link_target(*bytes)) {
-        return std::unexpected(broken(fmt::format("bad link in zip: {}", *bytes)));
+      auto link_target = read_link_target(reader);
+      if (!link_target) return std::unexpected(link_target.error());
+      if (!is_safe_link_target(*link_target)) {
+        return std::unexpected(broken(fmt::format("bad link in zip: {}", *link_target)));
       }
-      links.push_back(Link{name, std::move(*bytes)});
+      links.push_back(Link{name, std::move(*link_target)});
       continue;
     }
-    if (auto written = fs::write_durable(target, *bytes); !written) {
-      return std::unexpected(io(written.error()));
-    }
+    if (auto written = unpack_file(reader, target); !written) return written;
     if (mode) {
       auto set = fs::set_mode(target, static_cast<stdfs::perms>(*mode & 07777));
       if (!set) return std::unexpected(io(set.error()));
@@ -232,7 +291,8 @@ void clean_up_old_files(const stdfs::path& executable) {
 
 std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
                                                         std::string_view archive,
-                                                        const stdfs::path& executable) {
+                                                        const stdfs::path& executable,
+                                                        std::uint64_t unpacked_cap) {
   if (!verify(archive, release.sha256) || (release.size != 0 && archive.size() != release.size)) {
     return std::unexpected(UpdateError{UpdateError::ChecksumMismatch{}});
   }
@@ -240,18 +300,23 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
   if (auto removed = remove_dir(staging); !removed)
     return std::unexpected(io_error(removed.error()));
   if (auto made = fs::make_dirs(staging); !made) return std::unexpected(io(made.error()));
-  if (auto unpacked = unpack(archive, staging); !unpacked) return std::unexpected(unpacked.error());
+  // A refused archive leaves nothing of itself behind.
+  const auto refuse = [&](UpdateError error) {
+    (void)remove_dir(staging);
+    return std::unexpected(std::move(error));
+  };
+  if (auto unpacked = unpack(archive, staging, unpacked_cap); !unpacked) return refuse(unpacked.error());
   const stdfs::path program = staging / kProgramName;
   // Not through a link: the rename below would move the link itself into place.
   std::error_code ec;
   if (!stdfs::is_regular_file(stdfs::symlink_status(program, ec))) {
-    return std::unexpected(broken("it has no orvik"));
+    return refuse(broken("it has no orvik"));
   }
   if (auto set = fs::set_mode(program, static_cast<stdfs::perms>(0755)); !set) {
-    return std::unexpected(io(set.error()));
+    return refuse(io(set.error()));
   }
   if (auto renamed = fs::rename(program, executable); !renamed) {
-    return std::unexpected(io(renamed.error()));
+    return refuse(io(renamed.error()));
   }
   (void)remove_dir(staging);
   return executable;

@@ -4,6 +4,7 @@
 // clearing what an earlier replacement left behind. Everything happens beside the executable:
 // it is unpacked into a hidden staging folder in the same folder and renamed over the old one.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,9 @@ namespace orvik::update {
 // The executable inside the archive, at its top.
 inline constexpr std::string_view kProgramName = "orvik";
 inline constexpr std::string_view kStagingName = ".orvik-update";
+// All the archive's entries together unpack to at most this; its digest vouches for it, but an
+// archive past the cap is refused as it is read all the same.
+inline constexpr std::uint64_t kUnpackedCap = 536'870'912;
 
 // Whether the SHA-256 digest of the bytes, written in lower-case hexadecimal, equals the
 // expected text exactly. Callers lower-case the expected text where they read it.
@@ -47,8 +51,10 @@ std::expected<std::filesystem::path, UpdateError> install(const Release& release
                                                           std::string_view site = kSiteHost);
 
 // Installs the downloaded archive's bytes; the part of install after the download.
+// A refused archive leaves no staging folder behind.
 std::expected<std::filesystem::path, UpdateError> install_archive(
-    const Release& release, std::string_view archive, const std::filesystem::path& executable);
+    const Release& release, std::string_view archive, const std::filesystem::path& executable,
+    std::uint64_t unpacked_cap = kUnpackedCap);
 
 // Set in the environment of a copy started by relaunch(): it starts while this one still holds
 // the data folder, so it waits for the lock instead of leaving as a second copy would.

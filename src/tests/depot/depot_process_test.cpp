@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "../support/child_run.h"
 #include "test_support/temp_dir.h"
 #include "depot_stand_in.h"
 #include "gtest/gtest.h"
@@ -218,6 +220,65 @@ TEST_F(Forward, MoreThanOneReadAtOnceLosesNoLine) {
   ASSERT_EQ(events.size(), 3000u);
   for (int i = 0; i < 3000; ++i) {
     EXPECT_EQ(events[i], DepotEvent{E::Other{"line " + std::to_string(i)}});
+  }
+}
+
+// Lines of many megabytes, with or without an end: each is passed on as its first kLineCap
+// bytes, the lines around it arrive whole, and the reader's memory stays flat.
+TEST(ForwardHostile, HugeLinesAreCutAndHeldInBoundedMemory) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::size_t filler;  // bytes of 'x' after `before`
+    std::string after;
+    std::string expected;
+  };
+  const std::string cut = "x*" + std::to_string(kLineCap);
+  const Case cases[] = {
+      {"a 16 MiB line", "start\n", 16u << 20, "\nafter\n", "start|" + cut + "|after|"},
+      {"a 64 MiB line without an end", "start\n", 64u << 20, "", "start|" + cut + "|"},
+      {"a prompt after a long line", "", 1u << 20, "\nEnter account password for \"ann\": ",
+       cut + "|password prompt|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ChildRun run = testing::run_in_child([&] {
+      int fds[2];
+      if (::pipe(fds) != 0) return std::string("no pipe");
+      platform::FileDescriptor read_end(fds[0]);
+      // Written a piece at a time, so that only the reader's own memory counts.
+      std::thread writer([&, fd = fds[1]] {
+        platform::FileDescriptor write_end(fd);
+        (void)platform::write_all(fd, c.before);
+        const std::string piece(1 << 16, 'x');
+        for (std::size_t left = c.filler; left > 0;) {
+          const std::size_t n = std::min(left, piece.size());
+          (void)platform::write_all(fd, std::string_view(piece).substr(0, n));
+          left -= n;
+        }
+        (void)platform::write_all(fd, c.after);
+      });
+      auto [tx, rx] = platform::channel<DepotUpdate>();
+      forward_lines(read_end.get(), tx, platform::Waker());
+      writer.join();
+      std::string summary;
+      for (auto& update : rx.drain()) {
+        const DepotEvent& event = *update.event();
+        if (const auto* other = std::get_if<E::Other>(&event.value)) {
+          const std::string& text = other->line;
+          const bool all_x = text.size() > 100 && text.find_first_not_of('x') == std::string::npos;
+          summary += all_x ? "x*" + std::to_string(text.size()) : text;
+        } else if (std::holds_alternative<E::PasswordPrompt>(event.value)) {
+          summary += "password prompt";
+        } else {
+          summary += "other event";
+        }
+        summary += '|';
+      }
+      return summary;
+    });
+    testing::expect_light(run, std::string("tool output with ") + c.what);
+    EXPECT_EQ(run.result, c.expected);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../mods/package_writer.h"
+#include "../support/child_run.h"
 #include "../support/https_server.h"
 #include "../support/zip_writer.h"
 #include "test_support/temp_dir.h"
@@ -145,8 +147,9 @@ TEST_F(FetchDepotTest, FailuresWriteNothing) {
     } else {
       EXPECT_EQ(message, c.error);
     }
-    EXPECT_FALSE(fs::exists(tools_ / "DepotDownloader"));
-    EXPECT_FALSE(fs::exists(tools_ / "DepotDownloader.part"));
+    // Nothing at all, not even a temporary file.
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(tools_) || fs::is_empty(tools_, ec));
   }
 }
 
@@ -173,6 +176,43 @@ TEST_F(FetchDepotTest, AToolsFolderThatCannotBeMadeIsASaveFailure) {
   auto installed = fetch();
   ASSERT_FALSE(installed);
   EXPECT_TRUE(std::holds_alternative<FetchError::SaveFailed>(installed.error().kind));
+}
+
+// A few MiB of archive whose entry inflates to 1 GiB: refused, with no more than a piece of
+// it ever in memory and nothing of it left on disk.
+TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
+  const std::string piece(1 << 20, '\0');
+  struct Case {
+    const char* what;
+    std::uint64_t declared;
+    std::uint64_t cap;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"says how large it is", 1ull << 30, kDepotEntryCap,
+       "its zip is broken: it unpacks to more than 268435456 bytes"},
+      // Counted as it unpacks; a small cap keeps the test quick.
+      {"lies about its size", 1000, 8ull << 20,
+       "its zip is broken: it unpacks to more than 8388608 bytes"},
+  };
+  const std::string bomb_of_size = testing::bomb_zip("DepotDownloader", piece, 1024, 0);
+  EXPECT_LT(bomb_of_size.size(), 8u << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bomb = testing::bomb_zip("DepotDownloader", piece, 1024, c.declared);
+    TempDir root;
+    const fs::path tools = root / "data" / "tools";
+    const testing::ChildRun run = testing::run_in_child([&] {
+      auto installed = install_depot_archive(tools, bomb, c.cap);
+      return installed ? std::string("installed") : installed.error().message();
+    });
+    testing::expect_light(run, std::string("DepotDownloader archive that ") + c.what);
+    EXPECT_EQ(run.result, c.error);
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(tools) || fs::is_empty(tools, ec));
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root.path()), {}),
+              fs::exists(tools) ? 2 : 0);
+  }
 }
 
 TEST(FetchError, Texts) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -44,15 +45,60 @@ TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
+TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   fs::path file = dir_ / "instance.txt";
   ASSERT_TRUE(write_atomic(file, "keep me\n").has_value());
-  // A folder squatting on the temporary name makes the write fail even for root.
-  fs::create_directories(dir_ / "instance.txt.orvik-tmp" / "x");
-  auto result = write_atomic(file, "lost?\n");
+  // Bytes that stop coming half way, as an archive that turns out broken.
+  int calls = 0;
+  const Pieces broken = [&](std::span<char> into) -> std::expected<std::size_t, IoError> {
+    if (++calls == 3) return std::unexpected(error_with_text(std::errc::io_error, "cut short"));
+    std::fill(into.begin(), into.end(), 'x');
+    return into.size();
+  };
+  auto result = write_atomic_from(file, broken);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code.value(), EISDIR);
+  EXPECT_EQ(result.error().message(), "cut short");
   EXPECT_EQ(read(file), "keep me\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// What an attacker or a stray tool may have left at the names temporary files once had: none
+// is written through, and the file outside the folder stays as it was.
+TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  const fs::path victim = outside / "victim.txt";
+  struct Planted {
+    const char* file;
+    const char* suffix;
+    bool folder;  // a folder instead of a link
+  };
+  const Planted planted[] = {
+      {"settings.txt", ".orvik-partial", false},
+      {"x.y.geode", ".orvik-partial", false},
+      {"instance.txt", ".orvik-partial", false},
+      {"save-swap.lock", ".partial", false},
+      {"settings.txt", ".orvik-partial", true},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(std::string(p.file) + p.suffix);
+    const fs::path folder = dir_ / "data";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(victim) << "the player's own file";
+    const fs::path file = folder / p.file;
+    const fs::path temp = file.string() + p.suffix;
+    if (p.folder) {
+      fs::create_directory(temp);
+    } else {
+      fs::create_symlink(victim, temp);
+    }
+    ASSERT_TRUE(write_atomic(file, "new\n", p.suffix).has_value());
+    EXPECT_EQ(read(file), "new\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(read(victim), "the player's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  }
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {

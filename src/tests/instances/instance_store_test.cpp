@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "fs/files.h"
 #include "game_builds.h"
 
 namespace orvik::instances {
@@ -224,12 +225,16 @@ TEST_F(InstanceStoreTest, SetLinkedRewritesTheSaveLine) {
 TEST_F(InstanceStoreTest, FailedRewriteKeepsTheOldInstanceFile) {
   ASSERT_TRUE(store.create(name("A"), config("2.2")).has_value());
   std::string before = contents(instances / "A" / "instance.txt");
-  // The temporary sibling can't be made when a folder holds its name.
-  std::filesystem::create_directory(instances / "A" / "instance.txt.orvik-partial");
+  // The disk is full when the new file is written.
+  orvik::fs::ScopedFileHook full({.before = [](orvik::fs::FileOp op, const std::filesystem::path&) {
+    return op == orvik::fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
+                                         : std::error_code();
+  }});
   auto linked = store.set_linked(name("A"), true);
   ASSERT_FALSE(linked.has_value());
-  EXPECT_EQ(linked.error().message(), fmt::format("couldn't write {}: Is a directory (os error 21)",
-                                                  (instances / "A" / "instance.txt").string()));
+  EXPECT_EQ(linked.error().message(),
+            fmt::format("couldn't write {}: No space left on device (os error 28)",
+                        (instances / "A" / "instance.txt").string()));
   EXPECT_EQ(contents(instances / "A" / "instance.txt"), before);
   EXPECT_FALSE(store.load(name("A"))->config.linked);
 }

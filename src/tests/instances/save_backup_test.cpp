@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <iostream>
 #include <iterator>
 #include <random>
 
@@ -191,6 +195,62 @@ TEST(SaveBackup, NeverWritesIntoAFolderThatAlreadyHasTheName) {
   ASSERT_TRUE(made && *made);
   EXPECT_EQ((*made)->filename(), detail::folder_name(kNow + 1, "2.2"));
   EXPECT_EQ(test::read_whole(dir / "b" / detail::folder_name(kNow, "2.2") / "CC.dat"), "kept");
+}
+
+// The backup ended by a kill after each of its disk changes in turn, the first copy among
+// them: the listing never offers what was cut short, the next start clears it away, and the
+// next backup is whole.
+TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
+  const Tree save_tree{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "the player's levels"}};
+  const Tree older{{"CCGameManager.dat", "older game"}, {"CCLocalLevels.dat", "older levels"}};
+  for (int stop_after = 1;; ++stop_after) {
+    SCOPED_TRACE(stop_after);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    const fs::path auto_backups = dir / "auto";
+    const fs::path backups = auto_backups / "instances" / "Pack";
+    write_tree(save, save_tree);
+    write_tree(backups / detail::folder_name(kNow - kDay, "2.2"), older);
+
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int done = 0;
+      orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path&) {
+        if (++done == stop_after) ::_exit(0);
+      }});
+      (void)detail::back_up_save_at(save, backups, "2.2", kNow);
+      ::_exit(3);  // the backup made fewer changes than that
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool finished = WEXITSTATUS(status) == 3;
+
+    auto listed = list_backups(backups);
+    ASSERT_TRUE(listed);
+    ASSERT_FALSE(listed->empty());
+    EXPECT_EQ(read_tree(listed->front().folder), finished || listed->size() == 2 ? save_tree : older);
+    for (const SaveBackup& backup : *listed) {
+      const Tree tree = *read_tree(backup.folder);
+      EXPECT_TRUE(tree == save_tree || tree == older) << backup.folder;
+    }
+    // Restoring the newest offered keeps every level.
+    ASSERT_TRUE(restore_files(*read_backup(listed->front().folder), save));
+    EXPECT_TRUE(read_tree(save)->contains("CCLocalLevels.dat"));
+    write_tree(save, save_tree);
+
+    // A start clears what was cut short; the next backup is whole.
+    discard_unfinished_below(auto_backups);
+    for (const auto& entry : fs::directory_iterator(backups)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+    auto made = detail::back_up_save_at(save, backups, "2.2", kNow + 5);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(read_tree(list_backups(backups)->front().folder), save_tree);
+    if (finished) break;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // Pruning over plain folder names, newest first.

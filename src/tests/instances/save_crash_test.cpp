@@ -148,18 +148,19 @@ const Tree kSave{{"CCGameManager.dat", std::string(100'000, 'g')}, {"CCLocalLeve
 Scenario back_up_scenario() {
   auto save = [](SwapWorld& w) { return w.dir / "save"; };
   auto backups = [](SwapWorld& w) { return w.dir / "backups"; };
-  // Backup folders are either untouched old ones, or hold some of the save's files complete.
+  // Every backup offered is an untouched old one or the whole save: restoring one cut short
+  // would delete the files it lacks.
   auto check_backups = [=](SwapWorld& w) {
     EXPECT_EQ(read_tree(save(w)), kSave);
+    auto listed = save_backup::list_backups(backups(w));
+    ASSERT_TRUE(listed);
     auto folders = save_backup::backup_folders(backups(w));
     ASSERT_TRUE(folders);
-    for (const fs::path& folder : *folders) {
-      Tree tree = *read_tree(folder);
-      if (tree == Tree{{"CCGameManager.dat", "old"}}) continue;
-      for (const auto& [name, bytes] : tree) {
-        if (name.ends_with(".orvik-partial")) continue;
-        EXPECT_EQ(bytes, kSave.at(name)) << folder;
-      }
+    EXPECT_EQ(listed->size(), folders->size());
+    for (const save_backup::SaveBackup& backup : *listed) {
+      Tree tree = *read_tree(backup.folder);
+      const Tree old{{"CCGameManager.dat", "old"}};
+      EXPECT_TRUE(tree == old || tree == kSave) << backup.folder;
     }
   };
   return Scenario{

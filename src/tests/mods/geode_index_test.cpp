@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "../support/child_run.h"
 #include "fake_hosts.h"
 #include "mod_archives.h"
 #include "mods/geode_mod_install.h"
@@ -64,6 +65,39 @@ TEST(SearchGeodeIndex, ReadsThePage) {
   EXPECT_EQ(page->mods[0],
             (IndexMod{"a.one", "First", {"One", "u2", "u4"}, "  spaced  ", "1.2.0", 1200}));
   EXPECT_EQ(page->mods[1], (IndexMod{"c.bare", "c.bare", {}, std::nullopt, "0.1", 0}));
+}
+
+// A page of 120,000 mods where 20 were asked for keeps the first 20 it can read.
+TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
+  struct Case {
+    const char* what;
+    int mods;
+    std::size_t kept;
+  };
+  const Case cases[] = {{"120,000 mods", 120'000, kIndexPageSize}, {"21 mods", 21, kIndexPageSize},
+                        {"19 mods", 19, 19}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // One broken element first: the page is filled from those that can be read.
+    std::string body = R"({"payload": {"count": 1, "data": [{"id": "broken"})";
+    for (int i = 0; i < c.mods; ++i) {
+      body += fmt::format(R"(,{{"id": "m{}", "versions": [{{"version": "1.0"}}]}})", i);
+    }
+    body += "]}}";
+    FakeHosts hosts;
+    hosts.answer("/v1/mods", body);
+    const testing::ChildRun run = testing::run_in_child([&] {
+      auto page = search_geode_index(v("2.2"), false, "", 1, hosts.server());
+      if (!page) return page.error().message();
+      std::string ids;
+      for (const IndexMod& mod : page->mods) ids += mod.id + " ";
+      return ids;
+    });
+    testing::expect_light(run, std::string("index page of ") + c.what);
+    std::string expected;
+    for (std::size_t i = 0; i < c.kept; ++i) expected += fmt::format("m{} ", i);
+    EXPECT_EQ(run.result, expected);
+  }
 }
 
 TEST(SearchGeodeIndex, AnswersThatFail) {

@@ -394,17 +394,26 @@ TEST(WriteGeodeMod, ThroughThePartialNameOverAnOlderCopy) {
   TempDir dir;
   const stdfs::path mods = dir / "deep/mods";
   ASSERT_TRUE(write_geode_mod(mods, "x.y", "old"));
-  // A partial file left by an earlier attempt is replaced.
-  write_text(mods / "x.y.geode.orvik-partial", "stale partial");
+  // A link planted at a temporary name an older launcher used is never written through.
+  write_text(dir / "elsewhere", "not the launcher's");
+  stdfs::create_symlink(dir / "elsewhere", mods / "x.y.geode.orvik-partial");
   ASSERT_TRUE(write_geode_mod(mods, "x.y", "new"));
   EXPECT_EQ(contents(mods / "x.y.geode"), "new");
-  EXPECT_FALSE(stdfs::exists(mods / "x.y.geode.orvik-partial"));
+  EXPECT_EQ(contents(dir / "elsewhere"), "not the launcher's");
+  stdfs::remove(mods / "x.y.geode.orvik-partial");
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(mods), {}), 1);
 
-  // A folder in the temporary's place proves its name; the older copy survives the failure.
-  stdfs::create_directory(mods / "x.y.geode.orvik-partial");
-  auto failed = write_geode_mod(mods, "x.y", "newer");
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "couldn't write the files: Is a directory (os error 21)");
+  // The older copy survives a failed write.
+  {
+    fs::ScopedFileHook full({.before = [](fs::FileOp op, const stdfs::path&) {
+      return op == fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
+                                           : std::error_code();
+    }});
+    auto failed = write_geode_mod(mods, "x.y", "newer");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(),
+              "couldn't write the files: No space left on device (os error 28)");
+  }
   EXPECT_EQ(contents(mods / "x.y.geode"), "new");
 
   EXPECT_EQ(write_geode_mod(mods, "../x", "bytes").error().message(),

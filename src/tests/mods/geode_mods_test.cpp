@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "../support/child_run.h"
 #include "../support/files.h"
 #include "mod_archives.h"
 #include "mods/geode_mod_install.h"
@@ -288,18 +289,54 @@ TEST(SetSavedBool, ALoaderFileItCantReadStaysByteForByte) {
   }
 }
 
+// A switch file nested 100,000 levels deep: turning a mod off says it can't read the file and
+// leaves it byte for byte, the list shows the defaults, and none of it costs much memory.
+TEST(SetSavedBool, ADeeplyNestedFileIsLeftAloneLightly) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"arrays", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+      {"objects", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "{\"should-load-x\":";
+         return s + "true" + std::string(100000, '}');
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    write_text(f.saved(), c.text);
+    write_text(f.mods() / "x.geode", mod_archive(R"({"id": "x"})"));
+    const testing::ChildRun run = testing::run_in_child([&] {
+      auto listed = GeodeModsReader().list(f.game, f.save);
+      std::string out = listed && listed->size() == 1 && listed->front().enabled ? "on" : "?";
+      auto result = set_geode_mod_enabled(f.save, "x", false);
+      return out + "|" + (result ? std::string("written") : result.error().message());
+    });
+    testing::expect_light(run, std::string("switch file of nested ") + c.what);
+    EXPECT_EQ(run.result, "on|can't read " + f.saved().string());
+    EXPECT_EQ(contents(f.saved()), c.text);
+  }
+}
+
 TEST(SetSavedBool, WritesThroughItsPartialSibling) {
   Folders f;
   write_text(f.saved(), R"({"should-load-x":true})");
-  // A folder where the temporary file goes proves its name, and the old file must survive.
-  stdfs::create_directories(f.saved().string() + ".orvik-partial");
-  auto result = set_geode_mod_enabled(f.save, "x", false);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "Is a directory (os error 21)");
+  // The old file survives a failed write.
+  {
+    fs::ScopedFileHook full({.before = [](fs::FileOp op, const stdfs::path&) {
+      return op == fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
+                                           : std::error_code();
+    }});
+    auto result = set_geode_mod_enabled(f.save, "x", false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "No space left on device (os error 28)");
+  }
   EXPECT_EQ(contents(f.saved()), R"({"should-load-x":true})");
 
   // The steps, in order: the folder, then one atomic replace of saved.json.
-  stdfs::remove(f.saved().string() + ".orvik-partial");
   std::vector<std::string> ops;
   fs::ScopedFileHook hook({.after = [&](fs::FileOp op, const stdfs::path& path) {
     ops.push_back(

@@ -206,4 +206,52 @@ inline std::vector<CpioEntry> loader_entries() {
           {"./libfmod.dylib", "geode's fmod"}};
 }
 
+inline void put_le(std::string& out, std::uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) out += static_cast<char>(v >> (8 * i) & 0xff);
+}
+
+// A one-entry zip of `repeats` copies of piece, deflated, with the uncompressed size it
+// declares given separately so that it can lie.
+inline std::string bomb_zip(std::string_view name, std::string_view piece, int repeats,
+                     std::uint64_t declared) {
+  const RawDeflate deflated = repeated_deflate("", piece, repeats, "");
+  const std::string& data = deflated.data;
+  const uLong crc = deflated.crc;
+  auto fields = [&](std::string& out) {
+    put_le(out, 20, 2);  // version needed
+    put_le(out, 0, 2);   // flags
+    put_le(out, 8, 2);   // deflate
+    put_le(out, 0, 4);   // time and date
+    put_le(out, crc, 4);
+    put_le(out, data.size(), 4);
+    put_le(out, declared, 4);
+    put_le(out, name.size(), 2);
+    put_le(out, 0, 2);  // extra
+  };
+  std::string out;
+  put_le(out, 0x04034b50, 4);
+  fields(out);
+  out += name;
+  out += data;
+  const std::size_t central = out.size();
+  put_le(out, 0x02014b50, 4);
+  put_le(out, 20, 2);  // made by
+  fields(out);
+  put_le(out, 0, 2);  // comment
+  put_le(out, 0, 2);  // disk
+  put_le(out, 0, 2);  // internal attributes
+  put_le(out, 0, 4);  // external attributes
+  put_le(out, 0, 4);  // local header offset
+  out += name;
+  const std::size_t central_size = out.size() - central;
+  put_le(out, 0x06054b50, 4);
+  put_le(out, 0, 4);
+  put_le(out, 1, 2);
+  put_le(out, 1, 2);
+  put_le(out, central_size, 4);
+  put_le(out, central, 4);
+  put_le(out, 0, 2);
+  return out;
+}
+
 }  // namespace orvik::testing

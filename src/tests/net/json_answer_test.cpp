@@ -18,6 +18,38 @@ TEST(JsonAnswer, NotJsonIsWordedWithTheParsersDescription) {
   EXPECT_TRUE(code_host.error().message().starts_with("github's answer isn't JSON: "));
 }
 
+// A 9 MiB answer nested millions of levels deep is refused before any of it is parsed; nesting
+// up to the limit is read as usual.
+TEST(JsonAnswer, DeepNestingIsRefusedUpFront) {
+  const auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"9 MiB of arrays", nested(9u << 19, '[', ']'), false},
+      {"objects 100000 deep", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+         return s + "1" + std::string(100000, '}');
+       }(), false},
+      {"brackets inside a string", "{\"a\":\"" + std::string(100000, '[') + "\"}", true},
+      {"at the limit", nested(64, '[', ']'), true},
+      {"one past the limit", nested(65, '[', ']'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto parsed = parse_answer(c.body, "Geode's");
+    EXPECT_EQ(parsed.has_value(), c.accepted);
+    if (!c.accepted && !parsed) {
+      EXPECT_EQ(parsed.error().message(), "Geode's answer isn't JSON: it nests more than 64 levels deep");
+    }
+  }
+}
+
 TEST(JsonAnswer, MembersOfTheWrongTypeCountAsAbsent) {
   auto parsed = parse_answer(R"({
     "payload": {"version": "4.0.1", "prerelease": true, "count": 3,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "fs/files.h"
@@ -128,6 +131,40 @@ TEST(Applications, FailedCopyLeavesTheTarget) {
   EXPECT_FALSE(moved.error().message().empty());
   EXPECT_EQ(*fs::read_file(bin / "orvik"), "older");
   EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
+}
+
+// The move ended by a kill right after each of its disk changes in turn: at every point there is
+// a whole program in the folder, the older or the newer, and no ".orvik.old" is left behind.
+TEST(Applications, AKillAtAnyStepLeavesAProgramInPlace) {
+  for (int stop_after = 1;; ++stop_after) {
+    SCOPED_TRACE(stop_after);
+    test_support::TempDir temp;
+    const stdfs::path home = temp.path() / "home";
+    const stdfs::path bin = home / ".local" / "bin";
+    ASSERT_TRUE(fs::make_dirs(home / "Downloads"));
+    ASSERT_TRUE(fs::make_dirs(bin));
+    ASSERT_TRUE(fs::write_durable(home / "Downloads" / "orvik", "new"));
+    ASSERT_TRUE(fs::write_durable(bin / "orvik", "older"));
+
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int done = 0;
+      fs::ScopedFileHook hook({.after = [&](fs::FileOp, const stdfs::path&) {
+        if (++done == stop_after) ::_exit(0);
+      }});
+      (void)move_to_applications(home / "Downloads" / "orvik", bin, home);
+      ::_exit(3);  // the move made fewer changes than that
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string program = *fs::read_file(bin / "orvik");
+    EXPECT_TRUE(program == "older" || program == "new") << program;
+    EXPECT_FALSE(stdfs::exists(bin / ".orvik.old"));
+    if (WEXITSTATUS(status) == 3) break;  // the whole move ran
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

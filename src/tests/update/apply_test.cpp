@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../mods/package_writer.h"
+#include "../support/child_run.h"
 #include "../support/zip_writer.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
@@ -63,6 +65,8 @@ class Install : public ::testing::Test {
   }
   void expect_untouched() {
     EXPECT_EQ(*fs::read_file(exe()), "old program");
+    // A refused archive leaves nothing of itself behind.
+    EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
     EXPECT_FALSE(stdfs::exists(temp_.path() / "evil"));
     EXPECT_FALSE(stdfs::exists(temp_.path() / "x"));
     EXPECT_FALSE(stdfs::exists(dir() / "x"));
@@ -85,17 +89,59 @@ TEST_F(Install, ReplacesTheExecutableAndKeepsModes) {
 }
 
 TEST_F(Install, ModesAsUnpacked) {
-  // Staging is removed on success, so a missing "orvik" keeps it for inspection.
+  // Seen as the program is about to be renamed into place: the staging folder goes after.
+  const stdfs::path s = dir() / ".orvik-update";
+  unsigned c = 0;
+  unsigned d = 0;
+  stdfs::path e;
+  fs::ScopedFileHook hook({.before = [&](fs::FileOp op, const stdfs::path& path) {
+    if (op == fs::FileOp::Rename && path == s / "orvik") {
+      c = mode_of(s / "c");
+      d = mode_of(s / "d");
+      e = stdfs::read_symlink(s / "e");
+    }
+    return std::error_code();
+  }});
   auto done = run({{"c", "c", ZIP_OPSYS_DOS, 0x01},
                    {"d", "d", ZIP_OPSYS_UNIX, 0100750u << 16},
-                   link("e", "d")});
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().message(), "the download is broken: it has no orvik");
-  const stdfs::path s = dir() / ".orvik-update";
-  EXPECT_EQ(mode_of(s / "c"), 0444u);
-  EXPECT_EQ(mode_of(s / "d"), 0750u);
-  EXPECT_EQ(stdfs::read_symlink(s / "e"), "d");
-  expect_untouched();
+                   link("e", "d"),
+                   {"orvik", "new program"}});
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_EQ(c, 0444u);
+  EXPECT_EQ(d, 0750u);
+  EXPECT_EQ(e, "d");
+  EXPECT_FALSE(stdfs::exists(s));
+}
+
+// A few MiB of archive whose program inflates to 1 GiB: refused, digest and all, with no more
+// than a piece of it ever in memory and no staging folder left.
+TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
+  const std::string piece(1 << 20, '\0');
+  struct Case {
+    const char* what;
+    std::uint64_t declared;
+    std::uint64_t cap;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"says how large it is", 1ull << 30, kUnpackedCap,
+       "the download is broken: it unpacks to more than 536870912 bytes"},
+      // Counted as it unpacks; a small cap keeps the test quick.
+      {"lies about its size", 1000, 8ull << 20,
+       "the download is broken: it unpacks to more than 8388608 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bomb = testing::bomb_zip("orvik", piece, 1024, c.declared);
+    const testing::ChildRun run = testing::run_in_child([&] {
+      auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
+      return installed ? std::string("installed") : installed.error().message();
+    });
+    testing::expect_light(run, std::string("update archive that ") + c.what);
+    EXPECT_EQ(run.result, c.error);
+    expect_untouched();
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir()), {}), 1);
+  }
 }
 
 TEST_F(Install, RefusesEscapes) {

@@ -11,7 +11,9 @@
 #include "../mods/package_writer.h"
 #include "../support/files.h"
 #include "../support/https_server.h"
+#include "app/launcher_lock.h"
 #include "fs/files.h"
+#include "platform/process.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
 #include "test_support/temp_dir.h"
@@ -21,6 +23,7 @@ namespace orvik::update {
 namespace {
 
 namespace stdfs = std::filesystem;
+using orvik::testing::contents;
 
 // Ends every process still running from the program file.
 void end_processes_of(const stdfs::path& program) {
@@ -76,6 +79,34 @@ TEST(SelfUpdate, InstallsOverTheProgramAndStartsIt) {
   }
   end_processes_of(program);
   EXPECT_FALSE(stdfs::exists(bin / "orvik.old"));
+}
+
+// A second copy started while the first one is updating itself: it finds the data folder taken
+// and leaves, and the first copy's update files beside the program stay as they are.
+TEST(SelfUpdate, ASecondStartLeavesTheRunningCopysUpdateAlone) {
+  test_support::TempDir temp;
+  const stdfs::path bin = temp.path() / "bin";
+  const stdfs::path program = bin / "orvik";
+  ASSERT_TRUE(fs::make_dirs(bin / ".orvik-update"));
+  ASSERT_TRUE(fs::copy_durable(ORVIK_PROGRAM, program));
+  ASSERT_TRUE(fs::set_mode(program, static_cast<stdfs::perms>(0755)));
+  ASSERT_TRUE(fs::write_durable(bin / ".orvik-update" / "orvik", "half unpacked"));
+  ASSERT_TRUE(fs::write_durable(bin / "orvik.old", "the copy being replaced"));
+
+  // The first copy: this test, holding the data folder.
+  const stdfs::path data = temp.path() / "data";
+  app::LauncherLock first = app::claim_data_folder(data / "orvik", stderr);
+  ASSERT_EQ(first.state, app::LauncherLock::State::Held);
+
+  platform::Command second;
+  second.program = program;
+  second.env = {{"HOME", (temp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}};
+  auto child = platform::spawn(second);
+  ASSERT_TRUE(child.has_value());
+  auto ended = child->wait();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(contents(bin / ".orvik-update" / "orvik"), "half unpacked");
+  EXPECT_EQ(contents(bin / "orvik.old"), "the copy being replaced");
 }
 
 }  // namespace

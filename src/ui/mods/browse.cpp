@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "format/format.h"
+#include "format/shown_text.h"
 #include "format/text.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
@@ -203,7 +204,12 @@ void GeodeIndex::load_page(std::uint32_t number, const platform::Waker& waker) {
       waker, [version = target->version, mac = target->platform == gd::GdPlatform::MacOs,
               text = searched, number, server = server]() -> PageResult {
         auto found = orvik::mods::search_geode_index(version, mac, text, number, server);
-        if (!found) return std::unexpected(format::capitalized(found.error().message()));
+        if (!found) {
+          // A server can put megabytes into its error; the footer shows a line of it.
+          std::string message = found.error().message();
+          format::shorten_for_display(message);
+          return std::unexpected(format::capitalized(message));
+        }
         return std::move(*found);
       });
   page = number;

@@ -1,0 +1,100 @@
+#pragma once
+
+// Runs a piece of work in a forked child, so that a test can see how far the work raised the
+// process's peak memory, and so that a hang or a crash stays in the child.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace orvik::testing {
+
+// Under AddressSanitizer freed memory waits in a quarantine of hundreds of megabytes, so the
+// peak says nothing about what the code holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMeasuresMemory = false;
+#else
+inline constexpr bool kMeasuresMemory = true;
+#endif
+#else
+inline constexpr bool kMeasuresMemory = true;
+#endif
+
+// The ceiling on what one hostile input may add to the launcher's memory.
+inline constexpr std::int64_t kMemoryHeadroomKib = 100 * 1024;
+
+struct ChildRun {
+  std::string result;          // what the work returned
+  std::int64_t peak_growth_kib = 0;  // peak resident memory above where it stood at the start
+  bool finished = false;       // the child exited normally after the work
+};
+
+inline ChildRun run_in_child(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::string result = work();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const std::int64_t growth = after.ru_maxrss - before.ru_maxrss;
+    std::string message(reinterpret_cast<const char*>(&growth), sizeof growth);
+    message += result;
+    const char* at = message.data();
+    std::size_t left = message.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], at, left);
+      if (n <= 0) ::_exit(2);
+      at += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string message;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    message.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  ChildRun run;
+  run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && message.size() >= 8;
+  if (run.finished) {
+    std::memcpy(&run.peak_growth_kib, message.data(), sizeof run.peak_growth_kib);
+    run.result = message.substr(sizeof run.peak_growth_kib);
+  }
+  return run;
+}
+
+// Fails the test when the child didn't finish or its memory rose past the headroom.
+inline void expect_light(const ChildRun& run, const std::string& what) {
+  EXPECT_TRUE(run.finished) << what;
+  if (kMeasuresMemory) {
+    EXPECT_LT(run.peak_growth_kib, kMemoryHeadroomKib) << what;
+  }
+  std::cout << "[ memory   ] " << what << ": peak grew " << run.peak_growth_kib << " KiB\n";
+}
+
+}  // namespace orvik::testing
