@@ -1,6 +1,6 @@
-// Backing up and restoring a 50 MB save of a few files, against `cp -a` of the same folder in
-// the same run. Ours flushes every file and folder it writes; cp does not, so the ratio shows
-// what crash safety costs on this disk.
+// Backing up and restoring a 50 MB save of a few files, against `cp -a` of the same folder
+// followed by `sync -f` of the copy in the same run: both sides end with the copy on the disk,
+// so the ratio compares like with like.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,14 +28,20 @@ namespace sb = orvik::instances::save_backup;
 
 constexpr int kRuns = 5;
 
-// cp as a child process with an argument vector; no shell.
-bool cp_a(const fs::path& from, const fs::path& to) {
-  std::string a0 = "cp", a1 = "-a", a2 = from.string(), a3 = to.string();
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+// A tool as a child process with an argument vector; no shell.
+bool spawn(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) return false;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The copy, then its file system flushed.
+bool cp_a_synced(const fs::path& from, const fs::path& to) {
+  return spawn({"cp", "-a", from.string(), to.string()}) && spawn({"sync", "-f", to.string()});
 }
 
 void write_random(const fs::path& path, std::size_t bytes, std::mt19937_64& rng) {
@@ -102,7 +108,7 @@ int main() {
         clear(copy);
         flush_page_cache_effects();
       },
-      [&] { return cp_a(save, copy); });
+      [&] { return cp_a_synced(save, copy); });
   bench::report("save backup, 50 MB in 4 files", ours_backup * 1e3, cp_backup * 1e3, "ms");
 
   auto newest = sb::backup_folders(backups);
@@ -123,7 +129,7 @@ int main() {
         clear(copy);
         flush_page_cache_effects();
       },
-      [&] { return cp_a(backup, copy); });
+      [&] { return cp_a_synced(backup, copy); });
   bench::report("save restore, 50 MB in 4 files", ours_restore * 1e3, cp_restore * 1e3, "ms");
 
   clear(root);

@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_report.h"
@@ -92,7 +93,9 @@ void bench_case(const Case& c) {
 
 }  // namespace
 
-int main() {
+// An argument keeps only the cases whose name holds it, for profiling one case.
+int main(int argc, char** argv) {
+  const std::string_view only = argc > 1 ? argv[1] : "";
   const std::vector<Case> cases = {
       {"Inter Latin paragraph",
        "Inter-Regular.ttf",
@@ -138,7 +141,8 @@ int main() {
        "\x83\xD9\x90\xD8\xAA\xD9\x8E\xD8\xA7\xD8\xA8\xD9\x8C \xD9\x85\xD9\x8F\xD8\xAD\xD9\x8E\xD9"
        "\x85\xD9\x8E\xD9\x91\xD8\xAF\xD9\x8C\xD8\x8C \xD9\x84\xD8\xA7 \xD8\xA5\xD9\x84\xD9\x87"
        " \xD8\xA5\xD9\x84\xD8\xA7 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87\xD8\x8C \xD9\xA1\xD9\xA2\xD9"
-       "\xA3 \xD9\x88" "456\xD8\x9F",
+       "\xA3 \xD9\x88"
+       "456\xD8\x9F",
        {}},
       {"Noto Sans Devanagari paragraph",
        "NotoSansDevanagari-Regular.ttf",
@@ -173,5 +177,7 @@ int main() {
        "\xED\x8C\x8C\xED\x95\x98.",
        {}},
   };
-  for (const Case& c : cases) bench_case(c);
+  for (const Case& c : cases) {
+    if (std::string_view(c.name).find(only) != std::string_view::npos) bench_case(c);
+  }
 }

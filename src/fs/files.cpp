@@ -45,15 +45,36 @@ auto run(FileOp op, const stdfs::path& path, Fn&& fn) -> decltype(fn()) {
   return result;
 }
 
+// Durable writes end in fsync. Asking the kernel to start writing each chunk back as soon as
+// it is written lets the disk work while the next chunk is produced, so the final flush has
+// less left to wait for. Only a hint: a failure changes nothing but the timing.
+constexpr std::size_t kWriteBackChunk = std::size_t{8} << 20;
+
+void start_write_back(int fd, off_t from, std::size_t length) {
+  (void)::sync_file_range(fd, from, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 // Copies with copy_file_range where the kernel offers it, else through a buffer.
 std::error_code copy_bytes(int in, int out) {
   bool fast = true;
   char buffer[1 << 16];
+  off_t written = 0;      // bytes copied so far
+  off_t handed_back = 0;  // bytes whose write-back has been started
+  auto hand_back = [&](bool all) {
+    const auto pending = static_cast<std::size_t>(written - handed_back);
+    if (pending == 0 || (!all && pending < kWriteBackChunk)) return;
+    start_write_back(out, handed_back, pending);
+    handed_back = written;
+  };
   for (;;) {
     if (fast) {
-      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-      if (n == 0) return {};
-      if (n > 0) continue;
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kWriteBackChunk, 0);
+      if (n == 0) break;
+      if (n > 0) {
+        written += n;
+        hand_back(false);
+        continue;
+      }
       if (errno == EINTR) continue;
       if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
           errno != EPERM) {
@@ -63,11 +84,13 @@ std::error_code copy_bytes(int in, int out) {
     }
     auto n = platform::read_some(in, buffer);
     if (!n) return n.error();
-    if (*n == 0) return {};
-    if (auto written = platform::write_all(out, std::string_view(buffer, *n)); !written) {
-      return written.error();
-    }
+    if (*n == 0) break;
+    if (auto w = platform::write_all(out, std::string_view(buffer, *n)); !w) return w.error();
+    written += static_cast<off_t>(*n);
+    hand_back(false);
   }
+  hand_back(true);
+  return {};
 }
 
 std::error_code fsync_dir(const stdfs::path& dir) {
@@ -79,7 +102,12 @@ std::error_code fsync_dir(const stdfs::path& dir) {
 
 // Writes, flushes and closes; the first failure wins.
 std::error_code fill(FileDescriptor& fd, std::string_view bytes) {
-  if (auto written = platform::write_all(fd.get(), bytes); !written) return written.error();
+  for (std::size_t at = 0; at < bytes.size(); at += kWriteBackChunk) {
+    const std::string_view chunk = bytes.substr(at, kWriteBackChunk);
+    if (auto written = platform::write_all(fd.get(), chunk); !written) return written.error();
+    if (bytes.size() > kWriteBackChunk)
+      start_write_back(fd.get(), static_cast<off_t>(at), chunk.size());
+  }
   if (::fsync(fd.get()) != 0) return platform::last_os_error();
   return fd.close();
 }

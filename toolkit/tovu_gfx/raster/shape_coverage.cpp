@@ -49,6 +49,7 @@ void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_
   column_overlaps.clear();
   row_template.clear();
   const WholeOverlaps whole = axis_overlaps(target.x0, target.x1, x_lo, x_hi, column_overlaps);
+  whole_columns_ = whole;
   row_template.resize(column_overlaps.size());
   auto bytes = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
@@ -61,20 +62,28 @@ void ShapeCoverage::prepare_axes(const PixelRect& target, double x_lo, double x_
   bytes(whole.end, column_overlaps.size());
 }
 
-namespace {
-
-void partial_row(const std::vector<double>& columns, double yr, std::uint8_t* out) {
-  for (std::size_t k = 0; k < columns.size(); ++k) out[k] = coverage_byte(columns[k] * yr);
+void ShapeCoverage::partial_row(double yr, std::uint8_t* out) const {
+  const std::vector<double>& columns = column_overlaps;
+  auto scaled = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) out[k] = coverage_byte(columns[k] * yr);
+  };
+  if (plain_rows) {
+    scaled(0, columns.size());
+    return;
+  }
+  // A whole column scaled by yr is yr itself, so all of them share one byte.
+  const WholeOverlaps whole = whole_columns_;
+  scaled(0, whole.begin);
+  std::memset(out + whole.begin, coverage_byte(yr), whole.end - whole.begin);
+  scaled(whole.end, columns.size());
 }
-
-}  // namespace
 
 const std::uint8_t* ShapeCoverage::rect_row(std::size_t r,
                                             std::vector<std::uint8_t>& scratch) const {
   const double yr = row_overlaps[r];
   if (yr >= 1) return row_template.data();
   scratch.resize(column_overlaps.size());
-  partial_row(column_overlaps, yr, scratch.data());
+  partial_row(yr, scratch.data());
   return scratch.data();
 }
 
@@ -87,7 +96,7 @@ void ShapeCoverage::rect_rows(CoverageBuffer& out) {
     if (yr >= 1) {
       std::memcpy(out.row_mut(r), row_template.data(), w);
     } else {
-      partial_row(column_overlaps, yr, out.row_mut(r));
+      partial_row(yr, out.row_mut(r));
     }
   }
 }
@@ -121,7 +130,7 @@ void ShapeCoverage::write_rounded_row(std::size_t r, std::uint8_t* dst) {
   if (yr >= 1) {
     std::memcpy(dst, row_template.data(), w);
   } else {
-    partial_row(column_overlaps, yr, dst);
+    partial_row(yr, dst);
   }
   if (y >= corner_top && y + 1 <= corner_bottom) return;
   // A corner band: only the columns of corner boxes on this row differ from the plain row,

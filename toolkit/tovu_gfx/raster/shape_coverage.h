@@ -33,6 +33,9 @@ struct ShapeCoverage {
   // areas, subtracted and then turned into bytes, instead of bytes written straight from the
   // subtraction: the reference the direct route is tested against.
   bool plain_corners = false;
+  // Rows under a partial row overlap scaled a pixel at a time, the whole columns included,
+  // instead of those columns filled with the one byte they share: the reference for tests.
+  bool plain_rows = false;
   // The rounded rectangle prepare_rounded_rect set up: its pixels and the rows its corners
   // span beyond.
   PixelRect prepared;
@@ -44,7 +47,10 @@ struct ShapeCoverage {
   // the template are kept when the last call had the same columns and edges (the rows of a
   // table); anything else writing column_overlaps or row_template calls forget_columns.
   void prepare_axes(const PixelRect& target, double x_lo, double x_hi, double y_lo, double y_hi);
-  void forget_columns() { prepared_columns_.known = false; }
+  void forget_columns() {
+    prepared_columns_.known = false;
+    whole_columns_ = {};
+  }
   // Exact coverage of a device-space rounded rectangle (radii fitting their sides) in `out`.
   void rounded_rect(const tovu_core::geom::RoundedRect& rr, const PixelRect& clip,
                     CoverageBuffer& out);
@@ -70,6 +76,11 @@ struct ShapeCoverage {
     friend bool operator==(const PreparedColumns&, const PreparedColumns&) = default;
   };
   PreparedColumns prepared_columns_;
+  // The columns of column_overlaps that are exactly 1.
+  WholeOverlaps whole_columns_;
+
+  // Row bytes of the columns scaled by the row overlap yr < 1.
+  void partial_row(double yr, std::uint8_t* out) const;
 };
 
 }  // namespace tovu_gfx::raster

@@ -1,42 +1,28 @@
 #include "tovu_text/layout/layout_key.h"
 
-#include "tovu_gfx/damage/context_hash.h"
+#include <bit>
 
 namespace tovu_text::layout {
 
 std::uint64_t LayoutRequest::hash_value() const {
-  tovu_gfx::damage::SipHasher13 h;
-  h.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  const std::uint8_t end = 0xFF;
-  h.write(std::span(&end, 1));
+  // Whatever matches() compares, and nothing it does not: the effective width, not the given.
+  KeyHasher h;
+  h.bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   hash_style(style, h);
-  h.write_u64(spans.size());
+  h.word(spans.size());
   for (const TextSpan& s : spans) {
-    h.write_u64(s.range.start);
-    h.write_u64(s.range.end);
+    h.word(s.range.start);
+    h.word(s.range.end);
     hash_style(s.style, h);
   }
-  if (const auto w = effective_width(options.width)) {
-    h.write_u64(1);
-    h.write_f32(*w);
-  } else {
-    h.write_u64(0);
-  }
-  h.write_u64(static_cast<std::uint64_t>(options.align));
-  h.write_u64(static_cast<std::uint64_t>(options.wrap));
-  if (options.max_lines) {
-    h.write_u64(1);
-    h.write_u64(*options.max_lines);
-  } else {
-    h.write_u64(0);
-  }
-  h.write_u64(static_cast<std::uint64_t>(options.overflow));
-  if (options.direction == TextDirection::Auto) {
-    h.write_u64(0);
-  } else {
-    h.write_u64(1);
-    h.write_u64(static_cast<std::uint64_t>(options.direction));
-  }
+  const auto w = effective_width(options.width);
+  h.word(w ? std::uint64_t{1} << 32 | std::bit_cast<std::uint32_t>(*w) : 0);
+  h.word(std::uint64_t{static_cast<std::uint8_t>(options.align)} |
+         std::uint64_t{static_cast<std::uint8_t>(options.wrap)} << 8 |
+         std::uint64_t{static_cast<std::uint8_t>(options.overflow)} << 16 |
+         std::uint64_t{static_cast<std::uint8_t>(options.direction)} << 24 |
+         std::uint64_t{options.max_lines.has_value()} << 32);
+  h.word(options.max_lines.value_or(0));
   return h.finish();
 }
 

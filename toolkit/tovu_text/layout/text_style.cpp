@@ -1,50 +1,38 @@
 #include "tovu_text/layout/text_style.h"
 
+#include <bit>
+
 namespace tovu_text::layout {
-namespace {
-
-void write_byte(tovu_gfx::damage::SipHasher13& h, std::uint8_t b) {
-  h.write(std::span(&b, 1));
-}
-
-}  // namespace
-
-void hash_style(const TextStyle& style, tovu_gfx::damage::SipHasher13& h) {
+void hash_style(const TextStyle& style, KeyHasher& h) {
+  // The fields equality compares, packed into whole words.
   if (style.family.is_generic()) {
-    h.write_u64(static_cast<std::uint64_t>(style.family.generic()) + 1);
+    h.word(static_cast<std::uint64_t>(style.family.generic()) + 1);
   } else {
-    h.write_u64(0);
+    h.word(0);
     const std::string_view name = style.family.name();
-    h.write(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
-    write_byte(h, 0xFF);
+    h.bytes(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
   }
-  const std::uint8_t weight[2] = {static_cast<std::uint8_t>(style.weight),
-                                  static_cast<std::uint8_t>(style.weight >> 8)};
-  h.write(weight);
-  h.write_u64(static_cast<std::uint64_t>(style.style));
-  h.write_f32(style.size);
-  write_byte(h, static_cast<std::uint8_t>(style.paint.source.index()));
+  const bool normal_height = style.line_height.kind == LineHeight::Kind::Normal;
+  h.word(std::uint64_t{style.weight} | static_cast<std::uint64_t>(style.style) << 16 |
+         std::uint64_t{static_cast<std::uint8_t>(style.paint.source.index())} << 24 |
+         std::uint64_t{static_cast<std::uint8_t>(style.paint.blend)} << 32 |
+         std::uint64_t{static_cast<std::uint8_t>(style.line_height.kind)} << 40 |
+         std::uint64_t{style.underline} << 48 | std::uint64_t{style.strikethrough} << 56);
+  auto bits = [](float a, float b) {
+    return std::uint64_t{std::bit_cast<std::uint32_t>(a)} |
+           std::uint64_t{std::bit_cast<std::uint32_t>(b)} << 32;
+  };
+  h.word(bits(style.size, style.paint.opacity));
+  h.word(bits(style.letter_spacing, normal_height ? 0.0f : style.line_height.value));
   if (const auto* c = std::get_if<tovu_gfx::Color>(&style.paint.source)) {
-    h.write_f32(c->r);
-    h.write_f32(c->g);
-    h.write_f32(c->b);
-    h.write_f32(c->a);
+    h.word(bits(c->r, c->g));
+    h.word(bits(c->b, c->a));
   }
-  write_byte(h, static_cast<std::uint8_t>(style.paint.blend));
-  h.write_f32(style.paint.opacity);
-  h.write_f32(style.letter_spacing);
-  write_byte(h, static_cast<std::uint8_t>(style.line_height.kind));
-  if (style.line_height.kind != LineHeight::Kind::Normal) h.write_f32(style.line_height.value);
-  write_byte(h, style.underline ? 1 : 0);
-  write_byte(h, style.strikethrough ? 1 : 0);
-  h.write_u64(style.features.size());
+  h.word(style.features.size());
   for (const FontFeature& f : style.features) {
-    h.write_u64(4);
-    h.write(f.tag);
-    const std::uint8_t value[4] = {
-        static_cast<std::uint8_t>(f.value), static_cast<std::uint8_t>(f.value >> 8),
-        static_cast<std::uint8_t>(f.value >> 16), static_cast<std::uint8_t>(f.value >> 24)};
-    h.write(value);
+    std::uint32_t tag = 0;
+    for (std::uint8_t byte : f.tag) tag = tag << 8 | byte;
+    h.word(std::uint64_t{tag} << 32 | f.value);
   }
 }
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "tovu_gfx/damage/context_hash.h"
 #include "tovu_gfx/display/paint.h"
 #include "tovu_text/collection/font_family.h"
 #include "tovu_text/collection/font_query.h"
+#include "tovu_text/layout/key_hasher.h"
 
 namespace tovu_text::layout {
 
@@ -51,6 +51,6 @@ struct TextStyle {
 };
 
 // Feeds a style to a request's hash. Gradient and image details are left to equality.
-void hash_style(const TextStyle& style, tovu_gfx::damage::SipHasher13& hasher);
+void hash_style(const TextStyle& style, KeyHasher& hasher);
 
 }  // namespace tovu_text::layout

@@ -40,6 +40,23 @@ std::optional<FontError> check_subtable(Bytes t, std::size_t off, Cmap::Format f
   return truncated;
 }
 
+// The first segment of [lo, hi) whose end is at or above c; hi when none is.
+template <class ReadEnd>
+std::size_t first_end_at_or_above(ReadEnd end_of, std::size_t lo, std::size_t hi, char32_t c) {
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (end_of(mid) < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+constexpr std::size_t kBlockShift = 6;
+constexpr std::size_t kBlocks = 0x10000 >> kBlockShift;
+
 }  // namespace
 
 std::expected<Cmap, FontError> Cmap::parse(Bytes font, std::size_t start, std::size_t end,
@@ -113,6 +130,7 @@ std::expected<Cmap, FontError> Cmap::parse(Bytes font, std::size_t start, std::s
         cmap.variation_selectors = VariationSelectors{start + *uvs, end};
       }
     }
+    cmap.index_blocks(font);
     return cmap;
   }
   if (first_failure) return std::unexpected(*first_failure);
@@ -120,7 +138,48 @@ std::expected<Cmap, FontError> Cmap::parse(Bytes font, std::size_t start, std::s
       FontError::malformed(kCmap, "no Unicode subtable in format 0, 4, 6, or 12"));
 }
 
-std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c) const {
+void Cmap::index_blocks(Bytes font) {
+  block_first.clear();
+  if (format != Format::Format4 && format != Format::Format12) return;
+  Bytes t = font.subspan(subtable_start, table_end - subtable_start);
+  // The same segment arrays and counts the lookup reads.
+  std::size_t count = 0;
+  const std::uint8_t* ends = nullptr;
+  std::size_t stride = 0;
+  if (format == Format::Format4) {
+    count = u16_unchecked(&t[6]) / 2;
+    ends = &t[14];
+    stride = 2;
+  } else {
+    count = std::min<std::size_t>(u32_unchecked(&t[12]), (t.size() - 16) / 12);
+    ends = &t[16 + 4];
+    stride = 12;
+  }
+  auto end_of = [&](std::size_t i) -> char32_t {
+    return stride == 2 ? u16_unchecked(ends + 2 * i) : u32_unchecked(ends + 12 * i);
+  };
+  // Out-of-order ends make the binary search's answer depend on where it starts.
+  for (std::size_t i = 1; i < count; ++i) {
+    if (end_of(i) < end_of(i - 1)) return;
+  }
+  block_first.resize(kBlocks + 1);
+  std::size_t seg = 0;
+  for (std::size_t k = 0; k <= kBlocks; ++k) {
+    const auto first_char = static_cast<char32_t>(k << kBlockShift);
+    while (seg < count && end_of(seg) < first_char) ++seg;
+    block_first[k] = static_cast<std::uint32_t>(seg);
+  }
+}
+
+std::pair<std::size_t, std::size_t> Cmap::search_range(char32_t c, std::size_t count,
+                                                       Search search) const {
+  if (search == Search::Whole || block_first.empty()) return {0, count};
+  const std::size_t k = c >> kBlockShift;
+  if (k >= kBlocks) return {block_first[kBlocks], count};
+  return {block_first[k], std::min<std::size_t>(block_first[k + 1] + 1, count)};
+}
+
+std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c, Search search) const {
   if (subtable_start > table_end || table_end > font.size()) return std::nullopt;
   Bytes t = font.subspan(subtable_start, table_end - subtable_start);
   std::uint32_t glyph = 0;
@@ -138,17 +197,10 @@ std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c) const {
       std::size_t segs = seg_x2 / 2;
       if (t.size() < 16 + 4 * seg_x2) return std::nullopt;
       // First segment whose end code is at or above c.
-      std::size_t lo = 0;
-      std::size_t hi = segs;
       const std::uint8_t* ends = &t[14];
-      while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (u16_unchecked(ends + 2 * mid) < c) {
-          lo = mid + 1;
-        } else {
-          hi = mid;
-        }
-      }
+      auto [from, to] = search_range(c, segs, search);
+      std::size_t lo = first_end_at_or_above(
+          [&](std::size_t i) -> char32_t { return u16_unchecked(ends + 2 * i); }, from, to, c);
       if (lo == segs) return std::nullopt;
       std::size_t start_at = 16 + seg_x2 + 2 * lo;
       std::uint16_t start_code = u16_unchecked(&t[start_at]);
@@ -179,16 +231,9 @@ std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c) const {
       if (t.size() < 16) return std::nullopt;
       std::size_t groups = std::min<std::size_t>(u32_unchecked(&t[12]), (t.size() - 16) / 12);
       const std::uint8_t* g0 = &t[16];
-      std::size_t lo = 0;
-      std::size_t hi = groups;
-      while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (u32_unchecked(g0 + 12 * mid + 4) < c) {
-          lo = mid + 1;
-        } else {
-          hi = mid;
-        }
-      }
+      auto [from, to] = search_range(c, groups, search);
+      std::size_t lo = first_end_at_or_above(
+          [&](std::size_t i) -> char32_t { return u32_unchecked(g0 + 12 * i + 4); }, from, to, c);
       if (lo == groups) return std::nullopt;
       std::uint32_t start_char = u32_unchecked(g0 + 12 * lo);
       if (start_char > c) return std::nullopt;

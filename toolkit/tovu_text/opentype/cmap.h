@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "tovu_text/font_error.h"
 #include "tovu_text/glyph_id.h"
@@ -30,12 +32,27 @@ struct Cmap {
   Format format = Format::Format0;
   std::uint16_t glyph_count = 0;
   std::optional<VariationSelectors> variation_selectors;
+  // For formats 4 and 12 whose segment ends ascend: entry k is the first segment ending at or
+  // above code point 64·k, for k up to 1024 (the BMP's end). A character of block k lies in
+  // no segment before entry k nor after entry k + 1, so the search reads only those. Empty
+  // otherwise, and then every search reads the whole array.
+  std::vector<std::uint32_t> block_first;
+
+  // Which way a format 4 or 12 search finds its segment; both give the same glyph.
+  enum class Search : std::uint8_t { Blocks, Whole };
 
   static std::expected<Cmap, FontError> parse(Bytes font, std::size_t start, std::size_t end,
                                               std::uint16_t glyph_count);
 
   // The glyph of a character; none when unmapped, glyph 0 or not below the glyph count.
-  std::optional<GlyphId> glyph_for_char(Bytes font, char32_t c) const;
+  std::optional<GlyphId> glyph_for_char(Bytes font, char32_t c,
+                                        Search search = Search::Blocks) const;
+
+ private:
+  void index_blocks(Bytes font);
+  // The segments a search for c reads: [first, last).
+  std::pair<std::size_t, std::size_t> search_range(char32_t c, std::size_t count,
+                                                   Search search) const;
 };
 
 }  // namespace tovu_text::opentype

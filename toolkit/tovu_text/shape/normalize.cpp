@@ -1,6 +1,9 @@
 #include "tovu_text/shape/normalize.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
 
 #include "tovu_text/unicode/decomposition.h"
 #include "tovu_text/unicode/properties.h"
@@ -71,9 +74,29 @@ std::optional<char32_t> compose_pair(char32_t first, char32_t second) {
   return unicode::canonical_composition(first, second);
 }
 
-std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> characters,
-                                               GlyphTest has_glyph, bool compose) {
-  std::vector<ClusteredCharacter> out;
+bool composes_as_second(char32_t c) {
+  // The seconds of the database's primary composites (Unicode 16.0); a test holds the list to
+  // the database.
+  static constexpr char32_t kSeconds[] = {
+      0x300,   0x301,   0x302,   0x303,   0x304,   0x306,   0x307,   0x308,   0x309,
+      0x30A,   0x30B,   0x30C,   0x30F,   0x311,   0x313,   0x314,   0x31B,   0x323,
+      0x324,   0x325,   0x326,   0x327,   0x328,   0x32D,   0x32E,   0x330,   0x331,
+      0x338,   0x342,   0x345,   0x653,   0x654,   0x655,   0x93C,   0x9BE,   0x9D7,
+      0xB3E,   0xB56,   0xB57,   0xBBE,   0xBD7,   0xC56,   0xCC2,   0xCD5,   0xCD6,
+      0xD3E,   0xD57,   0xDCA,   0xDCF,   0xDDF,   0x102E,  0x1B35,  0x3099,  0x309A,
+      0x110BA, 0x11127, 0x1133E, 0x11357, 0x113B8, 0x113BB, 0x113C2, 0x113C9, 0x114B0,
+      0x114BA, 0x114BD, 0x115AF, 0x11930, 0x1611E, 0x1611F, 0x16120, 0x16129, 0x16D67,
+  };
+  if (c < kSeconds[0]) return false;
+  if (c >= kVBase && c < kVBase + kVCount) return true;
+  if (c > kTBase && c < kTBase + kTCount) return true;
+  return std::binary_search(std::begin(kSeconds), std::end(kSeconds), c);
+}
+
+void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest has_glyph,
+                    bool compose, std::vector<ClusteredCharacter>& out,
+                    std::vector<ClusteredCharacter>& composed) {
+  out.clear();
   out.reserve(characters.size());
   for (const ClusteredCharacter& c : characters)
     decompose_into(c.cluster, c.character, has_glyph, out);
@@ -103,15 +126,18 @@ std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> c
     }
     i = end;
   }
-  if (!compose) return out;
+  composed.clear();
+  if (!compose) {
+    composed.swap(out);
+    return;
+  }
 
-  std::vector<ClusteredCharacter> composed;
   composed.reserve(out.size());
   std::optional<std::size_t> starter;  // index in `composed`
   std::uint8_t last_class = 0;
   for (const ClusteredCharacter& c : out) {
     const std::uint8_t cls = ccc(c.character);
-    if (starter) {
+    if (starter && composes_as_second(c.character)) {
       const bool last_is_starter = *starter == composed.size() - 1;
       if (last_is_starter || last_class < cls) {
         auto composite = compose_pair(composed[*starter].character, c.character);
@@ -125,7 +151,22 @@ std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> c
     if (cls == 0) starter = composed.size() - 1;
     last_class = cls;
   }
+}
+
+std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> characters,
+                                               GlyphTest has_glyph, bool compose) {
+  std::vector<ClusteredCharacter> out, composed;
+  normalize_into(characters, has_glyph, compose, out, composed);
   return composed;
+}
+
+void normalize_in_place(std::vector<ClusteredCharacter>& characters, NormalizeScratch& scratch,
+                        GlyphTest has_glyph, NormalizationMode mode) {
+  if (mode == NormalizationMode::Skip) return;
+  normalize_into(characters, has_glyph, mode == NormalizationMode::Compose, scratch.decomposed,
+                 scratch.normalized);
+  // The lists trade places, so that each keeps its room for the next call.
+  characters.swap(scratch.normalized);
 }
 
 std::vector<ClusteredCharacter> normalize(std::vector<ClusteredCharacter> characters,

@@ -46,9 +46,22 @@ void decompose_into(std::size_t cluster, char32_t c, GlyphTest has_glyph,
 // Hangul syllable arithmetic first, then the primary composites of the database.
 std::optional<char32_t> compose_pair(char32_t first, char32_t second);
 
+// Whether the character can be the second of a pair that composes; a pair whose second cannot
+// is left alone without searching the compositions.
+bool composes_as_second(char32_t c);
+
 std::vector<ClusteredCharacter> normalize_with(std::vector<ClusteredCharacter> characters,
                                                GlyphTest has_glyph, bool compose);
 std::vector<ClusteredCharacter> normalize(std::vector<ClusteredCharacter> characters,
                                           GlyphTest has_glyph, NormalizationMode mode);
+
+// The lists normalize_in_place works in, kept between calls.
+struct NormalizeScratch {
+  std::vector<ClusteredCharacter> decomposed;
+  std::vector<ClusteredCharacter> normalized;
+};
+// normalize, the result replacing `characters`, allocating nothing once the lists have room.
+void normalize_in_place(std::vector<ClusteredCharacter>& characters, NormalizeScratch& scratch,
+                        GlyphTest has_glyph, NormalizationMode mode);
 
 }  // namespace tovu_text::shape

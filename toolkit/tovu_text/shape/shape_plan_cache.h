@@ -38,6 +38,7 @@ class ShapePlanCache {
   struct Scratch {
     std::vector<ClusteredCharacter> characters;
     std::vector<ClusteredCharacter> glyph_characters;  // one per glyph before substitution
+    NormalizeScratch normalize;
     GlyphBuffer buffer;
   };
   Scratch& scratch() { return scratch_; }

@@ -166,7 +166,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   shaper.preprocess_text(font, s.characters);
   if (!normalization_is_identity(s.characters)) {
     auto has_glyph = [&](char32_t c) { return font.has_glyph_for(c); };
-    s.characters = normalize(std::move(s.characters), has_glyph, shaper.normalization_mode());
+    normalize_in_place(s.characters, s.normalize, has_glyph, shaper.normalization_mode());
   }
   for (std::size_t i = 1; i < s.characters.size(); ++i) {
     const char32_t c = s.characters[i].character;
@@ -180,11 +180,12 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   // The length limit holds for the whole call, so that stages cannot compound it.
   const std::size_t max_len = opentype::layout::work_limit(buffer.size());
 
+  const LayoutTables tables = LayoutTables::of(font);
   set_fraction_masks(*plan, s.glyph_characters, buffer);
   shaper.setup_masks(*plan, font, s.glyph_characters, buffer);
 
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
-    apply_stage(*plan, font, buffer, GlyphTableKind::Gsub, i, max_len);
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len);
     shaper.after_gsub_stage(*plan, font, i, buffer);
   }
 
@@ -208,7 +209,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       buffer.start_positioning(advance);
       hide_ignorables(buffer);
     }
-    apply_stage(*plan, font, buffer, GlyphTableKind::Gpos, i, max_len);
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len);
   }
 
   // Marks lose their advances before attachment offsets are resolved: a mark attached over

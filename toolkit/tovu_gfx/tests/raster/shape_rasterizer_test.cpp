@@ -233,7 +233,8 @@ TEST(ShapeRasterizer, MatchesFinelyFlattenedOutlines) {
 }
 
 // Corner bytes written straight from the subtraction, with tables shared between corners of
-// equal radius, against the working-row route with every table computed, byte for byte:
+// equal radius, and partial rows filling their whole columns with one byte, against the
+// working-row route with every table computed and every pixel scaled, byte for byte:
 // fractional edges, equal, zero and uneven radii, pills whose corner boxes share columns, clips
 // through the corners and boxes on negative rows.
 TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
@@ -242,6 +243,7 @@ TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
   std::uniform_real_distribution<float> size(0.2f, 70);
   ShapeCoverage direct, plain;
   plain.plain_corners = true;
+  plain.plain_rows = true;
   CoverageBuffer a, b;
   for (int i = 0; i < 400; ++i) {
     Rect box{{pos(rng), pos(rng)}, {0, 0}};

@@ -53,10 +53,10 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   lookup_flag = lookup->lookup_flag;
   lookup_mask = mask;
   const LookupFilter f = filter();
+  const GlyphDigest starts = digest ? digest->union_digest : GlyphDigest::full();
   // Whether the glyph is tried at all: in the lookup's mask, maybe in its coverage, not filtered.
   auto tried = [&](const shape::GlyphInfo& info) {
-    return (info.mask & mask) && (!digest || digest->union_digest.contains(info.glyph)) &&
-           f.accepts(info);
+    return (info.mask & mask) && starts.contains(info.glyph) && f.accepts(info);
   };
   bool applied = false;
   if (runs_backwards(table_kind, *lookup)) {
@@ -71,8 +71,26 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
     return applied;
   }
   position = 0;
-  while (position < buffer.size() && take_op()) {
-    if (tried(buffer.infos[position]) && apply_subtables_at_position(*lookup, digest)) {
+  for (;;) {
+    // Most glyphs are not tried: they are passed over here, each for one unit of the budget as
+    // in the steps below, with the walk's state in locals until a glyph is.
+    const shape::GlyphInfo* infos = buffer.infos.data();
+    const std::size_t n = buffer.size();
+    std::size_t at = position;
+    std::size_t budget = ops_budget;
+    bool found = false;
+    while (at < n && budget > 0) {
+      --budget;
+      if (tried(infos[at])) {
+        found = true;
+        break;
+      }
+      ++at;
+    }
+    position = at;
+    ops_budget = budget;
+    if (!found) break;
+    if (apply_subtables_at_position(*lookup, digest)) {
       applied = true;
     } else {
       ++position;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tovu_text/collection/bundled.h"
 #include "tovu_text/layout/layout_builder.h"
@@ -157,6 +158,100 @@ TEST(LayoutCache, AHashCollisionRebuildsInsteadOfAnsweringWrong) {
   // Filed under the first's hash, the second request finds nothing.
   EXPECT_FALSE(fx.cache.hit(first.hash_value(), second).has_value());
   EXPECT_TRUE(fx.cache.hit(first.hash_value(), first).has_value());
+}
+
+// Every field the key compares is compared and reaches the hash: a request changed in any one
+// of them hashes apart from the base and, filed under the base's hash, finds nothing. Requests
+// equal by the key hash alike, the widths that mean none included.
+TEST(LayoutCache, EveryKeyFieldSeparatesRequests) {
+  Real fx;
+  using tovu_gfx::BlendMode;
+  using tovu_gfx::Color;
+  const TextStyle style;
+  const TextStyle span_style;
+  const TextSpan base_spans[] = {{span_style, {0, 3}}};
+  const LayoutOptions o = options(120);
+  fx.get("label", o, style, base_spans);
+  const LayoutRequest base{"label", style, base_spans, o};
+  const std::uint64_t base_hash = base.hash_value();
+
+  auto styled = [&](auto change) {
+    TextStyle s;
+    change(s);
+    return s;
+  };
+  const TextStyle styles[] = {
+      styled([](TextStyle& s) { s.family = collection::FontFamily::named("Inter"); }),
+      styled([](TextStyle& s) {
+        s.family = collection::FontFamily(collection::GenericFamily::Monospace);
+      }),
+      styled([](TextStyle& s) { s.size = 15; }),
+      styled([](TextStyle& s) { s.weight = 700; }),
+      styled([](TextStyle& s) { s.style = 1; }),
+      styled([](TextStyle& s) {
+        s.paint = tovu_gfx::Paint::solid(Color{1, 0, 0, 1});
+      }),
+      styled([](TextStyle& s) {
+        s.paint = tovu_gfx::Paint::solid(Color{0, 0, 0, 0.5f});
+      }),
+      styled([](TextStyle& s) { s.paint.opacity = 0.5f; }),
+      styled([](TextStyle& s) { s.paint.blend = BlendMode::Multiply; }),
+      styled([](TextStyle& s) { s.letter_spacing = 1; }),
+      styled([](TextStyle& s) {
+        s.line_height = {LineHeight::Kind::Relative, 1.5f};
+      }),
+      styled([](TextStyle& s) {
+        s.line_height = {LineHeight::Kind::Pixels, 1.5f};
+      }),
+      styled([](TextStyle& s) { s.underline = true; }),
+      styled([](TextStyle& s) { s.strikethrough = true; }),
+      styled([](TextStyle& s) {
+        s.features = {{{'l', 'i', 'g', 'a'}, 0}};
+      }),
+      styled([](TextStyle& s) {
+        s.features = {{{'c', 'a', 'l', 't'}, 1}};
+      }),
+  };
+  std::vector<LayoutRequest> variants;
+  variants.push_back({"label!", style, base_spans, o});
+  for (const TextStyle& s : styles) variants.push_back({"label", s, base_spans, o});
+  for (const TextStyle& s : styles) {
+    const TextSpan spans[] = {{s, {0, 3}}};
+    const LayoutRequest r{"label", style, spans, o};
+    // The spans die with this loop; compare here.
+    EXPECT_NE(r.hash_value(), base_hash);
+    EXPECT_FALSE(fx.cache.hit(base_hash, r).has_value());
+  }
+  const TextSpan moved[] = {{span_style, {1, 3}}};
+  const TextSpan longer[] = {{span_style, {0, 4}}};
+  const TextSpan two[] = {{span_style, {0, 3}}, {span_style, {3, 5}}};
+  variants.push_back({"label", style, moved, o});
+  variants.push_back({"label", style, longer, o});
+  variants.push_back({"label", style, two, o});
+  variants.push_back({"label", style, {}, o});
+  std::vector<LayoutOptions> changed(8, o);
+  changed[0].width = 121;
+  changed[1].width.reset();
+  changed[2].align = TextAlign::Center;
+  changed[3].wrap = WrapMode::NoWrap;
+  changed[4].max_lines = 0;
+  changed[5].max_lines = 2;
+  changed[6].overflow = TextOverflow::Ellipsis;
+  changed[7].direction = TextDirection::Rtl;
+  for (const LayoutOptions& c : changed) variants.push_back({"label", style, base_spans, c});
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    EXPECT_NE(variants[i].hash_value(), base_hash) << i;
+    EXPECT_FALSE(fx.cache.hit(base_hash, variants[i]).has_value()) << i;
+  }
+
+  const LayoutOptions none = options();
+  const LayoutRequest plain{"label", style, base_spans, none};
+  for (const float w : {std::numeric_limits<float>::infinity(), -1.0f}) {
+    const LayoutOptions unusable = options(w);
+    EXPECT_EQ((LayoutRequest{"label", style, base_spans, unusable}).hash_value(),
+              plain.hash_value());
+  }
+  EXPECT_TRUE(fx.cache.hit(base_hash, base).has_value());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/head.h"
@@ -147,6 +149,64 @@ TEST(Cmap, Format4WithGlyphIndexArray) {
   EXPECT_EQ(cmap->glyph_for_char(table, U'a'), GlyphId{11});
   EXPECT_EQ(cmap->glyph_for_char(table, U'b'), std::nullopt);
   EXPECT_EQ(cmap->glyph_for_char(table, U'c'), GlyphId{21});
+}
+
+// Random segment lists of both searchable formats, ascending or not: the search narrowed by
+// blocks finds what the search of the whole array finds, for characters at block edges, inside
+// segments and anywhere.
+TEST(Cmap, BlockSearchMatchesWholeSearch) {
+  std::mt19937 rng(82);
+  for (int round = 0; round < 60; ++round) {
+    const bool format12 = round % 2 == 1;
+    const bool shuffled = round % 5 == 4;
+    const std::uint32_t limit = format12 ? 0x30000 : 0xFFFF;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segs;
+    std::uint32_t at = rng() % 200;
+    const int n = 1 + static_cast<int>(rng() % 400);
+    for (int i = 0; i < n && at < limit; ++i) {
+      const std::uint32_t len = rng() % 4 == 0 ? rng() % 300 : rng() % 3;
+      const std::uint32_t end = std::min(at + len, limit - 1);
+      segs.push_back({at, end});
+      at = end + 1 + (rng() % 3 == 0 ? rng() % 2000 : rng() % 4);
+    }
+    if (shuffled && segs.size() > 2) std::swap(segs[0], segs[segs.size() / 2]);
+    Be b;
+    const std::uint32_t count = static_cast<std::uint32_t>(segs.size());
+    if (format12) {
+      b.u16(12).u16(0).u32(16 + 12 * count).u32(0).u32(count);
+      for (auto [s0, s1] : segs) b.u32(s0).u32(s1).u32(1 + rng() % 50);
+    } else {
+      const std::size_t m = segs.size() + 1;
+      b.u16(4).u16(16 + 8 * m).u16(0).u16(2 * m).u16(0).u16(0).u16(0);
+      for (auto [s0, s1] : segs) b.u16(s1);
+      b.u16(0xFFFF).u16(0);
+      for (auto [s0, s1] : segs) b.u16(s0);
+      b.u16(0xFFFF);
+      for (std::size_t i = 0; i < m; ++i) b.u16(rng() % 50);
+      for (std::size_t i = 0; i < m; ++i) b.u16(0);
+    }
+    auto table = cmap_table({{3, static_cast<std::uint16_t>(format12 ? 10 : 1), b.bytes}});
+    auto cmap = cmap_of(table, 60000);
+    ASSERT_TRUE(cmap) << cmap.error().message();
+    EXPECT_EQ(cmap->block_first.empty(), shuffled && segs.size() > 2) << round;
+    std::vector<char32_t> probes;
+    for (auto [s0, s1] : segs) {
+      for (std::uint32_t d : {0u, 1u}) {
+        probes.push_back(s0 - d);
+        probes.push_back(s1 + d);
+      }
+    }
+    for (char32_t k = 0; k <= 0x10000; k += 64) {
+      probes.push_back(k);
+      probes.push_back(k - 1);
+    }
+    for (int i = 0; i < 2000; ++i) probes.push_back(rng() % (limit + 0x100));
+    for (char32_t c : probes) {
+      ASSERT_EQ(cmap->glyph_for_char(table, c, Cmap::Search::Blocks),
+                cmap->glyph_for_char(table, c, Cmap::Search::Whole))
+          << "round " << round << ", U+" << std::hex << std::uint32_t(c);
+    }
+  }
 }
 
 TEST(VariationSelectors, DefaultSpecificAndNone) {

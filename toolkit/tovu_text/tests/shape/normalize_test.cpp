@@ -119,5 +119,40 @@ TEST(NormalizeTest, ReorderedMarksShareTheBaseCluster) {
   EXPECT_EQ(normalize({{5, 0xE9}}, kAll, NormalizationMode::Decompose), pieces);
 }
 
+// Pairs are composed only when their second passes composes_as_second: every composite of the
+// database must pass it, or the check would lose a composition.
+TEST(NormalizeTest, EveryCompositeSecondIsKnown) {
+  for (char32_t x = 0; x <= 0x10FFFF; ++x) {
+    auto d = unicode::Decomposition::of(x);
+    if (!d || !d->second || compose_pair(d->first, *d->second) != x) continue;
+    ASSERT_TRUE(composes_as_second(*d->second)) << std::hex << uint32_t(x);
+  }
+  for (char32_t v = 0x1161; v < 0x1176; ++v) ASSERT_TRUE(composes_as_second(v));
+  for (char32_t t = 0x11A8; t < 0x11C3; ++t) ASSERT_TRUE(composes_as_second(t));
+}
+
+// In place, through kept lists, normalisation gives what the allocating form gives, call after
+// call with lists left over from other texts.
+TEST(NormalizeTest, InPlaceMatchesNormalize) {
+  const std::u32string texts[] = {U"a\u0301\u0323b",
+                                  U"\uAC01\u1100\u1161x",
+                                  U"\u00E9\u2126",
+                                  U"plain",
+                                  U"",
+                                  U"\u0915\u093C\u0958e\u0323\u0302"};
+  std::vector<ClusteredCharacter> kept;
+  NormalizeScratch scratch;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::u32string& t : texts) {
+      for (auto mode :
+           {NormalizationMode::Compose, NormalizationMode::Decompose, NormalizationMode::Skip}) {
+        kept = clustered(t);
+        normalize_in_place(kept, scratch, kAll, mode);
+        EXPECT_EQ(kept, normalize(clustered(t), kAll, mode));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovu_text::shape

@@ -90,18 +90,21 @@ std::optional<bool> apply_ligature_substitution(Bytes s, ApplyContext& ctx) {
   std::optional<GlyphId> next_glyph;
   if (next) next_glyph = ctx.buffer.infos[*next].glyph;
 
-  for (std::size_t i = 0; i < *count; ++i) {
-    auto off = read_u16_at(set, 2 + 2 * i);
-    if (!off || *off > set.size()) continue;
-    Bytes lig = set.subspan(*off);
-    auto glyph = read_u16_at(lig, 0);
-    auto comps = read_u16_at(lig, 2);
-    if (!glyph || !comps || *comps == 0 || lig.size() - 4 < 2u * (*comps - 1)) continue;
-    if (*comps > 1 && (!next_glyph || *next_glyph != *read_u16_at(lig, 4))) continue;
-    SequenceMatcher m{SequenceMatcher::Kind::Glyphs, lig.subspan(4, 2u * (*comps - 1)), {}, {}};
+  // Offsets past the set's end and ligatures whose header or components do not fit are
+  // skipped; a ligature of several components is tried only when its second one comes next.
+  const std::size_t offsets = std::min<std::size_t>(*count, (set.size() - 2) / 2);
+  for (std::size_t i = 0; i < offsets; ++i) {
+    const std::size_t off = u16_unchecked(set.data() + 2 + 2 * i);
+    if (off > set.size() || set.size() - off < 4) continue;
+    Bytes lig = set.subspan(off);
+    const GlyphId glyph = u16_unchecked(lig.data());
+    const std::size_t comps = u16_unchecked(lig.data() + 2);
+    if (comps == 0 || lig.size() - 4 < 2 * (comps - 1)) continue;
+    if (comps > 1 && (!next_glyph || *next_glyph != u16_unchecked(lig.data() + 4))) continue;
+    SequenceMatcher m{SequenceMatcher::Kind::Glyphs, lig.subspan(4, 2 * (comps - 1)), {}, {}};
     auto match = match_input(ctx, m);
     if (!match) continue;
-    ligate(ctx, *glyph, *match);
+    ligate(ctx, glyph, *match);
     return true;
   }
   return false;
