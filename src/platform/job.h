@@ -4,6 +4,8 @@
 // slot until the owner's poll takes it. The thread stores the result, unlocks, and only then
 // calls the waker, so the frame the wake-up brings always finds the result.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,24 @@
 
 namespace orvik::platform {
 
+// How many jobs this process started and how many have stored their result, so a test can let
+// the jobs a frame started finish before it builds the next pass.
+struct JobCounts {
+  std::uint64_t started = 0;
+  std::uint64_t finished = 0;
+};
+
+namespace job_detail {
+inline std::atomic<std::uint64_t> started{0};
+inline std::atomic<std::uint64_t> finished{0};
+}  // namespace job_detail
+
+inline JobCounts job_counts() {
+  // Finished first: a job that ends between the two reads is never counted ahead of its start.
+  const std::uint64_t finished = job_detail::finished.load();
+  return {job_detail::started.load(), finished};
+}
+
 template <class T>
 class Job {
  public:
@@ -24,12 +44,15 @@ class Job {
   static Job spawn(const Waker& waker, F&& work) {
     static_assert(std::is_convertible_v<std::invoke_result_t<F&>, T>);
     auto slot = std::make_shared<Slot>();
+    job_detail::started.fetch_add(1);
     spawn_detached([slot, wake = waker, work = std::forward<F>(work)]() mutable {
       T result = work();
       {
         std::lock_guard lock(slot->mutex);
         slot->value.emplace(std::move(result));
       }
+      // Counted before the wake-up, so whoever the wake-up reaches sees the count.
+      job_detail::finished.fetch_add(1);
       wake.wake();
       slot.reset();
       wake = Waker();

@@ -52,6 +52,28 @@ interaction::ActionEffect effect_of(const access::Action& action) {
 
 constexpr float kLongPressRadiusSquared = 36;  // 6 logical pixels
 
+// Whether an open modal of this pass lies over the node: the node is neither inside the modal
+// nor on a layer above it, nor built after it on the modal's own layer (a popup opened from it).
+bool covered_by_modal(const frame::FrameTree& tree,
+                      std::span<const overlay::OverlayRecord> records, Id id) {
+  const std::optional<NodeIndex> node = tree.find(id);
+  if (!node) return false;
+  for (const overlay::OverlayRecord& record : records) {
+    if (!record.modal) continue;
+    const std::optional<NodeIndex> modal = tree.find(record.id);
+    if (!modal) continue;
+    bool inside = false;
+    for (std::optional<NodeIndex> i = node; i && !inside; i = tree.nodes[*i].parent) {
+      inside = *i == *modal;
+    }
+    if (inside) continue;
+    const std::uint8_t layer = tree.nodes[*node].layer;
+    const std::uint8_t modal_layer = tree.nodes[*modal].layer;
+    if (layer < modal_layer || (layer == modal_layer && *node < *modal)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 frame::LaidOut FramePieces::layout(ContextState& state, const frame::FrameTree& tree) {
@@ -147,6 +169,7 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   }
 
   passes += 1;
+  interaction.pass = passes;
   theme_index.index(theme);
   animating.clear();
   overlays.records.clear();
@@ -170,6 +193,21 @@ std::optional<FrameOutput> ContextState::end_pass() {
     tooltip_intent.hover(false, Id{}, frame_input.time, input.pointer.value_or(Vec2{0, 0}));
   }
   if (!frame) stop_program("end_pass needs a pass in progress, call begin_pass first");
+  // A modal opened over a tooltip's anchor closes the tooltip at once, though the pointer that
+  // still rests where the anchor was has not moved off it; it stays closed until the pointer
+  // leaves. A panel this pass already built is built again without it.
+  if (const std::optional<Id> anchor =
+          tooltip_intent.open ? tooltip_intent.open
+          : tooltip_intent.candidate ? std::optional<Id>(tooltip_intent.candidate->id)
+                                     : std::nullopt;
+      anchor && covered_by_modal(*frame, overlays.records, *anchor)) {
+    const bool was_open = tooltip_intent.open.has_value();
+    tooltip_intent.press();
+    if (was_open) {
+      discard_requested = true;
+      redraw_requested = true;
+    }
+  }
   frame::FrameTree tree = std::move(*frame);
   frame.reset();
 

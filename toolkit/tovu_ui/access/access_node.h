@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "tovu_core/id.h"
+
 namespace tovu_ui::access {
 
 // What a node is to assistive software; the numbers are what the platform layer reports.
@@ -212,6 +214,8 @@ struct AccessNode {
   std::array<bool, 4> other_states{};                          // carried along
   std::optional<bool> expanded;                                // none: the node cannot expand
   std::array<std::optional<bool>, 3> other_optional_states{};  // carried along
+  // The option among this node's popup that the keys act on, while it is open.
+  std::optional<tovu_core::Id> active_descendant;
 
   AccessNode&& with_name(std::string_view text) && {
     name.emplace(text);

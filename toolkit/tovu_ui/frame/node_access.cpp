@@ -27,7 +27,8 @@ const AccessNode& plain_access(unsigned flags) {
 bool is_plain(const AccessNode& record) {
   // Binding every field fails to compile once a field is added, so none goes unchecked.
   const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
-               focused, modal, other_states, expanded, other_optional_states] = record;
+               focused, modal, other_states, expanded, other_optional_states, active_descendant] =
+      record;
   static_cast<void>(disabled);
   static_cast<void>(selected);
   static_cast<void>(focused);
@@ -35,7 +36,7 @@ bool is_plain(const AccessNode& record) {
   // has every field read anyway, and or-ing the rest costs less than a branch for each.
   if (role != access::AccessRole::None || name || !actions.empty()) return false;
   bool set = description.has_value() | (value.index() != 0) | (role_detail != 0) | modal |
-             expanded.has_value();
+             expanded.has_value() | active_descendant.has_value();
   for (bool state : other_states) set |= state;
   for (const std::optional<bool>& state : other_optional_states) set |= state.has_value();
   for (const std::optional<float>& number : numbers) set |= number.has_value();
@@ -70,7 +71,7 @@ void write_into_room(std::optional<std::string>& text, std::string& room, std::s
 void take_record(AccessNode& into, AccessNode& from) {
   // Binding every field fails to compile once a field is added, so none is left behind.
   auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected, focused,
-         modal, other_states, expanded, other_optional_states] = from;
+         modal, other_states, expanded, other_optional_states, active_descendant] = from;
   into.numbers = numbers;
   if (!actions.empty() || !into.actions.empty()) into.actions = std::move(actions);
   if (name) into.name = std::move(name);
@@ -85,6 +86,7 @@ void take_record(AccessNode& into, AccessNode& from) {
   into.other_states = other_states;
   into.expanded = expanded;
   into.other_optional_states = other_optional_states;
+  into.active_descendant = active_descendant;
 }
 
 }  // namespace

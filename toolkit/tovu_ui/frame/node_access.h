@@ -110,7 +110,8 @@ constexpr std::uint64_t run_mask() {
 inline bool is_plain_fast(const access::AccessNode& record) {
   // Binding every field fails to compile once a field is added, so none goes unchecked.
   const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
-               focused, modal, other_states, expanded, other_optional_states] = record;
+               focused, modal, other_states, expanded, other_optional_states, active_descendant] =
+      record;
   static_cast<void>(role);
   static_cast<void>(role_detail);
   static_cast<void>(disabled);
@@ -129,7 +130,8 @@ inline bool is_plain_fast(const access::AccessNode& record) {
   const auto& o = other_optional_states;
   return (tail | description.has_value() | value.index() | expanded.has_value() | o[0].has_value() |
           o[1].has_value() | o[2].has_value() | numbers[0].has_value() | numbers[1].has_value() |
-          numbers[2].has_value() | numbers[3].has_value() | numbers[4].has_value()) == 0;
+          numbers[2].has_value() | numbers[3].has_value() | numbers[4].has_value() |
+          active_descendant.has_value()) == 0;
 }
 
 }  // namespace tovu_ui::frame

@@ -32,7 +32,7 @@ void InteractionState::begin_frame() {
 }
 
 Response& InteractionState::fact(Id id) {
-  return facts.try_emplace(id, Response::blank(id)).first->second;
+  return facts.try_emplace(id, Fact{Response::blank(id)}).first->second.response;
 }
 
 void InteractionState::apply_event(const Event& event, Duration now, const InputState& in,
@@ -352,7 +352,7 @@ bool InteractionState::shortcut_pressed(const Shortcut& shortcut, const InputSta
 Response InteractionState::response(Id id, const Senses& senses) const {
   // Most passes have no facts at all: every node asks, so the hash is skipped then.
   const auto found = facts.empty() ? facts.end() : facts.find(id);
-  Response r = found != facts.end() ? found->second : Response::blank(id);
+  Response r = found != facts.end() ? found->second.response : Response::blank(id);
   r.hovered = senses.hover && !touch_mode && hovered == id;
   r.pressed = (senses.click || senses.drag || senses.scroll) && press && press->id == id;
   if (senses.focus) {
@@ -364,6 +364,16 @@ Response InteractionState::response(Id id, const Senses& senses) const {
   }
   // A blank answer has no clicks, drags or scrolls to take back.
   if (found == facts.end()) return r;
+  const Fact& fact = found->second;
+  if (fact.taken_in == 0) fact.taken_in = pass;
+  if (fact.taken_in != pass) {
+    r.clicked = r.secondary_clicked = r.double_clicked = r.long_pressed = false;
+    r.drag_started = r.dragged = r.drag_ended = false;
+    r.drag_delta = {};
+    r.scroll_delta = {};
+    r.zoom = 1;
+    return r;
+  }
   if (!senses.click) {
     r.clicked = r.secondary_clicked = r.double_clicked = r.long_pressed = false;
   }

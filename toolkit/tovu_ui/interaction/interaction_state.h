@@ -71,7 +71,14 @@ inline constexpr float kWheelLinePixels = 40;
 // against the previous frame's hit targets; each node's response is its fact filtered by what
 // it senses.
 struct InteractionState {
-  using Facts = std::unordered_map<Id, Response, tovu_core::PassThroughHasher>;
+  // An id's events of the frame, and the pass that took them: the first to ask for them. A
+  // later pass of the same frame is answered the states but none of the events, so whatever a
+  // screen does on a click happens once however often the frame is built.
+  struct Fact {
+    Response response;
+    mutable std::uint8_t taken_in = 0;  // 0: not asked for yet
+  };
+  using Facts = std::unordered_map<Id, Fact, tovu_core::PassThroughHasher>;
 
   std::optional<Id> hovered;
   std::optional<Drag> drag;
@@ -84,6 +91,7 @@ struct InteractionState {
   bool focus_visible = false;     // the focus came from the keyboard and is shown
   std::vector<Key> claimed_keys;  // this frame's
   Facts facts;                    // this frame's
+  std::uint8_t pass = 1;          // of the frame being built; the context state sets it
 
   // A frame's first pass starts: facts and claimed keys are emptied.
   void begin_frame();
@@ -107,7 +115,8 @@ struct InteractionState {
 
   // The id's fact of this frame, made blank when missing.
   Response& fact(Id id);
-  // The id's answer for a node with these senses.
+  // The id's answer for a node with these senses; without events in a later pass than the one
+  // that first asked.
   Response response(Id id, const Senses& senses) const;
 
  private:

@@ -157,6 +157,10 @@ style::Theme Ui::theme() const {
   return context.shared().borrow()->theme;
 }
 
+style::ThemeTokens Ui::tokens() const {
+  return context.shared().borrow()->theme.tokens;
+}
+
 WindowState Ui::window_state() const {
   return context.shared().borrow()->frame_input.window;
 }

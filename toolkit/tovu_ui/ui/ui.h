@@ -154,7 +154,10 @@ class Ui {
   // The parent's rectangle in the previous frame; the viewport when it had none.
   Rect available_rect() const;
   std::optional<frame::PreviousLayout> previous_layout(Id id) const;
+  // A full copy: widgets read the tokens or borrow the context instead.
   style::Theme theme() const;
+  // The theme's design tokens, a few plain numbers and colours.
+  style::ThemeTokens tokens() const;
   WindowState window_state() const;
 
   // Requests.

@@ -34,7 +34,7 @@ void paint_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_core::color:
 
 void show_chevron(const ui::Ui& ui, float amount) {
   // The colour is captured now; the theme's chevron kind may still restyle the node by state.
-  const tovu_core::color::Color color = ui.theme().tokens.text_muted;
+  const tovu_core::color::Color color = ui.tokens().text_muted;
   ui::NodeBuilder node = ui.node();
   node.inherit_state = true;
   std::move(node)

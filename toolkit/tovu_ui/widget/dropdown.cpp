@@ -37,8 +37,11 @@ DropdownOutcome commit_dropdown(const ui::Ui& under, Attachment& attachment,
   const Id id = attachment.resolve_id(under, key, true);
   const ChoiceIds ids = ChoiceIds::from(id);
 
-  const std::optional<std::size_t> before = decide_once_per_frame<std::optional<std::size_t>>(
-      under, key_mix(ids.state, "value before"), [&] { return found; });
+  // Replayed when an earlier pass of this frame built the dropdown: that pass reported the change.
+  const Decided<std::optional<std::size_t>> decided_before =
+      decide_in_frame<std::optional<std::size_t>>(under, key_mix(ids.state, "value before"),
+                                                  [&] { return found; });
+  const std::optional<std::size_t> before = decided_before.value;
 
   std::optional<std::size_t> current = found;
   std::optional<std::size_t> stepped;
@@ -109,16 +112,15 @@ DropdownOutcome commit_dropdown(const ui::Ui& under, Attachment& attachment,
   const bool open_now = shown.value.has_value();
   const std::optional<std::size_t> chosen = open_now ? *shown.value : std::nullopt;
 
-  const bool moved = under.memory<ChoiceMemory>(ids.state, [&](ChoiceMemory& m) {
+  // The list named its final highlight in the field already: a moved highlight needs no second
+  // pass.
+  under.memory<ChoiceMemory>(ids.state, [&](ChoiceMemory& m) {
     m.open = open_now;
     if (!open_now) {
       m.list_shown = false;
       m.search.clear();
     }
-    return open_now && was.open && m.highlight != was.highlight;
   });
-  // The field names the highlighted option: build again so it names the new one.
-  if (moved) under.request_discard();
 
   DropdownOutcome out;
   out.response = field;
@@ -128,7 +130,9 @@ DropdownOutcome commit_dropdown(const ui::Ui& under, Attachment& attachment,
   } else if (stepped) {
     out.write = stepped;
   }
-  if (out.write) out.response.changed = !before || *out.write != *before;
+  if (out.write && !decided_before.replayed) {
+    out.response.changed = !before || *out.write != *before;
+  }
   return out;
 }
 

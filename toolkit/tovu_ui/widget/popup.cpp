@@ -118,7 +118,9 @@ std::optional<Popup::Opened> Popup::begin_show() {
       at = at - l->rect.min;
     }
   } else {
+    // Pins at the root count from the viewport's corner, which need not be the window's.
     host = ui.at_root();
+    at = at - ui.viewport().min;
   }
 
   ui::NodeBuilder b(host, id);

@@ -70,16 +70,17 @@ std::optional<std::size_t> key_pick(const ui::Ui& ui, std::span<const Id> items,
 
 }  // namespace
 
-std::optional<std::size_t> index_picked_by(const ui::Ui& ui, Id group, std::span<const Id> items,
-                                           bool horizontal_keys_only) {
-  std::optional<std::size_t> by_key = decide_once_per_frame<std::optional<std::size_t>>(
+Decided<std::optional<std::size_t>> index_picked_by(const ui::Ui& ui, Id group,
+                                                    std::span<const Id> items,
+                                                    bool horizontal_keys_only) {
+  Decided<std::optional<std::size_t>> by_key = decide_in_frame<std::optional<std::size_t>>(
       ui, key_mix(group, "roving choice"),
       [&] { return key_pick(ui, items, horizontal_keys_only); });
-  if (by_key) return by_key;
+  if (by_key.value) return by_key;
   for (std::size_t i = items.size(); i-- > 0;) {
-    if (ui.is_clicked(items[i])) return i;
+    if (ui.is_clicked(items[i])) return {i, false};
   }
-  return std::nullopt;
+  return {std::nullopt, false};
 }
 
 }  // namespace tovu_ui::widget

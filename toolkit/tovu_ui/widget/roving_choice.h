@@ -5,6 +5,7 @@
 #include <span>
 
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/frame_decision.h"
 
 namespace tovu_ui::widget {
 
@@ -27,8 +28,10 @@ std::optional<std::size_t> roving_step(std::size_t focused, std::size_t n, Rovin
 
 // The item of a group this frame's keys or clicks picked: the keys (decided once per frame,
 // while focus is on an item) before the highest clicked item. A key pick claims the group's
-// navigation keys and moves visible focus to the picked item.
-std::optional<std::size_t> index_picked_by(const ui::Ui& ui, Id group, std::span<const Id> items,
-                                           bool horizontal_keys_only);
+// navigation keys and moves visible focus to the picked item. A repeated pass of the frame
+// replays the key pick, marked replayed, and sees no clicks.
+Decided<std::optional<std::size_t>> index_picked_by(const ui::Ui& ui, Id group,
+                                                    std::span<const Id> items,
+                                                    bool horizontal_keys_only);
 
 }  // namespace tovu_ui::widget

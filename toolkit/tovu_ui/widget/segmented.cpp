@@ -6,9 +6,20 @@ namespace tovu_ui::widget {
 
 std::vector<Id> segment_ids(Id control, std::size_t n) {
   std::vector<Id> ids;
-  ids.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) ids.push_back(Id::with(control, "segment", std::uint64_t{i}));
+  fill_segment_ids(ids, control, n);
   return ids;
+}
+
+void fill_segment_ids(std::vector<Id>& ids, Id control, std::size_t n) {
+  ids.clear();
+  for (std::size_t i = 0; i < n; ++i) ids.push_back(Id::with(control, "segment", std::uint64_t{i}));
+}
+
+void swap_room(const ui::Ui& ui, Id control, SegmentedParts& parts) {
+  ui.memory<SegmentedRoom>(key_mix(control, "segment room"), [&](SegmentedRoom& room) {
+    room.segments.swap(parts.segments);
+    room.labels.swap(parts.labels);
+  });
 }
 
 std::optional<Rect> segment_indicator(const ui::Ui& ui, Id control, Id segment) {
@@ -21,7 +32,7 @@ std::optional<Rect> segment_indicator(const ui::Ui& ui, Id control, Id segment) 
     inner = state->retained->rect_of(segment);
   }
   if (!outer || !inner) return std::nullopt;
-  const style::Transition slide{ui.theme().tokens.duration_normal, Duration::zero(),
+  const style::Transition slide{ui.tokens().duration_normal, Duration::zero(),
                                 style::Easing::ease_out()};
   const float left = ui.animate(key_mix(control, "indicator left"), slide, inner->min.x - outer->min.x);
   const float top = ui.animate(key_mix(control, "indicator top"), slide, inner->min.y - outer->min.y);
@@ -63,7 +74,6 @@ Response SegmentedParts::show(const ui::Ui& ui) && {
     const bool selected = current == i;
     access::AccessNode a;
     a.role = radio ? access::AccessRole::Radio : access::AccessRole::ToggleButton;
-    a.name = labels[i];
     a.actions.push_back(access::actions::Click{});
     a.selected = selected;
     if (!radio) toggled_state(a) = selected;
@@ -73,6 +83,7 @@ Response SegmentedParts::show(const ui::Ui& ui) && {
     ui::NodeBuilder segment = inside.node();
     segment.id = segments[i];
     segment.disabled = !enabled;
+    segment.name_view_ = labels[i];  // read into room the frame keeps
     auto [seg_response, in_segment] =
         std::move(segment)
             .kind(style::WidgetKind::Segment)

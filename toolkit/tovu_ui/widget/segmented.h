@@ -35,6 +35,17 @@ struct SegmentedParts {
 
 // The segment ids of a control.
 std::vector<Id> segment_ids(Id control, std::size_t n);
+// The same, written into `ids`, whose storage is kept.
+void fill_segment_ids(std::vector<Id>& ids, Id control, std::size_t n);
+
+// The lists a control fills every frame, kept between frames under its id so a warm frame
+// reuses their storage.
+struct SegmentedRoom {
+  std::vector<Id> segments;
+  std::vector<std::string> labels;
+};
+// Swaps the parts' lists with the ones kept for the control.
+void swap_room(const ui::Ui& ui, Id control, SegmentedParts& parts);
 // Where the indicator sits this frame: under the current segment, sliding from where it was.
 // None until the control and the segment were laid out.
 std::optional<Rect> segment_indicator(const ui::Ui& ui, Id control, Id segment);
@@ -120,27 +131,37 @@ Response Segmented<T>::commit(ui::Ui under) {
                                              : std::string_view("segmented");
   const Id id = attachment.resolve_id(under, key, caption_ || access_name);
   const std::size_t n = choices.size();
-  std::vector<Id> segments = segment_ids(id, n);
+  SegmentedParts parts;
+  swap_room(under, id, parts);
+  fill_segment_ids(parts.segments, id, n);
+  const std::vector<Id>& segments = parts.segments;
 
   const std::optional<std::size_t> found = index_of_value();
   const std::optional<std::size_t> before = decide_once_per_frame<std::optional<std::size_t>>(
       under, key_mix(id, "position before"), [&] { return found; });
 
   std::optional<std::size_t> picked;
+  bool replayed = false;
   if (enabled_ && n > 0) {
-    picked = index_picked_by(under, id, segments, horizontal_only);
+    const Decided<std::optional<std::size_t>> pick =
+        index_picked_by(under, id, segments, horizontal_only);
+    picked = pick.value;
+    replayed = pick.replayed;
     if (picked) {
       *value = choices[*picked];
       under.request_focus(segments[*picked]);
     }
   }
 
-  SegmentedParts parts;
   parts.current = index_of_value();
-  parts.labels.reserve(n);
+  parts.labels.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    parts.labels.push_back(labels_ && i < labels_->size() ? (*labels_)[i]
-                                                          : debug_label(choices[i]));
+    // Assigned, not replaced: each label keeps the room it had last frame.
+    if (labels_ && i < labels_->size()) {
+      parts.labels[i].assign((*labels_)[i]);
+    } else {
+      parts.labels[i].assign(debug_label(choices[i]));
+    }
   }
   if (parts.current) parts.indicator = segment_indicator(under, id, segments[*parts.current]);
   parts.description.role = radio_ ? access::AccessRole::RadioGroup : access::AccessRole::None;
@@ -150,7 +171,6 @@ Response Segmented<T>::commit(ui::Ui under) {
     parts.description.name = caption_;
   }
   parts.id = id;
-  parts.segments = std::move(segments);
   parts.own_style = std::exchange(own_style, style::Style{});
   parts.variant = std::move(variant_);
   parts.radio = radio_;
@@ -159,7 +179,8 @@ Response Segmented<T>::commit(ui::Ui under) {
   Response response =
       LabelRow::show(key_mix(id, "segmented row"), style::Align::Center, under, std::move(caption_),
                      [&](const ui::Ui& row) { return std::move(parts).show(row); });
-  response.changed = picked && (!before || *picked != *before);
+  swap_room(under, id, parts);
+  response.changed = picked && !replayed && (!before || *picked != *before);
   return response;
 }
 

@@ -47,10 +47,12 @@ void SelectionHandles::show(const ui::Ui& ui, const Rect& at, std::uint8_t count
                             const Rect& viewport) const {
   if (count == 0) return;
   float half_width = 0;
-  const style::Theme theme = ui.theme();
-  if (const style::Style* look = theme.widget_style(style::WidgetKind::SelectionHandle)) {
-    if (look->width && look->width->kind == layout::Size::Kind::Fixed) {
-      half_width = look->width->value / 2;
+  {
+    auto state = ui.context.shared().borrow();
+    if (const style::Style* look = state->theme.widget_style(style::WidgetKind::SelectionHandle)) {
+      if (look->width && look->width->kind == layout::Size::Kind::Fixed) {
+        half_width = look->width->value / 2;
+      }
     }
   }
   const ui::Ui root = ui.at_root();

@@ -126,8 +126,15 @@ OpenTable Table::begin() && {
   });
 
   table::TableConfig config{std::move(columns), id, row_count, height, selection_mode};
-  const table::TableChanges changes = decide_once_per_frame<table::TableChanges>(
+  const Decided<table::TableChanges> decided = decide_in_frame<table::TableChanges>(
       ui, key_mix(id, "changes"), [&] { return table::apply_events(ui, config); });
+  table::TableChanges changes = decided.value;
+  if (decided.replayed) {
+    // Reported by the pass that made them; the repeat still reveals and places the menu.
+    changes.activated.reset();
+    changes.sort_changed = changes.selection_changed = false;
+    if (changes.context) changes.context->response.secondary_clicked = false;
+  }
   const Id body = table::body_id(id);
   if (std::optional<std::uint64_t> row = changes.reveal ? changes.reveal : scroll_to) {
     virtual_list::request_row(ui, body, *row);

@@ -390,8 +390,9 @@ Response TextInput::build(const ui::Ui& under, Id id) {
     }
   }
 
-  response.changed = outcome.changed;
-  response.submitted = outcome.submitted;
+  // The pass that took the input reports what it did; a repeated pass only draws it.
+  response.changed = first && outcome.changed;
+  response.submitted = first && outcome.submitted;
   under.memory<EditState>(state_id, [&](EditState& kept) { swap_states(kept, state); });
   under.memory<FieldMemory>(memory_id, [&](FieldMemory& kept) { std::swap(kept, memory); });
   attachment.show_tooltip(under, response);

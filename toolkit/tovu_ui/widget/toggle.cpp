@@ -34,8 +34,12 @@ std::optional<bool> released_value(DragSide side, bool value) {
   return on;
 }
 
-std::optional<ToggleFlip> decide(const ui::Ui& ui, Id toggle, Id track, bool value) {
-  return decide_once_per_frame<std::optional<ToggleFlip>>(
+namespace {
+
+// The frame's decision, marked replayed in a later pass than the one that took it.
+Decided<std::optional<ToggleFlip>> decide_in_pass(const ui::Ui& ui, Id toggle, Id track,
+                                                  bool value) {
+  return decide_in_frame<std::optional<ToggleFlip>>(
       ui, key_mix(toggle, "toggle decision"), [&]() -> std::optional<ToggleFlip> {
         Response r;
         std::optional<float> centre;
@@ -62,6 +66,12 @@ std::optional<ToggleFlip> decide(const ui::Ui& ui, Id toggle, Id track, bool val
         }
         return std::nullopt;
       });
+}
+
+}  // namespace
+
+std::optional<ToggleFlip> decide(const ui::Ui& ui, Id toggle, Id track, bool value) {
+  return decide_in_pass(ui, toggle, track, value).value;
 }
 
 void show_track(const ui::Ui& inside, Id track, bool value, float knob) {
@@ -98,14 +108,16 @@ Response Toggle::commit(ui::Ui under) {
 
   bool changed = false;
   if (enabled_) {
-    if (std::optional<ToggleFlip> flip = decide(under, id, track, *value)) {
-      *value = flip->value;
-      changed = flip->value != flip->before;
+    const Decided<std::optional<ToggleFlip>> flip = decide_in_pass(under, id, track, *value);
+    if (flip.value) {
+      *value = flip.value->value;
+      // The pass that flipped it reports it.
+      changed = !flip.replayed && flip.value->value != flip.value->before;
     }
   }
   const bool on = *value;
 
-  style::Transition slide{under.theme().tokens.duration_fast, Duration::zero(),
+  style::Transition slide{under.tokens().duration_fast, Duration::zero(),
                           style::Easing::ease_out()};
   const float knob = under.animate(key_mix(id, "toggle thumb position"), slide, on ? 1.0f : 0.0f);
 

@@ -32,7 +32,7 @@ bool intent_opens(const ui::Ui& ui, Id anchor) {
 void Tooltip::handle() {
   if (shown) return;
   shown = true;
-  const std::string_view shown_text = std::exchange(text, {});
+  const std::string_view shown_text = text.view();
   ui.describe_anchor(anchor.id, shown_text);
   if (!anchor_hovered(ui, anchor)) return;
   if (!intent_opens(ui, anchor.id)) return;

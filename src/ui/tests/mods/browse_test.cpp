@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -137,7 +138,8 @@ class IndexServer {
 };
 
 class Browser : public ::testing::Test {
- protected:
+ public:
+  void TestBody() override {}
   void open(const orvik::mods::GeodeServer& geode) {
     app::test::make_instance(h.env, "Mine", "2.2074");
     h.frame();
@@ -176,7 +178,15 @@ class Browser : public ::testing::Test {
     return best ? best->center() : tovu_core::geom::Vec2{};
   }
 
+  GeodeIndex& index() {
+    static GeodeIndex none;
+    auto* d = h.window().dialog ? std::get_if<dialogs::GeodeBrowse>(&h.window().dialog->value)
+                                : nullptr;
+    return d ? d->index : none;
+  }
+
   WindowHarness h;
+  IndexServer* server = nullptr;
 };
 
 TEST_F(Browser, PagesThroughFortyFiveMatches) {
@@ -231,6 +241,77 @@ TEST_F(Browser, AFailedFirstPageShowsNoStatusLine) {
   ASSERT_TRUE(h.click("Try again"));
   ASSERT_TRUE(shows("2 of 2 mods"));
   EXPECT_EQ(server.asked(), (std::vector<std::string>{"1|", "1|"}));
+}
+
+// Each click's frame is built twice and the job the click started answers between the two
+// passes: the click acts once.
+TEST(BrowserBuiltTwice, OneClickAsksOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(IndexServer&)> serve;
+    std::function<void(Browser&)> before;  // frames up to the click
+    const char* click;
+    const char* shown;  // once the click's answer is in
+    std::vector<std::string> asked;
+  };
+  auto shows = [](Browser& b, std::string_view text) { ASSERT_TRUE(b.shows(text)) << text; };
+  const std::string failed = R"({"error": "Rate limited", "payload": {"data": []}})";
+  const Case cases[] = {
+      {"load more",
+       [](IndexServer& s) {
+         s.page(1, page_of(ids_between(0, 19), 45));
+         s.page(2, page_of(ids_between(19, 38), 45));
+         s.page(3, page_of(ids_between(39, 44), 45));
+       },
+       [&](Browser& b) { shows(b, "20 of 45 mods"); }, "Load more", "39 of 45 mods",
+       {"1|", "2|"}},
+      {"try again, failing again",
+       [&](IndexServer& s) {
+         s.page(1, page_of(ids_between(0, 19), 45));
+         s.page(2, failed);
+       },
+       [&](Browser& b) {
+         shows(b, "20 of 45 mods");
+         ASSERT_TRUE(b.h.click("Load more"));
+         shows(b, "Geode's server: Rate limited");
+       },
+       "Try again", "Geode's server: Rate limited", {"1|", "2|", "2|"}},
+      {"try again, answered",
+       [&](IndexServer& s) {
+         s.page(1, page_of(ids_between(0, 19), 45));
+         s.page(2, failed);
+       },
+       [&](Browser& b) {
+         shows(b, "20 of 45 mods");
+         ASSERT_TRUE(b.h.click("Load more"));
+         shows(b, "Geode's server: Rate limited");
+         b.server->page(2, page_of(ids_between(20, 39), 45));
+       },
+       "Try again", "40 of 45 mods", {"1|", "2|", "2|"}},
+      {"search",
+       [](IndexServer& s) { s.page(1, page_of(ids_between(0, 1), 2)); },
+       [&](Browser& b) {
+         shows(b, "2 of 2 mods");
+         ASSERT_TRUE(b.h.click("Search Geode's mods"));
+         b.h.type("m0");
+         b.h.frame();
+       },
+       "Search", "2 of 2 mods", {"1|", "1|m0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexServer server;
+    c.serve(server);
+    Browser b;
+    b.server = &server;
+    b.h.twice = true;
+    b.open(server.server());
+    c.before(b);
+    ASSERT_TRUE(b.h.click(c.click));
+    ASSERT_TRUE(b.h.frames_until([&] { return !b.index().job && b.h.find(c.shown); })) << c.shown;
+    b.h.frame();
+    EXPECT_EQ(server.asked(), c.asked);
+  }
 }
 
 TEST_F(Browser, SearchesStartOverAndSayWhenNothingMatches) {

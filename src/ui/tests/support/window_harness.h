@@ -12,12 +12,18 @@
 //   h.key(NamedKey::F2); h.frame();               // events go to the next frame
 //   h.window().dialog; h.actions(); h.toasts(); h.find("0 instances")->rect;
 //
+// With `twice` on (or ORVIK_TWICE_BUILT_FRAMES set in the environment) every frame is built in
+// two passes, and the jobs its first pass started finish before the second is built, as when
+// a job's wake-up lands between the passes: a screen that acts on the same input in both passes
+// shows it.
+//
 // `env` is the controller tests' frame harness, used here for its folders, its options (set
 // them before the first frame) and its file helpers only: never call env.app().
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +35,7 @@
 #include "../../../tests/app/frame_harness.h"
 #include "app/app.h"
 #include "app/messages.h"
+#include "platform/job.h"
 #include "settings.h"
 #include "tovu_core/input/event.h"
 #include "tovu_ui/context.h"
@@ -71,6 +78,8 @@ class WindowHarness {
   bool write_settings = true;
   // What the shell reports of the window.
   tovu_ui::WindowState window_state;
+  // Every frame in two passes, with the first pass's jobs finished in between.
+  bool twice = std::getenv("ORVIK_TWICE_BUILT_FRAMES") != nullptr;
 
   // Built at first use: the settings file, the controller, the Window.
   window::Window& window() {
@@ -85,14 +94,16 @@ class WindowHarness {
     time_ += std::chrono::milliseconds(16);
     last_ = FrameRecord{};
     for (bool first = true;; first = false) {
+      const platform::JobCounts before = platform::job_counts();
       tovu_ui::ui::Ui root = ctx_.begin_pass(tovu_ui::FrameInput{
           time_, tovu_core::geom::Rect::from_xywh(0, 0, 1100, 720), 1, window_state});
-      if (first && !inject_.empty()) root.request_discard();
+      if (first && (twice || !inject_.empty())) root.request_discard();
       w.build(root);
       if (std::optional<tovu_ui::FrameOutput> out = ctx_.end_pass()) {
         last_.output = std::move(*out);
         return last_;
       }
+      if (twice) let_jobs_finish(before);
     }
   }
   // One frame built in two passes, as when the first pass's layout moved something the
@@ -197,6 +208,23 @@ class WindowHarness {
   }
 
  private:
+  // Waits until as many jobs finished as the pass since `before` started. A job held back by
+  // its test (a server told to wait) is given up on after a while: the pass is then built as
+  // it would be without the wait.
+  void let_jobs_finish(platform::JobCounts before) {
+    const std::uint64_t started = platform::job_counts().started - before.started;
+    if (started == 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const int seen = env.wakes.count();
+      if (platform::job_counts().finished - before.finished >= started) return;
+      const auto left = until - std::chrono::steady_clock::now();
+      if (left <= std::chrono::seconds(0)) return;
+      // A second at a time: a job may wake someone other than the controller.
+      env.wakes.wait_for(seen + 1, std::chrono::seconds(1));
+    }
+  }
+
   void start() {
     if (write_settings) {
       std::filesystem::create_directories(env.data());

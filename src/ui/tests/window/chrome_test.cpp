@@ -256,6 +256,18 @@ TEST(StatusBar, RevealsTheSteamUserAndSignsOut) {
   EXPECT_FALSE(h.find("Sign out"));
 }
 
+// The switch's label grows with the name, so the frame of the click is built twice.
+TEST(StatusBar, TheSteamUserSwitchFlipsOnceInAFrameBuiltTwice) {
+  WindowHarness h;
+  h.twice = true;
+  h.settings.steam_username = "ana";
+  h.frame();
+  ASSERT_TRUE(h.click("Steam: signed in"));
+  EXPECT_TRUE(h.find("Steam: ana"));
+  ASSERT_TRUE(h.click("Steam: ana"));
+  EXPECT_TRUE(h.find("Steam: signed in"));
+}
+
 TEST(StatusBar, ARunningDownloadShowsItsFileAndCancels) {
   WindowHarness h;
   std::filesystem::create_directories(h.env.scratch());

@@ -30,6 +30,7 @@ struct Screen {
   Context ctx = Context::with_theme(style::Theme::dark());
   LayoutById* layout;
   WindowState window;
+  Rect viewport = Rect::from_xywh(0, 0, 800, 600);
   int passes_built = 0;
 
   Screen() {
@@ -40,8 +41,7 @@ struct Screen {
   // Builds one frame at `ms`, as often as the cycle asks.
   FrameOutput frame(int ms, const std::function<void(Ui&)>& build) {
     for (;;) {
-      Ui root =
-          ctx.begin_pass(FrameInput{milliseconds(ms), Rect::from_xywh(0, 0, 800, 600), 1, window});
+      Ui root = ctx.begin_pass(FrameInput{milliseconds(ms), viewport, 1, window});
       ++passes_built;
       build(root);
       if (std::optional<FrameOutput> out = ctx.end_pass()) return std::move(*out);

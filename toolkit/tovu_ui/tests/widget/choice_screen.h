@@ -16,7 +16,6 @@ using ui::Ui;
 // with the pointer and key events the choice widgets take. Layout is by id.
 struct ChoiceScreen : ui::testing::Screen {
   bool build_twice = true;
-  Rect viewport = Rect::from_xywh(0, 0, 800, 600);
 
   FrameOutput frame(int ms, const std::function<void(Ui&)>& build) {
     for (;;) {

@@ -89,6 +89,25 @@ TEST(PopupTest, FirstOpeningMeasuresThenPlacesFlippedAndLimited) {
   EXPECT_EQ(tall.rect(middle.popup_id)->min.y, 314);
 }
 
+// Pins at the frame's root count from the viewport's corner: a viewport away from the window's
+// corner moves the popup with its anchor.
+TEST(PopupTest, PlacedBesideItsAnchorInAViewportAwayFromTheCorner) {
+  for (const Vec2 corner : {Vec2{0, 0}, Vec2{50, 40}}) {
+    FloatScreen s;
+    s.viewport = Rect::from_xywh(corner.x, corner.y, 800, 600);
+    AnchoredScene scene;
+    scene.anchor_at = Rect::from_xywh(100, 200, 80, 20);
+    s.frame(0, std::ref(scene));
+    s.click(kAnchor, 10);
+    s.frame(10, std::ref(scene));
+    const Rect anchor = *s.rect(kAnchor);
+    ASSERT_EQ(anchor.min, (corner + Vec2{100, 200}));
+    const std::optional<Rect> panel = s.rect(scene.popup_id);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->min, (Vec2{anchor.min.x, anchor.max.y + 4})) << corner.x;
+  }
+}
+
 TEST(PopupTest, SecondPassRepeatsTheDecision) {
   FloatScreen s;
   AnchoredScene scene;

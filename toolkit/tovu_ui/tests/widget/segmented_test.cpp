@@ -103,7 +103,7 @@ TEST(Segmented, KeysMoveTheChoiceWithFocusAndClaimTheGroupsKeysInOrder) {
     const std::string what = std::string(tovu_core::input::named_key_name(c.key)) + " from " +
                              std::to_string(c.focus);
     EXPECT_EQ(s.value, s.choices[c.value]) << what;
-    EXPECT_EQ(s.changes, (std::vector<bool>{c.changed, c.changed})) << what;
+    EXPECT_EQ(s.changes, (std::vector<bool>{c.changed, false})) << what << ": the pass that moved it reports it";
     EXPECT_EQ(s.claimed_keys(), c.claimed) << what;
     if (!c.claimed.empty()) {
       EXPECT_EQ(s.focused(), s.segment(c.value)) << what;
@@ -118,7 +118,7 @@ TEST(Segmented, ClicksPickAndAKeyBeatsAClickInOneFrame) {
   s.click_at({150, 12}, 10);
   s.at(10);
   EXPECT_EQ(s.value, "gamma");
-  EXPECT_EQ(s.changes, (std::vector<bool>{true, true}));
+  EXPECT_EQ(s.changes, (std::vector<bool>{true, false})) << "the pass that picked it reports it";
   EXPECT_EQ(s.focused(), s.segment(2));
 
   s.click_at({150, 12}, 20);

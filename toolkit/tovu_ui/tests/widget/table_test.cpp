@@ -224,7 +224,9 @@ struct TableScreen : Screen {
       place(table::row_id(kTable, r), Rect::from_xywh(0, 24 + 24.0f * r, 400, 24));
     }
   }
+  // What the frame's first pass answered: a repeated pass reports nothing again.
   FrameOutput build(int ms) {
+    bool first_pass = true;
     return frame(ms, [&](ui::Ui& ui) {
       Table t(ui, kTable, rows);
       t.columns = columns;
@@ -237,7 +239,9 @@ struct TableScreen : Screen {
         const ui::Ui row = open.row(r);
         for (std::uint64_t c = 0; c < open.config.columns.size(); ++c) open.cell(row, r, c);
       }
-      response = std::move(open).end();
+      table::TableResponse answered = std::move(open).end();
+      if (first_pass) response = std::move(answered);
+      first_pass = false;
       after(ui);
     });
   }

@@ -56,7 +56,7 @@ TEST(Toggle, ClickEnterAndSpaceFlipOnceEvenInAFrameBuiltTwice) {
     }
     s.at(10);
     EXPECT_TRUE(s.on) << static_cast<int>(by);
-    EXPECT_EQ(s.changes, (std::vector<bool>{true, true})) << "both builds report the change";
+    EXPECT_EQ(s.changes, (std::vector<bool>{true, false})) << "the pass that flipped it reports it";
     s.at(20);
     EXPECT_TRUE(s.on);
     EXPECT_EQ(s.changes, (std::vector<bool>{false, false}));

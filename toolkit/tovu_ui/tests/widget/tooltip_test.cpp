@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "test_support/alloc_counter.h"
 #include "tovu_ui/tests/widget/choice_screen.h"
+#include "tovu_ui/tests/widget/float_screen.h"
 #include "tovu_ui/widget/button.h"
+#include "tovu_ui/widget/modal.h"
 
 namespace tovu_ui::widget {
 namespace {
@@ -89,18 +94,32 @@ TEST(Tooltip, GoneInTheFirstFrameNothingIsHoveredAndWarmForTheNextAnchor) {
   EXPECT_TRUE(s.shown(kSecond)) << "opens at once";
 }
 
-// The text is read where the caller keeps it: a tooltip that finds nothing to describe and
-// nothing hovered copies nothing, however long its text.
-TEST(Tooltip, ReadsItsTextWithoutCopying) {
+// A tooltip kept past the text it was made from still describes its anchor with that text; a
+// tooltip's copy of a text of usual length allocates nothing.
+TEST(Tooltip, KeepsACopyOfItsText) {
   TooltipScreen s;
+  const std::string long_text(200, 'x');
   std::size_t allocations = 1;
   s.frame(0, [&](Ui& ui) {
-    Response gone;
-    gone.id = Id{0xdead};
-    test_support::AllocationCounter counter;
-    ui.tooltip_for(gone, "A text far past what a string keeps inline");
-    allocations = counter.count();
+    Senses hover;
+    hover.hover = true;
+    const Response a = ui::testing::node(ui, kFirst, hover).show();
+    const Response b = ui::testing::node(ui, kSecond, hover).show();
+    std::optional<Tooltip> kept;
+    std::optional<Tooltip> kept_long;
+    {
+      std::string text = "Starts the game with every mod of this instance";
+      test_support::AllocationCounter counter;
+      kept.emplace(ui.tooltip_for(a, text));
+      allocations = counter.count();
+      std::string other = long_text;
+      kept_long.emplace(ui.tooltip_for(b, other));
+      text.assign(text.size(), '?');
+      other.assign(other.size(), '?');
+    }
   });
+  EXPECT_EQ(s.node(kFirst).access->description, "Starts the game with every mod of this instance");
+  EXPECT_EQ(s.node(kSecond).access->description, long_text);
   EXPECT_EQ(allocations, 0u);
 }
 
@@ -174,6 +193,55 @@ TEST(Tooltip, ADisabledButtonStillExplainsItself) {
   EXPECT_FALSE(r.hovered) << "a disabled node answers no hover";
   s.frame(700, build);
   EXPECT_TRUE(s.retained().index_of(key_mix(r.id, "tooltip")).has_value());
+}
+
+}  // namespace
+}  // namespace tovu_ui::widget
+
+namespace tovu_ui::widget {
+namespace {
+
+// A modal opened while the pointer rests on a tooltip's anchor covers the anchor: the tooltip
+// closes in the frame the modal opens and does not come back while the pointer stays; one
+// anchored inside the modal still opens.
+TEST(Tooltip, AModalOpenedOverTheAnchorClosesIt) {
+  constexpr Id kAnchor{0xA1}, kInside{0x1D};
+  const Rect anchor_at = Rect::from_xywh(300, 300, 100, 20);
+  struct Case {
+    int opens_at;  // ms
+    bool shown_before;
+  };
+  // Open when the modal comes; only resting when it comes.
+  for (const Case c : {Case{800, true}, Case{300, false}}) {
+    testing::FloatScreen s;
+    bool open = false;
+    auto build = [&](Ui& ui) {
+      Senses hover;
+      hover.hover = true;
+      ui.tooltip_for(testing::box(ui, kAnchor, anchor_at, hover), "Browse the mods");
+      ui.modal(open).with_title("Mods").show([&](Ui& inner) {
+        inner.tooltip_for(testing::block(inner, kInside, 120, 30, hover), "Inside");
+      });
+    };
+    auto tooltip_shown = [&](Id anchor) { return s.built(key_mix(anchor, "tooltip")); };
+    s.frame(0, build);
+    s.move_to(anchor_at.center(), 100);
+    s.frame(100, build);
+    s.frame(c.opens_at - 10, build);
+    EXPECT_EQ(tooltip_shown(kAnchor), c.shown_before) << c.opens_at;
+    open = true;
+    s.frame(c.opens_at, build);
+    EXPECT_FALSE(tooltip_shown(kAnchor)) << c.opens_at;
+    for (int ms : {c.opens_at + 700, c.opens_at + 1400}) {
+      s.frame(ms, build);
+      EXPECT_FALSE(tooltip_shown(kAnchor)) << ms;
+    }
+    const Vec2 inside = s.center(kInside);
+    s.move_to(inside, 3000);
+    s.frame(3000, build);
+    s.frame(3700, build);
+    EXPECT_TRUE(tooltip_shown(kInside)) << c.opens_at;
+  }
 }
 
 }  // namespace

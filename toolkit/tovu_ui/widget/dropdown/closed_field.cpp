@@ -74,6 +74,7 @@ Response show_field(const ui::Ui& ui, FieldParts parts) {
   description.name = std::move(parts.name);
   if (!parts.placeholder) description.value = access::values::Text{parts.text};
   description.actions.push_back(access::actions::Click{});
+  description.active_descendant = parts.highlighted;
 
   Senses senses;
   senses.hover = true;
@@ -97,7 +98,7 @@ Response show_field(const ui::Ui& ui, FieldParts parts) {
   if (parts.placeholder) text.variant_ = style::Variant("muted");
   std::move(text).kind(style::WidgetKind::Label).text(parts.text).show();
 
-  const tovu_core::color::Color muted = ui.theme().tokens.text_muted;
+  const tovu_core::color::Color muted = ui.tokens().text_muted;
   ui::NodeBuilder chevron = inside.node();
   chevron.inherit_state = true;
   std::move(chevron)

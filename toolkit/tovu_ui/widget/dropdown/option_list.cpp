@@ -12,7 +12,7 @@
 namespace tovu_ui::widget::dropdown {
 
 ListRoom room_for(const ui::Ui& ui, const ListContext& list, std::size_t visible) {
-  const style::ThemeTokens tokens = ui.theme().tokens;
+  const style::ThemeTokens tokens = ui.tokens();
   const std::size_t rows = visible == 0 ? 1 : std::min(visible, std::max<std::size_t>(list.max_rows, 1));
   const float wanted = 2 * tokens.border_width + static_cast<float>(rows) * tokens.control_height;
 
@@ -79,6 +79,21 @@ ListStart start_list(const ui::Ui& inner, const ListContext& list, std::size_t c
   });
 }
 
+// The field, built before the list in this pass, names the option the highlight ended on: no
+// second pass is needed for it to name a highlight that moved.
+void name_highlight(const ui::Ui& inner, const ChoiceIds& ids, const VisibleOptions& visible,
+                    std::size_t highlight) {
+  auto state = inner.context.shared().borrow_mut();
+  if (!state->frame) return;
+  const std::optional<NodeIndex> field = state->frame->find(ids.field);
+  if (!field) return;
+  std::optional<Id> named;
+  if (!visible.empty()) named = ids.option(visible.option_at(std::min(highlight, visible.size() - 1)));
+  if (state->frame->nodes[*field].access->active_descendant != named) {
+    state->frame->edit_access(*field).active_descendant = named;
+  }
+}
+
 }  // namespace
 
 std::optional<std::size_t> show_options(const ui::Ui& inner, const ListContext& list,
@@ -135,8 +150,9 @@ std::optional<std::size_t> show_options(const ui::Ui& inner, const ListContext& 
   const bool pointer_moved = inner.with_input([](const tovu_core::input::InputState& in) {
     return in.pointer_delta.x != 0 || in.pointer_delta.y != 0;
   });
-  const style::ThemeTokens tokens = inner.theme().tokens;
+  const style::ThemeTokens tokens = inner.tokens();
 
+  std::optional<std::size_t> hovered_highlight;
   if (!visible.empty()) {
     std::optional<std::size_t> clicked;
     std::optional<std::size_t> hovered_row;
@@ -187,6 +203,7 @@ std::optional<std::size_t> show_options(const ui::Ui& inner, const ListContext& 
     if (hovered_row) {
       inner.memory<ChoiceMemory>(list.ids.state,
                                  [&](ChoiceMemory& m) { m.highlight = *hovered_row; });
+      hovered_highlight = hovered_row;
     }
     if (!chosen) chosen = clicked;
   } else {
@@ -201,6 +218,7 @@ std::optional<std::size_t> show_options(const ui::Ui& inner, const ListContext& 
     in_message.label(no_matches ? "No matches" : "No options").muted();
   }
 
+  name_highlight(inner, list.ids, visible, hovered_highlight.value_or(highlight));
   if (chosen) inner.close_overlay();
   return chosen;
 }

@@ -37,7 +37,7 @@ void show_mark(const ui::Ui& ui, SlotKind kind, bool checked) {
     auto [r, mark] = mark_node(ui, kRadio).begin();
     mark_node(mark, kRadioDot).show();
   } else {
-    const float slot = ui.theme().tokens.space_xl;
+    const float slot = ui.tokens().space_xl;
     ui::NodeBuilder b = ui.node();
     b.style_->width = layout::Size::fixed(slot);
     b.style_->height = layout::Size::fixed(slot);

@@ -46,7 +46,7 @@ Senses row_senses(bool enabled) {
 
 // The item's rectangles grown by the smallest spacing step and a border, for its submenu.
 Response grown(const ui::Ui& ui, Response r) {
-  const style::ThemeTokens t = ui.theme().tokens;
+  const style::ThemeTokens t = ui.tokens();
   const float d = t.space_xs + t.border_width;
   const Vec2 by{d, d};
   if (r.rect) r.rect = Rect{r.rect->min - by, r.rect->max + by};

@@ -77,7 +77,7 @@ TEST(DropdownField, ArrowsStepWithoutWrapAndAValueOutsideJumpsToAnEnd) {
     s.at(10);
     const std::string what = c.value + " " + std::string(tovu_core::input::named_key_name(c.key));
     EXPECT_EQ(s.value, c.after) << what;
-    EXPECT_EQ(s.changes, (std::vector<bool>{c.changed, c.changed})) << what;
+    EXPECT_EQ(s.changes, (std::vector<bool>{c.changed, false})) << what;
     EXPECT_EQ(s.claimed(c.key), c.claimed) << what;
     EXPECT_FALSE(s.state().overlays.records.size()) << "stepping never opens the list";
   }

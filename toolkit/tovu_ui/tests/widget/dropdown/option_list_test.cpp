@@ -31,6 +31,7 @@ struct ListScreen : ChoiceScreen {
   Response field;
   std::vector<bool> changes;
   int now = 0;
+  FrameOutput out;
 
   ListScreen() {
     build_twice = false;
@@ -39,7 +40,7 @@ struct ListScreen : ChoiceScreen {
   void at(int ms) {
     now = ms;
     changes.clear();
-    frame(ms, [&](Ui& ui) {
+    out = frame(ms, [&](Ui& ui) {
       ui.node()
           .style([&](style::Style s) {
             s.padding = style::Sides{top, 20, 20, 20};
@@ -159,6 +160,59 @@ TEST(DropdownList, SearchFiltersTrimmedAndLowerCasedOrSaysNoMatches) {
     }
   }
   EXPECT_TRUE(no_matches);
+}
+
+// The option drawn highlighted is the one Enter takes and the one the field names as its active
+// descendant, from the keystroke that filters the list on; moving it builds each frame once.
+TEST(DropdownList, TheHighlightIsWhatEnterTakesAndTheFieldNamesIt) {
+  struct Case {
+    std::vector<NamedKey> keys;  // after typing "2.1"
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {{}, 2}, {{NamedKey::ArrowDown}, 3}, {{NamedKey::ArrowDown, NamedKey::ArrowUp}, 2}};
+  for (const Case& c : cases) {
+    ListScreen s;
+    s.searchable = true;
+    s.choices = {"2.2074", "2.0", "2.113", "2.1", "1.9"};
+    s.value = "1.9";
+    s.open();
+    ASSERT_TRUE(s.is_open());
+    auto highlighted = [&] {
+      std::vector<Id> out;
+      for (const frame::Node& n : s.retained().tree.nodes) {
+        if (n.variant == style::Variant("highlighted")) out.push_back(n.id);
+      }
+      return out;
+    };
+    auto named = [&] { return s.node(s.ids().field.value).access->active_descendant; };
+    EXPECT_EQ(highlighted(), std::vector<Id>{s.ids().option(4)});
+    EXPECT_EQ(named(), s.ids().option(4));
+    s.focus(s.ids().search);
+    for (const char* typed : {"2", ".", "1"}) {
+      s.type(typed, s.now + 16);
+      s.at(s.now + 16);
+      const std::size_t first = std::string(typed) == "1" ? 2 : 0;
+      EXPECT_EQ(highlighted(), std::vector<Id>{s.ids().option(first)}) << typed;
+      EXPECT_EQ(named(), s.ids().option(first)) << typed;
+    }
+    // Filtered: 2.113 and 2.1 are visible, at positions 0 and 1.
+    std::size_t position = 0;
+    for (NamedKey k : c.keys) {
+      position = k == NamedKey::ArrowDown ? position + 1 : position - 1;
+      const std::size_t option = position == 0 ? 2 : 3;
+      s.key(k, s.now + 16);
+      s.at(s.now + 16);
+      EXPECT_EQ(highlighted(), std::vector<Id>{s.ids().option(option)});
+      EXPECT_EQ(named(), s.ids().option(option));
+      EXPECT_EQ(s.out.passes, 1) << "the field names the new option in the same pass";
+    }
+    s.key(NamedKey::Enter, s.now + 16);
+    s.at(s.now + 16);
+    s.settle();
+    EXPECT_FALSE(s.is_open());
+    EXPECT_EQ(s.value, s.choices[c.taken]);
+  }
 }
 
 TEST(DropdownList, ListIsRowsHighAndFlipsAboveOrShrinksNearTheBottom) {

@@ -220,7 +220,7 @@ TEST(MenuItemTest, CheckFlipsOnceInAFrameBuiltTwiceAndKeepsTheMenuOpen) {
   s.click(named(s, "Wrap"), 100);
   s.twice(100, std::ref(scene));
   EXPECT_TRUE(wrap);
-  EXPECT_EQ(changed, (std::vector<bool>{true, true}));
+  EXPECT_EQ(changed, (std::vector<bool>{true, false})) << "the pass that flipped it reports it";
   s.frame(110, std::ref(scene));
   EXPECT_TRUE(s.built(scene.menu_id));
   EXPECT_EQ(s.node(named(s, "Wrap").value).access->other_optional_states[0], true);
