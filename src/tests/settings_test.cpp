@@ -10,8 +10,8 @@ namespace orvik {
 namespace {
 
 using instances::InstanceName;
-using testing::contents;
 using test_support::TempDir;
+using testing::contents;
 using testing::write_text;
 
 InstanceName name(std::string_view text) {

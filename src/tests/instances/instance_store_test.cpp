@@ -11,8 +11,8 @@ namespace orvik::instances {
 namespace {
 
 using namespace orvik::testing;
-using test_support::TempDir;
 using gd::GdPlatform;
+using test_support::TempDir;
 
 gd::GdVersion v(std::string_view text) {
   return *gd::GdVersion::from_str(text);
@@ -218,8 +218,9 @@ TEST_F(InstanceStoreTest, FailedRewriteKeepsTheOldInstanceFile) {
   std::string before = contents(instances / "A" / "instance.txt");
   // The disk is full when the new file is written.
   orvik::fs::ScopedFileHook full({.before = [](orvik::fs::FileOp op, const std::filesystem::path&) {
-    return op == orvik::fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
-                                         : std::error_code();
+    return op == orvik::fs::FileOp::WriteAtomic
+               ? std::make_error_code(std::errc::no_space_on_device)
+               : std::error_code();
   }});
   auto linked = store.set_linked(name("A"), true);
   ASSERT_FALSE(linked.has_value());
