@@ -276,10 +276,12 @@ std::expected<void, IoError> remove_all(const stdfs::path& path) {
 std::expected<void, IoError> write_atomic(const stdfs::path& path, std::string_view bytes,
                                           std::string_view temp_suffix, stdfs::perms mode) {
   return run(FileOp::WriteAtomic, path, [&]() -> std::expected<void, IoError> {
-    return replace_through_temp(path, temp_suffix, mode, [&](int fd) -> std::expected<void, IoError> {
-      if (auto written = platform::write_all(fd, bytes); !written) return failed(written.error());
-      return {};
-    });
+    return replace_through_temp(path, temp_suffix, mode,
+                                [&](int fd) -> std::expected<void, IoError> {
+                                  if (auto written = platform::write_all(fd, bytes); !written)
+                                    return failed(written.error());
+                                  return {};
+                                });
   });
 }
 

@@ -21,8 +21,9 @@ std::string parser_description(const nlohmann::json::exception& e) {
 std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                      std::string_view whose) {
   if (!format::json_nests_within(body)) {
-    return std::unexpected(NetError{fmt::format("{} answer isn't JSON: it nests more than {} levels deep",
-                                                whose, format::kJsonDepthLimit)});
+    return std::unexpected(
+        NetError{fmt::format("{} answer isn't JSON: it nests more than {} levels deep", whose,
+                             format::kJsonDepthLimit)});
   }
   try {
     return nlohmann::json::parse(body);

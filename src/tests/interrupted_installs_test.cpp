@@ -129,7 +129,8 @@ TEST(InterruptedInstalls, AKillAtAnyMomentLeavesWholeFilesAndASecondRunFinishes)
       }
       // Started again: the install runs to the end.
       ASSERT_TRUE(install.run(dir.path()));
-      for (const auto& [file, bytes] : install.after) EXPECT_EQ(state_of(dir / file), bytes) << file;
+      for (const auto& [file, bytes] : install.after)
+        EXPECT_EQ(state_of(dir / file), bytes) << file;
       if (finished) break;
       ++stops;
     }

@@ -305,7 +305,8 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
     (void)remove_dir(staging);
     return std::unexpected(std::move(error));
   };
-  if (auto unpacked = unpack(archive, staging, unpacked_cap); !unpacked) return refuse(unpacked.error());
+  if (auto unpacked = unpack(archive, staging, unpacked_cap); !unpacked)
+    return refuse(unpacked.error());
   const stdfs::path program = staging / kProgramName;
   // Not through a link: the rename below would move the link itself into place.
   std::error_code ec;

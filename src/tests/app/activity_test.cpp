@@ -48,7 +48,8 @@ TEST(Activity, LongLinesAndNoticesAreCutWithAnEllipsis) {
   };
   const Case cases[] = {
       {"a 16 MiB line", std::string(16u << 20, 'x')},
-      {"two-byte characters", [] {
+      {"two-byte characters",
+       [] {
          std::string s;
          for (int i = 0; i < 5000; ++i) s += "\u00e9";
          return s;

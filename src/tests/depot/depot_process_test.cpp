@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "../support/child_run.h"
-#include "test_support/temp_dir.h"
 #include "depot_stand_in.h"
 #include "gtest/gtest.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::depot {
 namespace {
@@ -237,8 +237,8 @@ TEST(ForwardHostile, HugeLinesAreCutAndHeldInBoundedMemory) {
   const Case cases[] = {
       {"a 16 MiB line", "start\n", 16u << 20, "\nafter\n", "start|" + cut + "|after|"},
       {"a 64 MiB line without an end", "start\n", 64u << 20, "", "start|" + cut + "|"},
-      {"a prompt after a long line", "", 1u << 20, "\nEnter account password for \"ann\": ",
-       cut + "|password prompt|"},
+      {"a prompt after a long line", "", 1u << 20,
+       "\nEnter account password for \"ann\": ", cut + "|password prompt|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,8 +19,8 @@ namespace orvik::depot {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HttpsServer;
 using test_support::TempDir;
+using testing::HttpsServer;
 using testing::TrustServer;
 
 std::string read_file(const fs::path& path) {

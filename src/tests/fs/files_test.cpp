@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <span>
 #include <fstream>
 #include <random>
+#include <span>
 #include <sstream>
 
 namespace orvik::fs {
@@ -74,10 +74,8 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
     bool folder;  // a folder instead of a link
   };
   const Planted planted[] = {
-      {"settings.txt", ".orvik-partial", false},
-      {"x.y.geode", ".orvik-partial", false},
-      {"instance.txt", ".orvik-partial", false},
-      {"save-swap.lock", ".partial", false},
+      {"settings.txt", ".orvik-partial", false}, {"x.y.geode", ".orvik-partial", false},
+      {"instance.txt", ".orvik-partial", false}, {"save-swap.lock", ".partial", false},
       {"settings.txt", ".orvik-partial", true},
   };
   for (const Planted& p : planted) {

@@ -30,7 +30,8 @@ struct Hostile {
 };
 
 const Hostile kHostile[] = {
-    {"a FIFO", [](const stdfs::path& at, const stdfs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+    {"a FIFO",
+     [](const stdfs::path& at, const stdfs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
      "not a regular file"},
     {"a link to /dev/zero",
      [](const stdfs::path& at, const stdfs::path&) { stdfs::create_symlink("/dev/zero", at); },
@@ -59,8 +60,7 @@ struct Reader {
 };
 
 const Reader kReaders[] = {
-    {"settings.txt",
-     [](const stdfs::path& data) { return Settings::load(data).to_text(); },
+    {"settings.txt", [](const stdfs::path& data) { return Settings::load(data).to_text(); },
      [](const stdfs::path&, const std::string&) { return std::string(); }},  // the defaults
     {"instances/A/instance.txt",
      [](const stdfs::path& data) {

@@ -227,8 +227,9 @@ TEST_F(InstanceStoreTest, FailedRewriteKeepsTheOldInstanceFile) {
   std::string before = contents(instances / "A" / "instance.txt");
   // The disk is full when the new file is written.
   orvik::fs::ScopedFileHook full({.before = [](orvik::fs::FileOp op, const std::filesystem::path&) {
-    return op == orvik::fs::FileOp::WriteAtomic ? std::make_error_code(std::errc::no_space_on_device)
-                                         : std::error_code();
+    return op == orvik::fs::FileOp::WriteAtomic
+               ? std::make_error_code(std::errc::no_space_on_device)
+               : std::error_code();
   }});
   auto linked = store.set_linked(name("A"), true);
   ASSERT_FALSE(linked.has_value());

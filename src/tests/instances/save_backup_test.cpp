@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,7 +229,8 @@ TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
     auto listed = list_backups(backups);
     ASSERT_TRUE(listed);
     ASSERT_FALSE(listed->empty());
-    EXPECT_EQ(read_tree(listed->front().folder), finished || listed->size() == 2 ? save_tree : older);
+    EXPECT_EQ(read_tree(listed->front().folder),
+              finished || listed->size() == 2 ? save_tree : older);
     for (const SaveBackup& backup : *listed) {
       const Tree tree = *read_tree(backup.folder);
       EXPECT_TRUE(tree == save_tree || tree == older) << backup.folder;

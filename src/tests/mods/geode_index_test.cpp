@@ -74,7 +74,8 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
     int mods;
     std::size_t kept;
   };
-  const Case cases[] = {{"120,000 mods", 120'000, kIndexPageSize}, {"21 mods", 21, kIndexPageSize},
+  const Case cases[] = {{"120,000 mods", 120'000, kIndexPageSize},
+                        {"21 mods", 21, kIndexPageSize},
                         {"19 mods", 19, 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,20 +5,20 @@
 #include <map>
 
 #include "../support/files.h"
-#include "test_support/temp_dir.h"
 #include "fake_hosts.h"
 #include "net/sha256.h"
 #include "package_writer.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::mods {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
 using testing::bomb_zip;
 using testing::contents;
 using testing::FakeHosts;
 using testing::make_zip;
-using test_support::TempDir;
 using testing::write_text;
 
 // Every file under a folder with its content, links as "-> target": a whole-tree snapshot.

@@ -298,7 +298,8 @@ TEST(SetSavedBool, ADeeplyNestedFileIsLeftAloneLightly) {
   };
   const Case cases[] = {
       {"arrays", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
-      {"objects", [] {
+      {"objects",
+       [] {
          std::string s;
          for (int i = 0; i < 100000; ++i) s += "{\"should-load-x\":";
          return s + "true" + std::string(100000, '}');

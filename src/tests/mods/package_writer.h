@@ -213,7 +213,7 @@ inline void put_le(std::string& out, std::uint64_t v, int width) {
 // A one-entry zip of `repeats` copies of piece, deflated, with the uncompressed size it
 // declares given separately so that it can lie.
 inline std::string bomb_zip(std::string_view name, std::string_view piece, int repeats,
-                     std::uint64_t declared) {
+                            std::uint64_t declared) {
   const RawDeflate deflated = repeated_deflate("", piece, repeats, "");
   const std::string& data = deflated.data;
   const uLong crc = deflated.crc;

@@ -9,9 +9,11 @@ TEST(JsonAnswer, NotJsonIsWordedWithTheParsersDescription) {
   for (std::string_view body : {"", "<html>", "{\"a\": 1", "{} x"}) {
     auto parsed = parse_answer(body);
     ASSERT_FALSE(parsed) << body;
-    EXPECT_TRUE(parsed.error().message().starts_with("its answer isn't JSON: ")) << parsed.error().message();
+    EXPECT_TRUE(parsed.error().message().starts_with("its answer isn't JSON: "))
+        << parsed.error().message();
     EXPECT_GT(parsed.error().message().size(), std::string_view("its answer isn't JSON: ").size());
-    EXPECT_EQ(parsed.error().message().find("json.exception"), std::string::npos) << parsed.error().message();
+    EXPECT_EQ(parsed.error().message().find("json.exception"), std::string::npos)
+        << parsed.error().message();
   }
   auto code_host = parse_answer("nope", "github's");
   ASSERT_FALSE(code_host);
@@ -31,11 +33,13 @@ TEST(JsonAnswer, DeepNestingIsRefusedUpFront) {
   };
   const Case cases[] = {
       {"9 MiB of arrays", nested(9u << 19, '[', ']'), false},
-      {"objects 100000 deep", [] {
+      {"objects 100000 deep",
+       [] {
          std::string s;
          for (int i = 0; i < 100000; ++i) s += "{\"a\":";
          return s + "1" + std::string(100000, '}');
-       }(), false},
+       }(),
+       false},
       {"brackets inside a string", "{\"a\":\"" + std::string(100000, '[') + "\"}", true},
       {"at the limit", nested(64, '[', ']'), true},
       {"one past the limit", nested(65, '[', ']'), false},
@@ -45,7 +49,8 @@ TEST(JsonAnswer, DeepNestingIsRefusedUpFront) {
     auto parsed = parse_answer(c.body, "Geode's");
     EXPECT_EQ(parsed.has_value(), c.accepted);
     if (!c.accepted && !parsed) {
-      EXPECT_EQ(parsed.error().message(), "Geode's answer isn't JSON: it nests more than 64 levels deep");
+      EXPECT_EQ(parsed.error().message(),
+                "Geode's answer isn't JSON: it nests more than 64 levels deep");
     }
   }
 }

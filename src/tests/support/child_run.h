@@ -34,9 +34,9 @@ inline constexpr bool kMeasuresMemory = true;
 inline constexpr std::int64_t kMemoryHeadroomKib = 100 * 1024;
 
 struct ChildRun {
-  std::string result;          // what the work returned
+  std::string result;                // what the work returned
   std::int64_t peak_growth_kib = 0;  // peak resident memory above where it stood at the start
-  bool finished = false;       // the child exited normally after the work
+  bool finished = false;             // the child exited normally after the work
 };
 
 inline ChildRun run_in_child(const std::function<std::string()>& work) {

@@ -13,9 +13,9 @@
 #include "../support/https_server.h"
 #include "app/launcher_lock.h"
 #include "fs/files.h"
-#include "platform/process.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
+#include "platform/process.h"
 #include "test_support/temp_dir.h"
 #include "update/apply.h"
 
@@ -49,9 +49,10 @@ TEST(SelfUpdate, InstallsOverTheProgramAndStartsIt) {
   const std::string newer = *fs::read_file(ORVIK_PROGRAM) + "\nnewer release\n";
   const std::string archive = orvik::testing::make_zip({{"orvik", newer}});
   orvik::testing::HttpsServer server;
-  server.http().Get("/orvik-linux-x86_64.zip", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(archive, "application/zip");
-  });
+  server.http().Get("/orvik-linux-x86_64.zip",
+                    [&](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(archive, "application/zip");
+                    });
   server.start();
   orvik::testing::TrustServer trust(server.ca_file());
   const Release release{{0, 1, 2},

@@ -1,9 +1,9 @@
 #include "ui/mods/browse.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "format/format.h"
 #include "format/shown_text.h"
@@ -38,12 +38,18 @@ struct Caption {
 
 Caption caption_of(InstallState state) {
   switch (state) {
-    case InstallState::Install: return {"Install", true, "Install with dependencies"};
-    case InstallState::Update: return {"Update", true, "Install the newest version"};
-    case InstallState::Installed: return {"Installed", false, nullptr};
-    case InstallState::Installing: return {"Installing\u2026", false, "Downloading"};
-    case InstallState::Busy: return {"Install", false, "Another install is running"};
-    case InstallState::GameOpen: return {"Install", false, "Close the game first"};
+    case InstallState::Install:
+      return {"Install", true, "Install with dependencies"};
+    case InstallState::Update:
+      return {"Update", true, "Install the newest version"};
+    case InstallState::Installed:
+      return {"Installed", false, nullptr};
+    case InstallState::Installing:
+      return {"Installing\u2026", false, "Downloading"};
+    case InstallState::Busy:
+      return {"Install", false, "Another install is running"};
+    case InstallState::GameOpen:
+      return {"Install", false, "Close the game first"};
   }
   return {"Install", false, nullptr};
 }
@@ -81,8 +87,8 @@ bool show_mod(const Ui& ui, const IndexMod& mod, InstallState state) {
         s.padding = tovu_ui::style::Sides{8, 10, 8, 10};
         s.align_items = tovu_ui::style::Align::Center;
         s.bg(theme::palette::kSurface);
-        s.with_border(tovu_ui::style::Border{tovu_gfx::Paint::solid(theme::palette::kBorder),
-                                             {1, 1, 1, 1}});
+        s.with_border(
+            tovu_ui::style::Border{tovu_gfx::Paint::solid(theme::palette::kBorder), {1, 1, 1, 1}});
         s.corner_radii = tovu_ui::style::Sides{6, 6, 6, 6};
         return s;
       })
@@ -130,8 +136,12 @@ std::optional<IndexMod> echo_row(const app::App& app, const instances::Instance&
   if (!offer) return std::nullopt;
   const std::string& id = app.mods.sources.echo_mod_id;
   state = echo_state(facts, offer->installed, id);
-  return IndexMod{id, "Echo", {app::mods::echo_host(app.mods.sources.echo)},
-                  offer->release.description, offer->release.version, 0};
+  return IndexMod{id,
+                  "Echo",
+                  {app::mods::echo_host(app.mods.sources.echo)},
+                  offer->release.description,
+                  offer->release.version,
+                  0};
 }
 
 const instances::Instance* find_instance(const app::App& app, const std::string& name) {
@@ -182,8 +192,7 @@ std::string byline(const IndexMod& mod) {
 GeodeIndex GeodeIndex::new_(const instances::Instance& instance, const platform::Waker& waker,
                             orvik::mods::GeodeServer server) {
   GeodeIndex index;
-  index.target =
-      Target{instance.name.as_str(), instance.config.version, instance.config.platform};
+  index.target = Target{instance.name.as_str(), instance.config.version, instance.config.platform};
   index.server = std::move(server);
   index.search(waker);
   return index;
@@ -201,8 +210,9 @@ void GeodeIndex::load_page(std::uint32_t number, const platform::Waker& waker) {
   if (!target) return;
   error.reset();
   job = platform::Job<PageResult>::spawn(
-      waker, [version = target->version, mac = target->platform == gd::GdPlatform::MacOs,
-              text = searched, number, server = server]() -> PageResult {
+      waker,
+      [version = target->version, mac = target->platform == gd::GdPlatform::MacOs, text = searched,
+       number, server = server]() -> PageResult {
         auto found = orvik::mods::search_geode_index(version, mac, text, number, server);
         if (!found) {
           // A server can put megabytes into its error; the footer shows a line of it.
@@ -348,9 +358,15 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
               const std::optional<FooterButton> button = footer_button();
               if (!button) return;
               switch (*button) {
-                case FooterButton::Loading: row.button("Loading\u2026").enabled(false).show(); break;
-                case FooterButton::TryAgain: next_asked = row.button("Try again").clicked(); break;
-                case FooterButton::LoadMore: next_asked = row.button("Load more").clicked(); break;
+                case FooterButton::Loading:
+                  row.button("Loading\u2026").enabled(false).show();
+                  break;
+                case FooterButton::TryAgain:
+                  next_asked = row.button("Try again").clicked();
+                  break;
+                case FooterButton::LoadMore:
+                  next_asked = row.button("Load more").clicked();
+                  break;
               }
             });
       });
