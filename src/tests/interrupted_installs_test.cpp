@@ -75,7 +75,7 @@ std::vector<Install> installs() {
   const std::string update_zip =
       testing::make_zip({{"orvik", kNewProgram}, {"README.txt", "notes"}});
   const update::Release release{
-      {0, 1, 2}, "https://unused", mods::hex(net::sha256(update_zip)), update_zip.size()};
+      {0, 1, 2}, "https://unused", net::hex(net::sha256(update_zip)), update_zip.size()};
   return {
       {"fetching DepotDownloader",
        [](const stdfs::path& dir) {
