@@ -187,7 +187,7 @@ TEST(LayoutCache, EveryKeyFieldSeparatesRequests) {
       }),
       styled([](TextStyle& s) { s.size = 15; }),
       styled([](TextStyle& s) { s.weight = 700; }),
-      styled([](TextStyle& s) { s.style = 1; }),
+      styled([](TextStyle& s) { s.style = collection::FontStyle::Italic; }),
       styled([](TextStyle& s) {
         s.paint = tovu_gfx::Paint::solid(Color{1, 0, 0, 1});
       }),
