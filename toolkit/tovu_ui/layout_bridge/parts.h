@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "tovu_ui/layout_bridge.h"
+
+// What the bridge's three parts share: the node inputs (layout_bridge/node_inputs.cpp), the check
+// of an unchanged frame and its hand-back (layout_bridge/unchanged_frame.cpp), and measuring and
+// the full route (layout_bridge.cpp). Not for use outside them.
+namespace tovu_ui::layout_bridge {
+
+namespace tl = tovu_text::layout;
+
+// [SECTION] node inputs
+
+// An item's alignment when its look sets none.
+layout::Align default_align_self(const frame::Node& node,
+                                 std::optional<layout::LayoutKind> parent_kind);
+// node_inputs into `in`, which holds default inputs.
+void set_node_inputs(layout::NodeInputs& in, const frame::Node& node,
+                     std::optional<layout::LayoutKind> parent_kind);
+// `n` as the tree's next node: inputs written into a default node, linked to its parent, tracks
+// copied.
+void push_node(layout::LayoutTree& tree, const frame::Node& n, bool measured);
+
+// [SECTION] measuring
+
+tl::LayoutOptions text_options(const style::ResolvedStyle& style, const frame::content::Text& t,
+                               std::optional<float> width);
+
+inline TextMemo::Content content_of(const frame::Node& n) {
+  if (std::holds_alternative<frame::content::Text>(n.content)) return TextMemo::Content::Text;
+  if (std::holds_alternative<frame::content::Editor>(n.content)) return TextMemo::Content::Editor;
+  if (std::holds_alternative<frame::content::Icon>(n.content)) return TextMemo::Content::Icon;
+  return TextMemo::Content::Other;
+}
+
+// [SECTION] kept looks
+
+inline constexpr std::uint32_t kNoLook = 0xffffffff;
+
+inline void keep_key(TextMemo::KeptLayoutLook& k, const style::ResolvedStyle& s) {
+  k.key = s.layout_look();
+  k.border = s.border.widths;
+}
+
+inline void keep_key(TextMemo::KeptTextLook& k, const style::ResolvedStyle& s) {
+  k.key = s.text_look();
+}
+
+// A kept look made from `s`'s keys for one node, equal to them in check `check`; kNoLook when
+// the list is full: a check allocates nothing.
+template <class Look>
+std::uint32_t make_look(std::vector<Look>& looks, const style::ResolvedStyle& s,
+                        std::uint64_t check) {
+  if (looks.size() == looks.capacity()) return kNoLook;
+  Look& k = looks.emplace_back();
+  keep_key(k, s);
+  k.checked = check;
+  k.look = &s;
+  k.nodes = 1;
+  return static_cast<std::uint32_t>(looks.size() - 1);
+}
+
+// One node's kept look `g`, whose inputs `s` gives from other keys: the node keeps `s`'s keys
+// from now on, in place when it alone holds `g`. kNoLook when the list is full, which can't
+// happen while every kept look is held (the list has room for one per node).
+template <class Look>
+std::uint32_t keep_again(std::vector<Look>& looks, std::uint32_t g, const style::ResolvedStyle& s,
+                         std::uint64_t check) {
+  if (looks[g].nodes == 1) {
+    keep_key(looks[g], s);
+    looks[g].checked = check;
+    looks[g].look = &s;
+    return g;
+  }
+  const std::uint32_t made = make_look(looks, s, check);
+  if (made != kNoLook) --looks[g].nodes;
+  return made;
+}
+
+// [SECTION] the unchanged-frame check and the hand-back
+
+// Returned for "no such node": an optional index handed back through memory costs a stalled
+// load on every text node.
+inline constexpr NodeIndex kNoNode = std::numeric_limits<NodeIndex>::max();
+
+// The node of the previous frame that shows the same text in the same text style.
+NodeIndex same_text_before(const frame::Node& n, NodeIndex i,
+                           const frame::RetainedFrame& previous);
+
+// The first node that doesn't read as it did in the previous layout, or the node count.
+std::size_t first_changed(const frame::FrameTree& frame, const layout::LayoutTree& tree,
+                          TextMemo& memo, const frame::RetainedFrame& previous);
+
+// The previous frame's results as this layout's, in the lists of `out`; the texts to repaint
+// laid out again at their kept width, their slots taking the new key.
+void hand_back(const frame::FrameTree& frame, tovu_text::TextContext& text,
+               const frame::RetainedFrame& previous, TextMemo& memo, frame::LaidOut& out);
+
+}  // namespace tovu_ui::layout_bridge
