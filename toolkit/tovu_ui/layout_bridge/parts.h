@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "tovu_ui/layout_bridge.h"
@@ -40,10 +42,46 @@ inline TextMemo::Content content_of(const frame::Node& n) {
 
 // [SECTION] kept looks
 
+// Whether two keys have the same bytes, in wide loads and with no call: it runs for every node
+// of every unchanged frame.
+template <class Key>
+[[gnu::always_inline]] inline bool same_bytes(const Key& a, const Key& b) {
+  using Wide = long long __attribute__((vector_size(16)));
+  constexpr std::size_t kWide = sizeof(Key) / 16 * 16;
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  Wide diff{};
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < kWide; k += 16) {
+    Wide u, v;
+    std::memcpy(&u, x + k, 16);
+    std::memcpy(&v, y + k, 16);
+    diff |= u ^ v;
+  }
+  bool same = (diff[0] | diff[1]) == 0;
+  if constexpr (sizeof(Key) > kWide) {
+    same = same && std::memcmp(x + kWide, y + kWide, sizeof(Key) - kWide) == 0;
+  }
+  return same;
+}
+
+// Whether two layout keys are equal, their bytes first: a key kept from the look it is checked
+// against (the common case, frame after frame) has the same bytes, and comparing bytes takes a
+// few wide loads where comparing fields takes a branch each. Bytes that differ (in padding, or
+// in an empty optional's leftover value) leave it to the fields. Equal bytes with a NaN in them
+// are the same inputs, as same_inputs compares them, which lay out the same.
+template <class Key>
+[[gnu::always_inline]] inline bool same_key(const Key& kept, const Key& now) {
+  return same_bytes(kept, now) || kept == now;
+}
+
 inline constexpr std::uint32_t kNoLook = 0xffffffff;
 
 inline void keep_key(TextMemo::KeptLayoutLook& k, const style::ResolvedStyle& s) {
-  k.key = s.layout_look();
+  // Byte for byte, so that same_key finds the bytes equal.
+  static_assert(std::is_trivially_copyable_v<style::LayoutLook>);
+  std::memcpy(static_cast<void*>(&k.key), static_cast<const void*>(&s.layout_look()),
+              sizeof(style::LayoutLook));
   k.border = s.border.widths;
 }
 

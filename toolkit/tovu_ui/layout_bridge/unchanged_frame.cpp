@@ -47,7 +47,7 @@ namespace {
                                              const style::ResolvedStyle& s) {
   TextMemo::KeptLayoutLook& k = memo.layout_looks[g];
   if (k.look == &s && k.checked == memo.checks) return true;
-  if (!(k.key == s.layout_look() && k.border == s.border.widths)) return false;
+  if (!(same_key(k.key, s.layout_look()) && k.border == s.border.widths)) return false;
   k.checked = memo.checks;
   k.look = &s;
   return true;
@@ -189,7 +189,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
                                            const frame::Node& n, TextMemo::Content content,
                                            TextMemo& memo, const frame::RetainedFrame& previous,
                                            std::optional<layout::LayoutKind> parent_kind,
-                                           bool same_key) {
+                                           bool key_alike) {
   static const layout::GridTracks kNoTracks;
   const layout::Node& k = tree.nodes[i];
   if (content == TextMemo::Content::Icon &&
@@ -201,7 +201,7 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
     return false;
   }
   const style::ResolvedStyle& s = *n.style;
-  if (same_key) {
+  if (key_alike) {
     if (!same_node_part(k, n, s, parent_kind)) return false;
   } else {
     // Zeroed first, as the tree's nodes are: equal inputs then mostly have equal bytes.
@@ -245,14 +245,14 @@ bool same_editor(const frame::Node& n, const frame::Node& p) {
     parent_kind = static_cast<layout::LayoutKind>(r.parent_kind);
   }
   const style::ResolvedStyle& s = *n.style;
-  const bool same_key = same_look(memo, r.layout_look, s);
-  if (same_key && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
+  const bool key_alike = same_look(memo, r.layout_look, s);
+  if (key_alike && (content == TextMemo::Content::Text || content == TextMemo::Content::Other) &&
       !n.grid_tracks && (r.flags & TextMemo::Kept::kPlainNode) && !n.is_viewport()) {
     // The common way: same_node_part for a node that is no viewport, and no tracks.
     return s.align_self ||
            static_cast<layout::Align>(r.align_self) == default_align_self(n, parent_kind);
   }
-  return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, same_key);
+  return same_as_kept_slowly(tree, i, n, content, memo, previous, parent_kind, key_alike);
 }
 
 // The lines of frame node `n` that the check reads, fetched while the nodes before it are
