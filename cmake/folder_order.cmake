@@ -32,7 +32,7 @@ set(_tk "${CMAKE_SOURCE_DIR}/toolkit")
 orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id geom color input)
 orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
-  ORDER stop overloaded geometry pixmap_mut path display stroke raster damage renderer)
+  ORDER stop vector_route overloaded geometry pixmap_mut path display stroke raster damage renderer)
 # opentype/tag sits below font_error, which every table reader reports with.
 # The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
 # shape/, so the buffer sits below it and the driver above it.

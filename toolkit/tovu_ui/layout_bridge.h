@@ -42,23 +42,6 @@ struct TextMemo {
     Vec2 extent;
   };
   enum class Content : std::uint8_t { Other = 0, Text = 1, Editor = 2, Icon = 3 };
-  // The text style fields the unchanged-text check compares, as plain values. A named font
-  // family or a paint other than a colour can't be told apart here: the node itself decides.
-  struct TextKey {
-    static constexpr std::uint8_t kNamedFamily = 0xff;
-    float font_size = 0;
-    std::uint16_t font_weight = 0;
-    style::FontStyle font_style = style::FontStyle::Normal;
-    std::uint8_t family = 0;  // the generic kind, or kNamedFamily
-    bool solid = false;       // the paint is one colour
-    bool ellipsis = false;
-    style::TextAlign text_align = style::TextAlign::Start;
-    tovu_gfx::BlendMode blend = tovu_gfx::BlendMode::SrcOver;
-    tovu_core::color::Color color;
-    float opacity = 0;
-    std::optional<float> line_height;
-    std::optional<std::uint64_t> max_lines;
-  };
   struct Slot {
     std::array<Measured, 4> measured;
     std::uint8_t count = 0;
@@ -68,36 +51,29 @@ struct TextMemo {
     float laid_out_width = 0;
     Vec2 laid_out_size;                 // the final layout's width and height
     std::optional<NodeIndex> previous;  // the same text in the previous layout
-    // A text node's id, text (in `texts`) and text style, so that the next layout's check
+    // A text node's id, text (in `texts`) and text look, so that the next layout's check
     // reads none of this layout's nodes.
     Id id;
     std::uint32_t text_start = 0;
     std::uint32_t text_size = 0;
-    TextKey key;
+    style::TextLook key;
   };
   std::vector<Slot> slots;
   std::vector<Slot> previous_slots;
-  // The bytes of a look that layout reads: its leading layout fields and its border widths;
-  // and, of a text node, its text style's fields, those its slot's key was last set from.
-  struct LookBytes {
-    static constexpr std::size_t kLayout = offsetof(style::ResolvedStyle, background);
-    static constexpr std::size_t kTextStart = offsetof(style::ResolvedStyle, font_family);
-    static constexpr std::size_t kText = offsetof(style::ResolvedStyle, text_shadows) - kTextStart;
-  };
-  // One look's bytes, kept once for all the nodes whose inputs (or text style) were written or
-  // checked from it: a look with the same bytes gives the same inputs, but for what the frame
-  // node itself adds (a viewport, a container's default stretch). With the look they were last
-  // found equal to, in which check, so that the nodes sharing a look after the first compare no
-  // bytes. Written again only while one node holds them, so there are never more than nodes.
+  // One look's keys, kept once for all the nodes whose inputs (or text) were written or checked
+  // from it: a look with an equal layout key gives the same inputs, but for what the frame node
+  // itself adds (a viewport, a container's default stretch). With the look they were last found
+  // equal to, in which check, so that the nodes sharing a look after the first compare nothing.
+  // Written again only while one node holds them, so there are never more than nodes.
   struct KeptLayoutLook {
-    alignas(16) std::array<std::byte, LookBytes::kLayout> layout;
+    style::LayoutLook key;
     std::array<float, 4> border;
     std::uint64_t checked = 0;  // the check they were found equal in; 0 none
     const void* look = nullptr;
     std::uint32_t nodes = 0;  // holding them
   };
   struct KeptTextLook {
-    alignas(16) std::array<std::byte, LookBytes::kText> text;
+    style::TextLook key;
     std::uint64_t checked = 0;
     const void* look = nullptr;
     std::uint32_t nodes = 0;

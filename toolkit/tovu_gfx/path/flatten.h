@@ -92,7 +92,8 @@ struct Polylines {
 
  private:
   // One body, built twice: plain and for AVX2 processors (rounding instructions for ceil, no
-  // fused multiply-add, so the same floats); plain_curves takes the plain build. Plain: the
+  // fused multiply-add, so the same floats), chosen by the library's vector route;
+  // plain_curves takes the plain loops whatever the route. Plain: the
   // plain loops, fixed at compile time so that the vector route tests nothing for them.
   // Wide: small quads' points in one 256-bit vector (the AVX2 build).
   template <bool Plain, bool Wide = false>
@@ -104,7 +105,7 @@ struct Polylines {
   std::vector<Vec2> mapped_;
 };
 
-// Which loop polyline_bounds takes: the widest the processor has (four points per vector
+// Which loop polyline_bounds takes: the widest the vector route allows (four points per vector
 // instruction on AVX2), two points per instruction, or point_bounds itself. Tests pick each.
 enum class BoundsRoute { Best, Sse2, Plain };
 

@@ -7,7 +7,7 @@
 
 #include "tovu_gfx/raster/blend.h"
 #include "tovu_gfx/raster/pixel_quad.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tovu_gfx/raster/blend.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -15,7 +15,7 @@
 #include <immintrin.h>
 #endif
 
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "tovu_gfx/raster/coverage_byte.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

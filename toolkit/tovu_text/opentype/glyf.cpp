@@ -9,7 +9,16 @@
 #include <emmintrin.h>
 #endif
 
+// [SECTION] composite components
+// [SECTION] coordinates: the plain decoder and the unbranched one
+// [SECTION] contours into sinks and path lists
+// [SECTION] the plain route
+// [SECTION] the fast route
+// [SECTION] simple and composite glyphs, by route
+
 namespace tovu_text::opentype {
+
+// [SECTION] composite components
 
 std::optional<Component> read_component(Reader& r) {
   auto flags = r.read_u16();
@@ -65,6 +74,8 @@ std::optional<Component> read_component(Reader& r) {
 }
 
 namespace {
+
+// [SECTION] coordinates: the plain decoder and the unbranched one
 
 // Bytes each flag's deltas take; fails when they run past the reader's data.
 std::optional<std::size_t> coordinate_bytes(const Reader& r, std::span<const std::uint8_t> flags,
@@ -206,6 +217,8 @@ bool read_coordinates_plain(Reader& r, std::span<const std::uint8_t> flags, std:
 }
 
 namespace {
+
+// [SECTION] contours into sinks and path lists
 
 OutlinePoint midpoint(const OutlinePoint& p, const OutlinePoint& q) {
   return {(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, true};
@@ -371,6 +384,8 @@ struct JoinedPoints {
   JoinedPoints from(std::size_t i) const { return {at + i}; }
 };
 
+// [SECTION] the plain route
+
 // The route that reads one value at a time, every read checked: the one the others are
 // tested against.
 template <class Sink>
@@ -429,6 +444,8 @@ bool append_simple_plain(Reader& r, std::uint16_t contour_count, const Transform
   draw_contours(JoinedPoints{points.data()}, end_points.data(), point_count, contour_count, sink);
   return true;
 }
+
+// [SECTION] the fast route
 
 // Points and their flags in the fast route's separate lists, read as OutlinePoints.
 struct SplitPoints {
@@ -587,6 +604,8 @@ bool append_simple_fast(Reader& r, std::uint16_t contour_count, const Transform&
                 sink);
   return true;
 }
+
+// [SECTION] simple and composite glyphs, by route
 
 template <OutlineRoute kRoute, class Sink>
 bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,

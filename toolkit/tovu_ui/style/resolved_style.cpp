@@ -75,16 +75,8 @@ void ResolvedStyle::apply(const Style& s, const StateFlags& flags) {
 }
 
 void ResolvedStyle::inherit_text_from(const ResolvedStyle& parent) {
-  font_family = parent.font_family;
-  font_size = parent.font_size;
-  font_weight = parent.font_weight;
-  font_style = parent.font_style;
-  text_paint = parent.text_paint;
-  text_align = parent.text_align;
-  ellipsis = parent.ellipsis;
+  static_cast<TextLook&>(*this) = parent.text_look();
   text_shadows = parent.text_shadows;
-  max_lines = parent.max_lines;
-  line_height = parent.line_height;
 }
 
 tovu_text::layout::TextStyle ResolvedStyle::text_style() const {
@@ -97,13 +89,6 @@ tovu_text::layout::TextStyle ResolvedStyle::text_style() const {
   // A style's line height is a multiple of the font size, as an unitless CSS value is.
   if (line_height) t.line_height = {tovu_text::layout::LineHeight::Kind::Relative, *line_height};
   return t;
-}
-
-bool ResolvedStyle::same_text_layout(const ResolvedStyle& o) const {
-  return font_family == o.font_family && font_size == o.font_size &&
-         font_weight == o.font_weight && font_style == o.font_style &&
-         text_paint == o.text_paint && line_height == o.line_height && max_lines == o.max_lines &&
-         ellipsis == o.ellipsis && text_align == o.text_align;
 }
 
 }  // namespace tovu_ui::style

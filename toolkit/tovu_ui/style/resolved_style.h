@@ -17,8 +17,9 @@ struct StateFlags {
   bool selected = false;
 };
 
-// Every property of a Style with a value: the look of one frame node.
-struct ResolvedStyle {
+// What layout reads of a look, but for the border's widths: the key under which the bridge keeps
+// a look's layout inputs, compared by value.
+struct LayoutLook {
   layout::Size width;
   layout::Size height;
   std::optional<float> min_width;
@@ -43,6 +44,34 @@ struct ResolvedStyle {
   std::optional<Pin> pin;
   bool clip = false;
 
+  friend bool operator==(const LayoutLook&, const LayoutLook&) = default;
+};
+
+// What places a look's text: its text style but the paint, and the layout options it sets.
+struct TextPlacement {
+  tovu_text::collection::FontFamily font_family;
+  float font_size = 14;
+  std::uint16_t font_weight = 400;
+  FontStyle font_style = FontStyle::Normal;
+  std::optional<float> line_height;
+  std::optional<std::uint64_t> max_lines;
+  bool ellipsis = false;
+  TextAlign text_align = TextAlign::Start;
+
+  friend bool operator==(const TextPlacement&, const TextPlacement&) = default;
+};
+
+// All a text layout reads of a look: text laid out in two equal text looks comes out the same,
+// its paint included. The key under which the bridge keeps a text's measurements and layout.
+struct TextLook : TextPlacement {
+  tovu_gfx::Paint text_paint = tovu_gfx::Paint::solid({0, 0, 0, 1});
+
+  friend bool operator==(const TextLook&, const TextLook&) = default;
+};
+
+// Every property of a Style with a value: the look of one frame node. The parts that layout and
+// text layout read are its bases, so that a key compares exactly what they read.
+struct ResolvedStyle : LayoutLook, TextLook {
   bool isolate = false;
   std::optional<tovu_gfx::Paint> background;
   Border border;
@@ -53,15 +82,6 @@ struct ResolvedStyle {
   std::optional<tovu_core::geom::Transform> transform;
   CursorShape cursor = CursorShape::Default;
 
-  tovu_text::collection::FontFamily font_family;
-  float font_size = 14;
-  std::uint16_t font_weight = 400;
-  FontStyle font_style = FontStyle::Normal;
-  tovu_gfx::Paint text_paint = tovu_gfx::Paint::solid({0, 0, 0, 1});
-  std::optional<float> line_height;
-  std::optional<std::uint64_t> max_lines;
-  bool ellipsis = false;
-  TextAlign text_align = TextAlign::Start;
   std::vector<TextShadow> text_shadows;
 
   std::optional<Transition> transition;
@@ -74,9 +94,13 @@ struct ResolvedStyle {
   // Takes the parent's text properties (and only those).
   void inherit_text_from(const ResolvedStyle& parent);
   tovu_text::layout::TextStyle text_style() const;
-  // Whether text laid out in either style would come out the same: the fields text_style()
-  // reads and the layout options a style sets.
-  bool same_text_layout(const ResolvedStyle& other) const;
+  const LayoutLook& layout_look() const { return *this; }
+  const TextLook& text_look() const { return *this; }
+  const TextPlacement& text_placement() const { return *this; }
+  // Whether text laid out in either style would come out the same.
+  bool same_text_layout(const ResolvedStyle& other) const {
+    return text_look() == other.text_look();
+  }
 
   friend bool operator==(const ResolvedStyle&, const ResolvedStyle&) = default;
 };

@@ -439,13 +439,13 @@ TEST(LayoutBridge, KeptTextRecordsDecideAsThePreviousNodesDo) {
           << "round " << round << " node " << i;
       if (!fast.memo.slots[i].previous) continue;
       ++kept;
-      // Kept with a named family or a gradient: only the previous node could say so.
+      // Kept with a named family or a gradient: keys that hold shared values, not plain ones.
       if (plans[i - 1].family >= 2 || plans[i - 1].paint >= 2) ++unsure;
     }
     EXPECT_EQ(fast.retained->rects.rects, plain.retained->rects.rects) << round;
     EXPECT_EQ(fast.retained->text_sizes, plain.retained->text_sizes) << round;
   }
-  // Both outcomes, and the case only the nodes can settle, came up often.
+  // Both outcomes, and keys holding shared values, came up often.
   EXPECT_GT(kept, 3000);
   EXPECT_GT(unsure, 1000);
 }

@@ -31,10 +31,20 @@ struct Planned {
   int text = 0;
   bool wrap = true;
   int width = 0, height = 0, min_width = 0;
+  int min_height = 0, max_width = 0, max_height = 0, aspect = 0;
   int padding = 0, margin = 0, gap = 0, cross_gap = 0;
   int align = 0, justify = 0;
+  // The item and content alignments a look may also set; 0 leaves each unset or at its default.
+  int justify_items = 0, align_self = 0, justify_self = 0, align_content = 0;
+  bool column_flow = false;
+  int row = 0, span = 0;  // a grid child's requested row and spans
   bool flex_wrap = false, clip = false, pin = false;
   int font = 0, ink = 0, background = 0;
+  // What the look sets of a text's layout besides its font: weight, line height, line cap,
+  // ellipsis and alignment.
+  int weight = 0, line_height = 0, max_lines = 0, align_text = 0, size = 0;
+  bool ellipsis = false, italic = false;
+  int border = 0;  // the border's width on each side
   int tracks = 0;  // of a grid
   int cell = 0;    // a grid child's requested cell
   int scroll = 0;  // 0 no viewport, else a viewport at some offset
@@ -161,8 +171,15 @@ frame::FrameTree build(const std::vector<Planned>& plan,
         tovu_text::collection::GenericFamily::Monospace,
         tovu_text::collection::FontFamily::named("Added later")};
     s.font_family = families[p.font];
-    s.font_size = p.font == 1 ? 16.0f : 14.0f;
+    s.font_size = (p.font == 1 ? 16.0f : 14.0f) + 1.5f * static_cast<float>(p.size);
+    s.font_style = static_cast<decltype(s.font_style)>(p.italic ? 1 : 0);
+    s.border.widths.fill(static_cast<float>(p.border) * 1.5f);
     s.text_paint = tovu_gfx::Paint::solid({p.ink ? 1.0f : 0.0f, 0, 0, 1});
+    s.font_weight = p.weight ? 700 : 400;
+    if (p.line_height) s.line_height = 0.75f + 0.5f * static_cast<float>(p.line_height);
+    if (p.max_lines) s.max_lines = static_cast<std::uint64_t>(p.max_lines);
+    s.ellipsis = p.ellipsis;
+    s.text_align = static_cast<decltype(s.text_align)>(p.align_text);
     if (p.background) {
       s.background = tovu_gfx::Paint::solid({0, 0, static_cast<float>(p.background) / 4, 1});
     }
@@ -175,6 +192,18 @@ frame::FrameTree build(const std::vector<Planned>& plan,
       s.max_height = 10.0f * static_cast<float>(p.ghost);
       s.max_height.reset();
     }
+    if (p.min_height) s.min_height = 12.0f * static_cast<float>(p.min_height);
+    if (p.max_width) s.max_width = 60.0f * static_cast<float>(p.max_width);
+    if (p.max_height) s.max_height = 15.0f * static_cast<float>(p.max_height);
+    if (p.aspect) s.aspect_ratio = 0.5f * static_cast<float>(p.aspect);
+    s.justify_items = static_cast<style::Align>(p.justify_items);
+    if (p.align_self) s.align_self = static_cast<style::Align>(p.align_self - 1);
+    if (p.justify_self) s.justify_self = static_cast<style::Align>(p.justify_self - 1);
+    s.align_content = static_cast<style::Justify>(p.align_content);
+    s.grid_column_flow = p.column_flow;
+    if (p.row) s.grid_placement.row = static_cast<std::uint16_t>(p.row - 1);
+    s.grid_placement.column_span = static_cast<std::uint16_t>(1 + p.span % 2);
+    s.grid_placement.row_span = static_cast<std::uint16_t>(1 + p.span / 2);
     if (p.scroll) {
       n.scroll_motion = 0;
       n.scroll_offset = {0, 7.5f * static_cast<float>(p.scroll)};
@@ -268,6 +297,32 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   std::mt19937 rng(52);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::uint64_t next_id = 1;
+  // One of the look's text layout options.
+  auto change_text = [&](Planned& p) {
+    switch (pick(7)) {
+      case 0:
+        p.weight = 1 - p.weight;
+        break;
+      case 5:
+        p.size = pick(2);
+        break;
+      case 6:
+        p.italic = !p.italic;
+        break;
+      case 1:
+        p.line_height = pick(3);
+        break;
+      case 2:
+        p.max_lines = pick(3);
+        break;
+      case 3:
+        p.ellipsis = !p.ellipsis;
+        break;
+      default:
+        p.align_text = pick(5);
+        break;
+    }
+  };
   auto random_node = [&](int parent) {
     Planned p;
     p.parent = parent;
@@ -287,12 +342,13 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     p.justify = pick(6);
     p.tracks = pick(kTracks);
     p.font = pick(2);
+    if (pick(4) == 0) change_text(p);
     if (parent >= 0 && pick(3) == 0) p.share = pick(parent + 1);
     return p;
   };
   // One field of the node that moves what layout reads, its content included.
   auto change_layout = [&](Planned& p) {
-    switch (pick(17)) {
+    switch (pick(29)) {
       case 0:
         p.direction = pick(4);
         break;
@@ -341,6 +397,42 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
       case 15:
         p.cross_gap = pick(kEdges);
         break;
+      case 16:
+        p.min_height = pick(3);
+        break;
+      case 17:
+        p.max_width = pick(3);
+        break;
+      case 18:
+        p.max_height = pick(3);
+        break;
+      case 19:
+        p.aspect = pick(3);
+        break;
+      case 20:
+        p.justify_items = pick(4);
+        break;
+      case 21:
+        p.align_self = pick(5);
+        break;
+      case 22:
+        p.justify_self = pick(5);
+        break;
+      case 23:
+        p.align_content = pick(6);
+        break;
+      case 24:
+        p.column_flow = !p.column_flow;
+        break;
+      case 25:
+        p.row = pick(3);
+        break;
+      case 26:
+        p.span = pick(4);
+        break;
+      case 27:
+        p.border = pick(3);
+        break;
       default:
         p.scroll = pick(3);
         break;
@@ -374,7 +466,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   int reused = 0, laid_out = 0, repainted = 0, reused_other_bytes = 0;
   for (int round = 0; round < 2000; ++round) {
     // Mostly one small change, often none at all, sometimes one that layout doesn't read.
-    const int event = round < 3 ? 0 : pick(32);
+    const int event = round < 3 ? 0 : pick(34);
     const int index = pick(static_cast<int>(plan.size()));
     Planned& some = plan[static_cast<std::size_t>(index)];
     switch (event) {
@@ -463,6 +555,10 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         break;
       case 28:
         some.ghost = pick(3);
+        break;
+      case 32:
+      case 33:
+        change_text(some);  // a text's layout options: its measure, lines and placement
         break;
       case 29:
       case 30:

@@ -11,11 +11,25 @@
 
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx {
 namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Runs `check` on each vector route the processor has, the library's switch set for it.
+template <class Check>
+void on_each_vector_route(Check check) {
+  for (const VectorRoute route : {VectorRoute::Sse2, VectorRoute::Avx2}) {
+    if (!vector_route_supported(route)) continue;
+    const VectorRoute before = set_vector_route(route);
+    SCOPED_TRACE(route == VectorRoute::Avx2 ? "AVX2" : "SSE2");
+    check();
+    set_vector_route(before);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
 
 TEST(Flatten, CurveSubdivision) {
   Polylines out;
@@ -56,7 +70,7 @@ TEST(Flatten, CurveSubdivision) {
 // The vector curve loop against the one-point-at-a-time loop: every piece count from 1 to 67
 // (the four-wide loop's tails, and the single vector of curves in up to four pieces), curves
 // of many sizes, NaN and huge ones, coordinate for coordinate.
-TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
+void vector_curve_points_equal_the_plain_loop() {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> coord(-300, 300);
   Polylines vec, plain;
@@ -151,7 +165,7 @@ TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
 // small ones (up to four pieces) mixed with larger, NaN and huge ones, between lines, moves and
 // closes, with the point budget far off and within a few curves' reach. Some runs are long
 // enough to take several chunks, with a budget a chunk or two away.
-TEST(Flatten, QuadRunsEqualThePlainLoop) {
+void quad_runs_equal_the_plain_loop() {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> step(-1.5f, 1.5f);
   Polylines vec, plain;
@@ -199,7 +213,7 @@ TEST(Flatten, QuadRunsEqualThePlainLoop) {
 // The path's points mapped ahead, four a vector, against each mapped as the plain loop goes:
 // every point count to 67 under rotations, skews and offsets, with NaN, infinite and
 // signed-zero coordinates among them.
-TEST(Flatten, PointsMappedAheadEqualThePlainLoop) {
+void points_mapped_ahead_equal_the_plain_loop() {
   std::mt19937 rng(67);
   std::uniform_real_distribution<float> coord(-300, 300), coef(-3, 3);
   Polylines vec, plain;
@@ -244,6 +258,16 @@ TEST(Flatten, PointsMappedAheadEqualThePlainLoop) {
       }
     }
   }
+}
+
+TEST(Flatten, VectorCurvePointsEqualThePlainLoop) {
+  on_each_vector_route(vector_curve_points_equal_the_plain_loop);
+}
+TEST(Flatten, QuadRunsEqualThePlainLoop) {
+  on_each_vector_route(quad_runs_equal_the_plain_loop);
+}
+TEST(Flatten, PointsMappedAheadEqualThePlainLoop) {
+  on_each_vector_route(points_mapped_ahead_equal_the_plain_loop);
 }
 
 // The vector bounds on each route against point_bounds over every length to 67, with NaN,

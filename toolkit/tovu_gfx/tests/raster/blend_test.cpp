@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tovu_gfx/raster/blend_mode_math.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tovu_gfx/raster/blur_cache.h"
 #include "tovu_gfx/raster/resample.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {

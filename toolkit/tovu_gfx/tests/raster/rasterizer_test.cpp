@@ -11,7 +11,7 @@
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_gfx/raster/coverage_byte.h"
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
 namespace tovu_gfx::raster {
 namespace {

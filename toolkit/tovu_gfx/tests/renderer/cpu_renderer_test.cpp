@@ -422,6 +422,40 @@ TEST(CpuRenderer, GlyphsLandOnRoundedDevicePixels) {
   EXPECT_EQ(lit, 4);
 }
 
+// A solid glyph run under a clip that isn't a whole-pixel rectangle (rounded, or soft-edged)
+// is masked by the clip's coverage, as a fill of the same pixels is; under a rectangle it may
+// skip the clip. Glyphs of full coverage on whole pixels against a rectangle fill of those
+// pixels, across the clip's corners and edges.
+TEST(CpuRenderer, SolidGlyphRunsTakeTheClipsCoverage) {
+  constexpr std::uint32_t W = 24, H = 20;
+  const Shape clips[] = {
+      Shape{rect(2, 2, 22, 18)},
+      Shape{RoundedRect::make(rect(2, 2, 22, 18), 7)},
+      Shape{rect(2.5f, 2.25f, 21.5f, 17.75f)},
+      Shape{Ellipse{{12, 10}, {9.5f, 7.5f}}},
+  };
+  const Color ink{0.9f, 0.3f, 0.1f, 1};
+  for (std::size_t c = 0; c < std::size(clips); ++c) {
+    for (const BlendMode blend : {BlendMode::SrcOver, BlendMode::Multiply}) {
+      Paint paint = Paint::solid(ink);
+      paint.blend = blend;
+      GlyphRun run{{}, paint};
+      Mask full = Mask::make(6, 5, std::vector<std::uint8_t>(30, 255));
+      for (float y = 0; y < float(H); y += 5) {
+        for (float x = 0; x < float(W); x += 6) run.glyphs.push_back({full, x, y});
+      }
+      DisplayList glyphs{{cmd::Clear{{0.2f, 0.4f, 0.6f, 1}}, cmd::PushClip{clips[c]},
+                          cmd::Glyphs{run}, cmd::PopClip{}},
+                         1};
+      DisplayList filled{{cmd::Clear{{0.2f, 0.4f, 0.6f, 1}}, cmd::PushClip{clips[c]},
+                          cmd::Fill{paint, rect(0, 0, float(W), float(H))}, cmd::PopClip{}},
+                         1};
+      EXPECT_EQ(first_difference(render_whole(glyphs, W, H), render_whole(filled, W, H), W), "")
+          << "clip " << c << " blend " << int(blend);
+    }
+  }
+}
+
 TEST(CpuRenderer, RectClipsOnTheFastPath) {
   auto clipped = [](Rect clip) {
     DisplayList list{{cmd::Clear{{0, 0, 0, 1}}, cmd::PushClip{clip},

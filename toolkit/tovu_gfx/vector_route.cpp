@@ -1,6 +1,6 @@
-#include "tovu_gfx/raster/vector_route.h"
+#include "tovu_gfx/vector_route.h"
 
-namespace tovu_gfx::raster {
+namespace tovu_gfx {
 namespace {
 
 VectorRoute best_route() {
@@ -37,4 +37,4 @@ VectorRoute set_vector_route(VectorRoute route) {
   return previous;
 }
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx

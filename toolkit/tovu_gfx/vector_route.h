@@ -1,9 +1,10 @@
 #pragma once
 
-// Which instruction set the renderer's row loops use. The plain route is the reference every
-// vector route must match bit for bit; SSE2 is on every x86-64 processor; AVX2 is taken when
-// the processor reports it at start-up. Tests switch routes to compare them.
-namespace tovu_gfx::raster {
+// Which instruction set the library's vector loops use: the rasteriser's rows and path
+// flattening alike. The plain route is the reference every vector route must match bit for bit;
+// SSE2 is on every x86-64 processor; AVX2 is taken when the processor reports it at start-up.
+// Tests switch routes to compare them.
+namespace tovu_gfx {
 
 enum class VectorRoute { Plain, Sse2, Avx2 };
 
@@ -17,4 +18,4 @@ bool vector_route_supported(VectorRoute route);
 // for tests and benchmarks, before any drawing starts.
 VectorRoute set_vector_route(VectorRoute route);
 
-}  // namespace tovu_gfx::raster
+}  // namespace tovu_gfx
