@@ -127,8 +127,8 @@ std::string_view windows_game_path(std::string_view arg) {
   return {};
 }
 
-// The Linux folder of the Windows path: Wine's Z: drive is the root folder, a relative path lies
-// below the working folder. Other drives and Linux paths are not the game's Windows path.
+// The Linux folder of the path: Wine's Z: drive is the root folder, a Linux path is itself, a
+// relative path lies below the working folder. Other drives are the prefix's own.
 std::optional<fs::path> windows_game_dir(std::string_view path, const fs::path& cwd) {
   std::string unix_path;
   bool drive = path.size() >= 2 && path[1] == ':';
@@ -136,7 +136,10 @@ std::optional<fs::path> windows_game_dir(std::string_view path, const fs::path& 
     std::string_view rest = path.substr(2);
     if (!rest.starts_with('\\') && !rest.starts_with('/')) unix_path = "/";
     unix_path += rest;
-  } else if (drive || path.starts_with('/') || path.starts_with('\\') || cwd.empty()) {
+  } else if (path.starts_with('/')) {
+    // Wine shows the path it was given: a Linux path when started with one.
+    unix_path = path;
+  } else if (drive || path.starts_with('\\') || cwd.empty()) {
     return std::nullopt;
   } else {
     unix_path = cwd.native();

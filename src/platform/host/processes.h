@@ -45,7 +45,8 @@ std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
 std::expected<std::vector<ProcessInfo>, std::error_code> processes(bool with_environment);
 
 // The folder of the Windows game a process runs: its command line names GeometryDash.exe
-// (any case) as a Z: path, or as a relative one below its working folder.
+// (any case) as a Z: path, a Linux path (Wine shows the path it was started with), or a
+// relative one below its working folder.
 std::optional<std::filesystem::path> windows_game_dir(const ProcessInfo& process);
 
 // The process belongs to a Wine prefix: its WINEPREFIX is that folder, or, when it names none

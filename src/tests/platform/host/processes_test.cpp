@@ -85,12 +85,10 @@ TEST(Processes, WindowsGameFoldersFromWineCommandLines) {
        {"C:\\windows\\system32\\steam.exe", "Z:\\g\\GeometryDash.exe"},
        "/",
        "/g"},
-      // Another drive is the prefix's own folder, a Linux path is Proton's launch script's.
+      // Another drive is the prefix's own folder.
       {"C: drive", {"C:\\Steam\\steamapps\\common\\Geometry Dash\\GeometryDash.exe"}, "/", {}},
-      {"Linux path",
-       {"python3", "proton", "waitforexitandrun", "/home/ann/GD/GeometryDash.exe"},
-       "/",
-       {}},
+      // Wine shows the path it was started with, NUL padding after it.
+      {"Linux path", {"/home/ann/GD/GeometryDash.exe", "", ""}, "/", "/home/ann/GD"},
       {"relative without a working folder", {"GeometryDash.exe"}, "", {}},
       {"a longer name", {"Z:\\g\\NotGeometryDash.exe"}, "/", {}},
       {"a name that goes on", {"Z:\\g\\GeometryDash.exe.bak"}, "/", {}},
