@@ -1,4 +1,5 @@
 #include "format/format.h"
+#include "fs/files.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ TEST(ReadFile, ReadsBytesOrGivesTheSystemError) {
   test_support::TempDir dir;
   std::string bytes("a\0b\xff", 4);
   testing::write_text(dir / "f", bytes);
-  EXPECT_EQ(read_file(dir / "f"), bytes);
-  EXPECT_EQ(read_file(dir / "missing").error(), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(read_file(dir.path()).error(), std::errc::is_a_directory);
+  EXPECT_EQ(orvik::fs::read_file(dir / "f"), bytes);
+  EXPECT_EQ(orvik::fs::read_file(dir / "missing").error().code, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(orvik::fs::read_file(dir.path()).error().code, std::errc::is_a_directory);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 }
 
 std::string digest(std::string_view bytes) {
-  return hex(net::sha256(bytes));
+  return net::hex(net::sha256(bytes));
 }
 
 TEST(GeodeDir, FollowsTheBundle) {

@@ -28,7 +28,7 @@ using testing::write_text;
 constexpr auto v = testing::gd_version;
 
 std::string digest(std::string_view bytes) {
-  return hex(net::sha256(bytes));
+  return net::hex(net::sha256(bytes));
 }
 
 // Geode's API for mods on a loopback server: each mod has an answer for its newest version and

@@ -370,7 +370,8 @@ Response InteractionState::response(Id id, const Senses& senses) const {
     r.clicked = r.secondary_clicked = r.double_clicked = r.long_pressed = false;
     r.drag_started = r.dragged = r.drag_ended = false;
     r.drag_delta = {};
-    r.scroll_delta = {};
+    // A wheel's turn is kept: a scroll offset changed in a discarded pass is discarded with it.
+    if (!senses.scroll) r.scroll_delta = {};
     r.zoom = 1;
     return r;
   }

@@ -335,16 +335,18 @@ TEST(PassCycle, CursorComesFromTheHoveredNode) {
   struct Case {
     std::optional<Id> hovered;
     bool built;
-    std::uint8_t expected;
+    CursorShape expected;
   };
-  const Case cases[] = {{Id{3}, true, 2}, {Id{3}, false, 0}, {std::nullopt, true, 0}};
+  const Case cases[] = {{Id{3}, true, CursorShape::Text},
+                        {Id{3}, false, CursorShape::Default},
+                        {std::nullopt, true, CursorShape::Default}};
   for (const Case& c : cases) {
     Fixture f;
     f.state().interaction.hovered = c.hovered;
     auto out = f.pass(100, [&](ContextState& s) {
       if (!c.built) return;
       NodeIndex i = add(s, 3);
-      s.frame->nodes[i].style.edit().cursor = static_cast<style::CursorShape>(2);
+      s.frame->nodes[i].style.edit().cursor = style::CursorShape::Text;
     });
     ASSERT_TRUE(out);
     EXPECT_EQ(out->cursor, c.expected);

@@ -538,7 +538,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         // New fonts: the named family, served by fallback so far, gets a face of its own.
         text.fonts().add_font_as(
             fonts[static_cast<std::size_t>(pick(static_cast<int>(fonts.size())))], "Added later",
-            400, 0);
+            400, tovu_text::collection::FontStyle::Normal);
         break;
       case 22:
         some.font = pick(kFonts);  // an icon's size, a text's measure

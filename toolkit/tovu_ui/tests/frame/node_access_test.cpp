@@ -16,7 +16,8 @@ using access::AccessNode;
 // Every field compared; binding them all fails to compile once a field is added.
 void expect_same(const AccessNode& got, const AccessNode& want, const std::string& where) {
   const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
-               focused, modal, other_states, expanded, other_optional_states] = want;
+               focused, modal, other_states, expanded, other_optional_states,
+               active_descendant] = want;
   EXPECT_EQ(got.numbers, numbers) << where;
   EXPECT_TRUE(got.actions == actions) << where;
   EXPECT_EQ(got.name, name) << where;
@@ -39,6 +40,7 @@ void expect_same(const AccessNode& got, const AccessNode& want, const std::strin
   EXPECT_EQ(got.other_states, other_states) << where;
   EXPECT_EQ(got.expanded, expanded) << where;
   EXPECT_EQ(got.other_optional_states, other_optional_states) << where;
+  EXPECT_EQ(got.active_descendant, active_descendant) << where;
 }
 
 std::string some_text(std::mt19937& rng) {

@@ -211,7 +211,7 @@ TEST(RetainedFrame, TextPlacementOfThePreviousFrame) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->insets, (std::array<float, 4>{5, 9, 5, 9}));
   EXPECT_EQ(text->content_box, (Rect{{19, 15}, {201, 35}}));
-  EXPECT_EQ(text->align, 2);
+  EXPECT_EQ(text->align, tovu_ui::style::TextAlign::Left);
   EXPECT_FALSE(f.previous_text(Id{2}));
 }
 

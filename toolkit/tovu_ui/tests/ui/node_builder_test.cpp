@@ -331,7 +331,8 @@ TEST(NodeBuilder, NodesBuiltInPlaceMatchNodesBuiltThroughAPaintCallback) {
 // Every field of two access records, bound so that a field added later fails to compile here.
 void expect_same_access(const AccessNode& x, const AccessNode& y, std::size_t at) {
   const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
-               focused, modal, other_states, expanded, other_optional_states] = x;
+               focused, modal, other_states, expanded, other_optional_states,
+               active_descendant] = x;
   EXPECT_EQ(numbers, y.numbers) << at;
   EXPECT_TRUE(actions == y.actions) << at;
   EXPECT_EQ(name, y.name) << at;
@@ -346,6 +347,7 @@ void expect_same_access(const AccessNode& x, const AccessNode& y, std::size_t at
   EXPECT_EQ(other_states, y.other_states) << at;
   EXPECT_EQ(expanded, y.expanded) << at;
   EXPECT_EQ(other_optional_states, y.other_optional_states) << at;
+  EXPECT_EQ(active_descendant, y.active_descendant) << at;
 }
 
 // A builder makes its own style and access record only when a node writes one. Random nodes

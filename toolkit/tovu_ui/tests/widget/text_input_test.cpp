@@ -12,7 +12,7 @@ using namespace testing;
 using access::actions::SetSelection;
 using access::actions::SetText;
 
-TEST(TextInput, AFrameBuiltTwiceEditsOnceAndAnswersAlikeInBothPasses) {
+TEST(TextInput, AFrameBuiltTwiceEditsOnceAndAnswersInThePassThatEdited) {
   FieldScreen s("ab");
   s.focus();
   s.set_selection(0, 2);
@@ -29,10 +29,10 @@ TEST(TextInput, AFrameBuiltTwiceEditsOnceAndAnswersAlikeInBothPasses) {
   });
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(s.text, "x");
-  for (const Response& r : answers) {
-    EXPECT_TRUE(r.changed);
-    EXPECT_TRUE(r.submitted);
-  }
+  EXPECT_TRUE(answers[0].changed);
+  EXPECT_TRUE(answers[0].submitted);
+  EXPECT_FALSE(answers[1].changed);
+  EXPECT_FALSE(answers[1].submitted);
   EXPECT_EQ(claimed[0], claimed[1]);
   EXPECT_EQ(claimed[1].size(), 2u);
 
