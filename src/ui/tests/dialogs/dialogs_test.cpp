@@ -247,14 +247,14 @@ TEST(DialogDispatch, AHintKeepsTheFormsHeight) {
 
 // [SECTION] New instance
 
-TEST(NewInstanceDialog, StartsOnMacOsAndCreatesUnderTheFreeDefaultName) {
+TEST(NewInstanceDialog, StartsOnWindowsAndCreatesUnderTheFreeDefaultName) {
   WindowHarness h;
-  const gd::GdVersion newest = *dialogs::newest(gd::Catalog::bundled(), GdPlatform::MacOs);
-  app::test::make_instance(h.env, newest.to_string(), newest.to_string(), GdPlatform::MacOs);
+  const gd::GdVersion newest = *dialogs::newest(gd::Catalog::bundled(), GdPlatform::Windows);
+  app::test::make_instance(h.env, newest.to_string(), newest.to_string(), GdPlatform::Windows);
   open(h, Dialog::new_instance(h.app().catalog));
   const auto* d = open_as<dialogs::NewInstance>(h);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->platform, GdPlatform::MacOs);
+  EXPECT_EQ(d->platform, GdPlatform::Windows);
   EXPECT_EQ(d->version, newest);
 
   ASSERT_TRUE(h.click("Create"));
@@ -262,7 +262,7 @@ TEST(NewInstanceDialog, StartsOnMacOsAndCreatesUnderTheFreeDefaultName) {
   auto creates = queued_of<Action::CreateInstance>(h);
   ASSERT_EQ(creates.size(), 1u);
   EXPECT_EQ(creates[0].version, newest);
-  EXPECT_EQ(creates[0].platform, GdPlatform::MacOs);
+  EXPECT_EQ(creates[0].platform, GdPlatform::Windows);
   EXPECT_FALSE(creates[0].name);
   EXPECT_EQ(h.window().selected, expected);
   EXPECT_FALSE(h.window().dialog);
@@ -469,7 +469,7 @@ TEST(WineSetupDialog, SetUpPlaysAndEscapeAsksNothing) {
   WindowHarness h;
   app::test::make_instance(h.env, "Old", "2.113");
   open(h, Dialog{dialogs::WineSetup{"Old"}});
-  EXPECT_TRUE(h.find("1. Downloading Wine 11.21 (215 MB)"));
+  EXPECT_TRUE(h.find("1. Making Orvik's Wine folder with the system's Wine"));
   h.key(NamedKey::Escape);
   h.frame();
   EXPECT_TRUE(h.queued().empty());
@@ -628,7 +628,13 @@ TEST(SegmentedControls, LabelsFitTheirSegmentsOnOneLine) {
       {[](WindowHarness&) { return Dialog{dialogs::Settings{}}; },
        {"Main save", "Per-instance", "Ask"}},
       // A macOS release of 2.2 or later with the setting at Ask offers the save choice too.
-      {[](WindowHarness& h) { return Dialog::new_instance(h.app().catalog); },
+      {[](WindowHarness& h) {
+         Dialog d = Dialog::new_instance(h.app().catalog);
+         auto& start = std::get<dialogs::NewInstance>(d.value);
+         start.platform = GdPlatform::MacOs;
+         start.version = dialogs::newest(h.app().catalog, GdPlatform::MacOs);
+         return d;
+       },
        {"Windows", "macOS", "Per-instance", "Main GD save"}},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,7 @@ gd::Catalog catalog(std::string_view text) {
 constexpr std::string_view kBoth =
     "2.206 windows 1\n2.113 windows 2\n2.206 macos 3\n2.2 macos 4\n2.113 macos 5\n";
 
-TEST(NewInstanceStart, PrefersMacOsAndItsNewestRelease) {
+TEST(NewInstanceStart, StartsOnWindowsAndItsNewestRelease) {
   struct Case {
     std::string_view what;
     std::string_view table;
@@ -32,9 +32,9 @@ TEST(NewInstanceStart, PrefersMacOsAndItsNewestRelease) {
     std::optional<gd::GdVersion> version;
   };
   const Case cases[] = {
-      {"both platforms", kBoth, GdPlatform::MacOs, v("2.206")},
+      {"both platforms", kBoth, GdPlatform::Windows, v("2.206")},
       {"Windows only", "2.2 windows 1\n2.1 windows 2\n", GdPlatform::Windows, v("2.2")},
-      {"macOS only", "2.11 macos 1\n", GdPlatform::MacOs, v("2.11")},
+      {"macOS only", "2.11 macos 1\n", GdPlatform::Windows, std::nullopt},
       {"empty", "", GdPlatform::Windows, std::nullopt},
   };
   for (const Case& c : cases) {
