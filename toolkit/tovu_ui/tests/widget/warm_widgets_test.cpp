@@ -75,6 +75,10 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
        },
        true},
   };
+  // The counts reached so far; the goal is none. A widget that allocates more has regressed.
+  const std::map<std::string_view, std::size_t> most = {
+      {"button", 2},  {"toggle", 2},  {"segmented", 1},           {"closed dropdown", 10},
+      {"chevron", 8}, {"selection handles", 1}, {"menu items", 11}};
   for (const Case& c : cases) {
     FloatScreen s;
     Inputs in;
@@ -94,13 +98,10 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
     for (int i = 0; i < 6; ++i) frame();
     in.refill();
     ms += 16;
+    const std::size_t allowed = most.at(c.what);
     test_support::AllocationCounter count;
     s.frame(ms, build);
-    // The counts reached so far; the goal is none. A widget that allocates more has regressed.
-    const std::map<std::string_view, std::size_t> most = {
-        {"button", 2},  {"toggle", 2},  {"segmented", 1},           {"closed dropdown", 10},
-        {"chevron", 8}, {"selection handles", 1}, {"menu items", 11}};
-    EXPECT_LE(count.count(), most.at(c.what)) << c.what;
+    EXPECT_LE(count.count(), allowed) << c.what;
   }
 }
 
