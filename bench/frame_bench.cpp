@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_paths.h"
 #include "bench_report.h"
 #include "test_support/alloc_counter.h"
 #include "tovu_gfx/damage/damage_tracker.h"

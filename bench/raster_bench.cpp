@@ -10,6 +10,7 @@
 #include <vector>
 
 // The FreeType glue is the one the reference test uses.
+#include "build_paths.h"
 #include "../toolkit/tovu_gfx/tests/raster/freetype_outline.h"
 #include "bench_report.h"
 #include "tovu_gfx/path/path_builder.h"

@@ -30,6 +30,39 @@ function(_orvik_link_library dir lib)
   endforeach()
 endfunction()
 
+# Where this checkout and its build lie, for tests and benchmarks: defined in a generated header
+# per target, build_paths.h, not on the compile line. A compile line that names the checkout's
+# folder never matches the compile cache of another clone, so every test file would be compiled
+# anew in each clone and work tree; this way only the files that include the header are.
+# Values may hold generator expressions such as $<TARGET_FILE:...>.
+function(orvik_build_paths target)
+  get_property(known TARGET ${target} PROPERTY ORVIK_BUILD_PATHS SET)
+  if(NOT known)
+    target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/build_paths/${target}")
+    get_property(pending GLOBAL PROPERTY ORVIK_BUILD_PATHS_TARGETS)
+    if(NOT pending)
+      cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _orvik_write_build_paths)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORVIK_BUILD_PATHS_TARGETS ${target})
+  endif()
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args name value)
+    set_property(TARGET ${target} APPEND PROPERTY ORVIK_BUILD_PATHS "#define ${name} \"${value}\"")
+  endwhile()
+endfunction()
+
+# Run once the whole tree is read, so every path given to a target is in its header.
+function(_orvik_write_build_paths)
+  get_property(targets GLOBAL PROPERTY ORVIK_BUILD_PATHS_TARGETS)
+  foreach(target IN LISTS targets)
+    get_property(lines TARGET ${target} PROPERTY ORVIK_BUILD_PATHS)
+    list(JOIN lines "\n" body)
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/build_paths/${target}/build_paths.h"
+      CONTENT "#pragma once\n${body}\n")
+  endforeach()
+endfunction()
+
 # Helpers every test target shares: allocation counting, scratch folders, the Unicode database.
 function(_orvik_test_support)
   if(TARGET test_support)
@@ -41,7 +74,7 @@ function(_orvik_test_support)
   _orvik_link_into("${dir}" "test_support" "${CMAKE_SOURCE_DIR}/test_support")
   target_include_directories(test_support PUBLIC "${dir}")
   target_link_libraries(test_support PUBLIC GTest::gtest nlohmann_json::nlohmann_json)
-  target_compile_definitions(test_support PRIVATE ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}")
+  orvik_build_paths(test_support ORVIK_NODE_MODULES "${ORVIK_NODE_MODULES}")
 endfunction()
 
 # Sources of a folder, minus its tests.
@@ -94,10 +127,10 @@ function(_orvik_tests name root)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
-  target_compile_definitions(${name}_tests PRIVATE
-    ORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ORVIK_NODE_MODULES="${ORVIK_NODE_MODULES}"
-    ORVIK_TEST_DATA="${root}/data")
+  orvik_build_paths(${name}_tests
+    ORVIK_SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+    ORVIK_NODE_MODULES "${ORVIK_NODE_MODULES}"
+    ORVIK_TEST_DATA "${root}/data")
   # A desktop test drives a whole program under Xvfb, and several at once starve each other
   # into missed waits on a loaded machine: each holds three of ctest's slots.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*EndToEnd*"

@@ -58,11 +58,11 @@ if(TARGET orvik_core_tests)
   add_custom_target(orvik_loader_files
     DEPENDS "${ORVIK_LOADER_DLL}" "${_loader64}" "${_host}" "${_probe}" "${_stand_in}")
   add_dependencies(orvik_core_tests orvik_loader_files)
-  target_compile_definitions(orvik_core_tests PRIVATE
-    ORVIK_LOADER_DLL="${ORVIK_LOADER_DLL}"
-    ORVIK_LOADER_DLL64="${_loader64}"
-    ORVIK_LOADER_HOST="${_host}"
-    ORVIK_LOADER_PROBE="${_probe}"
-    ORVIK_LOADER_SYSTEM_STAND_IN="${_stand_in}"
-    ORVIK_MINGW32_OBJDUMP="${ORVIK_MINGW32_OBJDUMP}")
+  orvik_build_paths(orvik_core_tests
+    ORVIK_LOADER_DLL "${ORVIK_LOADER_DLL}"
+    ORVIK_LOADER_DLL64 "${_loader64}"
+    ORVIK_LOADER_HOST "${_host}"
+    ORVIK_LOADER_PROBE "${_probe}"
+    ORVIK_LOADER_SYSTEM_STAND_IN "${_stand_in}"
+    ORVIK_MINGW32_OBJDUMP "${ORVIK_MINGW32_OBJDUMP}")
 endif()

@@ -47,11 +47,11 @@ if(TARGET orvik_core_tests)
   add_custom_target(orvik_web_helper_files DEPENDS "${ORVIK_WEB_HELPER_DLL}" "${_host}"
                                                    "${_game_host}")
   add_dependencies(orvik_core_tests orvik_web_helper_files)
-  target_compile_definitions(orvik_core_tests PRIVATE
-    ORVIK_WEB_HELPER_DLL="${ORVIK_WEB_HELPER_DLL}"
-    ORVIK_WEB_HELPER_HOST="${_host}"
-    ORVIK_WINE_GAME_HOST="${_game_host}"
-    ORVIK_MINGW64_OBJDUMP="${ORVIK_MINGW64_OBJDUMP}")
+  orvik_build_paths(orvik_core_tests
+    ORVIK_WEB_HELPER_DLL "${ORVIK_WEB_HELPER_DLL}"
+    ORVIK_WEB_HELPER_HOST "${_host}"
+    ORVIK_WINE_GAME_HOST "${_game_host}"
+    ORVIK_MINGW64_OBJDUMP "${ORVIK_MINGW64_OBJDUMP}")
 endif()
 
 # The Wine archive the shipped program may download: only with its digest, never unchecked.

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "build_paths.h"
 #include "depot/depot_error.h"
 #include "depot/fetch_error.h"
 #include "depot/seed_folder.h"

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "app/launcher_lock.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "build_paths.h"
 #include "../support/files.h"
 #include "../support/wine_prefix.h"
 #include "fmt/format.h"

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+#include "build_paths.h"
 #include "mods/geode_mac.h"
 #include "package_writer.h"
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_paths.h"
 #include "format/text.h"
 #include "launch/steam_drm.h"
 #include "steam/compat_tools.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "build_paths.h"
 #include "../mods/package_writer.h"
 #include "../support/files.h"
 #include "../support/https_server.h"

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "ui/icons.h"
 
 #include <fmt/format.h>

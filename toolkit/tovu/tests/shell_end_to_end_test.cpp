@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "e2e/x_window.h"
 #include "test_support/x_session.h"
 

@@ -4,6 +4,7 @@
 // one in tests/data.
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "../../tovu_gfx/tests/golden.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "build_paths.h"
 #include "../../tovu_gfx/tests/golden.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "build_paths.h"
 #include "../../platform/stand_in.h"
 #include "../../support/wine_prefix.h"
 #include "test_support/temp_dir.h"

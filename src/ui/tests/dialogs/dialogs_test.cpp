@@ -1,5 +1,6 @@
 // The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
 // path queues.
+#include "build_paths.h"
 #include "ui/dialogs/dialogs.h"
 
 #include <functional>

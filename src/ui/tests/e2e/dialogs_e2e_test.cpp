@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "../../../tests/instances/game_builds.h"
 #include "../../../tests/mods/package_writer.h"
 #include "mods/geode_install.h"

@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_paths.h"
 #include "../../../tests/support/files.h"
 #include "../../../tests/support/https_server.h"
 #include "settings.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "build_paths.h"
 #include "launcher_desktop.h"
 #include "platform/fd.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "build_paths.h"
 #include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "freetype_outline.h"
 #include "tovu_gfx/path/flatten.h"
 #include "tovu_gfx/path/path_builder.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "build_paths.h"
 #include "../golden.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/path/path_builder.h"

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "tovu_text/bidi/bidi_paragraph.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Drives the font reader's fuzz entry with a fixed, bounded set of mutated carried fonts, and
 // replays every input that once broke it (tests/data/font_fuzz/).
+#include "build_paths.h"
 #include "tovu_text/fuzz/font_fuzz.h"
 
 #include <gtest/gtest.h>

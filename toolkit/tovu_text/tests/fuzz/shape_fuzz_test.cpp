@@ -1,6 +1,7 @@
 // Drives the shaper's fuzz entry with a fixed, bounded set of carried fonts whose GSUB, GPOS
 // and GDEF tables are mutated, and replays the hostile inputs kept in tests/data/shape_fuzz/
 // (a font name and the bytes changed in it).
+#include "build_paths.h"
 #include "tovu_text/fuzz/shape_fuzz.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "common/utf8.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shaper.h"

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "build_paths.h"
 #include "layout_fixture.h"
 
 namespace tovu_ui::layout {

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "theme_dump.h"
 
 #include <gtest/gtest.h>
