@@ -18,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "depot/fetch.h"
@@ -260,13 +259,17 @@ std::map<std::string, std::string> snapshot(const stdfs::path& root) {
   return files;
 }
 
-// Temporaries the launcher names with a random tail.
+// Temporaries the launcher names with a random tail: "{name}{suffix}-" and twelve hex digits.
 std::vector<std::string> temporaries_in(const stdfs::path& root) {
-  static const std::regex kTemporary(R"(.*\.(orvik-tmp|orvik-partial|part|partial)-[0-9a-f]{12})");
   std::vector<std::string> found;
   for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, kTemporary)) found.push_back(name);
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.size() - dash != 13) continue;
+    if (name.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos) continue;
+    for (const char* suffix : {".orvik-tmp", ".orvik-partial", ".part", ".partial"}) {
+      if (name.substr(0, dash).ends_with(suffix)) found.push_back(name);
+    }
   }
   return found;
 }
