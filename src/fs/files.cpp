@@ -1,5 +1,6 @@
 #include "fs/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/os_error.h"
 
@@ -129,22 +132,92 @@ std::string random_tail() {
   return tail;
 }
 
+// The temporaries this process has open: a sweep leaves them to their writers.
+std::mutex live_temps_mutex;
+std::set<std::string> live_temps;
+
+// Spelled the same way by holders and sweeps, however the caller spelled the folder.
+std::string live_key(const stdfs::path& folder, std::string_view name) {
+  return join(folder, name).native();
+}
+
+// Holds a temporary's name in live_temps from its creation until it is renamed or removed.
+class LiveTemp {
+ public:
+  LiveTemp() = default;
+  LiveTemp(const LiveTemp&) = delete;
+  LiveTemp& operator=(const LiveTemp&) = delete;
+  ~LiveTemp() { release(); }
+
+  // False when another writer of this process holds the name already.
+  bool hold(const stdfs::path& temp) {
+    release();
+    std::string key = live_key(temp.parent_path(), temp.filename().native());
+    std::lock_guard lock(live_temps_mutex);
+    if (!live_temps.insert(key).second) return false;
+    held_ = std::move(key);
+    return true;
+  }
+  void release() {
+    if (held_.empty()) return;
+    std::lock_guard lock(live_temps_mutex);
+    live_temps.erase(held_);
+    held_.clear();
+  }
+
+ private:
+  std::string held_;
+};
+
 // A new file beside `path` under a name nobody could have guessed, created exclusively and
 // never through a link: whatever is planted at a predictable name is left alone.
 std::expected<FileDescriptor, std::error_code> open_temp_sibling(const stdfs::path& path,
                                                                  std::string_view suffix,
-                                                                 mode_t mode, stdfs::path& temp) {
+                                                                 mode_t mode, stdfs::path& temp,
+                                                                 LiveTemp& live) {
   constexpr int kAttempts = 64;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temp = path;
     temp += std::string(suffix) + "-" + random_tail();
+    if (!live.hold(temp)) continue;
     FileDescriptor fd(
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) return fd;
     if (errno != EEXIST) return std::unexpected(platform::last_os_error());
   }
+  live.release();
   return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
+
+bool is_random_tail(std::string_view text) {
+  return text.size() == 12 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A kill between a temporary's creation and its rename leaves the temporary behind. Once the
+// file is written again, the temporaries of its name that no writer of this process holds are
+// removed: only regular files named exactly as open_temp_sibling names them. The caller flushes
+// the folder after.
+void sweep_stale_temps(const stdfs::path& path, std::string_view suffix) {
+  const std::string prefix = path.filename().native() + std::string(suffix) + "-";
+  const stdfs::path parent = path.parent_path();
+  DIR* dir = ::opendir(parent.empty() ? "." : parent.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !is_random_tail(name.substr(prefix.size()))) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    std::lock_guard lock(live_temps_mutex);
+    if (live_temps.contains(live_key(parent, name))) continue;
+    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// The durable writes go through a temporary too, so that nothing found at the name itself (a
+// link, a second name of someone else's file) is ever written through.
+constexpr std::string_view kDurableSuffix = ".orvik-tmp";
 
 // Writes each piece as it comes; one buffer's worth is all that is held.
 std::expected<void, IoError> pour(int fd, const Pieces& pieces) {
@@ -165,7 +238,8 @@ std::expected<void, IoError> replace_through_temp(const stdfs::path& path,
                                                   std::string_view temp_suffix, stdfs::perms mode,
                                                   Write&& write) {
   stdfs::path temp;
-  auto opened = open_temp_sibling(path, temp_suffix, mode_bits(mode), temp);
+  LiveTemp live;
+  auto opened = open_temp_sibling(path, temp_suffix, mode_bits(mode), temp, live);
   if (!opened) return failed(opened.error());
   FileDescriptor fd = std::move(*opened);
   std::expected<void, IoError> result = write(fd.get());
@@ -177,6 +251,8 @@ std::expected<void, IoError> replace_through_temp(const stdfs::path& path,
     ::unlink(temp.c_str());
     return result;
   }
+  live.release();
+  sweep_stale_temps(path, temp_suffix);
   // The new name is in place; a failed folder flush only weakens durability, and reporting
   // it as a failed write would make callers retry a write that already happened.
   flush_dir(path.parent_path());
@@ -295,23 +371,20 @@ std::expected<void, IoError> write_atomic_from(const stdfs::path& path, const Pi
 std::expected<void, IoError> write_durable_from(const stdfs::path& path, const Pieces& pieces,
                                                 stdfs::perms mode) {
   return run(FileOp::WriteDurable, path, [&]() -> std::expected<void, IoError> {
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
-    if (!fd) return std::unexpected(last_error());
-    if (auto poured = pour(fd.get(), pieces); !poured) return poured;
-    if (std::error_code ec = fill(fd, {})) return failed(ec);
-    return {};
+    return replace_through_temp(path, kDurableSuffix, mode,
+                                [&](int fd) { return pour(fd, pieces); });
   });
 }
 
 std::expected<void, IoError> write_durable(const stdfs::path& path, std::string_view bytes,
                                            stdfs::perms mode) {
   return run(FileOp::WriteDurable, path, [&]() -> std::expected<void, IoError> {
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
-    if (!fd) return std::unexpected(last_error());
-    if (std::error_code ec = fill(fd, bytes)) return failed(ec);
-    return {};
+    return replace_through_temp(path, kDurableSuffix, mode,
+                                [&](int fd) -> std::expected<void, IoError> {
+                                  if (auto written = platform::write_all(fd, bytes); !written)
+                                    return failed(written.error());
+                                  return {};
+                                });
   });
 }
 
@@ -321,14 +394,15 @@ std::expected<void, IoError> copy_durable(const stdfs::path& from, const stdfs::
     if (!in) return std::unexpected(last_error());
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return std::unexpected(last_error());
-    mode_t mode = st.st_mode & 07777;
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!out) return std::unexpected(last_error());
-    std::error_code ec = copy_bytes(in.get(), out.get());
-    if (!ec && ::fchmod(out.get(), mode) != 0) ec = platform::last_os_error();
-    if (!ec) ec = fill(out, {});
-    if (ec) return failed(ec);
-    return {};
+    const mode_t mode = st.st_mode & 07777;
+    return replace_through_temp(to, kDurableSuffix, stdfs::perms(0600),
+                                [&](int out) -> std::expected<void, IoError> {
+                                  std::error_code ec = copy_bytes(in.get(), out);
+                                  if (!ec && ::fchmod(out, mode) != 0)
+                                    ec = platform::last_os_error();
+                                  if (ec) return failed(ec);
+                                  return {};
+                                });
   });
 }
 

@@ -45,7 +45,7 @@ enum class FileOp {
   Remove,        // remove a file or an empty folder
   RemoveAll,     // remove a folder with everything in it
   WriteAtomic,   // replace a file through a flushed temporary sibling
-  WriteDurable,  // create or truncate a file, write it and flush it
+  WriteDurable,  // write a file whole, as WriteAtomic with the layer's own temporary name
   CopyDurable,   // copy a file's bytes and mode, flush the copy
   CreateNew,     // create a file that must not exist yet, for the caller to fill
   SetMode,       // change a file's permission bits
@@ -64,10 +64,12 @@ std::expected<void, IoError> remove_all(const std::filesystem::path& path);
 // The bytes go to a new sibling named path+temp_suffix+"-" and a random tail, created the way
 // create_new creates (nothing found at that name is written through), are flushed, renamed over
 // path, and the folder is flushed: a crash leaves the old file or the new one. The temporary
-// goes on failure.
+// goes on failure; one a crash left behind goes when the file is next written.
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                                           std::string_view temp_suffix = ".orvik-tmp",
                                           std::filesystem::perms mode = kFileMode);
+// As write_atomic, for files the caller renames into place itself or that only need to be
+// whole: a link or a second name found at path is replaced, never written through.
 std::expected<void, IoError> write_durable(const std::filesystem::path& path,
                                            std::string_view bytes,
                                            std::filesystem::perms mode = kFileMode);
@@ -84,6 +86,7 @@ std::expected<void, IoError> write_atomic_from(const std::filesystem::path& path
 std::expected<void, IoError> write_durable_from(const std::filesystem::path& path,
                                                 const Pieces& pieces,
                                                 std::filesystem::perms mode = kFileMode);
+// The bytes and permission bits of `from`, written as write_durable writes.
 std::expected<void, IoError> copy_durable(const std::filesystem::path& from,
                                           const std::filesystem::path& to);
 // Opens a new file for writing; links are not followed and nothing existing is reused.

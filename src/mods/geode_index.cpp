@@ -33,8 +33,26 @@ std::expected<IndexPage, GeodeError> search_geode_index(const gd::GdVersion& gd,
     pairs.emplace_back("query", std::string(text));
   }
   const std::string body = TRY(get_text(server.api + "/mods", std::move(pairs)));
+  // A page holds what was asked for and no more, however long the list that came back: the
+  // mods past the page are dropped as they are read, so a huge answer is never held parsed.
+  std::string keys[3];  // the member being read at each of the first levels
+  std::size_t readable = 0;
+  const json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::key && depth < 3) {
+      keys[depth] = parsed.get<std::string>();
+      return true;
+    }
+    const bool listed_mod =
+        depth == 3 && keys[1] == "payload" && keys[2] == "data" &&
+        (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
+         event == json::parse_event_t::value);
+    if (!listed_mod) return true;
+    if (readable == kIndexPageSize || !index_mod(parsed)) return false;
+    ++readable;
+    return true;
+  };
   const json answer =
-      TRY(net::parse_answer(body), [](net::NetError e) { return server_error(e.message()); });
+      TRY(net::parse_answer(body, keep), [](net::NetError e) { return server_error(e.message()); });
   if (auto error = net::text_member(answer, {"error"}); error && !error->empty()) {
     return std::unexpected(server_error(std::move(*error)));
   }
@@ -43,7 +61,6 @@ std::expected<IndexPage, GeodeError> search_geode_index(const gd::GdVersion& gd,
     return std::unexpected(server_error("its answer has no list of mods"));
   }
   IndexPage out;
-  // A page holds what was asked for and no more, however long the list that came back.
   for (const json& element : *data) {
     if (out.mods.size() == kIndexPageSize) break;
     if (auto mod = index_mod(element)) out.mods.push_back(std::move(*mod));

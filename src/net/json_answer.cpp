@@ -20,13 +20,19 @@ std::string parser_description(const nlohmann::json::exception& e) {
 
 std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                      std::string_view whose) {
+  return parse_answer(body, nullptr, whose);
+}
+
+std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
+                                                     const nlohmann::json::parser_callback_t& keep,
+                                                     std::string_view whose) {
   if (!format::json_nests_within(body)) {
     return std::unexpected(
         NetError{fmt::format("{} answer isn't JSON: it nests more than {} levels deep", whose,
                              format::kJsonDepthLimit)});
   }
   try {
-    return nlohmann::json::parse(body);
+    return nlohmann::json::parse(body, keep);
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(
         NetError{fmt::format("{} answer isn't JSON: {}", whose, parser_description(e))});

@@ -17,6 +17,11 @@ namespace orvik::net {
 // description of the fault.
 std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
                                                         std::string_view whose = "its");
+// As parse_answer, with the parser's callback deciding which values are kept: a long answer
+// need not be held whole to read a part of it.
+std::expected<nlohmann::json, NetError> parse_answer(std::string_view body,
+                                                     const nlohmann::json::parser_callback_t& keep,
+                                                     std::string_view whose = "its");
 
 // The value reached by looking the names up in turn, or null when a step is missing or is
 // not an object.

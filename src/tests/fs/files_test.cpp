@@ -62,41 +62,104 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-// What an attacker or a stray tool may have left at the names temporary files once had: none
-// is written through, and the file outside the folder stays as it was.
+// What an attacker or a stray tool may have left at the names temporary files once had, or at
+// the name a durable write or copy fills (the restore's staged copies, the download marker):
+// none is written through, and the file outside the folder stays as it was.
 TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
   const fs::path outside = dir_ / "outside";
   fs::create_directories(outside);
   const fs::path victim = outside / "victim.txt";
+  enum class Write { Atomic, Durable, Copy };
+  enum class Plant { Link, HardLink, Folder };
   struct Planted {
+    Write write;
     const char* file;
-    const char* suffix;
-    bool folder;  // a folder instead of a link
+    const char* at;  // appended to file for the planted name
+    Plant plant;
   };
   const Planted planted[] = {
-      {"settings.txt", ".orvik-partial", false}, {"x.y.geode", ".orvik-partial", false},
-      {"instance.txt", ".orvik-partial", false}, {"save-swap.lock", ".partial", false},
-      {"settings.txt", ".orvik-partial", true},
+      {Write::Atomic, "settings.txt", ".orvik-partial", Plant::Link},
+      {Write::Atomic, "x.y.geode", ".orvik-partial", Plant::Link},
+      {Write::Atomic, "instance.txt", ".orvik-partial", Plant::Link},
+      {Write::Atomic, "save-swap.lock", ".partial", Plant::Link},
+      {Write::Atomic, "settings.txt", ".orvik-partial", Plant::Folder},
+      {Write::Durable, "CCGameManager.dat.orvik-restore", "", Plant::Link},
+      {Write::Durable, "CCLocalLevels.dat.orvik-restore", "", Plant::HardLink},
+      {Write::Durable, ".qvn-download-incomplete", "", Plant::Link},
+      {Write::Copy, "CCGameManager.dat", "", Plant::Link},
+      {Write::Copy, "orvik.moving", "", Plant::HardLink},
   };
   for (const Planted& p : planted) {
-    SCOPED_TRACE(std::string(p.file) + p.suffix);
+    SCOPED_TRACE(std::string(p.file) + p.at);
     const fs::path folder = dir_ / "data";
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::ofstream(victim) << "the player's own file";
+    const fs::path source = dir_ / "source";
+    std::ofstream(source) << "new\n";
     const fs::path file = folder / p.file;
-    const fs::path temp = file.string() + p.suffix;
-    if (p.folder) {
-      fs::create_directory(temp);
-    } else {
-      fs::create_symlink(victim, temp);
+    const fs::path at = file.string() + p.at;
+    switch (p.plant) {
+      case Plant::Link:
+        fs::create_symlink(victim, at);
+        break;
+      case Plant::HardLink:
+        fs::create_hard_link(victim, at);
+        break;
+      case Plant::Folder:
+        fs::create_directory(at);
+        break;
     }
-    ASSERT_TRUE(write_atomic(file, "new\n", p.suffix).has_value());
+    std::expected<void, IoError> written;
+    switch (p.write) {
+      case Write::Atomic:
+        written = write_atomic(file, "new\n", p.at);
+        break;
+      case Write::Durable:
+        written = write_durable(file, "new\n");
+        break;
+      case Write::Copy:
+        written = copy_durable(source, file);
+        break;
+    }
+    ASSERT_TRUE(written.has_value()) << written.error().message();
     EXPECT_EQ(read(file), "new\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(read(victim), "the player's own file");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    const auto left = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    EXPECT_EQ(left, fs::path(p.at).empty() ? 1 : 2);
   }
+}
+
+// A kill between a temporary's creation and its rename leaves it behind: the next write of
+// that file removes it, and nothing else that merely looks like one.
+TEST_F(AtomicFileTest, TheNextWriteRemovesTemporariesACrashLeft) {
+  const fs::path file = dir_ / "settings.txt";
+  const fs::path stale[] = {dir_ / "settings.txt.orvik-partial-0123456789ab",
+                            dir_ / "settings.txt.orvik-partial-ffffffffffff"};
+  for (const fs::path& p : stale) std::ofstream(p) << "half";
+  const fs::path kept[] = {
+      dir_ / "instance.txt.orvik-partial-0123456789ab",   // another file's
+      dir_ / "settings.txt.orvik-partial-0123456789AB",   // not a name the layer makes
+      dir_ / "settings.txt.orvik-partial-0123456789abc",  // nor this
+      dir_ / "settings.txt.orvik-tmp-0123456789ab",       // another writer's suffix
+  };
+  for (const fs::path& p : kept) std::ofstream(p) << "someone's";
+  const fs::path link = dir_ / "settings.txt.orvik-partial-aaaaaaaaaaaa";
+  fs::create_symlink(dir_ / "kept", link);
+
+  ASSERT_TRUE(write_atomic(file, "new\n", ".orvik-partial").has_value());
+  EXPECT_EQ(read(file), "new\n");
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+  for (const fs::path& p : kept) EXPECT_EQ(read(p), "someone's") << p;
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  // The durable writes use the layer's own name, and sweep it the same way.
+  const fs::path staged = dir_ / "CCGameManager.dat.orvik-restore";
+  const fs::path left = dir_ / "CCGameManager.dat.orvik-restore.orvik-tmp-00000000beef";
+  std::ofstream(left) << "half";
+  ASSERT_TRUE(write_durable(staged, "whole").has_value());
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
