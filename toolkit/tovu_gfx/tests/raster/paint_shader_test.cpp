@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -195,18 +196,28 @@ TEST(PaintShader, KeptTablesMatchFreshShaders) {
   std::vector<GradientStop> stops{{RED, 0}, {BLUE, 1}};
   GradientStorage storage;
   for (int round = 0; round < 400; ++round) {
-    switch (rng() % 6) {
+    // Each number of a stop changed on its own, the table's key read whole.
+    switch (rng() % 8) {
       case 0:
         stops = {{Color{unit(), unit(), unit(), unit()}, 0}, {Color{unit(), unit(), unit(), 1}, 1}};
         break;
-      case 1:
-        stops[rng() % stops.size()].color.g = unit();
+      case 1: {
+        Color& c = stops[rng() % stops.size()].color;
+        const std::array<float*, 4> channels{&c.r, &c.g, &c.b, &c.a};
+        *channels[rng() % 4] = unit();
         break;
+      }
       case 2:
         stops[0].offset = stops[0].offset == 0 && !std::signbit(stops[0].offset) ? -0.0f : 0.0f;
         break;
       case 3:
         stops.push_back({RED, 0.5f});  // a hard step: no table
+        break;
+      case 4:
+        stops.back().offset = 0.5f + 0.5f * unit();
+        break;
+      case 5:
+        if (stops.size() == 2) stops.insert(stops.begin() + 1, {BLUE, 0.25f + 0.5f * unit()});
         break;
       default:
         break;  // the same stops again
