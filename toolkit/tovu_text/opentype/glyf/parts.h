@@ -17,8 +17,9 @@ namespace tovu_text::opentype {
 // [SECTION] coordinates
 
 // Bytes each flag's deltas take; fails when they run past the reader's data.
-inline std::optional<std::size_t> coordinate_bytes(const Reader& r, std::span<const std::uint8_t> flags,
-                                            std::uint8_t short_bit, std::uint8_t same_bit) {
+inline std::optional<std::size_t> coordinate_bytes(const Reader& r,
+                                                   std::span<const std::uint8_t> flags,
+                                                   std::uint8_t short_bit, std::uint8_t same_bit) {
   std::size_t needed = 0;
   for (std::uint8_t f : flags) needed += (f & short_bit) ? 1 : (f & same_bit) ? 0 : 2;
   if (needed > r.remaining()) return std::nullopt;
