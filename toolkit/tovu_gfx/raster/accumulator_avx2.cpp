@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -303,7 +304,9 @@ __attribute__((target("avx2"))) unsigned lanes_reaching(const std::int32_t* firs
 __attribute__((target("avx2"), always_inline)) inline void mark_eight_rows(std::uint64_t* words,
                                                                            Span* spans, __m256i i0,
                                                                            __m256i end) {
-  static_assert(sizeof(Span) == 16);
+  // A span is stored as two 64-bit lanes, its start then its end.
+  static_assert(sizeof(Span) == 2 * sizeof(std::uint64_t) &&
+                offsetof(Span, second) == sizeof(std::uint64_t));
   const __m256i one = _mm256_set1_epi64x(1);
   const __m256i b0 = _mm256_srli_epi32(i0, 4);
   const __m256i b1 = _mm256_srli_epi32(_mm256_sub_epi32(end, _mm256_set1_epi32(1)), 4);

@@ -233,17 +233,17 @@ std::span<const std::uint32_t> BoxBlur::blur_region(std::span<const std::uint32_
   // Enlarged only over the wanted columns and rows: each pixel takes its own taps.
   const auto x0 = static_cast<std::size_t>(want.x0 - region.x0);
   const auto nw = static_cast<std::size_t>(want.width());
-  // Taps are a function of the sizes alone: a blur of the same region keeps both lists.
-  if (!(column_taps_for_ == TapsFor{w, k, sw - 1})) {
+  // A blur of a region of the same size keeps both lists.
+  if (!(column_taps_for_ == TapsFor{w, k})) {
     resample::taps(0, w, k, sw - 1, column_taps_);
-    column_taps_for_ = {w, k, sw - 1};
+    column_taps_for_ = {w, k};
   }
   wide_.resize(w * sh);  // every wanted pixel is written below
   resample::grow_rows(small_.data(), sw, sh, std::span(column_taps_).subspan(x0, nw),
                       wide_.data() + x0, w, lane_taps_);
-  if (!(row_taps_for_ == TapsFor{h, k, sh - 1})) {
+  if (!(row_taps_for_ == TapsFor{h, k})) {
     resample::taps(0, h, k, sh - 1, row_taps_);
-    row_taps_for_ = {h, k, sh - 1};
+    row_taps_for_ = {h, k};
   }
   for (auto y = static_cast<std::size_t>(want.y0 - region.y0);
        y < static_cast<std::size_t>(want.y1 - region.y0); ++y) {

@@ -84,9 +84,10 @@ class BoxBlur {
   std::vector<std::uint32_t> turned_out_;
   // The 16-bit lane divider of each odd box width to 255, found on first use.
   std::array<std::optional<Divider16>, 128> dividers16_;
-  // The enlargement's taps across and down, and the sizes they were made for.
+  // The enlargement's taps across and down, and what they were made for: taps are a function of
+  // a side's length and the factor alone (the reduced side's length follows from them).
   struct TapsFor {
-    std::size_t count = 0, factor = 0, largest = 0;
+    std::size_t count = 0, factor = 0;
     friend bool operator==(const TapsFor&, const TapsFor&) = default;
   };
   std::vector<resample::Tap> column_taps_, row_taps_;

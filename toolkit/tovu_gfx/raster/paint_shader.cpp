@@ -167,14 +167,11 @@ void shade_gradient(shader::Gradient& g, std::uint32_t x, std::int32_t y,
     std::fill(out.begin() + 1, out.end(), out[0]);
     return;
   }
-  if (g.cached_x == x && g.t_cache.size() == n &&
-      std::memcmp(g.t_cache.data(), out.data(), n * sizeof(float)) == 0) {
+  if (std::ranges::equal(g.t_cache, out)) {
     std::memcpy(out.data(), g.row_cache.data(), n * sizeof(std::uint32_t));
     return;
   }
-  g.cached_x = x;
-  g.t_cache.resize(n);
-  std::memcpy(g.t_cache.data(), out.data(), n * sizeof(float));
+  g.t_cache.assign(out.begin(), out.end());
   g.ramp.resolve_positions(out);
   g.row_cache.assign(out.begin(), out.end());
 }
@@ -292,13 +289,13 @@ void shade_image(const shader::Image& s, std::uint32_t x, std::int32_t y,
   }
 }
 
-// Whether two stop lists hold the same bits (0 and -0 differ, a NaN matches its own bits).
-bool same_bits(std::span<const RampStop> a, std::span<const RampStop> b) {
-  static_assert(sizeof(RampStop) == 5 * sizeof(float));
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RampStop)) == 0;
-}
-
 }  // namespace
+
+GradientStorage::StopBits GradientStorage::StopBits::of(const RampStop& s) {
+  return {std::bit_cast<std::uint32_t>(s.r), std::bit_cast<std::uint32_t>(s.g),
+          std::bit_cast<std::uint32_t>(s.b), std::bit_cast<std::uint32_t>(s.a),
+          std::bit_cast<std::uint32_t>(s.offset)};
+}
 
 std::optional<Transform> invert(const Transform& t) {
   float det = t.a * t.d - t.b * t.c;
@@ -334,7 +331,8 @@ PaintShader PaintShader::make(const Paint& paint, const Transform& transform, co
     // The table is a function of the stops alone: equal bits, equal table.
     ramp->table = std::move(storage.table);
     if (!(ramp->table_ok && ramp->table.size() == GradientRamp::TABLE_SIZE &&
-          same_bits(ramp->stops, storage.table_stops))) {
+          std::ranges::equal(storage.table_key, ramp->stops, {}, {},
+                             GradientStorage::StopBits::of))) {
       ramp->table.clear();
     }
     Transform to_gradient = *inverse;
@@ -375,9 +373,11 @@ void PaintShader::give_back(GradientStorage& storage) {
   auto* g = std::get_if<shader::Gradient>(&kind);
   if (!g) return;
   if (g->ramp.table.size() == GradientRamp::TABLE_SIZE) {
-    storage.table_stops.assign(g->ramp.stops.begin(), g->ramp.stops.end());
+    storage.table_key.resize(g->ramp.stops.size());
+    std::ranges::transform(g->ramp.stops, storage.table_key.begin(),
+                           GradientStorage::StopBits::of);
   } else {
-    storage.table_stops.clear();
+    storage.table_key.clear();
   }
   storage.stops = std::move(g->ramp.stops);
   storage.table = std::move(g->ramp.table);

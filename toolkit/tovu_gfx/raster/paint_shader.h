@@ -46,10 +46,10 @@ using GradientGeometry = std::variant<Linear, Radial, Angular, Degenerate>;
 
 struct Gradient {
   GradientRamp ramp;
-  // The positions and pixels of the last row resolved, starting at column cached_x.
-  std::vector<float> t_cache;
+  // The last row resolved: its positions' bits, the key (a row's pixels are a function of
+  // them alone), and its pixels.
+  std::vector<std::uint32_t> t_cache;
   std::vector<std::uint32_t> row_cache;
-  std::uint32_t cached_x = 0;
   GradientGeometry geometry;
   Transform inverse;  // device pixel to gradient space
 };
@@ -73,11 +73,18 @@ void shade_image_row(const shader::Image& s, std::uint32_t x, std::int32_t y,
 // The lists of a gradient shader, kept between commands.
 struct GradientStorage {
   std::vector<RampStop> stops;
+  // A stop by the bits of its numbers: a table is a function of its stops' bits alone, so it
+  // is kept exactly when they are equal (0 and -0 differ, a NaN matches its own bits).
+  struct StopBits {
+    std::uint32_t r = 0, g = 0, b = 0, a = 0, offset = 0;
+    static StopBits of(const RampStop& s);
+    friend bool operator==(const StopBits&, const StopBits&) = default;
+  };
   // The last ramp's table and the stops it was built from, so a gradient whose stops repeat
   // (a row of equal buttons) keeps it instead of building it again.
   std::vector<std::uint32_t> table;
-  std::vector<RampStop> table_stops;
-  std::vector<float> t_cache;
+  std::vector<StopBits> table_key;
+  std::vector<std::uint32_t> t_cache;
   std::vector<std::uint32_t> row_cache;
 };
 

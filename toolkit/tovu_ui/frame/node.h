@@ -179,7 +179,6 @@ struct alignas(64) Node {
 // The line of a node every pass reads. The checks keep a change from spreading what the passes
 // read over more lines (an optional's flag and a variant's alternative lie at their ends).
 inline constexpr std::size_t kHotLine = offsetof(Node, style) / 64;
-static_assert(sizeof(Node) == 512);
 static_assert(offsetof(Node, parent) / 64 == kHotLine &&
               offsetof(Node, grid_tracks) / 64 == kHotLine &&
               offsetof(Node, layer) / 64 == kHotLine);

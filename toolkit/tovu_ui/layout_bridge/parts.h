@@ -42,8 +42,9 @@ inline TextMemo::Content content_of(const frame::Node& n) {
 
 // [SECTION] kept looks
 
-// Whether two keys have the same bytes, in wide loads and with no call: it runs for every node
-// of every unchanged frame.
+// Whether two keys have the same bytes. Equal bytes are always equal inputs (see same_key), so
+// a true answer settles a compare; it runs for every node of every unchanged frame, hence wide
+// compares inlined.
 template <class Key>
 [[gnu::always_inline]] inline bool same_bytes(const Key& a, const Key& b) {
   using Wide = long long __attribute__((vector_size(16)));
@@ -65,11 +66,11 @@ template <class Key>
   return same;
 }
 
-// Whether two layout keys are equal, their bytes first: a key kept from the look it is checked
-// against (the common case, frame after frame) has the same bytes, and comparing bytes takes a
-// few wide loads where comparing fields takes a branch each. Bytes that differ (in padding, or
-// in an empty optional's leftover value) leave it to the fields. Equal bytes with a NaN in them
-// are the same inputs, as same_inputs compares them, which lay out the same.
+// Whether two layout keys are equal: exactly when their fields are. Equal bytes settle it, as a
+// key kept from the look it is checked against (the common case, frame after frame) has the
+// same bytes; bytes that differ (in padding, or in an empty optional's leftover value) leave it
+// to the fields. Equal bytes with a NaN in them are the same inputs, as same_inputs compares
+// them, which lay out the same. The bytes go first only because they are the cheaper check.
 template <class Key>
 [[gnu::always_inline]] inline bool same_key(const Key& kept, const Key& now) {
   return same_bytes(kept, now) || kept == now;
@@ -122,8 +123,8 @@ std::uint32_t keep_again(std::vector<Look>& looks, std::uint32_t g, const style:
 
 // [SECTION] the unchanged-frame check and the hand-back
 
-// Returned for "no such node": an optional index handed back through memory costs a stalled
-// load on every text node.
+// Returned for "no such node": no frame holds that many nodes, so it is never a real index. A
+// plain index rather than an optional, as this runs for every text node.
 inline constexpr NodeIndex kNoNode = std::numeric_limits<NodeIndex>::max();
 
 // The node of the previous frame that shows the same text in the same text style.

@@ -55,7 +55,11 @@ class RingCache {
   }
 
  private:
-  using Key = std::array<std::uint32_t, 12>;
+  // A ring's box and widths by the bits of their numbers: equal bits build the same ring.
+  struct Key {
+    std::array<std::uint32_t, 4> rect, radii, widths;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
   struct Entry {
     Key key;
     tovu_gfx::Path path;
@@ -69,11 +73,13 @@ class RingCache {
 };
 
 tovu_gfx::Path RingCache::ring(const RoundedRect& box, const std::array<float, 4>& widths) {
-  const float fields[12] = {box.rect.min.x, box.rect.min.y, box.rect.max.x, box.rect.max.y,
-                            box.radii[0],   box.radii[1],   box.radii[2],   box.radii[3],
-                            widths[0],      widths[1],      widths[2],      widths[3]};
-  Key key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::bit_cast<std::uint32_t>(fields[i]);
+  const auto bits = [](float a, float b, float c, float d) {
+    return std::array{std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b),
+                      std::bit_cast<std::uint32_t>(c), std::bit_cast<std::uint32_t>(d)};
+  };
+  const Key key{bits(box.rect.min.x, box.rect.min.y, box.rect.max.x, box.rect.max.y),
+                bits(box.radii[0], box.radii[1], box.radii[2], box.radii[3]),
+                bits(widths[0], widths[1], widths[2], widths[3])};
   for (const Entry& e : now_) {
     if (e.key == key) return e.path;
   }

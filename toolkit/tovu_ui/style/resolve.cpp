@@ -39,8 +39,8 @@ class KeyWriter {
  public:
   KeyWriter(std::uint32_t* words, std::size_t room) : words_(words), room_(room) {}
 
-  // Hashed as it is written: reading the words back right after storing them one by one stalls
-  // any wider load of them.
+  // The hash covers exactly the words written, in order, so equal keys hash alike. Taken as
+  // they are written, as reading them back at once right after is slower.
   void put(std::uint32_t w) {
     if (size_ < room_) words_[size_] = w;
     size_ += 1;
@@ -313,9 +313,9 @@ inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const 
 __attribute__((always_inline)) inline bool ResolveMemo::matches(
     const Entry& e, std::uint32_t codes, const ResolvedStyle* parent, const WidgetKind& kind,
     const std::optional<Variant>& variant, const StyleKey& key) const {
-  // The flags and whether a variant is given are in the bits; a built-in kind is its code. Both
-  // are compared as one number made in a register: compared field by field, the two bytes were
-  // stored apart and read back as one word, which stalls the load.
+  // The flags and whether a variant is given are in the bits; a built-in kind is its code.
+  // Equal codes are equal bits and kind codes, so both are compared as one number, built from
+  // the entry's fields here (faster than reading the two bytes back as one word).
   const std::uint32_t entry_codes = std::uint32_t{e.bits} | std::uint32_t{e.kind_code} << 8;
   return live(e) && e.parent == parent && entry_codes == codes &&
          ((codes >> 8) != kCustomKind || e.kind == kind) &&

@@ -341,7 +341,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     p.align = pick(4);
     p.justify = pick(6);
     p.tracks = pick(kTracks);
-    p.font = pick(2);
+    p.font = pick(kFonts);
     if (pick(4) == 0) change_text(p);
     if (parent >= 0 && pick(3) == 0) p.share = pick(parent + 1);
     return p;
@@ -535,10 +535,13 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
         scale = pick(2) == 0 ? 1.0f : 1.5f;
         break;
       case 13:
-        // New fonts: the named family, served by fallback so far, gets a face of its own.
+        // New fonts: the named family, served by fallback so far, gets a face of its own, an
+        // italic one too, which its italic texts then take.
         text.fonts().add_font_as(
             fonts[static_cast<std::size_t>(pick(static_cast<int>(fonts.size())))], "Added later",
-            400, tovu_text::collection::FontStyle::Normal);
+            400,
+            pick(2) == 0 ? tovu_text::collection::FontStyle::Normal
+                         : tovu_text::collection::FontStyle::Italic);
         break;
       case 22:
         some.font = pick(kFonts);  // an icon's size, a text's measure
@@ -593,6 +596,111 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   EXPECT_GT(laid_out, 400) << reused;
   EXPECT_GT(repainted, 30) << "texts laid out again in a new paint";
   EXPECT_GT(reused_other_bytes, 30) << "looks whose other bytes give the same inputs";
+}
+
+// Containers whose children fill them past their size, so that what only a full container shows
+// comes into play: wrapping, the alignment of lines and of items in their cells, where a grid
+// places a child, and the italic face a family has. One field changed a round, each frame
+// against a full layout.
+TEST(LayoutReuse, ContainerAndItemFieldsChangedAreLaidOutAgain) {
+  std::mt19937 rng(2026);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  constexpr int kChildren = 5;
+  std::vector<Planned> plan;
+  std::vector<int> containers;
+  std::uint64_t id = 1;
+  // A row and a column, each wrapping or not, and two grids: half the width each, the whole
+  // height left; children of fixed sizes and texts in a family with an italic face.
+  for (int direction : {0, 1, 3, 3}) {
+    Planned box;
+    box.id = id++;
+    box.direction = direction;
+    box.width = 5;   // half
+    box.height = 3;  // what is left
+    box.tracks = direction == 3 ? 1 + pick(3) : 0;
+    containers.push_back(static_cast<int>(plan.size()));
+    plan.push_back(box);
+    const int at = containers.back();
+    for (int c = 0; c < kChildren; ++c) {
+      Planned child;
+      child.id = id++;
+      child.parent = at;
+      child.width = c % 2 == 0 ? 1 : 6;  // 40 or 120 wide
+      child.height = 1;
+      child.font = 2;
+      if (c % 2 == 1) {
+        child.content = 1;
+        child.text = 1 + c % 2;
+        child.wrap = false;
+      }
+      plan.push_back(child);
+    }
+  }
+  tovu_text::TextContext text = tovu_text::TextContext::create();
+  const std::vector<tovu_text::Font> fonts = tovu_text::collection::bundled_fonts();
+  ASSERT_GE(fonts.size(), 2u);
+  text.fonts().add_font_as(fonts[0], "Added later", 400, tovu_text::collection::FontStyle::Normal);
+  text.fonts().add_font_as(fonts[1], "Added later", 400, tovu_text::collection::FontStyle::Italic);
+  const Rect viewport = Rect::from_xywh(0, 0, 400, 300);
+  layout::LayoutTree tree, full_tree;
+  layout::PassScratch scratch, full_scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  frame::LaidOut spare;
+  for (int round = 0; round < 600; ++round) {
+    Planned& box = plan[static_cast<std::size_t>(containers[static_cast<std::size_t>(pick(4))])];
+    Planned& child = plan[static_cast<std::size_t>(containers[static_cast<std::size_t>(pick(4))] +
+                                                   1 + pick(kChildren))];
+    switch (round == 0 ? -1 : pick(12)) {
+      case 0:
+        box.flex_wrap = !box.flex_wrap;
+        break;
+      case 1:
+        box.align_content = pick(6);
+        break;
+      case 2:
+        box.justify_items = pick(4);
+        break;
+      case 3:
+        box.align = pick(4);
+        break;
+      case 4:
+        box.justify = pick(6);
+        break;
+      case 5:
+        box.column_flow = !box.column_flow;
+        break;
+      case 6:
+        child.cell = pick(3);
+        break;
+      case 7:
+        child.row = pick(3);
+        break;
+      case 8:
+        child.span = pick(4);
+        break;
+      case 9:
+        child.justify_self = pick(5);
+        break;
+      case 10:
+        child.italic = !child.italic;
+        break;
+      case 11:
+        child.align_self = pick(5);
+        break;
+      default:
+        break;
+    }
+    frame::FrameTree frame = build(plan);
+    frame::LaidOut out = std::move(spare);
+    layout_frame(frame, viewport, text, tree, scratch, 1, out, &memo,
+                 retained ? &*retained : nullptr);
+    retain(std::move(frame), out, retained, &spare);
+    frame::LaidOut want;
+    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
+    expect_same_bits(*retained, want, round);
+    if (HasFatalFailure()) return;
+  }
 }
 
 // Rows of a table as grids, each with its own copy of its tracks, one row's tracks changed now

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -186,6 +187,25 @@ TEST(PaintShader, RowCacheServesRepeatedRows) {
   EXPECT_EQ(shifted[2], first[3]);
 }
 
+// One shader shading rows in any order, its last row kept, against a fresh shader for each row:
+// rows that repeat their positions, rows of the same length with other positions, other lengths.
+TEST(PaintShader, KeptRowsMatchFreshRows) {
+  std::mt19937 rng(29);
+  const std::vector<GradientStop> stops{{RED, 0}, {BLUE, 0.4f}, {RED, 1}};
+  const Gradient gradients[] = {linear(stops, {0, 0}, {16, 16}), linear(stops, {0, 0}, {16, 0}),
+                                linear(stops, {0, 0}, {0, 16})};
+  for (const Gradient& g : gradients) {
+    PaintShader kept = PaintShader::make(Paint::gradient(g), Transform::IDENTITY, BOX);
+    for (int round = 0; round < 200; ++round) {
+      const auto x = static_cast<std::uint32_t>(rng() % 4);
+      const auto y = static_cast<std::int32_t>(rng() % 6);
+      const std::size_t n = 8 + rng() % 2;
+      PaintShader fresh = PaintShader::make(Paint::gradient(g), Transform::IDENTITY, BOX);
+      ASSERT_EQ(row_of(kept, x, y, n), row_of(fresh, x, y, n)) << round;
+    }
+  }
+}
+
 // Shaders made one after another in one storage, with stop lists that repeat, differ in one
 // stop's bits (a colour, an offset, 0 against -0) or lose the table test, shade what shaders
 // made in fresh storage do.
@@ -195,18 +215,34 @@ TEST(PaintShader, KeptTablesMatchFreshShaders) {
   std::vector<GradientStop> stops{{RED, 0}, {BLUE, 1}};
   GradientStorage storage;
   for (int round = 0; round < 400; ++round) {
-    switch (rng() % 6) {
+    // Each number of a stop changed on its own, the table's key read whole.
+    switch (rng() % 10) {
       case 0:
         stops = {{Color{unit(), unit(), unit(), unit()}, 0}, {Color{unit(), unit(), unit(), 1}, 1}};
         break;
-      case 1:
-        stops[rng() % stops.size()].color.g = unit();
+      case 1: {
+        Color& c = stops[rng() % stops.size()].color;
+        const std::array<float*, 4> channels{&c.r, &c.g, &c.b, &c.a};
+        *channels[rng() % 4] = unit();
         break;
+      }
       case 2:
         stops[0].offset = stops[0].offset == 0 && !std::signbit(stops[0].offset) ? -0.0f : 0.0f;
         break;
       case 3:
         stops.push_back({RED, 0.5f});  // a hard step: no table
+        break;
+      case 4:
+        stops.back().offset = 0.5f + 0.5f * unit();
+        break;
+      case 5:
+        if (stops.size() == 2) stops.insert(stops.begin() + 1, {BLUE, 0.25f + 0.5f * unit()});
+        break;
+      case 6:
+        if (stops.size() > 2) stops.pop_back();  // the kept list's first stops, one fewer
+        break;
+      case 7:
+        stops[rng() % stops.size()].color = {0, 0, 0, unit()};  // alpha alone, premultiplied
         break;
       default:
         break;  // the same stops again

@@ -265,8 +265,8 @@ TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
 
 // One rasteriser keeps a rectangle's columns for the next shape with the same ones (the rows
 // of a table): runs of three shapes (rectangles, rounded rectangles, rings, rows read in place)
-// where the first and last share their columns and the middle one shares them, moves a side
-// within its pixel or has columns of its own, each shape against a fresh rasteriser.
+// where the first and last share their columns and the middle one shares them, moves either
+// side within its pixel or has columns of its own, each shape against a fresh rasteriser.
 TEST(ShapeRasterizer, KeptColumnsEqualFreshOnes) {
   std::mt19937 rng(43);
   std::uniform_real_distribution<float> unit(0, 1);
@@ -311,12 +311,21 @@ TEST(ShapeRasterizer, KeptColumnsEqualFreshOnes) {
     const Transform t = i % 4 == 0 ? Transform::scale(2) : Transform::IDENTITY;
     SCOPED_TRACE(i);
     check(static_cast<int>(rng() % 4), box_at(x0, x1), t, clip);
-    const int middle = static_cast<int>(rng() % 3);
+    const int middle = static_cast<int>(rng() % 4);
     const float other_x0 = -4 + 30 * unit(rng);
     const Rect between = middle == 0   ? box_at(x0, x1)
                          : middle == 1 ? box_at(x0, (x1 + std::ceil(x1)) / 2)
+                         : middle == 2 ? box_at((x0 + std::floor(x0)) / 2, x1)
                                        : box_at(other_x0, other_x0 + 0.5f + 25 * unit(rng));
-    check(static_cast<int>(rng() % 4), between, t, clip);
+    // Now and then the same columns under a clip that cuts one side of the pixels they cover.
+    const float sx = i % 4 == 0 ? 2 : 1;
+    PixelRect narrower = clip;
+    if (rng() % 2 == 0) {
+      narrower.x0 = std::max(clip.x0, static_cast<std::int32_t>(std::floor(x0 * sx)) + 1);
+    } else {
+      narrower.x1 = std::min(clip.x1, static_cast<std::int32_t>(std::ceil(x1 * sx)) - 1);
+    }
+    check(static_cast<int>(rng() % 4), between, t, rng() % 4 == 0 ? narrower : clip);
     check(static_cast<int>(rng() % 4), box_at(x0, x1), t, clip);
   }
 }

@@ -132,7 +132,7 @@ std::optional<Rect> own_ink(const frame::Node& n, const Rect& given, const tl::T
 }
 
 // What the bottom-up half of bounding needs of a node, taken on the one walk down so that the
-// walk up reads no node again (a node is 512 bytes; the fields lie on several lines).
+// walk up reads no node again (a node is large, and these fields lie far apart in it).
 struct InkLink {
   Rect clip;  // what the node's clip leaves of its children's ink, when `cuts`
   NodeIndex parent = 0;

@@ -208,7 +208,8 @@ tovu_gfx::Path fresh_ring(const RoundedRect& box, const std::array<float, 4>& wi
 }
 
 // Rings kept from frame to frame are the rings built afresh, whatever comes and goes: boxes
-// come back, drop out for a frame, repeat within one, and some frames draw more than are kept.
+// come back, drop out for a frame, repeat within one, and some frames draw more than are kept;
+// many rings share all but one part with another.
 TEST(FramePainter, KeptRingsMatchFreshOnes) {
   std::mt19937 rng(31);
   auto pick = [&](float span) { return static_cast<float>(rng() % 1000) / 1000 * span; };
@@ -223,6 +224,15 @@ TEST(FramePainter, KeptRingsMatchFreshOnes) {
     Ring r{{{x, y}, {x + 20 + pick(80), y + 20 + pick(40)}},
            {pick(12), pick(12), rng() % 4 == 0 ? 0 : pick(12), pick(30)},
            {1 + pick(5), 0, rng() % 3 == 0 ? -0.0f : pick(6), 1 + pick(3)}};
+    // Most rings are an earlier one apart in one part only (its box, radii or widths), which a
+    // key missing that part would take for the earlier ring.
+    if (k > 0 && rng() % 3 != 0) {
+      const Ring& e = pool[rng() % pool.size()];
+      const std::uint32_t apart = rng() % 3;
+      if (apart != 0) r.rect = e.rect;
+      if (apart != 1) r.radii = e.radii;
+      if (apart != 2) r.widths = e.widths;
+    }
     pool.push_back(r);
   }
   for (int round = 0; round < 60; ++round) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <source_location>
@@ -356,5 +357,51 @@ TEST(Ui, RememberedCallSiteIdsAgreeWithThePlainDerivation) {
   }
 }
 
+// Two call sites at one line and column of two files (defined at the end of this file, where
+// the files are named).
+std::array<std::source_location, 2> sites_in_two_files();
+
+// A frame asks again what the last one asked, in the same order, and a remembered answer is
+// replayed: one ask swapped for a site apart in one part only (its file, line or column) must
+// not take the answer of the site it replaced.
+TEST(Ui, ReplayedCallSitesApartInOnePartKeepTheirOwnIds) {
+  Screen s;
+  const Ui root = Ui::root(s.ctx);
+  using Site = std::source_location;
+  const Site one_line[] = {Site::current(), Site::current()};
+  const Site two_lines[] = {Site::current(),  // and the next line, at the same column
+                            Site::current()};
+  const std::array<Site, 2> two_files = sites_in_two_files();
+  ASSERT_EQ(two_lines[0].column(), two_lines[1].column());
+  ASSERT_EQ(two_files[0].line(), two_files[1].line());
+  ASSERT_EQ(two_files[0].column(), two_files[1].column());
+  const Site around = Site::current();
+  std::mt19937 rng(5);
+  for (const Site* pair : {one_line, two_lines, two_files.data()}) {
+    for (int frame = 0; frame < 40; ++frame) {
+      const Site& middle = pair[rng() % 2];
+      for (const Site* loc : {&around, &middle, &around}) {
+        const Id scope{77};
+        ASSERT_EQ(root.with_scope(scope).scope_child_id(*loc),
+                  IdScope::child(scope, CallSite::from(*loc)))
+            << frame;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovu_ui::ui
+
+// Last in the file: the lines below are numbered as if in other files.
+namespace tovu_ui::ui {
+namespace {
+std::array<std::source_location, 2> sites_in_two_files() {
+#line 900 "call_site_a.cpp"
+  const std::source_location a = std::source_location::current();
+#line 900 "call_site_b.cpp"
+  const std::source_location b = std::source_location::current();
+  return {a, b};
+}
 }  // namespace
 }  // namespace tovu_ui::ui
