@@ -16,7 +16,7 @@ LayoutTables LayoutTables::of(const Font& font) {
 }
 
 void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer& buffer,
-                 GlyphTableKind table, std::size_t stage, std::size_t max_len) {
+                 GlyphTableKind table, std::size_t stage, std::size_t max_len, LookupRoute route) {
   const auto& stages = table == GlyphTableKind::Gsub ? plan.gsub_stages : plan.gpos_stages;
   if (stage >= stages.size()) return;
   const opentype::layout::Gdef* gdef_ptr = tables.gdef ? &*tables.gdef : nullptr;
@@ -26,7 +26,11 @@ void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer&
   opentype::layout::ApplyContext ctx(table, *layout, gdef_ptr, buffer, plan.key.right_to_left(),
                                      max_len);
   for (const PlannedLookup& l : stages[stage]) {
-    if (!l.digest.union_digest.intersects(ctx.digest)) continue;
+    if (route == LookupRoute::Plain) {
+      ctx.apply_lookup_filtered(l.lookup_index, l.mask, nullptr);
+      continue;
+    }
+    if (!l.digest.may_apply(ctx.digest)) continue;
     ctx.apply_lookup_filtered(l.lookup_index, l.mask, &l.digest);
   }
 }

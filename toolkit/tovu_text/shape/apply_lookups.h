@@ -20,8 +20,11 @@ struct LayoutTables {
   static LayoutTables of(const Font& font);
 };
 
-// Applies one stage's lookups of a table; `max_len` is the call's length limit.
+// Applies one stage's lookups of a table; `max_len` is the call's length limit. The plain
+// route tries every lookup at every glyph; the other skips what the lookups' start glyphs rule
+// out, with the same result.
 void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer& buffer,
-                 opentype::layout::GlyphTableKind table, std::size_t stage, std::size_t max_len);
+                 opentype::layout::GlyphTableKind table, std::size_t stage, std::size_t max_len,
+                 LookupRoute route = LookupRoute::Skipping);
 
 }  // namespace tovu_text::shape

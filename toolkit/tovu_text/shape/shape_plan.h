@@ -18,6 +18,10 @@ namespace tovu_text::shape {
 
 class ScriptShaper;
 
+// How a stage walks its lookups: skipping what their start glyphs rule out, or trying each
+// lookup at every glyph.
+enum class LookupRoute : std::uint8_t { Skipping, Plain };
+
 struct FeatureSetting {
   Tag tag;
   std::uint32_t value = 1;

@@ -43,10 +43,15 @@ class ShapePlanCache {
   };
   Scratch& scratch() { return scratch_; }
 
+  // How shaping calls through this cache walk the lookups; tests force the plain route.
+  LookupRoute lookup_route() const { return lookup_route_; }
+  void set_lookup_route(LookupRoute route) { lookup_route_ = route; }
+
  private:
   std::unordered_map<ShapePlanKey, std::shared_ptr<const ShapePlan>, PlanKeyHash, PlanKeyEqual>
       plans_;
   Scratch scratch_;
+  LookupRoute lookup_route_ = LookupRoute::Skipping;
 };
 
 }  // namespace tovu_text::shape

@@ -185,7 +185,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   shaper.setup_masks(*plan, font, s.glyph_characters, buffer);
 
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len);
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, cache.lookup_route());
     shaper.after_gsub_stage(*plan, font, i, buffer);
   }
 
@@ -209,7 +209,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       buffer.start_positioning(advance);
       hide_ignorables(buffer);
     }
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len);
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, cache.lookup_route());
   }
 
   // Marks lose their advances before attachment offsets are resolved: a mark attached over

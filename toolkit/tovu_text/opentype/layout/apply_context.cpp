@@ -54,9 +54,12 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   lookup_mask = mask;
   const LookupFilter f = filter();
   const GlyphDigest starts = digest ? digest->union_digest : GlyphDigest::full();
+  const StartGlyphs* exact = digest && !digest->starts.every ? &digest->starts : nullptr;
   // Whether the glyph is tried at all: in the lookup's mask, maybe in its coverage, not filtered.
+  // The digest turns most glyphs away on its own; the exact set sees only what it lets through.
   auto tried = [&](const shape::GlyphInfo& info) {
-    return (info.mask & mask) && starts.contains(info.glyph) && f.accepts(info);
+    return (info.mask & mask) && starts.contains(info.glyph) &&
+           (!exact || exact->contains(info.glyph)) && f.accepts(info);
   };
   bool applied = false;
   if (runs_backwards(table_kind, *lookup)) {

@@ -1,25 +1,95 @@
 #include "tovu_text/opentype/layout/lookup_digest.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/opentype/layout/gpos/lookup.h"
 #include "tovu_text/opentype/layout/gsub/lookup.h"
 
 namespace tovu_text::opentype::layout {
 
-GlyphDigest subtable_digest(GlyphTableKind kind, std::uint16_t lookup_type, Bytes subtable) {
-  std::optional<Coverage> cov = kind == GlyphTableKind::Gsub
-                                    ? gsub::subtable_coverage(lookup_type, subtable)
-                                    : gpos::subtable_coverage(lookup_type, subtable);
-  if (!cov) return GlyphDigest::full();
-  GlyphDigest d;
-  const std::uint8_t* p = cov->records.data();
-  if (cov->format == 1) {
-    for (std::size_t i = 0; i < cov->count; ++i) d.add(u16_unchecked(p + 2 * i));
+namespace {
+
+std::optional<Coverage> start_coverage(GlyphTableKind kind, std::uint16_t lookup_type,
+                                       Bytes subtable) {
+  return kind == GlyphTableKind::Gsub ? gsub::subtable_coverage(lookup_type, subtable)
+                                      : gpos::subtable_coverage(lookup_type, subtable);
+}
+
+// Calls f(start, end) for each glyph range of a coverage, a single glyph as [g, g].
+template <typename F>
+void for_each_range(const Coverage& cov, F&& f) {
+  const std::uint8_t* p = cov.records.data();
+  if (cov.format == 1) {
+    for (std::size_t i = 0; i < cov.count; ++i) {
+      const GlyphId g = u16_unchecked(p + 2 * i);
+      f(g, g);
+    }
   } else {
-    for (std::size_t i = 0; i < cov->count; ++i) {
-      d.add_range(u16_unchecked(p + 6 * i), u16_unchecked(p + 6 * i + 2));
+    for (std::size_t i = 0; i < cov.count; ++i) {
+      f(u16_unchecked(p + 6 * i), u16_unchecked(p + 6 * i + 2));
     }
   }
+}
+
+// Every record's glyphs are set, sorted or not, so the set holds whatever a search of the
+// coverage could find.
+StartGlyphs start_glyphs(GlyphTableKind kind, const Lookup& lookup) {
+  StartGlyphs out;
+  std::vector<Coverage> covs;
+  std::uint32_t lo = 0xFFFF, hi = 0;
+  for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
+    auto sub = lookup.subtable(i);
+    if (!sub) continue;
+    std::optional<Coverage> cov = start_coverage(kind, lookup.lookup_type, *sub);
+    if (!cov) return out;
+    for_each_range(*cov, [&](GlyphId a, GlyphId b) {
+      if (a > b) return;
+      lo = std::min<std::uint32_t>(lo, a);
+      hi = std::max<std::uint32_t>(hi, b);
+    });
+    covs.push_back(*cov);
+  }
+  out.every = false;
+  if (lo > hi) return out;  // no glyph at all
+  if (hi - lo >= StartGlyphs::kMaxSpan) {
+    out.every = true;
+    return out;
+  }
+  out.first = static_cast<GlyphId>(lo);
+  out.bits.assign((hi - lo) / 64 + 1, 0);
+  for (const Coverage& cov : covs) {
+    for_each_range(cov, [&](GlyphId a, GlyphId b) {
+      for (std::uint32_t g = a; g <= b; ++g) {
+        const std::uint32_t k = g - lo;
+        out.bits[k >> 6] |= 1ull << (k & 63);
+      }
+    });
+  }
+  std::size_t count = 0;
+  for (std::uint64_t w : out.bits) count += static_cast<std::size_t>(std::popcount(w));
+  if (count <= StartGlyphs::kFew) {
+    for (std::uint32_t k = 0; k <= hi - lo; ++k) {
+      if (out.bits[k >> 6] >> (k & 63) & 1) out.few.push_back(static_cast<GlyphId>(lo + k));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+GlyphDigest subtable_digest(GlyphTableKind kind, std::uint16_t lookup_type, Bytes subtable) {
+  std::optional<Coverage> cov = start_coverage(kind, lookup_type, subtable);
+  if (!cov) return GlyphDigest::full();
+  GlyphDigest d;
+  for_each_range(*cov, [&](GlyphId a, GlyphId b) {
+    if (a == b) {
+      d.add(a);
+    } else {
+      d.add_range(a, b);
+    }
+  });
   return d;
 }
 
@@ -31,6 +101,7 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
     out.subtables.push_back(subtable_digest(kind, lookup.lookup_type, *sub));
     out.union_digest.add(out.subtables.back());
   }
+  out.starts = start_glyphs(kind, lookup);
   return out;
 }
 

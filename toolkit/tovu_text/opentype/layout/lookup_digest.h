@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "tovu_text/opentype/layout/glyph_digest.h"
@@ -7,11 +8,45 @@
 
 namespace tovu_text::opentype::layout {
 
+// Every glyph any subtable of a lookup can start at, exactly: a superset of the glyphs its
+// coverages accept. `every` when some start coverage is unreadable or the glyphs spread too
+// wide to keep as bits; the digest then decides alone.
+struct StartGlyphs {
+  static constexpr std::uint32_t kMaxSpan = 4096;
+
+  GlyphId first = 0;
+  std::vector<std::uint64_t> bits;  // glyph first + i at bit i
+  std::vector<GlyphId> few;         // all of them when there are at most kFew, else empty
+  bool every = true;
+
+  static constexpr std::size_t kFew = 8;
+
+  bool contains(GlyphId g) const {
+    const std::uint32_t i = static_cast<std::uint32_t>(g) - first;  // wraps below `first`
+    return (i >> 6) < bits.size() && (bits[i >> 6] >> (i & 63) & 1);
+  }
+};
+
 // The glyphs each subtable of a lookup can start at, and their union: lets whole lookups and
 // single subtables be skipped without reading them.
 struct LookupDigest {
   std::vector<GlyphDigest> subtables;  // one per subtable whose offset lies inside the lookup
   GlyphDigest union_digest;
+  StartGlyphs starts;
+
+  // False only when no glyph of a buffer summarised by `present` can start the lookup.
+  bool may_apply(const GlyphDigest& present) const {
+    if (!union_digest.intersects(present)) return false;
+    if (starts.every || starts.few.empty()) return true;
+    for (GlyphId g : starts.few) {
+      if (present.contains(g)) return true;
+    }
+    return false;
+  }
+  // False only when the lookup cannot start at glyph g.
+  bool may_start(GlyphId g) const {
+    return starts.every ? union_digest.contains(g) : starts.contains(g);
+  }
 
   static LookupDigest build(GlyphTableKind kind, const Lookup& lookup);
 };

@@ -158,6 +158,50 @@ struct Walk {
       : bytes(layout_table({{"DFLT"}}, {}, lookups)), table(*LayoutTable::parse(bytes)) {}
 };
 
+// Every glyph a coverage lists can start the lookup, sorted or not; others cannot.
+TEST(LayoutTableTest, StartGlyphsHoldEveryCoveredGlyph) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> coverage;
+    std::vector<GlyphId> in, out;
+    bool every;
+  };
+  const std::vector<Case> cases = {
+      {"glyph list", coverage1({3, 70, 200}), {3, 70, 200}, {0, 2, 4, 69, 71, 199, 201}, false},
+      // Ranges out of order: a search could miss some, the set still holds them all.
+      {"unsorted ranges",
+       coverage2({{500, 510, 0}, {20, 22, 11}}),
+       {20, 22, 500, 505, 510},
+       {19, 23, 499, 511, 0xFFFF},
+       false},
+      {"too wide to keep", coverage2({{1, 9000, 0}}), {1, 9000}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offsets s;
+    s.b.u16(1);
+    s.off16(c.coverage);
+    s.b.i16(1);
+    Walk w({{1, 0, {s.finish()}}});
+    const LookupDigest d =
+        LookupDigest::build(GlyphTableKind::Gsub, *w.table.lookup_list.lookup(0));
+    EXPECT_EQ(d.starts.every, c.every);
+    for (GlyphId g : c.in) EXPECT_TRUE(d.may_start(g)) << g;
+    for (GlyphId g : c.out) EXPECT_FALSE(d.may_start(g)) << g;
+  }
+  // A buffer holding none of a lookup's few start glyphs rules the lookup out, even when its
+  // digest overlaps theirs bit by bit.
+  Walk w({{1, 0, {single_delta({0, 17}, 1)}}});
+  const LookupDigest d = LookupDigest::build(GlyphTableKind::Gsub, *w.table.lookup_list.lookup(0));
+  GlyphDigest present;
+  present.add(81);  // shares 17's low bits
+  present.add(5);   // shares 0's middle bits
+  EXPECT_TRUE(d.union_digest.intersects(present));
+  EXPECT_FALSE(d.may_apply(present));
+  present.add(17);
+  EXPECT_TRUE(d.may_apply(present));
+}
+
 TEST(LayoutTableTest, ExtensionTargetDecidesTheDirection) {
   struct Case {
     std::vector<std::vector<std::uint8_t>> subtables;
