@@ -115,6 +115,9 @@ void restyle_overlays(Theme& t) {
   t.restyle(K::Scrim, Style{}.bg(kShade));
   t.restyle(K::MenuItem, item());
   t.restyle(K::DropdownOption, item());
+  // The row the keys stand on fills as the hovered row does: the toolkit's fill for it is the
+  // raised surface, which is this popup's own background.
+  t.restyle_variant(K::DropdownOption, "highlighted", Style{}.bg(kAccent.with_alpha(0.2f)));
 }
 
 void restyle_surfaces(Theme& t) {

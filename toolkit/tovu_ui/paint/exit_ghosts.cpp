@@ -58,21 +58,19 @@ void ExitGhosts::begin_frame(const frame::RetainedFrame& frame, Duration time,
                              bool reduced_motion) {
   now = time;
   std::erase_if(closing, [&](const Closing& c) { return present(frame, c.captured.id); });
-  if (reduced_motion) {
-    closing.clear();
-    previous.clear();
-    return;
-  }
-  for (Captured& c : previous) {
-    if (present(frame, c.id)) continue;
+  // The captures of nodes still built stay until this frame's replace them: a node drawn the
+  // same again takes its capture back. The others leave now, as ghosts or for good.
+  std::erase_if(previous, [&](Captured& c) {
+    if (present(frame, c.id)) return false;
+    if (reduced_motion) return true;
     // A vanished parent's drawing already holds this one.
-    if (c.parent && !present(frame, *c.parent)) continue;
+    if (c.parent && !present(frame, *c.parent)) return true;
     bool already = std::any_of(closing.begin(), closing.end(),
                                [&](const Closing& g) { return g.captured.id == c.id; });
-    if (already || c.exit.duration == Duration{0}) continue;
-    closing.push_back(Closing{std::move(c), time});
-  }
-  previous.clear();
+    if (!already && c.exit.duration != Duration{0}) closing.push_back(Closing{std::move(c), time});
+    return true;
+  });
+  if (reduced_motion) closing.clear();
 }
 
 void ExitGhosts::paint_layer(tovu_gfx::Canvas& canvas, std::uint8_t layer) {
@@ -104,7 +102,8 @@ void ExitGhosts::paint_layer(tovu_gfx::Canvas& canvas, std::uint8_t layer) {
 }
 
 void ExitGhosts::end_frame() {
-  previous = std::move(current);
+  // The lists swap so that both keep their room.
+  std::swap(previous, current);
   current.clear();
 }
 

@@ -320,6 +320,35 @@ void FramePainter::paint_entering(NodeIndex index, const frame::Node& n, const R
   if (enter_transform) canvas_.pop_transform();
 }
 
+namespace {
+
+// What `canvas` recorded since `mark` for the node `id`: the last frame's capture of the node
+// when it drew the same, so a node drawn again unchanged is captured without a copy.
+tovu_gfx::DisplayList drawing_since(ExitGhosts& ghosts, const tovu_gfx::Canvas& canvas,
+                                    std::size_t mark, Id id) {
+  const std::vector<tovu_gfx::DrawCmd>& all = canvas.commands();
+  if (mark <= all.size()) {
+    const auto drawn = all.begin() + static_cast<std::ptrdiff_t>(mark);
+    for (Captured& c : ghosts.previous) {
+      if (c.id != id) continue;
+      if (c.drawing.scale == canvas.scale() &&
+          std::equal(drawn, all.end(), c.drawing.commands.begin(), c.drawing.commands.end())) {
+        return std::move(c.drawing);
+      }
+      break;
+    }
+  }
+  return canvas.recorded_since(mark);
+}
+
+}  // namespace
+
+std::vector<Id>& FramePainter::capture_stack() {
+  // Kept from frame to frame, as the lists below, so that a warm frame allocates none.
+  thread_local std::vector<Id> stack;
+  return stack;
+}
+
 void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
                                 const style::ResolvedStyle& s, const Rect& r, std::uint8_t layer,
                                 const Outer* outer) {
@@ -392,7 +421,7 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
     std::optional<Id> parent;
     if (!id_stack_.empty()) parent = id_stack_.back();
     ghosts_.current.push_back(Captured{.parent = parent,
-                                       .drawing = canvas_.recorded_since(mark),
+                                       .drawing = drawing_since(ghosts_, canvas_, mark, n.id),
                                        .exit = *s.exit,
                                        .id = n.id,
                                        .transform = outer->transform,

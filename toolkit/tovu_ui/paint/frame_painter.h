@@ -27,7 +27,12 @@ class FramePainter {
  public:
   FramePainter(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
                tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale)
-      : frame_(frame), text_(text), canvas_(canvas), ghosts_(ghosts), scale_(scale) {}
+      : id_stack_(capture_stack()),
+        frame_(frame),
+        text_(text),
+        canvas_(canvas),
+        ghosts_(ghosts),
+        scale_(scale) {}
 
   void paint_subtree(NodeIndex node, std::uint8_t layer);
   // Per node, where its subtree can leave ink in layout space (none: anywhere). A subtree whose
@@ -53,7 +58,10 @@ class FramePainter {
   void paint_styled(NodeIndex index, const frame::Node& n, const style::ResolvedStyle& s,
                     const Rect& r, std::uint8_t layer, const Outer* outer);
 
-  std::vector<Id> id_stack_;
+  static std::vector<Id>& capture_stack();
+
+  // The captured nodes being painted, innermost last.
+  std::vector<Id>& id_stack_;
   std::span<const std::optional<Rect>> ink_;
   std::span<const std::uint8_t> layers_;
   const frame::RetainedFrame& frame_;

@@ -16,7 +16,9 @@ tovu_core::geom::Transform chevron_turn(float amount) {
   return tovu_core::geom::Transform::rotate(theta);
 }
 
-void paint_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_core::color::Color color) {
+namespace {
+
+tovu_gfx::Path chevron_path(const Rect& rect) {
   // fmin skips a NaN side.
   const float s = std::fmin(rect.width(), rect.height());
   const float a = 0.3f * s;
@@ -24,12 +26,48 @@ void paint_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_core::color:
   const float cy = (rect.min.y + rect.max.y) / 2;
   tovu_gfx::PathBuilder pb;
   pb.move_to(cx - a / 2, cy - a).line_to(cx + a / 2, cy).line_to(cx - a / 2, cy + a);
+  return pb.build();
+}
+
+void stroke_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_gfx::Path path,
+                    tovu_core::color::Color color) {
   tovu_gfx::StrokeStyle stroke;
-  stroke.width = 0.1f * s;
+  stroke.width = 0.1f * std::fmin(rect.width(), rect.height());
   stroke.miter_limit = 4.0f;
   stroke.cap = tovu_gfx::LineCap::Round;
   stroke.join = tovu_gfx::LineJoin::Round;
-  canvas.stroke(tovu_gfx::Paint::solid(color), tovu_gfx::Shape(pb.build()), stroke);
+  canvas.stroke(tovu_gfx::Paint::solid(color), tovu_gfx::Shape(std::move(path)), stroke);
+}
+
+// A chevron's outline, kept between frames while its node keeps its size: a warm frame draws it
+// without building it again.
+struct ChevronMemory {
+  tovu_core::color::Color color;
+  Rect area;
+  std::optional<tovu_gfx::Path> path;
+};
+
+}  // namespace
+
+void paint_chevron(tovu_gfx::Canvas& canvas, const Rect& rect, tovu_core::color::Color color) {
+  stroke_chevron(canvas, rect, chevron_path(rect), color);
+}
+
+ui::PaintCallback chevron_painter(const ui::Ui& ui, Id node, tovu_core::color::Color color) {
+  // The value lives on the heap under its id and is used every frame the node is built, so the
+  // address holds for the paint, which runs while the node is committed.
+  ChevronMemory* kept = ui.memory<ChevronMemory>(Id::with(node, "chevron outline"),
+                                                 [&](ChevronMemory& m) {
+                                                   m.color = color;
+                                                   return &m;
+                                                 });
+  return [kept](ui::UiCanvas& canvas, Rect area, const Response&) {
+    if (!kept->path || kept->area != area) {
+      kept->path = chevron_path(area);
+      kept->area = area;
+    }
+    stroke_chevron(canvas.canvas, area, *kept->path, kept->color);
+  };
 }
 
 void show_chevron(const ui::Ui& ui, float amount) {
@@ -37,12 +75,11 @@ void show_chevron(const ui::Ui& ui, float amount) {
   const tovu_core::color::Color color = ui.tokens().text_muted;
   ui::NodeBuilder node = ui.node();
   node.inherit_state = true;
+  const Id id = node.id;
   std::move(node)
       .kind(style::WidgetKind::DisclosureChevron)
       .style([&](style::Style s) { return std::move(s.with_transform(chevron_turn(amount))); })
-      .paint([color](ui::UiCanvas& canvas, Rect area, const Response&) {
-        paint_chevron(canvas.canvas, area, color);
-      })
+      .paint(chevron_painter(ui, id, color))
       .show();
 }
 

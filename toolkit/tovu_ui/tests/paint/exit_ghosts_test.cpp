@@ -79,7 +79,8 @@ TEST(ExitGhosts, WhichCapturesBecomeGhosts) {
     std::vector<Id> got;
     for (const Closing& k : g.closing) got.push_back(k.captured.id);
     EXPECT_EQ(got, c.expected) << c.name;
-    EXPECT_TRUE(g.previous.empty());
+    g.end_frame();
+    EXPECT_TRUE(g.previous.empty()) << c.name;
   }
 }
 

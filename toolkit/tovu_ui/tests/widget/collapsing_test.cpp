@@ -63,6 +63,24 @@ TEST(Chevron, ArrowHeadIsSizedByTheShorterSideAndLeftOpen) {
   EXPECT_EQ(nan_stroke.style.width, 1.0f);
 }
 
+// The painter keeps a chevron's outline from frame to frame: what it draws is always what a
+// fresh paint of the node's area draws, also after the area changed.
+TEST(Chevron, AKeptOutlineFollowsTheNodesArea) {
+  const tovu_core::color::Color grey{0.65f, 0.65f, 0.65f, 1};
+  ui::testing::Screen s;
+  int ms = 0;
+  for (const Rect area : {Rect::from_xywh(0, 0, 12, 20), Rect::from_xywh(0, 0, 12, 20),
+                          Rect::from_xywh(0, 0, 24, 24), Rect::from_xywh(0, 0, 12, 20)}) {
+    s.frame(ms += 16, [&](ui::Ui& ui) {
+      ui::UiCanvas kept{{}, tovu_gfx::Canvas(1), ui.context};
+      chevron_painter(ui, Id{5}, grey)(kept, area, Response::blank(Id{5}));
+      tovu_gfx::Canvas fresh(1);
+      paint_chevron(fresh, area, grey);
+      EXPECT_EQ(kept.canvas.commands(), fresh.commands()) << area.width() << "x" << area.height();
+    });
+  }
+}
+
 TEST(Chevron, NodeTurnsWithTheAmountAndTakesItsRowsState) {
   ui::testing::Screen s;
   auto build = [&](ui::Ui& ui) {

@@ -1,10 +1,8 @@
 // Once warm, a frame of each widget allocates nothing: a frame is built, laid out and painted
 // without a call to the global allocator. What the caller hands in (a list of choices) is
-// made before the frame, as a screen keeps it.
+// made before the frame, as a screen keeps it, and the drawn list goes back to the context as
+// the shell hands it back.
 #include <gtest/gtest.h>
-
-#include <map>
-#include <string_view>
 
 #include <functional>
 #include <string>
@@ -44,11 +42,14 @@ struct Inputs {
   }
 };
 
-TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
+TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNothing) {
   struct Case {
     const char* what;
     std::function<void(Ui&, Inputs&)> build;
     bool open_menu = false;
+    // A dropdown's field takes a click, expand and collapse: one more action than a node holds
+    // without a list of its own.
+    std::size_t allowed = 0;
   };
   const Case cases[] = {
       {"button", [](Ui& ui, Inputs&) { ui.button("Play").show(); }},
@@ -58,7 +59,9 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
       {"closed dropdown",
        [](Ui& ui, Inputs& in) {
          ui.dropdown(in.version, std::move(in.versions)).name("Version").show();
-       }},
+       },
+       false,
+       1},
       {"chevron", [](Ui& ui, Inputs&) { show_chevron(ui, 1); }},
       {"selection handles",
        [](Ui& ui, Inputs&) {
@@ -75,10 +78,6 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
        },
        true},
   };
-  // The counts reached so far; the goal is none. A widget that allocates more has regressed.
-  const std::map<std::string_view, std::size_t> most = {
-      {"button", 2},  {"toggle", 2},  {"segmented", 1},           {"closed dropdown", 10},
-      {"chevron", 8}, {"selection handles", 1}, {"menu items", 11}};
   for (const Case& c : cases) {
     FloatScreen s;
     Inputs in;
@@ -87,7 +86,7 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
     auto frame = [&] {
       in.refill();
       ms += 16;
-      s.frame(ms, build);
+      s.ctx.recycle(std::move(s.frame(ms, build).display_list));
     };
     frame();
     if (c.open_menu) {
@@ -98,10 +97,14 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNoMoreThanItDidWhenMeasured) {
     for (int i = 0; i < 6; ++i) frame();
     in.refill();
     ms += 16;
-    const std::size_t allowed = most.at(c.what);
-    test_support::AllocationCounter count;
-    s.frame(ms, build);
-    EXPECT_LE(count.count(), allowed) << c.what;
+    std::size_t made = 0;
+    {
+      test_support::AllocationCounter count;
+      FrameOutput out = s.frame(ms, build);
+      made = count.count();
+      s.ctx.recycle(std::move(out.display_list));
+    }
+    EXPECT_EQ(made, c.allowed) << c.what;
   }
 }
 

@@ -101,12 +101,11 @@ Response show_field(const ui::Ui& ui, FieldParts parts) {
   const tovu_core::color::Color muted = ui.tokens().text_muted;
   ui::NodeBuilder chevron = inside.node();
   chevron.inherit_state = true;
+  const Id chevron_id = chevron.id;
   std::move(chevron)
       .kind(style::WidgetKind::DropdownChevron)
       .style([](style::Style s) { return std::move(s.with_transform(chevron_turn(1))); })
-      .paint([muted](ui::UiCanvas& canvas, Rect area, const Response&) {
-        paint_chevron(canvas.canvas, area, muted);
-      })
+      .paint(chevron_painter(inside, chevron_id, muted))
       .show();
   return response;
 }

@@ -33,6 +33,7 @@ struct LevelMemory {
   bool shown = false;
   std::uint64_t last_frame = 0;
   std::vector<ItemInfo> items;  // as the last build noted them
+  std::vector<ItemInfo> spare_items;  // the build before, kept for its room
   bool marks = false;           // some item had a mark in the last build
 
   // Keeps the level when it was built in this frame or the one before; else starts it afresh.

@@ -82,12 +82,12 @@ void consume_menu_keys(const Ui& ui, const MenuKeys& k) {
 
 MenuStep decide_keys(const Ui& ui, Id menu, const KeysContext& context) {
   return decide_once_per_frame<MenuStep>(ui, Id::with(menu, "menu keys"), [&] {
-    const std::vector<build_state::ItemInfo> items =
-        ui.memory<LevelMemory>(level::level_id(menu), [](LevelMemory& l) { return l.items; });
     const MenuKeys k = read_keys(ui);
     const std::optional<Id> focused = ui.context.shared().borrow()->interaction.focus.focused;
-    const MenuStep step =
-        keys::step(items, focused, k, context.is_submenu, context.bar.has_value());
+    // Stepped over the items where they are kept, not over a copy of them.
+    const MenuStep step = ui.memory<LevelMemory>(level::level_id(menu), [&](LevelMemory& l) {
+      return keys::step(l.items, focused, k, context.is_submenu, context.bar.has_value());
+    });
     if (step.kind != MenuStep::Kind::None) {
       apply(ui, menu, context, step);
       consume_menu_keys(ui, k);
@@ -108,8 +108,9 @@ void run(Ui& panel, const KeysContext& keys_context, MenuContent& content) {
     std::optional<Duration> wake;
     bool open_item = false;
     bool marks = false;
+    std::vector<build_state::ItemInfo> items;  // room for this build's items
   };
-  const Read read = panel.memory<LevelMemory>(level_key, [&](LevelMemory& l) {
+  Read read = panel.memory<LevelMemory>(level_key, [&](LevelMemory& l) {
     l.begin_pass(frame);
     std::optional<Id> target;
     if (hovered && std::any_of(l.items.begin(), l.items.end(),
@@ -117,13 +118,15 @@ void run(Ui& panel, const KeysContext& keys_context, MenuContent& content) {
       target = hovered;
     }
     l.hover.hover(target.has_value(), target.value_or(Id{}), now, pointer);
-    return Read{l.hover.wake_at(), l.open_item(), l.marks};
+    return Read{l.hover.wake_at(), l.open_item(), l.marks, std::move(l.spare_items)};
   });
   if (read.wake) panel.request_redraw_after(*read.wake > now ? *read.wake - now : Duration::zero());
 
   decide_keys(panel, menu, keys_context);
 
   build_state::PanelRecord record;
+  record.items = std::move(read.items);
+  record.items.clear();
   record.menu = menu;
   record.marks_last_frame = read.marks;
   record.submenu_open = read.open_item;
@@ -132,7 +135,9 @@ void run(Ui& panel, const KeysContext& keys_context, MenuContent& content) {
   build_state::PanelRecord done = build_state::end_panel(panel);
   dry_run::note_run(panel, menu, done.shortcut_count);
   panel.memory<LevelMemory>(level_key, [&](LevelMemory& l) {
-    l.items = std::move(done.items);
+    // The last build's list becomes the next one's room.
+    std::swap(l.items, done.items);
+    l.spare_items = std::move(done.items);
     l.marks = done.marks_now;
   });
 }
