@@ -164,7 +164,8 @@ class ActionList {
   }
 
  private:
-  static constexpr std::size_t kInline = 2;
+  // Three, so a dropdown's field (click, expand, collapse) needs no list of its own.
+  static constexpr std::size_t kInline = 3;
 
   bool spilled() const { return size_ > kInline; }
   void destroy_inline() noexcept {

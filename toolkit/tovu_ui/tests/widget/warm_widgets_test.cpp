@@ -47,9 +47,6 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNothing) {
     const char* what;
     std::function<void(Ui&, Inputs&)> build;
     bool open_menu = false;
-    // A dropdown's field takes a click, expand and collapse: one more action than a node holds
-    // without a list of its own.
-    std::size_t allowed = 0;
   };
   const Case cases[] = {
       {"button", [](Ui& ui, Inputs&) { ui.button("Play").show(); }},
@@ -59,9 +56,7 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNothing) {
       {"closed dropdown",
        [](Ui& ui, Inputs& in) {
          ui.dropdown(in.version, std::move(in.versions)).name("Version").show();
-       },
-       false,
-       1},
+       }},
       {"chevron", [](Ui& ui, Inputs&) { show_chevron(ui, 1); }},
       {"selection handles",
        [](Ui& ui, Inputs&) {
@@ -104,7 +99,7 @@ TEST(WarmWidgets, AWarmFrameOfEachWidgetAllocatesNothing) {
       made = count.count();
       s.ctx.recycle(std::move(out.display_list));
     }
-    EXPECT_EQ(made, c.allowed) << c.what;
+    EXPECT_EQ(made, 0u) << c.what;
   }
 }
 
