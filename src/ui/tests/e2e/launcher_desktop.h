@@ -68,6 +68,11 @@ struct Screenshot {
 // The pixels of an X window (its id in decimal) as the server holds them (screenshot.cpp).
 std::optional<Screenshot> grab_window(const std::string& display, const std::string& window);
 
+// Where the server has the pointer, relative to an X window (its id in decimal), whether the
+// program heard of it or not (screenshot.cpp).
+std::optional<std::pair<int, int>> pointer_in_window(const std::string& display,
+                                                     const std::string& window);
+
 // Counts the pixels drawn into an X window (its id in decimal) from its construction on, as
 // the server's damage reports give them (screenshot.cpp).
 class DamageCounter {
@@ -362,13 +367,13 @@ class LauncherEndToEnd : public ::testing::Test {
     const std::pair at{x, y};
     const std::optional<Shown> s = shown();
     if (s && s->state.pointer == at) return;
-    // The server reports no motion to where the pointer already is.
-    if (last_point_ == at) {
+    // The server reports no motion to where the pointer already is, and the pointer can be
+    // there unheard of: a window manager's resize ends with the window's edge under it.
+    if (pointer_in_window(display_, window_) == at) {
       ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(x + 1), std::to_string(y)}),
                 0);
     }
     ASSERT_EQ(xdo({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}), 0);
-    last_point_ = at;
   }
   void click(std::string_view name) {
     move_to(name);
@@ -629,7 +634,6 @@ class LauncherEndToEnd : public ::testing::Test {
 
   test_support::TempDir temp_;
   bool servers_started_ = false;
-  std::optional<std::pair<int, int>> last_point_;
 };
 
 }  // namespace orvik::ui::testing

@@ -36,6 +36,20 @@ std::optional<Screenshot> grab_window(const std::string& display, const std::str
   return out;
 }
 
+std::optional<std::pair<int, int>> pointer_in_window(const std::string& display,
+                                                     const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return std::nullopt;
+  ::Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  const bool same_screen = XQueryPointer(d, static_cast<::Window>(std::stoul(window)), &root,
+                                         &child, &root_x, &root_y, &x, &y, &mask);
+  XCloseDisplay(d);
+  if (!same_screen) return std::nullopt;
+  return std::pair{x, y};
+}
+
 struct DamageCounter::State {
   Display* display = nullptr;
   Damage damage = 0;
