@@ -56,9 +56,7 @@ struct ZipEntry {
 // Every file entry of a flat zip, read whole before anything is written.
 std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes,
                                                                std::uint64_t cap) {
-  auto opened = format::open_zip_buffer(bytes);
-  if (!opened) return std::unexpected(unpack_error(std::move(opened.error())));
-  format::ZipArchive zip = std::move(*opened);
+  format::ZipArchive zip = TRY(format::open_zip_buffer(bytes), unpack_error);
 
   std::vector<ZipEntry> entries;
   // Large reads: libzip moves its inflated bytes once per read.
