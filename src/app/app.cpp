@@ -219,7 +219,9 @@ void App::poll_mods() {
   std::vector<mods::InstanceSave> listed;
   listed.reserve(library.instances.size());
   for (const InstanceEntry& entry : library.instances) {
-    if (entry) listed.push_back({&*entry, gd_save_dir(*entry), save_backups_on_disk(*entry)});
+    if (entry)
+      listed.push_back(
+          {&*entry, gd_save_dir(*entry), save_backups_on_disk(*entry, mods.backups_path)});
   }
   mods.refresh(listed);
 }

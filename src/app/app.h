@@ -152,7 +152,9 @@ struct App {
   // Whether save_backups listed any for this instance of the library at the last mods refresh,
   // which is when save_backups_on_disk looks: the details pane asks every pass.
   bool has_save_backups(const instances::Instance& instance) const;
-  bool save_backups_on_disk(const instances::Instance& instance) const;
+  // Asked for every instance at each mods refresh: the folder's text is written into `room`
+  // and its path made again only when the text changed.
+  bool save_backups_on_disk(const instances::Instance& instance, KeptPath& room) const;
   // Before a native start: puts back a swap left over, then swaps the instance's own save in
   // unless it plays on the main save. True when a save was swapped in; else the text to show.
   std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,

@@ -42,12 +42,9 @@ bool App::has_save_backups(const Instance& instance) const {
   return mods.cache.has_backups(instance);
 }
 
-bool App::save_backups_on_disk(const Instance& instance) const {
-  // Asked for every instance at each mods refresh: the folder's text is written into kept room
-  // and its path made again only when the text changed.
-  thread_local std::string text;
-  thread_local KeptPath kept;
-  return backups_dir_into(text, instance) && instances::save_backup::has_backup(kept.of(text));
+bool App::save_backups_on_disk(const Instance& instance, KeptPath& room) const {
+  return backups_dir_into(room.text(), instance) &&
+         instances::save_backup::has_backup(room.of(room.text()));
 }
 
 std::expected<bool, std::string> App::swap_save_in(const Instance& instance, bool uses_main_save) {
