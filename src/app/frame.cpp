@@ -4,6 +4,7 @@
 
 #include "app/play/coordinator.h"
 #include "app/save_actions.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -187,7 +188,7 @@ std::optional<Notice> run(App& app, const Action& action) {
           [&](const Action::OpenSaveFolder& a) -> std::optional<Notice> {
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            fs::path save = app.gd_save_dir(*instance);
+            fs::path save = gd_save_dir(app, *instance);
             std::error_code ec;
             if (save.empty() || !fs::is_directory(save, ec)) {
               return Notice::failure(fmt::format("\"{}\" has no save", a.name));

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/mods/coordinator.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "format/format.h"
 #include "fs/files.h"
@@ -93,7 +94,7 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
   // The loader's switches live in the save: without one they would land in the working folder.
   auto save_for_switches = [&]() -> std::expected<stdfs::path, Notice> {
     if (is_game_open(instance)) return std::unexpected(Notice::failure(kGameOpen));
-    stdfs::path save = gd_save_dir(instance);
+    stdfs::path save = gd_save_dir(*this, instance);
     if (save.empty()) return std::unexpected(Notice::failure("Couldn't find your main save"));
     return save;
   };

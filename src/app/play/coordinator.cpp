@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/play/crash_log.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -101,7 +102,8 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       if (auto notice = steam_needed_notice(app.options.steam_running, app.options.opener)) {
         return notice;
       }
-      auto swapped = app.swap_save_in(instance, plays_on_main_save(app.play.environment, instance));
+      auto swapped =
+          swap_save_in(app, instance, plays_on_main_save(app.play.environment, instance));
       if (!swapped) return Notice::failure(swapped.error());
       const fs::path game = instance.game_dir();
       auto started = instance.config.platform == gd::GdPlatform::MacOs
@@ -113,7 +115,7 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       const bool main_save = plays_on_main_save(app.play.environment, instance);
       if (main_save) {
         // A swap left by an earlier run goes back before the game opens the main save.
-        auto swapped = app.swap_save_in(instance, true);
+        auto swapped = swap_save_in(app, instance, true);
         if (!swapped) return Notice::failure(swapped.error());
       }
       std::optional<launch::LaunchRequest> request =
@@ -133,8 +135,8 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
 
 std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRoute route) {
   // The backup goes where that save's backups are listed and restored from.
-  if (std::optional<fs::path> backups = app.backups_dir(instance)) {
-    const fs::path save = app.gd_save_dir(instance);
+  if (std::optional<fs::path> backups = backups_dir(app, instance)) {
+    const fs::path save = gd_save_dir(app, instance);
     auto backed_up = instances::save_backup::back_up_save(save, *backups, instance.config.version);
     if (!backed_up) {
       return Notice::failure(fmt::format("Didn't start, couldn't back up the save in {}: {}",
@@ -152,7 +154,7 @@ std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRout
   Started& started = std::get<Started>(outcome);
   if (!started.game) {
     // The usual save goes back before anyone is told.
-    if (started.save_swapped) app.finish_save_swap();
+    if (started.save_swapped) finish_save_swap(app);
     return Notice::failure(
         fmt::format("Couldn't start the game: {}", started.game.error().message()));
   }
@@ -193,7 +195,7 @@ void poll_exited_game(App& app) {
       app.activity.push_log(fmt::format("\"{}\" closed", game.name));
     }
   }
-  if (game.save_swapped) app.finish_save_swap();
+  if (game.save_swapped) finish_save_swap(app);
 }
 
 }  // namespace play

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/mods/cache.h"
+#include "app/saves.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
@@ -96,7 +97,7 @@ void shorten_location(std::string& text) {
 // made for a save below the data folder): the pane keeps both buffers across frames.
 void save_text_into(std::string& into, std::string& folder, const App& app,
                     const Instance& instance) {
-  app.gd_save_dir_into(folder, instance);
+  gd_save_dir_into(app, folder, instance);
   // Written into the kept buffer, which has room for the line added below.
   app.short_path_text_into(into, folder);
   shorten_location(into);
@@ -277,7 +278,7 @@ void show_save(const Ui& ui, Window& window, const Instance& instance) {
   save_text_into(value, window.details_texts.save_folder, app, instance);
   std::array<FieldButton, 2> buttons{
       FieldButton{"Backups\u2026", "Orvik will back up the save before every launch",
-                  app.has_save_backups(instance),
+                  has_save_backups(app, instance),
                   [&window, &instance] {
                     window.dialog = dialogs::Dialog{dialogs::SaveBackups{instance.name.as_str()}};
                   }},

@@ -15,6 +15,7 @@
 #include "../../platform/stand_in.h"
 #include "../../support/files.h"
 #include "../frame_harness.h"
+#include "app/saves.h"
 #include "fs/files.h"
 #include "instances/instance_store.h"
 #include "launch/wine/distribution.h"
@@ -526,7 +527,7 @@ TEST_F(NativeRouteTest, TheOwnSaveIsSwappedInForTheRunAndPutBackAfter) {
   EXPECT_TRUE(w.logged("Starting \"Own\" (Geometry Dash 2.2) as a native app"));
   ASSERT_TRUE(app.play.game.has_value());
   EXPECT_TRUE(app.play.game->save_swapped);
-  EXPECT_EQ(app.gd_save_dir(w.instance("Own")), main_save);
+  EXPECT_EQ(gd_save_dir(app, w.instance("Own")), main_save);
   w.wait_for_exit();
   EXPECT_EQ(testing::contents(w.game("Own") / "played.txt"), "own");
   w.clock.advance(10s);
