@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "app/saves.h"
 #include "depot/locate.h"
 #include "fmt/format.h"
@@ -367,9 +368,9 @@ bool backups_dir_into(const App& app, std::string& out, const Instance& instance
   return true;
 }
 
-bool App::is_game_open(const Instance& instance) const {
-  if (play.game && play.game->name == instance.name) return true;
-  std::vector<fs::path> running = play.running.game_dirs();
+bool is_game_open(const App& app, const Instance& instance) {
+  if (app.play.game && app.play.game->name == instance.name) return true;
+  std::vector<fs::path> running = app.play.running.game_dirs();
   if (running.empty()) return false;
   return launch::is_running_in(running, instance.game_dir());
 }

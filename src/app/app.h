@@ -121,9 +121,6 @@ struct App {
   // True once the program should end at the end of the frame.
   bool quit_requested() const;
 
-  // The instance's game runs: the game the launcher follows, or one started from its folder.
-  bool is_game_open(const instances::Instance& instance) const;
-
   // The Echo build the details pane offers for the instance, once Echo's releases are known.
   std::optional<mods::EchoOffer> echo_offer(const instances::Instance& instance) const;
   // Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
@@ -132,12 +129,6 @@ struct App {
   // One change to the mods of an instance (the ChangeMods action).
   std::optional<Notice> change_mods(const instances::InstanceName& name,
                                     const mods::ModChange& change);
-
-  // Play (app/play/coordinator.cpp). Asked every frame for the shown instances: within a
-  // frame the Wine install is looked at once (the frame starts in poll_controller).
-  LaunchReadiness launch_readiness(const instances::Instance& instance) const;
-  // The Play action: readiness, the save's backup, the route, the record of the started game.
-  std::optional<Notice> start_game(const instances::InstanceName& name);
 };
 
 // The rest of an absolute path below `dir` as lexically_relative gives it, read straight off the

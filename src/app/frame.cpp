@@ -259,7 +259,7 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
-            return app.start_game(a.name);
+            return start_game(app, a.name);
           },
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =
@@ -271,13 +271,13 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (app.mods.installing()) return Notice::failure("Another install is running");
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            return app.mods.start_loader(*instance, app.waker, app.is_game_open(*instance),
+            return app.mods.start_loader(*instance, app.waker, is_game_open(app, *instance),
                                          app.activity);
           },
           [&](const Action::RemoveLoader& a) -> std::optional<Notice> {
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            return app.mods.remove_loader(*instance, app.is_game_open(*instance));
+            return app.mods.remove_loader(*instance, is_game_open(app, *instance));
           },
           [&](const Action::ChangeMods& a) { return app.change_mods(a.name, a.change); },
       },

@@ -1,5 +1,6 @@
 #include "app/save_actions.h"
 
+#include "app/play/coordinator.h"
 #include "app/saves.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -26,7 +27,7 @@ bool keeps_own_save(const App& app, const Instance& instance) {
 }
 
 bool game_in_use(const App& app, const Instance& instance) {
-  return app.play.game.has_value() || app.is_game_open(instance);
+  return app.play.game.has_value() || is_game_open(app, instance);
 }
 
 // Writes `contents` into the save only once the save as it is was backed up (or held nothing

@@ -32,8 +32,10 @@ std::string setup_notice_text(launch::wine::SetupStep step) {
 
 }  // namespace
 
-LaunchReadiness App::launch_readiness(const Instance& instance) const {
+LaunchReadiness launch_readiness(const App& app, const Instance& instance) {
   using R = LaunchReadiness;
+  const PlaySession& play = app.play;
+  const WineSupport& wine = app.wine;
   if (instance.config.platform == gd::GdPlatform::MacOs) {
     return R{R::Blocked{gd::is_before_2_2(instance.config.version)
                             ? LaunchBlocker::EncryptedMacBuild
@@ -52,23 +54,23 @@ LaunchReadiness App::launch_readiness(const Instance& instance) const {
   return R{R::Ready{steam_drm() ? LaunchRoute::WineThroughSteam : LaunchRoute::Wine}};
 }
 
-std::optional<Notice> App::start_game(const InstanceName& name) {
-  const Instance* found = library.find(name);
+std::optional<Notice> start_game(App& app, const InstanceName& name) {
+  const Instance* found = app.library.find(name);
   if (!found) return Notice::failure(fmt::format("There is no instance called \"{}\"", name));
   const Instance instance = *found;
   using R = LaunchReadiness;
   return std::visit(
       common::Overloaded{
-          [&](const R::NeedsWine&) { return wine.start_setup(activity); },
+          [&](const R::NeedsWine&) { return app.wine.start_setup(app.activity); },
           [&](const R::SettingUpWine& s) -> std::optional<Notice> {
             return Notice{setup_notice_text(s.step), false};
           },
           [&](const R::Blocked& b) -> std::optional<Notice> {
             return Notice::failure(launch_blocker_message(b.blocker, instance.config.version));
           },
-          [&](const R::Ready& r) { return play::start_ready(*this, instance, r.route); },
+          [&](const R::Ready& r) { return play::start_ready(app, instance, r.route); },
       },
-      launch_readiness(instance).value);
+      launch_readiness(app, instance).value);
 }
 
 namespace play {

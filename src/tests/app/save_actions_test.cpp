@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../support/files.h"
+#include "app/play/coordinator.h"
 #include "app/saves.h"
 #include "frame_harness.h"
 #include "fs/files.h"
@@ -176,12 +177,12 @@ TEST(SaveFoldersTest, AGameIsOpenWhenRecordedOrRunningFromItsFolder) {
   App& app = h.app();
   const instances::Instance& a = *app.library.find(name("A"));
   const instances::Instance& b = *app.library.find(name("B"));
-  EXPECT_FALSE(app.is_game_open(a));
+  EXPECT_FALSE(is_game_open(app, a));
   record_game(app, "A");
-  EXPECT_TRUE(app.is_game_open(a));
-  EXPECT_FALSE(app.is_game_open(b));
+  EXPECT_TRUE(is_game_open(app, a));
+  EXPECT_FALSE(is_game_open(app, b));
   h.set_running_games({b.game_dir()});
-  EXPECT_TRUE(app.is_game_open(b));
+  EXPECT_TRUE(is_game_open(app, b));
 }
 
 TEST(SetLinkedTest, Refusals) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "common/overloaded.h"
 #include "format/text.h"
 #include "tovu_gfx/display/paint.h"
@@ -562,7 +563,7 @@ void show(const Ui& ui, Window& window) {
   if (!response.activated || *response.activated >= shown.size()) return;
   const Instance* activated = shown[*response.activated].instance;
   if (!activated || activated->files != GameFiles::Present || window.app.play.game) return;
-  const app::LaunchReadiness readiness = window.app.launch_readiness(*activated);
+  const app::LaunchReadiness readiness = launch_readiness(window.app, *activated);
   const bool can_start = std::holds_alternative<app::LaunchReadiness::Ready>(readiness.value) ||
                          std::holds_alternative<app::LaunchReadiness::NeedsWine>(readiness.value);
   if (!can_start) return;
