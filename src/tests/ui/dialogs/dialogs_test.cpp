@@ -1,6 +1,6 @@
 // The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
 // path queues.
-#include "ui/dialogs/dialogs.h"
+#include "ui/window/dialog_host.h"
 
 #include <functional>
 #include <utility>
