@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/play/coordinator.h"
 #include "bench_report.h"
 #include "instances/instance_store.h"
 
@@ -121,7 +122,7 @@ void run(const std::string& label, bool proton, bool fresh) {
     app->play.readiness.begin_frame();
     for (const Instance* instance : shown) {
       ready += std::holds_alternative<orvik::app::LaunchReadiness::Ready>(
-          app->launch_readiness(*instance).value);
+          launch_readiness(*app, *instance).value);
     }
   };
   auto floor = [&] {

@@ -58,6 +58,9 @@ orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
   ORDER platform format fs platform/host parse_error net gd steam depot instances/name paths
     instances settings mods launch update app
   EXCLUDE ui main.cpp)
+# The screens: the window hosts the dialogs, which show no window of their own.
+orvik_folder_order(orvik_ui "${CMAKE_SOURCE_DIR}/src/ui" ui
+  ORDER theme form mod_picker play_button icons markdown mods dialogs window)
 
 # The probes: an include up the order fails the check, the same include down it passes.
 function(orvik_folder_order_probes)

@@ -85,12 +85,16 @@ function(_orvik_sources out root)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# One test executable per library, registered with CTest.
+# One test executable per library, registered with CTest. A folder named after the call's
+# further arguments holds another library's tests.
 function(_orvik_tests name root)
   if(NOT ORVIK_TESTS)
     return()
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/*_test.cpp" "${root}/test_*.cpp")
+  foreach(other IN LISTS ARGN)
+    list(FILTER tests EXCLUDE REGEX "^${root}/${other}/")
+  endforeach()
   if(NOT tests)
     return()
   endif()
@@ -187,7 +191,8 @@ function(orvik_core_library)
   target_link_libraries(orvik_core PUBLIC orvik_common unicode_case fmt::fmt
     nlohmann_json::nlohmann_json CURL::libcurl
     OpenSSL::Crypto ZLIB::ZLIB PkgConfig::LIBZIP Threads::Threads)
-  _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests")
+  # The screens' tests live beside the controller's, in tests/ui.
+  _orvik_tests(orvik_core "${CMAKE_SOURCE_DIR}/src/tests" ui)
   # The launcher's web tests run against loopback HTTPS servers.
   if(TARGET orvik_core_tests)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -202,7 +207,7 @@ function(orvik_ui_library)
   add_library(orvik_ui STATIC ${srcs} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(orvik_ui PUBLIC "${dir}")
   target_link_libraries(orvik_ui PUBLIC orvik_core tovu)
-  _orvik_tests(orvik_ui "${CMAKE_SOURCE_DIR}/src/ui/tests")
+  _orvik_tests(orvik_ui "${CMAKE_SOURCE_DIR}/src/tests/ui")
 endfunction()
 
 # Probes that prove the layering holds: each is built on demand by a test.

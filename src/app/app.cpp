@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/play/coordinator.h"
+#include "app/saves.h"
 #include "depot/locate.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -88,8 +90,8 @@ App::App(platform::Waker wake, AppOptions app_options)
   }
   library.refresh(activity);
   library.adopt_steam_install(steam_install(), activity);
-  finish_save_swap();
-  move_old_mac_saves();
+  finish_save_swap(*this);
+  move_old_mac_saves(*this);
   // Backups a kill cut short; this copy holds the data folder, so none is being made.
   if (data) instances::save_backup::discard_unfinished_below(data->path / "save-backups" / "auto");
 }
@@ -219,7 +221,9 @@ void App::poll_mods() {
   std::vector<mods::InstanceSave> listed;
   listed.reserve(library.instances.size());
   for (const InstanceEntry& entry : library.instances) {
-    if (entry) listed.push_back({&*entry, gd_save_dir(*entry), save_backups_on_disk(*entry)});
+    if (entry)
+      listed.push_back({&*entry, gd_save_dir(*this, *entry),
+                        save_backups_on_disk(*this, *entry, mods.backups_path)});
   }
   mods.refresh(listed);
 }
@@ -291,9 +295,9 @@ bool App::quit_requested() const {
   return updater.relaunched();
 }
 
-std::optional<fs::path> App::main_save_dir() const {
-  if (!play.environment.steam) return std::nullopt;
-  return steam::main_save_dir(*play.environment.steam);
+std::optional<fs::path> main_save_dir(const App& app) {
+  if (!app.play.environment.steam) return std::nullopt;
+  return steam::main_save_dir(*app.play.environment.steam);
 }
 
 bool plays_on_main_save(const LaunchEnvironment& environment, const Instance& instance) {
@@ -319,43 +323,44 @@ constexpr std::string_view kOwnSave = "save";
 
 }  // namespace
 
-fs::path App::gd_save_dir(const Instance& instance) const {
+fs::path gd_save_dir(const App& app, const Instance& instance) {
   fs::path own = orvik::fs::join(instance.folder, kOwnSave);
-  if (save_in_own_folder(*this, instance)) return own;
+  if (save_in_own_folder(app, instance)) return own;
+  const LaunchEnvironment& environment = app.play.environment;
   if (instance.config.platform == gd::GdPlatform::Windows) {
     // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
-    std::optional<fs::path> compat_data = proton_compat_data(
-        play.environment, instance, plays_on_main_save(play.environment, instance));
+    std::optional<fs::path> compat_data =
+        proton_compat_data(environment, instance, plays_on_main_save(environment, instance));
     return compat_data ? platform::prefix_save_dir(*compat_data) : own;
   }
-  return main_save_dir().value_or(fs::path());
+  return main_save_dir(app).value_or(fs::path());
 }
 
-void App::gd_save_dir_into(std::string& out, const Instance& instance) const {
+void gd_save_dir_into(const App& app, std::string& out, const Instance& instance) {
   // The other saves are found through Steam's files: they are looked for as gd_save_dir does.
-  if (save_in_own_folder(*this, instance)) {
+  if (save_in_own_folder(app, instance)) {
     orvik::fs::join_into(out, instance.folder, kOwnSave);
   } else {
-    out.assign(gd_save_dir(instance).native());
+    out.assign(gd_save_dir(app, instance).native());
   }
 }
 
-std::optional<fs::path> App::backups_dir(const Instance& instance) const {
-  if (!library.store) return std::nullopt;
+std::optional<fs::path> backups_dir(const App& app, const Instance& instance) {
+  if (!app.library.store) return std::nullopt;
   // Below the store's folder as it is: the details pane asks every frame.
-  const fs::path& data = library.store->data_dir();
+  const fs::path& data = app.library.store->data_dir();
   // By the save in use, not the linked flag: a linked Windows build under Wine or a linked
   // build before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
-  if (plays_on_main_save(play.environment, instance)) {
+  if (plays_on_main_save(app.play.environment, instance)) {
     return DataDir::main_save_backups_below(data);
   }
   return DataDir::own_save_backups_below(data, instance.name);
 }
 
-bool App::backups_dir_into(std::string& out, const Instance& instance) const {
-  if (!library.store) return false;
-  const fs::path& data = library.store->data_dir();
-  if (plays_on_main_save(play.environment, instance)) {
+bool backups_dir_into(const App& app, std::string& out, const Instance& instance) {
+  if (!app.library.store) return false;
+  const fs::path& data = app.library.store->data_dir();
+  if (plays_on_main_save(app.play.environment, instance)) {
     DataDir::main_save_backups_into(out, data);
   } else {
     DataDir::own_save_backups_into(out, data, instance.name);
@@ -363,9 +368,9 @@ bool App::backups_dir_into(std::string& out, const Instance& instance) const {
   return true;
 }
 
-bool App::is_game_open(const Instance& instance) const {
-  if (play.game && play.game->name == instance.name) return true;
-  std::vector<fs::path> running = play.running.game_dirs();
+bool is_game_open(const App& app, const Instance& instance) {
+  if (app.play.game && app.play.game->name == instance.name) return true;
+  std::vector<fs::path> running = app.play.running.game_dirs();
   if (running.empty()) return false;
   return launch::is_running_in(running, instance.game_dir());
 }

@@ -121,21 +121,6 @@ struct App {
   // True once the program should end at the end of the frame.
   bool quit_requested() const;
 
-  // The game's shared save ("your main save"); none without Steam's copy of the game.
-  std::optional<std::filesystem::path> main_save_dir() const;
-  // The folder the game reads and writes the instance's save in right now; empty when that
-  // is the main save and there is none.
-  std::filesystem::path gd_save_dir(const instances::Instance& instance) const;
-  // The backups of the save the instance plays on: the main save's when it plays on the main
-  // save, else its own. None without a data folder.
-  std::optional<std::filesystem::path> backups_dir(const instances::Instance& instance) const;
-  // The texts of the two above written over `out`, which keeps its room: the details pane asks
-  // for them every frame. backups_dir_into is false where backups_dir is none.
-  void gd_save_dir_into(std::string& out, const instances::Instance& instance) const;
-  bool backups_dir_into(std::string& out, const instances::Instance& instance) const;
-  // The instance's game runs: the game the launcher follows, or one started from its folder.
-  bool is_game_open(const instances::Instance& instance) const;
-
   // The Echo build the details pane offers for the instance, once Echo's releases are known.
   std::optional<mods::EchoOffer> echo_offer(const instances::Instance& instance) const;
   // Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
@@ -144,29 +129,6 @@ struct App {
   // One change to the mods of an instance (the ChangeMods action).
   std::optional<Notice> change_mods(const instances::InstanceName& name,
                                     const mods::ModChange& change);
-
-  // Saves (app/saves.cpp). The instance's save backups, newest first; empty when they can't
-  // be had.
-  std::vector<instances::save_backup::SaveBackup> save_backups(
-      const instances::InstanceName& name) const;
-  // Whether save_backups listed any for this instance of the library at the last mods refresh,
-  // which is when save_backups_on_disk looks: the details pane asks every pass.
-  bool has_save_backups(const instances::Instance& instance) const;
-  bool save_backups_on_disk(const instances::Instance& instance) const;
-  // Before a native start: puts back a swap left over, then swaps the instance's own save in
-  // unless it plays on the main save. True when a save was swapped in; else the text to show.
-  std::expected<bool, std::string> swap_save_in(const instances::Instance& instance,
-                                                bool uses_main_save);
-  // Puts the usual save back when a swap is pending and no game runs; reports in the activity.
-  void finish_save_swap();
-  // Start-up: saves older launchers kept in an instance's own home move into its save folder.
-  void move_old_mac_saves();
-
-  // Play (app/play/coordinator.cpp). Asked every frame for the shown instances: within a
-  // frame the Wine install is looked at once (the frame starts in poll_controller).
-  LaunchReadiness launch_readiness(const instances::Instance& instance) const;
-  // The Play action: readiness, the save's backup, the route, the record of the started game.
-  std::optional<Notice> start_game(const instances::InstanceName& name);
 };
 
 // The rest of an absolute path below `dir` as lexically_relative gives it, read straight off the

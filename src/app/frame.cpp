@@ -4,6 +4,7 @@
 
 #include "app/play/coordinator.h"
 #include "app/save_actions.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -187,7 +188,7 @@ std::optional<Notice> run(App& app, const Action& action) {
           [&](const Action::OpenSaveFolder& a) -> std::optional<Notice> {
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            fs::path save = app.gd_save_dir(*instance);
+            fs::path save = gd_save_dir(app, *instance);
             std::error_code ec;
             if (save.empty() || !fs::is_directory(save, ec)) {
               return Notice::failure(fmt::format("\"{}\" has no save", a.name));
@@ -258,7 +259,7 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (app.play.game) {
               return Notice::failure(fmt::format("\"{}\" is open", app.play.game->name));
             }
-            return app.start_game(a.name);
+            return start_game(app, a.name);
           },
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =
@@ -270,13 +271,13 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (app.mods.installing()) return Notice::failure("Another install is running");
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            return app.mods.start_loader(*instance, app.waker, app.is_game_open(*instance),
+            return app.mods.start_loader(*instance, app.waker, is_game_open(app, *instance),
                                          app.activity);
           },
           [&](const Action::RemoveLoader& a) -> std::optional<Notice> {
             const Instance* instance = app.library.find(a.name);
             if (!instance) return std::nullopt;
-            return app.mods.remove_loader(*instance, app.is_game_open(*instance));
+            return app.mods.remove_loader(*instance, is_game_open(app, *instance));
           },
           [&](const Action::ChangeMods& a) { return app.change_mods(a.name, a.change); },
       },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace orvik::app {
@@ -14,9 +15,12 @@ class KeptPath {
     if (path_.native() != text) path_ = std::filesystem::path(text);
     return path_;
   }
+  // Room to write the text into, kept with the path: then of(text()).
+  std::string& text() { return text_; }
 
  private:
   std::filesystem::path path_;
+  std::string text_;
 };
 
 }  // namespace orvik::app

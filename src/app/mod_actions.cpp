@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "app/mods/coordinator.h"
+#include "app/play/coordinator.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "format/format.h"
 #include "fs/files.h"
@@ -92,8 +94,8 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
   const std::string_view kGameOpen = "Close the game first";
   // The loader's switches live in the save: without one they would land in the working folder.
   auto save_for_switches = [&]() -> std::expected<stdfs::path, Notice> {
-    if (is_game_open(instance)) return std::unexpected(Notice::failure(kGameOpen));
-    stdfs::path save = gd_save_dir(instance);
+    if (is_game_open(*this, instance)) return std::unexpected(Notice::failure(kGameOpen));
+    stdfs::path save = gd_save_dir(*this, instance);
     if (save.empty()) return std::unexpected(Notice::failure("Couldn't find your main save"));
     return save;
   };
@@ -117,7 +119,7 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
           },
           [&](const C::AddFile& c) -> std::optional<Notice> {
             if (om::has_geode(game)) {
-              if (is_game_open(instance)) return Notice::failure(kGameOpen);
+              if (is_game_open(*this, instance)) return Notice::failure(kGameOpen);
               auto added = om::add_geode_mod_file(game, c.path, instance.config.version, mac);
               if (!added) {
                 return Notice::failure(
@@ -177,7 +179,7 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
           },
           [&](const C::InstallIndexMod& c) -> std::optional<Notice> {
             return mods.start_index_install(instance, c.mod_id, c.mod_name, waker,
-                                            is_game_open(instance), activity);
+                                            is_game_open(*this, instance), activity);
           },
           [&](const C::InstallEcho&) -> std::optional<Notice> {
             std::optional<mods::EchoOffer> offer = echo_offer(instance);
@@ -185,7 +187,7 @@ std::optional<Notice> App::change_mods(const InstanceName& name, const mods::Mod
               return Notice::failure(fmt::format("{} has no Echo for this version",
                                                  mods::echo_host(mods.sources.echo)));
             }
-            return mods.start_echo_install(instance, *offer, waker, is_game_open(instance),
+            return mods.start_echo_install(instance, *offer, waker, is_game_open(*this, instance),
                                            activity);
           },
       },

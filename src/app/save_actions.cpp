@@ -1,5 +1,7 @@
 #include "app/save_actions.h"
 
+#include "app/play/coordinator.h"
+#include "app/saves.h"
 #include "fmt/format.h"
 #include "format/format.h"
 #include "instances/save_backup.h"
@@ -25,7 +27,7 @@ bool keeps_own_save(const App& app, const Instance& instance) {
 }
 
 bool game_in_use(const App& app, const Instance& instance) {
-  return app.play.game.has_value() || app.is_game_open(instance);
+  return app.play.game.has_value() || is_game_open(app, instance);
 }
 
 // Writes `contents` into the save only once the save as it is was backed up (or held nothing
@@ -68,15 +70,15 @@ std::optional<Notice> copy_main_save(App& app, const InstanceName& name) {
     return Notice::failure("This instance can't copy your main save");
   }
   if (game_in_use(app, instance)) return Notice::failure("Close Geometry Dash first");
-  std::optional<fs::path> main_save = app.main_save_dir();
+  std::optional<fs::path> main_save = main_save_dir(app);
   if (!main_save) return Notice::failure("Couldn't find your main save");
   auto contents = save_backup::read_backup(*main_save);
   if (!contents) {
     return Notice::failure(
         fmt::format("Couldn't read your main save: {}", contents.error().message()));
   }
-  fs::path save = app.gd_save_dir(instance);
-  std::optional<fs::path> backups = app.backups_dir(instance);
+  fs::path save = gd_save_dir(app, instance);
+  std::optional<fs::path> backups = backups_dir(app, instance);
   if (!backups) return std::nullopt;
   if (auto failed = replace_save(instance, save, *backups, *contents,
                                  "Didn't copy, couldn't back up the per-instance save first",
@@ -93,7 +95,7 @@ std::optional<Notice> restore_backup(App& app, const InstanceName& name, const f
   Instance instance = *found;
   if (game_in_use(app, instance)) return Notice::failure("Close Geometry Dash first");
   // The same folder the backups dialog lists, so a restore takes exactly what it offers.
-  std::optional<fs::path> backups = app.backups_dir(instance);
+  std::optional<fs::path> backups = backups_dir(app, instance);
   if (!backups) return std::nullopt;
   fs::path folder = backup.filename().empty() ? backup.parent_path() : backup;
   fs::path parent = folder.parent_path();
@@ -105,7 +107,7 @@ std::optional<Notice> restore_backup(App& app, const InstanceName& name, const f
   if (!contents) {
     return Notice::failure(fmt::format("Couldn't read the backup: {}", contents.error().message()));
   }
-  fs::path save = app.gd_save_dir(instance);
+  fs::path save = gd_save_dir(app, instance);
   // The main save that isn't there: nothing to restore into, and never the working folder.
   if (save.empty()) return Notice::failure("Couldn't find your main save");
   if (auto failed = replace_save(instance, save, *backups, *contents,

@@ -1,6 +1,8 @@
 // The controller's side of save data: backups of an instance's save, the save swap around a
 // native start, and the start-up move of saves from older launchers' layout.
 
+#include "app/saves.h"
+
 #include "app/app.h"
 #include "app/kept_path.h"
 #include "app/save_swap.h"
@@ -22,43 +24,42 @@ namespace {
 // The swap needs both the data folder (its journal) and the game's save folder.
 std::optional<SaveSwap> save_swap_of(const App& app) {
   std::optional<DataDir> data = app.data_dir();
-  std::optional<fs::path> main_save = app.main_save_dir();
+  std::optional<fs::path> main_save = main_save_dir(app);
   if (!data || !main_save) return std::nullopt;
   return SaveSwap(*data, *main_save);
 }
 
 }  // namespace
 
-std::vector<instances::save_backup::SaveBackup> App::save_backups(const InstanceName& name) const {
-  const Instance* instance = library.find(name);
+std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
+                                                             const InstanceName& name) {
+  const Instance* instance = app.library.find(name);
   if (!instance) return {};
-  std::optional<fs::path> backups = backups_dir(*instance);
+  std::optional<fs::path> backups = backups_dir(app, *instance);
   if (!backups) return {};
   return instances::save_backup::list_backups(*backups).value_or(
       std::vector<instances::save_backup::SaveBackup>{});
 }
 
-bool App::has_save_backups(const Instance& instance) const {
-  return mods.cache.has_backups(instance);
+bool has_save_backups(const App& app, const Instance& instance) {
+  return app.mods.cache.has_backups(instance);
 }
 
-bool App::save_backups_on_disk(const Instance& instance) const {
-  // Asked for every instance at each mods refresh: the folder's text is written into kept room
-  // and its path made again only when the text changed.
-  thread_local std::string text;
-  thread_local KeptPath kept;
-  return backups_dir_into(text, instance) && instances::save_backup::has_backup(kept.of(text));
+bool save_backups_on_disk(const App& app, const Instance& instance, KeptPath& room) {
+  return backups_dir_into(app, room.text(), instance) &&
+         instances::save_backup::has_backup(room.of(room.text()));
 }
 
-std::expected<bool, std::string> App::swap_save_in(const Instance& instance, bool uses_main_save) {
-  std::optional<SaveSwap> swap = save_swap_of(*this);
+std::expected<bool, std::string> swap_save_in(App& app, const Instance& instance,
+                                              bool uses_main_save) {
+  std::optional<SaveSwap> swap = save_swap_of(app);
   if (uses_main_save) {
     // Nothing pending: the main save is in place already, and no process list is needed.
     if (!swap || !orvik::fs::exists(swap->lock_file)) return false;
   } else if (!swap) {
     return std::unexpected("Couldn't find your main save folder");
   }
-  auto running = options.game_dirs();
+  auto running = app.options.game_dirs();
   if (!running) {
     return std::unexpected(
         fmt::format("Couldn't check if GD is open: {}", platform::os_error_text(running.error())));
@@ -75,10 +76,11 @@ std::expected<bool, std::string> App::swap_save_in(const Instance& instance, boo
   return true;
 }
 
-void App::finish_save_swap() {
-  std::optional<SaveSwap> swap = save_swap_of(*this);
+void finish_save_swap(App& app) {
+  Activity& activity = app.activity;
+  std::optional<SaveSwap> swap = save_swap_of(app);
   if (!swap || !orvik::fs::exists(swap->lock_file)) return;
-  auto running = options.game_dirs();
+  auto running = app.options.game_dirs();
   if (!running) {
     activity.notice(Notice::failure(fmt::format("Couldn't check if GD is open, restart Orvik: {}",
                                                 platform::os_error_text(running.error()))));
@@ -99,9 +101,10 @@ void App::finish_save_swap() {
   if (*restored) activity.push_log(fmt::format("Swapped the save of \"{}\" back", **restored));
 }
 
-void App::move_old_mac_saves() {
+void move_old_mac_saves(App& app) {
+  Activity& activity = app.activity;
   std::vector<Instance> loaded;
-  for (const InstanceEntry& entry : library.instances) {
+  for (const InstanceEntry& entry : app.library.instances) {
     if (entry) loaded.push_back(*entry);
   }
   for (const Instance& instance : loaded) {

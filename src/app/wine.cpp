@@ -1,5 +1,6 @@
 #include "app/wine.h"
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/format.h"
 #include "fs/files.h"
@@ -193,12 +194,11 @@ WineLaunch WineSupport::start_direct(const WineSteam& steam, const instances::In
   auto started = [&]() -> std::expected<GameProcess, IoError> {
     // An imported install is the user's own folder: nothing of ours is written into it.
     if (!instance.config.game_folder && !orvik::fs::exists(game / kAppIdFile)) {
-      auto written =
-          orvik::fs::write_atomic(game / kAppIdFile, fmt::format("{}\n", launch::wine::kGameAppId));
-      if (!written) return std::unexpected(written.error());
+      TRY(orvik::fs::write_atomic(game / kAppIdFile,
+                                  fmt::format("{}\n", launch::wine::kGameAppId)));
     }
-    if (auto fixed = steam.install_window_fix(); !fixed) return std::unexpected(fixed.error());
-    if (auto linked = steam.link_save(save); !linked) return std::unexpected(linked.error());
+    TRY(steam.install_window_fix());
+    TRY(steam.link_save(save));
     return GameProcess::watch(steam.game_command(game), std::move(on_exit));
   }();
   return WineLaunch{WineLaunch::Started{std::move(started), "with Wine"}};

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/try.h"
 #include "common/utf8.h"
 #include "depot/output_line.h"
 #include "format/text.h"
@@ -142,14 +143,13 @@ std::expected<DepotProcess, std::error_code> DepotProcess::start(const fs::path&
   command.err = platform::Stdio::Piped;
   // A wrapper script's runtime must end with it on cancel, or the download goes on.
   command.own_group = true;
-  auto spawned = platform::spawn(command);
-  if (!spawned) return std::unexpected(spawned.error());
+  platform::Child spawned = TRY(platform::spawn(command));
 
-  platform::FileDescriptor out = spawned->take_stdout();
-  platform::FileDescriptor err = spawned->take_stderr();
+  platform::FileDescriptor out = spawned.take_stdout();
+  platform::FileDescriptor err = spawned.take_stderr();
   auto input = std::make_shared<Input>();
-  input->fd = spawned->take_stdin();
-  auto child = std::make_shared<platform::Child>(std::move(*spawned));
+  input->fd = spawned.take_stdin();
+  auto child = std::make_shared<platform::Child>(std::move(spawned));
   auto [sender, receiver] = platform::channel<DepotUpdate>();
 
   std::thread stderr_reader =
@@ -178,8 +178,8 @@ std::expected<void, DepotError> DepotProcess::answer(std::string_view text) {
   if (!input_->fd) return std::unexpected(DepotError{"DepotDownloader has no input"});
   std::string line(text);
   line += '\n';
-  auto written = platform::write_all(input_->fd.get(), line);
-  if (!written) return std::unexpected(DepotError{platform::os_error_text(written.error())});
+  TRY(platform::write_all(input_->fd.get(), line),
+      [](std::error_code code) { return DepotError{platform::os_error_text(code)}; });
   return {};
 }
 

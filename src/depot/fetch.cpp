@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/try.h"
 #include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "net/request.h"
@@ -42,9 +43,7 @@ struct Entry {
 };
 
 std::expected<Entry, FetchError> open_entry(std::string_view archive, std::uint64_t cap) {
-  auto opened = format::open_zip_buffer(archive);
-  if (!opened) return std::unexpected(broken_zip(std::move(opened.error())));
-  format::ZipArchive zip = std::move(*opened);
+  format::ZipArchive zip = TRY(format::open_zip_buffer(archive), broken_zip);
 
   const std::string name(kDepotEntry);
   const zip_int64_t index = zip_name_locate(zip.get(), name.c_str(), ZIP_FL_ENC_RAW);
@@ -146,23 +145,18 @@ std::expected<fs::path, FetchError> fetch_depot(const fs::path& tools_dir,
 std::expected<fs::path, FetchError> install_depot_archive(const fs::path& tools_dir,
                                                           std::string_view archive,
                                                           std::uint64_t unpacked_cap) {
-  auto entry = open_entry(archive, unpacked_cap);
-  if (!entry) return std::unexpected(entry.error());
+  Entry entry = TRY(open_entry(archive, unpacked_cap));
 
-  if (auto made = orvik::fs::make_dirs(tools_dir); !made) {
-    return std::unexpected(save_failed(made.error().code));
-  }
+  TRY(orvik::fs::make_dirs(tools_dir),
+      [](const orvik::fs::IoError& error) { return save_failed(error.code); });
   // Written as DepotDownloader.part-… and renamed over the older one: a half-written program
   // never has the final name.
   const fs::path target = tools_dir / kDepotEntry;
   const auto mode = fs::perms(0755);
-  if (auto unpacked = unpack_entry(std::move(*entry), target, mode, unpacked_cap); !unpacked) {
-    return std::unexpected(unpacked.error());
-  }
+  TRY(unpack_entry(std::move(entry), target, mode, unpacked_cap));
   // The mode given at creation passed through the user's mask.
-  if (auto set = orvik::fs::set_mode(target, mode); !set) {
-    return std::unexpected(save_failed(set.error().code));
-  }
+  TRY(orvik::fs::set_mode(target, mode),
+      [](const orvik::fs::IoError& error) { return save_failed(error.code); });
   return target;
 }
 

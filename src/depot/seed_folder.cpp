@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/try.h"
 #include "fs/files.h"
 #include "platform/components.h"
 #include "platform/fd.h"
@@ -23,8 +24,6 @@ std::string SeedError::message() const {
 }
 
 namespace {
-
-constexpr std::size_t kChunk = 8u << 20;
 
 enum class Step { Copied, Skipped, Cancelled };
 
@@ -67,33 +66,12 @@ std::expected<bool, std::error_code> make_parents(const fs::path& root, const fs
 // Copies from one open file to another, checking the cancel flag between chunks.
 std::expected<Step, std::error_code> copy_bytes(int from, int to, std::uint64_t& copied,
                                                 const std::atomic<bool>& cancel) {
-  bool plain = false;
-  std::vector<char> buffer;
-  for (;;) {
-    if (cancel.load(std::memory_order_relaxed)) return Step::Cancelled;
-    ssize_t n;
-    if (!plain) {
-      n = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        plain = true;
-        continue;
-      }
-    } else {
-      if (buffer.empty()) buffer.resize(1u << 20);
-      n = ::read(from, buffer.data(), buffer.size());
-      if (n > 0) {
-        auto written =
-            platform::write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        if (!written) return std::unexpected(written.error());
-      }
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error());
-    }
-    if (n == 0) return Step::Copied;
-    copied += static_cast<std::uint64_t>(n);
-  }
+  if (cancel.load(std::memory_order_relaxed)) return Step::Cancelled;
+  const bool whole = TRY(orvik::fs::copy_contents(from, to, [&](std::size_t chunk) {
+    copied += chunk;
+    return !cancel.load(std::memory_order_relaxed);
+  }));
+  return whole ? Step::Copied : Step::Cancelled;
 }
 
 std::expected<Step, std::error_code> copy_entry(const fs::path& source, const fs::path& target,
@@ -106,9 +84,7 @@ std::expected<Step, std::error_code> copy_entry(const fs::path& source, const fs
   if (fs::symlink_status(from_path, ec).type() != fs::file_type::regular) return Step::Skipped;
   if (fs::symlink_status(to_path, ec).type() != fs::file_type::not_found) return Step::Skipped;
 
-  auto parents = make_parents(target, relative);
-  if (!parents) return std::unexpected(parents.error());
-  if (!*parents) return Step::Skipped;
+  if (!TRY(make_parents(target, relative))) return Step::Skipped;
 
   // No link is followed at the last step either, and the target is created, never reused.
   FileDescriptor from(::open(from_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "common/try.h"
 #include "platform/os_error.h"
 
 namespace orvik::fs {
@@ -57,10 +59,8 @@ void start_write_back(int fd, off_t from, std::size_t length) {
   (void)::sync_file_range(fd, from, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
-// Copies with copy_file_range where the kernel offers it, else through a buffer.
+// A durable copy starts the write-back of each chunk as it lands.
 std::error_code copy_bytes(int in, int out) {
-  bool fast = true;
-  char buffer[1 << 16];
   off_t written = 0;      // bytes copied so far
   off_t handed_back = 0;  // bytes whose write-back has been started
   auto hand_back = [&](bool all) {
@@ -69,29 +69,12 @@ std::error_code copy_bytes(int in, int out) {
     start_write_back(out, handed_back, pending);
     handed_back = written;
   };
-  for (;;) {
-    if (fast) {
-      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kWriteBackChunk, 0);
-      if (n == 0) break;
-      if (n > 0) {
-        written += n;
-        hand_back(false);
-        continue;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-          errno != EPERM) {
-        return platform::last_os_error();
-      }
-      fast = false;  // nothing was copied by the failed call; go on from the same offsets
-    }
-    auto n = platform::read_some(in, buffer);
-    if (!n) return n.error();
-    if (*n == 0) break;
-    if (auto w = platform::write_all(out, std::string_view(buffer, *n)); !w) return w.error();
-    written += static_cast<off_t>(*n);
+  auto copied = copy_contents(in, out, [&](std::size_t bytes) {
+    written += static_cast<off_t>(bytes);
     hand_back(false);
-  }
+    return true;
+  });
+  if (!copied) return copied.error();
   hand_back(true);
   return {};
 }
@@ -223,10 +206,9 @@ constexpr std::string_view kDurableSuffix = ".orvik-tmp";
 std::expected<void, IoError> pour(int fd, const Pieces& pieces) {
   std::string buffer(std::size_t{1} << 16, '\0');
   for (;;) {
-    auto n = pieces(std::span(buffer));
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return {};
-    if (auto written = platform::write_all(fd, std::string_view(buffer.data(), *n)); !written) {
+    const std::size_t n = TRY(pieces(std::span(buffer)));
+    if (n == 0) return {};
+    if (auto written = platform::write_all(fd, std::string_view(buffer.data(), n)); !written) {
       return failed(written.error());
     }
   }
@@ -386,6 +368,34 @@ std::expected<void, IoError> write_durable(const stdfs::path& path, std::string_
                                   return {};
                                 });
   });
+}
+
+std::expected<bool, std::error_code> copy_contents(int in, int out, const CopyChunk& chunk) {
+  constexpr std::size_t kKernelChunk = std::size_t{8} << 20;
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (;;) {
+    std::size_t n = 0;
+    if (kernel) {
+      const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EPERM) {
+          return std::unexpected(platform::last_os_error());
+        }
+        kernel = false;  // nothing was copied by the failed call; go on from the same offsets
+        continue;
+      }
+      n = static_cast<std::size_t>(got);
+    } else {
+      if (buffer.empty()) buffer.resize(std::size_t{1} << 20);
+      n = TRY(platform::read_some(in, buffer));
+      if (n > 0) TRY(platform::write_all(out, std::string_view(buffer.data(), n)));
+    }
+    if (n == 0) return true;
+    if (chunk && !chunk(n)) return false;
+  }
 }
 
 std::expected<void, IoError> copy_durable(const stdfs::path& from, const stdfs::path& to) {

@@ -126,6 +126,15 @@ std::filesystem::path join(const std::filesystem::path& base, std::string_view t
 // The text of join(base, tail) into `into`, whose room is kept from call to call.
 void join_into(std::string& into, const std::filesystem::path& base, std::string_view tail);
 
+// ---- Between open files ----
+
+// Told the size of each chunk once it is written; returning false stops the copy there.
+using CopyChunk = std::function<bool(std::size_t bytes)>;
+// Copies the rest of `in` to `out` from their current offsets: in the kernel where the two file
+// systems allow it, else through a buffer. False when `chunk` stopped it. Not a disk change of
+// its own: the operation that opened `out` is the one that flushes it.
+std::expected<bool, std::error_code> copy_contents(int in, int out, const CopyChunk& chunk = {});
+
 // ---- Test hook ----
 
 // `before` runs ahead of each operation: an error it returns fails the operation untouched.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <set>
 
+#include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
 #include "platform/fd.h"
@@ -91,30 +92,27 @@ std::expected<bool, IoError> same_bytes(const fs::path& a, const fs::path& b) {
   auto fill = [](int fd, std::string& buffer) -> std::expected<std::size_t, IoError> {
     std::size_t got = 0;
     while (got < buffer.size()) {
-      auto n = platform::read_some(fd, std::span(buffer).subspan(got));
-      if (!n) return std::unexpected(orvik::fs::os_error(n.error()));
-      if (*n == 0) break;
-      got += *n;
+      const std::size_t n = TRY(platform::read_some(fd, std::span(buffer).subspan(got)),
+                                [](std::error_code error) { return orvik::fs::os_error(error); });
+      if (n == 0) break;
+      got += n;
     }
     return got;
   };
   for (;;) {
-    auto na = fill(fa.get(), ba);
-    if (!na) return std::unexpected(na.error());
-    auto nb = fill(fb.get(), bb);
-    if (!nb) return std::unexpected(nb.error());
-    if (*na != *nb || std::string_view(ba).substr(0, *na) != std::string_view(bb).substr(0, *nb)) {
+    const std::size_t na = TRY(fill(fa.get(), ba));
+    const std::size_t nb = TRY(fill(fb.get(), bb));
+    if (na != nb || std::string_view(ba).substr(0, na) != std::string_view(bb).substr(0, nb)) {
       return false;
     }
-    if (*na < kChunk) return true;
+    if (na < kChunk) return true;
   }
 }
 
 std::expected<bool, IoError> holds_same_save(const std::vector<fs::path>& files,
                                              const fs::path& backup) {
-  auto backed_up = save_files(backup);
-  if (!backed_up) return std::unexpected(backed_up.error());
-  if (backed_up->size() != files.size()) return false;
+  const std::vector<fs::path> backed_up = TRY(save_files(backup));
+  if (backed_up.size() != files.size()) return false;
   for (const fs::path& file : files) {
     if (file.filename().empty()) return false;
     fs::path other = backup / file.filename();
@@ -122,9 +120,7 @@ std::expected<bool, IoError> holds_same_save(const std::vector<fs::path>& files,
     }, sb{};
     if (::stat(file.c_str(), &sa) != 0 || ::stat(other.c_str(), &sb) != 0) return false;
     if (sa.st_size != sb.st_size) return false;
-    auto same = same_bytes(file, other);
-    if (!same) return std::unexpected(same.error());
-    if (!*same) return false;
+    if (!TRY(same_bytes(file, other))) return false;
   }
   return true;
 }
@@ -170,9 +166,7 @@ std::expected<void, IoError> apply_plan(const fs::path& save,
     if (::lstat(staged.c_str(), &st) != 0) continue;  // already in place
     if (auto moved = orvik::fs::rename(staged, save / name); !moved) return moved;
   }
-  auto present = save_files(save);
-  if (!present) return std::unexpected(present.error());
-  for (const fs::path& file : *present) {
+  for (const fs::path& file : TRY(save_files(save))) {
     if (std::find(names.begin(), names.end(), file.filename().native()) != names.end()) continue;
     if (auto removed = orvik::fs::remove(file); !removed) return removed;
   }
@@ -272,10 +266,9 @@ std::optional<SaveBackup> backup_in(const fs::path& folder) {
 }  // namespace
 
 std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups) {
-  auto folders = backup_folders(backups);
-  if (!folders) return std::unexpected(folders.error());
+  const std::vector<fs::path> folders = TRY(backup_folders(backups));
   std::vector<SaveBackup> listed;
-  for (auto it = folders->rbegin(); it != folders->rend(); ++it) {
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (std::optional<SaveBackup> backup = backup_in(*it)) listed.push_back(std::move(*backup));
   }
   return listed;
@@ -297,18 +290,15 @@ bool has_backup(const fs::path& backups) {
 }
 
 std::expected<Contents, IoError> read_backup(const fs::path& folder) {
-  auto files = save_files(folder);
-  if (!files) return std::unexpected(files.error());
-  if (files->empty()) {
+  const std::vector<fs::path> files = TRY(save_files(folder));
+  if (files.empty()) {
     return std::unexpected(
         orvik::fs::error_with_text(std::errc::no_such_file_or_directory,
                                    fmt::format("{} has no save files", format::path_text(folder))));
   }
   Contents contents;
-  for (const fs::path& file : *files) {
-    auto bytes = orvik::fs::read_file(file);
-    if (!bytes) return std::unexpected(bytes.error());
-    contents.emplace_back(file.filename().native(), std::move(*bytes));
+  for (const fs::path& file : files) {
+    contents.emplace_back(file.filename().native(), TRY(orvik::fs::read_file(file)));
   }
   return contents;
 }
@@ -352,9 +342,7 @@ std::expected<void, IoError> finish_restore(const fs::path& save) {
     discard_staged(save);
     return {};
   }
-  auto names = parse_plan(*text, plan);
-  if (!names) return std::unexpected(names.error());
-  return apply_plan(save, *names);
+  return apply_plan(save, TRY(parse_plan(*text, plan)));
 }
 
 // [SECTION] Backing up and pruning
@@ -391,19 +379,15 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
                                                                 std::string_view version,
                                                                 Stamp now) {
   // A restore cut short would otherwise be backed up, or played, half done.
-  if (auto finished = finish_restore(save); !finished) return std::unexpected(finished.error());
-  auto files = save_files(save);
-  if (!files) return std::unexpected(files.error());
-  if (files->empty()) return std::nullopt;
+  TRY(finish_restore(save));
+  const std::vector<fs::path> files = TRY(save_files(save));
+  if (files.empty()) return std::nullopt;
 
-  auto folders = backup_folders(backups);
-  if (!folders) return std::unexpected(folders.error());
+  const std::vector<fs::path> folders = TRY(backup_folders(backups));
   std::optional<Stamp> newest_stamp;
-  if (!folders->empty()) {
-    auto same = holds_same_save(*files, folders->back());
-    if (!same) return std::unexpected(same.error());
-    if (*same) return std::nullopt;
-    newest_stamp = stamp_of(folders->back());
+  if (!folders.empty()) {
+    if (TRY(holds_same_save(files, folders.back()))) return std::nullopt;
+    newest_stamp = stamp_of(folders.back());
   }
 
   // Stamps only grow within a backups folder, even when the clock went back.
@@ -411,18 +395,18 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
   if (newest_stamp && stamp <= *newest_stamp && *newest_stamp != ~Stamp{0}) {
     stamp = *newest_stamp + 1;
   }
-  if (auto made = orvik::fs::make_dirs(backups); !made) return std::unexpected(made.error());
+  TRY(orvik::fs::make_dirs(backups));
   discard_unfinished(backups);
   // The backup is filled under a temporary name and renamed to its own only when whole: a
   // backup cut short must never be listed, or restoring it would delete the files it lacks.
   const fs::path unfinished =
       backups / (std::string(detail::kUnfinishedPrefix) + folder_name(stamp, version));
-  if (auto made = orvik::fs::make_dir(unfinished); !made) return std::unexpected(made.error());
+  TRY(orvik::fs::make_dir(unfinished));
   const auto give_up = [&](IoError error) {
     (void)orvik::fs::remove_all(unfinished);
     return std::unexpected(std::move(error));
   };
-  for (const fs::path& file : *files) {
+  for (const fs::path& file : files) {
     if (auto copied = orvik::fs::copy_durable(file, unfinished / file.filename()); !copied) {
       return give_up(copied.error());
     }
@@ -450,7 +434,7 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
   }
 
   std::vector<fs::path> newest_first{folder};
-  newest_first.insert(newest_first.end(), folders->rbegin(), folders->rend());
+  newest_first.insert(newest_first.end(), folders.rbegin(), folders.rend());
   for (const fs::path& doomed : folders_to_prune(newest_first, now)) {
     (void)orvik::fs::remove_all(doomed);
   }

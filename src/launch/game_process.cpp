@@ -23,11 +23,11 @@ constexpr std::chrono::milliseconds kCheckInterval(500);
 std::expected<GameProcess, IoError> GameProcess::watch(platform::Command command, Notify notify) {
   // The game's output is never read.
   command.in = command.out = command.err = platform::Stdio::Null;
-  auto child = platform::spawn(command);
-  if (!child) return std::unexpected(files::os_error(child.error()));
+  platform::Child child =
+      TRY(platform::spawn(command), [](std::error_code e) { return files::os_error(e); });
   auto exited = std::make_shared<std::atomic<bool>>(false);
   platform::spawn_detached(
-      [child = std::move(*child), exited, notify = std::move(notify)]() mutable {
+      [child = std::move(child), exited, notify = std::move(notify)]() mutable {
         (void)child.wait();  // how it ended is the crash-log search's business
         exited->store(true, std::memory_order_release);
         if (notify) notify();

@@ -32,11 +32,9 @@ stdfs::path app_of(const stdfs::path& game) {
   return game / "Geometry Dash.app";
 }
 
-// As stdfs::is_regular_file(game / tail) for a relative tail, joined into a buffer kept between
-// calls: the details pane asks every frame, and a path built per check costs an allocation per
-// component.
-bool is_regular_under(const stdfs::path& game, std::string_view tail) {
-  thread_local std::string joined;
+// As stdfs::is_regular_file(game / tail) for a relative tail, joined into the caller's room: a
+// path built per check costs an allocation per component.
+bool is_regular_under(const stdfs::path& game, std::string_view tail, std::string& joined) {
   fs::join_into(joined, game, tail);
   struct stat st;
   return ::stat(joined.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -56,9 +54,7 @@ struct ZipEntry {
 // Every file entry of a flat zip, read whole before anything is written.
 std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view bytes,
                                                                std::uint64_t cap) {
-  auto opened = format::open_zip_buffer(bytes);
-  if (!opened) return std::unexpected(unpack_error(std::move(opened.error())));
-  format::ZipArchive zip = std::move(*opened);
+  format::ZipArchive zip = TRY(format::open_zip_buffer(bytes), unpack_error);
 
   std::vector<ZipEntry> entries;
   // Large reads: libzip moves its inflated bytes once per read.
@@ -103,9 +99,14 @@ std::expected<std::vector<ZipEntry>, GeodeError> read_flat_zip(std::string_view 
 
 }  // namespace
 
+bool has_geode(const stdfs::path& game, std::string& room) {
+  return is_regular_under(game, "Geode.dll", room) ||
+         is_regular_under(game, "Geometry Dash.app/Contents/Frameworks/Geode.dylib", room);
+}
+
 bool has_geode(const stdfs::path& game) {
-  return is_regular_under(game, "Geode.dll") ||
-         is_regular_under(game, "Geometry Dash.app/Contents/Frameworks/Geode.dylib");
+  std::string room;
+  return has_geode(game, room);
 }
 
 stdfs::path geode_dir(const stdfs::path& game) {

@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kUnpackedZipCap = 209'715'200;
 
 // Geode.dll, or the bundle's Contents/Frameworks/Geode.dylib, is a regular file.
 bool has_geode(const std::filesystem::path& game);
+// The same, with the files' paths written into `room`, which keeps its capacity between calls
+// for callers that ask every frame.
+bool has_geode(const std::filesystem::path& game, std::string& room);
 
 // Where Geode keeps its data: the bundle's Contents for a macOS build, else the game folder.
 std::filesystem::path geode_dir(const std::filesystem::path& game);

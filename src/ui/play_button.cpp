@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/play.h"
+#include "app/play/coordinator.h"
 #include "common/overloaded.h"
 #include "format/format.h"
 #include "instances/game_files.h"
@@ -40,7 +41,7 @@ Offer ready_offer(const app::App& app, const Instance& instance) {
                          std::nullopt};
           },
       },
-      app.launch_readiness(instance).value);
+      launch_readiness(app, instance).value);
 }
 
 Offer download_offer(const app::App& app, const Instance& instance) {

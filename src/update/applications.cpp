@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/format.h"
 
@@ -136,7 +137,7 @@ std::expected<void, fs::IoError> put_in_place(const stdfs::path& moving, const s
 std::expected<Moved, fs::IoError> move_to_applications(const stdfs::path& executable,
                                                        const stdfs::path& folder,
                                                        const stdfs::path& home) {
-  if (auto made = fs::make_dirs(folder); !made) return std::unexpected(made.error());
+  TRY(fs::make_dirs(folder));
   const stdfs::path target = folder / "orvik";
   const stdfs::path moving = folder / ".orvik.moving";
   (void)fs::remove_all(moving);
@@ -144,9 +145,7 @@ std::expected<Moved, fs::IoError> move_to_applications(const stdfs::path& execut
     (void)fs::remove(moving);
     return std::unexpected(copied.error());
   }
-  if (auto placed = put_in_place(moving, target, folder / ".orvik.old"); !placed) {
-    return std::unexpected(placed.error());
-  }
+  TRY(put_in_place(moving, target, folder / ".orvik.old"));
   Moved moved{target, std::nullopt};
   const stdfs::path entries = home / ".local" / "share" / "applications";
   auto entry = fs::make_dirs(entries);

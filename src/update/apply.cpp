@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/zip_buffer.h"
 #include "fs/files.h"
@@ -145,10 +146,9 @@ std::expected<std::string, UpdateError> read_link_target(EntryReader& reader) {
   std::string bytes;
   char buffer[1024];
   for (;;) {
-    auto n = reader.read(buffer);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return bytes;
-    bytes.append(buffer, *n);
+    const std::size_t n = TRY(reader.read(buffer));
+    if (n == 0) return bytes;
+    bytes.append(buffer, n);
     if (bytes.size() > kLinkCap) return std::unexpected(broken("bad link in zip"));
   }
 }
@@ -173,9 +173,7 @@ std::expected<void, UpdateError> unpack_file(EntryReader& reader, const stdfs::p
 // ever written through a link the archive made.
 std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::path& staging,
                                         std::uint64_t unpacked_cap) {
-  auto opened = format::open_zip_buffer(archive);
-  if (!opened) return std::unexpected(broken(std::move(opened.error())));
-  format::ZipArchive zip = std::move(*opened);
+  format::ZipArchive zip = TRY(format::open_zip_buffer(archive), broken);
 
   std::vector<Link> links;
   Budget budget{unpacked_cap};
@@ -196,12 +194,10 @@ std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::p
       return std::unexpected(broken(fmt::format("bad path in zip: {}", name)));
     }
     if (name.ends_with('/') || name.ends_with('\\')) {
-      if (auto made = fs::make_dirs(target); !made) return std::unexpected(io(made.error()));
+      TRY(fs::make_dirs(target), io);
       continue;
     }
-    if (auto made = fs::make_dirs(target.parent_path()); !made) {
-      return std::unexpected(io(made.error()));
-    }
+    TRY(fs::make_dirs(target.parent_path()), io);
     // Refused before a byte is unpacked when the archive says as much itself.
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > budget.left) {
       return std::unexpected(too_big(unpacked_cap));
@@ -211,19 +207,15 @@ std::expected<void, UpdateError> unpack(std::string_view archive, const stdfs::p
     EntryReader reader(opened_entry, budget);
     std::optional<unsigned> mode = unix_mode(zip.get(), index);
     if (mode && (*mode & 0120000) == 0120000) {
-      auto link_target = read_link_target(reader);
-      if (!link_target) return std::unexpected(link_target.error());
-      if (!is_safe_link_target(*link_target)) {
-        return std::unexpected(broken(fmt::format("bad link in zip: {}", *link_target)));
+      std::string link_target = TRY(read_link_target(reader));
+      if (!is_safe_link_target(link_target)) {
+        return std::unexpected(broken(fmt::format("bad link in zip: {}", link_target)));
       }
-      links.push_back(Link{name, std::move(*link_target)});
+      links.push_back(Link{name, std::move(link_target)});
       continue;
     }
-    if (auto written = unpack_file(reader, target); !written) return written;
-    if (mode) {
-      auto set = fs::set_mode(target, static_cast<stdfs::perms>(*mode & 07777));
-      if (!set) return std::unexpected(io(set.error()));
-    }
+    TRY(unpack_file(reader, target));
+    if (mode) TRY(fs::set_mode(target, static_cast<stdfs::perms>(*mode & 07777)), io);
   }
   for (const Link& link : links) {
     // A link never replaces what another entry made.
@@ -252,8 +244,7 @@ stdfs::path sibling(const stdfs::path& path, std::string_view tag) {
 }
 
 std::expected<void, std::error_code> remove_dir(const stdfs::path& dir) {
-  auto removed = fs::remove_all(dir);
-  if (!removed) return std::unexpected(fs::error_code(removed.error()));
+  TRY(fs::remove_all(dir), fs::error_code);
   return {};
 }
 
@@ -297,9 +288,8 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
     return std::unexpected(UpdateError{UpdateError::ChecksumMismatch{}});
   }
   const stdfs::path staging = executable.parent_path() / kStagingName;
-  if (auto removed = remove_dir(staging); !removed)
-    return std::unexpected(io_error(removed.error()));
-  if (auto made = fs::make_dirs(staging); !made) return std::unexpected(io(made.error()));
+  TRY(remove_dir(staging), io_error);
+  TRY(fs::make_dirs(staging), io);
   // A refused archive leaves nothing of itself behind.
   const auto refuse = [&](UpdateError error) {
     (void)remove_dir(staging);
@@ -340,9 +330,7 @@ std::expected<void, std::error_code> relaunch(const stdfs::path& program,
   command.program = program;
   command.args = args;
   command.env = {{kRelaunchedVariable, "1"}};
-  auto child = platform::spawn(command);
-  if (!child) return std::unexpected(child.error());
-  platform::reap_in_background(std::move(*child));
+  platform::reap_in_background(TRY(platform::spawn(command)));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/text.h"
 #include "net/json_answer.h"
@@ -13,9 +14,8 @@ namespace orvik::update {
 namespace {
 
 bool is_digest(std::string_view text) {
-  return text.size() == 64 && std::ranges::all_of(text, [](unsigned char c) {
-           return std::isxdigit(c) != 0;
-         });
+  return text.size() == 64 &&
+         std::ranges::all_of(text, [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 }  // namespace
@@ -23,13 +23,15 @@ bool is_digest(std::string_view text) {
 std::expected<Release, std::string> parse_release(const nlohmann::json& feed) {
   const std::string_view n = kArchiveName;
   const nlohmann::json* entry = net::member(feed, {"files", n});
-  if (entry == nullptr || entry->is_null()) return std::unexpected(fmt::format("the release has no {}", n));
+  if (entry == nullptr || entry->is_null())
+    return std::unexpected(fmt::format("the release has no {}", n));
   auto no = [&](std::string_view field) { return fmt::format("{} has no {}", n, field); };
 
   std::optional<std::string> version_text = net::text_member(*entry, {"version"});
   if (!version_text) return std::unexpected(no("version"));
-  auto version = Version::from_str(*version_text);
-  if (!version) return std::unexpected(fmt::format("{}'s version: {}", n, version.error()));
+  const Version version = TRY(Version::from_str(*version_text), [&](const std::string& error) {
+    return fmt::format("{}'s version: {}", n, error);
+  });
 
   std::optional<std::string> digest = net::text_member(*entry, {"sha256"});
   if (!digest) return std::unexpected(no("sha256"));
@@ -45,7 +47,7 @@ std::expected<Release, std::string> parse_release(const nlohmann::json& feed) {
       (given->is_number_unsigned() || given->get<std::int64_t>() >= 0)) {
     size = given->get<std::uint64_t>();
   }
-  return Release{*version, std::move(*url), std::move(*digest), size};
+  return Release{version, std::move(*url), std::move(*digest), size};
 }
 
 std::expected<Release, UpdateError> fetch_latest(std::string_view host) {
@@ -69,11 +71,9 @@ std::expected<Release, UpdateError> fetch_latest(std::string_view host) {
     return std::unexpected(unreachable(text));
   }
   if (answer->status != 200) return std::unexpected(bad(fmt::format("status {}", answer->status)));
-  auto feed = net::parse_answer(answer->body);
-  if (!feed) return std::unexpected(bad(feed.error().text));
-  auto release = parse_release(*feed);
-  if (!release) return std::unexpected(bad(std::move(release.error())));
-  return *release;
+  const nlohmann::json feed = TRY(net::parse_answer(answer->body),
+                                  [&](net::NetError error) { return bad(std::move(error.text)); });
+  return TRY(parse_release(feed), bad);
 }
 
 }  // namespace orvik::update

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/try.h"
 #include "fs/files.h"
 #include "mods/echo.h"
 #include "mods/geode_install.h"
@@ -64,11 +65,9 @@ InstallResult echo_install_work(const EchoInstall& install) {
     return std::unexpected(om::GeodeError{om::GeodeError::ChecksumMismatch{}}.message());
   }
   const stdfs::path folder = install.game / om::kEchoFolder;
-  if (auto made = fs::make_dirs(folder); !made) return std::unexpected(write_failure(made.error()));
+  TRY(fs::make_dirs(folder), write_failure);
   const std::string name = fmt::format("Echo v{}.dll", install.release.version);
-  if (auto written = fs::write_atomic(folder / name, *bytes, ".orvik-partial"); !written) {
-    return std::unexpected(write_failure(written.error()));
-  }
+  TRY(fs::write_atomic(folder / name, *bytes, ".orvik-partial"), write_failure);
   std::optional<om::EchoDll> echo = om::find_echo(install.game);
   if (!echo || echo->loaded) return install.label;
   if (auto loader = om::install_orvik_loader(install.game); !loader) {

@@ -19,17 +19,13 @@ namespace {
 constexpr std::string_view kInstallRunning = "Another install is running";
 constexpr std::string_view kGameOpen = "Close the game first";
 
-// Instance::game_dir, made from text kept in room of its own: each refresh asks for every
-// instance. Read before the next call.
-const stdfs::path& kept_game_dir(const Instance& instance) {
-  if (instance.config.game_folder) return *instance.config.game_folder;
-  thread_local std::string text;
-  thread_local KeptPath kept;
-  orvik::fs::join_into(text, instance.folder, "game");
-  return kept.of(text);
-}
-
 }  // namespace
+
+const stdfs::path& ModManager::game_dir(const Instance& instance) const {
+  if (instance.config.game_folder) return *instance.config.game_folder;
+  orvik::fs::join_into(game_path.text(), instance.folder, "game");
+  return game_path.of(game_path.text());
+}
 
 gd::GdVersion first_geode_version() {
   return *gd::GdVersion::from_str("2.2");
@@ -53,7 +49,7 @@ ModLoader loader_of(const std::optional<GeodeTask>& task, const Instance& instan
 }  // namespace
 
 ModLoader ModManager::mod_loader(const Instance& instance) const {
-  return loader_of(task, instance, om::has_geode(kept_game_dir(instance)));
+  return loader_of(task, instance, om::has_geode(game_dir(instance), geode_files));
 }
 
 ModLoader ModManager::known_loader(const Instance& instance) const {
@@ -82,7 +78,7 @@ void ModManager::refresh(const std::vector<InstanceSave>& instances) {
   std::vector<ModsEntry> entries;
   entries.reserve(instances.size());
   for (const InstanceSave& each : instances) {
-    const bool geode = om::has_geode(kept_game_dir(*each.instance));
+    const bool geode = om::has_geode(game_dir(*each.instance), geode_files);
     entries.push_back({each.instance, each.save, loader_of(task, *each.instance, geode), geode,
                        each.has_backups});
   }

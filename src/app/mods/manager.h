@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/activity.h"
+#include "app/kept_path.h"
 #include "app/messages.h"
 #include "app/mods/cache.h"
 #include "app/mods/echo.h"
@@ -48,6 +49,11 @@ struct ModManager {
   ModsCache cache;
   ModSources sources;
   Clock clock;
+  // Room for the paths each refresh makes for every instance (the details pane asks for the
+  // game folder every frame too): made again only when their texts change.
+  KeptPath backups_path;
+  mutable KeptPath game_path;
+  mutable std::string geode_files;
 
   ModManager() = default;
   explicit ModManager(ModOptions options);
@@ -65,6 +71,9 @@ struct ModManager {
   void refresh(const std::vector<InstanceSave>& instances);
   // The next frame reads every folder again.
   void force_refresh() { cache.refreshed_at.reset(); }
+
+  // Instance::game_dir, made in game_path: read before the next call.
+  const std::filesystem::path& game_dir(const instances::Instance& instance) const;
 
   void poll_echo(Activity& activity);
   void poll_install(Activity& activity);

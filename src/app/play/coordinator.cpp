@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/play/crash_log.h"
+#include "app/saves.h"
 #include "common/overloaded.h"
 #include "fmt/format.h"
 #include "format/format.h"
@@ -31,8 +32,10 @@ std::string setup_notice_text(launch::wine::SetupStep step) {
 
 }  // namespace
 
-LaunchReadiness App::launch_readiness(const Instance& instance) const {
+LaunchReadiness launch_readiness(const App& app, const Instance& instance) {
   using R = LaunchReadiness;
+  const PlaySession& play = app.play;
+  const WineSupport& wine = app.wine;
   if (instance.config.platform == gd::GdPlatform::MacOs) {
     return R{R::Blocked{gd::is_before_2_2(instance.config.version)
                             ? LaunchBlocker::EncryptedMacBuild
@@ -51,23 +54,23 @@ LaunchReadiness App::launch_readiness(const Instance& instance) const {
   return R{R::Ready{steam_drm() ? LaunchRoute::WineThroughSteam : LaunchRoute::Wine}};
 }
 
-std::optional<Notice> App::start_game(const InstanceName& name) {
-  const Instance* found = library.find(name);
+std::optional<Notice> start_game(App& app, const InstanceName& name) {
+  const Instance* found = app.library.find(name);
   if (!found) return Notice::failure(fmt::format("There is no instance called \"{}\"", name));
   const Instance instance = *found;
   using R = LaunchReadiness;
   return std::visit(
       common::Overloaded{
-          [&](const R::NeedsWine&) { return wine.start_setup(activity); },
+          [&](const R::NeedsWine&) { return app.wine.start_setup(app.activity); },
           [&](const R::SettingUpWine& s) -> std::optional<Notice> {
             return Notice{setup_notice_text(s.step), false};
           },
           [&](const R::Blocked& b) -> std::optional<Notice> {
             return Notice::failure(launch_blocker_message(b.blocker, instance.config.version));
           },
-          [&](const R::Ready& r) { return play::start_ready(*this, instance, r.route); },
+          [&](const R::Ready& r) { return play::start_ready(app, instance, r.route); },
       },
-      launch_readiness(instance).value);
+      launch_readiness(app, instance).value);
 }
 
 namespace play {
@@ -101,7 +104,8 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       if (auto notice = steam_needed_notice(app.options.steam_running, app.options.opener)) {
         return notice;
       }
-      auto swapped = app.swap_save_in(instance, plays_on_main_save(app.play.environment, instance));
+      auto swapped =
+          swap_save_in(app, instance, plays_on_main_save(app.play.environment, instance));
       if (!swapped) return Notice::failure(swapped.error());
       const fs::path game = instance.game_dir();
       auto started = instance.config.platform == gd::GdPlatform::MacOs
@@ -113,7 +117,7 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
       const bool main_save = plays_on_main_save(app.play.environment, instance);
       if (main_save) {
         // A swap left by an earlier run goes back before the game opens the main save.
-        auto swapped = app.swap_save_in(instance, true);
+        auto swapped = swap_save_in(app, instance, true);
         if (!swapped) return Notice::failure(swapped.error());
       }
       std::optional<launch::LaunchRequest> request =
@@ -133,8 +137,8 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
 
 std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRoute route) {
   // The backup goes where that save's backups are listed and restored from.
-  if (std::optional<fs::path> backups = app.backups_dir(instance)) {
-    const fs::path save = app.gd_save_dir(instance);
+  if (std::optional<fs::path> backups = backups_dir(app, instance)) {
+    const fs::path save = gd_save_dir(app, instance);
     auto backed_up = instances::save_backup::back_up_save(save, *backups, instance.config.version);
     if (!backed_up) {
       return Notice::failure(fmt::format("Didn't start, couldn't back up the save in {}: {}",
@@ -152,7 +156,7 @@ std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRout
   Started& started = std::get<Started>(outcome);
   if (!started.game) {
     // The usual save goes back before anyone is told.
-    if (started.save_swapped) app.finish_save_swap();
+    if (started.save_swapped) finish_save_swap(app);
     return Notice::failure(
         fmt::format("Couldn't start the game: {}", started.game.error().message()));
   }
@@ -193,7 +197,7 @@ void poll_exited_game(App& app) {
       app.activity.push_log(fmt::format("\"{}\" closed", game.name));
     }
   }
-  if (game.save_swapped) app.finish_save_swap();
+  if (game.save_swapped) finish_save_swap(app);
 }
 
 }  // namespace play

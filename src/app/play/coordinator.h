@@ -14,6 +14,18 @@
 #include "app/messages.h"
 #include "instances/instance.h"
 
+namespace orvik::app {
+
+// Asked every frame for the shown instances: within a frame the Wine install is looked at once
+// (the frame starts in poll_controller).
+LaunchReadiness launch_readiness(const App& app, const instances::Instance& instance);
+// The Play action: readiness, the save's backup, the route, the record of the started game.
+std::optional<Notice> start_game(App& app, const instances::InstanceName& name);
+// The instance's game runs: the game the launcher follows, or one started from its folder.
+bool is_game_open(const App& app, const instances::Instance& instance);
+
+}  // namespace orvik::app
+
 namespace orvik::app::play {
 
 // Steps 3 on of the Play action for a ready instance: the backup of the save the run will

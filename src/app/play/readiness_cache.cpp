@@ -40,21 +40,28 @@ bool ReadinessCache::game_has_steam_drm(const instances::Instance& instance) {
   const Seen seen{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                   static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
                   nanoseconds(st.st_ctim)};
-  if (auto it = drm_.find(exe); it != drm_.end() && it->second.settled && it->second.seen == seen) {
-    return it->second.drm;
-  }
-  // Read after the stat: a change in between differs from `seen` at the next look.
-  const bool drm = launch::has_steam_drm(exe.c_str());
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const bool settled = nanoseconds(now) - seen.changed_ns > kSettleNs;
+  // Read after the stat: a change in between differs from `seen` at the next look.
+  return drm_answer(exe, seen, nanoseconds(now),
+                    [&] { return launch::has_steam_drm(exe.c_str()); });
+}
+
+const bool* ReadinessCache::trusted(const std::string& exe, const Seen& seen) const {
+  const auto it = drm_.find(exe);
+  if (it == drm_.end() || !it->second.settled || it->second.seen != seen) return nullptr;
+  return &it->second.drm;
+}
+
+void ReadinessCache::keep(const std::string& exe, const Seen& seen, bool drm,
+                          std::int64_t now_ns) {
+  const bool settled = now_ns - seen.changed_ns > kSettleNs;
   if (auto it = drm_.find(exe); it != drm_.end()) {
     it->second = Entry{seen, drm, settled};
   } else {
     if (drm_.size() >= kMaxEntries) drm_.clear();
     drm_.emplace(exe, Entry{seen, drm, settled});
   }
-  return drm;
 }
 
 }  // namespace orvik::app::play

@@ -89,9 +89,8 @@ std::expected<void, IoError> place_fix_files(const fs::path& wine, const fs::pat
   if (!own)
     return std::unexpected(
         files::error_with_text(std::errc::io_error, "wine's userenv.dll is missing"));
-  auto original = files::read_file(*own);
-  if (!original) return std::unexpected(original.error());
-  TRY(write_if_different(system32 / "userenv_orig.dll", *original));
+  const std::string original = TRY(files::read_file(*own));
+  TRY(write_if_different(system32 / "userenv_orig.dll", original));
   std::span<const std::uint8_t> dll = web_helper_dll();
   return write_if_different(system32 / "userenv.dll",
                             {reinterpret_cast<const char*>(dll.data()), dll.size()});

@@ -126,9 +126,7 @@ std::expected<void, std::string> fetch_checked(const WineArchive& archive,
         hasher.update(piece);
         received += piece.size();
         if (on_bytes) on_bytes(received, total);
-        if (auto written = file->write(piece); !written) {
-          return std::unexpected(net::NetError{std::move(written.error())});
-        }
+        TRY(file->write(piece), [](std::string error) { return net::NetError{std::move(error)}; });
         return {};
       });
   if (!answer) return std::unexpected(answer.error().message());

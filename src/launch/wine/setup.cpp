@@ -19,39 +19,37 @@ void remove_quietly(const fs::path& path) {
   (void)files::remove_all(path);
 }
 
+// Setup reports its failures as text.
+constexpr auto as_text = [](const auto& error) { return error.message(); };
+constexpr auto os_text = [](std::error_code code) { return files::os_error(code).message(); };
+
 // Downloads, checks and unpacks the configured Wine build into the tools folder.
 std::expected<fs::path, std::string> fetch_wine(const fs::path& tools, const WineArchive& archive,
                                                 const BytesCallback& on_bytes) {
-  if (auto made = files::make_dirs(tools); !made) return std::unexpected(made.error().message());
+  TRY(files::make_dirs(tools), as_text);
   fs::path archive_path = tools / fmt::format("{}.tar.xz.part", kWineFolder);
   TRY(download_checked(archive, archive_path, on_bytes));
   fs::path unpacking = tools / fmt::format("{}.part", kWineFolder);
   remove_quietly(unpacking);
   auto unpacked = [&]() -> std::expected<void, std::string> {
-    if (auto made = files::make_dirs(unpacking); !made) {
-      return std::unexpected(made.error().message());
-    }
+    TRY(files::make_dirs(unpacking), as_text);
     platform::Command tar;
     tar.program = "/usr/bin/tar";
     tar.args = {"-xJf", archive_path.native(), "-C", unpacking.native()};
     tar.in = tar.out = tar.err = platform::Stdio::Null;
-    auto child = platform::spawn(tar);
-    if (!child) return std::unexpected(files::os_error(child.error()).message());
-    auto status = child->wait();
-    if (!status) return std::unexpected(files::os_error(status.error()).message());
-    if (!status->success()) {
+    platform::Child child = TRY(platform::spawn(tar), os_text);
+    const platform::ExitStatus status = TRY(child.wait(), os_text);
+    if (!status.success()) {
       remove_quietly(unpacking);
-      return std::unexpected(fmt::format("unpacking it stopped with {}", status->to_string()));
+      return std::unexpected(fmt::format("unpacking it stopped with {}", status.to_string()));
     }
     return {};
   }();
   remove_quietly(archive_path);
-  if (!unpacked) return std::unexpected(unpacked.error());
+  TRY(unpacked);
   fs::path folder = tools / kWineFolder;
   remove_quietly(folder);
-  if (auto moved = files::rename(unpacking, folder); !moved) {
-    return std::unexpected(moved.error().message());
-  }
+  TRY(files::rename(unpacking, folder), as_text);
   std::optional<fs::path> wine = orvik_wine(tools, archive);
   if (!wine) return std::unexpected(fmt::format("the download has no {}", kWineExecutable));
   return *wine;
@@ -63,17 +61,15 @@ std::expected<void, std::string> fetch_steam_installer(const fs::path& prefix,
   net::Request request = net::download_request(sources.steam_installer, sources.steam_cap);
   request.timeout = sources.steam_timeout;
   std::string body;
-  auto answer = net::read_pieces(
-      request,
-      [&](std::string_view piece,
-          std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
-        body.append(piece);
-        if (on_bytes) on_bytes(body.size(), total);
-        return {};
-      });
-  if (!answer) return std::unexpected(answer.error().message());
+  const auto keep = [&](std::string_view piece,
+                        std::optional<std::uint64_t> total) -> std::expected<void, net::NetError> {
+    body.append(piece);
+    if (on_bytes) on_bytes(body.size(), total);
+    return {};
+  };
+  const net::Answer answer = TRY(net::read_pieces(request, keep), as_text);
   // No digest of Steam's installer can be known ahead: say where it really came from.
-  if (sources.log) sources.log(fmt::format("Steam's installer came from {}", answer->address));
+  if (sources.log) sources.log(fmt::format("Steam's installer came from {}", answer.address));
   fs::path drive_c = prefix / "drive_c";
   fs::path part = drive_c / "SteamSetup.part";
   auto written = files::make_dirs(drive_c);
@@ -98,28 +94,24 @@ std::expected<void, std::string> setup_wine(const fs::path& tools, const fs::pat
   }
   if (!wine) {
     step(SetupStep::DownloadingWine);
-    auto fetched = fetch_wine(tools, *sources.wine_archive, on_bytes);
-    if (!fetched) {
-      return std::unexpected(
-          fmt::format("Couldn't download Wine {}: {}", kWineVersion, fetched.error()));
-    }
-    wine = *fetched;
+    wine = TRY(fetch_wine(tools, *sources.wine_archive, on_bytes), [](const std::string& error) {
+      return fmt::format("Couldn't download Wine {}: {}", kWineVersion, error);
+    });
   }
 
   const WineSteam steam{*wine, prefix};
   std::error_code ec;
   if (!fs::is_regular_file(prefix / "system.reg", ec)) {
     step(SetupStep::MakingPrefix);
-    if (auto made = steam.create_prefix(); !made) {
-      return std::unexpected(
-          fmt::format("Couldn't make Orvik's Wine folder: {}", made.error().message()));
-    }
+    TRY(steam.create_prefix(), [](const IoError& error) {
+      return fmt::format("Couldn't make Orvik's Wine folder: {}", error.message());
+    });
   }
 
   step(SetupStep::DownloadingSteam);
-  if (auto fetched = fetch_steam_installer(prefix, sources, on_bytes); !fetched) {
-    return std::unexpected(fmt::format("Couldn't download Steam for Windows: {}", fetched.error()));
-  }
+  TRY(fetch_steam_installer(prefix, sources, on_bytes), [](const std::string& error) {
+    return fmt::format("Couldn't download Steam for Windows: {}", error);
+  });
 
   step(SetupStep::InstallingSteam);
   auto installed = steam.run_steam_setup();
@@ -133,10 +125,9 @@ std::expected<void, std::string> setup_wine(const fs::path& tools, const fs::pat
   }
 
   step(SetupStep::StartingSteam);
-  if (auto started = steam.start_steam(); !started) {
-    return std::unexpected(
-        fmt::format("Couldn't start Steam for Windows: {}", started.error().message()));
-  }
+  TRY(steam.start_steam(), [](const IoError& error) {
+    return fmt::format("Couldn't start Steam for Windows: {}", error.message());
+  });
   return {};
 }
 

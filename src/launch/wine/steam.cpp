@@ -56,11 +56,11 @@ std::optional<std::uint32_t> hex_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+constexpr auto as_io_error = [](std::error_code code) { return files::os_error(code); };
+
 std::expected<void, IoError> spawn_reaped(platform::Command command) {
   command.in = command.out = command.err = platform::Stdio::Null;
-  auto child = platform::spawn(command);
-  if (!child) return std::unexpected(files::os_error(child.error()));
-  platform::reap_in_background(std::move(*child));
+  platform::reap_in_background(TRY(platform::spawn(command), as_io_error));
   return {};
 }
 
@@ -93,13 +93,11 @@ platform::Command WineSteam::wine_command(const fs::path& dir) const {
 
 std::expected<void, IoError> run_to_end(platform::Command command, std::string_view step) {
   command.in = command.out = command.err = platform::Stdio::Null;
-  auto child = platform::spawn(command);
-  if (!child) return std::unexpected(files::os_error(child.error()));
-  auto status = child->wait();
-  if (!status) return std::unexpected(files::os_error(status.error()));
-  if (status->raw() == 0) return {};
+  platform::Child child = TRY(platform::spawn(command), as_io_error);
+  const platform::ExitStatus status = TRY(child.wait(), as_io_error);
+  if (status.raw() == 0) return {};
   return std::unexpected(files::error_with_text(
-      std::errc::io_error, fmt::format("{} stopped with {}", step, status->to_string())));
+      std::errc::io_error, fmt::format("{} stopped with {}", step, status.to_string())));
 }
 
 std::expected<void, IoError> WineSteam::create_prefix() const {

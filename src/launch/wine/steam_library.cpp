@@ -52,37 +52,11 @@ IoError last_error() {
   return files::os_error(errno);
 }
 
-// One file's bytes: a clone where the file system can share blocks, else a kernel copy.
-std::expected<void, IoError> copy_bytes(int from, int to, off_t size) {
+// One file's bytes: a clone where the file system can share blocks, else a copy.
+std::expected<void, IoError> copy_bytes(int from, int to) {
   if (::ioctl(to, FICLONE, from) == 0) return {};
-  off_t done = 0;
-  while (done < size) {
-    ssize_t n =
-        ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(size - done), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-      break;
-    }
-    if (n < 0) return std::unexpected(last_error());
-    if (n == 0) return {};  // the source shrank while we copied
-    done += n;
-  }
-  if (done >= size) return {};
-  // File systems without a kernel copy: plain reads and writes from where it stopped.
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t n = ::pread(from, buffer, sizeof buffer, done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(last_error());
-    if (n == 0) return {};
-    for (ssize_t at = 0; at < n;) {
-      ssize_t w = ::pwrite(to, buffer + at, static_cast<std::size_t>(n - at), done + at);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return std::unexpected(last_error());
-      at += w;
-    }
-    done += n;
-  }
+  TRY(files::copy_contents(from, to), [](std::error_code code) { return files::os_error(code); });
+  return {};
 }
 
 std::expected<void, IoError> copy_one_file(const fs::path& from, const fs::path& to) {
@@ -93,7 +67,7 @@ std::expected<void, IoError> copy_one_file(const fs::path& from, const fs::path&
   platform::FileDescriptor out(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (!out) return std::unexpected(last_error());
-  TRY(copy_bytes(in.get(), out.get(), st.st_size));
+  TRY(copy_bytes(in.get(), out.get()));
   // An existing file keeps its old mode through O_CREAT; the source's time marks the copy
   // as current for the next placement.
   const struct timespec times[2] = {st.st_atim, st.st_mtim};

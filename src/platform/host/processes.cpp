@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/try.h"
 #include "format/text.h"
 #include "platform/components.h"
 #include "platform/fd.h"
@@ -195,9 +196,7 @@ bool steam_running_in(std::string_view programs) {
 }
 
 std::expected<bool, std::error_code> steam_running() {
-  auto list = programs();
-  if (!list) return std::unexpected(list.error());
-  return steam_running_in(*list);
+  return steam_running_in(TRY(programs()));
 }
 
 std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(const fs::path& proc,
@@ -267,9 +266,7 @@ std::vector<fs::path> game_dirs_in(std::span<const ProcessInfo> processes) {
 }
 
 std::expected<std::vector<fs::path>, std::error_code> game_dirs() {
-  auto list = processes(false);
-  if (!list) return std::unexpected(list.error());
-  return game_dirs_in(*list);
+  return game_dirs_in(TRY(processes(false)));
 }
 
 }  // namespace orvik::platform::host

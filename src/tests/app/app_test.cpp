@@ -10,6 +10,7 @@
 
 #include "../support/files.h"
 #include "app/kept_path.h"
+#include "app/saves.h"
 #include "frame_harness.h"
 
 namespace orvik::app {
@@ -199,11 +200,11 @@ TEST(AppStartTest, PathTextsIntoKeptRoomAreThePathsTexts) {
                                                  .wine = false});
                     }
                     ++cases;
-                    app.gd_save_dir_into(save, instance);
-                    const fs::path made = app.gd_save_dir(instance);
+                    gd_save_dir_into(app, save, instance);
+                    const fs::path made = gd_save_dir(app, instance);
                     EXPECT_EQ(save, made.native()) << cases;
-                    const std::optional<fs::path> backups_made = app.backups_dir(instance);
-                    EXPECT_EQ(app.backups_dir_into(backups, instance), backups_made.has_value());
+                    const std::optional<fs::path> backups_made = backups_dir(app, instance);
+                    EXPECT_EQ(backups_dir_into(app, backups, instance), backups_made.has_value());
                     if (backups_made) {
                       EXPECT_EQ(backups, backups_made->native()) << cases;
                     }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "../support/files.h"
+#include "app/play/coordinator.h"
+#include "app/saves.h"
 #include "frame_harness.h"
 #include "fs/files.h"
 #include "instances/instance_store.h"
@@ -146,11 +148,11 @@ TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
     const fs::path own = instance.folder / "save";
     const fs::path own_compat = instance.folder / "proton";
     const fs::path expected_save[] = {own, main_save, prefix_save(own_compat), fs::path()};
-    EXPECT_EQ(app.gd_save_dir(instance), expected_save[c.save]);
+    EXPECT_EQ(gd_save_dir(app, instance), expected_save[c.save]);
     const std::optional<fs::path> expected_backups[] = {h.data() / "save-backups/auto/instances/I",
                                                         h.data() / "save-backups/auto/main-save",
                                                         std::nullopt};
-    EXPECT_EQ(app.backups_dir(instance), expected_backups[c.backups]);
+    EXPECT_EQ(backups_dir(app, instance), expected_backups[c.backups]);
     EXPECT_EQ(plays_on_main_save(app.play.environment, instance), c.main_save);
     if (c.compat != NotAsked) {
       std::optional<launch::LaunchRequest> request =
@@ -165,7 +167,7 @@ TEST(SaveFoldersTest, TheMainSaveThatIsNotThereIsAnEmptyPath) {
   FrameHarness h;
   make_instance(h, "I", "2.2", kMac, true);
   App& app = h.app();
-  EXPECT_EQ(app.gd_save_dir(*app.library.find(name("I"))), fs::path());
+  EXPECT_EQ(gd_save_dir(app, *app.library.find(name("I"))), fs::path());
 }
 
 TEST(SaveFoldersTest, AGameIsOpenWhenRecordedOrRunningFromItsFolder) {
@@ -175,12 +177,12 @@ TEST(SaveFoldersTest, AGameIsOpenWhenRecordedOrRunningFromItsFolder) {
   App& app = h.app();
   const instances::Instance& a = *app.library.find(name("A"));
   const instances::Instance& b = *app.library.find(name("B"));
-  EXPECT_FALSE(app.is_game_open(a));
+  EXPECT_FALSE(is_game_open(app, a));
   record_game(app, "A");
-  EXPECT_TRUE(app.is_game_open(a));
-  EXPECT_FALSE(app.is_game_open(b));
+  EXPECT_TRUE(is_game_open(app, a));
+  EXPECT_FALSE(is_game_open(app, b));
   h.set_running_games({b.game_dir()});
-  EXPECT_TRUE(app.is_game_open(b));
+  EXPECT_TRUE(is_game_open(app, b));
 }
 
 TEST(SetLinkedTest, Refusals) {

@@ -1,3 +1,5 @@
+#include "app/saves.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,31 +73,31 @@ class SaveSwapTest : public ::testing::Test {
 TEST_F(SaveSwapTest, OnTheMainSaveWithNothingPendingNoProcessListIsAsked) {
   // An unreadable process list would fail the swap, had it been asked.
   h.fail_game_dirs(std::make_error_code(std::errc::permission_denied));
-  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true), false);
+  EXPECT_EQ(swap_save_in(h.app(), instance("Linked"), true), false);
   EXPECT_EQ(game_manager(main_save), "usual");
 }
 
 TEST_F(SaveSwapTest, SwapsTheOwnSaveInAndBackWhenTheGameHasClosed) {
-  EXPECT_EQ(h.app().swap_save_in(instance("A"), false), true);
+  EXPECT_EQ(swap_save_in(h.app(), instance("A"), false), true);
   EXPECT_EQ(game_manager(main_save), "a");
   EXPECT_TRUE(fs::exists(journal()));
-  h.app().finish_save_swap();
+  finish_save_swap(h.app());
   EXPECT_EQ(game_manager(main_save), "usual");
   EXPECT_EQ(game_manager(own("A")), "a");
   EXPECT_FALSE(fs::exists(journal()));
   EXPECT_TRUE(log_has(h.app(), "Swapped the save of \"A\" back"));
   // Nothing pending: nothing to say.
-  h.app().finish_save_swap();
+  finish_save_swap(h.app());
   EXPECT_TRUE(h.frame().toasts.empty());
 }
 
 TEST_F(SaveSwapTest, ASwapLeftByACrashGoesBackBeforeAnotherSaveGoesIn) {
   h.app();
   leave_a_swapped_in();
-  EXPECT_EQ(h.app().swap_save_in(instance("B"), false), true);
+  EXPECT_EQ(swap_save_in(h.app(), instance("B"), false), true);
   EXPECT_EQ(game_manager(own("A")), "a");
   EXPECT_EQ(game_manager(main_save), "b");
-  h.app().finish_save_swap();
+  finish_save_swap(h.app());
   EXPECT_EQ(game_manager(main_save), "usual");
   EXPECT_EQ(game_manager(own("B")), "b");
 }
@@ -103,7 +105,7 @@ TEST_F(SaveSwapTest, ASwapLeftByACrashGoesBackBeforeAnotherSaveGoesIn) {
 TEST_F(SaveSwapTest, APendingSwapGoesBackBeforeAGameOnTheMainSave) {
   h.app();
   leave_a_swapped_in();
-  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true), false);
+  EXPECT_EQ(swap_save_in(h.app(), instance("Linked"), true), false);
   EXPECT_EQ(game_manager(main_save), "usual");
   EXPECT_EQ(game_manager(own("A")), "a");
   EXPECT_FALSE(fs::exists(journal()));
@@ -112,10 +114,11 @@ TEST_F(SaveSwapTest, APendingSwapGoesBackBeforeAGameOnTheMainSave) {
 TEST_F(SaveSwapTest, WhileAGameRunsNothingMoves) {
   h.set_running_games({"/games/GD"});
   leave_a_swapped_in();
-  EXPECT_EQ(h.app().swap_save_in(instance("B"), false), std::unexpected(std::string("GD is open")));
-  EXPECT_EQ(h.app().swap_save_in(instance("Linked"), true),
+  EXPECT_EQ(swap_save_in(h.app(), instance("B"), false),
             std::unexpected(std::string("GD is open")));
-  h.app().finish_save_swap();
+  EXPECT_EQ(swap_save_in(h.app(), instance("Linked"), true),
+            std::unexpected(std::string("GD is open")));
+  finish_save_swap(h.app());
   EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure(
                                   "GD is open with an instance's save swapped in. Close it and "
                                   "restart Orvik")});
@@ -124,10 +127,10 @@ TEST_F(SaveSwapTest, WhileAGameRunsNothingMoves) {
   EXPECT_TRUE(fs::exists(journal()));
 
   h.fail_game_dirs(std::make_error_code(std::errc::permission_denied));
-  auto refused = h.app().swap_save_in(instance("B"), false);
+  auto refused = swap_save_in(h.app(), instance("B"), false);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("Couldn't check if GD is open: ")) << refused.error();
-  h.app().finish_save_swap();
+  finish_save_swap(h.app());
   FrameResult frame = h.frame();
   ASSERT_EQ(frame.toasts.size(), 1u);
   EXPECT_TRUE(frame.toasts[0].text.starts_with("Couldn't check if GD is open, restart Orvik: "))
@@ -148,9 +151,9 @@ TEST(SaveSwapWithoutMainSaveTest, AnOwnSaveCantGoIn) {
   make_instance(h, "A", "2.2", kMac);
   make_instance(h, "Linked", "2.2", kMac, true);
   App& app = h.app();
-  EXPECT_EQ(app.swap_save_in(*app.library.find(name("A")), false),
+  EXPECT_EQ(swap_save_in(app, *app.library.find(name("A")), false),
             std::unexpected(std::string("Couldn't find your main save folder")));
-  EXPECT_EQ(app.swap_save_in(*app.library.find(name("Linked")), true), false);
+  EXPECT_EQ(swap_save_in(app, *app.library.find(name("Linked")), true), false);
 }
 
 // ---- Saves of the older layout ----
@@ -291,7 +294,7 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
     ASSERT_TRUE(own_backup.has_value() && own_backup->has_value());
 
     App& app = h.app();
-    std::vector<save_backup::SaveBackup> listed = app.save_backups(name(instance));
+    std::vector<save_backup::SaveBackup> listed = save_backups(app, name(instance));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].folder, **own_backup);
 
@@ -303,7 +306,7 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
               std::vector{Notice{"Restored the save. Orvik backed up the one it replaced"}});
     EXPECT_EQ(game_manager(save), std::string(instance) + "'s");
     // The save it replaced went among its own backups; the main save's stay as they were.
-    EXPECT_EQ(app.save_backups(name(instance)).size(), 2u);
+    EXPECT_EQ(save_backups(app, name(instance)).size(), 2u);
     auto main_listed = save_backup::list_backups(main_backups);
     ASSERT_TRUE(main_listed.has_value());
     EXPECT_EQ(main_listed->size(), 1u);
@@ -312,18 +315,18 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
   testing::write_text(h.data() / "instances/Imported/save/CCGameManager.dat", "played");
   EXPECT_EQ(play::start_ready(h.app(), *h.app().library.find(name("Imported")), LaunchRoute::Wine),
             std::nullopt);
-  EXPECT_EQ(h.app().save_backups(name("Imported")).size(), 3u);
+  EXPECT_EQ(save_backups(h.app(), name("Imported")).size(), 3u);
   EXPECT_EQ(save_backup::list_backups(main_backups)->size(), 1u);
 
   // The instance that does play on the main save lists the main save's backups.
-  ASSERT_EQ(h.app().save_backups(name("Linked")).size(), 1u);
-  EXPECT_EQ(h.app().save_backups(name("Linked"))[0].folder, **main_backup);
-  EXPECT_TRUE(h.app().save_backups(name("Nobody")).empty());
+  ASSERT_EQ(save_backups(h.app(), name("Linked")).size(), 1u);
+  EXPECT_EQ(save_backups(h.app(), name("Linked"))[0].folder, **main_backup);
+  EXPECT_TRUE(save_backups(h.app(), name("Nobody")).empty());
 }
 
 TEST(SaveBackupsTest, NoneWithoutADataFolder) {
   FrameHarness h(FrameHarness::Home::Unset);
-  EXPECT_TRUE(h.app().save_backups(name("2.2")).empty());
+  EXPECT_TRUE(save_backups(h.app(), name("2.2")).empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "fs/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <random>
 #include <span>
 #include <sstream>
+#include <thread>
 
 namespace orvik::fs {
 namespace {
@@ -166,6 +169,66 @@ TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
   auto result = write_atomic(dir_ / "absent" / "f.txt", "x");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "No such file or directory (os error 2)");
+}
+
+// Both routes: the kernel's between two files, the buffer's from a socket (which the kernel
+// copy refuses). Either copies from the current offsets to the end, in chunks larger than
+// nothing, and a hook that says stop leaves the rest where it was.
+TEST_F(AtomicFileTest, CopyContentsTakesEitherRouteFromTheCurrentOffsets) {
+  std::mt19937 rng(11);
+  std::string bytes((std::size_t{9} << 20) + 123, '\0');  // more than a chunk of either route
+  for (char& c : bytes) c = static_cast<char>(rng());
+  constexpr std::size_t kSkipped = 5;
+  std::ofstream(dir_ / "source", std::ios::binary) << bytes;
+
+  for (const bool from_socket : {false, true}) {
+    for (const bool stop_at_first : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "socket " << from_socket << " stop " << stop_at_first);
+      int in = -1;
+      std::thread feeder;
+      if (from_socket) {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        in = ends[0];
+        feeder = std::thread([fd = ends[1], rest = std::string_view(bytes).substr(kSkipped)] {
+          for (std::string_view left = rest; !left.empty();) {
+            const ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;  // the reader stopped early
+            left.remove_prefix(static_cast<std::size_t>(n));
+          }
+          ::close(fd);
+        });
+      } else {
+        in = ::open((dir_ / "source").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(in, 0);
+        ASSERT_EQ(::lseek(in, kSkipped, SEEK_SET), static_cast<off_t>(kSkipped));
+      }
+      const fs::path target = dir_ / "target";
+      const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(out, 0);
+      ASSERT_EQ(::write(out, "xy", 2), 2);
+
+      std::size_t told = 0;
+      auto whole = copy_contents(in, out, [&](std::size_t chunk) {
+        EXPECT_GT(chunk, 0u);
+        told += chunk;
+        return !stop_at_first;
+      });
+      ::close(in);
+      ::close(out);
+      if (feeder.joinable()) feeder.join();
+
+      ASSERT_TRUE(whole.has_value()) << whole.error().message();
+      EXPECT_EQ(*whole, !stop_at_first);
+      const std::string rest = bytes.substr(kSkipped);
+      const std::string copied = stop_at_first ? rest.substr(0, told) : rest;
+      if (stop_at_first) {
+        EXPECT_LT(told, rest.size());
+      }
+      EXPECT_EQ(told, copied.size());
+      EXPECT_TRUE(read(target) == "xy" + copied);
+    }
+  }
 }
 
 // join stands in for operator/ on hot paths: any base, including empty ones, roots, trailing

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/save_backups.h"
+#include "app/saves.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
@@ -54,7 +55,7 @@ void show_backups(const Ui& ui, const app::App& app, bool& open, const std::stri
                   std::vector<app::Action>& actions) {
   auto instance = instances::InstanceName::from_str(name);
   const std::vector<SaveBackup> backups =
-      instance ? app.save_backups(*instance) : std::vector<SaveBackup>{};
+      instance ? save_backups(app, *instance) : std::vector<SaveBackup>{};
   const bool game_running = app.play.game.has_value();
   dialog_modal<SaveBackups>(ui, open)
       .with_title(backups_title(name))

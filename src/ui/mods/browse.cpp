@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "format/format.h"
 #include "format/shown_text.h"
 #include "format/text.h"
@@ -71,7 +72,7 @@ RowFacts facts_of(const app::App& app, const instances::Instance& instance) {
   if (const auto& task = app.mods.task; task && task->instance == instance.name && task->mod) {
     s.installing = task->mod->id;
   }
-  s.game_open = app.is_game_open(instance);
+  s.game_open = is_game_open(app, instance);
   s.busy = app.mods.installing();
   return s;
 }

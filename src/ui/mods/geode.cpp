@@ -1,10 +1,11 @@
 #include "ui/mods/geode.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
-#include <fmt/format.h>
-
+#include "app/play/coordinator.h"
 #include "format/format.h"
 #include "format/text.h"
 #include "tovu_ui/widget/button.h"
@@ -57,10 +58,14 @@ constexpr std::int64_t kMonth = 30 * kDay;
 
 std::string_view sort_label(Sort sort) {
   switch (sort) {
-    case Sort::Name: return "Name";
-    case Sort::OnFirst: return "On first";
-    case Sort::RecentlyUpdated: return "Recently updated";
-    case Sort::Developer: return "Developer";
+    case Sort::Name:
+      return "Name";
+    case Sort::OnFirst:
+      return "On first";
+    case Sort::RecentlyUpdated:
+      return "Recently updated";
+    case Sort::Developer:
+      return "Developer";
   }
   return "Name";
 }
@@ -101,11 +106,13 @@ std::vector<const GeodeMod*> ordered(const std::vector<GeodeMod>& mods, std::str
   std::ranges::stable_sort(entries, [&](const Entry& a, const Entry& b) {
     if (a.mod->pinned != b.mod->pinned) return a.mod->pinned;
     switch (sort) {
-      case Sort::Name: return a.name < b.name;
+      case Sort::Name:
+        return a.name < b.name;
       case Sort::OnFirst:
         if (a.mod->enabled != b.mod->enabled) return a.mod->enabled;
         return a.name < b.name;
-      case Sort::RecentlyUpdated: return newer(a.mod->modified, b.mod->modified);
+      case Sort::RecentlyUpdated:
+        return newer(a.mod->modified, b.mod->modified);
       case Sort::Developer:
         if (a.developer != b.developer) return a.developer < b.developer;
         return a.name < b.name;
@@ -205,8 +212,8 @@ void queue(std::vector<app::Action>& actions, const instances::Instance& instanc
   actions.push_back(app::Action{app::Action::ChangeMods{instance.name, std::move(change)}});
 }
 
-void show_pin(const Ui& ui, const GeodeMod& mod, bool game_open, const instances::Instance& instance,
-              std::vector<app::Action>& actions) {
+void show_pin(const Ui& ui, const GeodeMod& mod, bool game_open,
+              const instances::Instance& instance, std::vector<app::Action>& actions) {
   const char* label = mod.pinned ? "Unpin" : "Pin to the top";
   const tovu_ui::Response pin =
       icons::icon_button(ui, mod.pinned ? icons::Icon::PinFilled : icons::Icon::Pin, label);
@@ -427,7 +434,7 @@ void show_geode_mods(const Ui& ui, const app::App& app, const instances::Instanc
   const std::vector<GeodeMod>& all = mods ? *mods : kNone;
   const Id key = Id::with(tovu_ui::kRootId, "geode grid", instance.name.as_str());
   GridState state = ui.memory<GridState>(key, [](GridState& s) { return s; });
-  const bool game_open = app.is_game_open(instance);
+  const bool game_open = is_game_open(app, instance);
 
   const auto on = std::ranges::count_if(all, [](const GeodeMod& m) { return m.enabled; });
   std::string header = fmt::format("{} of {} on", on, all.size());
@@ -443,8 +450,7 @@ void show_geode_mods(const Ui& ui, const app::App& app, const instances::Instanc
         .placeholder("Search mods")
         .name("Search mods")
         .width(Size::fixed(150));
-    row.dropdown(state.sort,
-                 {Sort::Name, Sort::OnFirst, Sort::RecentlyUpdated, Sort::Developer})
+    row.dropdown(state.sort, {Sort::Name, Sort::OnFirst, Sort::RecentlyUpdated, Sort::Developer})
         .name("Sort mods")
         .style([](Style s) {
           s.width = Size::fixed(150);
@@ -485,8 +491,8 @@ void show_geode_mods(const Ui& ui, const app::App& app, const instances::Instanc
 
   if (clicked) state.opened = clicked;
   if (state.opened) {
-    auto found = std::ranges::find_if(
-        all, [&](const GeodeMod& m) { return m.info.id == *state.opened; });
+    auto found =
+        std::ranges::find_if(all, [&](const GeodeMod& m) { return m.info.id == *state.opened; });
     if (found != all.end()) show_sheet(ui, state, *found, game_open, instance, actions);
   }
   ui.memory<GridState>(key, [&](GridState& s) { s = std::move(state); });

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/mods/cache.h"
+#include "app/saves.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
@@ -92,11 +93,11 @@ void shorten_location(std::string& text) {
   }
 }
 
-// As save_text, written over `into`: the pane keeps one buffer for it across frames.
-void save_text_into(std::string& into, const App& app, const Instance& instance) {
-  // The folder's text is kept too: no path is made for a save below the data folder.
-  thread_local std::string folder;
-  app.gd_save_dir_into(folder, instance);
+// As save_text, written over `into`, with the folder's text written over `folder` (no path is
+// made for a save below the data folder): the pane keeps both buffers across frames.
+void save_text_into(std::string& into, std::string& folder, const App& app,
+                    const Instance& instance) {
+  gd_save_dir_into(app, folder, instance);
   // Written into the kept buffer, which has room for the line added below.
   app.short_path_text_into(into, folder);
   shorten_location(into);
@@ -115,7 +116,8 @@ std::string save_location(std::string_view short_path) {
 
 std::string save_text(const App& app, const Instance& instance) {
   std::string text;
-  save_text_into(text, app, instance);
+  std::string folder;
+  save_text_into(text, folder, app, instance);
   return text;
 }
 
@@ -272,11 +274,11 @@ void show_title(const Ui& ui, Window& window, const Instance& instance) {
 
 void show_save(const Ui& ui, Window& window, const Instance& instance) {
   const App& app = window.app;
-  thread_local std::string value;
-  save_text_into(value, app, instance);
+  std::string& value = window.details_texts.save;
+  save_text_into(value, window.details_texts.save_folder, app, instance);
   std::array<FieldButton, 2> buttons{
       FieldButton{"Backups\u2026", "Orvik will back up the save before every launch",
-                  app.has_save_backups(instance),
+                  has_save_backups(app, instance),
                   [&window, &instance] {
                     window.dialog = dialogs::Dialog{dialogs::SaveBackups{instance.name.as_str()}};
                   }},
@@ -328,8 +330,7 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 void show_fields(const Ui& ui, Window& window, const Instance& instance) {
   const std::string_view files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
-  // Kept from frame to frame, as the save's text is.
-  thread_local std::string folder;
+  std::string& folder = window.details_texts.folder;
   window.app.short_folder_into(folder, instance);
   field_with_tooltip(
       ui, "Folder", folder, folder,

@@ -15,6 +15,13 @@ struct Window;
 
 namespace orvik::ui::window::details {
 
+// Room for the texts the pane writes every frame, kept by the window from frame to frame.
+struct Texts {
+  std::string save;         // the Save field
+  std::string save_folder;  // the save's folder, before it is shortened
+  std::string folder;       // the Folder field
+};
+
 void show(const tovu_ui::ui::Ui& ui, Window& window);
 
 // "- Windows", "- macOS - Default": the platform and the default mark.

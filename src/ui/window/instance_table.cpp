@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "app/play/coordinator.h"
 #include "common/overloaded.h"
 #include "format/text.h"
 #include "tovu_gfx/display/paint.h"
@@ -133,20 +134,6 @@ void order_plainly(std::span<Listed> kept, const std::optional<TableSort>& sort)
   }
 }
 
-// A listed row with its order as three numbers, compared in turn: for the version order the
-// version, then the name's first 16 bytes as two big-endian numbers, zero past the end; for
-// the name order those two; for no order the favourite flag and those two. The version is its
-// major, then its fraction digits as digit + 1 in four bits each, zero past the end.
-struct Keyed {
-  std::uint64_t k0 = 0;
-  std::uint64_t k1 = 0;
-  std::uint64_t k2 = 0;
-  std::uint32_t at = 0;  // the place in the library's order
-  Listed listed;
-
-  bool same_key(const Keyed& o) const { return k0 == o.k0 && k1 == o.k1 && k2 == o.k2; }
-};
-
 constexpr std::size_t kKeyDigits = 12;
 
 // False for a fraction the key can't hold: more digits than it has room for, or not digits.
@@ -173,8 +160,7 @@ std::array<std::uint64_t, 2> name_key(std::string_view name) {
 // differ they order as the rows do, and the library's order breaks ties, so an unstable sort
 // gives the stable sort's rows without its buffer. Two rows with one key (a name sharing its
 // first 16 bytes, or the same name) or a version the key can't hold leave it to the plain route.
-void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
-  thread_local std::vector<Keyed> scratch;
+void order(std::span<Listed> kept, const std::optional<TableSort>& sort, OrderRoom& scratch) {
   scratch.clear();
   scratch.reserve(kept.size());
   const bool by_versions = sort && sort->column == kVersionColumn;
@@ -205,7 +191,7 @@ void order(std::span<Listed> kept, const std::optional<TableSort>& sort) {
 }  // namespace
 
 void list_into(const App& app, std::string_view filter, const std::optional<TableSort>& sort,
-               std::vector<Listed>& out) {
+               std::vector<Listed>& out, OrderRoom& room) {
   const std::string wanted = needle(filter);
   out.clear();
   out.reserve(app.library.instances.size());
@@ -214,60 +200,48 @@ void list_into(const App& app, std::string_view filter, const std::optional<Tabl
       out.push_back(Listed{&*entry, nullptr, is_favorite(app, entry->name)});
     }
   }
-  order(out, sort);
+  order(out, sort, room);
   for (const app::InstanceEntry& entry : app.library.instances) {
     if (!entry) out.push_back(Listed{nullptr, &entry.error(), false});
   }
 }
 
-namespace {
-
-bool memo_holds(const ListMemo& memo, const App& app, std::string_view filter,
-                const std::optional<TableSort>& sort) {
+void read_key(ListKey& key, const App& app, std::string_view filter,
+              const std::optional<TableSort>& sort) {
   const std::vector<app::InstanceEntry>& entries = app.library.instances;
-  if (!memo.valid || memo.filter != filter || memo.sort != sort ||
-      memo.favorites != app.settings.favorites || memo.entries.size() != entries.size()) {
-    return false;
-  }
+  key.filter.assign(filter);
+  key.sort = sort;
+  key.favorites = app.settings.favorites;
+  key.entries.resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ListMemo::Entry& seen = memo.entries[i];
-    const app::InstanceEntry& entry = entries[i];
-    if (seen.at != &entry || seen.readable != entry.has_value()) return false;
-    if (!entry) continue;
-    if (seen.name != entry->name.as_str() || seen.version != entry->config.version) return false;
-  }
-  return true;
-}
-
-// Assigned in place, so a warm memo keeps its room.
-void note(ListMemo& memo, const App& app, std::string_view filter,
-          const std::optional<TableSort>& sort) {
-  const std::vector<app::InstanceEntry>& entries = app.library.instances;
-  memo.filter.assign(filter);
-  memo.sort = sort;
-  memo.favorites = app.settings.favorites;
-  memo.entries.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    ListMemo::Entry& seen = memo.entries[i];
+    ListKey::Entry& seen = key.entries[i];
     const app::InstanceEntry& entry = entries[i];
     seen.at = &entry;
-    seen.readable = entry.has_value();
-    if (!entry) continue;
-    seen.name.assign(entry->name.as_str());
-    seen.version.major = entry->config.version.major;
-    seen.version.fraction.assign(entry->config.version.fraction);
+    if (entry) {
+      seen.name.assign(entry->name.as_str());
+      seen.version.major = entry->config.version.major;
+      seen.version.fraction.assign(entry->config.version.fraction);
+    } else {
+      seen.name.clear();
+      seen.version.major = 0;
+      seen.version.fraction.clear();
+    }
   }
-  memo.valid = true;
 }
-
-}  // namespace
 
 void list_kept(const App& app, std::string_view filter, const std::optional<TableSort>& sort,
                ListMemo& memo, std::vector<Listed>& out) {
-  if (memo_holds(memo, app, filter, sort)) return;
-  memo.valid = false;
-  list_into(app, filter, sort, out);
-  note(memo, app, filter, sort);
+  read_key(memo.now, app, filter, sort);
+  if (memo.valid && memo.now == memo.listed) return;
+  list_into(app, filter, sort, out, memo.order_room);
+  std::swap(memo.listed, memo.now);
+  memo.valid = true;
+}
+
+void list_into(const App& app, std::string_view filter, const std::optional<TableSort>& sort,
+               std::vector<Listed>& out) {
+  OrderRoom room;
+  list_into(app, filter, sort, out, room);
 }
 
 std::vector<Listed> listed(const App& app, std::string_view filter,
@@ -589,7 +563,7 @@ void show(const Ui& ui, Window& window) {
   if (!response.activated || *response.activated >= shown.size()) return;
   const Instance* activated = shown[*response.activated].instance;
   if (!activated || activated->files != GameFiles::Present || window.app.play.game) return;
-  const app::LaunchReadiness readiness = window.app.launch_readiness(*activated);
+  const app::LaunchReadiness readiness = launch_readiness(window.app, *activated);
   const bool can_start = std::holds_alternative<app::LaunchReadiness::Ready>(readiness.value) ||
                          std::holds_alternative<app::LaunchReadiness::NeedsWine>(readiness.value);
   if (!can_start) return;

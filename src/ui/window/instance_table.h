@@ -56,25 +56,55 @@ bool passes_filter(const instances::Instance& instance, std::string_view needle)
 // Filtered and ordered instances first, then every unreadable folder in list order.
 std::vector<Listed> listed(const app::App& app, std::string_view filter,
                            const std::optional<tovu_ui::widget::table::TableSort>& sort);
-// The same into `out`, which is cleared first and keeps its room.
+// A listed row with its order as three numbers, compared in turn: for the version order the
+// version, then the name's first 16 bytes as two big-endian numbers, zero past the end; for
+// the name order those two; for no order the favourite flag and those two. The version is its
+// major, then its fraction digits as digit + 1 in four bits each, zero past the end.
+struct Keyed {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+  std::uint64_t k2 = 0;
+  std::uint32_t at = 0;  // the place in the library's order
+  Listed listed;
+
+  bool same_key(const Keyed& o) const { return k0 == o.k0 && k1 == o.k1 && k2 == o.k2; }
+};
+// Room for the keyed rows, kept by whoever keeps the listing.
+using OrderRoom = std::vector<Keyed>;
+
+// The same into `out`, which is cleared first and keeps its room, ordered in `room`.
+void list_into(const app::App& app, std::string_view filter,
+               const std::optional<tovu_ui::widget::table::TableSort>& sort,
+               std::vector<Listed>& out, OrderRoom& room);
 void list_into(const app::App& app, std::string_view filter,
                const std::optional<tovu_ui::widget::table::TableSort>& sort,
                std::vector<Listed>& out);
 
-// What a listing read: the filter, the order, the favourites and every entry's place, name
-// and version. While all of them are as they were, the listing is the same.
-struct ListMemo {
+// What a listing reads: the filter, the order, the favourites and every entry's place, name
+// and version (an unreadable folder's entry has neither, and a name is never empty). Listings
+// with equal keys list alike.
+struct ListKey {
   struct Entry {
     const app::InstanceEntry* at = nullptr;
-    bool readable = false;
     std::string name;
     gd::GdVersion version;
+    friend bool operator==(const Entry&, const Entry&) = default;
   };
   std::string filter;
   std::optional<tovu_ui::widget::table::TableSort> sort;
   std::vector<instances::InstanceName> favorites;
   std::vector<Entry> entries;
+  friend bool operator==(const ListKey&, const ListKey&) = default;
+};
+// Reads the key into `key`, assigned in place so that a warm key keeps its room.
+void read_key(ListKey& key, const app::App& app, std::string_view filter,
+              const std::optional<tovu_ui::widget::table::TableSort>& sort);
+// The key of the listing in `out`, and this pass's key beside it.
+struct ListMemo {
+  ListKey listed;
+  ListKey now;
   bool valid = false;
+  OrderRoom order_room;
 };
 // As list_into, but `out` is left as it is when `memo` says the last listing into it read what
 // this one would: the table lists every pass, and its inputs rarely change between them.

@@ -10,8 +10,8 @@
 #include "tovu_ui/widget/separator.h"
 #include "tovu_ui/widget/split.h"
 #include "tovu_ui/widget/toast.h"
-#include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/steam_sign_in.h"
+#include "ui/window/dialog_host.h"
 #include "ui/window/details.h"
 #include "ui/window/instance_table.h"
 #include "ui/window/log_tab.h"
@@ -96,7 +96,7 @@ void Window::build(Ui& ui) {
   whole.own_style.width = Size::fraction(1);
   whole.own_style.height = Size::fraction(1);
   std::move(whole).show([&](Ui& column) { layout(column); });
-  dialogs::show(ui, *this);
+  dialog_host::show(ui, *this);
   dialogs::steam_sign_in::qr_dialog(ui, app, actions);
   dialogs::steam_sign_in::prompt_dialog(ui, app, answer, actions);
   apply(ui);

@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/mod_picker.h"
 #include "ui/play_button.h"
+#include "ui/window/details.h"
 #include "ui/window/instance_table.h"
 
 namespace orvik::ui::window {
@@ -35,6 +36,7 @@ struct Window {
   instance_table::ListMemo list_memo;
   std::vector<tovu_ui::widget::table::Column> table_columns;  // room for the table's columns
   std::string split_name;                                     // room for the split handle's name
+  details::Texts details_texts;
   bool show_log = false;
   bool show_steam_user = false;
   bool update_offered = false;

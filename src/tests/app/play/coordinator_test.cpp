@@ -15,6 +15,7 @@
 #include "../../platform/stand_in.h"
 #include "../../support/files.h"
 #include "../frame_harness.h"
+#include "app/saves.h"
 #include "fs/files.h"
 #include "instances/instance_store.h"
 #include "launch/wine/distribution.h"
@@ -155,7 +156,7 @@ class PlayWorld {
   }
 
   const instances::Instance& instance(std::string_view n) { return *h.app().library.find(name(n)); }
-  LaunchReadiness readiness(std::string_view n) { return h.app().launch_readiness(instance(n)); }
+  LaunchReadiness readiness(std::string_view n) { return launch_readiness(h.app(), instance(n)); }
 
   // Waits for the followed game's watcher to report its end.
   void wait_for_exit() {
@@ -297,14 +298,14 @@ TEST(LaunchReadinessTest, AllocatesNothingOnceWarm) {
   App& app = w.h.app();
   std::vector<const instances::Instance*> shown;
   for (std::string_view n : {"Plain", "Drm", "Mac"}) shown.push_back(&w.instance(n));
-  for (const instances::Instance* i : shown) app.launch_readiness(*i);
+  for (const instances::Instance* i : shown) launch_readiness(app, *i);
   // The frame's first Windows instance looks at the Wine install; the rest of the frame
   // allocates nothing, fresh executables (read again each time) included.
   w.h.frame();
-  app.launch_readiness(*shown[0]);
+  launch_readiness(app, *shown[0]);
   test_support::AllocationCounter allocations;
   for (int pass = 0; pass < 3; ++pass) {
-    for (const instances::Instance* i : shown) app.launch_readiness(*i);
+    for (const instances::Instance* i : shown) launch_readiness(app, *i);
   }
   EXPECT_EQ(allocations.count(), 0u);
 }
@@ -526,7 +527,7 @@ TEST_F(NativeRouteTest, TheOwnSaveIsSwappedInForTheRunAndPutBackAfter) {
   EXPECT_TRUE(w.logged("Starting \"Own\" (Geometry Dash 2.2) as a native app"));
   ASSERT_TRUE(app.play.game.has_value());
   EXPECT_TRUE(app.play.game->save_swapped);
-  EXPECT_EQ(app.gd_save_dir(w.instance("Own")), main_save);
+  EXPECT_EQ(gd_save_dir(app, w.instance("Own")), main_save);
   w.wait_for_exit();
   EXPECT_EQ(testing::contents(w.game("Own") / "played.txt"), "own");
   w.clock.advance(10s);
@@ -573,10 +574,10 @@ TEST(GameOpenTest, AnOutsideFolderReachedThroughALinkRunsFromItsTarget) {
                                                                     .linked = true})
                   .has_value());
   w.windows_instance("Other");
-  EXPECT_FALSE(w.h.app().is_game_open(w.instance("Linked")));
+  EXPECT_FALSE(is_game_open(w.h.app(), w.instance("Linked")));
   w.h.set_running_games({target});
-  EXPECT_TRUE(w.h.app().is_game_open(w.instance("Linked")));
-  EXPECT_FALSE(w.h.app().is_game_open(w.instance("Other")));
+  EXPECT_TRUE(is_game_open(w.h.app(), w.instance("Linked")));
+  EXPECT_FALSE(is_game_open(w.h.app(), w.instance("Other")));
 }
 
 }  // namespace

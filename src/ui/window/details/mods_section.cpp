@@ -9,6 +9,7 @@
 
 #include "app/mods/cache.h"
 #include "app/mods/install.h"
+#include "app/play/coordinator.h"
 #include "common/overloaded.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
@@ -177,7 +178,7 @@ std::optional<EchoButton> echo_button(const App& app, const Instance& instance) 
   out.label = installing_here                                       ? "Installing Echo\u2026"
               : offer->installed == app::mods::EchoInstalled::Other ? "Update Echo"
                                                                     : "Get Echo";
-  const bool open = app.is_game_open(instance);
+  const bool open = is_game_open(app, instance);
   out.tooltip = open   ? std::string("Close the game first")
                 : task ? std::string("Another install is running")
                        : fmt::format("Downloads Echo v{} from {}", offer->release.version,

@@ -1,4 +1,4 @@
-#include "ui/dialogs/dialogs.h"
+#include "ui/window/dialog_host.h"
 
 #include <utility>
 
@@ -13,8 +13,9 @@
 #include "ui/dialogs/steam_sign_in.h"
 #include "ui/window/window.h"
 
-namespace orvik::ui::dialogs {
+namespace orvik::ui::window::dialog_host {
 
+using namespace orvik::ui::dialogs;
 using tovu_ui::ui::Ui;
 
 namespace {
@@ -26,7 +27,7 @@ bool dismissals_waiting(const Ui& ui) {
 
 }  // namespace
 
-void show(Ui& ui, window::Window& window) {
+void show(Ui& ui, Window& window) {
   std::optional<Dialog> dialog = std::exchange(window.dialog, std::nullopt);
   if (!dialog) {
     // Settled once with nothing shown since, every kind's panel already knows it is closed:
@@ -72,4 +73,4 @@ void show(Ui& ui, window::Window& window) {
   if (open && !window.dialog) window.dialog = std::move(dialog);
 }
 
-}  // namespace orvik::ui::dialogs
+}  // namespace orvik::ui::window::dialog_host

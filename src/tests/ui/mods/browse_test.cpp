@@ -17,6 +17,7 @@
 #include "../../../tests/support/https_server.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"
+#include "app/play/coordinator.h"
 
 namespace orvik::ui::mods {
 namespace {
@@ -56,7 +57,9 @@ TEST(GeodeIndexRows, InstallStates) {
       {"free", {}, InstallState::Install, InstallState::Update},
       {"installing it", {{}, "a.mod", false, true}, InstallState::Installing, InstallState::Busy},
       {"installing Echo", {{}, echo, false, true}, InstallState::Busy, InstallState::Installing},
-      {"installed, game open", {{"a.mod"}, {}, true, false}, InstallState::Installed,
+      {"installed, game open",
+       {{"a.mod"}, {}, true, false},
+       InstallState::Installed,
        InstallState::GameOpen},
       {"game open", {{}, {}, true, true}, InstallState::GameOpen, InstallState::GameOpen},
       {"another install", {{}, {}, false, true}, InstallState::Busy, InstallState::Busy},
@@ -144,8 +147,8 @@ class Browser : public ::testing::Test {
     app::test::make_instance(h.env, "Mine", "2.2074");
     h.frame();
     const instances::Instance& mine = *h.app().library.instances.at(0);
-    h.window().dialog = dialogs::Dialog{dialogs::GeodeBrowse{
-        GeodeIndex::new_(mine, h.app().waker, geode)}};
+    h.window().dialog =
+        dialogs::Dialog{dialogs::GeodeBrowse{GeodeIndex::new_(mine, h.app().waker, geode)}};
     h.frame();
   }
   bool shows(std::string_view text) {
@@ -180,8 +183,8 @@ class Browser : public ::testing::Test {
 
   GeodeIndex& index() {
     static GeodeIndex none;
-    auto* d = h.window().dialog ? std::get_if<dialogs::GeodeBrowse>(&h.window().dialog->value)
-                                : nullptr;
+    auto* d =
+        h.window().dialog ? std::get_if<dialogs::GeodeBrowse>(&h.window().dialog->value) : nullptr;
     return d ? d->index : none;
   }
 
@@ -263,7 +266,9 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
          s.page(2, page_of(ids_between(19, 38), 45));
          s.page(3, page_of(ids_between(39, 44), 45));
        },
-       [&](Browser& b) { shows(b, "20 of 45 mods"); }, "Load more", "39 of 45 mods",
+       [&](Browser& b) { shows(b, "20 of 45 mods"); },
+       "Load more",
+       "39 of 45 mods",
        {"1|", "2|"}},
       {"try again, failing again",
        [&](IndexServer& s) {
@@ -275,7 +280,9 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
          ASSERT_TRUE(b.h.click("Load more"));
          shows(b, "Geode's server: Rate limited");
        },
-       "Try again", "Geode's server: Rate limited", {"1|", "2|", "2|"}},
+       "Try again",
+       "Geode's server: Rate limited",
+       {"1|", "2|", "2|"}},
       {"try again, answered",
        [&](IndexServer& s) {
          s.page(1, page_of(ids_between(0, 19), 45));
@@ -287,7 +294,9 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
          shows(b, "Geode's server: Rate limited");
          b.server->page(2, page_of(ids_between(20, 39), 45));
        },
-       "Try again", "40 of 45 mods", {"1|", "2|", "2|"}},
+       "Try again",
+       "40 of 45 mods",
+       {"1|", "2|", "2|"}},
       {"search",
        [](IndexServer& s) { s.page(1, page_of(ids_between(0, 1), 2)); },
        [&](Browser& b) {
@@ -296,7 +305,9 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
          b.h.type("m0");
          b.h.frame();
        },
-       "Search", "2 of 2 mods", {"1|", "1|m0"}},
+       "Search",
+       "2 of 2 mods",
+       {"1|", "1|m0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,8 +369,8 @@ TEST_F(Browser, AReplacedBrowserTakesTheFocusAgainWhenReopened) {
   ASSERT_FALSE(h.window().dialog);
 
   const instances::Instance& mine = *h.app().library.instances.at(0);
-  h.window().dialog = dialogs::Dialog{
-      dialogs::GeodeBrowse{GeodeIndex::new_(mine, h.app().waker, server.server())}};
+  h.window().dialog =
+      dialogs::Dialog{dialogs::GeodeBrowse{GeodeIndex::new_(mine, h.app().waker, server.server())}};
   h.frame();
   h.frame();
   h.type("again");
@@ -439,7 +450,7 @@ TEST_F(EchoBrowser, AnOpenGameDisablesInstalling) {
   open_with_mods();
   ASSERT_TRUE(shows("Mod a.mod"));
   h.env.set_running_games({h.env.data() / "instances" / "Mine" / "game"});
-  ASSERT_TRUE(h.frames_until([&] { return h.app().is_game_open(*h.app().library.instances[0]); }));
+  ASSERT_TRUE(h.frames_until([&] { return is_game_open(h.app(), *h.app().library.instances[0]); }));
   h.frame();
   ASSERT_TRUE(h.click("Install"));
   EXPECT_TRUE(h.queued().empty());

@@ -1,7 +1,7 @@
 // The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
 // path queues.
 #include "build_paths.h"
-#include "ui/dialogs/dialogs.h"
+#include "ui/window/dialog_host.h"
 
 #include <functional>
 #include <utility>
@@ -13,6 +13,7 @@
 #include "../../../tests/support/files.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"
+#include "app/saves.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "ui/dialogs/dialog.h"
@@ -554,7 +555,7 @@ TEST(MoveDialog, EachButtonQueuesItsAnswer) {
 // A backup folder of the instance's own save, made `age` before now.
 fs::path backup(WindowHarness& h, std::string_view name, std::chrono::seconds age,
                 std::string_view bytes) {
-  const auto dir = h.app().backups_dir(instance(h, name));
+  const auto dir = backups_dir(h.app(), instance(h, name));
   if (!dir) ADD_FAILURE() << "no backups folder";
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch() - age)

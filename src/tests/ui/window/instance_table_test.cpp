@@ -213,9 +213,10 @@ TEST(InstanceTableSort, KeptVectorMatchesThePlainRouteOnRandomLibraries) {
   }
 }
 
-// A listing kept from pass to pass is the fresh listing after any change to what it reads:
+// A listing kept from pass to pass is the fresh listing after any change to what its key reads:
 // entries renamed, given another version, made unreadable, removed or added in place, the
-// favourites, the filter and the order; and after no change at all.
+// library read again into new places, the favourites, the filter and the order; and after no
+// change at all.
 TEST(InstanceTableSort, KeptListingFollowsEveryChangeItReads) {
   std::mt19937 random(2207);
   const char* kNames[] = {"a", "B", "Copy", "copy", "2.2 run", "Z", "Sixteen bytes ok!"};
@@ -240,7 +241,7 @@ TEST(InstanceTableSort, KeptListingFollowsEveryChangeItReads) {
     std::vector<Listed> kept;
     for (int step = 0; step < 60; ++step) {
       const std::size_t at = entries.empty() ? 0 : random() % entries.size();
-      switch (random() % 9) {
+      switch (random() % 10) {
         case 0:
           if (!entries.empty() && entries[at]) entries[at]->name = testing::name(pick(kNames));
           break;
@@ -274,6 +275,9 @@ TEST(InstanceTableSort, KeptListingFollowsEveryChangeItReads) {
           break;
         case 7:
           sort = pick(kSorts);
+          break;
+        case 8:
+          entries = std::vector<app::InstanceEntry>(entries.begin(), entries.end());
           break;
         default:
           break;

@@ -1,0 +1,54 @@
+#pragma once
+
+// The controller's side of save data: where the game keeps an instance's save, the backups of
+// it, the save swap around a native start, and the start-up move of saves from older
+// launchers' layout. Free functions over the App, as the screens call them.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/kept_path.h"
+#include "instances/instance.h"
+#include "instances/name.h"
+#include "instances/save_backup.h"
+
+namespace orvik::app {
+
+struct App;
+
+// The game's shared save ("your main save"); none without Steam's copy of the game.
+std::optional<std::filesystem::path> main_save_dir(const App& app);
+// The folder the game reads and writes the instance's save in right now; empty when that
+// is the main save and there is none.
+std::filesystem::path gd_save_dir(const App& app, const instances::Instance& instance);
+// The backups of the save the instance plays on: the main save's when it plays on the main
+// save, else its own. None without a data folder.
+std::optional<std::filesystem::path> backups_dir(const App& app,
+                                                 const instances::Instance& instance);
+// The texts of the two above written over `out`, which keeps its room: the details pane asks
+// for them every frame. backups_dir_into is false where backups_dir is none.
+void gd_save_dir_into(const App& app, std::string& out, const instances::Instance& instance);
+bool backups_dir_into(const App& app, std::string& out, const instances::Instance& instance);
+
+// The instance's save backups, newest first; empty when they can't be had.
+std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
+                                                             const instances::InstanceName& name);
+// Whether save_backups listed any for this instance of the library at the last mods refresh,
+// which is when save_backups_on_disk looks: the details pane asks every pass.
+bool has_save_backups(const App& app, const instances::Instance& instance);
+// Asked for every instance at each mods refresh: the folder's text is written into `room`
+// and its path made again only when the text changed.
+bool save_backups_on_disk(const App& app, const instances::Instance& instance, KeptPath& room);
+// Before a native start: puts back a swap left over, then swaps the instance's own save in
+// unless it plays on the main save. True when a save was swapped in; else the text to show.
+std::expected<bool, std::string> swap_save_in(App& app, const instances::Instance& instance,
+                                              bool uses_main_save);
+// Puts the usual save back when a swap is pending and no game runs; reports in the activity.
+void finish_save_swap(App& app);
+// Start-up: saves older launchers kept in an instance's own home move into its save folder.
+void move_old_mac_saves(App& app);
+
+}  // namespace orvik::app
