@@ -82,7 +82,10 @@ void Application::window_event(const SDL_Event& e) {
         break;
     }
   }
-  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) drop_release_ = false;
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+    drop_release_ = false;
+    press_ = {e.button.x, e.button.y};
+  }
   if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && drop_release_) {
     drop_release_ = false;
     return;
@@ -157,7 +160,7 @@ void Application::apply_control() {
   while (surface_ && !requests.empty()) {
     bool started = false;
     for (const WindowRequest& r : requests) {
-      started = apply_window_request(surface_->window(), r, pointer_down_) || started;
+      started = apply_window_request(surface_->window(), r, pointer_down_, press_) || started;
     }
     if (!started) break;
     // The window manager swallows the real release.

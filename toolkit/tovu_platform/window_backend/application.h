@@ -59,6 +59,7 @@ class Application {
   AppliedOutputs applied_outputs_;
   std::unique_ptr<Clipboard> clipboard_;
   bool pointer_down_ = false;
+  SDL_Point press_{};  // where the left button last went down, in the window's coordinates
   // After a hand-off to the window manager SDL reports one release of the primary button that
   // the UI was already given.
   bool drop_release_ = false;

@@ -6,12 +6,13 @@
 
 namespace tovu_platform::window_backend {
 
-bool apply_window_request(SDL_Window* window, WindowRequest request, bool pointer_down) {
+bool apply_window_request(SDL_Window* window, WindowRequest request, bool pointer_down,
+                          SDL_Point press) {
   switch (request.kind) {
     case WindowRequest::Kind::StartDrag:
-      return pointer_down && start_move_resize(window, kNoDirection);
+      return pointer_down && start_move_resize(window, kNoDirection, press);
     case WindowRequest::Kind::DragResize:
-      return pointer_down && request.value < 8 && start_move_resize(window, request.value);
+      return pointer_down && request.value < 8 && start_move_resize(window, request.value, press);
     case WindowRequest::Kind::SetMinimized:
       if (request.value) {
         SDL_MinimizeWindow(window);

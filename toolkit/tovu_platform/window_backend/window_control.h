@@ -10,7 +10,8 @@
 namespace tovu_platform::window_backend {
 
 // Carries out one request; true when the window manager took the pointer for a move or resize.
-bool apply_window_request(SDL_Window* window, WindowRequest request, bool pointer_down);
+bool apply_window_request(SDL_Window* window, WindowRequest request, bool pointer_down,
+                          SDL_Point press);
 
 tovu_ui::WindowState window_state_of(SDL_Window* window);
 

@@ -74,7 +74,7 @@ void set_window_class(SDL_Window* window, const std::string& app_id) {
   XFlush(x.display);
 }
 
-bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
+bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point press) {
   X11Window x;
   if (!x11_of(window, x)) return false;
   Atom moveresize = XInternAtom(x.display, "_NET_WM_MOVERESIZE", False);
@@ -83,6 +83,10 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
   int root_x = 0, root_y = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
   XQueryPointer(x.display, x.window, &root_return, &child, &root_x, &root_y, &wx, &wy, &mask);
+  int press_x = root_x, press_y = root_y;
+  Window press_child = 0;
+  XTranslateCoordinates(x.display, x.window, root_return, press.x, press.y, &press_x, &press_y,
+                        &press_child);
   // The manager can only take the pointer once nobody holds it.
   SDL_CaptureMouse(SDL_FALSE);
   XUngrabPointer(x.display, CurrentTime);
@@ -91,8 +95,8 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction) {
   ev.xclient.window = x.window;
   ev.xclient.message_type = moveresize;
   ev.xclient.format = 32;
-  ev.xclient.data.l[0] = root_x;
-  ev.xclient.data.l[1] = root_y;
+  ev.xclient.data.l[0] = press_x;
+  ev.xclient.data.l[1] = press_y;
   ev.xclient.data.l[2] = ewmh_direction(direction);
   ev.xclient.data.l[3] = Button1;
   ev.xclient.data.l[4] = 1;  // a normal application

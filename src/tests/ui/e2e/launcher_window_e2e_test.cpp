@@ -261,6 +261,7 @@ TEST_F(LauncherWindowEndToEnd, EveryDragOfAnEdgeOrCornerResizes) {
        -20},
       {"bottom-right corner",
        [](const Geometry& g) { return std::pair{g.width - 2, g.height - 2}; }, -20, -20},
+      {"top-left corner", [](const Geometry&) { return std::pair{2, 2}; }, 20, 20},
   };
   for (const Zone& zone : zones) {
     for (int drag = 1; drag <= 6; ++drag) {
