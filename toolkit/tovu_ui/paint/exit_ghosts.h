@@ -54,6 +54,8 @@ class ExitGhosts {
   std::vector<Captured> current;
   std::vector<Closing> closing;
   Duration now{};
+  // The painter's open captures, innermost last; empty between frames, kept for its room.
+  std::vector<Id> open_captures;
 };
 
 }  // namespace tovu_ui::paint

@@ -343,12 +343,6 @@ tovu_gfx::DisplayList drawing_since(ExitGhosts& ghosts, const tovu_gfx::Canvas& 
 
 }  // namespace
 
-std::vector<Id>& FramePainter::capture_stack() {
-  // Kept from frame to frame, as the lists below, so that a warm frame allocates none.
-  thread_local std::vector<Id> stack;
-  return stack;
-}
-
 void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
                                 const style::ResolvedStyle& s, const Rect& r, std::uint8_t layer,
                                 const Outer* outer) {

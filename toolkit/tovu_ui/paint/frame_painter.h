@@ -27,7 +27,7 @@ class FramePainter {
  public:
   FramePainter(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
                tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale)
-      : id_stack_(capture_stack()),
+      : id_stack_(ghosts.open_captures),
         frame_(frame),
         text_(text),
         canvas_(canvas),
@@ -57,8 +57,6 @@ class FramePainter {
   // the canvas is still as the parent left it.
   void paint_styled(NodeIndex index, const frame::Node& n, const style::ResolvedStyle& s,
                     const Rect& r, std::uint8_t layer, const Outer* outer);
-
-  static std::vector<Id>& capture_stack();
 
   // The captured nodes being painted, innermost last.
   std::vector<Id>& id_stack_;
