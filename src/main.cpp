@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/launcher_lock.h"
 #include "app/show_request.h"
+#include "net/libraries.h"
 #include "net/request.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
@@ -43,6 +44,7 @@ orvik::app::AppOptions options_from_env() {
 }  // namespace
 
 int main() {
+  orvik::net::init_libraries();
   // Before anything reads or writes the data folder: a second copy leaves it untouched, and
   // with it what a running copy's update has beside the program (the controller clears what
   // an earlier update left once the lock is held).

@@ -8,23 +8,27 @@
 #include <mutex>
 
 #include "format/text.h"
+#include "net/libraries.h"
 
 namespace orvik::net {
 namespace {
 
 constexpr const char* user_agent = "orvik";
 
-std::mutex trust_mutex;
-std::optional<std::filesystem::path> trust_override;
-
-std::optional<std::filesystem::path> trust_store() {
-  std::lock_guard lock(trust_mutex);
-  return trust_override;
+// Never destroyed: a worker's request may still read it while the process exits.
+struct TrustOverride {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> ca_file;
+};
+TrustOverride& trust_override() {
+  static auto* const state = new TrustOverride;
+  return *state;
 }
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+std::optional<std::filesystem::path> trust_store() {
+  TrustOverride& trust = trust_override();
+  std::lock_guard lock(trust.mutex);
+  return trust.ca_file;
 }
 
 struct CurlDeleter {
@@ -109,7 +113,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 std::expected<Answer, NetError> perform(const Request& request, const PieceSink& sink) {
-  init_curl_once();
+  init_libraries();
   CurlHandle handle(curl_easy_init());
   if (!handle) return std::unexpected(NetError{"couldn't start the HTTP client"});
   CURL* curl = handle.get();
@@ -220,8 +224,9 @@ std::string over_cap_text(std::uint64_t cap) {
 }
 
 void set_trust_store(std::optional<std::filesystem::path> ca_file) {
-  std::lock_guard lock(trust_mutex);
-  trust_override = std::move(ca_file);
+  TrustOverride& trust = trust_override();
+  std::lock_guard lock(trust.mutex);
+  trust.ca_file = std::move(ca_file);
 }
 
 }  // namespace orvik::net

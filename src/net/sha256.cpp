@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/libraries.h"
+
 namespace orvik::net {
 
 struct Sha256::State {
@@ -29,6 +31,7 @@ void start(EVP_MD_CTX* ctx) {
 }  // namespace
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
+  init_libraries();
   state_->ctx = EVP_MD_CTX_new();
   require(state_->ctx != nullptr);
   start(state_->ctx);

@@ -1,12 +1,17 @@
 #include "net/sha256.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mods/geode_install.h"
+#include "platform/thread.h"
 #include "update/apply.h"
 
 namespace orvik {
@@ -57,6 +62,33 @@ TEST(Sha256, FinishStartsOver) {
   hasher.update("abc");
   EXPECT_EQ(net::hex(hasher.finish()),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Workers may still be hashing (or in a transfer) when the launcher returns from main; the
+// process must end cleanly all the same, not crash in the crypto library's teardown.
+TEST(Sha256, TheProcessExitsWhileWorkersStillHash) {
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static std::atomic<int> digests{0};
+      for (int t = 0; t < 4; ++t) {
+        platform::spawn_detached([] {
+          for (;;) {
+            (void)net::sha256("abc");
+            digests.fetch_add(1);
+          }
+        });
+      }
+      while (digests.load() < 400) {
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << ", status " << status;
+  }
 }
 
 TEST(Hex, LowerCaseZeroPaddedInByteOrder) {

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "https_server.h"
+#include "net/libraries.h"
 #include "net/request.h"
 
 namespace orvik::testing {
@@ -111,9 +113,20 @@ struct Pki {
 };
 
 const Pki& pki() {
+  net::init_libraries();
   static const Pki instance;
   return instance;
 }
+
+// The HTTPS server library sets up the crypto library from its own constructor, with the
+// teardown at exit that the launcher turns off (see net::init_libraries): a worker still in a
+// request when a test ends would crash the test program on its way out. The executable's
+// pre-initialisers run before any library's constructor, so the set-up is taken first, here.
+void set_up_crypto_first(int, char**, char**) {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*crypto_first)(int, char**, char**) =
+    set_up_crypto_first;
 
 }  // namespace
 
