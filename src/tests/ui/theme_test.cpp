@@ -269,6 +269,18 @@ TEST(OrvikTheme, FocusedFieldChangesItsBorderOnly) {
   }
 }
 
+// The option the keys stand on (what Enter takes) must show on the open list, whose panel is
+// the raised surface the toolkit would otherwise fill it with; it looks as a hovered option.
+TEST(OrvikTheme, TheOptionTheKeysStandOnShowsOnItsList) {
+  const Theme theme = orvik_theme();
+  const std::string panel = property(look(theme, K::Popup, "choice list", ""), "background");
+  const std::string resting = property(look(theme, K::DropdownOption, "", ""), "background");
+  const std::string keys = property(look(theme, K::DropdownOption, "highlighted", ""), "background");
+  EXPECT_NE(keys, panel);
+  EXPECT_NE(keys, resting);
+  EXPECT_EQ(keys, property(look(theme, K::DropdownOption, "", "hover"), "background"));
+}
+
 TEST(EraColor, InVersionOrder) {
   struct EraCase {
     const char* version;
