@@ -115,9 +115,16 @@ std::string random_tail() {
   return tail;
 }
 
-// The temporaries this process has open: a sweep leaves them to their writers.
-std::mutex live_temps_mutex;
-std::set<std::string> live_temps;
+// The temporaries this process has open: a sweep leaves them to their writers. Never
+// destroyed: a worker may still be writing a file while the process exits.
+struct LiveTemps {
+  std::mutex mutex;
+  std::set<std::string> names;
+};
+LiveTemps& live_temps() {
+  static auto* const temps = new LiveTemps;
+  return *temps;
+}
 
 // Spelled the same way by holders and sweeps, however the caller spelled the folder.
 std::string live_key(const stdfs::path& folder, std::string_view name) {
@@ -136,15 +143,17 @@ class LiveTemp {
   bool hold(const stdfs::path& temp) {
     release();
     std::string key = live_key(temp.parent_path(), temp.filename().native());
-    std::lock_guard lock(live_temps_mutex);
-    if (!live_temps.insert(key).second) return false;
+    LiveTemps& live = live_temps();
+    std::lock_guard lock(live.mutex);
+    if (!live.names.insert(key).second) return false;
     held_ = std::move(key);
     return true;
   }
   void release() {
     if (held_.empty()) return;
-    std::lock_guard lock(live_temps_mutex);
-    live_temps.erase(held_);
+    LiveTemps& live = live_temps();
+    std::lock_guard lock(live.mutex);
+    live.names.erase(held_);
     held_.clear();
   }
 
@@ -191,8 +200,9 @@ void sweep_stale_temps(const stdfs::path& path, std::string_view suffix) {
     struct stat st {};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode)) continue;
-    std::lock_guard lock(live_temps_mutex);
-    if (live_temps.contains(live_key(parent, name))) continue;
+    LiveTemps& live = live_temps();
+    std::lock_guard lock(live.mutex);
+    if (live.names.contains(live_key(parent, name))) continue;
     (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);

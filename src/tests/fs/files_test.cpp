@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <span>
 #include <sstream>
 #include <thread>
+
+#include "platform/thread.h"
 
 namespace orvik::fs {
 namespace {
@@ -163,6 +168,33 @@ TEST_F(AtomicFileTest, TheNextWriteRemovesTemporariesACrashLeft) {
   std::ofstream(left) << "half";
   ASSERT_TRUE(write_durable(staged, "whole").has_value());
   EXPECT_FALSE(fs::exists(left));
+}
+
+// Workers may still be writing files when the launcher returns from main: the process must end
+// cleanly, with no writer meeting bookkeeping the exit already took down.
+TEST_F(AtomicFileTest, TheProcessExitsWhileWorkersStillWrite) {
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static std::atomic<int> writes{0};
+      for (int t = 0; t < 4; ++t) {
+        platform::spawn_detached([file = dir_ / ("f" + std::to_string(t))] {
+          for (;;) {
+            (void)write_atomic(file, "saved");
+            writes.fetch_add(1);
+          }
+        });
+      }
+      while (writes.load() < 200) {
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << ", status " << status;
+  }
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnOsError) {
