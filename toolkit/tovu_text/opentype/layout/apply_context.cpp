@@ -15,15 +15,21 @@ std::size_t work_limit(std::size_t glyphs) {
 
 ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
                            shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len)
+    : ApplyContext(kind, table, gdef, buffer, right_to_left, max_len, own_digest_) {
+  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+}
+
+ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
+                           shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
+                           GlyphDigest& kept_digest)
     : buffer(buffer),
       lookup_list(table.lookup_list),
       gdef(gdef),
+      digest(kept_digest),
       ops_budget(work_limit(buffer.size())),
       max_len(max_len),
       table_kind(kind),
-      right_to_left(right_to_left) {
-  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
-}
+      right_to_left(right_to_left) {}
 
 namespace {
 
