@@ -1,5 +1,6 @@
 #include "tovu_text/opentype/layout/apply_context.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "tovu_text/opentype/layout/gpos/lookup.h"
@@ -82,22 +83,16 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   position = 0;
   for (;;) {
     // Most glyphs are not tried: they are passed over here, each for one unit of the budget as
-    // in the steps below, with the walk's state in locals until a glyph is.
+    // in the steps below (the glyph tried takes one too), up to where the budget runs out.
     const shape::GlyphInfo* infos = buffer.infos.data();
     const std::size_t n = buffer.size();
-    std::size_t at = position;
-    std::size_t budget = ops_budget;
-    bool found = false;
-    while (at < n && budget > 0) {
-      --budget;
-      if (tried(infos[at])) {
-        found = true;
-        break;
-      }
-      ++at;
-    }
+    const std::size_t from = position;
+    const std::size_t end = from < n ? from + std::min(ops_budget, n - from) : from;
+    std::size_t at = from;
+    while (at < end && !tried(infos[at])) ++at;
+    const bool found = at < end;
+    ops_budget -= at - from + (found ? 1 : 0);
     position = at;
-    ops_budget = budget;
     if (!found) break;
     if (apply_subtables_at_position(*lookup, digest)) {
       applied = true;
