@@ -27,7 +27,10 @@ std::size_t ShapePlanKeyView::hash() const {
 
 LayoutTables LayoutTables::of(const Font& font) {
   LayoutTables t;
-  if (auto bytes = font.table(Tag("GDEF"))) t.gdef = opentype::layout::Gdef::parse(*bytes);
+  if (auto bytes = font.table(Tag("GDEF"))) {
+    t.gdef = opentype::layout::Gdef::parse(*bytes);
+    if (t.gdef) t.gdef->resolve(font.glyph_count());
+  }
   if (auto bytes = font.table(Tag("GSUB"))) t.gsub = opentype::layout::LayoutTable::parse(*bytes);
   if (auto bytes = font.table(Tag("GPOS"))) t.gpos = opentype::layout::LayoutTable::parse(*bytes);
   return t;
