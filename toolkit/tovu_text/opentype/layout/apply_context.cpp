@@ -115,9 +115,20 @@ bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const Looku
       continue;
     }
     if (!take_op()) return false;
-    std::optional<bool> r = table_kind == GlyphTableKind::Gsub
-                                ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
-                                : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
+    auto apply = [&] {
+      return table_kind == GlyphTableKind::Gsub
+                 ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
+                 : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
+    };
+    std::optional<bool> r;
+    if (digest && entry < digest->pairs.size()) {
+      // Set only while one of the plan's pair subtables applies; null everywhere else.
+      resolved_pairs = digest->pairs[entry] ? &*digest->pairs[entry] : nullptr;
+      r = apply();
+      resolved_pairs = nullptr;
+    } else {
+      r = apply();
+    }
     if (r == true) return true;
   }
   return false;

@@ -192,6 +192,54 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
   }
 }
 
+// Coverages and class definitions read into arrays answer as their searches do for every glyph
+// id: random records, in order or not, overlapping, wrapping past index 65535, some left empty.
+TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
+  std::mt19937 rng(82);
+  auto random_ranges = [&](bool huge_index) {
+    std::vector<GlyphRange> ranges;
+    for (std::uint32_t i = 0, n = rng() % 10; i < n; ++i) {
+      const auto first = static_cast<std::uint16_t>(rng() % 500);
+      const auto last = static_cast<std::uint16_t>(rng() % 8 == 0 ? first - 1 : first + rng() % 60);
+      ranges.push_back({first, last,
+                        static_cast<std::uint16_t>(huge_index ? 65530 + rng() % 6 : rng() % 300)});
+    }
+    if (rng() % 2) {
+      std::sort(ranges.begin(), ranges.end(),
+                [](const GlyphRange& a, const GlyphRange& b) { return a.first < b.first; });
+    }
+    return ranges;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::uint16_t> glyphs;
+    for (std::uint32_t i = 0, n = rng() % 30; i < n; ++i) glyphs.push_back(rng() % 700);
+    if (rng() % 2) std::sort(glyphs.begin(), glyphs.end());
+    const auto cov_bytes = round % 2 ? coverage2(random_ranges(round % 4 == 1)) : coverage1(glyphs);
+    const auto cov = Coverage::parse(cov_bytes);
+    ASSERT_TRUE(cov.has_value());
+    std::vector<std::uint16_t> array;
+    for (std::uint32_t i = 0, n = rng() % 40; i < n; ++i) array.push_back(rng() % 9);
+    const auto cd_bytes = round % 2 ? class_def2(random_ranges(false))
+                                    : class_def1(static_cast<std::uint16_t>(65500 + rng() % 36), array);
+    const auto cd = ClassDef::parse(cd_bytes);
+    ASSERT_TRUE(cd.has_value());
+    const auto rcov = ResolvedCoverage::of(*cov, 0x10000);
+    const auto rcd = ResolvedClassDef::of(*cd, 0x10000);
+    ASSERT_TRUE(rcov && rcd);
+    for (std::uint32_t g = 0; g <= 0xFFFF; ++g) {
+      const auto glyph = static_cast<GlyphId>(g);
+      ASSERT_EQ(rcov->index(glyph), cov->index(glyph)) << g;
+      ASSERT_EQ(rcd->class_of(glyph), cd->class_of(glyph)) << g;
+    }
+  }
+  // Too wide a span is left to the search.
+  const auto wide_bytes = coverage1({1, 5000});
+  const auto wide = Coverage::parse(wide_bytes);
+  EXPECT_FALSE(ResolvedCoverage::of(*wide, 4096).has_value());
+  EXPECT_TRUE(ResolvedCoverage::of(*wide, 5000).has_value());
+}
+
 TEST(LayoutTableTest, GlyphDigests) {
   GlyphDigest d;
   d.add(5);
