@@ -187,16 +187,17 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   // Every glyph the buffer holds, carried from stage to stage; the lookup contexts add what
   // they put in, and it is taken anew wherever glyphs change outside them. Glyphs that left
   // the buffer stay in it, so it is rebuilt before positioning to skip as much as before.
+  // Only a face with the table reads it.
   opentype::layout::GlyphDigest digest;
   auto take_digest = [&] {
     digest = {};
     for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
   };
-  take_digest();
+  if (tables.gsub) take_digest();
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
     apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, digest,
                 cache.lookup_route());
-    if (shaper.after_gsub_stage(*plan, font, i, buffer)) take_digest();
+    if (shaper.after_gsub_stage(*plan, font, i, buffer) && tables.gsub) take_digest();
   }
 
   if (auto space = font.glyph_for_char(U' ')) {
@@ -204,7 +205,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       if ((info.mask & kHiddenMask) && !info.ligated) info.glyph = *space;
     }
   }
-  take_digest();
+  if (tables.gpos) take_digest();
 
   auto advance = [&](GlyphId g) { return static_cast<std::int32_t>(font.advance_width(g)); };
   buffer.start_positioning(advance);

@@ -185,7 +185,8 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
     for (std::uint32_t i = 0, n = rng() % 50; i < n; ++i) array.push_back(rng() % 9);
     const auto classes = round % 2 ? class_def2(random_ranges())
                                    : class_def1(static_cast<std::uint16_t>(rng() % 100), array);
-    const auto gdef = Gdef::parse(testing::gdef_table(classes, class_def2(random_ranges())));
+    const auto gdef_bytes = testing::gdef_table(classes, class_def2(random_ranges()));
+    const auto gdef = Gdef::parse(gdef_bytes);
     ASSERT_TRUE(gdef.has_value());
     SCOPED_TRACE(round);
     check(*gdef, rng() % 400);
