@@ -66,8 +66,7 @@ std::expected<Kern, FontError> Kern::parse(Bytes font, std::size_t start, std::s
       std::size_t next = pairs_start + 6 * std::size_t{*pairs};
       if (next > t.size()) return std::unexpected(FontError::truncated(tag));
       if ((coverage & 7) == 1) {
-        kern.subtables.push_back({start + pairs_start, start + next, *pairs,
-                                  (coverage & 0x08) != 0,
+        kern.subtables.push_back({start + pairs_start, start + next, *pairs, (coverage & 0x08) != 0,
                                   index_by_left(t.subspan(pairs_start), *pairs)});
       }
       at = next;

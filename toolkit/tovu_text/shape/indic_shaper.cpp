@@ -78,8 +78,8 @@ void IndicShaper::collect_features(ShapePlanBuilder& builder) const {
 }
 
 void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
-                              std::span<const ClusteredCharacter> characters,
-                              GlyphBuffer& buffer, ShaperScratch& scratch) const {
+                              std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                              ShaperScratch& scratch) const {
   const std::size_t n = std::min(characters.size(), buffer.size());
   std::vector<IndicCategory> categories(n);
   for (std::size_t i = 0; i < n; ++i) {

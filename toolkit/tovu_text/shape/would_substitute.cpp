@@ -25,8 +25,8 @@ bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphI
   }
   const Gdef* gdef = plan.tables.gdef ? &*plan.tables.gdef : nullptr;
   buffer.set_glyph_classes(gdef);
-  ApplyContext ctx(GlyphTableKind::Gsub, *table, gdef, buffer,
-                   plan.key.right_to_left(), work_limit(buffer.size()));
+  ApplyContext ctx(GlyphTableKind::Gsub, *table, gdef, buffer, plan.key.right_to_left(),
+                   work_limit(buffer.size()));
   for (std::size_t i = 0; i < record->table.count(); ++i) {
     if (ctx.apply_lookup_filtered(record->table[i], 1, nullptr)) return true;
   }

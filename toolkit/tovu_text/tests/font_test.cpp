@@ -1,11 +1,11 @@
 #include "tovu_text/font.h"
-#include "tovu_text/font_inner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
+#include "tovu_text/font_inner.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 
 namespace tovu_text {
@@ -201,11 +201,10 @@ TEST(LegacyKerning, IndexedLookupMatchesTheWholeSearch) {
                          [&](const KernPair& a, const KernPair& b) { return key(a) < key(b); });
       }
       if (order == 0) {
-        pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                                [&](const KernPair& a, const KernPair& b) {
-                                  return key(a) == key(b);
-                                }),
-                    pairs.end());
+        pairs.erase(
+            std::unique(pairs.begin(), pairs.end(),
+                        [&](const KernPair& a, const KernPair& b) { return key(a) == key(b); }),
+            pairs.end());
       }
       subtables.push_back({rng() % 2 ? 0x01 : 0x09, pairs});
     }

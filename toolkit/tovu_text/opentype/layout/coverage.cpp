@@ -101,7 +101,7 @@ namespace {
 // The span [lo, hi] of glyphs named by fixed-size records: a glyph at offset 0 of each, and the
 // range's end at offset 2 when `ranges`; none for no records (or only empty ranges).
 std::optional<std::pair<std::uint32_t, std::uint32_t>> record_span(Bytes records, std::size_t count,
-                                                                  std::size_t size, bool ranges) {
+                                                                   std::size_t size, bool ranges) {
   std::uint32_t lo = 0xFFFF, hi = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* r = records.data() + size * i;

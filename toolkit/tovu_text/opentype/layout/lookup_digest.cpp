@@ -117,8 +117,8 @@ std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
 
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
   LookupDigest out;
-  const bool pairs = kind == GlyphTableKind::Gpos &&
-                     (lookup.lookup_type == 2 || lookup.lookup_type == 9);
+  const bool pairs =
+      kind == GlyphTableKind::Gpos && (lookup.lookup_type == 2 || lookup.lookup_type == 9);
   for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
     auto sub = lookup.subtable(i);
     if (!sub) continue;

@@ -13,8 +13,8 @@ std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
   auto f2 = read_u16_at(s, 6);
   if (!format || !cov || !f1 || !f2) return std::nullopt;
   const ResolvedPairs* resolved = ctx.resolved_pairs;
-  auto index = resolved ? resolved->coverage.index(ctx.current().glyph)
-                        : cov->index(ctx.current().glyph);
+  auto index =
+      resolved ? resolved->coverage.index(ctx.current().glyph) : cov->index(ctx.current().glyph);
   if (!index) return false;
   const std::size_t size1 = value_record_size(*f1), record = size1 + value_record_size(*f2);
   SkippingIterator it = ctx.iterator(ctx.position, ctx.lookup_mask);

@@ -8,7 +8,6 @@
 
 #include "tovu_text/collection/font_files.h"
 #include "tovu_text/font.h"
-
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/opentype/layout/gdef.h"
@@ -149,8 +148,7 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
     for (std::uint32_t g = 0; g <= 0xFFFF; ++g) {
       const auto glyph = static_cast<GlyphId>(g);
       ASSERT_EQ(resolved.glyph_class(glyph), searched.glyph_class_searched(glyph)) << g;
-      ASSERT_EQ(resolved.mark_attach_class(glyph), searched.mark_attach_class_searched(glyph))
-          << g;
+      ASSERT_EQ(resolved.mark_attach_class(glyph), searched.mark_attach_class_searched(glyph)) << g;
     }
   };
   std::size_t faces = 0;
@@ -202,8 +200,8 @@ TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
     for (std::uint32_t i = 0, n = rng() % 10; i < n; ++i) {
       const auto first = static_cast<std::uint16_t>(rng() % 500);
       const auto last = static_cast<std::uint16_t>(rng() % 8 == 0 ? first - 1 : first + rng() % 60);
-      ranges.push_back({first, last,
-                        static_cast<std::uint16_t>(huge_index ? 65530 + rng() % 6 : rng() % 300)});
+      ranges.push_back(
+          {first, last, static_cast<std::uint16_t>(huge_index ? 65530 + rng() % 6 : rng() % 300)});
     }
     if (rng() % 2) {
       std::sort(ranges.begin(), ranges.end(),
@@ -221,8 +219,9 @@ TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
     ASSERT_TRUE(cov.has_value());
     std::vector<std::uint16_t> array;
     for (std::uint32_t i = 0, n = rng() % 40; i < n; ++i) array.push_back(rng() % 9);
-    const auto cd_bytes = round % 2 ? class_def2(random_ranges(false))
-                                    : class_def1(static_cast<std::uint16_t>(65500 + rng() % 36), array);
+    const auto cd_bytes = round % 2
+                              ? class_def2(random_ranges(false))
+                              : class_def1(static_cast<std::uint16_t>(65500 + rng() % 36), array);
     const auto cd = ClassDef::parse(cd_bytes);
     ASSERT_TRUE(cd.has_value());
     const auto rcov = ResolvedCoverage::of(*cov, 0x10000);
