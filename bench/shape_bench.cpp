@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 #include <hb.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ using tovu_text::unicode::Script;
 
 volatile std::size_t sink_value = 0;
 
+// Kept out of line so a profiler can collect exactly these calls (callgrind's
+// --toggle-collect=*warm_calls*).
+template <class Fn>
+[[gnu::noinline]] void warm_calls(Fn& fn, long calls) {
+  for (long i = 0; i < calls; ++i) fn();
+}
+
 struct Case {
   const char* name;
   const char* font;
@@ -30,7 +38,8 @@ struct Case {
   std::vector<FeatureSetting> features;
 };
 
-void bench_case(const Case& c) {
+// `calls` above 0 runs only ours, warm, that many times, for instruction counts.
+void bench_case(const Case& c, long calls) {
   std::span<const std::uint8_t> bytes;
   for (const auto& f : tovu_text::collection::font_files()) {
     if (f.name == c.font) bytes = f.bytes;
@@ -47,6 +56,11 @@ void bench_case(const Case& c) {
     auto run = tovu_text::shape::shape_with_cache(request, cache);
     sink_value = sink_value + run.glyphs.size();
   };
+  if (calls > 0) {
+    ours_once();
+    warm_calls(ours_once, calls);
+    return;
+  }
 
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
@@ -93,9 +107,11 @@ void bench_case(const Case& c) {
 
 }  // namespace
 
-// An argument keeps only the cases whose name holds it, for profiling one case.
+// An argument keeps only the cases whose name holds it, for profiling one case; a second, a
+// count, runs only our side that many times.
 int main(int argc, char** argv) {
   const std::string_view only = argc > 1 ? argv[1] : "";
+  const long calls = argc > 2 ? std::atol(argv[2]) : 0;
   const std::vector<Case> cases = {
       {"Inter Latin paragraph",
        "Inter-Regular.ttf",
@@ -178,6 +194,6 @@ int main(int argc, char** argv) {
        {}},
   };
   for (const Case& c : cases) {
-    if (std::string_view(c.name).find(only) != std::string_view::npos) bench_case(c);
+    if (std::string_view(c.name).find(only) != std::string_view::npos) bench_case(c, calls);
   }
 }

@@ -155,7 +155,12 @@ struct CompositionRow {
 )");
     emit_rows(w, "DecompositionRow", "kCanonicalDecompositions", c->decompositions, 3);
     emit_rows(w, "CompositionRow", "kCanonicalCompositions", c->compositions, 3);
-    w.raw(R"(}  // namespace
+    std::set<std::uint32_t> seconds;
+    for (const Row& r : c->compositions) seconds.insert(r[1]);
+    w.array("char32_t", "kCompositionSeconds",
+            std::vector<std::uint32_t>(seconds.begin(), seconds.end()), true);
+    w.raw(R"(
+}  // namespace
 
 std::optional<Decomposition> Decomposition::of(char32_t c) {
   const auto* end = std::end(kCanonicalDecompositions);
@@ -176,6 +181,11 @@ std::optional<char32_t> canonical_composition(char32_t first, char32_t second) {
                                     });
   if (it == end || it->first != first || it->second != second) return std::nullopt;
   return it->composite;
+}
+
+bool is_composition_second(char32_t c) {
+  if (c < kCompositionSeconds[0]) return false;
+  return std::binary_search(std::begin(kCompositionSeconds), std::end(kCompositionSeconds), c);
 }
 
 }  // namespace tovu_text::unicode

@@ -1,22 +1,14 @@
 #include "tovu_text/shape/apply_lookups.h"
 
-#include "tovu_text/font.h"
 #include "tovu_text/opentype/layout/apply_context.h"
 
 namespace tovu_text::shape {
 
 using opentype::layout::GlyphTableKind;
 
-LayoutTables LayoutTables::of(const Font& font) {
-  LayoutTables t;
-  if (auto bytes = font.table(Tag("GDEF"))) t.gdef = opentype::layout::Gdef::parse(*bytes);
-  if (auto bytes = font.table(Tag("GSUB"))) t.gsub = opentype::layout::LayoutTable::parse(*bytes);
-  if (auto bytes = font.table(Tag("GPOS"))) t.gpos = opentype::layout::LayoutTable::parse(*bytes);
-  return t;
-}
-
 void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer& buffer,
-                 GlyphTableKind table, std::size_t stage, std::size_t max_len, LookupRoute route) {
+                 GlyphTableKind table, std::size_t stage, std::size_t max_len,
+                 opentype::layout::GlyphDigest& digest, LookupRoute route) {
   const auto& stages = table == GlyphTableKind::Gsub ? plan.gsub_stages : plan.gpos_stages;
   if (stage >= stages.size()) return;
   const opentype::layout::Gdef* gdef_ptr = tables.gdef ? &*tables.gdef : nullptr;
@@ -24,7 +16,7 @@ void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer&
   const auto& layout = table == GlyphTableKind::Gsub ? tables.gsub : tables.gpos;
   if (!layout) return;
   opentype::layout::ApplyContext ctx(table, *layout, gdef_ptr, buffer, plan.key.right_to_left(),
-                                     max_len);
+                                     max_len, digest);
   for (const PlannedLookup& l : stages[stage]) {
     if (route == LookupRoute::Plain) {
       ctx.apply_lookup_filtered(l.lookup_index, l.mask, nullptr);

@@ -34,8 +34,8 @@ void ArabicShaper::collect_features(ShapePlanBuilder& builder) const {
 }
 
 void ArabicShaper::setup_masks(const ShapePlan& plan, const Font&,
-                               std::span<const ClusteredCharacter> characters,
-                               GlyphBuffer& buffer) const {
+                               std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                               ShaperScratch&) const {
   std::array<std::uint32_t, 7> masks{};
   for (std::size_t i = 0; i < masks.size(); ++i) masks[i] = plan.feature_1_mask(kFormFeatures[i]);
   // Fonts without the Syriac forms still join with their plain counterparts.

@@ -10,8 +10,8 @@ class ArabicShaper final : public ScriptShaper {
  public:
   void collect_features(ShapePlanBuilder& builder) const override;
   void setup_masks(const ShapePlan& plan, const Font& font,
-                   std::span<const ClusteredCharacter> characters,
-                   GlyphBuffer& buffer) const override;
+                   std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                   ShaperScratch& scratch) const override;
 };
 
 }  // namespace tovu_text::shape

@@ -153,8 +153,8 @@ void HangulShaper::preprocess_text(const Font& font,
 }
 
 void HangulShaper::setup_masks(const ShapePlan& plan, const Font& font,
-                               std::span<const ClusteredCharacter> characters,
-                               GlyphBuffer& buffer) const {
+                               std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                               ShaperScratch&) const {
   const std::uint32_t ljmo = plan.feature_1_mask(Tag("ljmo"));
   const std::uint32_t vjmo = plan.feature_1_mask(Tag("vjmo"));
   const std::uint32_t tjmo = plan.feature_1_mask(Tag("tjmo"));

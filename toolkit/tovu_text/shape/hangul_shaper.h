@@ -13,8 +13,8 @@ class HangulShaper final : public ScriptShaper {
   void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters) const override;
   NormalizationMode normalization_mode() const override { return NormalizationMode::Skip; }
   void setup_masks(const ShapePlan& plan, const Font& font,
-                   std::span<const ClusteredCharacter> characters,
-                   GlyphBuffer& buffer) const override;
+                   std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                   ShaperScratch& scratch) const override;
   // A visible tone mark is moved in front of its syllable to take room there; zeroing it
   // would draw it over the syllable.
   MarkZeroing mark_zeroing() const override { return MarkZeroing::Never; }

@@ -16,7 +16,7 @@ using P = IndicPosition;
 void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
                               const IndicScriptConfig& config, const IndicMasks& masks,
                               GlyphBuffer& buffer, std::size_t start, std::size_t end,
-                              bool word_start, ConsonantPositions* known) {
+                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe) {
   end = std::min(end, buffer.size());
   if (start >= end) return;
   auto& info = buffer.infos;
@@ -24,7 +24,7 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
   auto pos = [&](std::size_t i) { return static_cast<P>(std::min<int>(info[i].shaper_position, 14)); };
   auto set_pos = [&](std::size_t i, P p) { info[i].shaper_position = static_cast<std::uint8_t>(p); };
   auto substitutes = [&](Tag tag, std::span<const GlyphId> glyphs) {
-    return would_substitute(plan, font, tag, glyphs);
+    return would_substitute(plan, tag, glyphs, probe);
   };
 
   // Which consonants the font gives below or post-base forms.

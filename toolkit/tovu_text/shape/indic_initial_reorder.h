@@ -34,6 +34,6 @@ class ConsonantPositions {
 void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
                               const IndicScriptConfig& config, const IndicMasks& masks,
                               GlyphBuffer& buffer, std::size_t start, std::size_t end,
-                              bool word_start, ConsonantPositions* known = nullptr);
+                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe);
 
 }  // namespace tovu_text::shape

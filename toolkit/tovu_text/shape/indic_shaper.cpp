@@ -78,8 +78,8 @@ void IndicShaper::collect_features(ShapePlanBuilder& builder) const {
 }
 
 void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
-                              std::span<const ClusteredCharacter> characters,
-                              GlyphBuffer& buffer) const {
+                              std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                              ShaperScratch& scratch) const {
   const std::size_t n = std::min(characters.size(), buffer.size());
   std::vector<IndicCategory> categories(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -119,14 +119,15 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
       ++end;
     }
     const bool word_start = s.start == 0 || ends_word(characters[s.start - 1].character);
-    initial_reorder_syllable(plan, font, config, masks, buffer, start, end, word_start, &known);
+    initial_reorder_syllable(plan, font, config, masks, buffer, start, end, word_start, &known,
+                             scratch.probe);
   }
 }
 
-void IndicShaper::after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
+bool IndicShaper::after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
                                    GlyphBuffer& buffer) const {
   const std::size_t stages = plan.gsub_stages.size();
-  if (stages < 2 || stage != stages - 2) return;
+  if (stages < 2 || stage != stages - 2) return false;
   const IndicScriptConfig config = IndicScriptConfig::of(plan.key.script);
   const IndicMasks masks = masks_of(plan);
   const std::optional<GlyphId> virama = font.glyph_for_char(config.virama);
@@ -137,6 +138,7 @@ void IndicShaper::after_gsub_stage(const ShapePlan& plan, const Font& font, std:
     if (serial != 0) final_reorder_syllable(config, masks, virama, buffer, start, end);
     start = end;
   }
+  return true;
 }
 
 }  // namespace tovu_text::shape

@@ -12,9 +12,9 @@ class IndicShaper final : public ScriptShaper {
   void collect_features(ShapePlanBuilder& builder) const override;
   NormalizationMode normalization_mode() const override { return NormalizationMode::Decompose; }
   void setup_masks(const ShapePlan& plan, const Font& font,
-                   std::span<const ClusteredCharacter> characters,
-                   GlyphBuffer& buffer) const override;
-  void after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
+                   std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                   ShaperScratch& scratch) const override;
+  bool after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
                         GlyphBuffer& buffer) const override;
   // Spacing marks such as the visarga take room of their own after positioning too.
   MarkZeroing mark_zeroing() const override { return MarkZeroing::Never; }

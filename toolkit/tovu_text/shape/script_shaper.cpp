@@ -12,9 +12,11 @@ NormalizationMode ScriptShaper::normalization_mode() const {
   return NormalizationMode::Compose;
 }
 void ScriptShaper::setup_masks(const ShapePlan&, const Font&, std::span<const ClusteredCharacter>,
-                               GlyphBuffer&) const {}
-void ScriptShaper::after_gsub_stage(const ShapePlan&, const Font&, std::size_t,
-                                    GlyphBuffer&) const {}
+                               GlyphBuffer&, ShaperScratch&) const {}
+bool ScriptShaper::after_gsub_stage(const ShapePlan&, const Font&, std::size_t,
+                                    GlyphBuffer&) const {
+  return false;
+}
 MarkZeroing ScriptShaper::mark_zeroing() const {
   return MarkZeroing::AfterGpos;
 }

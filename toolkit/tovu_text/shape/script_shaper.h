@@ -20,6 +20,12 @@ namespace tovu_text::shape {
 class ShapePlanBuilder;
 struct ShapePlan;
 
+// What a shaper's steps reuse from call to call, owned by the caller (the plan cache's scratch)
+// so that a warm call does not allocate.
+struct ShaperScratch {
+  GlyphBuffer probe;  // the glyphs a would-substitute probe runs its lookups over
+};
+
 enum class MarkZeroing : std::uint8_t { Never, BeforeGpos, AfterGpos };
 
 class ScriptShaper {
@@ -32,9 +38,10 @@ class ScriptShaper {
   virtual NormalizationMode normalization_mode() const;
   // The buffer holds one glyph per character here.
   virtual void setup_masks(const ShapePlan& plan, const Font& font,
-                           std::span<const ClusteredCharacter> characters,
-                           GlyphBuffer& buffer) const;
-  virtual void after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
+                           std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                           ShaperScratch& scratch) const;
+  // True when it may have changed the buffer's glyphs (not only their masks or order).
+  virtual bool after_gsub_stage(const ShapePlan& plan, const Font& font, std::size_t stage,
                                 GlyphBuffer& buffer) const;
   virtual MarkZeroing mark_zeroing() const;
   virtual void postprocess(GlyphBuffer& buffer) const;

@@ -25,6 +25,17 @@ std::size_t ShapePlanKeyView::hash() const {
   return static_cast<std::size_t>(h);
 }
 
+LayoutTables LayoutTables::of(const Font& font) {
+  LayoutTables t;
+  if (auto bytes = font.table(Tag("GDEF"))) {
+    t.gdef = opentype::layout::Gdef::parse(*bytes);
+    if (t.gdef) t.gdef->resolve(font.glyph_count());
+  }
+  if (auto bytes = font.table(Tag("GSUB"))) t.gsub = opentype::layout::LayoutTable::parse(*bytes);
+  if (auto bytes = font.table(Tag("GPOS"))) t.gpos = opentype::layout::LayoutTable::parse(*bytes);
+  return t;
+}
+
 ShapePlanBuilder ShapePlan::requests(const ShapePlanKey& key, const ScriptShaper& shaper) {
   ShapePlanBuilder b;
   b.add_enabled(Tag("rvrn"));
@@ -56,6 +67,7 @@ std::shared_ptr<const ShapePlan> ShapePlan::build(const Font& font, ShapePlanKey
   CompiledPlan c = b.compile(font, std::span<const Tag>(tags.begin(), tags.end()), key.language);
   auto plan = std::make_shared<ShapePlan>();
   plan->key = std::move(key);
+  plan->tables = LayoutTables::of(font);
   plan->features = std::move(c.features);
   plan->gsub_stages = std::move(c.gsub_stages);
   plan->gpos_stages = std::move(c.gpos_stages);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tovu_text/opentype/layout/gdef.h"
+#include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/shape/shape_plan_builder.h"
 #include "tovu_text/unicode/script.h"
 
@@ -66,8 +68,21 @@ struct ShapePlanKeyView {
   std::size_t hash() const;
 };
 
+// A face's GDEF, GSUB and GPOS as parsed views; none where a table is missing or does not
+// parse.
+struct LayoutTables {
+  std::optional<opentype::layout::Gdef> gdef;
+  std::optional<opentype::layout::LayoutTable> gsub;
+  std::optional<opentype::layout::LayoutTable> gpos;
+
+  static LayoutTables of(const Font& font);
+};
+
 struct ShapePlan {
   ShapePlanKey key;
+  // Parsed once, when the plan is built. The views point into the face whose id is in the key;
+  // the plan is found only by a request carrying that face, which keeps its bytes alive.
+  LayoutTables tables;
   std::vector<PlannedFeature> features;  // sorted by tag
   std::vector<std::vector<PlannedLookup>> gsub_stages;
   std::vector<std::vector<PlannedLookup>> gpos_stages;

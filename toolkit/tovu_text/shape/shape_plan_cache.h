@@ -6,6 +6,7 @@
 
 #include "tovu_text/shape/glyph_buffer.h"
 #include "tovu_text/shape/normalize.h"
+#include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shape_plan.h"
 
 namespace tovu_text::shape {
@@ -40,6 +41,7 @@ class ShapePlanCache {
     std::vector<ClusteredCharacter> glyph_characters;  // one per glyph before substitution
     NormalizeScratch normalize;
     GlyphBuffer buffer;
+    ShaperScratch shaper;
   };
   Scratch& scratch() { return scratch_; }
 

@@ -180,13 +180,24 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   // The length limit holds for the whole call, so that stages cannot compound it.
   const std::size_t max_len = opentype::layout::work_limit(buffer.size());
 
-  const LayoutTables tables = LayoutTables::of(font);
+  const LayoutTables& tables = plan->tables;
   set_fraction_masks(*plan, s.glyph_characters, buffer);
-  shaper.setup_masks(*plan, font, s.glyph_characters, buffer);
+  shaper.setup_masks(*plan, font, s.glyph_characters, buffer, s.shaper);
 
+  // Every glyph the buffer holds, carried from stage to stage; the lookup contexts add what
+  // they put in, and it is taken anew wherever glyphs change outside them. Glyphs that left
+  // the buffer stay in it, so it is rebuilt before positioning to skip as much as before.
+  // Only a face with the table reads it.
+  opentype::layout::GlyphDigest digest;
+  auto take_digest = [&] {
+    digest = {};
+    for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+  };
+  if (tables.gsub) take_digest();
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, cache.lookup_route());
-    shaper.after_gsub_stage(*plan, font, i, buffer);
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, digest,
+                cache.lookup_route());
+    if (shaper.after_gsub_stage(*plan, font, i, buffer) && tables.gsub) take_digest();
   }
 
   if (auto space = font.glyph_for_char(U' ')) {
@@ -194,6 +205,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       if ((info.mask & kHiddenMask) && !info.ligated) info.glyph = *space;
     }
   }
+  if (tables.gpos) take_digest();
 
   auto advance = [&](GlyphId g) { return static_cast<std::int32_t>(font.advance_width(g)); };
   buffer.start_positioning(advance);
@@ -209,7 +221,8 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       buffer.start_positioning(advance);
       hide_ignorables(buffer);
     }
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, cache.lookup_route());
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, digest,
+                cache.lookup_route());
   }
 
   // Marks lose their advances before attachment offsets are resolved: a mark attached over

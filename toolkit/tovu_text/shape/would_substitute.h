@@ -7,8 +7,9 @@
 
 namespace tovu_text::shape {
 
-// Whether any GSUB lookup of the feature applies to the glyph sequence.
-bool would_substitute(const ShapePlan& plan, const Font& font, Tag feature,
-                      std::span<const GlyphId> glyphs);
+// Whether any GSUB lookup of the feature applies to the glyph sequence. `probe` is the
+// caller's buffer to run the lookups over; what it held before is lost.
+bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphId> glyphs,
+                      GlyphBuffer& probe);
 
 }  // namespace tovu_text::shape

@@ -1,8 +1,11 @@
 #include "tovu_text/font.h"
-#include "tovu_text/font_inner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "tovu_text/font_inner.h"
 #include "tovu_text/tests/opentype/font_builder.h"
 
 namespace tovu_text {
@@ -171,6 +174,59 @@ TEST(LegacyKerning, AddsSaturatesAndOverrides) {
   auto past_end = Be{}.u16(0).u16(1).u16(0).u16(14).u16(1).u16(100).zeros(6).bytes;
   EXPECT_EQ(error_of(font_with([&](FontSpec& s) { s.kern = past_end; })),
             "table kern is truncated");
+}
+
+// The left-glyph index answers as the search of the whole array does: sorted tables (with
+// repeated pairs and gaps in the left glyphs) take the index, shuffled ones keep the search.
+TEST(LegacyKerning, IndexedLookupMatchesTheWholeSearch) {
+  std::mt19937 rng(82);
+  for (int round = 0; round < 60; ++round) {
+    const int order = round % 3;  // 0 sorted, 1 sorted with repeats, 2 shuffled
+    std::vector<std::pair<std::uint16_t, std::vector<KernPair>>> subtables;
+    const int count = 1 + static_cast<int>(rng() % 3);
+    for (int t = 0; t < count; ++t) {
+      std::vector<KernPair> pairs;
+      const int n = static_cast<int>(rng() % 80);
+      for (int i = 0; i < n; ++i) {
+        pairs.push_back({static_cast<std::uint16_t>(rng() % 40),
+                         static_cast<std::uint16_t>(rng() % 40),
+                         static_cast<std::int16_t>(static_cast<int>(rng() % 40001) - 20000)});
+        if (order == 1 && rng() % 4 == 0) pairs.push_back(pairs.back());
+      }
+      auto key = [](const KernPair& p) { return (std::uint32_t{p.left} << 16) | p.right; };
+      if (order == 2) {
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+      } else {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [&](const KernPair& a, const KernPair& b) { return key(a) < key(b); });
+      }
+      if (order == 0) {
+        pairs.erase(
+            std::unique(pairs.begin(), pairs.end(),
+                        [&](const KernPair& a, const KernPair& b) { return key(a) == key(b); }),
+            pairs.end());
+      }
+      subtables.push_back({rng() % 2 ? 0x01 : 0x09, pairs});
+    }
+    auto font = parse(font_with([&](FontSpec& s) {
+      s.glyphs.assign(50, {});
+      s.kern = kern_table(subtables);
+    }));
+    ASSERT_TRUE(font) << font.error().message();
+    const opentype::Kern& kern = *font->inner().kern;
+    for (const auto& sub : kern.subtables) {
+      if (order != 2 && sub.pair_count > 0) {
+        EXPECT_FALSE(sub.first_pair_of_left.empty());
+      }
+    }
+    for (GlyphId left = 0; left < 45; ++left) {
+      for (GlyphId right = 0; right < 45; ++right) {
+        ASSERT_EQ(kern.pair_value(font->bytes(), left, right),
+                  kern.pair_value_plain(font->bytes(), left, right))
+            << "round " << round << " pair " << left << " " << right;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -17,5 +17,7 @@ struct Decomposition {
 
 // The primary composite of a pair, leaving out composition exclusions and singletons.
 std::optional<char32_t> canonical_composition(char32_t first, char32_t second);
+// Whether the character is the second of some pair canonical_composition composes.
+bool is_composition_second(char32_t c);
 
 }  // namespace tovu_text::unicode

@@ -1,5 +1,6 @@
 #include "tovu_text/opentype/layout/apply_context.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "tovu_text/opentype/layout/gpos/lookup.h"
@@ -15,15 +16,21 @@ std::size_t work_limit(std::size_t glyphs) {
 
 ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
                            shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len)
+    : ApplyContext(kind, table, gdef, buffer, right_to_left, max_len, own_digest_) {
+  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+}
+
+ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
+                           shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
+                           GlyphDigest& kept_digest)
     : buffer(buffer),
       lookup_list(table.lookup_list),
       gdef(gdef),
+      digest(kept_digest),
       ops_budget(work_limit(buffer.size())),
       max_len(max_len),
       table_kind(kind),
-      right_to_left(right_to_left) {
-  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
-}
+      right_to_left(right_to_left) {}
 
 namespace {
 
@@ -76,22 +83,16 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   position = 0;
   for (;;) {
     // Most glyphs are not tried: they are passed over here, each for one unit of the budget as
-    // in the steps below, with the walk's state in locals until a glyph is.
+    // in the steps below (the glyph tried takes one too), up to where the budget runs out.
     const shape::GlyphInfo* infos = buffer.infos.data();
     const std::size_t n = buffer.size();
-    std::size_t at = position;
-    std::size_t budget = ops_budget;
-    bool found = false;
-    while (at < n && budget > 0) {
-      --budget;
-      if (tried(infos[at])) {
-        found = true;
-        break;
-      }
-      ++at;
-    }
+    const std::size_t from = position;
+    const std::size_t end = from < n ? from + std::min(ops_budget, n - from) : from;
+    std::size_t at = from;
+    while (at < end && !tried(infos[at])) ++at;
+    const bool found = at < end;
+    ops_budget -= at - from + (found ? 1 : 0);
     position = at;
-    ops_budget = budget;
     if (!found) break;
     if (apply_subtables_at_position(*lookup, digest)) {
       applied = true;
@@ -114,9 +115,20 @@ bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const Looku
       continue;
     }
     if (!take_op()) return false;
-    std::optional<bool> r = table_kind == GlyphTableKind::Gsub
-                                ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
-                                : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
+    auto apply = [&] {
+      return table_kind == GlyphTableKind::Gsub
+                 ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
+                 : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
+    };
+    std::optional<bool> r;
+    if (digest && entry < digest->pairs.size()) {
+      // Set only while one of the plan's pair subtables applies; null everywhere else.
+      resolved_pairs = digest->pairs[entry] ? &*digest->pairs[entry] : nullptr;
+      r = apply();
+      resolved_pairs = nullptr;
+    } else {
+      r = apply();
+    }
     if (r == true) return true;
   }
   return false;

@@ -25,12 +25,24 @@ class ApplyContext {
   // the whole shaping call.
   ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
                shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len);
+  // The same with the caller's digest, which must hold every glyph of the buffer (more do no
+  // harm); the context adds each glyph it puts in, so the digest can go on to the next stage.
+  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
+               shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
+               GlyphDigest& kept_digest);
+  ApplyContext(const ApplyContext&) = delete;
+  ApplyContext& operator=(const ApplyContext&) = delete;
 
+ private:
+  GlyphDigest own_digest_;
+
+ public:
   shape::GlyphBuffer& buffer;
   LookupList lookup_list;
   const Gdef* gdef;
   std::size_t position = 0;
-  GlyphDigest digest;
+  // Every glyph the buffer holds or held during the stage.
+  GlyphDigest& digest;
   std::size_t ops_budget;
   std::size_t max_len;
   std::uint32_t lookup_mask = ~0u;
@@ -39,6 +51,8 @@ class ApplyContext {
   GlyphTableKind table_kind;
   bool right_to_left;
   std::uint8_t nesting_depth = 0;
+  // The resolved tables of the pair adjustment subtable being applied, when the plan has them.
+  const ResolvedPairs* resolved_pairs = nullptr;
 
   LookupFilter filter() const { return {gdef, mark_filtering_set, lookup_flag}; }
   SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {

@@ -1,5 +1,8 @@
 #include "tovu_text/opentype/layout/coverage.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tovu_text::opentype::layout {
 
 std::optional<Coverage> Coverage::parse(Bytes b) {
@@ -91,6 +94,59 @@ std::uint16_t ClassDef::class_of(GlyphId g) const {
     }
   }
   return 0;
+}
+
+namespace {
+
+// The span [lo, hi] of glyphs named by fixed-size records: a glyph at offset 0 of each, and the
+// range's end at offset 2 when `ranges`; none for no records (or only empty ranges).
+std::optional<std::pair<std::uint32_t, std::uint32_t>> record_span(Bytes records, std::size_t count,
+                                                                   std::size_t size, bool ranges) {
+  std::uint32_t lo = 0xFFFF, hi = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* r = records.data() + size * i;
+    const std::uint32_t a = u16_unchecked(r), b = ranges ? u16_unchecked(r + 2) : a;
+    if (a > b) continue;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  if (lo > hi) return std::nullopt;
+  return std::pair{lo, hi};
+}
+
+}  // namespace
+
+std::optional<ResolvedCoverage> ResolvedCoverage::of(const Coverage& c, std::size_t max_span) {
+  ResolvedCoverage out;
+  auto span = record_span(c.records, c.count, c.format == 1 ? 2 : 6, c.format != 1);
+  if (!span) return out;
+  if (span->second - span->first >= max_span) return std::nullopt;
+  out.first = static_cast<GlyphId>(span->first);
+  out.indices.resize(span->second - span->first + 1);
+  for (std::uint32_t g = span->first; g <= span->second; ++g) {
+    auto index = c.index(static_cast<GlyphId>(g));
+    out.indices[g - span->first] = index ? std::int32_t{*index} : -1;
+  }
+  return out;
+}
+
+std::optional<ResolvedClassDef> ResolvedClassDef::of(const ClassDef& c, std::size_t max_span) {
+  ResolvedClassDef out;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> span;
+  if (c.format == 1 && c.count > 0) {
+    span = std::pair<std::uint32_t, std::uint32_t>{
+        c.start_glyph, std::min<std::uint32_t>(0xFFFF, std::uint32_t{c.start_glyph} + c.count - 1)};
+  } else if (c.format == 2) {
+    span = record_span(c.records, c.count, 6, true);
+  }
+  if (!span) return out;
+  if (span->second - span->first >= max_span) return std::nullopt;
+  out.first = static_cast<GlyphId>(span->first);
+  out.classes.resize(span->second - span->first + 1);
+  for (std::uint32_t g = span->first; g <= span->second; ++g) {
+    out.classes[g - span->first] = c.class_of(static_cast<GlyphId>(g));
+  }
+  return out;
 }
 
 std::optional<SortedRecord> find_sorted_record(Bytes records, std::size_t record_size, GlyphId g) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tovu_text/glyph_id.h"
 #include "tovu_text/opentype/reader.h"
@@ -32,6 +33,33 @@ struct ClassDef {
 
   static std::optional<ClassDef> parse(Bytes b);
   std::uint16_t class_of(GlyphId g) const;
+};
+
+// A coverage read into an array over the span of glyphs its records name: answers as
+// Coverage::index does for every glyph, since a search can only find a glyph inside that span.
+struct ResolvedCoverage {
+  GlyphId first = 0;
+  std::vector<std::int32_t> indices;  // glyph first + i; -1 when not covered
+
+  // None when the span is wider than `max_span` glyphs.
+  static std::optional<ResolvedCoverage> of(const Coverage& c, std::size_t max_span);
+  std::optional<std::uint16_t> index(GlyphId g) const {
+    const std::uint32_t i = static_cast<std::uint32_t>(g) - first;  // wraps below `first`
+    if (i >= indices.size() || indices[i] < 0) return std::nullopt;
+    return static_cast<std::uint16_t>(indices[i]);
+  }
+};
+
+// The same for a class definition: class 0 outside the span.
+struct ResolvedClassDef {
+  GlyphId first = 0;
+  std::vector<std::uint16_t> classes;
+
+  static std::optional<ResolvedClassDef> of(const ClassDef& c, std::size_t max_span);
+  std::uint16_t class_of(GlyphId g) const {
+    const std::uint32_t i = static_cast<std::uint32_t>(g) - first;
+    return i < classes.size() ? classes[i] : 0;
+  }
 };
 
 struct SortedRecord {

@@ -1,5 +1,7 @@
 #include "tovu_text/opentype/layout/gdef.h"
 
+#include <algorithm>
+
 #include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
@@ -34,13 +36,24 @@ std::optional<Gdef> Gdef::parse(Bytes b) {
   return g;
 }
 
-shape::GlyphClass Gdef::glyph_class(GlyphId g) const {
+void Gdef::resolve(std::size_t glyph_count) {
+  glyph_count = std::min<std::size_t>(glyph_count, 0x10000);
+  resolved_glyph_classes_.resize(glyph_count);
+  resolved_mark_attach_classes_.resize(glyph_count);
+  for (std::size_t g = 0; g < glyph_count; ++g) {
+    const auto glyph = static_cast<GlyphId>(g);
+    resolved_glyph_classes_[g] = static_cast<std::uint8_t>(glyph_class_searched(glyph));
+    resolved_mark_attach_classes_[g] = mark_attach_class_searched(glyph);
+  }
+}
+
+shape::GlyphClass Gdef::glyph_class_searched(GlyphId g) const {
   if (!glyph_classes) return shape::GlyphClass::Unclassified;
   std::uint16_t c = glyph_classes->class_of(g);
   return c > 4 ? shape::GlyphClass::Unclassified : static_cast<shape::GlyphClass>(c);
 }
 
-std::uint16_t Gdef::mark_attach_class(GlyphId g) const {
+std::uint16_t Gdef::mark_attach_class_searched(GlyphId g) const {
   return mark_attach_classes ? mark_attach_classes->class_of(g) : 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/shape/glyph_buffer.h"
@@ -16,11 +18,29 @@ struct Gdef {
   std::optional<Bytes> mark_glyph_sets;  // from its offset to the end of GDEF
 
   static std::optional<Gdef> parse(Bytes b);
+  // Reads both class definitions for every glyph below `glyph_count` into arrays, which the
+  // look-ups below then answer from; glyphs past them are still searched.
+  void resolve(std::size_t glyph_count);
   // 0 without glyph classes; values above 4 read as 0.
-  shape::GlyphClass glyph_class(GlyphId g) const;
-  std::uint16_t mark_attach_class(GlyphId g) const;
+  shape::GlyphClass glyph_class(GlyphId g) const {
+    return g < resolved_glyph_classes_.size()
+               ? static_cast<shape::GlyphClass>(resolved_glyph_classes_[g])
+               : glyph_class_searched(g);
+  }
+  std::uint16_t mark_attach_class(GlyphId g) const {
+    return g < resolved_mark_attach_classes_.size() ? resolved_mark_attach_classes_[g]
+                                                    : mark_attach_class_searched(g);
+  }
+  // The same from the class definitions themselves, never from the arrays.
+  shape::GlyphClass glyph_class_searched(GlyphId g) const;
+  std::uint16_t mark_attach_class_searched(GlyphId g) const;
   // Whether the glyph is in mark glyph set `set`; false when the sets are missing or broken.
   bool in_mark_glyph_set(std::uint16_t set, GlyphId g) const;
+
+ private:
+  // Each glyph's answer of the searched look-ups above, for glyphs below the arrays' size.
+  std::vector<std::uint8_t> resolved_glyph_classes_;
+  std::vector<std::uint16_t> resolved_mark_attach_classes_;
 };
 
 }  // namespace tovu_text::opentype::layout

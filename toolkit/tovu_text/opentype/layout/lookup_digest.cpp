@@ -93,13 +93,41 @@ GlyphDigest subtable_digest(GlyphTableKind kind, std::uint16_t lookup_type, Byte
   return d;
 }
 
+std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
+  auto format = read_u16_at(s, 0);
+  auto cov = Coverage::at_offset(s, 2);
+  if (!format || !cov || (*format != 1 && *format != 2)) return std::nullopt;
+  ResolvedPairs out;
+  auto coverage = ResolvedCoverage::of(*cov, kMaxSpan);
+  if (!coverage) return std::nullopt;
+  out.coverage = std::move(*coverage);
+  if (*format == 2) {
+    auto defs1 = offset16(s, 8);
+    auto defs2 = offset16(s, 10);
+    if (!defs1 || !defs2) return std::nullopt;
+    auto class_def1 = ClassDef::parse(*defs1);
+    auto class_def2 = ClassDef::parse(*defs2);
+    if (!class_def1 || !class_def2) return std::nullopt;
+    out.first_classes = ResolvedClassDef::of(*class_def1, kMaxSpan);
+    out.second_classes = ResolvedClassDef::of(*class_def2, kMaxSpan);
+    if (!out.first_classes || !out.second_classes) return std::nullopt;
+  }
+  return out;
+}
+
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
   LookupDigest out;
+  const bool pairs =
+      kind == GlyphTableKind::Gpos && (lookup.lookup_type == 2 || lookup.lookup_type == 9);
   for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
     auto sub = lookup.subtable(i);
     if (!sub) continue;
     out.subtables.push_back(subtable_digest(kind, lookup.lookup_type, *sub));
     out.union_digest.add(out.subtables.back());
+    if (pairs) {
+      auto r = resolve_extension(lookup.lookup_type, *sub, 9);
+      out.pairs.push_back(r && r->type == 2 ? ResolvedPairs::of(r->bytes) : std::nullopt);
+    }
   }
   out.starts = start_glyphs(kind, lookup);
   return out;

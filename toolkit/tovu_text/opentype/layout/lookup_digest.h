@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/opentype/layout/glyph_digest.h"
 #include "tovu_text/opentype/layout/layout_table.h"
 
@@ -27,10 +29,24 @@ struct StartGlyphs {
   }
 };
 
+// A pair adjustment subtable's coverage and (format 2) class definitions read into arrays,
+// answering as their searches do.
+struct ResolvedPairs {
+  static constexpr std::size_t kMaxSpan = 8192;
+
+  ResolvedCoverage coverage;
+  std::optional<ResolvedClassDef> first_classes, second_classes;
+
+  // None unless the subtable reads as a pair adjustment and every table fits kMaxSpan.
+  static std::optional<ResolvedPairs> of(Bytes subtable);
+};
+
 // The glyphs each subtable of a lookup can start at, and their union: lets whole lookups and
 // single subtables be skipped without reading them.
 struct LookupDigest {
   std::vector<GlyphDigest> subtables;  // one per subtable whose offset lies inside the lookup
+  // Parallel to `subtables` in GPOS pair adjustment lookups, empty in the others.
+  std::vector<std::optional<ResolvedPairs>> pairs;
   GlyphDigest union_digest;
   StartGlyphs starts;
 

@@ -108,9 +108,10 @@ TEST(ShapePlanTest, WouldSubstitute) {
       {{"GSUB", layout_table({{"DFLT"}}, {{"liga", {0}}}, {{1, 0, {single('a', 'b')}}})}});
   auto plan = plan_for(f);
   const GlyphId a[] = {'a'}, c[] = {'c'};
-  EXPECT_TRUE(would_substitute(*plan, f.font, Tag("liga"), a));
-  EXPECT_FALSE(would_substitute(*plan, f.font, Tag("liga"), c));
-  EXPECT_FALSE(would_substitute(*plan, f.font, Tag("ss01"), a));
+  GlyphBuffer probe;
+  EXPECT_TRUE(would_substitute(*plan, Tag("liga"), a, probe));
+  EXPECT_FALSE(would_substitute(*plan, Tag("liga"), c, probe));
+  EXPECT_FALSE(would_substitute(*plan, Tag("ss01"), a, probe));
 }
 
 }  // namespace

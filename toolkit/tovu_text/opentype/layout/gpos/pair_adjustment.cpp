@@ -12,7 +12,9 @@ std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
   auto f1 = read_u16_at(s, 4);
   auto f2 = read_u16_at(s, 6);
   if (!format || !cov || !f1 || !f2) return std::nullopt;
-  auto index = cov->index(ctx.current().glyph);
+  const ResolvedPairs* resolved = ctx.resolved_pairs;
+  auto index =
+      resolved ? resolved->coverage.index(ctx.current().glyph) : cov->index(ctx.current().glyph);
   if (!index) return false;
   const std::size_t size1 = value_record_size(*f1), record = size1 + value_record_size(*f2);
   SkippingIterator it = ctx.iterator(ctx.position, ctx.lookup_mask);
@@ -39,7 +41,14 @@ std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
     auto count1 = read_u16_at(s, 12);
     auto count2 = read_u16_at(s, 14);
     if (!class_def1 || !class_def2 || !count1 || !count2) return std::nullopt;
-    std::size_t c1 = class_def1->class_of(ctx.current().glyph), c2 = class_def2->class_of(g2);
+    std::size_t c1 = 0, c2 = 0;
+    if (resolved && resolved->first_classes && resolved->second_classes) {
+      c1 = resolved->first_classes->class_of(ctx.current().glyph);
+      c2 = resolved->second_classes->class_of(g2);
+    } else {
+      c1 = class_def1->class_of(ctx.current().glyph);
+      c2 = class_def2->class_of(g2);
+    }
     if (c1 >= *count1 || c2 >= *count2) return false;
     std::size_t at = 16 + (c1 * *count2 + c2) * record;
     if (at > s.size() || s.size() - at < record) return std::nullopt;

@@ -24,9 +24,11 @@ struct ValueRecord {
   }
 };
 
-// Bytes a record of the format takes: 2 per set bit of the low byte.
+// Bytes a record of the format takes: 2 per set bit of the low byte, counted a nibble at a
+// time (the builtin is a library call on the baseline instruction set).
 inline std::size_t value_record_size(std::uint16_t format) {
-  return 2 * static_cast<std::size_t>(__builtin_popcount(format & 0xFF));
+  static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  return 2 * std::size_t{kBits[format & 15]} + 2 * std::size_t{kBits[(format >> 4) & 15]};
 }
 
 }  // namespace tovu_text::opentype::layout::gpos

@@ -2,6 +2,8 @@
 // legacy kern table, which HarfBuzz applies differently on purpose, by hand.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/gpos/lookup.h"
 #include "tovu_text/opentype/layout/gpos/value_record.h"
@@ -384,6 +386,14 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
         EXPECT_EQ(r, true);
       }
     }
+  }
+}
+
+TEST(GposTest, ValueRecordSizeCountsTheLowByteBits) {
+  for (std::uint32_t f = 0; f <= 0xFFFF; ++f) {
+    ASSERT_EQ(gpos::value_record_size(static_cast<std::uint16_t>(f)),
+              2u * static_cast<std::size_t>(std::popcount(f & 0xFF)))
+        << f;
   }
 }
 

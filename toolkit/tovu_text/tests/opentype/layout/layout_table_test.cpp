@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "tovu_text/collection/font_files.h"
+#include "tovu_text/font.h"
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/opentype/layout/gdef.h"
@@ -17,8 +22,10 @@ namespace {
 
 using testing::Be;
 using testing::class_def1;
+using testing::class_def2;
 using testing::coverage1;
 using testing::coverage2;
+using testing::GlyphRange;
 using testing::layout_table;
 using testing::LookupSpec;
 using testing::Offsets;
@@ -129,6 +136,108 @@ TEST(LayoutTableTest, GdefClassesAndRejections) {
   EXPECT_FALSE(Gdef::parse(v12.bytes).has_value());
   auto broken = testing::gdef_table(std::vector<std::uint8_t>{0, 9, 0, 0});
   EXPECT_FALSE(Gdef::parse(broken).has_value());
+}
+
+// Resolved classes answer as the class definitions do, for every glyph id: those of the carried
+// faces, and random definitions (ranges out of order and overlapping among them) resolved for
+// fewer glyphs than they cover.
+TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
+  auto check = [](const Gdef& searched, std::size_t glyph_count) {
+    Gdef resolved = searched;
+    resolved.resolve(glyph_count);
+    for (std::uint32_t g = 0; g <= 0xFFFF; ++g) {
+      const auto glyph = static_cast<GlyphId>(g);
+      ASSERT_EQ(resolved.glyph_class(glyph), searched.glyph_class_searched(glyph)) << g;
+      ASSERT_EQ(resolved.mark_attach_class(glyph), searched.mark_attach_class_searched(glyph)) << g;
+    }
+  };
+  std::size_t faces = 0;
+  for (const auto& file : collection::font_files()) {
+    auto font = Font::parse(FontData::from_static(file.bytes), 0);
+    ASSERT_TRUE(font.has_value()) << file.name;
+    auto bytes = font->table(Tag("GDEF"));
+    if (!bytes) continue;
+    auto gdef = Gdef::parse(*bytes);
+    if (!gdef) continue;
+    SCOPED_TRACE(file.name);
+    check(*gdef, font->glyph_count());
+    ++faces;
+  }
+  EXPECT_GT(faces, 0u);
+  std::mt19937 rng(82);
+  auto random_ranges = [&] {
+    std::vector<GlyphRange> ranges;
+    for (std::uint32_t i = 0, n = rng() % 12; i < n; ++i) {
+      const auto first = static_cast<std::uint16_t>(rng() % 300);
+      ranges.push_back({first, static_cast<std::uint16_t>(first + rng() % 40),
+                        static_cast<std::uint16_t>(rng() % 9)});
+    }
+    if (rng() % 2) {
+      std::sort(ranges.begin(), ranges.end(),
+                [](const GlyphRange& a, const GlyphRange& b) { return a.first < b.first; });
+    }
+    return ranges;
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::uint16_t> array;
+    for (std::uint32_t i = 0, n = rng() % 50; i < n; ++i) array.push_back(rng() % 9);
+    const auto classes = round % 2 ? class_def2(random_ranges())
+                                   : class_def1(static_cast<std::uint16_t>(rng() % 100), array);
+    const auto gdef_bytes = testing::gdef_table(classes, class_def2(random_ranges()));
+    const auto gdef = Gdef::parse(gdef_bytes);
+    ASSERT_TRUE(gdef.has_value());
+    SCOPED_TRACE(round);
+    check(*gdef, rng() % 400);
+  }
+}
+
+// Coverages and class definitions read into arrays answer as their searches do for every glyph
+// id: random records, in order or not, overlapping, wrapping past index 65535, some left empty.
+TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
+  std::mt19937 rng(82);
+  auto random_ranges = [&](bool huge_index) {
+    std::vector<GlyphRange> ranges;
+    for (std::uint32_t i = 0, n = rng() % 10; i < n; ++i) {
+      const auto first = static_cast<std::uint16_t>(rng() % 500);
+      const auto last = static_cast<std::uint16_t>(rng() % 8 == 0 ? first - 1 : first + rng() % 60);
+      ranges.push_back(
+          {first, last, static_cast<std::uint16_t>(huge_index ? 65530 + rng() % 6 : rng() % 300)});
+    }
+    if (rng() % 2) {
+      std::sort(ranges.begin(), ranges.end(),
+                [](const GlyphRange& a, const GlyphRange& b) { return a.first < b.first; });
+    }
+    return ranges;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::uint16_t> glyphs;
+    for (std::uint32_t i = 0, n = rng() % 30; i < n; ++i) glyphs.push_back(rng() % 700);
+    if (rng() % 2) std::sort(glyphs.begin(), glyphs.end());
+    const auto cov_bytes = round % 2 ? coverage2(random_ranges(round % 4 == 1)) : coverage1(glyphs);
+    const auto cov = Coverage::parse(cov_bytes);
+    ASSERT_TRUE(cov.has_value());
+    std::vector<std::uint16_t> array;
+    for (std::uint32_t i = 0, n = rng() % 40; i < n; ++i) array.push_back(rng() % 9);
+    const auto cd_bytes = round % 2
+                              ? class_def2(random_ranges(false))
+                              : class_def1(static_cast<std::uint16_t>(65500 + rng() % 36), array);
+    const auto cd = ClassDef::parse(cd_bytes);
+    ASSERT_TRUE(cd.has_value());
+    const auto rcov = ResolvedCoverage::of(*cov, 0x10000);
+    const auto rcd = ResolvedClassDef::of(*cd, 0x10000);
+    ASSERT_TRUE(rcov && rcd);
+    for (std::uint32_t g = 0; g <= 0xFFFF; ++g) {
+      const auto glyph = static_cast<GlyphId>(g);
+      ASSERT_EQ(rcov->index(glyph), cov->index(glyph)) << g;
+      ASSERT_EQ(rcd->class_of(glyph), cd->class_of(glyph)) << g;
+    }
+  }
+  // Too wide a span is left to the search.
+  const auto wide_bytes = coverage1({1, 5000});
+  const auto wide = Coverage::parse(wide_bytes);
+  EXPECT_FALSE(ResolvedCoverage::of(*wide, 4096).has_value());
+  EXPECT_TRUE(ResolvedCoverage::of(*wide, 5000).has_value());
 }
 
 TEST(LayoutTableTest, GlyphDigests) {
