@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/mods/coordinator.h"
 #include "app/play/coordinator.h"
 #include "format/format.h"
 #include "format/text.h"
@@ -132,7 +133,7 @@ std::optional<IndexMod> echo_row(const app::App& app, const instances::Instance&
       std::string_view("echo").find(lowered) == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
+  const std::optional<app::mods::EchoOffer> offer = app::echo_offer(app, instance);
   if (!offer) return std::nullopt;
   const std::string& id = app.mods.sources.echo_mod_id;
   state = echo_state(facts, offer->installed, id);
