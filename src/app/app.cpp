@@ -75,7 +75,7 @@ App::App(platform::Waker wake, AppOptions app_options)
       recognition(waker),
       opener(app_options.opener),
       options(std::move(app_options)) {
-  std::optional<DataDir> data = data_dir();
+  std::optional<DataDir> data = library.data_dir();
   // What an earlier self-update left behind is removed here, then the update check starts.
   if (auto exe = executable_path(options.update)) update::clean_up_old_files(*exe);
   if (options.update.check) updater = Updater::start(waker, options.update.site);
@@ -89,113 +89,20 @@ App::App(platform::Waker wake, AppOptions app_options)
     mods.echo = mods::EchoFetch::start(waker, options.mods.sources.echo);
   }
   library.refresh(activity);
-  library.adopt_steam_install(steam_install(), activity);
+  library.adopt_steam_install(play.environment.steam_install(), activity);
   finish_save_swap(*this);
   move_old_mac_saves(*this);
   // Backups a kill cut short; this copy holds the data folder, so none is being made.
   if (data) instances::save_backup::discard_unfinished_below(data->path / "save-backups" / "auto");
 }
 
-std::optional<DataDir> App::data_dir() const {
-  if (!library.store) return std::nullopt;
-  return DataDir{library.store->data_dir()};
-}
-
-std::optional<fs::path> App::tools_dir() const {
-  if (!library.store) return std::nullopt;
-  return library.store->data_dir() / "tools";
-}
-
 void App::save_settings() {
-  std::optional<DataDir> data = data_dir();
+  std::optional<DataDir> data = library.data_dir();
   if (!data) return;
   if (auto saved = settings.save(data->path); !saved) {
     activity.notice(Notice::failure(
         fmt::format("Couldn't save settings: {}", platform::os_error_text(saved.error()))));
   }
-}
-
-namespace {
-
-// An absolute path whose '/'-separated pieces are exactly its components: none empty, "." or
-// "..", and no separator at the end.
-bool plain_absolute(std::string_view text) {
-  if (text.size() < 2 || text[0] != '/') return false;
-  for (std::size_t start = 1;;) {
-    const std::size_t end = text.find('/', start);
-    const std::string_view piece =
-        end == std::string_view::npos ? text.substr(start) : text.substr(start, end - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
-std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir) {
-  if (path.size() <= dir.size() + 1 || !path.starts_with(dir) || path[dir.size()] != '/') {
-    return std::nullopt;
-  }
-  if (!plain_absolute(dir) || !plain_absolute(path)) return std::nullopt;
-  return path.substr(dir.size() + 1);
-}
-
-std::string App::short_path(const fs::path& path) const {
-  std::string out;
-  short_path_into(out, path);
-  return out;
-}
-
-void App::short_path_into(std::string& out, const fs::path& path) const {
-  if (library.store) {
-    // Most paths shown lie plainly below the data folder: their rest needs no paths built.
-    if (std::optional<std::string_view> rest =
-            plain_rest_below(path.native(), library.store->data_dir().native())) {
-      format::lossy_utf8_into(out, *rest);
-      return;
-    }
-  }
-  if (library.store && path.is_absolute()) {
-    fs::path rest = path.lexically_relative(library.store->data_dir());
-    bool below = !rest.empty() && *rest.begin() != ".." && rest != ".";
-    if (below) {
-      out = format::path_text(rest);
-      return;
-    }
-  }
-  out = format::home_relative(path);
-}
-
-void App::short_path_text_into(std::string& out, std::string_view path) const {
-  if (library.store) {
-    if (std::optional<std::string_view> rest =
-            plain_rest_below(path, library.store->data_dir().native())) {
-      format::lossy_utf8_into(out, *rest);
-      return;
-    }
-  }
-  short_path_into(out, fs::path(path));
-}
-
-void App::short_folder_into(std::string& out, const Instance& instance) const {
-  short_path_into(out,
-                  instance.config.game_folder ? *instance.config.game_folder : instance.folder);
-}
-
-std::optional<InstanceName> App::default_name(const gd::GdVersion& version) const {
-  if (!library.store) return std::nullopt;
-  return library.store->free_name(version_name(version));
-}
-
-std::optional<fs::path> App::steam_install() const {
-  if (!play.environment.steam) return std::nullopt;
-  const fs::path& steam = *play.environment.steam;
-  fs::path install = steam::steam_app_install(steam, steam::kGameAppId)
-                         .value_or(steam / "steamapps" / "common" / "Geometry Dash");
-  std::error_code ec;
-  if (!fs::is_directory(install, ec)) return std::nullopt;
-  return install;
 }
 
 std::optional<Notice> App::open_folder(const fs::path& path) {
@@ -211,21 +118,6 @@ std::optional<Notice> App::open_folder(const fs::path& path) {
   }
   if (!*opened) return std::nullopt;
   return Notice{fmt::format("Opening {}", format::home_relative(path)), false};
-}
-
-void App::poll_mods() {
-  // Most frames end here: the list is only built when a refresh is due.
-  if (!mods.refresh_due()) return;
-  // The Add existing dialog's folder is looked at again on the same beat.
-  recognition.recheck();
-  std::vector<mods::InstanceSave> listed;
-  listed.reserve(library.instances.size());
-  for (const InstanceEntry& entry : library.instances) {
-    if (entry)
-      listed.push_back({&*entry, gd_save_dir(*this, *entry),
-                        save_backups_on_disk(*this, *entry, mods.backups_path)});
-  }
-  mods.refresh(listed);
 }
 
 void App::sync_settings(const Action& action) {
@@ -323,38 +215,30 @@ constexpr std::string_view kOwnSave = "save";
 
 }  // namespace
 
-fs::path gd_save_dir(const App& app, const Instance& instance) {
-  fs::path own = orvik::fs::join(instance.folder, kOwnSave);
-  if (save_in_own_folder(app, instance)) return own;
+void gd_save_dir_into(const App& app, std::string& out, const Instance& instance) {
+  if (save_in_own_folder(app, instance)) {
+    orvik::fs::join_into(out, instance.folder, kOwnSave);
+    return;
+  }
+  // The other saves are found through Steam's files.
   const LaunchEnvironment& environment = app.play.environment;
   if (instance.config.platform == gd::GdPlatform::Windows) {
     // Proton keeps the game's save in the prefix it runs in, not in the instance's folder.
     std::optional<fs::path> compat_data =
         proton_compat_data(environment, instance, plays_on_main_save(environment, instance));
-    return compat_data ? platform::prefix_save_dir(*compat_data) : own;
+    if (compat_data) {
+      out.assign(platform::prefix_save_dir(*compat_data).native());
+    } else {
+      orvik::fs::join_into(out, instance.folder, kOwnSave);
+    }
+    return;
   }
-  return main_save_dir(app).value_or(fs::path());
-}
-
-void gd_save_dir_into(const App& app, std::string& out, const Instance& instance) {
-  // The other saves are found through Steam's files: they are looked for as gd_save_dir does.
-  if (save_in_own_folder(app, instance)) {
-    orvik::fs::join_into(out, instance.folder, kOwnSave);
+  const std::optional<fs::path> main = main_save_dir(app);
+  if (main) {
+    out.assign(main->native());
   } else {
-    out.assign(gd_save_dir(app, instance).native());
+    out.clear();
   }
-}
-
-std::optional<fs::path> backups_dir(const App& app, const Instance& instance) {
-  if (!app.library.store) return std::nullopt;
-  // Below the store's folder as it is: the details pane asks every frame.
-  const fs::path& data = app.library.store->data_dir();
-  // By the save in use, not the linked flag: a linked Windows build under Wine or a linked
-  // build before 2.2 plays on a save of its own, whose backups must not mix with the main save's.
-  if (plays_on_main_save(app.play.environment, instance)) {
-    return DataDir::main_save_backups_below(data);
-  }
-  return DataDir::own_save_backups_below(data, instance.name);
 }
 
 bool backups_dir_into(const App& app, std::string& out, const Instance& instance) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "app/install_recognition.h"
 #include "app/library.h"
 #include "app/messages.h"
-#include "app/mods/echo.h"
 #include "app/mods/manager.h"
 #include "app/play.h"
 #include "app/play/running.h"
@@ -88,30 +86,11 @@ struct App {
   // Start-up. Never fails: every problem becomes a notice or a log line.
   explicit App(platform::Waker waker, AppOptions options = {});
 
-  // The data folder is the root of the instance store: none when it wasn't found.
-  std::optional<DataDir> data_dir() const;
-  std::optional<std::filesystem::path> tools_dir() const;
-
   // Writes the settings; a failure queues "Couldn't save settings: {}". The new values stay
   // in memory either way.
   void save_settings();
-  // Below the data folder: the rest of the path; elsewhere as home_relative writes it.
-  std::string short_path(const std::filesystem::path& path) const;
-  // short_path written over `out`, which keeps its room: the details pane shows it every frame;
-  // and, the same way, the outside game folder an instance links to, else its own folder.
-  void short_path_into(std::string& out, const std::filesystem::path& path) const;
-  void short_folder_into(std::string& out, const instances::Instance& instance) const;
-  // short_path_into for a path given as its text: a path is made only when it does not lie
-  // plainly below the data folder.
-  void short_path_text_into(std::string& out, std::string_view path) const;
-  // The first free name for a new instance of the version.
-  std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
-  // The game's folder in the Steam library, when it exists.
-  std::optional<std::filesystem::path> steam_install() const;
   // "Opening {}", "Couldn't open {}: {}", or nothing for a quick repeat.
   std::optional<Notice> open_folder(const std::filesystem::path& path);
-  // Every frame: the mod state of the loaded instances with their current save folders.
-  void poll_mods();
   // Favourites and the default instance follow a rename or delete that went through.
   void sync_settings(const Action& action);
   // Downloads the instance's release: fetches DepotDownloader first when it is missing. Signs
@@ -120,21 +99,7 @@ struct App {
                                        std::optional<downloads::Credentials> credentials);
   // True once the program should end at the end of the frame.
   bool quit_requested() const;
-
-  // The Echo build the details pane offers for the instance, once Echo's releases are known.
-  std::optional<mods::EchoOffer> echo_offer(const instances::Instance& instance) const;
-  // Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
-  // loader. A notice means the game must not start.
-  std::optional<Notice> ensure_echo_loads(const instances::Instance& instance);
-  // One change to the mods of an instance (the ChangeMods action).
-  std::optional<Notice> change_mods(const instances::InstanceName& name,
-                                    const mods::ModChange& change);
 };
-
-// The rest of an absolute path below `dir` as lexically_relative gives it, read straight off the
-// text when both are plain (no empty, "." or ".." component, no trailing separator); none when
-// they are not, or the path is not below: ask lexically_relative then.
-std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir);
 
 // Plays on the game's main save: a linked build of 2.2 or later, of macOS, or of Windows on the
 // Proton route (it runs in the prefix of Steam's own copy). Every other instance keeps a save

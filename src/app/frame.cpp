@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/mods/coordinator.h"
 #include "app/play/coordinator.h"
 #include "app/save_actions.h"
 #include "app/saves.h"
@@ -81,7 +82,7 @@ void poll_controller(App& app) {
   app.wine.poll(app.activity);
   app.mods.poll_install(app.activity);
   app.recognition.poll();
-  app.poll_mods();
+  poll_mods(app);
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);
 }
@@ -264,7 +265,7 @@ std::optional<Notice> run(App& app, const Action& action) {
           [&](const Action::AddExisting& a) {
             std::optional<Notice> notice =
                 app.library.add_existing(a.folder, std::nullopt, app.activity);
-            app.library.refresh_found(app.steam_install());
+            app.library.refresh_found(app.play.environment.steam_install());
             return notice;
           },
           [&](const Action::InstallGeode& a) -> std::optional<Notice> {
@@ -279,7 +280,7 @@ std::optional<Notice> run(App& app, const Action& action) {
             if (!instance) return std::nullopt;
             return app.mods.remove_loader(*instance, is_game_open(app, *instance));
           },
-          [&](const Action::ChangeMods& a) { return app.change_mods(a.name, a.change); },
+          [&](const Action::ChangeMods& a) { return change_mods(app, a.name, a.change); },
       },
       action.value);
 }
@@ -291,7 +292,7 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
     if (selected == rename->from.as_str()) selected = rename->to.as_str();
   }
   app.mods.force_refresh();
-  if (!app.data_dir()) return;
+  if (!app.library.data_dir()) return;
   if (const InstanceName* name = guarded_name(action)) {
     if (app.play.game && app.play.game->name == *name) {
       app.activity.notice(Notice::failure(fmt::format("\"{}\" is open", *name)));
@@ -299,7 +300,7 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
     }
   }
   if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) {
-    app.library.note_deleted(del->name, app.steam_install());
+    app.library.note_deleted(del->name, app.play.environment.steam_install());
   }
   // Favourites and the default follow a rename or delete only once it went through (run).
   if (std::optional<Notice> notice = run(app, action)) app.activity.notice(std::move(*notice));

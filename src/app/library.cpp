@@ -27,6 +27,81 @@ std::vector<fs::path> search_folders(const std::optional<fs::path>& home) {
   return {*home / "Games", *home / "Desktop", *home / "Downloads", *home / "Documents"};
 }
 
+std::optional<DataDir> InstanceLibrary::data_dir() const {
+  if (!store) return std::nullopt;
+  return DataDir{store->data_dir()};
+}
+
+std::optional<fs::path> InstanceLibrary::tools_dir() const {
+  if (!store) return std::nullopt;
+  return store->data_dir() / "tools";
+}
+
+std::optional<InstanceName> InstanceLibrary::default_name(const gd::GdVersion& version) const {
+  if (!store) return std::nullopt;
+  return store->free_name(version_name(version));
+}
+
+namespace {
+
+// An absolute path whose '/'-separated pieces are exactly its components: none empty, "." or
+// "..", and no separator at the end.
+bool plain_absolute(std::string_view text) {
+  if (text.size() < 2 || text[0] != '/') return false;
+  for (std::size_t start = 1;;) {
+    const std::size_t end = text.find('/', start);
+    const std::string_view piece =
+        end == std::string_view::npos ? text.substr(start) : text.substr(start, end - start);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir) {
+  if (path.size() <= dir.size() + 1 || !path.starts_with(dir) || path[dir.size()] != '/') {
+    return std::nullopt;
+  }
+  if (!plain_absolute(dir) || !plain_absolute(path)) return std::nullopt;
+  return path.substr(dir.size() + 1);
+}
+
+// Most paths shown lie plainly below the data folder: their rest needs no paths built.
+bool InstanceLibrary::plain_short_path_into(std::string& out, std::string_view path) const {
+  if (!store) return false;
+  const std::optional<std::string_view> rest = plain_rest_below(path, store->data_dir().native());
+  if (!rest) return false;
+  format::lossy_utf8_into(out, *rest);
+  return true;
+}
+
+void InstanceLibrary::other_short_path_into(std::string& out, const fs::path& path) const {
+  if (store && path.is_absolute()) {
+    fs::path rest = path.lexically_relative(store->data_dir());
+    bool below = !rest.empty() && *rest.begin() != ".." && rest != ".";
+    if (below) {
+      out = format::path_text(rest);
+      return;
+    }
+  }
+  out = format::home_relative(path);
+}
+
+void InstanceLibrary::short_path_into(std::string& out, const fs::path& path) const {
+  if (!plain_short_path_into(out, path.native())) other_short_path_into(out, path);
+}
+
+void InstanceLibrary::short_path_text_into(std::string& out, std::string_view path) const {
+  if (!plain_short_path_into(out, path)) other_short_path_into(out, fs::path(path));
+}
+
+void InstanceLibrary::short_folder_into(std::string& out, const Instance& instance) const {
+  short_path_into(out,
+                  instance.config.game_folder ? *instance.config.game_folder : instance.folder);
+}
+
 namespace {
 
 Notice plain(std::string text) {

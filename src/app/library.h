@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "instances/instance_error.h"
 #include "instances/instance_store.h"
 #include "instances/name.h"
+#include "paths.h"
 
 namespace orvik::app {
 
@@ -35,6 +37,11 @@ instances::InstanceName version_name(const gd::GdVersion& version);
 // HOME's Games, Desktop, Downloads and Documents, in this order; none without a home.
 std::vector<std::filesystem::path> search_folders(const std::optional<std::filesystem::path>& home);
 
+// The rest of an absolute path below `dir` as lexically_relative gives it, read straight off the
+// text when both are plain (no empty, "." or ".." component, no trailing separator); none when
+// they are not, or the path is not below: ask lexically_relative then.
+std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir);
+
 struct InstanceLibrary {
   // Absent without a data folder: every operation then does nothing.
   std::optional<instances::InstanceStore> store;
@@ -44,6 +51,27 @@ struct InstanceLibrary {
   std::vector<instances::FoundInstall> found;
 
   explicit InstanceLibrary(const std::optional<std::filesystem::path>& data_dir);
+
+  // The data folder is the root of the store: none when it wasn't found.
+  std::optional<DataDir> data_dir() const;
+  std::optional<std::filesystem::path> tools_dir() const;
+  // The first free name for a new instance of the version.
+  std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
+
+  // A path as the screens show it: below the data folder, the rest of it; elsewhere as
+  // home_relative writes it. Written over `out`, which keeps its room: the details pane shows
+  // these every frame.
+  void short_path_into(std::string& out, const std::filesystem::path& path) const;
+  // For a path given as its text: a path is made only when it does not lie plainly below the
+  // data folder.
+  void short_path_text_into(std::string& out, std::string_view path) const;
+  // The outside game folder an instance links to, else its own folder.
+  void short_folder_into(std::string& out, const instances::Instance& instance) const;
+  std::string short_path(const std::filesystem::path& path) const {
+    std::string out;
+    short_path_into(out, path);
+    return out;
+  }
 
   // A failed listing keeps the old rows and queues one failed notice.
   void refresh(Activity& activity);
@@ -77,6 +105,11 @@ struct InstanceLibrary {
 
  private:
   std::filesystem::path marker_path() const;
+  // short_path_into's reading of a path that lies plainly below the data folder; false for
+  // any other.
+  bool plain_short_path_into(std::string& out, std::string_view path) const;
+  // short_path_into for the rest.
+  void other_short_path_into(std::string& out, const std::filesystem::path& path) const;
 };
 
 }  // namespace orvik::app

@@ -93,4 +93,13 @@ void PlaySession::started(const instances::Instance& instance, const launch::Gam
               .wine = wine};
 }
 
+std::optional<std::filesystem::path> LaunchEnvironment::steam_install() const {
+  if (!steam) return std::nullopt;
+  std::filesystem::path install = steam::steam_app_install(*steam, steam::kGameAppId)
+                                      .value_or(*steam / "steamapps" / "common" / "Geometry Dash");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(install, ec)) return std::nullopt;
+  return install;
+}
+
 }  // namespace orvik::app

@@ -29,6 +29,9 @@ struct LaunchEnvironment {
   std::optional<std::filesystem::path> proton = std::nullopt;
   std::optional<std::filesystem::path> runtime = std::nullopt;
   std::vector<steam::SteamShortcut> shortcuts = {};
+
+  // The game's folder in the Steam library, when it exists.
+  std::optional<std::filesystem::path> steam_install() const;
 };
 
 // The one game the launcher started and still follows.

@@ -23,7 +23,7 @@ namespace {
 
 // The swap needs both the data folder (its journal) and the game's save folder.
 std::optional<SaveSwap> save_swap_of(const App& app) {
-  std::optional<DataDir> data = app.data_dir();
+  std::optional<DataDir> data = app.library.data_dir();
   std::optional<fs::path> main_save = main_save_dir(app);
   if (!data || !main_save) return std::nullopt;
   return SaveSwap(*data, *main_save);

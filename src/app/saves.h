@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kept_path.h"
@@ -22,16 +23,24 @@ struct App;
 // The game's shared save ("your main save"); none without Steam's copy of the game.
 std::optional<std::filesystem::path> main_save_dir(const App& app);
 // The folder the game reads and writes the instance's save in right now; empty when that
-// is the main save and there is none.
-std::filesystem::path gd_save_dir(const App& app, const instances::Instance& instance);
-// The backups of the save the instance plays on: the main save's when it plays on the main
-// save, else its own. None without a data folder.
-std::optional<std::filesystem::path> backups_dir(const App& app,
-                                                 const instances::Instance& instance);
-// The texts of the two above written over `out`, which keeps its room: the details pane asks
-// for them every frame. backups_dir_into is false where backups_dir is none.
+// is the main save and there is none. Written over `out`, which keeps its room: the details
+// pane asks every frame.
 void gd_save_dir_into(const App& app, std::string& out, const instances::Instance& instance);
+inline std::filesystem::path gd_save_dir(const App& app, const instances::Instance& instance) {
+  std::string out;
+  gd_save_dir_into(app, out, instance);
+  return std::filesystem::path(std::move(out));
+}
+// The backups of the save the instance plays on: the main save's when it plays on the main
+// save, else its own. False, with `out` untouched, without a data folder. Written over `out`
+// as above.
 bool backups_dir_into(const App& app, std::string& out, const instances::Instance& instance);
+inline std::optional<std::filesystem::path> backups_dir(const App& app,
+                                                        const instances::Instance& instance) {
+  std::string out;
+  if (!backups_dir_into(app, out, instance)) return std::nullopt;
+  return std::filesystem::path(std::move(out));
+}
 
 // The instance's save backups, newest first; empty when they can't be had.
 std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,

@@ -62,7 +62,7 @@ Offer download_offer(const app::App& app, const Instance& instance) {
     return Offer{label, fmt::format("Download {}", version),
                  user ? download : Click{OpenSignIn{name}}};
   }
-  std::optional<std::filesystem::path> tools = app.tools_dir();
+  std::optional<std::filesystem::path> tools = app.library.tools_dir();
   std::string tooltip =
       tools ? fmt::format("DepotDownloader not found, put it in {}", format::home_relative(*tools))
             : std::string("DepotDownloader not found");

@@ -1,11 +1,34 @@
 #pragma once
 
-// Putting the launcher's own loader into a game folder, as the mod actions ask for it.
+// The controller's side of mods: the refresh every frame asks for, the Echo offer, Echo's
+// loader before a start, and the changes the mod screens ask for. Free functions over the App,
+// as the screens call them.
 
 #include <filesystem>
+#include <optional>
 
 #include "app/messages.h"
+#include "app/mods/echo.h"
+#include "app/mods/mod_change.h"
+#include "instances/instance.h"
 #include "instances/name.h"
+
+namespace orvik::app {
+
+struct App;
+
+// Every frame: the mod state of the loaded instances with their current save folders.
+void poll_mods(App& app);
+// The Echo build the details pane offers for the instance, once Echo's releases are known.
+std::optional<mods::EchoOffer> echo_offer(const App& app, const instances::Instance& instance);
+// Before the game starts: a pre-2.2 folder whose Echo DLL nothing would load gets the own
+// loader. A notice means the game must not start.
+std::optional<Notice> ensure_echo_loads(App& app, const instances::Instance& instance);
+// One change to the mods of an instance (the ChangeMods action).
+std::optional<Notice> change_mods(App& app, const instances::InstanceName& name,
+                                  const mods::ModChange& change);
+
+}  // namespace orvik::app
 
 namespace orvik::app::mods {
 

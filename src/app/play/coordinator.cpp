@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "app/mods/coordinator.h"
 #include "app/play/crash_log.h"
 #include "app/saves.h"
 #include "common/overloaded.h"
@@ -149,7 +150,7 @@ std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRout
           fmt::format("Backed up the save to {}", format::path_text(**backed_up)));
     }
   }
-  if (auto notice = app.ensure_echo_loads(instance)) return notice;
+  if (auto notice = ensure_echo_loads(app, instance)) return notice;
 
   auto outcome = start_route(app, instance, route);
   if (auto* notice = std::get_if<std::optional<Notice>>(&outcome)) return std::move(*notice);

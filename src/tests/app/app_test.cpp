@@ -31,8 +31,8 @@ TEST(AppStartTest, WithoutHomeOneNoticeDefaultSettingsAndEveryActionDropped) {
   EXPECT_EQ(first.toasts, std::vector{Notice::failure("Orvik can't find its data folder")});
   EXPECT_TRUE(first.redraw);
   EXPECT_EQ(depot_lookups, 0);
-  EXPECT_FALSE(h.app().data_dir());
-  EXPECT_FALSE(h.app().tools_dir());
+  EXPECT_FALSE(h.app().library.data_dir());
+  EXPECT_FALSE(h.app().library.tools_dir());
   EXPECT_EQ(h.app().settings, Settings{});
 
   test::FrameResult later = h.frame({
@@ -101,7 +101,7 @@ TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
         testing::write_text(h.home() / file, manifest);
       }
     }
-    std::optional<fs::path> install = h.app().steam_install();
+    std::optional<fs::path> install = h.app().play.environment.steam_install();
     ASSERT_EQ(install.has_value(), c.expected.has_value());
     if (install) {
       EXPECT_TRUE(fs::equivalent(*install, h.home() / *c.expected));
@@ -122,7 +122,7 @@ TEST(AppStartTest, ShortPaths) {
       {"/opt/games/GD", "/opt/games/GD"},
       {h.data().parent_path() / "elsewhere", (h.data().parent_path() / "elsewhere").string()},
   };
-  for (const Case& c : cases) EXPECT_EQ(app.short_path(c.path), c.expected) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(app.library.short_path(c.path), c.expected) << c.path;
 }
 
 // Read off the text, the rest below a folder is what lexically_relative gives, on paths with
@@ -208,8 +208,8 @@ TEST(AppStartTest, PathTextsIntoKeptRoomAreThePathsTexts) {
                     if (backups_made) {
                       EXPECT_EQ(backups, backups_made->native()) << cases;
                     }
-                    app.short_path_text_into(shown, save);
-                    app.short_path_into(shown_plainly, made);
+                    app.library.short_path_text_into(shown, save);
+                    app.library.short_path_into(shown_plainly, made);
                     EXPECT_EQ(shown, shown_plainly) << cases;
                   }
                 }

@@ -121,7 +121,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
                        std::vector<app::Action>& actions, std::optional<std::string>& selected) {
   std::string placeholder = "Name";
   if (dialog.version) {
-    if (auto name = app.default_name(*dialog.version)) placeholder = name->as_str();
+    if (auto name = app.library.default_name(*dialog.version)) placeholder = name->as_str();
   }
   dialog_modal<NewInstance>(ui, open)
       .with_title("New instance")
@@ -179,7 +179,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
         if (state) typed = **state;
         if (typed) {
           selected = typed->as_str();
-        } else if (auto name = app.default_name(chosen->version)) {
+        } else if (auto name = app.library.default_name(chosen->version)) {
           selected = name->as_str();
         } else {
           selected.reset();

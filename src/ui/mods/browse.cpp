@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/mods/coordinator.h"
 #include "app/play/coordinator.h"
 #include "format/format.h"
-#include "format/shown_text.h"
 #include "format/text.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
@@ -133,7 +133,7 @@ std::optional<IndexMod> echo_row(const app::App& app, const instances::Instance&
       std::string_view("echo").find(lowered) == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
+  const std::optional<app::mods::EchoOffer> offer = app::echo_offer(app, instance);
   if (!offer) return std::nullopt;
   const std::string& id = app.mods.sources.echo_mod_id;
   state = echo_state(facts, offer->installed, id);
@@ -190,81 +190,26 @@ std::string byline(const IndexMod& mod) {
   return fmt::format("{}", fmt::join(parts, " - "));
 }
 
-GeodeIndex GeodeIndex::new_(const instances::Instance& instance, const platform::Waker& waker,
-                            orvik::mods::GeodeServer server) {
-  GeodeIndex index;
-  index.target = Target{instance.name.as_str(), instance.config.version, instance.config.platform};
-  index.server = std::move(server);
-  index.search(waker);
-  return index;
-}
-
-void GeodeIndex::search(const platform::Waker& waker) {
-  searched = std::string(format::trim_white_space(query));
-  mods.clear();
-  total = 0;
-  page = 0;
-  load_page(1, waker);
-}
-
-void GeodeIndex::load_page(std::uint32_t number, const platform::Waker& waker) {
-  if (!target) return;
-  error.reset();
-  job = platform::Job<PageResult>::spawn(
-      waker,
-      [version = target->version, mac = target->platform == gd::GdPlatform::MacOs, text = searched,
-       number, server = server]() -> PageResult {
-        auto found = orvik::mods::search_geode_index(version, mac, text, number, server);
-        if (!found) {
-          // A server can put megabytes into its error; the footer shows a line of it.
-          std::string message = found.error().message();
-          format::shorten_for_display(message);
-          return std::unexpected(format::capitalized(message));
-        }
-        return std::move(*found);
-      });
-  page = number;
-}
-
-bool GeodeIndex::collect() {
-  std::optional<PageResult> result = platform::take_result(job);
-  if (!result) return false;
-  if (!*result) {
-    error = std::move(result->error());
-    // The next request asks for the failed page again.
-    if (page > 0) --page;
-    return true;
-  }
-  total = (*result)->total;
-  for (IndexMod& mod : (*result)->mods) {
-    const bool known = std::ranges::any_of(mods, [&](const IndexMod& m) { return m.id == mod.id; });
-    if (!known) mods.push_back(std::move(mod));
-  }
-  return true;
-}
-
-std::optional<FooterButton> GeodeIndex::footer_button() const {
-  if (job) {
-    if (mods.empty()) return std::nullopt;
+std::optional<FooterButton> footer_button(const GeodeIndex& index) {
+  if (index.job) {
+    if (index.mods.empty()) return std::nullopt;
     return FooterButton::Loading;
   }
-  if (error) return FooterButton::TryAgain;
-  if (mods.size() < total &&
-      static_cast<std::uint64_t>(page) * orvik::mods::kIndexPageSize < total) {
-    return FooterButton::LoadMore;
-  }
+  if (index.error) return FooterButton::TryAgain;
+  if (index.has_more()) return FooterButton::LoadMore;
   return std::nullopt;
 }
 
-std::string GeodeIndex::footer_text() const {
-  if (error) return *error;
-  if (!mods.empty()) return fmt::format("{} of {} mods", mods.size(), total);
+std::string footer_text(const GeodeIndex& index) {
+  if (index.error) return *index.error;
+  if (!index.mods.empty()) return fmt::format("{} of {} mods", index.mods.size(), index.total);
   return {};
 }
 
-void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
-                      std::vector<app::Action>& actions) {
-  collect();
+void show_browser(GeodeIndex& index, tovu_ui::widget::modal::Modal panel, const app::App& app,
+                  std::vector<app::Action>& actions) {
+  index.collect();
+  const std::optional<app::mods::Target>& target = index.target;
   const instances::Instance* instance = target ? find_instance(app, target->name) : nullptr;
   if (!instance) {
     *panel.open = false;
@@ -291,7 +236,7 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
               return s;
             })
             .show([&](Ui& row) {
-              search_asked |= row.text_input(query)
+              search_asked |= row.text_input(index.query)
                                   .placeholder("Search Geode's mods")
                                   .name("Search Geode's mods")
                                   .width(Size::fraction(1))
@@ -315,25 +260,25 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
                     return s;
                   })
                   .show([&](Ui& list) {
-                    if (mods.empty() && !error) {
+                    if (index.mods.empty() && !index.error) {
                       std::string status;
-                      if (job) {
+                      if (index.job) {
                         status = "Loading\u2026";
-                      } else if (!searched.empty()) {
-                        status = fmt::format("No mods match \"{}\".", searched);
+                      } else if (!index.searched.empty()) {
+                        status = fmt::format("No mods match \"{}\".", index.searched);
                       } else {
                         status = fmt::format("No mods for GD {}.", target->version);
                       }
                       list.label(status).muted();
                     }
                     InstallState echo = InstallState::Install;
-                    if (auto offered = echo_row(app, *instance, searched, facts, echo)) {
+                    if (auto offered = echo_row(app, *instance, index.searched, facts, echo)) {
                       const Ui scoped = list.with_scope(Id::with(list.scope, "index mod", echo_id));
                       if (show_mod(scoped, *offered, echo)) {
                         install = ModChange{ModChange::InstallEcho{}};
                       }
                     }
-                    for (const IndexMod& mod : mods) {
+                    for (const IndexMod& mod : index.mods) {
                       if (mod.id == echo_id) continue;
                       const Ui scoped = list.with_scope(Id::with(list.scope, "index mod", mod.id));
                       if (show_mod(scoped, mod, row_state(facts, mod.id))) {
@@ -352,11 +297,11 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
               return s;
             })
             .show([&](Ui& row) {
-              row.label(footer_text()).muted().font_size(12).max_lines(2).style([](Style s) {
+              row.label(footer_text(index)).muted().font_size(12).max_lines(2).style([](Style s) {
                 s.width = Size::fraction(1);
                 return s;
               });
-              const std::optional<FooterButton> button = footer_button();
+              const std::optional<FooterButton> button = footer_button(index);
               if (!button) return;
               switch (*button) {
                 case FooterButton::Loading:
@@ -376,9 +321,9 @@ void GeodeIndex::show(tovu_ui::widget::modal::Modal panel, const app::App& app,
     actions.push_back(app::Action{app::Action::ChangeMods{instance->name, std::move(*install)}});
   }
   if (search_asked) {
-    search(app.waker);
+    index.search(app.waker);
   } else if (next_asked) {
-    load_page(page + 1, app.waker);
+    index.load_page(index.page + 1, app.waker);
   }
 }
 

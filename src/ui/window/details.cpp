@@ -99,7 +99,7 @@ void save_text_into(std::string& into, std::string& folder, const App& app,
                     const Instance& instance) {
   gd_save_dir_into(app, folder, instance);
   // Written into the kept buffer, which has room for the line added below.
-  app.short_path_text_into(into, folder);
+  app.library.short_path_text_into(into, folder);
   shorten_location(into);
   into += '\n';
   into += app::plays_on_main_save(app.play.environment, instance) ? "Your main save"
@@ -331,7 +331,7 @@ void show_fields(const Ui& ui, Window& window, const Instance& instance) {
   const std::string_view files = files_text(window.app, instance);
   field_with_tooltip(ui, "Files", files, files, std::nullopt);
   std::string& folder = window.details_texts.folder;
-  window.app.short_folder_into(folder, instance);
+  window.app.library.short_folder_into(folder, instance);
   field_with_tooltip(
       ui, "Folder", folder, folder,
       FieldButton{"Open", "", true, [&window, &instance] {

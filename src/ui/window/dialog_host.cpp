@@ -54,7 +54,7 @@ void show(Ui& ui, Window& window) {
             add_existing::show(ui, open, d, app, window.app.recognition, actions);
           },
           [&](GeodeBrowse& d) {
-            d.index.show(dialog_modal<GeodeBrowse>(ui, open), app, actions);
+            mods::show_browser(d.index, dialog_modal<GeodeBrowse>(ui, open), app, actions);
           },
           [&](const MoveToApplications& d) { show_move(ui, open, d, actions); },
           [&](SteamSignIn& d) {

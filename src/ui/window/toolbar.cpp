@@ -81,7 +81,7 @@ void show(const Ui& ui, Window& window) {
     window.dialog = dialogs::Dialog::new_instance(window.app.catalog);
   }
   if (muted_button(ui.button("Add existing\u2026"), "Add existing", "Add an existing GD folder")) {
-    window.app.library.refresh_found(window.app.steam_install());
+    window.app.library.refresh_found(window.app.play.environment.steam_install());
     window.dialog = dialogs::Dialog{dialogs::AddExisting{}};
   }
   if (muted_button(ui.button("Settings\u2026"), "Settings", {})) {

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "../frame_harness.h"
+#include "app/mods/coordinator.h"
 #include "app/play/coordinator.h"
 #include "mod_fixtures.h"
 #include "mod_sites.h"
@@ -342,7 +343,7 @@ TEST(EchoFetchInApp, AFailedFetchLogsOnceAndNeverOffers) {
   h.frame();
   h.frame();
   EXPECT_EQ(failed_lines(), 1);
-  EXPECT_FALSE(h.app().echo_offer(loaded(h, "Old")));
+  EXPECT_FALSE(echo_offer(h.app(), loaded(h, "Old")));
 }
 
 TEST(EchoFetchInApp, TheDllBuildInstallsWithTheOwnLoader) {
@@ -356,7 +357,7 @@ TEST(EchoFetchInApp, TheDllBuildInstallsWithTheOwnLoader) {
   test::game_exe(game_of(h, "Old"));
   h.app();
   frames_until(h, [&] { return h.app().mods.echo.releases() != nullptr; });
-  std::optional<EchoOffer> offer = h.app().echo_offer(loaded(h, "Old"));
+  std::optional<EchoOffer> offer = echo_offer(h.app(), loaded(h, "Old"));
   ASSERT_TRUE(offer);
   EXPECT_TRUE(offer->dll);
   EXPECT_EQ(offer->installed, EchoInstalled::Nothing);
@@ -369,7 +370,7 @@ TEST(EchoFetchInApp, TheDllBuildInstallsWithTheOwnLoader) {
   EXPECT_TRUE(orvik::mods::has_orvik_loader(game_of(h, "Old")));
   // The next refresh sees it installed.
   h.frame();
-  EXPECT_EQ(h.app().echo_offer(loaded(h, "Old"))->installed, EchoInstalled::This);
+  EXPECT_EQ(echo_offer(h.app(), loaded(h, "Old"))->installed, EchoInstalled::This);
 }
 
 TEST(EnsureEchoLoads, InstallsTheOwnLoaderBeforeAPre22Start) {
@@ -414,7 +415,7 @@ TEST(EnsureEchoLoads, InstallsTheOwnLoaderBeforeAPre22Start) {
     h.frame();
     ASSERT_TRUE(h.app().mods.cache.refreshed_at);
     const std::size_t lines = h.app().activity.log.size();
-    EXPECT_EQ(h.app().ensure_echo_loads(loaded(h, "Old")), c.expected);
+    EXPECT_EQ(ensure_echo_loads(h.app(), loaded(h, "Old")), c.expected);
     EXPECT_EQ(orvik::mods::has_orvik_loader(game_of(h, "Old")), c.loader_after);
     if (c.logged) {
       EXPECT_EQ(h.app().activity.log.back(), "Installed Orvik Loader into \"Old\" so Echo loads");

@@ -1,4 +1,4 @@
-// App::change_mods through the frame: every kind of change, its notices and what it leaves in
+// change_mods through the frame: every kind of change, its notices and what it leaves in
 // the game folder.
 
 #include <gtest/gtest.h>

@@ -46,7 +46,8 @@ TEST(DetailsText, SaveOfALinkedMacBuildIsTheProtonMainSave) {
       f.add({.name = "Old", .version = "2.113", .platform = GdPlatform::MacOs, .linked = true});
   EXPECT_EQ(save_text(f.app(), linked),
             "Steam/compatdata/322170/\u2026/GeometryDash\nYour main save");
-  EXPECT_EQ(save_text(f.app(), old), f.app().short_path(old.folder / "save") + "\nPer-instance save");
+  EXPECT_EQ(save_text(f.app(), old),
+            f.app().library.short_path(old.folder / "save") + "\nPer-instance save");
 }
 
 TEST(DetailsText, FilesField) {

@@ -374,11 +374,12 @@ TEST(MainScreenDetails, BackupsNeedABackup) {
   ASSERT_TRUE(h.click("Backups\u2026"));
   EXPECT_FALSE(h.window().dialog);
 
-  fs::create_directories(h.app().data_dir()->own_save_backups_dir(app::test::name("A")) /
+  fs::create_directories(h.app().library.data_dir()->own_save_backups_dir(app::test::name("A")) /
                          "1700000000000-2.2");
-  orvik::testing::write_text(h.app().data_dir()->own_save_backups_dir(app::test::name("A")) /
-                                 "1700000000000-2.2" / "CCGameManager.dat",
-                             "save");
+  orvik::testing::write_text(
+      h.app().library.data_dir()->own_save_backups_dir(app::test::name("A")) / "1700000000000-2.2" /
+          "CCGameManager.dat",
+      "save");
   h.refresh_due();
   h.frame();
   ASSERT_TRUE(h.click("Backups\u2026"));
@@ -414,7 +415,7 @@ TEST(MainScreenDetails, KeptFoldersFollowTheInstanceAndTheDisk) {
   h.instance("A", "2.2");
   h.instance("B", "2.2");
   const fs::path backup =
-      h.app().data_dir()->own_save_backups_dir(app::test::name("B")) / "1700000000000-2.2";
+      h.app().library.data_dir()->own_save_backups_dir(app::test::name("B")) / "1700000000000-2.2";
   fs::create_directories(backup);
   orvik::testing::write_text(backup / "CCGameManager.dat", "save");
   const fs::path geode = h.env.data() / "instances" / "A" / "game" / "Geode.dll";

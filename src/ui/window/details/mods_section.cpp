@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/mods/cache.h"
+#include "app/mods/coordinator.h"
 #include "app/mods/install.h"
 #include "app/play/coordinator.h"
 #include "common/overloaded.h"
@@ -166,7 +167,7 @@ bool show_header(const Ui& ui, Window& window, const Instance& instance) {
 // [SECTION] Echo
 
 std::optional<EchoButton> echo_button(const App& app, const Instance& instance) {
-  const std::optional<app::mods::EchoOffer> offer = app.echo_offer(instance);
+  const std::optional<app::mods::EchoOffer> offer = app::echo_offer(app, instance);
   // The Geode-mod build is offered by the index browser.
   if (!offer || !offer->dll || offer->installed == app::mods::EchoInstalled::This) {
     return std::nullopt;
