@@ -62,10 +62,14 @@ struct Frame {
     return i;
   }
 
-  std::vector<DrawCmd> paint(ExitGhosts& ghosts) const {
+  std::vector<DrawCmd> paint(ExitGhosts& ghosts, PainterMemory& memory) const {
     Canvas canvas(1);
-    paint_frame(f, text_context(), canvas, ghosts, 1);
+    paint_frame(f, text_context(), canvas, ghosts, memory, 1);
     return canvas.commands();
+  }
+  std::vector<DrawCmd> paint(ExitGhosts& ghosts) const {
+    PainterMemory memory;
+    return paint(ghosts, memory);
   }
   std::vector<DrawCmd> paint() const {
     ExitGhosts ghosts;
@@ -235,6 +239,8 @@ TEST(FramePainter, KeptRingsMatchFreshOnes) {
     }
     pool.push_back(r);
   }
+  ExitGhosts ghosts;
+  PainterMemory memory;  // kept from round to round, as a context keeps it from frame to frame
   for (int round = 0; round < 60; ++round) {
     Frame fr;
     std::vector<const Ring*> drawn;
@@ -249,7 +255,7 @@ TEST(FramePainter, KeptRingsMatchFreshOnes) {
       fr.add(r.rect, s);
       drawn.push_back(&r);
     }
-    const auto fills = all_of<cmd::Fill>(fr.paint());
+    const auto fills = all_of<cmd::Fill>(fr.paint(ghosts, memory));
     ASSERT_EQ(fills.size(), drawn.size()) << "round " << round;
     for (std::size_t k = 0; k < fills.size(); ++k) {
       const Ring& r = *drawn[k];
@@ -282,12 +288,13 @@ TEST(FramePainter, WarmFramesAllocateNothing) {
 
   Canvas canvas(1);
   ExitGhosts ghosts;
+  PainterMemory memory;
   tovu_gfx::DisplayList list;
   std::vector<DrawCmd> first;
   for (int frame = 0; frame < 4; ++frame) {
     canvas.restart(1, std::move(list));
     test_support::AllocationCounter allocations;
-    paint_frame(fr.f, text_context(), canvas, ghosts, 1);
+    paint_frame(fr.f, text_context(), canvas, ghosts, memory, 1);
     // The second frame still grows the painter's own kept lists.
     if (frame > 1) {
       EXPECT_EQ(allocations.count(), 0u) << "frame " << frame;
