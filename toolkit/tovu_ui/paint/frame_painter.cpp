@@ -43,7 +43,6 @@ Transform about_centre(const Transform& t, const Rect& r) {
       t.a, t.b, t.c, t.d, t.e + cx - (t.a * cx + t.c * cy), t.f + cy - (t.b * cx + t.d * cy)};
 }
 
-
 }  // namespace
 
 tovu_gfx::Path RingCache::ring(const RoundedRect& box, const std::array<float, 4>& widths) {
@@ -353,7 +352,7 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
     }
     if (!layered && blurs) paint_backdrop_blur(canvas_, r, s);
     if (s.background) canvas_.fill(*s.background, box);
-    paint_border(canvas_, rings_, r, box, padding_box.rect, s.border);
+    paint_border(canvas_, memory_.lists().rings, r, box, padding_box.rect, s.border);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (it->inset) canvas_.draw_shadow(padding_box, *it);
     }
@@ -405,10 +404,9 @@ PainterMemory::Lists& PainterMemory::lists() {
 }
 
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory,
-                 float scale) {
+                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale) {
   PainterMemory::Lists& kept = memory.lists();
-  FramePainter painter(frame, text, canvas, ghosts, kept.rings, scale);
+  FramePainter painter(frame, text, canvas, ghosts, memory, scale);
   gather(frame, *kept.gathering, kept.ink, &kept.roots, &kept.layers);
   painter.cull_with(kept.ink, kept.layers);
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {

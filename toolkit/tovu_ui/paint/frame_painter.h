@@ -24,19 +24,16 @@ using tovu_core::geom::RoundedRect;
 
 // Records one frame's nodes on a canvas, layer by layer, handing the drawings of nodes with
 // an exit motion to the ghosts.
-// Border rings kept from frame to frame (frame_painter/parts.h).
-class RingCache;
-
 class FramePainter {
  public:
   FramePainter(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-               tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, RingCache& rings, float scale)
+               tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale)
       : id_stack_(ghosts.open_captures),
         frame_(frame),
         text_(text),
         canvas_(canvas),
         ghosts_(ghosts),
-        rings_(rings),
+        memory_(memory),
         scale_(scale) {}
 
   void paint_subtree(NodeIndex node, std::uint8_t layer);
@@ -71,7 +68,7 @@ class FramePainter {
   tovu_text::TextContext& text_;
   tovu_gfx::Canvas& canvas_;
   ExitGhosts& ghosts_;
-  RingCache& rings_;  // border rings kept from frame to frame
+  PainterMemory& memory_;  // border rings kept from frame to frame
   float scale_;
 };
 
@@ -167,8 +164,7 @@ bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& b
 // The seven layers of a frame and their ghosts, roots in node order; `memory` keeps what one
 // frame's painting hands the next.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory,
-                 float scale);
+                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale);
 
 void paint_backdrop_blur(tovu_gfx::Canvas& canvas, const Rect& rect,
                          const style::ResolvedStyle& style);

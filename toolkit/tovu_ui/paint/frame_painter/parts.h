@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,7 +83,6 @@ class RingCache {
   std::vector<Entry> before_;
   tovu_gfx::PathBuilder builder_;
 };
-
 
 struct PainterMemory::Lists {
   RingCache rings;

@@ -526,7 +526,8 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
       ExitGhosts ghosts;
       std::vector<std::optional<Rect>> ink;
       if (cull) ink_bounds(fr.f, ink);
-      FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+      PainterMemory memory;
+      FramePainter painter(fr.f, text_context(), canvas, ghosts, memory, 1);
       painter.cull_with(ink);
       const auto& nodes = fr.f.tree.nodes;
       for (std::uint8_t layer = 0; layer < 7; ++layer) {
@@ -754,7 +755,8 @@ TEST(FramePainter, OneWalkMatchesThePlainRoute) {
 
     Canvas canvas(1);
     ExitGhosts ghosts;
-    FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+    PainterMemory memory;
+    FramePainter painter(fr.f, text_context(), canvas, ghosts, memory, 1);
     painter.cull_with(plain);
     const auto& nodes = fr.f.tree.nodes;
     for (std::uint8_t layer = 0; layer < 7; ++layer) {
