@@ -954,17 +954,20 @@ TEST(DebugOverlay, OutlinesAndPaddingBand) {
 // paints the same list, and no frame with an entrance or an exit motion is found alike. Each
 // change but the motions' changes what is painted: a node's id (an isolated layer carries it),
 // its parent (a node without one is a root of its layer), its layer, its parent's children, its
-// content, its place and look, a text's layout, and a text's extent (which decides whether a
+// content, its place and look, a text's layout (its paint), and a text's extent (which decides whether a
 // text reaching into a clip from outside it is painted).
 TEST(PaintsAlike, WhatItFindsAlikePaintsTheSame) {
   std::mt19937 rng(81);
   auto pick = [&](unsigned n) { return static_cast<std::size_t>(rng() % n); };
   tovu_text::layout::LayoutOptions unbounded;
-  const style::ResolvedStyle base;
+  // The same text in two colours: one extent, two paints.
+  const char* wide = "Wide text Wj, wide text Wj, wide text Wj";
+  style::ResolvedStyle black, red;
+  red.text_paint = kRed;
   const std::array<std::optional<tovu_text::layout::TextLayout>, 2> layouts = {
-      text_context().layout("Wide text Wj, wide text Wj, wide text Wj", base.text_style(),
-                            unbounded),
-      text_context().layout("Other words, and more of them", base.text_style(), unbounded)};
+      text_context().layout(wide, black.text_style(), unbounded),
+      text_context().layout(wide, red.text_style(), unbounded)};
+  ASSERT_EQ(layouts[0]->width(), layouts[1]->width());
   auto drawing = [](Color c) {
     Canvas d(1);
     d.fill(Paint::solid(c), Rect{{0, 0}, {4, 4}});
