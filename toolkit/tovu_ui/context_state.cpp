@@ -95,7 +95,8 @@ void FramePieces::paint(ContextState& state, tovu_gfx::Canvas& canvas) {
     state.ghosts.end_frame();
     return;
   }
-  paint::paint_frame(done, state.text, canvas, state.ghosts, state.frame_input.scale);
+  paint::paint_frame(done, state.text, canvas, state.ghosts, state.painter_memory,
+                     state.frame_input.scale);
   if (state.debug_overlay.active() && !done.rects.rects.empty()) {
     state.debug_overlay.paint(canvas, done);
   }

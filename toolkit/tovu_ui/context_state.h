@@ -29,6 +29,7 @@
 #include "tovu_ui/overlay/toast_queue.h"
 #include "tovu_ui/paint/debug_overlay.h"
 #include "tovu_ui/paint/exit_ghosts.h"
+#include "tovu_ui/paint/painter_memory.h"
 #include "tovu_ui/style/resolve.h"
 #include "tovu_ui/style/theme.h"
 
@@ -173,6 +174,7 @@ struct ContextState {
     std::uint64_t handed_again = 0;    // frames that handed the list out again
   } drawn;
   paint::ExitGhosts ghosts;
+  paint::PainterMemory painter_memory;
   paint::DebugOverlay debug_overlay;
   bool reduced_motion = false;
   FrameInput frame_input;

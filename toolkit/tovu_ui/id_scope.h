@@ -240,4 +240,19 @@ class ReplayCache {
   std::uint32_t end_ = 0;
 };
 
+// A call site under a scope. A location's path is static text, so its address stands for its
+// bytes.
+struct ScopedCallSite {
+  const char* file = nullptr;
+  std::uint64_t scope = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+
+  friend bool operator==(const ScopedCallSite&, const ScopedCallSite&) = default;
+};
+
+// The ids of call sites under their scopes, and the style motion keys of nodes.
+using CallSiteIds = ReplayCache<ScopedCallSite, Id, 4096, 1024>;
+using MotionKeys = ReplayCache<Id, Id, 4096, 2048>;
+
 }  // namespace tovu_ui

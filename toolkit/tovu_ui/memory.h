@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovu_core/id.h"
+#include "tovu_ui/id_scope.h"
 
 namespace tovu_ui {
 
@@ -60,6 +61,17 @@ class Memory {
 
   Duration now() const { return now_; }
   void set_now(Duration now) { now_ = now; }
+
+  // Ids worked out from others and asked for again every frame, in much the same order: call
+  // sites under their scopes, and nodes' style motion keys. Made when first asked for.
+  CallSiteIds& call_site_ids() {
+    if (!call_site_ids_) call_site_ids_ = std::make_unique<CallSiteIds>();
+    return *call_site_ids_;
+  }
+  MotionKeys& motion_keys() {
+    if (!motion_keys_) motion_keys_ = std::make_unique<MotionKeys>();
+    return *motion_keys_;
+  }
 
   // The T under the id, made from T's default when missing or of another type. The reference
   // stays valid until the entry is replaced or removed.
@@ -154,6 +166,8 @@ class Memory {
   Duration now_{};
   std::vector<TypeCount> census_;
   std::uint64_t added_stamp_ = 0;
+  std::unique_ptr<CallSiteIds> call_site_ids_;
+  std::unique_ptr<MotionKeys> motion_keys_;
 };
 
 }  // namespace tovu_ui

@@ -43,34 +43,7 @@ Transform about_centre(const Transform& t, const Rect& r) {
       t.a, t.b, t.c, t.d, t.e + cx - (t.a * cx + t.c * cy), t.f + cy - (t.b * cx + t.d * cy)};
 }
 
-// Rings of unequal border widths by box and widths, exactly (bit for bit). The same box comes
-// back frame after frame, so its ring is shared from the last frame instead of built and
-// allocated again; rings not drawn in a frame are let go at the end of the next.
-class RingCache {
- public:
-  tovu_gfx::Path ring(const RoundedRect& box, const std::array<float, 4>& widths);
-  void end_frame() {
-    before_.swap(now_);
-    now_.clear();
-  }
-
- private:
-  // A ring's box and widths by the bits of their numbers: equal bits build the same ring.
-  struct Key {
-    std::array<std::uint32_t, 4> rect, radii, widths;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct Entry {
-    Key key;
-    tovu_gfx::Path path;
-  };
-  // Enough for any screen; past it a ring is built every time, as without the cache.
-  static constexpr std::size_t kMaxRings = 64;
-
-  std::vector<Entry> now_;
-  std::vector<Entry> before_;
-  tovu_gfx::PathBuilder builder_;
-};
+}  // namespace
 
 tovu_gfx::Path RingCache::ring(const RoundedRect& box, const std::array<float, 4>& widths) {
   const auto bits = [](float a, float b, float c, float d) {
@@ -98,13 +71,9 @@ tovu_gfx::Path RingCache::ring(const RoundedRect& box, const std::array<float, 4
   return ring;
 }
 
-// Kept per thread, as the painter's other lists are.
-RingCache& ring_cache() {
-  thread_local RingCache cache;
-  return cache;
-}
+namespace {
 
-void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& box,
+void paint_border(tovu_gfx::Canvas& canvas, RingCache& rings, const Rect& r, const RoundedRect& box,
                   const Rect& padding_rect, const style::Border& border) {
   const auto& w = border.widths;
   if (!border.paint || (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) || is_empty(r)) return;
@@ -119,7 +88,7 @@ void paint_border(tovu_gfx::Canvas& canvas, const Rect& r, const RoundedRect& bo
                                         .join = tovu_gfx::LineJoin::Miter,
                                         .dash = std::nullopt});
   } else {
-    canvas.fill(*border.paint, ring_cache().ring(box, w));
+    canvas.fill(*border.paint, rings.ring(box, w));
   }
 }
 
@@ -383,7 +352,7 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
     }
     if (!layered && blurs) paint_backdrop_blur(canvas_, r, s);
     if (s.background) canvas_.fill(*s.background, box);
-    paint_border(canvas_, r, box, padding_box.rect, s.border);
+    paint_border(canvas_, memory_.lists().rings, r, box, padding_box.rect, s.border);
     for (auto it = s.box_shadows.rbegin(); it != s.box_shadows.rend(); ++it) {
       if (it->inset) canvas_.draw_shadow(padding_box, *it);
     }
@@ -424,23 +393,30 @@ void FramePainter::paint_styled(NodeIndex index, const frame::Node& n,
                                        .layer = layer});
   }
 }
+PainterMemory::PainterMemory() = default;
+PainterMemory::~PainterMemory() = default;
+PainterMemory::PainterMemory(PainterMemory&&) noexcept = default;
+PainterMemory& PainterMemory::operator=(PainterMemory&&) noexcept = default;
+
+PainterMemory::Lists& PainterMemory::lists() {
+  if (!lists_) lists_ = std::make_unique<Lists>();
+  return *lists_;
+}
+
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale) {
-  FramePainter painter(frame, text, canvas, ghosts, scale);
-  // Kept from frame to frame so that a warm frame allocates none.
-  thread_local std::vector<std::optional<Rect>> ink;
-  thread_local std::vector<LayerRoot> roots;
-  thread_local std::vector<std::uint8_t> layers;
-  gather(frame, ink, &roots, &layers);
-  painter.cull_with(ink, layers);
+                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale) {
+  PainterMemory::Lists& kept = memory.lists();
+  FramePainter painter(frame, text, canvas, ghosts, memory, scale);
+  gather(frame, *kept.gathering, kept.ink, &kept.roots, &kept.layers);
+  painter.cull_with(kept.ink, kept.layers);
   for (std::uint8_t layer = 0; layer < kLayers; ++layer) {
-    for (const LayerRoot& root : roots) {
+    for (const LayerRoot& root : kept.roots) {
       if (root.layer == layer) painter.paint_subtree(root.node, layer);
     }
     ghosts.paint_layer(canvas, layer);
   }
   ghosts.end_frame();
-  ring_cache().end_frame();
+  kept.rings.end_frame();
 }
 
 }  // namespace tovu_ui::paint

@@ -15,6 +15,7 @@
 #include "tovu_text/text_context.h"
 #include "tovu_ui/frame/retained_frame.h"
 #include "tovu_ui/paint/exit_ghosts.h"
+#include "tovu_ui/paint/painter_memory.h"
 #include "tovu_ui/style/resolve.h"
 
 namespace tovu_ui::paint {
@@ -26,12 +27,13 @@ using tovu_core::geom::RoundedRect;
 class FramePainter {
  public:
   FramePainter(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-               tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale)
+               tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale)
       : id_stack_(ghosts.open_captures),
         frame_(frame),
         text_(text),
         canvas_(canvas),
         ghosts_(ghosts),
+        memory_(memory),
         scale_(scale) {}
 
   void paint_subtree(NodeIndex node, std::uint8_t layer);
@@ -66,6 +68,7 @@ class FramePainter {
   tovu_text::TextContext& text_;
   tovu_gfx::Canvas& canvas_;
   ExitGhosts& ghosts_;
+  PainterMemory& memory_;  // border rings kept from frame to frame
   float scale_;
 };
 
@@ -158,9 +161,10 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
 bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& before,
                   const style::ResolveMemo& memo);
 
-// The seven layers of a frame and their ghosts, roots in node order.
+// The seven layers of a frame and their ghosts, roots in node order; `memory` keeps what one
+// frame's painting hands the next.
 void paint_frame(const frame::RetainedFrame& frame, tovu_text::TextContext& text,
-                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, float scale);
+                 tovu_gfx::Canvas& canvas, ExitGhosts& ghosts, PainterMemory& memory, float scale);
 
 void paint_backdrop_blur(tovu_gfx::Canvas& canvas, const Rect& rect,
                          const style::ResolvedStyle& style);

@@ -296,64 +296,43 @@ bool same_variant(const std::optional<Variant>& a, const std::optional<Variant>&
 
 }  // namespace
 
-inline ResolveMemo::Probe ResolveMemo::probe(const ResolvedStyle* parent, const WidgetKind& kind,
-                                             const std::optional<Variant>& variant,
-                                             const StateFlags& flags, const StyleKey& own) {
+inline ResolveMemo::Probe ResolveMemo::probe(const LookKey& key) {
   static_assert(WidgetKind::BUILTIN_COUNT < kCustomKind, "a built-in kind has a code of its own");
+  const std::uint8_t kind_code =
+      key.kind.is_builtin() ? static_cast<std::uint8_t>(key.kind.builtin()) : kCustomKind;
+  const std::uint8_t bits =
+      static_cast<std::uint8_t>(state_bits(key.flags) | (key.variant ? 32u : 0u));
+  const std::uint64_t at = reinterpret_cast<std::uintptr_t>(key.parent);
+  const std::uint64_t mixed =
+      ((at << 16) ^ (std::uint64_t{kind_code} << 6) ^ bits) + key.own.hash();
   Probe p;
-  p.kind_code = kind.is_builtin() ? static_cast<std::uint8_t>(kind.builtin()) : kCustomKind;
-  p.bits = static_cast<std::uint8_t>(state_bits(flags) | (variant ? 32u : 0u));
-  const std::uint64_t at = reinterpret_cast<std::uintptr_t>(parent);
-  const std::uint64_t key = ((at << 16) ^ (std::uint64_t{p.kind_code} << 6) ^ p.bits) + own.hash();
-  p.hash = key * 0x9e3779b97f4a7c15ULL;
+  p.hash = mixed * 0x9e3779b97f4a7c15ULL;
   p.set = static_cast<std::size_t>(p.hash >> kSetShift) * kWays;
   return p;
 }
 
-__attribute__((always_inline)) inline bool ResolveMemo::matches(
-    const Entry& e, std::uint32_t codes, const ResolvedStyle* parent, const WidgetKind& kind,
-    const std::optional<Variant>& variant, const StyleKey& key) const {
-  // The flags and whether a variant is given are in the bits; a built-in kind is its code.
-  // Equal codes are equal bits and kind codes, so both are compared as one number, built from
-  // the entry's fields here (faster than reading the two bytes back as one word).
-  const std::uint32_t entry_codes = std::uint32_t{e.bits} | std::uint32_t{e.kind_code} << 8;
-  return live(e) && e.parent == parent && entry_codes == codes &&
-         ((codes >> 8) != kCustomKind || e.kind == kind) &&
-         (!variant || same_variant(e.variant, variant)) && e.own == key;
-}
-
-const ResolvedStyle* ResolveMemo::find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
-                                              const std::optional<Variant>& variant,
-                                              const StateFlags& flags, const StyleKey& key,
-                                              bool last_checked) const {
-  const Probe p = probe(parent, kind, variant, flags, key);
-  const std::uint32_t codes = std::uint32_t{p.bits} | std::uint32_t{p.kind_code} << 8;
-  if (!last_checked) {
-    const Entry& last = entries_[last_];
-    if (matches(last, codes, parent, kind, variant, key)) return last.style;
-  }
+const ResolvedStyle* ResolveMemo::find_slowly(const LookKey& key) const {
+  const Probe p = probe(key);
   const std::uint64_t tag = p.hash ^ generation_;
   const std::uint64_t stable_tag = p.hash ^ stable_generation_;
   for (std::size_t way = 0; way < kWays; ++way) {
     const std::uint64_t t = tags_[p.set + way];
     if (t != tag && t != stable_tag) continue;
     const Entry& e = entries_[p.set + way];
-    if (!matches(e, codes, parent, kind, variant, key)) continue;
+    if (!live(e) || !(e.key == key)) continue;
     last_ = p.set + way;
     return e.style;
   }
   return nullptr;
 }
 
-void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
-                       const std::optional<Variant>& variant, const StateFlags& flags,
-                       const StyleKey& key, const ResolvedStyle& style, bool stable) {
+void ResolveMemo::keep(const LookKey& key, const ResolvedStyle& style, bool stable) {
   if (entries_.empty()) {
     entries_.resize(kSets * kWays);
     tags_.resize(kSets * kWays);
     turns_.resize(kSets);
   }
-  const Probe p = probe(parent, kind, variant, flags, key);
+  const Probe p = probe(key);
   const std::size_t set = p.set;
   // A way no longer live first, else the ways in turn.
   std::size_t way = 0;
@@ -367,24 +346,15 @@ void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
   tags_[set + way] = p.hash ^ generation;
   Entry& e = entries_[set + way];
   e.generation = generation;
-  e.parent = parent;
-  e.bits = p.bits;
-  e.kind_code = p.kind_code;
+  e.key = key;
   // A stable entry outlives the pass: a name it holds is copied rather than viewed.
-  if (stable && !kind.is_builtin()) {
-    e.kind = WidgetKind::custom(StyleName::owned(kind.custom_name()));
-  } else {
-    e.kind = kind;
+  if (stable && !key.kind.is_builtin()) {
+    e.key.kind = WidgetKind::custom(StyleName::owned(key.kind.custom_name()));
   }
-  if (stable && variant) {
-    e.variant = Variant::owned(variant->name.view());
-  } else {
-    e.variant = variant;
-  }
+  if (stable && key.variant) e.key.variant = Variant::owned(key.variant->name.view());
   e.style = &style;
   e.kind_watch = stable ? slot_kind_watch_ : 0;
   e.variant_watch = stable ? slot_variant_watch_ : 0;
-  e.own = key;
   last_ = set + way;
 }
 
@@ -393,13 +363,16 @@ const ResolvedStyle& ResolveMemo::begin_pass(const Theme& theme, const ResolvedS
   frames_ended_ = frames_ended;
   generation_ = ++stamps_;
   checked_[0] = generation_;
-  if (overflowed_ || !root_ || !(*root_ == root) || !(base_ == theme.base)) {
+  // Assigned into storage kept from pass to pass: nothing is allocated once it has grown.
+  asked_.base = theme.base;
+  asked_.root = root;
+  if (overflowed_ || !root_ || !(asked_ == pass_)) {
     // The kept frame may still refer to the looks.
     give_up_stable(frames_ended_);
     overflowed_ = false;
-    base_ = theme.base;
+    std::swap(pass_, asked_);
     root_ = next_stable();
-    *root_ = root;
+    *root_ = pass_.root;
   }
   return *root_;
 }
@@ -517,20 +490,6 @@ ResolvedStyle* ResolveMemo::stable_slot(const ResolvedStyle* parent, const Widge
   slot_kind_watch_ = kind_watch;
   slot_variant_watch_ = variant_watch;
   return slot;
-}
-
-const ResolvedStyle* ResolveMemo::find(const ResolvedStyle* parent, const WidgetKind& kind,
-                                       const std::optional<Variant>& variant,
-                                       const StateFlags& flags, const Style& own) const {
-  StyleKey key;
-  return key.make_unless_empty(own) ? find(parent, kind, variant, flags, key) : nullptr;
-}
-
-void ResolveMemo::keep(const ResolvedStyle* parent, const WidgetKind& kind,
-                       const std::optional<Variant>& variant, const StateFlags& flags,
-                       const Style& own, const ResolvedStyle& style) {
-  StyleKey key;
-  if (key.make_unless_empty(own)) keep(parent, kind, variant, flags, key, style);
 }
 
 }  // namespace tovu_ui::style

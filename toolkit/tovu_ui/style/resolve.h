@@ -72,10 +72,21 @@ class StyleKey {
   std::array<std::uint32_t, kWords> words_;
 };
 
-// Looks resolved before, by what resolution reads besides the theme: a node with the same kind,
-// variant, state and own style (by its key) as one resolved before, under a parent with the same
-// look and no scoped styles above it, resolves to the same look, so it can share that one. A
-// parent's look is told by its address. Most looks are stable: resolved under the root or another
+// What a look is kept by, besides the theme: a node with the same kind, variant, state and own
+// style (by its key) as one resolved before, under a parent with the same look and no scoped
+// styles above it, resolves to the same look. A parent's look is told by its address.
+struct LookKey {
+  const ResolvedStyle* parent = nullptr;
+  StateFlags flags;
+  WidgetKind kind = WidgetKind::Plain;
+  std::optional<Variant> variant;
+  StyleKey own;
+
+  friend bool operator==(const LookKey&, const LookKey&) = default;
+};
+
+// Looks resolved before, by their LookKey, so that a node can share the look of one with the
+// same key. Most looks are stable: resolved under the root or another
 // stable look, they stay where they are, unwritten, from pass to pass, and their entries stay
 // with them. A look under any other parent (one kept by the pass's tree, whose address holds
 // another look next pass) is remembered for its pass only.
@@ -115,30 +126,20 @@ class ResolveMemo {
   }
 
   // The look kept for the key, or none. Siblings in a row (a table row's cells, a list's lines)
-  // ask for the look found or kept last, mostly with a built-in kind and no variant: that entry
-  // is checked here, before the key is hashed, and the rest is left out of line.
-  // A node at tree index `place` usually asks for what the node there asked for last pass:
-  // that entry (see `note_place`) is checked first.
-  const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
-                            const std::optional<Variant>& variant, const StateFlags& flags,
-                            const StyleKey& own,
+  // ask for the look found or kept last: that entry is checked here, before the key is hashed,
+  // and the rest is left out of line. A node at tree index `place` usually asks for what the
+  // node there asked for last pass: that entry (see `note_place`) is checked first.
+  const ResolvedStyle* find(const LookKey& key,
                             std::size_t place = static_cast<std::size_t>(-1)) const {
     if (entries_.empty()) return nullptr;
-    const bool plain = !variant && kind.is_builtin();
-    if (plain) {
-      // The entry's bits say it was kept without a variant; a built-in kind is its code.
-      auto holds = [&](const Entry& e) {
-        return live(e) && e.parent == parent && e.bits == state_bits(flags) &&
-               e.kind_code == kind.builtin() && e.own == own;
-      };
-      if (place < by_place_.size() && by_place_[place] != last_ &&
-          holds(entries_[by_place_[place]])) {
-        last_ = by_place_[place];
-        return entries_[last_].style;
-      }
-      if (holds(entries_[last_])) return entries_[last_].style;
+    auto holds = [&](const Entry& e) { return live(e) && e.key == key; };
+    if (place < by_place_.size() && by_place_[place] != last_ &&
+        holds(entries_[by_place_[place]])) {
+      last_ = by_place_[place];
+      return entries_[last_].style;
     }
-    return find_slowly(parent, kind, variant, flags, own, plain);
+    if (holds(entries_[last_])) return entries_[last_].style;
+    return find_slowly(key);
   }
   // Remembers the entry found or kept last as the one the node at `place` asked for.
   void note_place(std::size_t place) {
@@ -148,16 +149,7 @@ class ResolveMemo {
   // Remembers `style`, which stays where it is until the memo is cleared: for this pass, or,
   // when `stable` (a look written into the slot stable_slot gave last), for as long as stable
   // looks stay.
-  void keep(const ResolvedStyle* parent, const WidgetKind& kind,
-            const std::optional<Variant>& variant, const StateFlags& flags, const StyleKey& own,
-            const ResolvedStyle& style, bool stable = false);
-  // As above with the own style's key made here: none found and nothing kept when it has none.
-  const ResolvedStyle* find(const ResolvedStyle* parent, const WidgetKind& kind,
-                            const std::optional<Variant>& variant, const StateFlags& flags,
-                            const Style& own) const;
-  void keep(const ResolvedStyle* parent, const WidgetKind& kind,
-            const std::optional<Variant>& variant, const StateFlags& flags, const Style& own,
-            const ResolvedStyle& style);
+  void keep(const LookKey& key, const ResolvedStyle& style, bool stable = false);
   // Forgets every look (the storage stays).
   void clear() {
     generation_ = ++stamps_;
@@ -176,16 +168,19 @@ class ResolveMemo {
  private:
   struct Entry {
     std::uint64_t generation = 0;
-    const ResolvedStyle* parent = nullptr;
-    std::uint8_t bits = 0;  // the state bits, and whether a variant is given (32)
-    std::uint8_t kind_code = 0;
-    WidgetKind kind;
-    std::optional<Variant> variant;
+    LookKey key;
     const ResolvedStyle* style = nullptr;
     // What a stable look read of the theme: its kind's and its variant's watch (0: nothing).
     std::uint16_t kind_watch = 0;
     std::uint16_t variant_watch = 0;
-    StyleKey own;
+  };
+  // What every stable look was resolved over besides its own key: the theme's base and the
+  // root's look.
+  struct PassKey {
+    ResolvedStyle base;
+    ResolvedStyle root;
+
+    friend bool operator==(const PassKey&, const PassKey&) = default;
   };
   // A kind's style (no variant) or a kind-and-variant style as stable looks read it; names are
   // copies, as the watch outlives the pass.
@@ -205,12 +200,10 @@ class ResolveMemo {
   // starts the store again.
   static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kMaxBlocks = 16;
-  // Where a key's look would be kept and what tells it apart.
+  // Where a key's look would be kept.
   struct Probe {
     std::uint64_t hash = 0;
     std::size_t set = 0;  // the set's first way
-    std::uint8_t bits = 0;
-    std::uint8_t kind_code = 0;
   };
   struct Retired {
     std::unique_ptr<ResolvedStyle[]> looks;
@@ -226,17 +219,9 @@ class ResolveMemo {
   bool live(const Entry& e) const {
     return e.generation == generation_ || e.generation == stable_generation_;
   }
-  // The lookup past the entry found or kept last, which `last_checked` says find looked at.
-  const ResolvedStyle* find_slowly(const ResolvedStyle* parent, const WidgetKind& kind,
-                                   const std::optional<Variant>& variant, const StateFlags& flags,
-                                   const StyleKey& own, bool last_checked) const;
-  static Probe probe(const ResolvedStyle* parent, const WidgetKind& kind,
-                     const std::optional<Variant>& variant, const StateFlags& flags,
-                     const StyleKey& own);
-  // Whether `e` is live for the key; `codes` is the key's bits and kind code in one.
-  bool matches(const Entry& e, std::uint32_t codes, const ResolvedStyle* parent,
-               const WidgetKind& kind, const std::optional<Variant>& variant,
-               const StyleKey& own) const;
+  // The lookup past the entry found or kept last.
+  const ResolvedStyle* find_slowly(const LookKey& key) const;
+  static Probe probe(const LookKey& key);
   // Gives up every stable look; their blocks are written again once more than `kept_by` frames
   // have been kept.
   void give_up_stable(std::uint64_t kept_by);
@@ -277,9 +262,10 @@ class ResolveMemo {
   std::vector<Retired> retired_;
   std::uint64_t frames_ended_ = 0;
   bool overflowed_ = false;
-  // What the stable looks were resolved over: the theme's base, and the root's look (a stable
-  // slot; none once the looks are given up).
-  ResolvedStyle base_;
+  // What the stable looks were resolved over, what this pass asks for (kept to reuse its
+  // storage), and the root's look in a stable slot (none once the looks are given up).
+  PassKey pass_;
+  PassKey asked_;
   ResolvedStyle* root_ = nullptr;
   // The watches (0 is none, always current), the pass each was last found current in, and the
   // watch of each built-in kind without a variant (0: none yet). The watches of the slot

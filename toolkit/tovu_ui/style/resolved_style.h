@@ -15,6 +15,8 @@ struct StateFlags {
   bool focused = false;
   bool disabled = false;
   bool selected = false;
+
+  friend bool operator==(const StateFlags&, const StateFlags&) = default;
 };
 
 // What layout reads of a look, but for the border's widths: the key under which the bridge keeps

@@ -12,9 +12,8 @@ namespace {
 
 // Every node of every frame asks for its key, in the same order frame after frame, and hashing
 // the key byte by byte costs more than looking the last answers up.
-Id remembered_key(Id node) {
-  thread_local ReplayCache<Id, Id, 4096, 2048> remembered;
-  return remembered.get(node, node.value * 0x9e3779b97f4a7c15ULL, style_motion_key);
+Id remembered_key(Memory& memory, Id node) {
+  return memory.motion_keys().get(node, node.value * 0x9e3779b97f4a7c15ULL, style_motion_key);
 }
 
 }  // namespace
@@ -24,10 +23,10 @@ std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const R
   if (!style.transition || reduced_motion) {
     // Nothing of this kind to drop: the key need not be made.
     if (!memory.holds_any<StyleMotion>()) return std::nullopt;
-    memory.remove<StyleMotion>(remembered_key(node));
+    memory.remove<StyleMotion>(remembered_key(memory, node));
     return std::nullopt;
   }
-  Id key = remembered_key(node);
+  Id key = remembered_key(memory, node);
   StyleMotion* motion = memory.find<StyleMotion>(key);
   if (!motion) {
     AnimatedProperties look = AnimatedProperties::of(style);

@@ -293,6 +293,33 @@ void expect_same_bits(const frame::RetainedFrame& got, const frame::LaidOut& wan
   }
 }
 
+// The reusing route as a window runs it (results handed on into a retained frame, the lists of
+// the frame before it filled again) beside the full route, frame after frame.
+struct BothRoutes {
+  layout::LayoutTree tree;
+  layout::PassScratch scratch;
+  TextMemo memo;
+  std::optional<frame::RetainedFrame> retained;
+  frame::LaidOut spare;
+  layout::LayoutTree full_tree;
+  layout::PassScratch full_scratch;
+
+  // Lays `frame` out by the reusing route and `again`, the same frame built afresh, by the full
+  // one, and checks they agree bit for bit. Whether the previous results were handed back.
+  bool lay_out(frame::FrameTree frame, const frame::FrameTree& again, const Rect& viewport,
+               tovu_text::TextContext& text, float scale, int round) {
+    frame::LaidOut out = std::move(spare);
+    layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
+                 retained ? &*retained : nullptr);
+    const bool reused = memo.reused;
+    retain(std::move(frame), out, retained, &spare);
+    frame::LaidOut want;
+    layout_frame(again, viewport, text, full_tree, full_scratch, scale, want);
+    expect_same_bits(*retained, want, round);
+    return reused;
+  }
+};
+
 TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
   std::mt19937 rng(52);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -441,16 +468,7 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
 
   tovu_text::TextContext text = tovu_text::TextContext::create();
   const std::vector<tovu_text::Font> fonts = tovu_text::collection::bundled_fonts();
-  // The reusing route as a window runs it: results handed on into a retained frame, the lists
-  // of the frame before it filled again.
-  layout::LayoutTree tree;
-  layout::PassScratch scratch;
-  TextMemo memo;
-  std::optional<frame::RetainedFrame> retained;
-  frame::LaidOut spare;
-  // The full route.
-  layout::LayoutTree full_tree;
-  layout::PassScratch full_scratch;
+  BothRoutes routes;
 
   // For half the rounds, looks in two stores that alternate, as a window's do.
   std::array<std::vector<style::ResolvedStyle>, 2> stores;
@@ -572,24 +590,16 @@ TEST(LayoutReuse, HandsBackThePreviousResultsExactlyWhenNothingLaidOutChanged) {
     }
 
     const bool stored = round / 250 % 2 == 1;
-    frame::FrameTree frame =
-        build(plan, stored ? &stores[round % 2] : nullptr, stored ? &root_look : nullptr);
-    frame::LaidOut out = std::move(spare);
-    layout_frame(frame, viewport, text, tree, scratch, scale, out, &memo,
-                 retained ? &*retained : nullptr);
-    (memo.reused ? reused : laid_out) += 1;
-    if (memo.reused && (event == 27 || event == 28)) ++reused_other_bytes;
+    const bool handed_back = routes.lay_out(
+        build(plan, stored ? &stores[round % 2] : nullptr, stored ? &root_look : nullptr),
+        build(plan, nullptr, stored ? &root_look : nullptr), viewport, text, scale, round);
+    if (HasFatalFailure()) return;
+    (handed_back ? reused : laid_out) += 1;
+    if (handed_back && (event == 27 || event == 28)) ++reused_other_bytes;
     // A text in a new colour, placed as before.
-    if (memo.reused && (event == 19 || event == 25 || event == 26) && some.content == 1) {
+    if (handed_back && (event == 19 || event == 25 || event == 26) && some.content == 1) {
       ++repainted;
     }
-    retain(std::move(frame), out, retained, &spare);
-
-    const frame::FrameTree again = build(plan, nullptr, stored ? &root_look : nullptr);
-    frame::LaidOut want;
-    layout_frame(again, viewport, text, full_tree, full_scratch, scale, want);
-    expect_same_bits(*retained, want, round);
-    if (HasFatalFailure()) return;
   }
   // Both routes came up often.
   EXPECT_GT(reused, 400) << laid_out;
@@ -642,11 +652,7 @@ TEST(LayoutReuse, ContainerAndItemFieldsChangedAreLaidOutAgain) {
   text.fonts().add_font_as(fonts[0], "Added later", 400, tovu_text::collection::FontStyle::Normal);
   text.fonts().add_font_as(fonts[1], "Added later", 400, tovu_text::collection::FontStyle::Italic);
   const Rect viewport = Rect::from_xywh(0, 0, 400, 300);
-  layout::LayoutTree tree, full_tree;
-  layout::PassScratch scratch, full_scratch;
-  TextMemo memo;
-  std::optional<frame::RetainedFrame> retained;
-  frame::LaidOut spare;
+  BothRoutes routes;
   for (int round = 0; round < 600; ++round) {
     Planned& box = plan[static_cast<std::size_t>(containers[static_cast<std::size_t>(pick(4))])];
     Planned& child = plan[static_cast<std::size_t>(containers[static_cast<std::size_t>(pick(4))] +
@@ -691,14 +697,7 @@ TEST(LayoutReuse, ContainerAndItemFieldsChangedAreLaidOutAgain) {
       default:
         break;
     }
-    frame::FrameTree frame = build(plan);
-    frame::LaidOut out = std::move(spare);
-    layout_frame(frame, viewport, text, tree, scratch, 1, out, &memo,
-                 retained ? &*retained : nullptr);
-    retain(std::move(frame), out, retained, &spare);
-    frame::LaidOut want;
-    layout_frame(build(plan), viewport, text, full_tree, full_scratch, 1, want);
-    expect_same_bits(*retained, want, round);
+    routes.lay_out(build(plan), build(plan), viewport, text, 1, round);
     if (HasFatalFailure()) return;
   }
 }

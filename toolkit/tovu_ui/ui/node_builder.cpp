@@ -262,15 +262,17 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
   // A key the caller made is taken as it is.
-  style::StyleKey own_key;
-  const style::StyleKey* key = style_key_ ? style_key_ : &own_key;
-  // A style never made is empty and keeps the empty key.
-  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles &&
-                     (style_key_ || !style_.made() || own_key.make_unless_empty(*style_));
-  const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
-  const style::ResolvedStyle* kept =
-      plain ? s.resolve_memo.find(parent_look, kind_, variant_, flags, *key, place) : nullptr;
+  style::LookKey key{parent_look, flags, kind_, variant_, {}};
+  // A style never made is empty and keeps the empty key.
+  bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles;
+  if (plain && style_key_) {
+    key.own = *style_key_;
+  } else if (plain && style_.made()) {
+    plain = key.own.make_unless_empty(*style_);
+  }
+  const std::size_t place = tree.nodes.size();
+  const style::ResolvedStyle* kept = plain ? s.resolve_memo.find(key, place) : nullptr;
   // A look kept from an earlier pass holds while the styles it read of the theme stay.
   if (kept && !s.resolve_memo.found_holds(s.theme, s.theme_index)) kept = nullptr;
   if (!kept) {
@@ -286,7 +288,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
     style::ResolvedStyle& look = stable ? (*stable = s.theme.base) : tree.styles.keep(s.theme.base);
     style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
                                    scoped, style_.read(), flags);
-    if (plain) s.resolve_memo.keep(parent_look, kind_, variant_, flags, *key, look, stable);
+    if (plain) s.resolve_memo.keep(key, look, stable);
     kept = &look;
   }
   if (plain) s.resolve_memo.note_place(place);

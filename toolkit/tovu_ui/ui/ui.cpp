@@ -47,48 +47,37 @@ namespace {
 
 #define TOVU_UI_ID_INLINE __attribute__((always_inline)) inline
 
-// A call site under a scope. A location's path is static text, so its address stands for its
-// bytes.
-struct Site {
-  const char* file = nullptr;
-  std::uint64_t scope = 0;
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-  bool operator==(const Site&) const = default;
-};
-
 // Kept out of line: inlined, the byte loop over the path would weigh on every remembered answer.
 __attribute__((noinline)) Id hashed_child_id(Id scope, const std::source_location& loc) {
   return IdScope::child(scope, CallSite::from(loc));
 }
 
-TOVU_UI_ID_INLINE Id child_id(Id scope, const std::source_location& loc) {
+TOVU_UI_ID_INLINE Id child_id(ContextState& s, Id scope, const std::source_location& loc) {
   // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
   // asks for the same id every frame, in the same order.
-  thread_local ReplayCache<Site, Id, 4096, 1024> remembered;
   const char* file = loc.file_name();
   if (!file) return hashed_child_id(scope, loc);
-  const Site site{file, scope.value, loc.line(), loc.column()};
+  const ScopedCallSite site{file, scope.value, loc.line(), loc.column()};
   const std::uint64_t hash = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
                               (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
                              0x9e3779b97f4a7c15ULL;
-  return remembered.get(site, hash, [&](const Site&) { return hashed_child_id(scope, loc); });
+  return s.memory.call_site_ids().get(
+      site, hash, [&](const ScopedCallSite&) { return hashed_child_id(scope, loc); });
 }
 
-TOVU_UI_ID_INLINE Id counted(const Ui& ui, Id id) {
-  auto state = ui.context.shared().borrow_mut();
-  if (!state->frame) return id;
+TOVU_UI_ID_INLINE Id counted(ContextState& s, NodeIndex parent, Id id) {
+  if (!s.frame) return id;
   // Only a hint is given here, never a read of the id table: a read would end the registry's
   // match against the previous pass (see IdRegistry).
-  const Id counted_id = state->frame->count_implicit_id(ui.parent, id);
-  state->frame->ids.prefetch(counted_id);
+  const Id counted_id = s.frame->count_implicit_id(parent, id);
+  s.frame->ids.prefetch(counted_id);
   return counted_id;
 }
 
 }  // namespace
 
 NodeBuilder Ui::node(std::source_location loc) const {
-  return NodeBuilder(*this, counted(*this, child_id(scope, loc)));
+  return NodeBuilder(*this, counted_id(loc));
 }
 
 Ui Ui::at_root() const {
@@ -96,15 +85,18 @@ Ui Ui::at_root() const {
 }
 
 Id Ui::implicit_id(Id id) const {
-  return counted(*this, id);
+  auto state = context.shared().borrow_mut();
+  return counted(*state, parent, id);
 }
 
 Id Ui::scope_child_id(std::source_location loc) const {
-  return child_id(scope, loc);
+  auto state = context.shared().borrow_mut();
+  return child_id(*state, scope, loc);
 }
 
 Id Ui::counted_id(std::source_location loc) const {
-  return counted(*this, child_id(scope, loc));
+  auto state = context.shared().borrow_mut();
+  return counted(*state, parent, child_id(*state, scope, loc));
 }
 
 NodeIndex Ui::find_open_parent(const FrameTree& tree) const {

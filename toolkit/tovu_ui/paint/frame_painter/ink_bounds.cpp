@@ -325,8 +325,22 @@ static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, max) == 2 * si
 
 }  // namespace
 
-void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out,
-            std::vector<LayerRoot>* roots, std::vector<std::uint8_t>* layers) {
+struct GatherLists {
+  std::vector<InkLink> links;
+  LookInks looks;
+};
+
+void FreeGatherLists::operator()(GatherLists* lists) const {
+  delete lists;
+}
+
+std::unique_ptr<GatherLists, FreeGatherLists> make_gather_lists() {
+  return std::unique_ptr<GatherLists, FreeGatherLists>(new GatherLists());
+}
+
+void gather(const frame::RetainedFrame& frame, GatherLists& lists,
+            std::vector<std::optional<Rect>>& out, std::vector<LayerRoot>* roots,
+            std::vector<std::uint8_t>* layers) {
   const auto& nodes = frame.tree.nodes;
   const std::size_t n = nodes.size();
   const bool bounded = frame.rects.rects.size() == n;
@@ -346,9 +360,8 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
   }
   // Every entry is written below.
   out.resize(n);
-  // Kept from frame to frame so that a warm frame allocates none.
-  thread_local std::vector<InkLink> links;
-  thread_local LookInks looks;
+  std::vector<InkLink>& links = lists.links;
+  LookInks& looks = lists.looks;
   links.resize(n);
   looks.clear();
   const bool sized = frame.text_sizes.size() == n && frame.text_layouts.size() == n;
@@ -435,7 +448,7 @@ void gather(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>&
 }
 
 void ink_bounds(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out) {
-  gather(frame, out, nullptr);
+  gather(frame, *make_gather_lists(), out, nullptr);
 }
 
 void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::optional<Rect>>& out) {
@@ -453,9 +466,7 @@ void ink_bounds_plain(const frame::RetainedFrame& frame, std::vector<std::option
   }
   // Children come after their parents: from the last node back, each hands its parent its ink,
   // cut to the parent's clip. A subtree with an exit motion is never skipped.
-  // Kept from frame to frame so that a warm frame allocates none.
-  thread_local std::vector<bool> keep;
-  keep.assign(n, false);
+  std::vector<bool> keep(n, false);
   for (std::size_t i = n; i-- > 1;) {
     if (nodes[i].style->exit) keep[i] = true;
     const std::optional<NodeIndex> parent = nodes[i].parent;

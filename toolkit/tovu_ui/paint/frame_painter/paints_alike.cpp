@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <variant>
+#include <vector>
 
 #include "tovu_ui/paint/frame_painter.h"
 #include "tovu_ui/paint/frame_painter/parts.h"
@@ -25,24 +27,79 @@ bool same_content(const frame::NodeContent& a, const frame::NodeContent& b) {
   return a == b;
 }
 
+// Numbers bit for bit: equal numbers of another sign, or NaN, may draw otherwise.
+template <class T>
+struct Bits {
+  std::span<const T> items;
+
+  friend bool operator==(const Bits& a, const Bits& b) {
+    return a.items.size() == b.items.size() &&
+           (a.items.empty() ||
+            std::memcmp(a.items.data(), b.items.data(), a.items.size_bytes()) == 0);
+  }
+};
+
+// What painting reads of a frame besides its nodes: their places, their texts' extents, and how
+// many nodes have a place in the text layouts.
+struct FrameKey {
+  std::size_t nodes = 0;
+  Bits<Rect> rects;
+  Bits<tovu_core::geom::Vec2> text_sizes;
+  std::size_t text_layouts = 0;
+
+  friend bool operator==(const FrameKey&, const FrameKey&) = default;
+};
+
+FrameKey frame_key(const frame::RetainedFrame& f) {
+  return {f.tree.nodes.size(), {f.rects.rects}, {f.text_sizes}, f.text_layouts.size()};
+}
+
+struct ContentOf {
+  const frame::NodeContent* content = nullptr;
+
+  friend bool operator==(const ContentOf& a, const ContentOf& b) {
+    return same_content(*a.content, *b.content);
+  }
+};
+
+struct ChildrenOf {
+  const std::vector<NodeIndex>* children = nullptr;
+
+  friend bool operator==(const ChildrenOf& a, const ChildrenOf& b) {
+    return *a.children == *b.children;
+  }
+};
+
+// What painting reads of a node but its look, which is told apart on its own (by value, or by
+// the address of a stable look). A text layout is told by the data it shares: one handed on from
+// frame to frame keeps it, one made again is drawn again.
+struct NodeKey {
+  Id id;
+  std::optional<NodeIndex> parent;
+  std::uint8_t layer = 0;
+  ChildrenOf children;
+  ContentOf content;
+  const void* layout = nullptr;
+
+  friend bool operator==(const NodeKey&, const NodeKey&) = default;
+};
+
+NodeKey node_key(const frame::RetainedFrame& f, std::size_t i) {
+  const frame::Node& n = f.tree.nodes[i];
+  const void* layout = nullptr;
+  if (i < f.text_layouts.size()) {
+    if (const std::optional<tl::TextLayout>& l = f.text_layouts[i]) layout = &l->data();
+  }
+  return {n.id, n.parent, n.layer, {&n.children}, {&n.content}, layout};
+}
+
 }  // namespace
 
 bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& before,
                   const style::ResolveMemo& memo) {
+  if (!(frame_key(now) == frame_key(before))) return false;
   const frame::NodeList& a = now.tree.nodes;
   const frame::NodeList& b = before.tree.nodes;
-  const std::size_t n = a.size();
-  if (b.size() != n) return false;
-  // Places and text extents bit for bit: equal numbers of another sign or NaN may draw otherwise.
-  const auto same_bits = [](const auto& x, const auto& y) {
-    return x.size() == y.size() &&
-           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
-  };
-  const std::size_t laid_out = now.text_layouts.size();
-  if (!same_bits(now.rects.rects, before.rects.rects) ||
-      !same_bits(now.text_sizes, before.text_sizes) || before.text_layouts.size() != laid_out) {
-    return false;
-  }
   // Many nodes share a look (a table's cells): a pair found alike is remembered by the new
   // look's address, so most nodes compare two addresses.
   struct Pair {
@@ -50,27 +107,18 @@ bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& b
     const style::ResolvedStyle* before = nullptr;
   };
   std::array<Pair, 256> alike{};
-  for (std::size_t i = 0; i < n; ++i) {
-    const frame::Node& x = a[i];
-    const frame::Node& y = b[i];
-    if (x.id != y.id || x.parent != y.parent || x.layer != y.layer || x.enter || y.enter) {
-      return false;
-    }
-    const style::ResolvedStyle* s = &*x.style;
-    const style::ResolvedStyle* t = &*y.style;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    // A node with an entrance draws by time.
+    if (a[i].enter || b[i].enter || !(node_key(now, i) == node_key(before, i))) return false;
+    const style::ResolvedStyle* s = &*a[i].style;
+    const style::ResolvedStyle* t = &*b[i].style;
     const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(s));
     Pair& pair = alike[(at * 0x9E3779B97F4A7C15ull) >> 56];
     if (pair.now != s || pair.before != t) {
       // One address in both frames tells nothing of what it held before, but for a stable look.
+      // A look with an exit motion hands its drawing to the ghosts.
       if (s->exit || (s == t ? !memo.is_stable(s) : !(*s == *t))) return false;
       pair = {s, t};
-    }
-    if (x.children != y.children || !same_content(x.content, y.content)) return false;
-    if (i < laid_out) {
-      // A layout handed on from frame to frame shares its data; one made again is drawn again.
-      const std::optional<tl::TextLayout>& p = now.text_layouts[i];
-      const std::optional<tl::TextLayout>& q = before.text_layouts[i];
-      if (p.has_value() != q.has_value() || (p && &p->data() != &q->data())) return false;
     }
   }
   // Layouts past the nodes draw nothing.

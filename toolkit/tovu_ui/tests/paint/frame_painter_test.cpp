@@ -62,10 +62,14 @@ struct Frame {
     return i;
   }
 
-  std::vector<DrawCmd> paint(ExitGhosts& ghosts) const {
+  std::vector<DrawCmd> paint(ExitGhosts& ghosts, PainterMemory& memory) const {
     Canvas canvas(1);
-    paint_frame(f, text_context(), canvas, ghosts, 1);
+    paint_frame(f, text_context(), canvas, ghosts, memory, 1);
     return canvas.commands();
+  }
+  std::vector<DrawCmd> paint(ExitGhosts& ghosts) const {
+    PainterMemory memory;
+    return paint(ghosts, memory);
   }
   std::vector<DrawCmd> paint() const {
     ExitGhosts ghosts;
@@ -235,6 +239,8 @@ TEST(FramePainter, KeptRingsMatchFreshOnes) {
     }
     pool.push_back(r);
   }
+  ExitGhosts ghosts;
+  PainterMemory memory;  // kept from round to round, as a context keeps it from frame to frame
   for (int round = 0; round < 60; ++round) {
     Frame fr;
     std::vector<const Ring*> drawn;
@@ -249,7 +255,7 @@ TEST(FramePainter, KeptRingsMatchFreshOnes) {
       fr.add(r.rect, s);
       drawn.push_back(&r);
     }
-    const auto fills = all_of<cmd::Fill>(fr.paint());
+    const auto fills = all_of<cmd::Fill>(fr.paint(ghosts, memory));
     ASSERT_EQ(fills.size(), drawn.size()) << "round " << round;
     for (std::size_t k = 0; k < fills.size(); ++k) {
       const Ring& r = *drawn[k];
@@ -282,12 +288,13 @@ TEST(FramePainter, WarmFramesAllocateNothing) {
 
   Canvas canvas(1);
   ExitGhosts ghosts;
+  PainterMemory memory;
   tovu_gfx::DisplayList list;
   std::vector<DrawCmd> first;
   for (int frame = 0; frame < 4; ++frame) {
     canvas.restart(1, std::move(list));
     test_support::AllocationCounter allocations;
-    paint_frame(fr.f, text_context(), canvas, ghosts, 1);
+    paint_frame(fr.f, text_context(), canvas, ghosts, memory, 1);
     // The second frame still grows the painter's own kept lists.
     if (frame > 1) {
       EXPECT_EQ(allocations.count(), 0u) << "frame " << frame;
@@ -519,7 +526,8 @@ TEST(FramePainter, SkippingHiddenSubtreesKeepsThePixels) {
       ExitGhosts ghosts;
       std::vector<std::optional<Rect>> ink;
       if (cull) ink_bounds(fr.f, ink);
-      FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+      PainterMemory memory;
+      FramePainter painter(fr.f, text_context(), canvas, ghosts, memory, 1);
       painter.cull_with(ink);
       const auto& nodes = fr.f.tree.nodes;
       for (std::uint8_t layer = 0; layer < 7; ++layer) {
@@ -747,7 +755,8 @@ TEST(FramePainter, OneWalkMatchesThePlainRoute) {
 
     Canvas canvas(1);
     ExitGhosts ghosts;
-    FramePainter painter(fr.f, text_context(), canvas, ghosts, 1);
+    PainterMemory memory;
+    FramePainter painter(fr.f, text_context(), canvas, ghosts, memory, 1);
     painter.cull_with(plain);
     const auto& nodes = fr.f.tree.nodes;
     for (std::uint8_t layer = 0; layer < 7; ++layer) {
@@ -939,6 +948,143 @@ TEST(DebugOverlay, OutlinesAndPaddingBand) {
   EXPECT_EQ(strokes.back().style.width, 2);
   EXPECT_EQ(strokes.back().shape, tovu_gfx::Shape(Rect{{1, 1}, {99, 39}}));
   EXPECT_EQ(strokes.back().paint, Paint::solid({1.0f, 0.6f, 0.0f, 0.95f}));
+}
+
+// Two frames, one a copy of the other with one part changed: whatever paints_alike finds alike
+// paints the same list, and no frame with an entrance or an exit motion is found alike. Each
+// change but the motions' changes what is painted: a node's id (an isolated layer carries it),
+// its parent (a node without one is a root of its layer), its layer, its parent's children, its
+// content, its place and look, a text's layout (its paint), and a text's extent (which decides whether a
+// text reaching into a clip from outside it is painted).
+TEST(PaintsAlike, WhatItFindsAlikePaintsTheSame) {
+  std::mt19937 rng(81);
+  auto pick = [&](unsigned n) { return static_cast<std::size_t>(rng() % n); };
+  tovu_text::layout::LayoutOptions unbounded;
+  // The same text in two colours: one extent, two paints.
+  const char* wide = "Wide text Wj, wide text Wj, wide text Wj";
+  style::ResolvedStyle black, red;
+  red.text_paint = kRed;
+  const std::array<std::optional<tovu_text::layout::TextLayout>, 2> layouts = {
+      text_context().layout(wide, black.text_style(), unbounded),
+      text_context().layout(wide, red.text_style(), unbounded)};
+  ASSERT_EQ(layouts[0]->width(), layouts[1]->width());
+  auto drawing = [](Color c) {
+    Canvas d(1);
+    d.fill(Paint::solid(c), Rect{{0, 0}, {4, 4}});
+    return frame::content::Drawing{std::move(d).finish()};
+  };
+  auto paint = [](const frame::RetainedFrame& f) {
+    Canvas canvas(1);
+    ExitGhosts ghosts;
+    PainterMemory memory;
+    paint_frame(f, text_context(), canvas, ghosts, memory, 1);
+    return canvas.commands();
+  };
+  enum Change {
+    None,
+    NodeId,
+    Parent,
+    Layer,
+    Children,
+    Content,
+    Place,
+    Look,
+    Layout,
+    Extent,
+    Exit,
+    Enter,
+    kChanges
+  };
+  const style::ResolveMemo memo;
+  int alike = 0, told_apart = 0;
+  for (int round = 0; round < 600; ++round) {
+    const auto change = static_cast<Change>(pick(kChanges));
+    const std::size_t extra = 3 + pick(5);
+    const std::size_t count = 5 + extra;
+    // Both frames from one plan: the root, a clip, a text outside the clip reaching into it, an
+    // isolated node, a drawing, and random boxes; every node draws its background.
+    std::mt19937 plan(static_cast<std::uint32_t>(round));
+    const std::size_t moving = 1 + plan() % (count - 1);
+    auto make = [&](bool changed) {
+      std::mt19937 r = plan;
+      Frame fr;
+      auto look = [&](std::size_t i) {
+        style::ResolvedStyle s;
+        s.background = Paint::solid({static_cast<float>(r() % 4) / 4, 0.5f, 0, 1});
+        if (i == 1) s.clip = true;
+        if (i == 3) s.isolate = true;
+        if (change == Exit && i == moving) s.exit = motion(100ms, 0);
+        if (changed && change == Look && i == moving) s.background = kRed;
+        return s;
+      };
+      fr.add({{0, 0}, {160, 120}}, look(0));
+      fr.add({{0, 0}, {60, 40}}, look(1), 0);
+      fr.add({{-120, 5}, {-80, 20}}, look(2), 1);
+      fr.add({{10, 50}, {40, 70}}, look(3), 0);
+      fr.add({{50, 50}, {70, 70}}, look(4), 3);
+      for (std::size_t i = 5; i < count; ++i) {
+        const float x = static_cast<float>(r() % 140), y = static_cast<float>(r() % 100);
+        const float w = 5 + static_cast<float>(r() % 30);
+        const auto parent = static_cast<NodeIndex>(r() % i);
+        const std::uint8_t layer = r() % 4 == 0 ? 3 : 1;
+        fr.add({{x, y}, {x + w, y + 5}}, look(i), parent, layer);
+      }
+      frame::RetainedFrame& f = fr.f;
+      f.tree.nodes[2].content = frame::content::Text{"Wide", false};
+      f.tree.nodes[4].content = drawing({0, 0, 1, 1});
+      f.text_layouts.resize(count);
+      f.text_layouts[2] = layouts[0];
+      f.transforms.resize(count);
+      if (change == Enter) {
+        f.tree.nodes[moving].enter = style::presence_motion::EnterMotion{motion(100ms, 0), 0.5f};
+      }
+      if (changed) {
+        frame::Node& n = f.tree.nodes[moving];
+        switch (change) {
+          case NodeId:
+            f.tree.nodes[3].id = Id{0x9000};
+            break;
+          case Parent:
+            n.parent.reset();
+            break;
+          case Layer:
+            n.layer = n.layer == 1 ? 3 : 1;
+            break;
+          case Children:
+            f.tree.nodes[0].children.pop_back();
+            break;
+          case Content:
+            f.tree.nodes[4].content = drawing({0, 1, 0, 1});
+            break;
+          case Place:
+            f.rects.rects[moving].max.x += 1;
+            break;
+          case Layout:
+            f.text_layouts[2] = layouts[1];
+            break;
+          default:
+            break;
+        }
+      }
+      for (const auto& l : f.text_layouts) {
+        f.text_sizes.push_back(l ? Vec2{l->width(), l->height()} : Vec2{0, 0});
+      }
+      if (changed && change == Extent) f.text_sizes[2] = {0, 0};
+      return std::move(fr.f);
+    };
+    const frame::RetainedFrame before = make(false);
+    const frame::RetainedFrame now = make(true);
+    if (!paints_alike(now, before, memo)) {
+      told_apart += 1;
+      continue;
+    }
+    alike += 1;
+    ASSERT_NE(change, Exit) << "round " << round;
+    ASSERT_NE(change, Enter) << "round " << round;
+    ASSERT_TRUE(paint(now) == paint(before)) << "round " << round << " change " << change;
+  }
+  EXPECT_GT(alike, 20);
+  EXPECT_GT(told_apart, 300);
 }
 
 }  // namespace

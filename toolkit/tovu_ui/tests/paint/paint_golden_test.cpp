@@ -51,7 +51,8 @@ struct Scene {
   void expect(const std::string& name, float scale) const {
     tovu_gfx::Canvas canvas(scale);
     ExitGhosts ghosts;
-    paint_frame(f, text_context(), canvas, ghosts, scale);
+    PainterMemory memory;
+    paint_frame(f, text_context(), canvas, ghosts, memory, scale);
     testing::expect_golden(name, std::move(canvas).finish(), size, scale);
   }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,15 @@ Style every_keyed_field() {
   s.transition = Transition{};
   s.enter = s.exit = Presence{};
   return s;
+}
+
+// The memo's key for a node, or none when its own style has no key.
+std::optional<LookKey> key_of(const ResolvedStyle* parent, const WidgetKind& kind,
+                              const std::optional<Variant>& variant, const StateFlags& flags,
+                              const Style& own) {
+  LookKey key{parent, flags, kind, variant, {}};
+  if (!key.own.make_unless_empty(own)) return std::nullopt;
+  return key;
 }
 
 StateFlags random_flags(std::mt19937& rng) {
@@ -329,6 +339,9 @@ TEST(ResolveMemo, AnswersAsResolvingDoes) {
     return s.bg(Color{0, 1, 0, 1});
   }));
   theme.set_variant_style(WidgetKind::Label, "muted", Style{}.color({0.5f, 0.5f, 0.5f, 1}));
+  // Custom kinds share one code: only their names tell their looks apart.
+  theme.set_widget_style(WidgetKind::custom("tag"), Style{}.with_gap(4));
+  theme.set_widget_style(WidgetKind::custom("chip"), Style{}.with_gap(6));
   const WidgetKind kinds[] = {WidgetKind::Plain,         WidgetKind::Button,
                               WidgetKind::Label,         WidgetKind::TableCell,
                               WidgetKind::custom("tag"), WidgetKind::custom("chip")};
@@ -370,22 +383,25 @@ TEST(ResolveMemo, AnswersAsResolvingDoes) {
     const StateFlags flags = ask.flags;
     const Style& own = owns[ask.own];
     const ResolvedStyle want = resolve_style(theme, *parent, kind, variant, {}, own, flags);
-    if (const ResolvedStyle* found = memo.find(parent, kind, variant, flags, own)) {
+    const std::optional<LookKey> key = key_of(parent, kind, variant, flags, own);
+    if (!key) continue;  // no key: never kept
+    if (const ResolvedStyle* found = memo.find(*key)) {
       ASSERT_TRUE(*found == want) << step;
       hits += 1;
       continue;
     }
     looks.push_back(want);
-    memo.keep(parent, kind, variant, flags, own, looks.back());
+    memo.keep(*key, looks.back());
   }
   EXPECT_GT(hits, 10000);
 
   // A cleared memo answers nothing it kept before.
-  const ResolvedStyle* parent = &looks[0];
-  memo.keep(parent, WidgetKind::Label, std::nullopt, {}, owns[2], looks[1]);
-  EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, Style(owns[2])), &looks[1]);
+  const LookKey key = *key_of(&looks[0], WidgetKind::Label, std::nullopt, {}, owns[2]);
+  memo.keep(key, looks[1]);
+  EXPECT_EQ(memo.find(*key_of(&looks[0], WidgetKind::Label, std::nullopt, {}, Style(owns[2]))),
+            &looks[1]);
   memo.clear();
-  EXPECT_EQ(memo.find(parent, WidgetKind::Label, std::nullopt, {}, owns[2]), nullptr);
+  EXPECT_EQ(memo.find(key), nullptr);
 }
 
 // Siblings ask for one look after another, so the look asked last is checked first: a run of
@@ -397,6 +413,8 @@ TEST(ResolveMemo, TellsARepeatFromAnAskDifferentInOnePart) {
     return s.with_gap(3);
   }));
   theme.set_variant_style(WidgetKind::TableCell, "odd", Style{}.bg(Color{0, 1, 0, 1}));
+  theme.set_widget_style(WidgetKind::custom("tag"), Style{}.with_gap(4));
+  theme.set_widget_style(WidgetKind::custom("chip"), Style{}.with_gap(6));
   const WidgetKind kinds[] = {WidgetKind::TableCell, WidgetKind::TableRow,
                               WidgetKind::custom("tag"), WidgetKind::custom("chip")};
   const std::optional<Variant> variants[] = {std::nullopt, Variant("odd"), Variant("even"),
@@ -438,17 +456,72 @@ TEST(ResolveMemo, TellsARepeatFromAnAskDifferentInOnePart) {
     }
     const ResolvedStyle want =
         resolve_style(theme, looks[parent], kinds[kind], variants[variant], {}, owns[own], flags);
-    if (const ResolvedStyle* found =
-            memo.find(&looks[parent], kinds[kind], variants[variant], flags, owns[own])) {
+    const std::optional<LookKey> key =
+        key_of(&looks[parent], kinds[kind], variants[variant], flags, owns[own]);
+    ASSERT_TRUE(key);
+    if (const ResolvedStyle* found = memo.find(*key)) {
       ASSERT_TRUE(*found == want) << step;
       hits += 1;
       continue;
     }
     looks.push_back(want);
-    memo.keep(&looks[parent], kinds[kind], variants[variant], flags, owns[own], looks.back());
+    memo.keep(*key, looks.back());
   }
   EXPECT_GT(repeats, 4000);
   EXPECT_GT(hits, 8000);
+}
+
+// Looks kept from pass to pass were resolved over the theme's base, the root's look and their
+// kind's style: a change to any one of them alone, which changes what resolving gives, is never
+// answered with the look kept before it.
+TEST(ResolveMemo, StableLooksFollowTheBaseTheRootAndTheKind) {
+  struct Case {
+    const char* name;
+    void (*change)(Theme&, ResolvedStyle& root);
+    WidgetKind asked;  // the kind asked for in the second pass
+  };
+  const Case cases[] = {
+      {"base", [](Theme& t, ResolvedStyle&) { t.base.opacity = 0.5f; }, WidgetKind::custom("tag")},
+      {"root", [](Theme&, ResolvedStyle& r) { r.font_size += 3; }, WidgetKind::custom("tag")},
+      {"kind's style",
+       [](Theme& t, ResolvedStyle&) {
+         t.set_widget_style(WidgetKind::custom("tag"), Style{}.with_gap(5));
+       },
+       WidgetKind::custom("tag")},
+      {"kind", [](Theme&, ResolvedStyle&) {}, WidgetKind::custom("chip")},
+  };
+  for (const Case& c : cases) {
+    Theme theme = Theme::dark();
+    theme.set_widget_style(WidgetKind::custom("tag"), Style{}.with_gap(4));
+    theme.set_widget_style(WidgetKind::custom("chip"), Style{}.with_gap(6));
+    ResolvedStyle root = theme.base;
+    root.font_size = 15;
+    ResolveMemo memo;
+    std::deque<ResolvedStyle> passing;  // looks kept for their pass only
+    // One pass: the root's look and one child under it, as the node builder asks.
+    auto child = [&](std::uint64_t pass, const WidgetKind& kind) {
+      ThemeIndex index;
+      index.index(theme);
+      const ResolvedStyle& root_look = memo.begin_pass(theme, root, pass);
+      EXPECT_TRUE(root_look == root) << c.name;
+      const LookKey key{&root_look, {}, kind, std::nullopt, {}};
+      const ResolvedStyle* found = memo.find(key);
+      if (found && !memo.found_holds(theme, index)) found = nullptr;
+      if (found) return *found;
+      ResolvedStyle* slot = memo.stable_slot(&root_look, kind, std::nullopt, theme, index);
+      ResolvedStyle& look = slot ? (*slot = theme.base) : passing.emplace_back(theme.base);
+      resolve_style_over_base(look, theme, index, root_look, kind, std::nullopt, {}, Style{}, {});
+      memo.keep(key, look, slot != nullptr);
+      return look;
+    };
+    const ResolvedStyle before = child(1, WidgetKind::custom("tag"));
+    EXPECT_TRUE(child(2, WidgetKind::custom("tag")) == before) << c.name;  // kept, unchanged
+    c.change(theme, root);
+    const ResolvedStyle want =
+        resolve_style(theme, root, c.asked, std::nullopt, {}, Style{}, StateFlags{});
+    ASSERT_FALSE(want == before) << c.name << ": the change must show in the look";
+    EXPECT_TRUE(child(3, c.asked) == want) << c.name;
+  }
 }
 
 }  // namespace

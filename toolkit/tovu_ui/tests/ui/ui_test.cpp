@@ -365,8 +365,6 @@ std::array<std::source_location, 2> sites_in_two_files();
 // replayed: one ask swapped for a site apart in one part only (its file, line or column) must
 // not take the answer of the site it replaced.
 TEST(Ui, ReplayedCallSitesApartInOnePartKeepTheirOwnIds) {
-  Screen s;
-  const Ui root = Ui::root(s.ctx);
   using Site = std::source_location;
   const Site one_line[] = {Site::current(), Site::current()};
   const Site two_lines[] = {Site::current(),  // and the next line, at the same column
@@ -378,6 +376,10 @@ TEST(Ui, ReplayedCallSitesApartInOnePartKeepTheirOwnIds) {
   const Site around = Site::current();
   std::mt19937 rng(5);
   for (const Site* pair : {one_line, two_lines, two_files.data()}) {
+    // A context of its own, whose remembered answers follow `around` with the pair's site asked
+    // first: the next frame's ask is checked against that one before anything else.
+    Screen s;
+    const Ui root = Ui::root(s.ctx);
     for (int frame = 0; frame < 40; ++frame) {
       const Site& middle = pair[rng() % 2];
       for (const Site* loc : {&around, &middle, &around}) {
