@@ -311,7 +311,7 @@ TEST(GlyphOutline, FastRoutesMatchThePlainRoute) {
     expect_routes_agree(file.bytes, std::string(file.name));
 }
 
-// Decoding reuses per-thread lists, so once warm the path's own block is all an outline
+// Decoding reuses the caller's lists, so once warm the path's own block is all an outline
 // allocates, composites included.
 TEST(GlyphOutline, OutlineAllocatesOnlyThePathBlock) {
   const auto files = collection::font_files();
@@ -322,10 +322,11 @@ TEST(GlyphOutline, OutlineAllocatesOnlyThePathBlock) {
   ASSERT_TRUE(font);
   const GlyphId simple = font->glyph_for_char(U'g').value_or(0);
   const GlyphId composite = font->glyph_for_char(U'\u00e9').value_or(0);
+  OutlineScratch scratch;
   for (GlyphId g : {simple, composite}) {
-    ASSERT_TRUE(font->outline(g));
+    ASSERT_TRUE(font->outline(g, scratch));
     test_support::AllocationCounter counter;
-    const auto path = font->outline(g);
+    const auto path = font->outline(g, scratch);
     EXPECT_EQ(counter.count(), 1u) << "glyph " << g;
     ASSERT_TRUE(path && !path->is_empty());
   }
