@@ -66,10 +66,12 @@ int main() {
   std::size_t sink = 0;
   // The runs' storage is reused from line to line, as the references reuse theirs.
   std::vector<tovu_text::bidi::VisualRun> runs;
+  tovu_text::bidi::BidiScratch scratch;
   auto ours = [&] {
     for (const auto& t : texts) {
-      auto p = tovu_text::bidi::BidiParagraph::create(t, tovu_text::bidi::TextDirection::Auto);
-      p.visual_runs_into(t, 0, t.size(), runs);
+      auto p =
+          tovu_text::bidi::BidiParagraph::create(t, tovu_text::bidi::TextDirection::Auto, scratch);
+      p.visual_runs_into(t, 0, t.size(), runs, scratch.line);
       sink += runs.size();
     }
   };

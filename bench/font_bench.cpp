@@ -68,10 +68,11 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
 
   // Every glyph: ours to a shared path, FreeType's unscaled load plus a walk of its outline.
   std::uint16_t glyphs = font->glyph_count();
+  tovu_text::opentype::OutlineScratch scratch;
   auto to_path = [&] {
     std::uint64_t sum = 0;
     for (std::uint16_t g = 0; g < glyphs; ++g) {
-      if (auto path = font->outline(g)) sum += path->verbs().size();
+      if (auto path = font->outline(g, scratch)) sum += path->verbs().size();
     }
     sink_value = sink_value + sum;
   };
@@ -92,7 +93,7 @@ void bench_font(FT_Library library, const tovu_text::collection::FontFile& file)
   // Where the caller only walks or fills the outline: straight into a sink, no shared path.
   auto to_sink = [&] {
     SumSink sink;
-    for (std::uint16_t g = 0; g < glyphs; ++g) font->outline_to(g, sink);
+    for (std::uint16_t g = 0; g < glyphs; ++g) font->outline_to(g, sink, scratch.glyf);
     sink_value = sink_value + sink.sum;
   };
   const auto path_times = bench::best_of_rounds(to_path, freetype);

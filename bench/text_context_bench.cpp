@@ -130,10 +130,11 @@ void bench_masks() {
   }
   for (const float size : {14.0f, 28.0f}) {
     const std::uint32_t key = size_key(size, 1);
+    opentype::OutlineScratch scratch;
     const double ours = bench::seconds_per_call([&] {
       for (std::uint8_t step = 0; step < 4; ++step) {
         for (const GlyphId g : glyphs) {
-          const raster::CacheEntry e = raster::rasterize_glyph(font, g, key, step);
+          const raster::CacheEntry e = raster::rasterize_glyph(font, g, key, step, scratch);
           if (e.mask.inner == nullptr) std::abort();
         }
       }

@@ -127,6 +127,7 @@ int main() {
 
   collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
   shape::ShapePlanCache cache;
+  bidi::BidiScratch bidi_scratch;
   const float size = 14;
 
   for (const Paragraph& p : paragraphs()) {
@@ -150,7 +151,7 @@ int main() {
       std::size_t our_lines = 0;
       int their_lines = 0;
       auto ours_once = [&] {
-        const auto l = layout::build_layout(p.text, style, {}, options, fonts, cache);
+        const auto l = layout::build_layout(p.text, style, {}, options, fonts, cache, bidi_scratch);
         our_lines = l.lines().size();
       };
       auto theirs_once = [&] {
@@ -171,7 +172,7 @@ int main() {
       auto count = [&](const std::string& text) {
         Counts c;
         const long before = static_cast<long>(test_support::allocations_so_far());
-        const auto l = layout::build_layout(text, style, {}, options, fonts, cache);
+        const auto l = layout::build_layout(text, style, {}, options, fonts, cache, bidi_scratch);
         c.allocations = static_cast<long>(test_support::allocations_so_far()) - before;
         for (const auto& r : l.runs()) c.glyphs += r.glyphs.size();
         c.candidates = segment::line_break_opportunities(text).size();

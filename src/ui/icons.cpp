@@ -51,45 +51,9 @@ constexpr std::array<Point, 6> kPinHead{
     {{7, 3.5f}, {13, 3.5f}, {12, 8.5f}, {14.5f, 11.5f}, {5.5f, 11.5f}, {8, 8.5f}}};
 constexpr std::array<Point, 5> kRestoreBack{{{7, 7}, {7, 5}, {15, 5}, {15, 13}, {13, 13}}};
 
-// Icons are drawn in every frame at the same few places: an outline is kept by what made it
-// (its points, corner and unit, bit for bit), so a frame shares the one built before.
-struct OutlineKey {
-  const void* points;  // the point list; null for a line, whose ends are in `bits`
-  std::array<std::uint32_t, 7> bits;
-  bool closed;
-  friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
-};
-
-class OutlineCache {
- public:
-  template <class Make>
-  Path get(const OutlineKey& key, Make&& make) {
-    for (const Kept& k : kept_) {
-      if (k.path.data && k.key == key) return k.path;
-    }
-    Kept& slot = kept_[next_];
-    next_ = (next_ + 1) % kept_.size();
-    slot = Kept{key, std::forward<Make>(make)()};
-    return slot.path;
-  }
-
- private:
-  struct Kept {
-    OutlineKey key{};
-    Path path;
-  };
-  // More outlines than one window draws; the oldest goes first.
-  std::array<Kept, 32> kept_{};
-  std::size_t next_ = 0;
-};
-
-OutlineCache& outlines() {
-  thread_local OutlineCache cache;
-  return cache;
-}
-
 // Maps grid units onto the canvas and records one command per part.
 struct Pen {
+  Outlines& outlines;
   tovu_gfx::Canvas& canvas;
   Paint paint;
   tovu_gfx::StrokeStyle stroke;
@@ -102,7 +66,7 @@ struct Pen {
   // `points` is one of the static tables: the kept outline is found by its address.
   template <std::size_t N>
   Path polyline(const std::array<Point, N>& points, bool closed) const {
-    return outlines().get(key(points.data(), {}, {}, closed), [&] {
+    return outlines.get(key(points.data(), {}, {}, closed), [&] {
       PathBuilder b;
       b.move_to(at(points[0]).x, at(points[0]).y);
       for (std::size_t i = 1; i < N; ++i) b.line_to(at(points[i]).x, at(points[i]).y);
@@ -111,10 +75,10 @@ struct Pen {
     });
   }
   Path line(Point from, Point to) const {
-    return outlines().get(key(nullptr, from, to, false),
-                          [&] { return Path::line(at(from), at(to)); });
+    return outlines.get(key(nullptr, from, to, false),
+                        [&] { return Path::line(at(from), at(to)); });
   }
-  OutlineKey key(const void* points, Point from, Point to, bool closed) const {
+  Outlines::Key key(const void* points, Point from, Point to, bool closed) const {
     auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
     return {points,
             {bits(x), bits(y), bits(unit), bits(from.x), bits(from.y), bits(to.x), bits(to.y)},
@@ -130,15 +94,20 @@ struct Pen {
 
 }  // namespace
 
-void draw(Icon icon, tovu_gfx::Canvas& canvas, tovu_core::color::Color color, float x, float y,
-          float side) {
+void draw(Icon icon, const tovu_ui::Context& context, tovu_gfx::Canvas& canvas,
+          tovu_core::color::Color color, float x, float y, float side) {
+  with_outlines(context, [&](Outlines& kept) { draw(icon, kept, canvas, color, x, y, side); });
+}
+
+void draw(Icon icon, Outlines& kept, tovu_gfx::Canvas& canvas, tovu_core::color::Color color,
+          float x, float y, float side) {
   const float unit = side / 20;
   tovu_gfx::StrokeStyle stroke;
   stroke.width = 1.6f * std::max(1.0f, unit);
   stroke.miter_limit = 4;
   stroke.cap = tovu_gfx::LineCap::Round;
   stroke.join = tovu_gfx::LineJoin::Round;
-  const Pen pen{canvas, Paint::solid(color), stroke, x, y, unit};
+  const Pen pen{kept, canvas, Paint::solid(color), stroke, x, y, unit};
   auto needle = [&] { pen.draw(pen.line({10, 11.5f}, {10, 17})); };
 
   switch (icon) {
@@ -218,7 +187,7 @@ tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_
   // Named from the caller's text as the node is committed: no copy of it for every frame.
   b.name_view_ = name;
   return show_drawn(std::move(b),
-                    [icon](tovu_gfx::Canvas& canvas, Rect, const tovu_ui::Response& response) {
+                    [&](tovu_gfx::Canvas& canvas, Rect, const tovu_ui::Response& response) {
                       const float w = response.rect ? response.rect->width() : 0;
                       const float h = response.rect ? response.rect->height() : 0;
                       tovu_core::color::Color color = theme::palette::kTextMuted;
@@ -227,7 +196,8 @@ tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_
                                     RoundedRect::make(Rect::from_xywh(0, 0, w, h), kIcon / 2));
                         color = theme::palette::kText;
                       }
-                      draw(icon, canvas, color, (w - kIcon) / 2, (h - kIcon) / 2, kIcon);
+                      draw(icon, ui.context, canvas, color, (w - kIcon) / 2, (h - kIcon) / 2,
+                           kIcon);
                     });
 }
 

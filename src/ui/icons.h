@@ -2,6 +2,8 @@
 
 // The launcher's line-art pictograms, drawn at any size in one colour.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -25,9 +27,59 @@ enum class Icon : std::uint8_t {
   Close,
 };
 
+// Icons are drawn in every frame at the same few places: an outline is kept by what made it
+// (its points, corner and unit, bit for bit), so a frame shares the one built before. A window
+// keeps one set, in its context's memory.
+class Outlines {
+ public:
+  struct Key {
+    const void* points;  // the point list; null for a line, whose ends are in `bits`
+    std::array<std::uint32_t, 7> bits;
+    bool closed;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  template <class Make>
+  tovu_gfx::Path get(const Key& key, Make&& make) {
+    for (const Kept& k : kept_) {
+      if (k.path.data && k.key == key) return k.path;
+    }
+    Kept& slot = kept_[next_];
+    next_ = (next_ + 1) % kept_.size();
+    slot = Kept{key, std::forward<Make>(make)()};
+    return slot.path;
+  }
+
+  // The window's set: the one its context keeps.
+  static Outlines& of(tovu_ui::Memory& memory) {
+    return memory.get_or_default<Outlines>(tovu_ui::Id::with(tovu_ui::Id{}, "icon outlines"));
+  }
+
+ private:
+  struct Kept {
+    Key key{};
+    tovu_gfx::Path path;
+  };
+  // More outlines than one window draws; the oldest goes first.
+  std::array<Kept, 32> kept_{};
+  std::size_t next_ = 0;
+};
+
+// Runs fn with the window's kept outlines; needs the context free, as a paint callback has it.
+template <class Fn>
+decltype(auto) with_outlines(const tovu_ui::Context& context, Fn&& fn) {
+  return context.shared().lend_mut("icons::with_outlines",
+                                   [&](tovu_ui::ContextState& s) -> decltype(auto) {
+                                     return std::forward<Fn>(fn)(Outlines::of(s.memory));
+                                   });
+}
+
 // Records the icon with its top-left corner at (x, y) and the given side.
-void draw(Icon icon, tovu_gfx::Canvas& canvas, tovu_core::color::Color color, float x, float y,
-          float side);
+void draw(Icon icon, Outlines& kept, tovu_gfx::Canvas& canvas, tovu_core::color::Color color,
+          float x, float y, float side);
+// The same with the window's kept outlines.
+void draw(Icon icon, const tovu_ui::Context& context, tovu_gfx::Canvas& canvas,
+          tovu_core::color::Color color, float x, float y, float side);
 
 // A leaf drawn now, before its node is committed, and committed like any undrawn node: the
 // canvas route resolves a drawn node's look afresh and moves the node into the tree. The drawing

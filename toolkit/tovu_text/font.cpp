@@ -209,22 +209,34 @@ std::int16_t Font::legacy_kerning(GlyphId left, GlyphId right) const {
   return inner_->kern->pair_value(bytes(), left, right);
 }
 
-bool Font::outline_to(GlyphId glyph, opentype::OutlineSink& sink) const {
+bool Font::outline_to(GlyphId glyph, opentype::OutlineSink& sink,
+                      opentype::GlyfScratch& scratch) const {
   if (glyph >= inner_->glyph_count) return false;
   auto range = inner_->loca.glyph_range(bytes(), glyph);
   if (!range) return false;
-  return inner_->glyf.decompose(bytes(), inner_->loca, range->first, range->second, sink);
+  return inner_->glyf.decompose(bytes(), inner_->loca, range->first, range->second, sink, scratch);
+}
+
+bool Font::outline_to(GlyphId glyph, opentype::OutlineSink& sink) const {
+  opentype::GlyfScratch scratch;
+  return outline_to(glyph, sink, scratch);
 }
 
 }  // namespace tovu_text
 
 namespace tovu_text {
 
-std::optional<tovu_gfx::Path> Font::outline(GlyphId glyph) const {
+std::optional<tovu_gfx::Path> Font::outline(GlyphId glyph,
+                                            opentype::OutlineScratch& scratch) const {
   if (glyph >= inner_->glyph_count) return std::nullopt;
   auto range = inner_->loca.glyph_range(bytes(), glyph);
   if (!range) return std::nullopt;
-  return inner_->glyf.outline(bytes(), inner_->loca, range->first, range->second);
+  return inner_->glyf.outline(bytes(), inner_->loca, range->first, range->second, scratch);
+}
+
+std::optional<tovu_gfx::Path> Font::outline(GlyphId glyph) const {
+  opentype::OutlineScratch scratch;
+  return outline(glyph, scratch);
 }
 
 }  // namespace tovu_text

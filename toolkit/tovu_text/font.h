@@ -22,6 +22,8 @@ namespace tovu_text {
 
 namespace opentype {
 class OutlineSink;
+struct GlyfScratch;
+struct OutlineScratch;
 }  // namespace opentype
 
 // The parsed tables of a face, private to the font engine (font_inner.h).
@@ -58,11 +60,15 @@ class Font final : public raster::GlyphOutlines {
   // The legacy kern table's value for the pair; 0 without one.
   std::int16_t legacy_kerning(GlyphId left, GlyphId right) const;
 
-  // The glyph's outline in font units, y up; none for a glyph without a usable outline.
+  // The glyph's outline in font units, y up; none for a glyph without a usable outline. A font
+  // is shared, so the decoding works in the caller's scratch; the form without one makes its
+  // own, for callers that outline a glyph now and then.
+  std::optional<tovu_gfx::Path> outline(GlyphId glyph, opentype::OutlineScratch& scratch) const;
   std::optional<tovu_gfx::Path> outline(GlyphId glyph) const override;
 
   // Writes the glyph's outline in font units to the sink. False for a glyph without a usable
   // outline; the sink's contents must then be thrown away.
+  bool outline_to(GlyphId glyph, opentype::OutlineSink& sink, opentype::GlyfScratch& scratch) const;
   bool outline_to(GlyphId glyph, opentype::OutlineSink& sink) const;
 
   friend bool operator==(const Font& a, const Font& b) { return a.id() == b.id(); }

@@ -48,7 +48,7 @@ layout::TextLayout TextContext::layout_spans(std::string_view text, const layout
                                              const layout::LayoutOptions& options) {
   const layout::LayoutRequest request{text, style, spans, options};
   return layouts_.get_or_build(request, fonts_.generation(), [&] {
-    return layout::build_layout(text, style, spans, options, fonts_, plans_);
+    return layout::build_layout(text, style, spans, options, fonts_, plans_, bidi_);
   });
 }
 
@@ -96,7 +96,7 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
       const float s = upem > 0 ? run.size / upem : 0.0f;
       for (const layout::PositionedGlyph& g : run.glyphs) {
         if (g.glyph >= run.font.glyph_count()) continue;
-        const std::optional<tovu_gfx::Path> outline = run.font.outline(g.glyph);
+        const std::optional<tovu_gfx::Path> outline = run.font.outline(g.glyph, outlines_);
         if (!outline || outline->is_empty()) continue;
         const float x = origin.x + run.x + g.x;
         const float y = origin.y + run.baseline + g.y;

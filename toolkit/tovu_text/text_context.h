@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "tovu_gfx/display/canvas.h"
+#include "tovu_text/bidi/bidi_paragraph.h"
 #include "tovu_text/collection/font_collection.h"
 #include "tovu_text/layout/layout_cache.h"
 #include "tovu_text/layout/layout_options.h"
 #include "tovu_text/layout/text_layout.h"
 #include "tovu_text/layout/text_span.h"
 #include "tovu_text/layout/text_style.h"
+#include "tovu_text/opentype/glyf.h"
 #include "tovu_text/raster/device_mapping.h"
 #include "tovu_text/raster/glyph_cache.h"
 #include "tovu_text/shape/shape_plan_cache.h"
@@ -210,6 +212,8 @@ class TextContext {
   raster::MappingMemo mappings_;
   PreparedRuns prepared_;
   DrawAhead ahead_;
+  opentype::OutlineScratch outlines_;  // what large text is outlined in
+  bidi::BidiScratch bidi_;             // what new layouts resolve their paragraphs in
 };
 
 // The device size of text in 1/64 pixel, rounded half away from zero; 0 for negative or NaN.

@@ -3,6 +3,7 @@
 // The modal panel each dialog kind is drawn in: its width, and one id per kind wherever the
 // panel is built, so that a kind's panel can be told it is closed once its dialog is gone.
 
+#include <cstdint>
 #include <string_view>
 #include <typeinfo>
 #include <variant>
@@ -28,24 +29,28 @@ inline auto fixed_width(float px) {
 template <class Kind>
 tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
   // Every pass builds or settles the panel of every kind, nearly always under one scope: the
-  // kind's name is hashed once for it, not byte by byte in every pass.
+  // kind's name is hashed once for it, not byte by byte in every pass. The context keeps the ids
+  // under the scope and the address of the kind's type record, which is cheap to hash.
   struct Ids {
-    tovu_ui::Id scope;
     tovu_ui::Id seed;
     tovu_ui::Id panel;
     bool made = false;
   };
-  thread_local Ids kept;
-  if (!kept.made || kept.scope != ui.scope) {
-    const std::string_view kind = typeid(Kind).name();
-    // Not a call-site id: the site would be this header, whose path is spelled by each
-    // including file's build, so two files could name one kind's panel apart.
-    kept.seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
-    kept.panel = tovu_ui::Id::with(kept.seed, std::string_view("panel"));
-    kept.scope = ui.scope;
-    kept.made = true;
-  }
-  return tovu_ui::widget::modal::Modal(ui.with_scope(kept.seed), kept.panel, open);
+  const auto type_record = reinterpret_cast<std::uintptr_t>(&typeid(Kind));
+  const tovu_ui::Id key =
+      tovu_ui::Id::with(ui.scope, std::string_view("dialog ids"), std::uint64_t{type_record});
+  const Ids ids = ui.memory<Ids>(key, [&](Ids& kept) {
+    if (!kept.made) {
+      const std::string_view kind = typeid(Kind).name();
+      // Not a call-site id: the site would be this header, whose path is spelled by each
+      // including file's build, so two files could name one kind's panel apart.
+      kept.seed = tovu_ui::Id::with(ui.scope, std::string_view("dialog"), kind);
+      kept.panel = tovu_ui::Id::with(kept.seed, std::string_view("panel"));
+      kept.made = true;
+    }
+    return kept;
+  });
+  return tovu_ui::widget::modal::Modal(ui.with_scope(ids.seed), ids.panel, open);
 }
 
 // A panel learns that it closed only when it is built with a cleared flag. A dialog that a

@@ -366,7 +366,7 @@ tovu_ui::ui::NodeBuilder canvas_node(const Ui& ui, std::string_view key, float s
 void show_name_cell(const Ui& ui) {
   canvas_node(ui, "star", kStarSide)
       .show_painted([](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect, const tovu_ui::Response&) {
-        icons::draw(icons::Icon::StarFilled, c.canvas, kStar, 0, 0, kStarSide);
+        icons::draw(icons::Icon::StarFilled, c.context, c.canvas, kStar, 0, 0, kStarSide);
       });
 }
 

@@ -51,10 +51,12 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   b.access_->name.emplace(name);
   b.style_->width = Size::fixed(46);
   b.style_->height = Size::fixed(34);
-  return icons::show_drawn(std::move(b), [=](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
+  return icons::show_drawn(std::move(b), [&](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
                                              const tovu_ui::Response& response) {
-    window_button(canvas, icon, closes ? kCloseRed : kButtonHover,
-                  closes ? kCloseRed : kButtonPressed, rect, response);
+    icons::with_outlines(ui.context, [&](icons::Outlines& kept) {
+      window_button(canvas, kept, icon, closes ? kCloseRed : kButtonHover,
+                    closes ? kCloseRed : kButtonPressed, rect, response);
+    });
   });
 }
 
@@ -75,8 +77,8 @@ void picture(const Ui& ui, const tovu_gfx::Image& image) {
 
 }  // namespace
 
-void window_button(tovu_gfx::Canvas& canvas, icons::Icon icon, Color hover, Color pressed,
-                   tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
+void window_button(tovu_gfx::Canvas& canvas, icons::Outlines& kept, icons::Icon icon, Color hover,
+                   Color pressed, tovu_core::geom::Rect rect, const tovu_ui::Response& response) {
   const float w = rect.width(), h = rect.height();
   const tovu_core::geom::Rect whole = tovu_core::geom::Rect::from_xywh(0, 0, w, h);
   if (response.pressed) {
@@ -85,7 +87,7 @@ void window_button(tovu_gfx::Canvas& canvas, icons::Icon icon, Color hover, Colo
     canvas.fill(tovu_gfx::Paint::solid(hover), tovu_gfx::Shape{whole});
   }
   const bool white = icon == icons::Icon::Close && response.hovered;
-  icons::draw(icon, canvas, white ? Color::rgb(1, 1, 1) : kIconColor, (w - kIconSide) / 2,
+  icons::draw(icon, kept, canvas, white ? Color::rgb(1, 1, 1) : kIconColor, (w - kIconSide) / 2,
               (h - kIconSide) / 2, kIconSide);
 }
 

@@ -27,8 +27,8 @@ void update_button(const tovu_ui::ui::Ui& ui, const app::App& app);
 // Minimize, Maximize or Restore, and Close.
 void window_buttons(const tovu_ui::ui::Ui& ui);
 // Paints one own window button into its node-sized canvas.
-void window_button(tovu_gfx::Canvas& canvas, icons::Icon icon, tovu_core::color::Color hover,
-                   tovu_core::color::Color pressed, tovu_core::geom::Rect rect,
-                   const tovu_ui::Response& response);
+void window_button(tovu_gfx::Canvas& canvas, icons::Outlines& kept, icons::Icon icon,
+                   tovu_core::color::Color hover, tovu_core::color::Color pressed,
+                   tovu_core::geom::Rect rect, const tovu_ui::Response& response);
 
 }  // namespace orvik::ui::window::title_bar

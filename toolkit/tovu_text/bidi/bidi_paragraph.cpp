@@ -8,20 +8,6 @@ namespace tovu_text::bidi {
 
 namespace {
 
-// Everything one paragraph needs besides its result, kept per thread between paragraphs.
-struct Scratch {
-  std::vector<char32_t> characters;
-  std::vector<std::uint8_t> lengths;
-  std::vector<BidiClass> classes;
-  std::vector<std::size_t> matches;
-  std::vector<std::size_t> open_isolates;
-  ExplicitLevels explicit_levels;
-  std::vector<std::uint8_t> resolved;
-  IsolatingRunSequences sequences;
-  ResolveScratch resolve;
-  std::vector<std::size_t> all_indices;  // 0, 1, 2, ... for the shortcut's single sequence
-};
-
 // Classes whose presence needs rules X1-X10 in full: embeddings, overrides, isolates and the
 // characters X9 removes.
 constexpr std::uint32_t kExplicitClasses =
@@ -32,8 +18,8 @@ constexpr std::uint32_t kExplicitClasses =
     1u << static_cast<unsigned>(BidiClass::FSI) | 1u << static_cast<unsigned>(BidiClass::PDI);
 
 // `general` takes no shortcut past X1-X10 and resolves rule by rule: the plain route.
-BidiParagraph create_paragraph(std::string_view text, TextDirection direction, bool general) {
-  thread_local Scratch s;
+BidiParagraph create_paragraph(std::string_view text, TextDirection direction, bool general,
+                               BidiScratch& s) {
   auto& characters = s.characters;
   auto& lengths = s.lengths;
   auto& classes = s.classes;
@@ -117,12 +103,19 @@ BidiParagraph create_paragraph(std::string_view text, TextDirection direction, b
 
 }  // namespace
 
+BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction,
+                                    BidiScratch& scratch) {
+  return create_paragraph(text, direction, false, scratch);
+}
+
 BidiParagraph BidiParagraph::create(std::string_view text, TextDirection direction) {
-  return create_paragraph(text, direction, false);
+  BidiScratch scratch;
+  return create_paragraph(text, direction, false, scratch);
 }
 
 BidiParagraph BidiParagraph::create_general(std::string_view text, TextDirection direction) {
-  return create_paragraph(text, direction, true);
+  BidiScratch scratch;
+  return create_paragraph(text, direction, true, scratch);
 }
 
 }  // namespace tovu_text::bidi

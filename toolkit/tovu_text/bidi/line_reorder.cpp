@@ -148,13 +148,14 @@ void reorder_runs(std::vector<VisualRun>& runs) {
 std::vector<VisualRun> BidiParagraph::visual_runs(std::string_view text, std::size_t line_start,
                                                   std::size_t line_end) const {
   std::vector<VisualRun> runs;
-  visual_runs_into(text, line_start, line_end, runs);
+  std::vector<std::uint8_t> line_levels;
+  visual_runs_into(text, line_start, line_end, runs, line_levels);
   return runs;
 }
 
 void BidiParagraph::visual_runs_into(std::string_view text, std::size_t line_start,
-                                     std::size_t line_end, std::vector<VisualRun>& runs) const {
-  thread_local std::vector<std::uint8_t> line;
+                                     std::size_t line_end, std::vector<VisualRun>& runs,
+                                     std::vector<std::uint8_t>& line) const {
   reset_line_levels_into(line, levels, text, line_start, line_end, level);
   runs.clear();
   const std::size_t n = line.size();

@@ -106,6 +106,14 @@ void paragraph_items(std::string_view text, const ResolvedStyles& styles, const 
 TextLayout build_layout(std::string_view text, const TextStyle& style,
                         std::span<const TextSpan> spans, const LayoutOptions& options,
                         collection::FontCollection& collection, shape::ShapePlanCache& cache) {
+  bidi::BidiScratch bidi_scratch;
+  return build_layout(text, style, spans, options, collection, cache, bidi_scratch);
+}
+
+TextLayout build_layout(std::string_view text, const TextStyle& style,
+                        std::span<const TextSpan> spans, const LayoutOptions& options,
+                        collection::FontCollection& collection, shape::ShapePlanCache& cache,
+                        bidi::BidiScratch& bidi_scratch) {
   const ResolvedStyles styles = ResolvedStyles::resolve(style, spans, text.size());
   TextBoundaries boundaries = TextBoundaries::create(text);
   const auto opportunities = segment::line_break_opportunities(text);
@@ -128,8 +136,10 @@ TextLayout build_layout(std::string_view text, const TextStyle& style,
   for (const ParagraphSpan& p : paragraphs) {
     if (pending.size() >= max_lines) break;
     ShapedParagraph sp{bidi::BidiParagraph::create(text.substr(p.start, p.end - p.start),
-                                                   options.direction),
-                       {}, {}, p};
+                                                   options.direction, bidi_scratch),
+                       {},
+                       {},
+                       p};
     paragraph_items(text, styles, p, sp.bidi, collection, scratch, items);
     sp.runs.reserve(items.size());
     for (const shape::Item& item : items) {
@@ -208,7 +218,7 @@ TextLayout build_layout(std::string_view text, const TextStyle& style,
       empty_face = primary_face(collection, {s.family, s.weight, s.style});
     }
     p.bidi.visual_runs_into(ptext, line.start - p.span.start, line.visible_end - p.span.start,
-                            visual);
+                            visual, bidi_scratch.line);
     for (bidi::VisualRun& v : visual) {
       v.start += p.span.start;
       v.end += p.span.start;

@@ -33,6 +33,11 @@ void paragraph_items(std::string_view text, const ResolvedStyles& styles, const 
                      const bidi::BidiParagraph& bidi, collection::FontCollection& collection,
                      ItemScratch& scratch, std::vector<shape::Item>& items);
 
+// Works in the caller's bidi scratch; the form without one makes its own.
+TextLayout build_layout(std::string_view text, const TextStyle& style,
+                        std::span<const TextSpan> spans, const LayoutOptions& options,
+                        collection::FontCollection& collection, shape::ShapePlanCache& cache,
+                        bidi::BidiScratch& bidi_scratch);
 TextLayout build_layout(std::string_view text, const TextStyle& style,
                         std::span<const TextSpan> spans, const LayoutOptions& options,
                         collection::FontCollection& collection, shape::ShapePlanCache& cache);

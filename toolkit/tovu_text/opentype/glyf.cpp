@@ -65,14 +65,12 @@ std::optional<Component> read_component(Reader& r) {
 
 namespace {
 
-thread_local GlyfScratch scratch;
-thread_local PathLists path_lists;
-
 // [SECTION] simple and composite glyphs, by route
 
 template <OutlineRoute kRoute, class Sink>
 bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                const Transform& transform, OpenComposites& open, Sink& sink) {
+                const Transform& transform, OpenComposites& open, Sink& sink,
+                GlyfScratch& scratch) {
   if (glyf.start > glyf.end || glyf.end > font.size()) return false;
   if (gs > ge || ge > glyf.end - glyf.start) return false;
   if (gs == ge) return true;  // no outline, such as a space
@@ -111,7 +109,7 @@ bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, 
     --open.components_left;
     auto range = loca.glyph_range(font, component->glyph);
     ok = range && append_any<kRoute>(glyf, font, loca, range->first, range->second,
-                                     component->transform.then(transform), open, sink);
+                                     component->transform.then(transform), open, sink, scratch);
   }
   --open.count;
   return ok;
@@ -120,7 +118,8 @@ bool append_any(const Glyf& glyf, Bytes font, const Loca& loca, std::size_t gs, 
 }  // namespace
 
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& t,
-                         OutlineSink& sink, std::size_t& points_left, OutlineRoute route) {
+                         OutlineSink& sink, std::size_t& points_left, GlyfScratch& scratch,
+                         OutlineRoute route) {
   if (route == OutlineRoute::Plain)
     return append_simple_plain(r, contour_count, t, sink, points_left, scratch);
   return append_simple_fast(r, contour_count, t, sink, points_left, 0, scratch);
@@ -128,35 +127,37 @@ bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform
 
 std::optional<tovu_gfx::Path> simple_glyph_outline(Reader& r, std::uint16_t contour_count,
                                                    const Transform& transform,
-                                                   std::size_t& points_left) {
-  PathWriter writer(path_lists);
-  if (!append_simple_fast(r, contour_count, transform, writer, points_left, 0, scratch)) {
+                                                   std::size_t& points_left,
+                                                   OutlineScratch& scratch) {
+  PathWriter writer(scratch.path);
+  if (!append_simple_fast(r, contour_count, transform, writer, points_left, 0, scratch.glyf)) {
     return std::nullopt;
   }
   return writer.finish();
 }
 
 bool Glyf::append_glyph(Bytes font, const Loca& loca, std::size_t gs, std::size_t ge,
-                        const Transform& transform, OpenComposites& open, OutlineSink& sink) const {
-  return append_any<OutlineRoute::Fast>(*this, font, loca, gs, ge, transform, open, sink);
+                        const Transform& transform, OpenComposites& open, OutlineSink& sink,
+                        GlyfScratch& scratch) const {
+  return append_any<OutlineRoute::Fast>(*this, font, loca, gs, ge, transform, open, sink, scratch);
 }
 
 bool Glyf::decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                     OutlineSink& sink, OutlineRoute route) const {
+                     OutlineSink& sink, GlyfScratch& scratch, OutlineRoute route) const {
   OpenComposites open;
   if (route == OutlineRoute::Plain) {
     return append_any<OutlineRoute::Plain>(*this, font, loca, glyph_start, glyph_end,
-                                           Transform::IDENTITY, open, sink);
+                                           Transform::IDENTITY, open, sink, scratch);
   }
-  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink);
+  return append_glyph(font, loca, glyph_start, glyph_end, Transform::IDENTITY, open, sink, scratch);
 }
 
 std::optional<tovu_gfx::Path> Glyf::outline(Bytes font, const Loca& loca, std::size_t glyph_start,
-                                            std::size_t glyph_end) const {
-  PathWriter writer(path_lists);
+                                            std::size_t glyph_end, OutlineScratch& scratch) const {
+  PathWriter writer(scratch.path);
   OpenComposites open;
   if (!append_any<OutlineRoute::Fast>(*this, font, loca, glyph_start, glyph_end,
-                                      Transform::IDENTITY, open, writer))
+                                      Transform::IDENTITY, open, writer, scratch.glyf))
     return std::nullopt;
   return writer.finish();
 }

@@ -53,6 +53,30 @@ struct OpenComposites {
   std::size_t points_left = kPointBudget;
 };
 
+// Buffers that only grow, so that decoding glyphs allocates nothing once warm. A simple glyph
+// is decoded completely before the next one starts, so one set is enough for one caller at a
+// time.
+struct GlyfScratch {
+  std::vector<std::uint16_t> end_points;
+  std::vector<std::uint8_t> flags;
+  std::vector<std::int32_t> xs;
+  std::vector<std::int32_t> ys;
+  std::vector<OutlinePoint> points;
+  std::vector<tovu_gfx::Vec2> xy;
+};
+
+// Lists that only grow, where outlines are written before they are copied out at their size.
+struct PathLists {
+  std::vector<tovu_gfx::PathVerb> verbs;
+  std::vector<tovu_gfx::Vec2> points;
+};
+
+// What outlining glyphs into paths works in, held by whoever outlines them.
+struct OutlineScratch {
+  GlyfScratch glyf;
+  PathLists path;
+};
+
 // How simple glyphs are read: Fast in few passes, Plain one checked read at a time, the
 // reference the fast route is tested against. Both give the same outlines.
 enum class OutlineRoute : std::uint8_t { Fast, Plain };
@@ -64,15 +88,17 @@ struct Glyf {
   // The outline of the glyph at [glyph_start, glyph_end) of glyf as a path in font units, y up;
   // none when any part of it is unusable.
   std::optional<tovu_gfx::Path> outline(Bytes font, const Loca& loca, std::size_t glyph_start,
-                                        std::size_t glyph_end) const;
+                                        std::size_t glyph_end, OutlineScratch& scratch) const;
 
   // The same outline written to a sink. On false the sink holds a partial outline that the
   // caller must throw away.
   bool decompose(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                 OutlineSink& sink, OutlineRoute route = OutlineRoute::Fast) const;
+                 OutlineSink& sink, GlyfScratch& scratch,
+                 OutlineRoute route = OutlineRoute::Fast) const;
 
   bool append_glyph(Bytes font, const Loca& loca, std::size_t glyph_start, std::size_t glyph_end,
-                    const Transform& transform, OpenComposites& open, OutlineSink& sink) const;
+                    const Transform& transform, OpenComposites& open, OutlineSink& sink,
+                    GlyfScratch& scratch) const;
 };
 
 std::optional<Component> read_component(Reader& r);
@@ -80,13 +106,14 @@ std::optional<Component> read_component(Reader& r);
 // The reader stands after the 10-byte glyph header. Fails when the glyph has more points than
 // `points_left`, which is reduced by the glyph's points otherwise.
 bool append_simple_glyph(Reader& r, std::uint16_t contour_count, const Transform& transform,
-                         OutlineSink& sink, std::size_t& points_left,
+                         OutlineSink& sink, std::size_t& points_left, GlyfScratch& scratch,
                          OutlineRoute route = OutlineRoute::Fast);
 
 // The same glyph drawn as Glyf::outline draws it into a shared path (fast route).
 std::optional<tovu_gfx::Path> simple_glyph_outline(Reader& r, std::uint16_t contour_count,
                                                    const Transform& transform,
-                                                   std::size_t& points_left);
+                                                   std::size_t& points_left,
+                                                   OutlineScratch& scratch);
 
 // Absolute coordinates from the deltas of one axis. Where two bytes follow the deltas, no
 // read is checked and a byte delta takes no branch.

@@ -18,8 +18,8 @@ std::size_t mask_bytes(const tovu_gfx::Mask& m) {
 }  // namespace
 
 CacheEntry rasterize_glyph(const Font& font, GlyphId glyph, std::uint32_t size_key,
-                           std::uint8_t step) {
-  const std::optional<tovu_gfx::Path> outline = font.outline(glyph);
+                           std::uint8_t step, opentype::OutlineScratch& scratch) {
+  const std::optional<tovu_gfx::Path> outline = font.outline(glyph, scratch);
   if (!outline) return {tovu_gfx::Mask::make(0, 0, {}), 0, 0, 0};
   const float upem = static_cast<float>(font.units_per_em());
   const float s = upem > 0 ? static_cast<float>(size_key) / 64.0f / upem : 0.0f;
@@ -40,7 +40,7 @@ const CacheEntry& GlyphCache::get(const GlyphKey& key, const Font& font) {
   }
   auto it = entries_.find(key);
   if (it == entries_.end()) {
-    CacheEntry entry = rasterize_glyph(font, key.glyph, key.size_key, key.step);
+    CacheEntry entry = rasterize_glyph(font, key.glyph, key.size_key, key.step, outlines_);
     entry.last_used = tick_;
     bytes_ += mask_bytes(entry.mask);
     entries_.emplace(key, std::move(entry));

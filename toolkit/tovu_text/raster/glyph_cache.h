@@ -8,6 +8,7 @@
 
 #include "tovu_gfx/display/mask.h"
 #include "tovu_text/font.h"
+#include "tovu_text/opentype/glyf.h"
 #include "tovu_text/raster/glyph_key.h"
 
 namespace tovu_text::raster {
@@ -96,10 +97,11 @@ class GlyphCache {
   std::size_t budget_;
   Recent recent_;
   bool remember_recent_ = true;
+  opentype::OutlineScratch outlines_;  // what a missing glyph is outlined in
 };
 
 // Rasterises one glyph at a device size of size_key / 64 pixels, moved right by step / 4.
 CacheEntry rasterize_glyph(const Font& font, GlyphId glyph, std::uint32_t size_key,
-                           std::uint8_t step);
+                           std::uint8_t step, opentype::OutlineScratch& scratch);
 
 }  // namespace tovu_text::raster

@@ -231,8 +231,9 @@ TEST(GlyphCache, CrossingTheBudgetRemovesTheOldestQuarterButNeverTheNewEntry) {
                                        *font.glyph_for_char('G'), *font.glyph_for_char('H')};
   auto key = [&](std::size_t i) { return raster::GlyphKey{font.id(), 20 * 64, glyphs[i], 0}; };
   std::size_t seven = 0;
+  opentype::OutlineScratch scratch;
   for (std::size_t i = 0; i < 7; ++i) {
-    const auto e = raster::rasterize_glyph(font, glyphs[i], 20 * 64, 0);
+    const auto e = raster::rasterize_glyph(font, glyphs[i], 20 * 64, 0, scratch);
     seven += std::size_t{e.mask.width()} * e.mask.height();
   }
   raster::GlyphCache cache(seven);

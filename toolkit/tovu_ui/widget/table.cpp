@@ -95,8 +95,12 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
       ui::NodeBuilder arrow = cell.node();
       arrow.style_->width = Size::fixed(side);
       arrow.style_->height = Size::fixed(side);
-      arrow.paint_.emplace([=](ui::UiCanvas& canvas, Rect r, const Response&) {
-        table::paint_arrow(canvas.canvas, r, order, color);
+      // The paths are kept by the arrow's node.
+      arrow.paint_.emplace([=](ui::UiCanvas& canvas, Rect r, const Response& shown) {
+        canvas.context.with_memory([&](Memory& m) {
+          auto& kept = m.get_or_default<table::KeptArrows>(Id::with(shown.id, "sort arrow"));
+          table::paint_arrow(canvas.canvas, kept, r, order, color);
+        });
       });
       std::move(arrow).show();
     }
@@ -155,6 +159,7 @@ OpenTable Table::begin() && {
   // The header row and every body row share one set of tracks, read as each is committed.
   layout::GridTracks row_tracks;
   std::vector<table::BuiltCell> fit_cells;
+  std::vector<table::ColumnWidest> widest;
   std::optional<std::uint64_t> only_selected;
   bool many_selected = false;
   ui.memory<TableState>(memory, [&](TableState& s) {
@@ -171,6 +176,7 @@ OpenTable Table::begin() && {
     tracks = std::move(s.kept_tracks);
     row_tracks = std::move(s.kept_row_tracks);
     fit_cells = std::move(s.kept_fit_cells);
+    widest = std::move(s.kept_widest);
     fit_cells.clear();
     tracks.clear();
     tracks.reserve(s.resolved_widths.size() + 1);
@@ -214,6 +220,7 @@ OpenTable Table::begin() && {
       changes,  std::move(open), std::move(config), std::move(tracks), row_width,
       table_ui, response,        header_offset,     striped,           std::move(row_tracks)};
   out.fit_cells_ = std::move(fit_cells);
+  out.widest_ = std::move(widest);
   out.only_selected_ = only_selected;
   out.many_selected_ = many_selected;
   return out;

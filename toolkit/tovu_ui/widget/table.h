@@ -88,6 +88,8 @@ class OpenTable {
   // The fit-content cells built so far, in order: the end reads their widths by these ids
   // instead of hashing every one again.
   std::vector<table::BuiltCell> fit_cells_{};
+  // Filled and read by the end; kept by the table from frame to frame for its room.
+  std::vector<table::ColumnWidest> widest_{};
   // The selection as `begin` read it, after the frame's input: each row asks whether it is
   // selected, and one or no selected row is answered here without a look into memory.
   std::optional<std::uint64_t> only_selected_{};

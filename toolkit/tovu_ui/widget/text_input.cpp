@@ -89,33 +89,50 @@ void reset_keeping_storage(EditState& s) {
   masked = f_masked;
 }
 
-// The records a field's kept state is swapped with while it is worked on, kept from frame to
-// frame: a fresh one for every field in every frame would build an undo deque (a map and a
-// node). Each in use is held by one field's pass, so fields built inside others get their own.
+// What fields lend one another from frame to frame, kept in the context's memory: the records a
+// field's kept state is swapped with while it is worked on (a fresh one for every field in every
+// frame would build an undo deque, a map and a node), and the storage of the access actions,
+// which spill out of the list's inline room. The frame keeps a field's record by trading its
+// action storage for that of the record it replaces, so the storage handed back waits here for
+// the next field: a warm field allocates none.
+struct Spares {
+  std::vector<std::unique_ptr<EditState>> states;
+  access::ActionList actions;
+};
+
+constexpr Id kSparesId = Id::with(Id{}, "text input spares");
+
+// One field's loan from the spares. Each record in use is held by one field's pass, so fields
+// built inside others get their own.
 class SpareState {
  public:
-  SpareState() {
-    if (spares().empty()) {
-      state_ = std::make_unique<EditState>();
-    } else {
-      state_ = std::move(spares().back());
-      spares().pop_back();
-    }
+  explicit SpareState(const ui::Ui& ui) : ui_(ui) {
+    ui.memory<Spares>(kSparesId, [&](Spares& spares) {
+      if (spares.states.empty()) {
+        state_ = std::make_unique<EditState>();
+      } else {
+        state_ = std::move(spares.states.back());
+        spares.states.pop_back();
+      }
+      actions = std::move(spares.actions);
+    });
   }
   ~SpareState() {
     reset_keeping_storage(*state_);
-    spares().push_back(std::move(state_));
+    ui_.memory<Spares>(kSparesId, [&](Spares& spares) {
+      spares.states.push_back(std::move(state_));
+      spares.actions = std::move(actions);
+    });
   }
   SpareState(const SpareState&) = delete;
   SpareState& operator=(const SpareState&) = delete;
 
   EditState& get() { return *state_; }
 
+  access::ActionList actions;
+
  private:
-  static std::vector<std::unique_ptr<EditState>>& spares() {
-    thread_local std::vector<std::unique_ptr<EditState>> kept;
-    return kept;
-  }
+  const ui::Ui& ui_;
   std::unique_ptr<EditState> state_;
 };
 
@@ -202,17 +219,9 @@ frame::EditorContent editor_content(const Shown& f, bool caret_visible) {
   return e;
 }
 
-// The storage of the three actions, which spill out of the list's inline room. The frame keeps a
-// field's record by trading its action storage for that of the record it replaces, so the
-// storage handed back is kept here for the next field: a warm field allocates none.
-access::ActionList& spare_actions() {
-  thread_local access::ActionList kept;
-  return kept;
-}
-
-access::AccessNode access_of(const Shown& f) {
+access::AccessNode access_of(const Shown& f, access::ActionList& spare) {
   access::AccessNode a;
-  a.actions = std::move(spare_actions());
+  a.actions = std::move(spare);
   a.role = access::AccessRole::TextField;
   a.other_states[kMultiLineFlag] = f.field.multiline_;
   a.other_states[kReadOnlyFlag] = f.field.read_only_;
@@ -295,7 +304,7 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   // Both records are swapped out of memory and back, so their storage stays put.
   const Id state_id = key_mix(id, "edit state");
   const Id memory_id = key_mix(id, "text input memory");
-  SpareState spare;
+  SpareState spare(under);
   EditState& state = spare.get();
   FieldMemory memory;
   under.memory<EditState>(state_id, [&](EditState& kept) { swap_states(kept, state); });
@@ -365,12 +374,12 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   b.disabled = !enabled_;
   b.takes_text_input = true;
   b.variant_ = variant_;
-  b.access_ = access_of(shown);
+  b.access_ = access_of(shown, spare.actions);
   b.name_view_ = name_of(*this);
   b.content_ = frame::content::Editor{editor_content(shown, caret_visible)};
   Response response = std::move(b).show();
   // Committing left the builder in place, holding the storage the kept record traded away.
-  spare_actions() = std::move(b.access_->actions);
+  spare.actions = std::move(b.access_->actions);
 
   if (focused && enabled_ && facts.touch && known) {
     const tl::TextRange sel = state.selection.range();

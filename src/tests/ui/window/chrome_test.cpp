@@ -118,13 +118,14 @@ TEST(TitleBar, CloseButtonIsRedWithAWhiteCrossOnlyWhileHovered) {
       {"pressed and hovered", true, true, red, white},
       {"pressed, pointer gone", false, true, red, light},
   };
+  icons::Outlines kept;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tovu_gfx::Canvas canvas(1);
     tovu_ui::Response response;
     response.hovered = c.hovered;
     response.pressed = c.pressed;
-    window::title_bar::window_button(canvas, icons::Icon::Close, red, red,
+    window::title_bar::window_button(canvas, kept, icons::Icon::Close, red, red,
                                      tovu_core::geom::Rect::from_xywh(0, 0, 46, 34), response);
     std::vector<DrawCmd> cmds = canvas.commands();
     ASSERT_FALSE(cmds.empty());

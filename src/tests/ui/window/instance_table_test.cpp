@@ -455,7 +455,7 @@ void widget_cell(const tovu_ui::ui::Ui& ui, const Row& row, std::uint64_t column
             })
             .node()
             .show_painted([=](tovu_ui::ui::UiCanvas& c, tovu_ui::Rect, const tovu_ui::Response&) {
-              icons::draw(icons::Icon::StarFilled, c.canvas, star, 0, 0, 12);
+              icons::draw(icons::Icon::StarFilled, c.context, c.canvas, star, 0, 0, 12);
             });
       }
       line(row.name, row.instance ? std::nullopt : std::optional(muted));

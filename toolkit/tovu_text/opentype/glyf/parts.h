@@ -104,23 +104,6 @@ void emit_contour(const Points& pts, std::size_t n, Sink& sink) {
   sink.close();
 }
 
-// Buffers that only grow, so that decoding glyphs allocates nothing once warm. A simple glyph
-// is decoded completely before the next one starts, so one set is enough.
-struct GlyfScratch {
-  std::vector<std::uint16_t> end_points;
-  std::vector<std::uint8_t> flags;
-  std::vector<std::int32_t> xs;
-  std::vector<std::int32_t> ys;
-  std::vector<OutlinePoint> points;
-  std::vector<tovu_gfx::Vec2> xy;
-};
-
-// Lists that only grow, where outlines are written before they are copied out at their size.
-struct PathLists {
-  std::vector<tovu_gfx::PathVerb> verbs;
-  std::vector<tovu_gfx::Vec2> points;
-};
-
 // Where the next verb and point go, as a sink that stores without checks.
 struct PathCursor {
   tovu_gfx::PathVerb* verb;

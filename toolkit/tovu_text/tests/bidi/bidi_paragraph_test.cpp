@@ -1,4 +1,3 @@
-#include "build_paths.h"
 #include "tovu_text/bidi/bidi_paragraph.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,8 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <thread>
 
+#include "build_paths.h"
 #include "common/utf8.h"
 #include "tovu_text/bidi/explicit_levels.h"
 #include "tovu_text/tests/json_records.h"
@@ -280,8 +279,8 @@ TEST(BidiParagraphTest, DirectClassTableMatchesTheLookup) {
     ASSERT_EQ(class_of(c), unicode::bidi_class_of(c)) << static_cast<unsigned>(c);
 }
 
-// Working buffers are kept per thread between paragraphs: a paragraph after a longer or
-// different one must come out as it does on a thread that has seen nothing else.
+// A caller's working buffers are reused between paragraphs: a paragraph after a longer or
+// different one must come out as it does from buffers that have seen nothing else.
 TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
   std::vector<std::string> texts = testing::random_texts(5, 300, 40);
   texts.push_back("\u05D0 (a [\u05D1] b) \u2067x\u2069 12");
@@ -290,21 +289,22 @@ TEST(BidiParagraphTest, ReusedBuffersDoNotLeakBetweenParagraphs) {
     BidiParagraph paragraph;
     std::vector<VisualRun> runs;
   };
-  auto run = [&](std::size_t i) {
-    Result r{BidiParagraph::create(texts[i], TextDirection::Auto), {}};
-    r.runs = r.paragraph.visual_runs(texts[i], 0, texts[i].size());
+  BidiScratch kept;
+  auto run = [&](std::size_t i, BidiScratch& scratch) {
+    Result r{BidiParagraph::create(texts[i], TextDirection::Auto, scratch), {}};
+    r.paragraph.visual_runs_into(texts[i], 0, texts[i].size(), r.runs, scratch.line);
     return r;
   };
   std::vector<Result> forward;
   std::vector<VisualRun> reused;  // runs written over those of the paragraph before
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    forward.push_back(run(i));
-    forward.back().paragraph.visual_runs_into(texts[i], 0, texts[i].size(), reused);
+    forward.push_back(run(i, kept));
+    forward.back().paragraph.visual_runs_into(texts[i], 0, texts[i].size(), reused, kept.line);
     EXPECT_EQ(reused, forward.back().runs) << i;
   }
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    Result fresh;
-    std::thread([&] { fresh = run(i); }).join();
+    BidiScratch nothing_seen;
+    const Result fresh = run(i, nothing_seen);
     EXPECT_EQ(fresh.paragraph.levels, forward[i].paragraph.levels) << i;
     EXPECT_EQ(fresh.paragraph.level, forward[i].paragraph.level) << i;
     EXPECT_EQ(fresh.runs, forward[i].runs) << i;

@@ -240,14 +240,15 @@ void expect_routes_agree(std::span<const std::uint8_t> bytes, const std::string&
   ASSERT_TRUE(font) << name;
   const OutlineTables t = outline_tables(bytes);
   ASSERT_EQ(t.loca.glyph_count, font->glyph_count()) << name;
+  OutlineScratch scratch;  // one for all three, as one caller outlining glyph after glyph
   for (GlyphId g = 0; g < font->glyph_count(); ++g) {
     const auto range = t.loca.glyph_range(bytes, g);
     ListSink plain, fast_sink;
     const bool plain_ok = range && t.glyf.decompose(bytes, t.loca, range->first, range->second,
-                                                    plain, OutlineRoute::Plain);
-    const auto fast = font->outline(g);
+                                                    plain, scratch.glyf, OutlineRoute::Plain);
+    const auto fast = font->outline(g, scratch);
     ASSERT_EQ(fast.has_value(), plain_ok) << name << " glyph " << g;
-    ASSERT_EQ(font->outline_to(g, fast_sink), plain_ok) << name << " glyph " << g;
+    ASSERT_EQ(font->outline_to(g, fast_sink, scratch.glyf), plain_ok) << name << " glyph " << g;
     if (plain_ok) {
       const tovu_gfx::Path expected = plain.path();
       ASSERT_TRUE(*fast == expected) << name << " glyph " << g;
@@ -262,6 +263,7 @@ void expect_routes_agree(std::span<const std::uint8_t> bytes, const std::string&
 // shared path.
 TEST(GlyphOutline, FastSimpleGlyphMatchesThePlainRoute) {
   std::mt19937 rng(55);
+  OutlineScratch scratch;
   const Transform transforms[] = {Transform::IDENTITY, Transform{1, 0, 0, 1, 0.5f, -300},
                                   Transform{0.5f, 0, 0, -1, 3, 0}, Transform{0, 1, -1, 0, 0, 0}};
   for (int t = 0; t < 6000; ++t) {
@@ -283,12 +285,13 @@ TEST(GlyphOutline, FastSimpleGlyphMatchesThePlainRoute) {
       OutlineRecorder fast, plain;
       std::size_t fast_left = 1000, plain_left = 1000;
       Reader fast_reader(b.bytes), plain_reader(b.bytes);
-      const bool fast_ok = append_simple_glyph(fast_reader, contours, transform, fast, fast_left);
+      const bool fast_ok =
+          append_simple_glyph(fast_reader, contours, transform, fast, fast_left, scratch.glyf);
       const bool plain_ok = append_simple_glyph(plain_reader, contours, transform, plain,
-                                                plain_left, OutlineRoute::Plain);
+                                                plain_left, scratch.glyf, OutlineRoute::Plain);
       std::size_t path_left = 1000;
       Reader path_reader(b.bytes);
-      const auto path = simple_glyph_outline(path_reader, contours, transform, path_left);
+      const auto path = simple_glyph_outline(path_reader, contours, transform, path_left, scratch);
       ASSERT_EQ(fast_ok, plain_ok) << t;
       ASSERT_EQ(path.has_value(), plain_ok) << t;
       if (plain_ok) {
@@ -308,7 +311,7 @@ TEST(GlyphOutline, FastRoutesMatchThePlainRoute) {
     expect_routes_agree(file.bytes, std::string(file.name));
 }
 
-// Decoding reuses per-thread lists, so once warm the path's own block is all an outline
+// Decoding reuses the caller's lists, so once warm the path's own block is all an outline
 // allocates, composites included.
 TEST(GlyphOutline, OutlineAllocatesOnlyThePathBlock) {
   const auto files = collection::font_files();
@@ -319,10 +322,11 @@ TEST(GlyphOutline, OutlineAllocatesOnlyThePathBlock) {
   ASSERT_TRUE(font);
   const GlyphId simple = font->glyph_for_char(U'g').value_or(0);
   const GlyphId composite = font->glyph_for_char(U'\u00e9').value_or(0);
+  OutlineScratch scratch;
   for (GlyphId g : {simple, composite}) {
-    ASSERT_TRUE(font->outline(g));
+    ASSERT_TRUE(font->outline(g, scratch));
     test_support::AllocationCounter counter;
-    const auto path = font->outline(g);
+    const auto path = font->outline(g, scratch);
     EXPECT_EQ(counter.count(), 1u) << "glyph " << g;
     ASSERT_TRUE(path && !path->is_empty());
   }

@@ -55,6 +55,7 @@ TEST(GlyphCacheReference, MasksLieWhereFreeTypeDrawsThem) {
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   double worst_shift = 0, worst_ink = 0;
   int worst_pixel = 0;
+  opentype::OutlineScratch scratch;
   for (const Font& font : collection::bundled_fonts()) {
     const auto bytes = font.bytes();
     FT_Face face = nullptr;
@@ -68,7 +69,7 @@ TEST(GlyphCacheReference, MasksLieWhereFreeTypeDrawsThem) {
         for (GlyphId g = 1; g < font.glyph_count(); g += 97) {
           SCOPED_TRACE(std::string(font.names().family) + " glyph " + std::to_string(g) + " size " +
                        std::to_string(size_key) + " step " + std::to_string(step));
-          const CacheEntry ours = rasterize_glyph(font, g, size_key, step);
+          const CacheEntry ours = rasterize_glyph(font, g, size_key, step, scratch);
           bool loaded = FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
           // FreeType supersamples outlines flagged as overlapping; both sides fill them by the
           // non-zero rule in one pass here.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "../golden_frame.h"
@@ -881,15 +880,17 @@ TEST(TableLayout, FitContentWidthsAreTheSameWhateverOrderTheCellsCameIn) {
 }
 
 // The arrow's path is kept by its rectangle and order: drawn again among others that push kept
-// ones out, it records what a fresh thread (nothing kept) records, and its corners are where
+// ones out, it records what a fresh keeper (nothing kept) records, and its corners are where
 // the half-side puts them.
 TEST(TableHeader, KeptArrowsMatchFreshOnes) {
   using tovu_core::geom::Rect;
-  auto record = [](const Rect& r, SortOrder order) {
+  table::KeptArrows kept;
+  auto record_with = [](table::KeptArrows& arrows, const Rect& r, SortOrder order) {
     tovu_gfx::Canvas canvas(1);
-    table::paint_arrow(canvas, r, order, tovu_core::color::Color{1, 0, 0, 1});
+    table::paint_arrow(canvas, arrows, r, order, tovu_core::color::Color{1, 0, 0, 1});
     return canvas.commands();
   };
+  auto record = [&](const Rect& r, SortOrder order) { return record_with(kept, r, order); };
   {
     const auto up = record(Rect::from_xywh(0, 0, 10, 8), SortOrder::Ascending);
     const auto& fill = std::get<tovu_gfx::cmd::Fill>(up.at(0));
@@ -916,7 +917,8 @@ TEST(TableHeader, KeptArrowsMatchFreshOnes) {
       {Rect{{0, 0}, {8, std::numeric_limits<float>::quiet_NaN()}}, SortOrder::Ascending});
   std::vector<std::vector<tovu_gfx::DrawCmd>> fresh;
   for (const Case& c : cases) {
-    std::thread([&] { fresh.push_back(record(c.rect, c.order)); }).join();
+    table::KeptArrows nothing_kept;
+    fresh.push_back(record_with(nothing_kept, c.rect, c.order));
   }
   // Bit for bit: the NaN case never compares equal as numbers.
   auto bits = [](const std::vector<tovu_gfx::DrawCmd>& cmds) {

@@ -25,34 +25,24 @@ tovu_gfx::Path arrow_path(const tovu_core::geom::Rect& rect, SortOrder order) {
   return b.build();
 }
 
-// The arrow is painted in every frame at the place it had: the last few are kept by their
-// rectangle (bit for bit) and order, so a frame shares the path made before.
-struct KeptArrow {
-  std::array<std::uint32_t, 4> rect{};
-  SortOrder order = SortOrder::Ascending;
-  tovu_gfx::Path path;
-};
+}  // namespace
 
-tovu_gfx::Path kept_arrow(const tovu_core::geom::Rect& rect, SortOrder order) {
-  thread_local std::array<KeptArrow, 4> kept{};
-  thread_local std::size_t next = 0;
+tovu_gfx::Path KeptArrows::path(const tovu_core::geom::Rect& rect, SortOrder order) {
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
   const std::array<std::uint32_t, 4> key{bits(rect.min.x), bits(rect.min.y), bits(rect.max.x),
                                          bits(rect.max.y)};
-  for (const KeptArrow& k : kept) {
+  for (const Kept& k : kept_) {
     if (k.path.data && k.rect == key && k.order == order) return k.path;
   }
-  KeptArrow& slot = kept[next];
-  next = (next + 1) % kept.size();
-  slot = KeptArrow{key, order, arrow_path(rect, order)};
+  Kept& slot = kept_[next_];
+  next_ = (next_ + 1) % kept_.size();
+  slot = Kept{key, order, arrow_path(rect, order)};
   return slot.path;
 }
 
-}  // namespace
-
-void paint_arrow(tovu_gfx::Canvas& canvas, const tovu_core::geom::Rect& rect, SortOrder order,
-                 tovu_core::color::Color color) {
-  canvas.fill(tovu_gfx::Paint::solid(color), tovu_gfx::Shape{kept_arrow(rect, order)});
+void paint_arrow(tovu_gfx::Canvas& canvas, KeptArrows& kept, const tovu_core::geom::Rect& rect,
+                 SortOrder order, tovu_core::color::Color color) {
+  canvas.fill(tovu_gfx::Paint::solid(color), tovu_gfx::Shape{kept.path(rect, order)});
 }
 
 }  // namespace tovu_ui::widget::table

@@ -139,12 +139,7 @@ table::TableResponse OpenTable::end() && {
                                      : scroll::RowRange{built_rows.front(), built_rows.back() + 1};
 
   // The widest content each fit-content column showed last frame, header included.
-  struct Widest {
-    std::uint64_t column;
-    float width;
-  };
-  // Kept from frame to frame: nothing is asked of it between filling and reading it.
-  thread_local std::vector<Widest> widest;
+  std::vector<table::ColumnWidest>& widest = widest_;
   widest.clear();
   widest.reserve(config.columns.size());
   for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
@@ -159,7 +154,7 @@ table::TableResponse OpenTable::end() && {
     std::size_t next = 0;
     for (std::uint64_t r : built_rows) {
       std::optional<tovu_core::IdHasher> prefix;
-      for (Widest& w : widest) {
+      for (table::ColumnWidest& w : widest) {
         Id id;
         if (next < fit_cells_.size() && fit_cells_[next].row == r &&
             fit_cells_[next].column == w.column) {
@@ -180,7 +175,7 @@ table::TableResponse OpenTable::end() && {
   table::TableResponse out;
   ui.memory<TableState>(TableState::memory_id(config.id), [&](TableState& s) {
     s.visible_rows = built;
-    for (const Widest& w : widest) {
+    for (const table::ColumnWidest& w : widest) {
       float& known = s.content_widths.at(w.column);
       if (w.width > known + kGrowth) {
         known = w.width;
@@ -193,6 +188,7 @@ table::TableResponse OpenTable::end() && {
     s.kept_tracks = std::move(tracks);
     s.kept_row_tracks = std::move(row_tracks);
     s.kept_fit_cells = std::move(fit_cells_);
+    s.kept_widest = std::move(widest_);
   });
 
   const float x = ui.memory<scroll::ScrollState>(scroll_area::state_id(table::body_id(config.id)),

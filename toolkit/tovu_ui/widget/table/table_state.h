@@ -29,6 +29,12 @@ struct BuiltCell {
   Id id;
 };
 
+// The widest content a fit-content column showed last frame, header included.
+struct ColumnWidest {
+  std::uint64_t column = 0;
+  float width = 0;
+};
+
 // What a table remembers between frames, under `memory_id` of its id.
 struct TableState {
   TableSelection selection;
@@ -43,6 +49,7 @@ struct TableState {
   std::vector<layout::Size> kept_tracks;
   layout::GridTracks kept_row_tracks;
   std::vector<BuiltCell> kept_fit_cells;
+  std::vector<ColumnWidest> kept_widest;
 
   static Id memory_id(Id table) { return Id::with(table, "table state"); }
   // The width lists, exactly one entry per column.
