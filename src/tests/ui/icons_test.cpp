@@ -12,7 +12,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../../toolkit/tovu_gfx/tests/golden.h"
@@ -130,11 +129,12 @@ TEST(IconDraw, RecordsEachPartOnTheGridAtAnySide) {
   };
   // The stroke never gets thinner than 1.6 pixels.
   constexpr Placement kPlacements[] = {{20, 0, 0, 1.6f}, {10, 3, 7, 1.6f}, {40, -5, 12.5f, 3.2f}};
+  Outlines kept;
   for (const Placement& at : kPlacements) {
     for (Icon icon : kAll) {
       SCOPED_TRACE(fmt::format("icon {} at side {}", static_cast<int>(icon), at.side));
       tovu_gfx::Canvas canvas(1);
-      draw(icon, canvas, colour, at.x, at.y, at.side);
+      draw(icon, kept, canvas, colour, at.x, at.y, at.side);
       const Grid grid{at.x, at.y, at.side / 20};
       std::vector<std::string> got;
       for (const DrawCmd& c : canvas.commands()) {
@@ -157,7 +157,8 @@ TEST(IconDraw, RecordsEachPartOnTheGridAtAnySide) {
 
 TEST(IconDraw, NoSideGivesSquareCorners) {
   tovu_gfx::Canvas canvas(1);
-  draw(Icon::Maximize, canvas, Color{1, 1, 1, 1}, 4, 4, 0);
+  Outlines kept;
+  draw(Icon::Maximize, kept, canvas, Color{1, 1, 1, 1}, 4, 4, 0);
   ASSERT_EQ(canvas.commands().size(), 1u);
   const auto& stroke = std::get<tovu_gfx::cmd::Stroke>(canvas.commands()[0]);
   const auto& square = std::get<tovu_core::geom::RoundedRect>(stroke.shape);
@@ -166,7 +167,7 @@ TEST(IconDraw, NoSideGivesSquareCorners) {
 }
 
 // Outlines are kept between draws: each placement drawn again, among many others that push
-// kept outlines out, records what a first draw on a fresh thread (nothing kept) records.
+// kept outlines out, records what a first draw with nothing kept records.
 TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
   struct Placement {
     Icon icon;
@@ -192,9 +193,9 @@ TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
   placements.push_back({Icon::Close, -0.0f, 0, 18});
 
   // The outlines as bits, part by part: what a kept outline must reproduce exactly.
-  auto record = [](const Placement& p) {
+  auto record = [](Outlines& kept, const Placement& p) {
     tovu_gfx::Canvas canvas(1);
-    draw(p.icon, canvas, Color{0.9f, 0.2f, 0.1f, 1}, p.x, p.y, p.side);
+    draw(p.icon, kept, canvas, Color{0.9f, 0.2f, 0.1f, 1}, p.x, p.y, p.side);
     std::vector<std::uint32_t> bits;
     for (const DrawCmd& c : canvas.commands()) {
       const tovu_gfx::Shape* shape = nullptr;
@@ -215,11 +216,13 @@ TEST(IconDraw, KeptOutlinesMatchFreshOnesAtRandomPlacements) {
   };
   std::vector<std::vector<std::uint32_t>> fresh;
   for (const Placement& p : placements) {
-    std::thread([&] { fresh.push_back(record(p)); }).join();
+    Outlines none_yet;
+    fresh.push_back(record(none_yet, p));
   }
+  Outlines kept;
   for (int n = 0; n < 3000; ++n) {
     const std::size_t i = random() % placements.size();
-    ASSERT_EQ(record(placements[i]), fresh[i]) << "placement " << i << ", draw " << n;
+    ASSERT_EQ(record(kept, placements[i]), fresh[i]) << "placement " << i << ", draw " << n;
   }
 }
 
@@ -237,11 +240,12 @@ TEST(IconDraw, NineIconsAtTheScreensSizesMatchTheirGolden) {
   tovu_gfx::Canvas canvas(1);
   canvas.fill(tovu_gfx::Paint::solid(theme::palette::kBackground),
               tovu_core::geom::Rect::from_xywh(0, 0, width, height));
+  Outlines kept;
   for (int row = 0; row < 4; ++row) {
     const float side = kSizes[row];
     for (int col = 0; col < 9; ++col) {
       // Off the pixel grid by a fraction, as centred icons usually are.
-      draw(kAll[col], canvas, theme::palette::kText, col * kCell + (kCell - side) / 2,
+      draw(kAll[col], kept, canvas, theme::palette::kText, col * kCell + (kCell - side) / 2,
            row * kCell + (kCell - side) / 2, side);
     }
   }
@@ -336,6 +340,7 @@ DrawnFrame drawn_frame(tovu_ui::Context& ctx, int ms, const std::vector<LeafSpec
   const tovu_ui::FrameInput input{
       std::chrono::milliseconds(ms), tovu_core::geom::Rect::from_xywh(0, 0, 400, 300), 1, {}};
   DrawnFrame f;
+  Outlines kept;
   for (;;) {
     f.answers.clear();
     tovu_ui::ui::Ui root = ctx.begin_pass(input);
@@ -353,8 +358,8 @@ DrawnFrame drawn_frame(tovu_ui::Context& ctx, int ms, const std::vector<LeafSpec
                 tovu_gfx::Paint::solid(r.pressed ? Color::rgb(1, 0, 0) : Color::rgb(0, 1, 0)),
                 tovu_gfx::Shape{area});
           }
-          draw(leaf.icon, canvas, Color::rgb(1, 1, 1), area.width() / 4, area.height() / 4,
-               area.width() / 2);
+          draw(leaf.icon, kept, canvas, Color::rgb(1, 1, 1), area.width() / 4,
+               area.height() / 4, area.width() / 2);
         };
         tovu_ui::Response r =
             in_place
