@@ -7,27 +7,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <span>
 #include <sstream>
 #include <thread>
 
-#include "platform/thread.h"
+#include "../support/child_run.h"
 
 namespace orvik::fs {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public testing::Test {
+class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ =
         fs::temp_directory_path() / ("orvik-atomic-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -174,24 +172,8 @@ TEST_F(AtomicFileTest, TheNextWriteRemovesTemporariesACrashLeft) {
 // cleanly, with no writer meeting bookkeeping the exit already took down.
 TEST_F(AtomicFileTest, TheProcessExitsWhileWorkersStillWrite) {
   for (int round = 0; round < 5; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      static std::atomic<int> writes{0};
-      for (int t = 0; t < 4; ++t) {
-        platform::spawn_detached([file = dir_ / ("f" + std::to_string(t))] {
-          for (;;) {
-            (void)write_atomic(file, "saved");
-            writes.fetch_add(1);
-          }
-        });
-      }
-      while (writes.load() < 200) {
-      }
-      std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = orvik::testing::exit_status_while_workers_run(
+        4, 200, [file = dir_ / "save.dat"] { (void)write_atomic(file, "saved"); });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "round " << round << ", status " << status;
   }

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../support/child_run.h"
 #include "mods/geode_install.h"
-#include "platform/thread.h"
 #include "update/apply.h"
 
 namespace orvik {
@@ -68,24 +65,8 @@ TEST(Sha256, FinishStartsOver) {
 // process must end cleanly all the same, not crash in the crypto library's teardown.
 TEST(Sha256, TheProcessExitsWhileWorkersStillHash) {
   for (int round = 0; round < 5; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      static std::atomic<int> digests{0};
-      for (int t = 0; t < 4; ++t) {
-        platform::spawn_detached([] {
-          for (;;) {
-            (void)net::sha256("abc");
-            digests.fetch_add(1);
-          }
-        });
-      }
-      while (digests.load() < 400) {
-      }
-      std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status =
+        testing::exit_status_while_workers_run(4, 400, [] { (void)net::sha256("abc"); });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "round " << round << ", status " << status;
   }

@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
+
+#include "platform/thread.h"
 
 namespace orvik::testing {
 
@@ -95,6 +99,30 @@ inline void expect_light(const ChildRun& run, const std::string& what) {
     EXPECT_LT(run.peak_growth_kib, kMemoryHeadroomKib) << what;
   }
   std::cout << "[ memory   ] " << what << ": peak grew " << run.peak_growth_kib << " KiB\n";
+}
+
+// Forks a child that starts `workers` threads, each calling `work` over and over, waits until
+// they made `steps` calls in all and then leaves through the normal exit path, as the launcher
+// quits with jobs still running. The child's wait status, or -1 when there is no child.
+inline int exit_status_while_workers_run(int workers, int steps, std::function<void()> work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    static std::atomic<int> calls{0};
+    for (int t = 0; t < workers; ++t) {
+      platform::spawn_detached([work] {
+        for (;;) {
+          work();
+          calls.fetch_add(1);
+        }
+      });
+    }
+    while (calls.load() < steps) {
+    }
+    std::exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child ? status : -1;
 }
 
 }  // namespace orvik::testing
