@@ -120,15 +120,10 @@ bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const Looku
                  ? gsub::apply_subtable(lookup.lookup_type, *sub, *this)
                  : gpos::apply_subtable(lookup.lookup_type, *sub, *this);
     };
-    std::optional<bool> r;
-    if (digest && entry < digest->pairs.size()) {
-      // Set only while one of the plan's pair subtables applies; null everywhere else.
-      resolved_pairs = digest->pairs[entry] ? &*digest->pairs[entry] : nullptr;
-      r = apply();
-      resolved_pairs = nullptr;
-    } else {
-      r = apply();
-    }
+    const ResolvedTables* outer = resolved;
+    resolved = digest && entry < digest->resolved.size() ? &digest->resolved[entry] : nullptr;
+    const std::optional<bool> r = apply();
+    resolved = outer;
     if (r == true) return true;
   }
   return false;

@@ -51,8 +51,9 @@ class ApplyContext {
   GlyphTableKind table_kind;
   bool right_to_left;
   std::uint8_t nesting_depth = 0;
-  // The resolved tables of the pair adjustment subtable being applied, when the plan has them.
-  const ResolvedPairs* resolved_pairs = nullptr;
+  // The resolved tables of the subtable being applied, when the plan has them; null while any
+  // other subtable applies, nested ones included.
+  const ResolvedTables* resolved = nullptr;
 
   LookupFilter filter() const { return {gdef, mark_filtering_set, lookup_flag}; }
   SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {

@@ -1,6 +1,9 @@
 #include "tovu_text/opentype/layout/chaining_context.h"
 
+#include <utility>
+
 #include "tovu_text/opentype/layout/context.h"
+#include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/opentype/layout/sequence_lookup.h"
 #include "tovu_text/opentype/layout/sequence_match.h"
 
@@ -81,9 +84,144 @@ std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRu
   return false;
 }
 
+// The rules of a set of formats 1 and 2 with their sequences split out; stops where the bytes
+// route would return none.
+std::vector<ChainRuleView> split_rule_set(Bytes set) {
+  std::vector<ChainRuleView> out;
+  auto count = read_u16_at(set, 0);
+  if (!count) return out;
+  for (std::size_t r = 0; r < *count; ++r) {
+    auto off = read_u16_at(set, 2 + 2 * r);
+    if (!off || *off > set.size()) break;
+    Bytes b = set.subspan(*off);
+    std::size_t at = 0;
+    auto back = counted(b, at, 2);
+    if (!back) continue;
+    auto input = counted(b, at, 2, 1);
+    if (!input) continue;
+    auto ahead = counted(b, at, 2);
+    if (!ahead) continue;
+    auto records = counted(b, at, 4);
+    if (!records) continue;
+    out.push_back({*back, *input, *ahead, *records});
+  }
+  return out;
+}
+
+std::vector<const CoverageBits*> pooled_coverages(Bytes s, Bytes offsets, CoverageBitsPool& pool,
+                                                  ResolvedChain& out) {
+  std::vector<const CoverageBits*> covs;
+  for (std::size_t i = 0; i + 2 <= offsets.size(); i += 2) {
+    const std::uint16_t off = u16_unchecked(offsets.data() + i);
+    // An offset past the subtable names no glyph, as does a coverage that does not parse.
+    const Bytes bytes = off > s.size() ? Bytes{} : s.subspan(off);
+    auto& slot = pool[{bytes.data(), bytes.size()}];
+    if (!slot) {
+      std::optional<Coverage> cov;
+      if (off <= s.size()) cov = Coverage::parse(bytes);
+      slot = std::make_shared<const CoverageBits>(cov ? CoverageBits::of(*cov) : CoverageBits{});
+    }
+    covs.push_back(slot.get());
+    out.owned.push_back(slot);
+  }
+  return covs;
+}
+
+// The same steps as the bytes route below, from the resolved tables.
+bool apply_resolved_chain(const ResolvedChain& chain, ApplyContext& ctx) {
+  const GlyphId g = ctx.current().glyph;
+  if (chain.format == 3) {
+    if (!chain.input[0]->contains(g)) return false;
+    ChainRule rule;
+    rule.backtrack.kind = rule.input.kind = rule.lookahead.kind =
+        SequenceMatcher::Kind::ResolvedCoverages;
+    rule.backtrack.items = chain.rule.backtrack;
+    rule.backtrack.coverages = chain.backtrack.data();
+    rule.input.items = chain.rule.input;
+    rule.input.coverages = chain.input.data() + 1;
+    rule.lookahead.items = chain.rule.lookahead;
+    rule.lookahead.coverages = chain.lookahead.data();
+    rule.records = chain.rule.records;
+    return apply_chain_rule(ctx, rule);
+  }
+  auto index = chain.coverage.index(g);
+  if (!index) return false;
+  ChainRule rule;
+  std::size_t set_index = *index;
+  if (chain.format == 2) {
+    rule.backtrack.kind = rule.input.kind = rule.lookahead.kind =
+        SequenceMatcher::Kind::ResolvedClasses;
+    rule.backtrack.classes = &chain.backtrack_classes;
+    rule.input.classes = &chain.input_classes;
+    rule.lookahead.classes = &chain.lookahead_classes;
+    set_index = chain.input_classes.class_of(g);
+  }
+  if (set_index >= chain.sets.size()) return false;
+  for (const ChainRuleView& r : chain.sets[set_index]) {
+    rule.input.items = r.input;
+    auto match = match_input(ctx, rule.input);
+    if (!match) continue;
+    rule.backtrack.items = r.backtrack;
+    rule.lookahead.items = r.lookahead;
+    rule.records = r.records;
+    if (apply_matched_chain_rule(ctx, rule, *match)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) {
+  auto format = read_u16_at(s, 0);
+  if (!format) return std::nullopt;
+  ResolvedChain out;
+  out.format = *format;
+  if (*format == 1 || *format == 2) {
+    auto cov = Coverage::at_offset(s, 2);
+    if (!cov) return std::nullopt;
+    auto resolved = ResolvedCoverage::of(*cov, kMaxSpan);
+    if (!resolved) return std::nullopt;
+    out.coverage = std::move(*resolved);
+    std::size_t set_at = 4;
+    if (*format == 2) {
+      ResolvedClassDef* defs[] = {&out.backtrack_classes, &out.input_classes,
+                                  &out.lookahead_classes};
+      for (std::size_t i = 0; i < 3; ++i) {
+        auto def = read_class_def(s, 4 + 2 * i);
+        if (!def) return std::nullopt;
+        auto r = ResolvedClassDef::of(*def, kMaxSpan);
+        if (!r) return std::nullopt;
+        *defs[i] = std::move(*r);
+      }
+      set_at = 10;
+    }
+    auto count = read_u16_at(s, set_at);
+    if (!count) return std::nullopt;
+    out.sets.resize(*count);
+    for (std::size_t i = 0; i < *count; ++i) {
+      Indexed set = indexed_subtable(s, set_at, i);
+      if (set.bytes) out.sets[i] = split_rule_set(*set.bytes);
+    }
+    return out;
+  }
+  if (*format != 3) return std::nullopt;
+  std::size_t at = 2;
+  auto back = counted(s, at, 2);
+  auto input = back ? counted(s, at, 2) : std::nullopt;
+  auto ahead = input ? counted(s, at, 2) : std::nullopt;
+  auto records = ahead ? counted(s, at, 4) : std::nullopt;
+  if (!records || input->empty()) return std::nullopt;
+  const std::uint16_t first = u16_unchecked(input->data());
+  if (first > s.size() || !Coverage::parse(s.subspan(first))) return std::nullopt;
+  out.backtrack = pooled_coverages(s, *back, pool, out);
+  out.input = pooled_coverages(s, *input, pool, out);
+  out.lookahead = pooled_coverages(s, *ahead, pool, out);
+  out.rule = {*back, input->subspan(2), *ahead, *records};
+  return out;
+}
+
 std::optional<bool> apply_chaining_context(Bytes s, ApplyContext& ctx) {
+  if (ctx.resolved && ctx.resolved->chain) return apply_resolved_chain(*ctx.resolved->chain, ctx);
   auto format = read_u16_at(s, 0);
   if (!format) return std::nullopt;
   const GlyphId g = ctx.current().glyph;

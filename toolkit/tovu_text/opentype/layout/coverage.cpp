@@ -130,6 +130,58 @@ std::optional<ResolvedCoverage> ResolvedCoverage::of(const Coverage& c, std::siz
   return out;
 }
 
+namespace {
+
+// Whether a search of the coverage finds exactly the glyphs its records name: records in
+// strictly ascending order, ranges not empty and not wrapping past index 65535.
+bool searchable(const Coverage& c) {
+  const std::uint8_t* p = c.records.data();
+  std::uint32_t next = 0;  // the lowest glyph the next record may start at
+  for (std::size_t i = 0; i < c.count; ++i) {
+    if (c.format == 1) {
+      const std::uint32_t g = u16_unchecked(p + 2 * i);
+      if (g < next) return false;
+      next = g + 1;
+    } else {
+      const std::uint8_t* r = p + 6 * i;
+      const std::uint32_t start = u16_unchecked(r), end = u16_unchecked(r + 2);
+      if (start < next || end < start || u16_unchecked(r + 4) + (end - start) > 0xFFFF) {
+        return false;
+      }
+      next = end + 1;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CoverageBits CoverageBits::of(const Coverage& c) {
+  CoverageBits out;
+  const bool ranges = c.format != 1;
+  auto span = record_span(c.records, c.count, ranges ? 6 : 2, ranges);
+  if (!span) return out;
+  out.first = static_cast<GlyphId>(span->first);
+  out.bits.assign((span->second - span->first) / 64 + 1, 0);
+  auto set = [&](std::uint32_t g) {
+    const std::uint32_t k = g - span->first;
+    out.bits[k >> 6] |= 1ull << (k & 63);
+  };
+  if (!searchable(c)) {
+    for (std::uint32_t g = span->first; g <= span->second; ++g) {
+      if (c.contains(static_cast<GlyphId>(g))) set(g);
+    }
+    return out;
+  }
+  const std::uint8_t* p = c.records.data();
+  for (std::size_t i = 0; i < c.count; ++i) {
+    const std::uint8_t* r = p + (ranges ? 6 : 2) * i;
+    const std::uint32_t a = u16_unchecked(r), b = ranges ? u16_unchecked(r + 2) : a;
+    for (std::uint32_t g = a; g <= b; ++g) set(g);
+  }
+  return out;
+}
+
 std::optional<ResolvedClassDef> ResolvedClassDef::of(const ClassDef& c, std::size_t max_span) {
   ResolvedClassDef out;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> span;

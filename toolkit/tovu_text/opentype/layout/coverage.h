@@ -50,6 +50,19 @@ struct ResolvedCoverage {
   }
 };
 
+// A coverage's membership as bits over the span its records name: answers as
+// Coverage::contains does for every glyph. At most 1024 words, for the widest span.
+struct CoverageBits {
+  GlyphId first = 0;
+  std::vector<std::uint64_t> bits;  // glyph first + i at bit i
+
+  static CoverageBits of(const Coverage& c);
+  bool contains(GlyphId g) const {
+    const std::uint32_t i = static_cast<std::uint32_t>(g) - first;  // wraps below `first`
+    return (i >> 6) < bits.size() && (bits[i >> 6] >> (i & 63) & 1);
+  }
+};
+
 // The same for a class definition: class 0 outside the span.
 struct ResolvedClassDef {
   GlyphId first = 0;

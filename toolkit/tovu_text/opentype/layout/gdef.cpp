@@ -1,6 +1,7 @@
 #include "tovu_text/opentype/layout/gdef.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tovu_text/shape/glyph_buffer.h"
 
@@ -17,6 +18,17 @@ bool class_def_at(Bytes b, std::size_t at, std::optional<ClassDef>& out) {
   if (*off > b.size()) return false;
   out = ClassDef::parse(b.subspan(*off));
   return out.has_value();
+}
+
+// The coverage of mark glyph set `set`; none when the sets or that set are missing or broken.
+std::optional<Coverage> mark_set_coverage(const std::optional<Bytes>& sets, std::uint16_t set) {
+  if (!sets) return std::nullopt;
+  Bytes d = *sets;
+  if (d.size() < 4 || read_u16_at(d, 0) != 1) return std::nullopt;
+  if (set >= *read_u16_at(d, 2)) return std::nullopt;
+  auto off = read_u32_at(d, 4 + 4 * std::size_t{set});
+  if (!off || *off > d.size() || d.size() - *off < 4) return std::nullopt;
+  return Coverage::parse(d.subspan(*off));
 }
 
 }  // namespace
@@ -45,6 +57,19 @@ void Gdef::resolve(std::size_t glyph_count) {
     resolved_glyph_classes_[g] = static_cast<std::uint8_t>(glyph_class_searched(glyph));
     resolved_mark_attach_classes_[g] = mark_attach_class_searched(glyph);
   }
+  // Sets past the count the table gives stay searched (and so answer false).
+  resolved_mark_sets_.clear();
+  std::size_t sets = 0;
+  if (mark_glyph_sets && mark_glyph_sets->size() >= 4 && read_u16_at(*mark_glyph_sets, 0) == 1) {
+    sets = *read_u16_at(*mark_glyph_sets, 2);
+  }
+  constexpr std::size_t kMaxSetSpan = 4096;
+  for (std::size_t s = 0; s < sets; ++s) {
+    MarkSet m;
+    m.coverage = mark_set_coverage(mark_glyph_sets, static_cast<std::uint16_t>(s));
+    if (m.coverage) m.resolved = ResolvedCoverage::of(*m.coverage, kMaxSetSpan);
+    resolved_mark_sets_.push_back(std::move(m));
+  }
 }
 
 shape::GlyphClass Gdef::glyph_class_searched(GlyphId g) const {
@@ -57,14 +82,8 @@ std::uint16_t Gdef::mark_attach_class_searched(GlyphId g) const {
   return mark_attach_classes ? mark_attach_classes->class_of(g) : 0;
 }
 
-bool Gdef::in_mark_glyph_set(std::uint16_t set, GlyphId g) const {
-  if (!mark_glyph_sets) return false;
-  Bytes d = *mark_glyph_sets;
-  if (d.size() < 4 || read_u16_at(d, 0) != 1) return false;
-  if (set >= *read_u16_at(d, 2)) return false;
-  auto off = read_u32_at(d, 4 + 4 * std::size_t{set});
-  if (!off || *off > d.size() || d.size() - *off < 4) return false;
-  auto cov = Coverage::parse(d.subspan(*off));
+bool Gdef::in_mark_glyph_set_searched(std::uint16_t set, GlyphId g) const {
+  auto cov = mark_set_coverage(mark_glyph_sets, set);
   return cov && cov->contains(g);
 }
 

@@ -117,16 +117,22 @@ std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
 
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
   LookupDigest out;
-  const bool pairs =
-      kind == GlyphTableKind::Gpos && (lookup.lookup_type == 2 || lookup.lookup_type == 9);
+  const bool gsub = kind == GlyphTableKind::Gsub;
+  CoverageBitsPool pool;
   for (std::size_t i = 0; i < lookup.subtable_count(); ++i) {
     auto sub = lookup.subtable(i);
     if (!sub) continue;
     out.subtables.push_back(subtable_digest(kind, lookup.lookup_type, *sub));
     out.union_digest.add(out.subtables.back());
-    if (pairs) {
-      auto r = resolve_extension(lookup.lookup_type, *sub, 9);
-      out.pairs.push_back(r && r->type == 2 ? ResolvedPairs::of(r->bytes) : std::nullopt);
+    ResolvedTables& tables = out.resolved.emplace_back();
+    auto r = resolve_extension(lookup.lookup_type, *sub, gsub ? 7 : 9);
+    if (!r) continue;
+    if (!gsub && r->type == 2) tables.pairs = ResolvedPairs::of(r->bytes);
+    if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
+    if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {
+      if (auto cov = Coverage::at_offset(r->bytes, 2)) {
+        tables.ligatures = ResolvedCoverage::of(*cov, ResolvedChain::kMaxSpan);
+      }
     }
   }
   out.starts = start_glyphs(kind, lookup);

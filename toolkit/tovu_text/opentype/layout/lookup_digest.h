@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tovu_text/opentype/layout/coverage.h"
@@ -41,12 +44,52 @@ struct ResolvedPairs {
   static std::optional<ResolvedPairs> of(Bytes subtable);
 };
 
+// One chain rule's sequences and lookup records, as found in its rule set.
+struct ChainRuleView {
+  Bytes backtrack, input, lookahead, records;  // input without its first glyph
+};
+
+// The coverages one lookup's subtables name, each read once however many subtables share it;
+// keyed by the bytes it is parsed from (start and length), which alone decide what it holds.
+using CoverageBitsPool =
+    std::map<std::pair<const std::uint8_t*, std::size_t>, std::shared_ptr<const CoverageBits>>;
+
+// A chaining context subtable read once: every table a match reads, and the rules of each rule
+// set split out. Applying from it does what applying from the bytes does; a subtable the bytes
+// route would reject anywhere in these tables is not resolved at all.
+struct ResolvedChain {
+  static constexpr std::size_t kMaxSpan = 8192;
+
+  std::uint16_t format = 0;
+  ResolvedCoverage coverage;  // formats 1 and 2
+  // Format 2; the empty definition where an offset is 0.
+  ResolvedClassDef backtrack_classes, input_classes, lookahead_classes;
+  // Formats 1 and 2: each set's rules by coverage index or input class, in order; a rule whose
+  // sequences do not fit is left out, and a set ends at its first offset past its end.
+  std::vector<std::vector<ChainRuleView>> sets;
+  // Format 3: a coverage per glyph of each sequence (the input's first among them), shared
+  // through `owned`.
+  std::vector<const CoverageBits*> backtrack, input, lookahead;
+  ChainRuleView rule;  // format 3's sequences and records
+  std::vector<std::shared_ptr<const CoverageBits>> owned;
+
+  static std::optional<ResolvedChain> of(Bytes subtable, CoverageBitsPool& pool);
+};
+
+// A subtable's tables read into arrays when the plan is built, for the kinds that read them at
+// every glyph they are tried at; each is set only for its kind of subtable.
+struct ResolvedTables {
+  std::optional<ResolvedPairs> pairs;      // GPOS pair adjustment
+  std::optional<ResolvedChain> chain;      // chaining context
+  std::optional<ResolvedCoverage> ligatures;  // GSUB ligature substitution's coverage
+};
+
 // The glyphs each subtable of a lookup can start at, and their union: lets whole lookups and
 // single subtables be skipped without reading them.
 struct LookupDigest {
   std::vector<GlyphDigest> subtables;  // one per subtable whose offset lies inside the lookup
-  // Parallel to `subtables` in GPOS pair adjustment lookups, empty in the others.
-  std::vector<std::optional<ResolvedPairs>> pairs;
+  // Parallel to `subtables`.
+  std::vector<ResolvedTables> resolved;
   GlyphDigest union_digest;
   StartGlyphs starts;
 

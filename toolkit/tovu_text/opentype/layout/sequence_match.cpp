@@ -4,21 +4,11 @@
 
 namespace tovu_text::opentype::layout {
 
-bool SequenceMatcher::matches(std::size_t k, GlyphId g) const {
-  if (k >= count()) return false;
-  std::uint16_t v = u16_unchecked(items.data() + 2 * k);
-  switch (kind) {
-    case Kind::Glyphs:
-      return g == v;
-    case Kind::Classes:
-      return class_def.class_of(g) == v;
-    case Kind::Coverages: {
-      if (v > base.size()) return false;
-      auto cov = Coverage::parse(base.subspan(v));
-      return cov && cov->contains(g);
-    }
-  }
-  return false;
+bool SequenceMatcher::matches_searched(std::uint16_t v, GlyphId g) const {
+  if (kind == Kind::Classes) return class_def.class_of(g) == v;
+  if (v > base.size()) return false;
+  auto cov = Coverage::parse(base.subspan(v));
+  return cov && cov->contains(g);
 }
 
 std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& m) {

@@ -17,14 +17,36 @@ namespace tovu_text::opentype::layout {
 inline constexpr std::size_t kMaxContextLength = 64;
 
 struct SequenceMatcher {
-  enum class Kind : std::uint8_t { Glyphs, Classes, Coverages };
+  // The resolved kinds answer as Classes and Coverages do, from tables read when the plan was
+  // built: `classes` for class_def, `coverages[k]` for the coverage at item k.
+  enum class Kind : std::uint8_t { Glyphs, Classes, Coverages, ResolvedClasses, ResolvedCoverages };
   Kind kind = Kind::Glyphs;
   Bytes items;  // big-endian u16 entries: glyph ids, class values or coverage offsets
   ClassDef class_def;
   Bytes base;  // what coverage offsets are relative to
+  const ResolvedClassDef* classes = nullptr;
+  const CoverageBits* const* coverages = nullptr;
 
   std::size_t count() const { return items.size() / 2; }
-  bool matches(std::size_t k, GlyphId g) const;
+  bool matches(std::size_t k, GlyphId g) const {
+    if (k >= count()) return false;
+    const std::uint16_t v = u16_unchecked(items.data() + 2 * k);
+    switch (kind) {
+      case Kind::Glyphs:
+        return g == v;
+      case Kind::ResolvedClasses:
+        return classes->class_of(g) == v;
+      case Kind::ResolvedCoverages:
+        return coverages[k]->contains(g);
+      case Kind::Classes:
+      case Kind::Coverages:
+        return matches_searched(v, g);
+    }
+    return false;
+  }
+
+ private:
+  bool matches_searched(std::uint16_t v, GlyphId g) const;
 };
 
 struct InputMatch {

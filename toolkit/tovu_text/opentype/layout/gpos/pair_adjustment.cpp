@@ -12,7 +12,7 @@ std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
   auto f1 = read_u16_at(s, 4);
   auto f2 = read_u16_at(s, 6);
   if (!format || !cov || !f1 || !f2) return std::nullopt;
-  const ResolvedPairs* resolved = ctx.resolved_pairs;
+  const ResolvedPairs* resolved = ctx.resolved && ctx.resolved->pairs ? &*ctx.resolved->pairs : nullptr;
   auto index =
       resolved ? resolved->coverage.index(ctx.current().glyph) : cov->index(ctx.current().glyph);
   if (!index) return false;

@@ -2,9 +2,13 @@
 // multiplication bookkeeping and the work limits are checked by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/gsub/lookup.h"
 #include "tovu_text/opentype/layout/gsub/reverse_chaining.h"
+#include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/tests/opentype/layout/synthetic.h"
 
 namespace tovu_text::opentype::layout {
@@ -371,6 +375,150 @@ TEST(GsubTest, TruncatedSubtablesAreReadSafely) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace tovu_text::opentype::layout
+
+namespace tovu_text::opentype::layout {
+namespace {
+
+// Chaining context subtables of each format and ligature substitutions, random over a few
+// glyphs, apply the same from the tables the plan resolves as from their bytes.
+TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
+  std::mt19937 rng(82);
+  const std::vector<std::uint16_t> alphabet = {'a', 'b', 'c', 'd', 'e', kMark};
+  auto glyph = [&] { return alphabet[rng() % alphabet.size()]; };
+  auto glyphs = [&](std::size_t max) {
+    std::vector<std::uint16_t> out;
+    for (std::size_t i = 0, n = rng() % (max + 1); i < n; ++i) out.push_back(glyph());
+    return out;
+  };
+  auto covered = [&] {
+    std::vector<std::uint16_t> out = glyphs(3);
+    out.push_back(glyph());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  auto put = [](Be& b, const std::vector<std::uint16_t>& items, std::size_t skip = 0) {
+    b.u16(items.size() + skip);
+    for (auto v : items) b.u16(v);
+  };
+  auto rule = [&](std::uint16_t values) {
+    auto pick = [&](std::size_t max) {
+      std::vector<std::uint16_t> out;
+      for (std::size_t i = 0, n = rng() % (max + 1); i < n; ++i) {
+        out.push_back(values ? static_cast<std::uint16_t>(rng() % values) : glyph());
+      }
+      return out;
+    };
+    Be b;
+    put(b, pick(2));
+    const auto input = pick(2);
+    put(b, input, 1);
+    put(b, pick(2));
+    const std::size_t records = rng() % 3;
+    b.u16(records);
+    for (std::size_t r = 0; r < records; ++r) b.u16(rng() % (input.size() + 2)).u16(1);
+    return b.bytes;
+  };
+  auto rule_sets = [&](Offsets& s, std::size_t sets, std::uint16_t values) {
+    s.b.u16(sets);
+    for (std::size_t i = 0; i < sets; ++i) {
+      if (rng() % 5 == 0) {
+        s.b.u16(0);
+        continue;
+      }
+      Offsets set;
+      const std::size_t rules = rng() % 4;
+      set.b.u16(rules);
+      for (std::size_t r = 0; r < rules; ++r) set.off16(rule(values));
+      s.off16(set.finish());
+    }
+  };
+  auto random_class_def = [&] {
+    std::vector<std::uint16_t> classes;
+    for (std::uint16_t g = 'a'; g <= 'e'; ++g) classes.push_back(rng() % 3);
+    return class_def1('a', classes);
+  };
+  auto chain = [&]() -> std::vector<std::uint8_t> {
+    Offsets s;
+    switch (rng() % 3) {
+      case 0: {
+        const auto cov = covered();
+        s.b.u16(1);
+        s.off16(coverage1(cov));
+        rule_sets(s, cov.size(), 0);
+        break;
+      }
+      case 1:
+        s.b.u16(2);
+        s.off16(coverage1(covered()));
+        for (int i = 0; i < 3; ++i) {
+          if (rng() % 4 == 0) {
+            s.b.u16(0);
+          } else {
+            s.off16(random_class_def());
+          }
+        }
+        rule_sets(s, rng() % 4, 3);
+        break;
+      default: {
+        s.b.u16(3);
+        for (std::size_t max : {2, 3, 2}) {
+          const std::size_t n = rng() % (max + 1) + (max == 3 ? 1 : 0);
+          s.b.u16(n);
+          for (std::size_t i = 0; i < n; ++i) s.off16(coverage1(covered()));
+        }
+        const std::size_t records = rng() % 3;
+        s.b.u16(records);
+        for (std::size_t r = 0; r < records; ++r) s.b.u16(rng() % 4).u16(1);
+      }
+    }
+    return s.finish();
+  };
+  auto ligature_subtable = [&] {
+    std::vector<Lig> ligs;
+    for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
+      ligs.push_back({static_cast<std::uint16_t>(300 + rng() % 10), glyphs(2)});
+    }
+    return ligatures(glyph(), ligs);
+  };
+  std::size_t resolved_subtables = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const bool ligature = round % 4 == 3;
+    std::vector<std::vector<std::uint8_t>> subtables;
+    for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
+      subtables.push_back(ligature ? ligature_subtable() : chain());
+    }
+    const std::uint16_t flag = rng() % 2 ? kIgnoreMarks : 0;
+    const std::vector<LookupSpec> lookups = {{ligature ? std::uint16_t{4} : std::uint16_t{6},
+                                              flag, subtables},
+                                             {1, 0, {single_delta({'a', 'b', 'c'}, 1)}}};
+    for (int text = 0; text < 20; ++text) {
+      std::vector<GlyphId> input;
+      for (std::size_t i = 0, n = 1 + rng() % 8; i < n; ++i) input.push_back(glyph());
+      Direct plain(lookups, input), resolved(lookups, input);
+      const LookupDigest digest =
+          LookupDigest::build(GlyphTableKind::Gsub, *resolved.table.lookup_list.lookup(0));
+      if (text == 0) {
+        for (const ResolvedTables& t : digest.resolved) resolved_subtables += t.chain || t.ligatures;
+      }
+      const bool applied = resolved.context().apply_lookup_filtered(0, 1, &digest);
+      ASSERT_EQ(applied, plain.apply());
+      ASSERT_EQ(resolved.glyphs(), plain.glyphs());
+      for (std::size_t i = 0; i < plain.buffer.size(); ++i) {
+        const auto &a = resolved.buffer.infos[i], &b = plain.buffer.infos[i];
+        ASSERT_EQ(a.cluster, b.cluster);
+        ASSERT_EQ(a.lig_kind, b.lig_kind);
+        ASSERT_EQ(a.lig_id, b.lig_id);
+        ASSERT_EQ(a.lig_comp, b.lig_comp);
+      }
+    }
+  }
+  EXPECT_GT(resolved_subtables, 300u);
 }
 
 }  // namespace

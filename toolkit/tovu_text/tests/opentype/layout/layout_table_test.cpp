@@ -138,9 +138,9 @@ TEST(LayoutTableTest, GdefClassesAndRejections) {
   EXPECT_FALSE(Gdef::parse(broken).has_value());
 }
 
-// Resolved classes answer as the class definitions do, for every glyph id: those of the carried
-// faces, and random definitions (ranges out of order and overlapping among them) resolved for
-// fewer glyphs than they cover.
+// Resolved classes and mark glyph sets answer as the searches do, for every glyph id: those of
+// the carried faces, and random definitions (ranges out of order and overlapping among them)
+// resolved for fewer glyphs than they cover.
 TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
   auto check = [](const Gdef& searched, std::size_t glyph_count) {
     Gdef resolved = searched;
@@ -149,6 +149,11 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
       const auto glyph = static_cast<GlyphId>(g);
       ASSERT_EQ(resolved.glyph_class(glyph), searched.glyph_class_searched(glyph)) << g;
       ASSERT_EQ(resolved.mark_attach_class(glyph), searched.mark_attach_class_searched(glyph)) << g;
+      for (std::uint16_t set = 0; set < 6; ++set) {
+        ASSERT_EQ(resolved.in_mark_glyph_set(set, glyph),
+                  searched.in_mark_glyph_set_searched(set, glyph))
+            << g << " in set " << set;
+      }
     }
   };
   std::size_t faces = 0;
@@ -183,7 +188,14 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
     for (std::uint32_t i = 0, n = rng() % 50; i < n; ++i) array.push_back(rng() % 9);
     const auto classes = round % 2 ? class_def2(random_ranges())
                                    : class_def1(static_cast<std::uint16_t>(rng() % 100), array);
-    const auto gdef_bytes = testing::gdef_table(classes, class_def2(random_ranges()));
+    std::vector<std::vector<std::uint8_t>> sets;
+    for (std::uint32_t i = 0, n = rng() % 4; i < n; ++i) {
+      std::vector<std::uint16_t> glyphs;
+      for (std::uint32_t k = 0, m = rng() % 12; k < m; ++k) glyphs.push_back(rng() % (i ? 6000 : 300));
+      if (rng() % 2) std::sort(glyphs.begin(), glyphs.end());
+      sets.push_back(rng() % 3 ? coverage1(glyphs) : coverage2(random_ranges()));
+    }
+    const auto gdef_bytes = testing::gdef_table(classes, class_def2(random_ranges()), sets);
     const auto gdef = Gdef::parse(gdef_bytes);
     ASSERT_TRUE(gdef.has_value());
     SCOPED_TRACE(round);
@@ -191,8 +203,9 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
   }
 }
 
-// Coverages and class definitions read into arrays answer as their searches do for every glyph
-// id: random records, in order or not, overlapping, wrapping past index 65535, some left empty.
+// Coverages and class definitions read into arrays (and coverages into bits) answer as their
+// searches do for every glyph id: random records, in order or not, overlapping, wrapping past
+// index 65535, some left empty.
 TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
   std::mt19937 rng(82);
   auto random_ranges = [&](bool huge_index) {
@@ -227,9 +240,11 @@ TEST(LayoutTableTest, ResolvedCoveragesAndClassesMatchTheSearch) {
     const auto rcov = ResolvedCoverage::of(*cov, 0x10000);
     const auto rcd = ResolvedClassDef::of(*cd, 0x10000);
     ASSERT_TRUE(rcov && rcd);
+    const CoverageBits bits = CoverageBits::of(*cov);
     for (std::uint32_t g = 0; g <= 0xFFFF; ++g) {
       const auto glyph = static_cast<GlyphId>(g);
       ASSERT_EQ(rcov->index(glyph), cov->index(glyph)) << g;
+      ASSERT_EQ(bits.contains(glyph), cov->contains(glyph)) << g;
       ASSERT_EQ(rcd->class_of(glyph), cd->class_of(glyph)) << g;
     }
   }
