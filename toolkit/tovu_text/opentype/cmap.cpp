@@ -247,4 +247,58 @@ std::optional<GlyphId> Cmap::glyph_for_char(Bytes font, char32_t c, Search searc
   return static_cast<GlyphId>(glyph);
 }
 
+CmapPages CmapPages::of(const Cmap& cmap, Bytes font) {
+  CmapPages out;
+  if (cmap.subtable_start > cmap.table_end || cmap.table_end > font.size()) return out;
+  Bytes t = font.subspan(cmap.subtable_start, cmap.table_end - cmap.subtable_start);
+  // A character maps only inside some segment's first and last characters, whichever segment a
+  // search lands on, so the pages those reach hold every mapped one.
+  std::vector<bool> reached(256, false);
+  auto reach = [&](std::uint32_t first, std::uint32_t last) {
+    if (first > last || first > 0xFFFF) return;
+    last = std::min<std::uint32_t>(last, 0xFFFF);
+    for (std::uint32_t p = first >> 8; p <= last >> 8; ++p) reached[p] = true;
+  };
+  switch (cmap.format) {
+    case Cmap::Format::Format0:
+      reach(0, 0xFF);
+      break;
+    case Cmap::Format::Format4: {
+      if (t.size() < 8) break;
+      const std::size_t seg_x2 = u16_unchecked(&t[6]);
+      if (t.size() < 16 + 4 * seg_x2) break;
+      for (std::size_t i = 0; i < seg_x2 / 2; ++i) {
+        reach(u16_unchecked(&t[16 + seg_x2 + 2 * i]), u16_unchecked(&t[14 + 2 * i]));
+      }
+      break;
+    }
+    case Cmap::Format::Format6: {
+      if (t.size() < 10) break;
+      const std::uint32_t first = u16_unchecked(&t[6]), count = u16_unchecked(&t[8]);
+      if (count > 0) reach(first, first + count - 1);
+      break;
+    }
+    case Cmap::Format::Format12: {
+      if (t.size() < 16) break;
+      const std::size_t groups = std::min<std::size_t>(u32_unchecked(&t[12]), (t.size() - 16) / 12);
+      for (std::size_t i = 0; i < groups; ++i) {
+        reach(u32_unchecked(&t[16 + 12 * i]), u32_unchecked(&t[16 + 12 * i + 4]));
+      }
+      break;
+    }
+  }
+  out.page_of.assign(256, 0);
+  for (std::uint32_t p = 0; p < 256; ++p) {
+    if (!reached[p]) continue;
+    const std::size_t base = out.glyphs.size();
+    out.glyphs.resize(base + 256, 0);
+    for (std::uint32_t k = 0; k < 256; ++k) {
+      auto g = cmap.glyph_for_char(font, static_cast<char32_t>((p << 8) | k));
+      if (g) out.glyphs[base + k] = *g;
+    }
+    out.page_of[p] = static_cast<std::uint16_t>(base / 256 + 1);
+  }
+  return out;
+}
+
 }  // namespace tovu_text::opentype

@@ -55,4 +55,23 @@ struct Cmap {
                                                    Search search) const;
 };
 
+// The Basic Multilingual Plane of a face's character map read into pages of 256 glyphs, only
+// the pages some segment reaches: answers as Cmap::glyph_for_char does for every character up
+// to U+FFFF, and leaves the rest to it.
+struct CmapPages {
+  std::vector<std::uint16_t> page_of;  // 256 entries: 0 when nothing maps there, else index + 1
+  std::vector<std::uint16_t> glyphs;   // 256 per page; 0 where unmapped
+
+  static CmapPages of(const Cmap& cmap, Bytes font);
+  bool covers(char32_t c) const { return c <= 0xFFFF && !page_of.empty(); }
+  // For a character it covers.
+  std::optional<GlyphId> glyph_for_char(char32_t c) const {
+    const std::uint16_t page = page_of[c >> 8];
+    if (page == 0) return std::nullopt;
+    const std::uint16_t g = glyphs[std::size_t{page - 1u} * 256 + (c & 0xFF)];
+    if (g == 0) return std::nullopt;
+    return g;
+  }
+};
+
 }  // namespace tovu_text::opentype

@@ -23,6 +23,8 @@ class ConsonantPositions {
     return std::nullopt;
   }
   void add(GlyphId glyph, IndicPosition position) { known_.emplace_back(glyph, position); }
+  // Forgets every answer: they hold for one run's plan and font only.
+  void clear() { known_.clear(); }
 
  private:
   std::vector<std::pair<GlyphId, IndicPosition>> known_;

@@ -81,7 +81,8 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
                               std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
                               ShaperScratch& scratch) const {
   const std::size_t n = std::min(characters.size(), buffer.size());
-  std::vector<IndicCategory> categories(n);
+  std::vector<IndicCategory>& categories = scratch.indic_categories;
+  categories.assign(n, IndicCategory{});
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = characters[i].character;
     categories[i] = indic_category_of(c);
@@ -96,8 +97,10 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
 
   std::uint8_t serial = 0;
   std::size_t shift = 0;  // glyphs inserted so far
-  ConsonantPositions known;
-  for (const IndicSyllable& s : find_indic_syllables(categories)) {
+  ConsonantPositions& known = scratch.consonant_positions;
+  known.clear();
+  find_indic_syllables(categories, scratch.indic_syllables);
+  for (const IndicSyllable& s : scratch.indic_syllables) {
     if (s.kind == SyllableKind::NonIndic) continue;
     serial = serial == 255 ? 1 : serial + 1;
     std::size_t start = s.start + shift, end = s.end + shift;

@@ -137,8 +137,15 @@ class Grammar {
 }  // namespace
 
 std::vector<IndicSyllable> find_indic_syllables(std::span<const IndicCategory> categories) {
-  const Grammar g(categories);
   std::vector<IndicSyllable> out;
+  find_indic_syllables(categories, out);
+  return out;
+}
+
+void find_indic_syllables(std::span<const IndicCategory> categories,
+                          std::vector<IndicSyllable>& out) {
+  const Grammar g(categories);
+  out.clear();
   for (std::size_t i = 0; i < categories.size();) {
     const Pos matches[] = {g.consonant_syllable(i), g.vowel_syllable(i),
                            g.standalone_cluster(i), g.symbol_cluster(i), g.broken_cluster(i)};
@@ -155,7 +162,6 @@ std::vector<IndicSyllable> find_indic_syllables(std::span<const IndicCategory> c
     out.push_back({i, end, kind});
     i = end;
   }
-  return out;
 }
 
 }  // namespace tovu_text::shape

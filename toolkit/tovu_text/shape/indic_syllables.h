@@ -30,5 +30,8 @@ struct IndicSyllable {
 
 // Covers the run without gaps.
 std::vector<IndicSyllable> find_indic_syllables(std::span<const IndicCategory> categories);
+// The same into the caller's list, which is emptied first.
+void find_indic_syllables(std::span<const IndicCategory> categories,
+                          std::vector<IndicSyllable>& out);
 
 }  // namespace tovu_text::shape

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/shape/indic_initial_reorder.h"
+#include "tovu_text/shape/indic_syllables.h"
 #include "tovu_text/shape/normalize.h"
 #include "tovu_text/unicode/script.h"
 
@@ -24,6 +26,10 @@ struct ShapePlan;
 // so that a warm call does not allocate.
 struct ShaperScratch {
   GlyphBuffer probe;  // the glyphs a would-substitute probe runs its lookups over
+  // The Indic shaper's lists for one run; each call starts them afresh.
+  std::vector<IndicCategory> indic_categories;
+  std::vector<IndicSyllable> indic_syllables;
+  ConsonantPositions consonant_positions;
 };
 
 enum class MarkZeroing : std::uint8_t { Never, BeforeGpos, AfterGpos };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tovu_text/font.h"
+#include "tovu_text/font_inner.h"
 #include "tovu_text/opentype/layout/script_tag.h"
 #include "tovu_text/shape/script_shaper.h"
 
@@ -33,6 +34,7 @@ LayoutTables LayoutTables::of(const Font& font) {
   }
   if (auto bytes = font.table(Tag("GSUB"))) t.gsub = opentype::layout::LayoutTable::parse(*bytes);
   if (auto bytes = font.table(Tag("GPOS"))) t.gpos = opentype::layout::LayoutTable::parse(*bytes);
+  t.cmap = opentype::CmapPages::of(font.inner().cmap, font.bytes());
   return t;
 }
 

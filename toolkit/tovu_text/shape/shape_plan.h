@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tovu_text/opentype/layout/gdef.h"
+#include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/shape/shape_plan_builder.h"
 #include "tovu_text/unicode/script.h"
@@ -21,7 +22,8 @@ namespace tovu_text::shape {
 class ScriptShaper;
 
 // How a stage walks its lookups: skipping what their start glyphs rule out, or trying each
-// lookup at every glyph.
+// lookup at every glyph. The plain route also reads every table from the face's bytes (the
+// character map among them) rather than from what the plan resolved.
 enum class LookupRoute : std::uint8_t { Skipping, Plain };
 
 struct FeatureSetting {
@@ -69,11 +71,12 @@ struct ShapePlanKeyView {
 };
 
 // A face's GDEF, GSUB and GPOS as parsed views; none where a table is missing or does not
-// parse.
+// parse. Also the face's character map read into pages.
 struct LayoutTables {
   std::optional<opentype::layout::Gdef> gdef;
   std::optional<opentype::layout::LayoutTable> gsub;
   std::optional<opentype::layout::LayoutTable> gpos;
+  opentype::CmapPages cmap;
 
   static LayoutTables of(const Font& font);
 };

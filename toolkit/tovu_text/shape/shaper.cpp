@@ -56,10 +56,22 @@ bool normalization_is_identity(std::span<const ClusteredCharacter> characters) {
                      [](const ClusteredCharacter& c) { return c.character < 0xC0; });
 }
 
-void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
+// A character's glyph: from the plan's pages where they cover it, else from the face's map;
+// both give the same glyph.
+struct CharGlyphs {
+  const Font& font;
+  const opentype::CmapPages* pages;  // null on the plain route
+
+  std::optional<GlyphId> operator()(char32_t c) const {
+    if (pages && pages->covers(c)) return pages->glyph_for_char(c);
+    return font.glyph_for_char(c);
+  }
+};
+
+void map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& glyph_of, bool rtl,
                     std::span<const ClusteredCharacter> chars, ShapePlanCache::Scratch& s) {
   GlyphBuffer& buffer = s.buffer;
-  const std::optional<GlyphId> space = font.glyph_for_char(U' ');
+  const std::optional<GlyphId> space = glyph_of(U' ');
   const std::uint32_t rtlm = plan.feature_1_mask(Tag("rtlm"));
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const std::size_t cluster = chars[i].cluster;
@@ -70,26 +82,26 @@ void map_characters(const ShapePlan& plan, const Font& font, bool rtl,
     bool hidden = false;
     if (is_default_ignorable(c)) {
       hidden = true;
-      g = font.glyph_for_char(c);
+      g = glyph_of(c);
       if (!g) g = space;
     } else if (c == U'\t') {
-      g = font.glyph_for_char(c);
+      g = glyph_of(c);
       if (!g) g = space;
     } else if (i + 1 < chars.size() && is_variation_selector(chars[i + 1].character)) {
-      g = font.glyph_for_char(c);
+      g = glyph_of(c);
       auto m = font.variation_glyph(c, chars[i + 1].character);
       if (const GlyphId* specific = std::get_if<GlyphId>(&m)) {
         if (*specific != 0 && *specific < font.glyph_count()) g = *specific;
       }
       ++i;  // the selector has no glyph of its own
     } else if (auto mirrored = rtl ? unicode::bidi_mirroring_glyph(c) : std::nullopt) {
-      g = font.glyph_for_char(*mirrored);
+      g = glyph_of(*mirrored);
       if (!g) {
-        g = font.glyph_for_char(c);
+        g = glyph_of(c);
         mask |= rtlm;
       }
     } else {
-      g = font.glyph_for_char(c);
+      g = glyph_of(c);
     }
     if (!g) {
       if (c == 0xFFFC || gc == GeneralCategory::Cc || gc == GeneralCategory::Cf) {
@@ -163,9 +175,11 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     i += d.length;
   }
 
+  const CharGlyphs glyph_of{
+      font, cache.lookup_route() == LookupRoute::Plain ? nullptr : &plan->tables.cmap};
   shaper.preprocess_text(font, s.characters);
   if (!normalization_is_identity(s.characters)) {
-    auto has_glyph = [&](char32_t c) { return font.has_glyph_for(c); };
+    auto has_glyph = [&](char32_t c) { return glyph_of(c).has_value(); };
     normalize_in_place(s.characters, s.normalize, has_glyph, shaper.normalization_mode());
   }
   for (std::size_t i = 1; i < s.characters.size(); ++i) {
@@ -175,7 +189,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     }
   }
 
-  map_characters(*plan, font, rtl, s.characters, s);
+  map_characters(*plan, font, glyph_of, rtl, s.characters, s);
   GlyphBuffer& buffer = s.buffer;
   // The length limit holds for the whole call, so that stages cannot compound it.
   const std::size_t max_len = opentype::layout::work_limit(buffer.size());

@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "tovu_text/collection/font_files.h"
+#include "tovu_text/font.h"
+#include "tovu_text/font_inner.h"
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/opentype/cmap.h"
 #include "tovu_text/opentype/head.h"
@@ -133,6 +136,11 @@ TEST(Cmap, LookupsOfEachFormat) {
     auto cmap = cmap_of(table, c.glyphs);
     ASSERT_TRUE(cmap) << c.name << ": " << cmap.error().message();
     EXPECT_EQ(cmap->glyph_for_char(table, c.c), c.expected) << c.name;
+    // Read into pages, every format answers the same across the plane.
+    const CmapPages pages = CmapPages::of(*cmap, table);
+    for (char32_t k = 0; k <= 0xFFFF; ++k) {
+      ASSERT_EQ(pages.glyph_for_char(k), cmap->glyph_for_char(table, k)) << c.name << " " << std::uint32_t(k);
+    }
   }
 }
 
@@ -153,7 +161,8 @@ TEST(Cmap, Format4WithGlyphIndexArray) {
 
 // Random segment lists of both searchable formats, ascending or not: the search narrowed by
 // blocks finds what the search of the whole array finds, for characters at block edges, inside
-// segments and anywhere.
+// segments and anywhere; and the map read into pages answers as the search for every character
+// of the plane.
 TEST(Cmap, BlockSearchMatchesWholeSearch) {
   std::mt19937 rng(82);
   for (int round = 0; round < 60; ++round) {
@@ -206,6 +215,27 @@ TEST(Cmap, BlockSearchMatchesWholeSearch) {
                 cmap->glyph_for_char(table, c, Cmap::Search::Whole))
           << "round " << round << ", U+" << std::hex << std::uint32_t(c);
     }
+    const CmapPages pages = CmapPages::of(*cmap, table);
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+      ASSERT_TRUE(pages.covers(c));
+      ASSERT_EQ(pages.glyph_for_char(c), cmap->glyph_for_char(table, c))
+          << "round " << round << ", U+" << std::hex << std::uint32_t(c);
+    }
+  }
+}
+
+// The carried faces' maps read into pages answer as the faces do for every character of the
+// plane.
+TEST(Cmap, PagesOfTheCarriedFaces) {
+  for (const auto& file : collection::font_files()) {
+    SCOPED_TRACE(file.name);
+    auto font = Font::parse(FontData::from_static(file.bytes), 0);
+    ASSERT_TRUE(font.has_value());
+    const CmapPages pages = CmapPages::of(font->inner().cmap, font->bytes());
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+      ASSERT_EQ(pages.glyph_for_char(c), font->glyph_for_char(c)) << std::hex << std::uint32_t(c);
+    }
+    EXPECT_FALSE(pages.covers(0x10000));
   }
 }
 
