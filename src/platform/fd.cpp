@@ -32,7 +32,31 @@ std::expected<std::size_t, std::error_code> read_some(int fd, std::span<char> bu
 }
 
 std::expected<void, std::error_code> read_all(int fd, std::string& out, std::size_t size_hint) {
-  out.reserve(out.size() + size_hint);
+  // The hinted bytes are read straight into the string, not copied through a buffer; what
+  // the hint did not cover (a file that grew) comes through the buffer below.
+  if (size_hint > 0) {
+    const std::size_t at = out.size();
+    std::error_code failed;
+    bool ended = false;
+    out.resize_and_overwrite(at + size_hint, [&](char* p, std::size_t n) {
+      std::size_t got = at;
+      while (got < n) {
+        const std::expected<std::size_t, std::error_code> read = read_some(fd, {p + got, n - got});
+        if (!read) {
+          failed = read.error();
+          break;
+        }
+        if (*read == 0) {
+          ended = true;
+          break;
+        }
+        got += *read;
+      }
+      return got;
+    });
+    if (failed) return std::unexpected(failed);
+    if (ended) return {};
+  }
   char buffer[1 << 16];
   for (;;) {
     const std::size_t n = TRY(read_some(fd, buffer));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,32 @@ struct CornerTable {
 struct RoundedCorners {
   CornerTable corners[4];
 
+  // The pixel edges each corner's tables were computed from, with what was computed at them:
+  // u and A(u) across, v, w(v) and Q(v) down. A corner opposite one with the same radius takes
+  // the values at an edge whose coordinate is bit for bit the same, as they depend on nothing
+  // else; mirrored corners of a shape placed symmetrically on the pixel grid share every edge.
+  struct Edges {
+    std::vector<double> u, a_u;
+    std::vector<double> v, w_v, q_v;
+  };
+  Edges edges[4];
+  // The corner whose computed column table each corner holds (itself, or the twin it copied);
+  // -1 for a corner without tables.
+  int columns_from[4] = {-1, -1, -1, -1};
+  // Set by find_mirrors: write_row makes the top-right corner's bytes as the top-left's read
+  // backwards, which they then equal bit for bit.
+  bool right_mirrors_left = false;
+
+  // Whether the top-right box is the top-left one mirrored, value for value: the same row
+  // table and radius, columns whose tables and overlaps (`columns`, by target column) read the
+  // same backwards, and boxes apart, both within a row `width` wide.
+  void find_mirrors(std::span<const double> columns, std::size_t width);
+  // Set by find_mirrors when each bottom corner is its top twin mirrored, value for value
+  // (columns, radius and row tables read backwards), no box shares a pixel with another and
+  // no row holds a top and a bottom box: then a bottom corner row y is made as row
+  // bottom_mirror_sum - y is, of the same values.
+  std::optional<std::int64_t> bottom_mirror_sum;
+
   // Rebuilds the tables for a device-space rounded rectangle over the target rectangle.
   // Corners on one side with equal radii share their column (or row) table unless
   // `share_twins` is false, which computes every table (the reference for tests).
@@ -50,6 +77,9 @@ struct RoundedCorners {
   // alone, as `out` already holds their bytes. For rows whose corner boxes do not share a pixel.
   void write_row(std::int64_t y, std::span<const double> columns, double yr,
                  std::span<std::uint8_t> out) const;
+
+ private:
+  void find_bottom_mirror(std::size_t width);
 };
 
 }  // namespace tovu_gfx::raster

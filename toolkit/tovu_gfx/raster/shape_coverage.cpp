@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tovu_gfx/raster/coverage_byte.h"
 
@@ -114,6 +115,9 @@ PixelRect ShapeCoverage::prepare_rounded_rect(const tovu_core::geom::RoundedRect
   if (target.is_empty() || target.is_oversized()) return {};
   prepare_axes(target, b.min.x, b.max.x, b.min.y, b.max.y);
   outer_corners.prepare(rr, target, !plain_corners);
+  if (!plain_corners) {
+    outer_corners.find_mirrors(column_overlaps, static_cast<std::size_t>(target.width()));
+  }
   const auto& q = rr.radii;
   corner_top = double{b.min.y} + std::max(q[0], q[1]);
   corner_bottom = double{b.max.y} - std::max(q[3], q[2]);
@@ -185,7 +189,37 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
   out.reset_for_whole_rows(target);
   out.rows_mut();
   std::size_t rows = std::min(out.height(), row_overlaps.size());
-  for (std::size_t r = 0; r < rows; ++r) write_rounded_row(r, out.row_mut(r));
+  const auto w = static_cast<std::size_t>(target.width());
+  // Only rows of the bottom corners can mirror others.
+  std::int64_t bottom = std::numeric_limits<std::int64_t>::max();
+  for (int k : {2, 3}) {
+    const CornerTable& t = outer_corners.corners[k];
+    if (!t.rows.empty()) bottom = std::min(bottom, t.first_row);
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::uint8_t* dst = out.row_mut(r);
+    const std::int64_t y = std::int64_t{target.y0} + static_cast<std::int64_t>(r);
+    // A bottom corner row made of the same values as a top one already written has its bytes.
+    if (y >= bottom && mirrored_row(r)) {
+      std::memcpy(dst, out.row_mut(*mirrored_row(r)), w);
+    } else {
+      write_rounded_row(r, dst);
+    }
+  }
+}
+
+std::optional<std::size_t> ShapeCoverage::mirrored_row(std::size_t r) const {
+  const std::optional<std::int64_t> sum = outer_corners.bottom_mirror_sum;
+  if (plain_corners || !sum) return std::nullopt;
+  const std::int64_t y = std::int64_t{prepared.y0} + static_cast<std::int64_t>(r);
+  const std::int64_t top = *sum - y;
+  if (top < prepared.y0 || top >= y) return std::nullopt;
+  const auto from = static_cast<std::size_t>(top - prepared.y0);
+  if (std::bit_cast<std::uint64_t>(row_overlaps[from]) !=
+      std::bit_cast<std::uint64_t>(row_overlaps[r])) {
+    return std::nullopt;
+  }
+  return from;
 }
 
 }  // namespace tovu_gfx::raster

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tovu_core/geom/rounded_rect.h"
@@ -79,6 +80,9 @@ struct ShapeCoverage {
   // The columns of column_overlaps that are exactly 1.
   WholeOverlaps whole_columns_;
 
+  // An earlier row of the prepared rounded rectangle whose bytes row r equals, found from
+  // the values both are made of; none on the plain route.
+  std::optional<std::size_t> mirrored_row(std::size_t r) const;
   // Row bytes of the columns scaled by the row overlap yr < 1.
   void partial_row(double yr, std::uint8_t* out) const;
 };

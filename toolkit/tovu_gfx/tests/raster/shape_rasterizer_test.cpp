@@ -261,6 +261,37 @@ TEST(ShapeCoverage, DirectCornerRowsEqualTheWorkingRowRoute) {
     ASSERT_EQ(a.rect(), b.rect()) << i;
     ASSERT_EQ(bytes_in(a, a.rect()), bytes_in(b, b.rect())) << i;
   }
+  // Shapes placed symmetrically on the pixel grid, whose mirrored corners share their edge
+  // values, copy the top-left corner's bytes to the top right and top rows to the bottom:
+  // equal and unequal radii, pills, clips through either side or the middle, and boxes off by
+  // a quarter pixel on one side.
+  std::uniform_int_distribution<int> cells(-20, 40);
+  std::uniform_int_distribution<int> sides(1, 80);
+  const PixelRect clips[] = {CLIP, {-5, 0, 40, 35}, {10, -20, 30, 100}, {-50, 12, 100, 20}};
+  int right_mirrored = 0, bottom_mirrored = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec2 at{cells(rng) / 2.0f, cells(rng) / 2.0f};
+    Rect box{at, at + Vec2{static_cast<float>(sides(rng)), static_cast<float>(sides(rng))}};
+    if (i % 9 == 0) box.max.x += 0.25f;
+    if (i % 11 == 0) box.max.y += 0.25f;
+    const float side = std::min(box.width(), box.height());
+    const float r = std::uniform_real_distribution<float>(0, side / 2)(rng);
+    Radii rad{r, r, r, r};
+    if (i % 4 == 1) rad = {side / 2, side / 2, side / 2, side / 2};
+    if (i % 6 == 2) rad[i % 4] = r / 2;
+    if (i % 10 == 3) rad = {std::round(r), std::round(r), std::round(r), std::round(r)};
+    const RoundedRect rr{box, rad};
+    const PixelRect clip = clips[static_cast<std::size_t>(i) % 4];
+    direct.rounded_rect(rr, clip, a);
+    plain.rounded_rect(rr, clip, b);
+    right_mirrored += direct.outer_corners.right_mirrors_left;
+    bottom_mirrored += direct.outer_corners.bottom_mirror_sum.has_value();
+    ASSERT_EQ(a.rect(), b.rect()) << "symmetric " << i;
+    ASSERT_EQ(bytes_in(a, a.rect()), bytes_in(b, b.rect())) << "symmetric " << i;
+  }
+  // The mirrored routes were taken, not only the computed one.
+  EXPECT_GT(right_mirrored, 50);
+  EXPECT_GT(bottom_mirrored, 50);
 }
 
 // One rasteriser keeps a rectangle's columns for the next shape with the same ones (the rows
