@@ -44,10 +44,8 @@ orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
     shape/itemize layout raster/glyph_key raster/glyph_cache raster/device_mapping
     raster/decoration_lines layout/layout_cache text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop text_edit id_scope memory frame_output access widget/icon layout scroll style/transition
-    style/easing_curves animation style overlay response interaction frame layout_bridge
-    paint/editor_painter paint/exit_ghosts paint/painter_memory paint/frame_painter paint/debug_overlay
-    context_state shared_state context ui widget)
+  ORDER stop text_edit id_scope memory frame_output access icon layout scroll style overlay response
+    interaction frame layout_bridge paint context_state shared_state context ui widget)
 orvik_folder_order(tovu_platform "${_tk}/tovu_platform" tovu_platform
   ORDER error wake_handle config clipboard frame handler control window_backend)
 orvik_folder_order(tovu "${_tk}/tovu" tovu

@@ -1,4 +1,4 @@
-#include "tovu_ui/widget/icon.h"
+#include "tovu_ui/icon.h"
 
 #include <gtest/gtest.h>
 
