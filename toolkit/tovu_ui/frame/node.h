@@ -73,7 +73,7 @@ struct Drawing {
   friend bool operator==(const Drawing&, const Drawing&) = default;
 };
 struct Icon {
-  widget::Icon icon;
+  tovu_ui::Icon icon;
 
   friend bool operator==(const Icon&, const Icon&) = default;
 };

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace tovu_ui::widget {
+namespace tovu_ui {
 namespace {
 
 using tovu_core::geom::Rect;
@@ -46,4 +46,4 @@ TEST(Icon, NothingIsDrawnWithoutAUsableScale) {
 }
 
 }  // namespace
-}  // namespace tovu_ui::widget
+}  // namespace tovu_ui
