@@ -12,11 +12,11 @@
 #include "tovu_text/font_error.h"
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/glyph_id.h"
+#include "tovu_text/glyph_outlines.h"
 #include "tovu_text/opentype/name.h"
 #include "tovu_text/opentype/reader.h"
-#include "tovu_text/opentype/tag.h"
 #include "tovu_text/opentype/variation_selectors.h"
-#include "tovu_text/raster/glyph_outlines.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 

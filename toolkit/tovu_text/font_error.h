@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 

@@ -12,7 +12,7 @@
 
 #include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/lookup_digest.h"
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 class Font;

@@ -1,4 +1,4 @@
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text::opentype {
 
