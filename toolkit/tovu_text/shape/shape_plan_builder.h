@@ -20,8 +20,6 @@ class Font;
 
 namespace tovu_text::shape {
 
-using opentype::Tag;
-
 // GSUB stage first, GPOS stage second.
 using Stages = std::array<std::size_t, 2>;
 
