@@ -33,21 +33,18 @@ orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id geom color input)
 orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
   ORDER stop vector_route overloaded geometry pixmap_mut path display stroke raster damage renderer)
-# opentype/tag sits below font_error, which every table reader reports with.
 # The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
 # shape/, so the buffer sits below it and the driver above it.
 # Itemizing carries the style runs' families, so it sits above the collection.
-# The caches and the text context hold fonts and finished layouts, so they come last.
+# The glyph caches (raster/) and the text context hold fonts and finished layouts, so they come
+# last.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
-  ORDER stop glyph_id opentype/tag font_error opentype font_data font_metrics raster
-    font_inner font unicode bidi segment shape/glyph_buffer opentype/layout shape collection
-    shape/itemize layout raster/glyph_key raster/glyph_cache raster/device_mapping
-    raster/decoration_lines layout/layout_cache text_context)
+  ORDER stop glyph_id tag font_error opentype font_data font_metrics glyph_outlines font_inner
+    font unicode bidi segment shape/glyph_buffer opentype/layout shape collection shape/itemize
+    layout raster text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
-  ORDER stop text_edit id_scope memory frame_output access widget/icon layout scroll style/transition
-    style/easing_curves animation style overlay response interaction frame layout_bridge
-    paint/editor_painter paint/exit_ghosts paint/painter_memory paint/frame_painter paint/debug_overlay
-    context_state shared_state context ui widget)
+  ORDER stop text_edit id_scope memory frame_output access icon layout scroll style overlay response
+    interaction frame layout_bridge paint context_state shared_state context ui widget)
 orvik_folder_order(tovu_platform "${_tk}/tovu_platform" tovu_platform
   ORDER error wake_handle config clipboard frame handler control window_backend)
 orvik_folder_order(tovu "${_tk}/tovu" tovu

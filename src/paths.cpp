@@ -1,49 +1,75 @@
 #include "paths.h"
 
+#include <initializer_list>
+
 #include "fs/files.h"
 
 namespace orvik {
 namespace {
 
-constexpr std::string_view kOwnSaveBackups = "save-backups/auto/instances/";
-constexpr std::string_view kMainSaveBackups = "save-backups/auto/main-save";
+// The backups folders' names, each spelled here alone.
+constexpr std::string_view kSaveBackups = "save-backups";
+constexpr std::string_view kAutoBackups = "auto";
+constexpr std::string_view kOwnSaveBackups = "instances";
+constexpr std::string_view kMainSaveBackups = "main-save";
+constexpr std::string_view kFirstSwapCopy = "usual-before-first-swap";
 
-}  // namespace
-
-// Joined as one string each: the details pane asks for these every frame.
-std::filesystem::path DataDir::own_save_backups_dir(const instances::InstanceName& name) const {
-  return own_save_backups_below(path, name);
+// data/part/part…, written over `out` with its room reserved first: a warm `out` allocates
+// nothing, and a new one once.
+void join_parts_into(std::string& out, const std::filesystem::path& data,
+                     std::initializer_list<std::string_view> parts) {
+  std::size_t size = data.native().size();
+  for (std::string_view part : parts) size += 1 + part.size();
+  out.reserve(size);
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (first) {
+      fs::join_into(out, data, part);
+      first = false;
+    } else {
+      out += '/';
+      out += part;
+    }
+  }
 }
 
-std::filesystem::path DataDir::main_save_backups_dir() const {
-  return main_save_backups_below(path);
-}
-
-std::filesystem::path DataDir::own_save_backups_below(const std::filesystem::path& data,
-                                                      const instances::InstanceName& name) {
+std::filesystem::path join_parts(const std::filesystem::path& data,
+                                 std::initializer_list<std::string_view> parts) {
   std::string text;
-  text.reserve(data.native().size() + 1 + kOwnSaveBackups.size() + name.as_str().size());
-  own_save_backups_into(text, data, name);
+  join_parts_into(text, data, parts);
   return std::filesystem::path(std::move(text));
 }
 
-std::filesystem::path DataDir::main_save_backups_below(const std::filesystem::path& data) {
-  return fs::join(data, kMainSaveBackups);
+}  // namespace
+
+std::filesystem::path DataDir::auto_save_backups_dir() const {
+  return join_parts(path, {kSaveBackups, kAutoBackups});
 }
 
+std::filesystem::path DataDir::own_save_backups_dir(const instances::InstanceName& name) const {
+  std::string text;
+  own_save_backups_into(text, path, name);
+  return std::filesystem::path(std::move(text));
+}
+
+std::filesystem::path DataDir::main_save_backups_dir() const {
+  std::string text;
+  main_save_backups_into(text, path);
+  return std::filesystem::path(std::move(text));
+}
+
+// A name is never empty and holds no '/': it is one more part.
 void DataDir::own_save_backups_into(std::string& out, const std::filesystem::path& data,
                                     const instances::InstanceName& name) {
-  // A name is never empty and holds no '/': appending it to the folder is adding it after one.
-  fs::join_into(out, data, kOwnSaveBackups);
-  out += name.as_str();
+  join_parts_into(out, data, {kSaveBackups, kAutoBackups, kOwnSaveBackups, name.as_str()});
 }
 
 void DataDir::main_save_backups_into(std::string& out, const std::filesystem::path& data) {
-  fs::join_into(out, data, kMainSaveBackups);
+  join_parts_into(out, data, {kSaveBackups, kAutoBackups, kMainSaveBackups});
 }
 
 std::filesystem::path DataDir::first_swap_copy() const {
-  return path / "save-backups" / "usual-before-first-swap";
+  return join_parts(path, {kSaveBackups, kFirstSwapCopy});
 }
 
 }  // namespace orvik

@@ -13,16 +13,15 @@ namespace orvik {
 struct DataDir {
   std::filesystem::path path;
 
+  // save-backups/auto: every automatic backup, one folder per save below it.
+  std::filesystem::path auto_save_backups_dir() const;
   // save-backups/auto/instances/<name>: automatic backups of an instance's own save.
   std::filesystem::path own_save_backups_dir(const instances::InstanceName& name) const;
   // save-backups/auto/main-save: automatic backups of the game's shared save.
   std::filesystem::path main_save_backups_dir() const;
 
-  // The same below a data folder held elsewhere: asked every frame, they copy no DataDir.
-  static std::filesystem::path own_save_backups_below(const std::filesystem::path& data,
-                                                      const instances::InstanceName& name);
-  static std::filesystem::path main_save_backups_below(const std::filesystem::path& data);
-  // The two above written over `out`, which keeps its room.
+  // The two above below a data folder held elsewhere, written over `out`, which keeps its
+  // room: a screen asks for them every frame.
   static void own_save_backups_into(std::string& out, const std::filesystem::path& data,
                                     const instances::InstanceName& name);
   static void main_save_backups_into(std::string& out, const std::filesystem::path& data);

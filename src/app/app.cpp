@@ -93,7 +93,7 @@ App::App(platform::Waker wake, AppOptions app_options)
   finish_save_swap(*this);
   move_old_mac_saves(*this);
   // Backups a kill cut short; this copy holds the data folder, so none is being made.
-  if (data) instances::save_backup::discard_unfinished_below(data->path / "save-backups" / "auto");
+  if (data) instances::save_backup::discard_unfinished_below(data->auto_save_backups_dir());
 }
 
 void App::save_settings() {

@@ -14,7 +14,6 @@ using opentype::Bytes;
 using opentype::read_u16_at;
 using opentype::read_u32_at;
 using opentype::TableRecord;
-using opentype::Tag;
 
 // Every successful parse takes the next id; failed parses take none.
 std::atomic<std::uint64_t> next_font_id{1};

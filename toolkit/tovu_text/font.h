@@ -12,11 +12,11 @@
 #include "tovu_text/font_error.h"
 #include "tovu_text/font_metrics.h"
 #include "tovu_text/glyph_id.h"
+#include "tovu_text/glyph_outlines.h"
 #include "tovu_text/opentype/name.h"
 #include "tovu_text/opentype/reader.h"
-#include "tovu_text/opentype/tag.h"
 #include "tovu_text/opentype/variation_selectors.h"
-#include "tovu_text/raster/glyph_outlines.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 
@@ -30,7 +30,7 @@ struct OutlineScratch;
 struct FontInner;
 
 // A shared handle to a parsed face; copies share it.
-class Font final : public raster::GlyphOutlines {
+class Font final : public GlyphOutlines {
  public:
   static std::expected<Font, FontError> parse(FontData data, std::uint32_t face_index);
 
@@ -46,7 +46,7 @@ class Font final : public raster::GlyphOutlines {
   const opentype::FontNames& names() const;
 
   // The bytes of the first table with this tag, when it lies inside the data.
-  std::optional<opentype::Bytes> table(opentype::Tag tag) const;
+  std::optional<opentype::Bytes> table(Tag tag) const;
 
   std::optional<GlyphId> glyph_for_char(char32_t c) const;
   bool has_glyph_for(char32_t c) const { return glyph_for_char(c).has_value(); }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 
@@ -19,7 +19,7 @@ struct FontError {
   };
 
   Kind kind = Kind::NotAFont;
-  opentype::Tag tag;             // MissingTable, Truncated, Malformed
+  Tag tag;                       // MissingTable, Truncated, Malformed
   const char* reason = "";       // Malformed
   std::uint32_t index = 0;       // FaceIndexOutOfRange
   std::uint32_t face_count = 0;  // FaceIndexOutOfRange
@@ -28,11 +28,9 @@ struct FontError {
   static FontError face_index_out_of_range(std::uint32_t index, std::uint32_t count) {
     return {Kind::FaceIndexOutOfRange, {}, "", index, count};
   }
-  static FontError missing_table(opentype::Tag t) { return {Kind::MissingTable, t, "", 0, 0}; }
-  static FontError truncated(opentype::Tag t) { return {Kind::Truncated, t, "", 0, 0}; }
-  static FontError malformed(opentype::Tag t, const char* why) {
-    return {Kind::Malformed, t, why, 0, 0};
-  }
+  static FontError missing_table(Tag t) { return {Kind::MissingTable, t, "", 0, 0}; }
+  static FontError truncated(Tag t) { return {Kind::Truncated, t, "", 0, 0}; }
+  static FontError malformed(Tag t, const char* why) { return {Kind::Malformed, t, why, 0, 0}; }
   static FontError cff_not_supported() { return {Kind::CffNotSupported, {}, "", 0, 0}; }
 
   std::string message() const;

@@ -170,6 +170,14 @@ TEST(DataDir, DerivesTheBackupFolders) {
   auto name = *instances::InstanceName::from_str("My GD");
   EXPECT_EQ(data.own_save_backups_dir(name), fs::path("/d/save-backups/auto/instances/My GD"));
   EXPECT_EQ(data.main_save_backups_dir(), fs::path("/d/save-backups/auto/main-save"));
+  EXPECT_EQ(data.auto_save_backups_dir(), fs::path("/d/save-backups/auto"));
+  EXPECT_EQ(data.first_swap_copy(), fs::path("/d/save-backups/usual-before-first-swap"));
+  // The written form is the same text, over whatever `out` held.
+  std::string out = "a longer text that was there before";
+  DataDir::main_save_backups_into(out, data.path);
+  EXPECT_EQ(out, "/d/save-backups/auto/main-save");
+  DataDir::own_save_backups_into(out, "d/", name);
+  EXPECT_EQ(out, "d/save-backups/auto/instances/My GD");
 }
 
 // The backup folder is joined as one string; it must be the path that joining the folder and

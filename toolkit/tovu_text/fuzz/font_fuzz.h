@@ -59,7 +59,7 @@ inline int fuzz_font(std::span<const std::uint8_t> data, std::size_t max_outline
   }
   (void)font->outline(static_cast<GlyphId>(glyphs - 1));
   (void)font->outline(glyphs);  // one past the end
-  for (opentype::Tag tag : {opentype::Tag("GSUB"), opentype::Tag("GPOS"), opentype::Tag("GDEF")}) {
+  for (Tag tag : {Tag("GSUB"), Tag("GPOS"), Tag("GDEF")}) {
     (void)font->table(tag);
   }
   return 1;

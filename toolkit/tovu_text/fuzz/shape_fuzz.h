@@ -35,8 +35,8 @@ inline int fuzz_shape(std::span<const std::uint8_t> data) {
       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 abc", unicode::Script::Arabic, true},
   };
   static const shape::FeatureSetting kFeatures[][2] = {
-      {{opentype::Tag("aalt"), 2}, {opentype::Tag("dlig"), 1}},
-      {{opentype::Tag("kern"), 0}, {opentype::Tag("ss01"), 1}},
+      {{Tag("aalt"), 2}, {Tag("dlig"), 1}},
+      {{Tag("kern"), 0}, {Tag("ss01"), 1}},
   };
   shape::ShapePlanCache cache;
   std::size_t sum = 0;

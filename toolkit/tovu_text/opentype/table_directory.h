@@ -5,7 +5,7 @@
 #include <span>
 
 #include "tovu_text/font_error.h"
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text::opentype {
 

@@ -12,15 +12,13 @@
 
 #include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/lookup_digest.h"
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text {
 class Font;
 }
 
 namespace tovu_text::shape {
-
-using opentype::Tag;
 
 // GSUB stage first, GPOS stage second.
 using Stages = std::array<std::size_t, 2>;

@@ -11,7 +11,6 @@
 namespace tovu_text {
 namespace {
 
-using opentype::Tag;
 using namespace opentype::testing;
 
 std::expected<Font, FontError> parse(std::vector<std::uint8_t> bytes, std::uint32_t face = 0) {

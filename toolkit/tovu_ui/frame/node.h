@@ -14,13 +14,13 @@
 #include "tovu_text/layout/caret.h"
 #include "tovu_text/layout/text_span.h"
 #include "tovu_ui/frame/node_access.h"
+#include "tovu_ui/icon.h"
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/layout/grid/grid_tracks.h"
 #include "tovu_ui/response.h"
 #include "tovu_ui/style/presence_motion.h"
 #include "tovu_ui/style/resolved_style.h"
 #include "tovu_ui/style/variant.h"
-#include "tovu_ui/widget/icon.h"
 
 namespace tovu_ui::frame {
 
@@ -73,7 +73,7 @@ struct Drawing {
   friend bool operator==(const Drawing&, const Drawing&) = default;
 };
 struct Icon {
-  widget::Icon icon;
+  tovu_ui::Icon icon;
 
   friend bool operator==(const Icon&, const Icon&) = default;
 };

@@ -1,6 +1,6 @@
 #include "tovu_ui/style/presence_motion.h"
 
-#include "tovu_ui/animation.h"
+#include "tovu_ui/style/animation.h"
 
 namespace tovu_ui::style::presence_motion {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "tovu_ui/animation.h"
 #include "tovu_ui/memory.h"
 #include "tovu_ui/style/animated_properties.h"
+#include "tovu_ui/style/animation.h"
 
 namespace tovu_ui::style::style_motion {
 

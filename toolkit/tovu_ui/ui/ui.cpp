@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tovu_ui/animation.h"
 #include "tovu_ui/id_scope.h"
 #include "tovu_ui/stop.h"
+#include "tovu_ui/style/animation.h"
 #include "tovu_ui/ui/node_builder.h"
 
 namespace tovu_ui {

@@ -16,8 +16,11 @@
 // [SECTION] records kept in memory
 // [SECTION] the Ui handle
 
-namespace tovu_ui::widget {
+namespace tovu_ui {
 struct Icon;
+}
+
+namespace tovu_ui::widget {
 class Label;
 class Heading;
 class Button;
@@ -226,7 +229,7 @@ class Ui {
                         std::source_location loc = std::source_location::current()) const;
   widget::Button button(std::string&& caption,
                         std::source_location loc = std::source_location::current()) const;
-  widget::IconWidget icon(widget::Icon icon,
+  widget::IconWidget icon(Icon icon,
                           std::source_location loc = std::source_location::current()) const;
   widget::ImageWidget image(tovu_gfx::Image image,
                             std::source_location loc = std::source_location::current()) const;

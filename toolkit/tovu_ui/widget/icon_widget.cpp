@@ -26,7 +26,7 @@ Response IconWidget::commit(ui::Ui under) {
 
 namespace tovu_ui::ui {
 
-widget::IconWidget Ui::icon(widget::Icon icon, std::source_location loc) const {
+widget::IconWidget Ui::icon(Icon icon, std::source_location loc) const {
   return widget::IconWidget(std::move(icon)).attach(*this, scope_child_id(loc));
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tovu_ui/icon.h"
 #include "tovu_ui/widget/attachment.h"
-#include "tovu_ui/widget/icon.h"
 
 namespace tovu_ui::widget {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tovu_text/opentype/reader.h"
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text::opentype::layout {
 

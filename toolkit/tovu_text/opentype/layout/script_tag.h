@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 #include "tovu_text/unicode/script.h"
 
 namespace tovu_text::opentype::layout {

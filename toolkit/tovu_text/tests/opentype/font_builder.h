@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
 namespace tovu_text::opentype::testing {
 

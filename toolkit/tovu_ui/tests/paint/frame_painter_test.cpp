@@ -785,7 +785,7 @@ TEST(FramePainter, BoundingMatchesThePlainRouteOnAwkwardValues) {
     if (rng() % 12 == 0) return specials[rng() % 8];
     return static_cast<float>(rng() % 1000) / 1000 * span - span / 4;
   };
-  const widget::Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
+  const Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
   std::size_t bounded = 0;
   for (int round = 0; round < 400; ++round) {
     Frame fr;
@@ -879,7 +879,7 @@ TEST(FramePainter, SharedLooksBoundLikeThePlainRouteAndChangeInPlace) {
     s.exit.reset();
     if (rng() % 10 == 0) s.exit = motion(100ms, 0);
   };
-  const widget::Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
+  const Icon icon{std::nullopt, tovu_gfx::Path{}, Rect{{0, 0}, {16, 16}}};
   std::size_t bounded = 0;
   for (int round = 0; round < 60; ++round) {
     std::vector<style::ResolvedStyle> looks(1 + rng() % 6);

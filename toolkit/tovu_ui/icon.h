@@ -7,7 +7,7 @@
 #include "tovu_gfx/display/paint.h"
 #include "tovu_gfx/path/path.h"
 
-namespace tovu_ui::widget {
+namespace tovu_ui {
 
 // A vector icon: a path in view-box units, filled or stroked.
 struct Icon {
@@ -25,4 +25,4 @@ struct Icon {
              const tovu_gfx::Paint& paint) const;
 };
 
-}  // namespace tovu_ui::widget
+}  // namespace tovu_ui

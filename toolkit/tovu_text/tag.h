@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tovu_text::opentype {
+namespace tovu_text {
 
 // A four-byte OpenType tag, bytes in file order. Ordering follows the bytes in turn, which is
 // the order of the big-endian 32-bit value.
@@ -33,4 +33,4 @@ struct Tag {
   std::string to_string() const;
 };
 
-}  // namespace tovu_text::opentype
+}  // namespace tovu_text

@@ -1,4 +1,4 @@
-#include "tovu_ui/animation.h"
+#include "tovu_ui/style/animation.h"
 
 #include <cmath>
 

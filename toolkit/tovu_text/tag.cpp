@@ -1,6 +1,6 @@
-#include "tovu_text/opentype/tag.h"
+#include "tovu_text/tag.h"
 
-namespace tovu_text::opentype {
+namespace tovu_text {
 
 std::string Tag::to_string() const {
   std::string s(4, '.');
@@ -10,4 +10,4 @@ std::string Tag::to_string() const {
   return s;
 }
 
-}  // namespace tovu_text::opentype
+}  // namespace tovu_text

@@ -1,8 +1,8 @@
-#include "tovu_ui/widget/icon.h"
+#include "tovu_ui/icon.h"
 
 #include <cmath>
 
-namespace tovu_ui::widget {
+namespace tovu_ui {
 
 using tovu_core::geom::Transform;
 
@@ -29,4 +29,4 @@ void Icon::paint(tovu_gfx::Canvas& canvas, const tovu_core::geom::Rect& rect,
   canvas.stroke(paint, tovu_gfx::Shape{std::move(placed)}, std::move(style));
 }
 
-}  // namespace tovu_ui::widget
+}  // namespace tovu_ui

@@ -1,10 +1,10 @@
-#include "tovu_ui/widget/icon.h"
+#include "tovu_ui/icon.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace tovu_ui::widget {
+namespace tovu_ui {
 namespace {
 
 using tovu_core::geom::Rect;
@@ -46,4 +46,4 @@ TEST(Icon, NothingIsDrawnWithoutAUsableScale) {
 }
 
 }  // namespace
-}  // namespace tovu_ui::widget
+}  // namespace tovu_ui
