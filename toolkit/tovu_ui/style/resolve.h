@@ -82,7 +82,12 @@ struct LookKey {
   std::optional<Variant> variant;
   StyleKey own;
 
-  friend bool operator==(const LookKey&, const LookKey&) = default;
+  // Inlined into every look-up: siblings in a row compare their keys one after another, and most
+  // differ in the parent or the own style, so those come first and the names last.
+  [[gnu::always_inline]] friend bool operator==(const LookKey& a, const LookKey& b) {
+    return a.parent == b.parent && a.own == b.own && a.flags == b.flags && a.kind == b.kind &&
+           a.variant == b.variant;
+  }
 };
 
 // Looks resolved before, by their LookKey, so that a node can share the look of one with the
@@ -129,16 +134,15 @@ class ResolveMemo {
   // ask for the look found or kept last: that entry is checked here, before the key is hashed,
   // and the rest is left out of line. A node at tree index `place` usually asks for what the
   // node there asked for last pass: that entry (see `note_place`) is checked first.
-  const ResolvedStyle* find(const LookKey& key,
-                            std::size_t place = static_cast<std::size_t>(-1)) const {
+  [[gnu::always_inline]] const ResolvedStyle* find(
+      const LookKey& key, std::size_t place = static_cast<std::size_t>(-1)) const {
     if (entries_.empty()) return nullptr;
-    auto holds = [&](const Entry& e) { return live(e) && e.key == key; };
     if (place < by_place_.size() && by_place_[place] != last_ &&
-        holds(entries_[by_place_[place]])) {
+        holds(entries_[by_place_[place]], key)) {
       last_ = by_place_[place];
       return entries_[last_].style;
     }
-    if (holds(entries_[last_])) return entries_[last_].style;
+    if (holds(entries_[last_], key)) return entries_[last_].style;
     return find_slowly(key);
   }
   // Remembers the entry found or kept last as the one the node at `place` asked for.
@@ -218,6 +222,10 @@ class ResolveMemo {
   // Whether the entry was kept this pass, or as a stable look still standing.
   bool live(const Entry& e) const {
     return e.generation == generation_ || e.generation == stable_generation_;
+  }
+  // Whether `e` is live and kept for `key`.
+  [[gnu::always_inline]] bool holds(const Entry& e, const LookKey& key) const {
+    return live(e) && e.key == key;
   }
   // The lookup past the entry found or kept last.
   const ResolvedStyle* find_slowly(const LookKey& key) const;

@@ -16,7 +16,11 @@ struct StateFlags {
   bool disabled = false;
   bool selected = false;
 
-  friend bool operator==(const StateFlags&, const StateFlags&) = default;
+  // Compared for every node against the looks kept: all five at once, without a branch each.
+  [[gnu::always_inline]] friend bool operator==(const StateFlags& a, const StateFlags& b) {
+    return (a.hovered == b.hovered) & (a.active == b.active) & (a.focused == b.focused) &
+           (a.disabled == b.disabled) & (a.selected == b.selected);
+  }
 };
 
 // What layout reads of a look, but for the border's widths: the key under which the bridge keeps

@@ -60,9 +60,12 @@ class WidgetKind {
     return n ? n->view() : std::string_view{};
   }
 
-  friend bool operator==(const WidgetKind& a, const WidgetKind& b) {
-    if (a.is_builtin() != b.is_builtin()) return false;
-    return a.is_builtin() ? a.builtin() == b.builtin() : a.custom_name() == b.custom_name();
+  // Built-in kinds, nearly every node's, compare as two bytes.
+  [[gnu::always_inline]] friend bool operator==(const WidgetKind& a, const WidgetKind& b) {
+    const Builtin* x = std::get_if<Builtin>(&a.value_);
+    const Builtin* y = std::get_if<Builtin>(&b.value_);
+    if (x || y) return x && y && *x == *y;
+    return a.custom_name() == b.custom_name();
   }
 
  private:

@@ -84,7 +84,8 @@ struct NodeKey {
   friend bool operator==(const NodeKey&, const NodeKey&) = default;
 };
 
-NodeKey node_key(const frame::RetainedFrame& f, std::size_t i) {
+// Inlined: built per node of every kept frame, twice, and mostly compared on its first field.
+[[gnu::always_inline]] inline NodeKey node_key(const frame::RetainedFrame& f, std::size_t i) {
   const frame::Node& n = f.tree.nodes[i];
   const void* layout = nullptr;
   if (i < f.text_layouts.size()) {
