@@ -172,7 +172,7 @@ void Window::apply(Ui& ui) {
       app::apply_actions(app, actions, selected, [&] { return ui.once_per_frame(key); });
   for (const app::Notice& notice : applied.toasts) {
     if (probe.toast) probe.toast(notice);
-    tovu_ui::widget::toast::Toast toast(ui, notice.text);
+    tovu_ui::widget::Toast toast(ui, notice.text);
     if (notice.failed) std::move(toast).danger();
   }
   if (applied.redraw) ui.request_redraw();

@@ -2,7 +2,7 @@
 
 #include "tovu_ui/ui/ui.h"
 
-namespace tovu_ui::widget::toast {
+namespace tovu_ui::widget {
 
 Toast::Toast(Context context, std::string_view message)
     : request_(overlay::ToastRequest{std::string(message), std::nullopt, {}, false}),
@@ -34,8 +34,8 @@ Toast::~Toast() {
   state->toasts.push(std::move(request), key);
 }
 
-void set_stack_position(const Context& context, style::Anchor anchor) {
+void toast::set_stack_position(const Context& context, style::Anchor anchor) {
   context.shared().borrow_mut()->toasts.position = static_cast<std::uint8_t>(anchor);
 }
 
-}  // namespace tovu_ui::widget::toast
+}  // namespace tovu_ui::widget

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/menu/bar.h"
 #include "tovu_ui/widget/menu/level.h"
-#include "tovu_ui/widget/menu_bar.h"
 
 namespace tovu_ui::widget::menu::panel {
 
@@ -40,10 +40,10 @@ void apply(const Ui& ui, Id menu, const KeysContext& context, const MenuStep& st
       break;
     case MenuStep::Kind::Switch:
       if (context.bar) {
-        menu_bar::switch_menu(ui, context.bar->bar, menu,
-                              step.direction == MenuStep::Direction::Next
-                                  ? menu_bar::Direction::Next
-                                  : menu_bar::Direction::Previous);
+        menu::bar::switch_menu(ui, context.bar->bar, menu,
+                               step.direction == MenuStep::Direction::Next
+                                   ? menu::bar::Direction::Next
+                                   : menu::bar::Direction::Previous);
       }
       break;
   }

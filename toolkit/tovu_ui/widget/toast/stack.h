@@ -7,7 +7,7 @@
 
 #include "tovu_ui/ui/ui.h"
 
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 
 using ui::Ui;
 
@@ -43,4 +43,4 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view);
 // The "×" button; whether it was clicked.
 bool close_button(const Ui& toast);
 
-}  // namespace tovu_ui::widget::toast_stack
+}  // namespace tovu_ui::widget::toast

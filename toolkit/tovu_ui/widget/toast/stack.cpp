@@ -1,4 +1,4 @@
-#include "tovu_ui/widget/toast_stack.h"
+#include "tovu_ui/widget/toast/stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/raw_id.h"
 
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 
 namespace {
 
@@ -161,4 +161,4 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view) {
   context.shared().borrow_mut()->toasts.dismiss(view.sequence);
 }
 
-}  // namespace tovu_ui::widget::toast_stack
+}  // namespace tovu_ui::widget::toast

@@ -1,30 +1,32 @@
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu_item.h"
 
 #include <algorithm>
 
 #include "tovu_ui/widget/collapsing.h"
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/menu.h"
 #include "tovu_ui/widget/menu/build_state.h"
 #include "tovu_ui/widget/menu/keys.h"
 #include "tovu_ui/widget/menu/level.h"
-#include "tovu_ui/widget/menu/menu.h"
 #include "tovu_ui/widget/menu_item/mark.h"
 
 namespace tovu_ui::ui {
 
-widget::menu_item::MenuItem Ui::menu_item(std::string_view label, std::source_location loc) const {
-  return widget::menu_item::MenuItem(label).attach(*this, scope_child_id(loc));
+widget::MenuItem Ui::menu_item(std::string_view label, std::source_location loc) const {
+  return widget::MenuItem(label).attach(*this, scope_child_id(loc));
 }
 
 }  // namespace tovu_ui::ui
 
-namespace tovu_ui::widget::menu_item {
+namespace tovu_ui::widget {
 
 namespace {
 
 using menu::build_state::ItemInfo;
 using menu::build_state::PanelRecord;
 using menu::level::LevelMemory;
+using menu_item::Check;
+using menu_item::Radio;
 
 constexpr auto kMenuItemRole = access::AccessRole::MenuItem;
 constexpr std::size_t kToggled = 0;  // the access node's toggled state
@@ -156,14 +158,15 @@ Response MenuItem::commit(ui::Ui under) {
   b.access_->actions.push_back(access::actions::Click{});
   b.access_->selected = submenu_open;
   if (mark_) b.access_->other_optional_states[kToggled] = drawn;
-  std::optional<mark::SlotKind> slot;
+  std::optional<menu_item::mark::SlotKind> slot;
   if (mark_) {
-    slot = std::holds_alternative<Check>(*mark_) ? mark::SlotKind::Check : mark::SlotKind::Radio;
+    slot = std::holds_alternative<Check>(*mark_) ? menu_item::mark::SlotKind::Check
+                                                 : menu_item::mark::SlotKind::Radio;
   } else if (panel && panel->marks_last_frame) {
-    slot = mark::SlotKind::Empty;
+    slot = menu_item::mark::SlotKind::Empty;
   }
   auto [response, row] = std::move(b).begin();
-  if (slot) mark::show_mark(row, *slot, drawn);
+  if (slot) menu_item::mark::show_mark(row, *slot, drawn);
   {
     ui::NodeBuilder text = row.node();
     text.kind_ = style::WidgetKind::Label;
@@ -174,7 +177,7 @@ Response MenuItem::commit(ui::Ui under) {
     ui::NodeBuilder keys = row.node();
     keys.kind_ = style::WidgetKind::Label;
     keys.variant_ = style::Variant("muted");
-    std::move(keys).text(shortcut_label(*shortcut_)).show();
+    std::move(keys).text(menu_item::shortcut_label(*shortcut_)).show();
   }
   if (has_submenu) show_chevron(row, 0);
 
@@ -196,9 +199,9 @@ Response MenuItem::commit(ui::Ui under) {
   }
 
   if (submenu_live) {
-    menu::Menu sub = menu::Menu::with_id(under, key_mix(id, "submenu"), grown(under, response));
+    Menu sub = Menu::with_id(under, key_mix(id, "submenu"), grown(under, response));
     sub.is_submenu = true;
-    popup::Popup& p = sub.popup;
+    Popup& p = sub.popup;
     p.parent = panel->menu;
     p.name = label;
     p.focus = popup::PopupFocus::Enter;
@@ -247,4 +250,4 @@ Response MenuItem::commit(ui::Ui under) {
   return r;
 }
 
-}  // namespace tovu_ui::widget::menu_item
+}  // namespace tovu_ui::widget
