@@ -2,6 +2,7 @@
 
 #include "tovu_ui/widget/menu/panel.h"
 #include "tovu_ui/widget/raw_id.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::ui {
 
@@ -46,7 +47,7 @@ Response Menu::show(menu::MenuContent content) && {
     menu::dry_run::run_closed(ui, id, std::move(content));
   } else if (target && shown.response.changed) {
     // Closing gives focus back to the widget the menu was opened from.
-    ui.context.shared().borrow_mut()->overlays.remember_focus(id, *target);
+    edit_state(ui.context, "a menu", [&](StateEdit s) { s.remember_focus(id, *target); });
   }
   return shown.response;
 }

@@ -9,6 +9,7 @@
 #include "tovu_ui/widget/menu/keys.h"
 #include "tovu_ui/widget/menu/level.h"
 #include "tovu_ui/widget/menu_item/mark.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::ui {
 
@@ -58,16 +59,17 @@ Response grown(const ui::Ui& ui, Response r) {
 
 // The outermost menu of the chain the menu belongs to.
 Id root_menu(const ui::Ui& ui, Id menu) {
-  auto state = ui.context.shared().borrow();
-  const auto& records = state->overlays.records;
-  Id at = menu;
-  for (std::size_t steps = 0; steps <= records.size(); ++steps) {
-    auto it = std::find_if(records.begin(), records.end(),
-                           [&](const overlay::OverlayRecord& r) { return r.id == at; });
-    if (it == records.end() || !it->parent) break;
-    at = *it->parent;
-  }
-  return at;
+  return read_state(ui.context, "a menu item", [&](StateView s) {
+    const std::span<const overlay::OverlayRecord> records = s.overlay_records();
+    Id at = menu;
+    for (std::size_t steps = 0; steps <= records.size(); ++steps) {
+      auto it = std::find_if(records.begin(), records.end(),
+                             [&](const overlay::OverlayRecord& r) { return r.id == at; });
+      if (it == records.end() || !it->parent) break;
+      at = *it->parent;
+    }
+    return at;
+  });
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ Response MenuItem::commit(ui::Ui under) {
   if (!dry && !activated && enabled_) {
     Senses s;
     s.click = s.hover = s.focus = true;
-    activated = ui::answered(*under.context.shared().borrow(), id, s).clicked;
+    activated = read_state(under.context, "a menu item",
+                           [&](StateView state) { return state.answered(id, s).clicked; });
   }
 
   bool clicked = activated;
@@ -194,7 +197,7 @@ Response MenuItem::commit(ui::Ui under) {
     });
     if (take_focus) {
       under.request_focus(id);
-      under.context.shared().borrow_mut()->interaction.focus_visible = false;
+      edit_state(under.context, "a menu item", [](StateEdit s) { s.set_focus_visible(false); });
     }
   }
 
@@ -239,7 +242,7 @@ Response MenuItem::commit(ui::Ui under) {
 
   if (activated && enabled_ && panel && !has_submenu && !keep_open_.value_or(mark_.has_value())) {
     const Id root = root_menu(under, panel->menu);
-    under.context.shared().borrow_mut()->overlays.dismiss_with_children(root);
+    edit_state(under.context, "a menu item", [&](StateEdit s) { s.dismiss_with_children(root); });
     under.request_discard();
   }
 
