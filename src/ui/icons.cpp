@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "tovu_gfx/path/path_builder.h"
-#include "tovu_ui/context_state.h"
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/canvas_widget.h"
 #include "ui/theme.h"
@@ -152,20 +151,17 @@ DrawnLeaf begin_drawn(const tovu_ui::ui::NodeBuilder& b) {
   DrawnLeaf leaf;
   float scale = 1;
   tovu_gfx::DisplayList spare;
-  {
-    auto state = b.ui.context.shared().borrow_mut();
+  tovu_ui::widget::edit_state(b.ui.context, "a drawn leaf", [&](tovu_ui::widget::StateEdit s) {
     // Outside a pass the commit stops the program with its own message.
-    if (state->frame) {
-      tovu_ui::frame::FrameTree& tree = *state->frame;
-      const std::size_t place = tree.nodes.size();
-      // Answered as the commit answers it: the node takes the next place.
-      leaf.response =
-          tovu_ui::ui::answered(*state, b.id, b.senses_, static_cast<tovu_ui::NodeIndex>(place));
-      scale = state->frame_input.scale;
-      // The list this place drew into last pass, so a warm pass allocates none.
-      spare = tree.take_spare_drawing(place);
-    }
-  }
+    tovu_ui::frame::FrameTree* tree = s.building();
+    if (!tree) return;
+    const std::size_t place = tree->nodes.size();
+    // Answered as the commit answers it: the node takes the next place.
+    leaf.response = s.answered(b.id, b.senses_, static_cast<tovu_ui::NodeIndex>(place));
+    scale = s.scale();
+    // The list this place drew into last pass, so a warm pass allocates none.
+    spare = tree->take_spare_drawing(place);
+  });
   leaf.canvas.restart(scale, std::move(spare));
   if (leaf.response.rect) leaf.area = Rect{{0, 0}, leaf.response.rect->size()};
   return leaf;

@@ -12,6 +12,7 @@
 #include "tovu_ui/response.h"
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace orvik::ui::icons {
 
@@ -68,10 +69,10 @@ class Outlines {
 // Runs fn with the window's kept outlines; needs the context free, as a paint callback has it.
 template <class Fn>
 decltype(auto) with_outlines(const tovu_ui::Context& context, Fn&& fn) {
-  return context.shared().lend_mut("icons::with_outlines",
-                                   [&](tovu_ui::ContextState& s) -> decltype(auto) {
-                                     return std::forward<Fn>(fn)(Outlines::of(s.memory));
-                                   });
+  return tovu_ui::widget::edit_state(context, "icons::with_outlines",
+                                     [&](tovu_ui::widget::StateEdit s) -> decltype(auto) {
+                                       return std::forward<Fn>(fn)(Outlines::of(s.memory()));
+                                     });
 }
 
 // Records the icon with its top-left corner at (x, y) and the given side.

@@ -3,7 +3,7 @@
 #include "tovu_ui/stop.h"
 
 // The widget library's toast stack, above the context: every pass ends by building it.
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 void build_toast_stack(Context& context);
 }
 
@@ -49,7 +49,7 @@ void Context::request_action(Id id, access::Action action) {
 }
 
 std::optional<FrameOutput> Context::end_pass() {
-  widget::toast_stack::build_toast_stack(*this);
+  widget::toast::build_toast_stack(*this);
   auto state = shared().borrow_mut();
   return state->end_pass();
 }

@@ -27,7 +27,7 @@ inline auto fixed_width(float px) {
 
 // The panel of the dialog kind `Kind`, bound to the open flag.
 template <class Kind>
-tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
+tovu_ui::widget::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open) {
   // Every pass builds or settles the panel of every kind, nearly always under one scope: the
   // kind's name is hashed once for it, not byte by byte in every pass. The context keeps the ids
   // under the scope and the address of the kind's type record, which is cheap to hash.
@@ -50,7 +50,7 @@ tovu_ui::widget::modal::Modal dialog_modal(const tovu_ui::ui::Ui& ui, bool& open
     }
     return kept;
   });
-  return tovu_ui::widget::modal::Modal(ui.with_scope(ids.seed), ids.panel, open);
+  return tovu_ui::widget::Modal(ui.with_scope(ids.seed), ids.panel, open);
 }
 
 // A panel learns that it closed only when it is built with a cleared flag. A dialog that a

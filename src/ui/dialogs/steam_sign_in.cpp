@@ -43,7 +43,7 @@ std::string trimmed_text(std::string_view text) {
 template <class F>
 void show_fixed_modal(const Ui& ui, float width, F&& body) {
   bool open = true;
-  tovu_ui::widget::modal::Modal modal = ui.modal(open).with_title(kTitle).with_style([&](Style s) {
+  tovu_ui::widget::Modal modal = ui.modal(open).with_title(kTitle).with_style([&](Style s) {
     s.width = Size::fixed(width);
     return s;
   });

@@ -206,7 +206,7 @@ std::string footer_text(const GeodeIndex& index) {
   return {};
 }
 
-void show_browser(GeodeIndex& index, tovu_ui::widget::modal::Modal panel, const app::App& app,
+void show_browser(GeodeIndex& index, tovu_ui::widget::Modal panel, const app::App& app,
                   std::vector<app::Action>& actions) {
   index.collect();
   const std::optional<app::mods::Target>& target = index.target;

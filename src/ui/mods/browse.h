@@ -33,7 +33,7 @@ std::string footer_text(const GeodeIndex& index);
 // browser replaced by another dialog opens afresh next time): takes a page that arrived, and
 // starts the search or the page the user asked for. Clears the panel's open flag once the
 // instance is gone.
-void show_browser(GeodeIndex& index, tovu_ui::widget::modal::Modal panel, const app::App& app,
+void show_browser(GeodeIndex& index, tovu_ui::widget::Modal panel, const app::App& app,
                   std::vector<app::Action>& actions);
 
 // The version, the developers and the download count of an index mod, as far as it has them.

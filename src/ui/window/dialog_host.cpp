@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/overloaded.h"
-#include "tovu_ui/context_state.h"
 #include "tovu_ui/widget/modal.h"
+#include "tovu_ui/widget/state_view.h"
 #include "ui/dialogs/add_existing.h"
 #include "ui/dialogs/dialog_modal.h"
 #include "ui/dialogs/instance_dialogs.h"
@@ -22,7 +22,9 @@ namespace {
 
 // A dismissal not yet taken would be taken by the panel it names when that panel is settled.
 bool dismissals_waiting(const Ui& ui) {
-  return !ui.context.shared().borrow()->overlays.dismissed.empty();
+  return tovu_ui::widget::read_state(ui.context, "the dialogs", [](tovu_ui::widget::StateView s) {
+    return s.dismissals_waiting();
+  });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "tovu_ui/widget/canvas_widget.h"
 #include "tovu_ui/widget/context_menu.h"
 #include "tovu_ui/widget/label.h"
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu_item.h"
 #include "tovu_ui/widget/separator.h"
 #include "tovu_ui/widget/table.h"
 #include "ui/icons.h"
@@ -556,8 +556,8 @@ void show(const Ui& ui, Window& window) {
       }
     }
   }
-  tovu_ui::widget::context_menu::ContextMenu{tovu_ui::style::Style{}, std::nullopt, ui, target,
-                                             tovu_ui::Id::with(table_id, "row menu")}
+  tovu_ui::widget::ContextMenu{tovu_ui::style::Style{}, std::nullopt, ui, target,
+                               tovu_ui::Id::with(table_id, "row menu")}
       .show([&window](Ui& menu) { row_menu(menu, window); });
 
   if (!response.activated || *response.activated >= shown.size()) return;

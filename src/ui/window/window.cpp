@@ -5,14 +5,14 @@
 
 #include "app/frame.h"
 #include "common/overloaded.h"
-#include "tovu_ui/context_state.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/separator.h"
 #include "tovu_ui/widget/split.h"
+#include "tovu_ui/widget/state_view.h"
 #include "tovu_ui/widget/toast.h"
 #include "ui/dialogs/steam_sign_in.h"
-#include "ui/window/dialog_host.h"
 #include "ui/window/details.h"
+#include "ui/window/dialog_host.h"
 #include "ui/window/instance_table.h"
 #include "ui/window/log_tab.h"
 #include "ui/window/status_bar.h"
@@ -38,11 +38,11 @@ constexpr input::Modifiers kCommand{false, false, false, true};
 
 // Whether the keyboard is in a text field: there F2 and Delete edit the text.
 bool typing(const Ui& ui) {
-  return ui.context.shared().lend("typing", [](const tovu_ui::ContextState& s) {
-    const std::optional<tovu_ui::Id>& focused = s.interaction.focus.focused;
-    if (!focused || !s.retained) return false;
-    return std::ranges::find(s.retained->text_input_ids, *focused) !=
-           s.retained->text_input_ids.end();
+  return tovu_ui::widget::read_state(ui.context, "typing", [](tovu_ui::widget::StateView s) {
+    const std::optional<tovu_ui::Id> focused = s.focused();
+    const tovu_ui::frame::RetainedFrame* kept = s.previous_frame();
+    if (!focused || !kept) return false;
+    return std::ranges::find(kept->text_input_ids, *focused) != kept->text_input_ids.end();
   });
 }
 
@@ -172,7 +172,7 @@ void Window::apply(Ui& ui) {
       app::apply_actions(app, actions, selected, [&] { return ui.once_per_frame(key); });
   for (const app::Notice& notice : applied.toasts) {
     if (probe.toast) probe.toast(notice);
-    tovu_ui::widget::toast::Toast toast(ui, notice.text);
+    tovu_ui::widget::Toast toast(ui, notice.text);
     if (notice.failed) std::move(toast).danger();
   }
   if (applied.redraw) ui.request_redraw();

@@ -37,21 +37,11 @@ class Split;
 class VirtualList;
 class Table;
 class TextInput;
-namespace popup {
 struct Popup;
-}
-namespace menu {
 struct Menu;
-}
-namespace menu_item {
 class MenuItem;
-}
-namespace context_menu {
 struct ContextMenu;
-}
-namespace modal {
 struct Modal;
-}
 }  // namespace tovu_ui::widget
 
 // The choice widgets.
@@ -278,16 +268,15 @@ class Ui {
                                std::source_location loc = std::source_location::current()) const;
 
   // Floating widgets: popups, menus and their items, context menus, modal dialogs.
-  widget::popup::Popup popup(const Response& anchor,
+  widget::Popup popup(const Response& anchor,
+                      std::source_location loc = std::source_location::current()) const;
+  widget::Menu menu(const Response& widget,
+                    std::source_location loc = std::source_location::current()) const;
+  widget::MenuItem menu_item(std::string_view label,
                              std::source_location loc = std::source_location::current()) const;
-  widget::menu::Menu menu(const Response& widget,
-                          std::source_location loc = std::source_location::current()) const;
-  widget::menu_item::MenuItem menu_item(
-      std::string_view label, std::source_location loc = std::source_location::current()) const;
-  widget::context_menu::ContextMenu context_menu(
+  widget::ContextMenu context_menu(
       const Response& target, std::source_location loc = std::source_location::current()) const;
-  widget::modal::Modal modal(bool& open,
-                             std::source_location loc = std::source_location::current()) const;
+  widget::Modal modal(bool& open, std::source_location loc = std::source_location::current()) const;
 
  private:
   // The walk up from the last committed node that `assert_open` falls back on.

@@ -1,6 +1,7 @@
 #include "tovu_ui/widget/button.h"
 
 #include "tovu_ui/widget/icon_widget.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -26,12 +27,11 @@ Button::Opened Button::open(ui::Ui under) {
   if (shown.empty() && icon_) {
     // An icon-only button is at least as wide as a control is high, with the smallest padding.
     style::Style base;
-    {
-      auto state = under.context.shared().borrow();
-      const style::ThemeTokens& t = state->theme.tokens;
+    read_state(under.context, "a button", [&](StateView s) {
+      const style::ThemeTokens& t = s.tokens();
       base.min_width = t.control_height;
       base.padding = style::Sides{t.space_xs, t.space_xs, t.space_xs, t.space_xs};
-    }
+    });
     b.style_ = style::Style::merge(std::move(base), own_style);
   } else {
     b.style_ = std::move(own_style);

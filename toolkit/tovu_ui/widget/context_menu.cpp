@@ -4,16 +4,16 @@
 
 namespace tovu_ui::ui {
 
-widget::context_menu::ContextMenu Ui::context_menu(const Response& target,
-                                                   std::source_location loc) const {
-  return widget::context_menu::ContextMenu::make(*this, scope_child_id(loc), target);
+widget::ContextMenu Ui::context_menu(const Response& target, std::source_location loc) const {
+  return widget::ContextMenu::make(*this, scope_child_id(loc), target);
 }
 
 }  // namespace tovu_ui::ui
 
-namespace tovu_ui::widget::context_menu {
+namespace tovu_ui::widget {
 
 namespace {
+using context_menu::ContextMemory;
 using tovu_core::input::NamedKey;
 }  // namespace
 
@@ -22,7 +22,7 @@ ContextMenu ContextMenu::make(Ui ui, Id call_site, const Response& target) {
   return ContextMenu{style::Style{}, std::nullopt, std::move(ui), target, id};
 }
 
-std::optional<Vec2> opens_at(const Ui& ui, const Response& target) {
+std::optional<Vec2> context_menu::opens_at(const Ui& ui, const Response& target) {
   const Rect rect = target.bounds.value_or(Rect{});
   bool asked = target.secondary_clicked;
   if (!asked && target.focused) {
@@ -38,7 +38,7 @@ std::optional<Vec2> opens_at(const Ui& ui, const Response& target) {
 
 Response ContextMenu::show(menu::MenuContent content) && {
   ui.mark_context_menu_target(target.id);
-  const std::optional<Vec2> at = opens_at(ui, target);
+  const std::optional<Vec2> at = context_menu::opens_at(ui, target);
   const bool opens = at && ui.once_per_frame(Id::with(id, "context menu opened"));
   const Id state_id = Id::with(id, "context menu state");
   const ContextMemory remembered = ui.memory<ContextMemory>(state_id, [&](ContextMemory& m) {
@@ -49,7 +49,7 @@ Response ContextMenu::show(menu::MenuContent content) && {
   const float gap = ui.placement(overlay::Side::Below, overlay::Align::Start).gap;
   const Vec2 p = remembered.point;
   const Rect anchor{{p.x, p.y - gap}, {p.x, p.y - gap}};
-  menu::Menu m = menu::Menu::against_rect(ui, id, anchor);
+  Menu m = Menu::against_rect(ui, id, anchor);
   m.popup.style = style::Style::merge(std::move(m.popup.style), style);
   if (name) m.popup.name = std::move(name);
   bool open = remembered.open;
@@ -59,4 +59,4 @@ Response ContextMenu::show(menu::MenuContent content) && {
   return response;
 }
 
-}  // namespace tovu_ui::widget::context_menu
+}  // namespace tovu_ui::widget

@@ -5,18 +5,22 @@
 #include <string_view>
 #include <utility>
 
-#include "tovu_ui/widget/menu/menu.h"
+#include "tovu_ui/widget/menu.h"
 
-namespace tovu_ui::widget::context_menu {
+namespace tovu_ui::widget {
 
 using tovu_core::geom::Vec2;
 using ui::Ui;
+
+namespace context_menu {
 
 // Where the context menu opened, and whether it is open.
 struct ContextMemory {
   Vec2 point;
   bool open = false;
 };
+
+}  // namespace context_menu
 
 // A menu attached to a target widget, opened where the user asked for it.
 struct ContextMenu {
@@ -42,8 +46,12 @@ struct ContextMenu {
   Response show(menu::MenuContent content) &&;
 };
 
+namespace context_menu {
+
 // Where the menu opens in this frame: a secondary click on the target, or ContextMenu or
 // Shift+F10 while it has focus; at the pointer when it is over the target, else its centre.
 std::optional<Vec2> opens_at(const Ui& ui, const Response& target);
 
-}  // namespace tovu_ui::widget::context_menu
+}  // namespace context_menu
+
+}  // namespace tovu_ui::widget

@@ -94,7 +94,7 @@ DropdownOutcome commit_dropdown(const ui::Ui& under, Attachment& attachment,
   list.searchable = settings.searchable;
   const dropdown::ListRoom room = dropdown::room_for(under, list, visible ? visible->size() : n);
 
-  popup::Popup panel = popup::Popup::anchored(under, ids.choices, field);
+  Popup panel = Popup::anchored(under, ids.choices, field);
   panel.variant = style::Variant("choice list");
   panel.side = room.side;
   panel.style.min_width = field.rect ? field.rect->width() : 0.0f;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tovu_ui/widget/attachment.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -31,16 +32,16 @@ struct Decided {
 template <class T, class F>
 Decided<T> decide_in_frame(const ui::Ui& ui, Id decision, F&& decide) {
   Decided<T> out;
-  out.value = ui.context.shared().lend_mut("Ui::memory", [&](ContextState& s) {
-    ui::FrameMark& mark = s.memory.get_or_default<ui::FrameMark>(decision_mark_id(decision));
-    out.replayed = mark.marked && mark.frame == s.frame_number;
-    mark = {true, s.frame_number};
-    return out.replayed ? s.memory.get_or_default<Decision<T>>(decision).value : T{};
+  out.value = edit_state(ui.context, "Ui::memory", [&](StateEdit s) {
+    ui::FrameMark& mark = s.memory().get_or_default<ui::FrameMark>(decision_mark_id(decision));
+    out.replayed = mark.marked && mark.frame == s.frame_number();
+    mark = {true, s.frame_number()};
+    return out.replayed ? s.memory().get_or_default<Decision<T>>(decision).value : T{};
   });
   if (out.replayed) return out;
   out.value = std::forward<F>(decide)();
-  ui.context.shared().lend_mut("Ui::memory", [&](ContextState& s) {
-    s.memory.get_or_default<Decision<T>>(decision).value = out.value;
+  edit_state(ui.context, "Ui::memory", [&](StateEdit s) {
+    s.memory().get_or_default<Decision<T>>(decision).value = out.value;
   });
   return out;
 }

@@ -4,20 +4,20 @@
 
 namespace tovu_ui::ui {
 
-widget::modal::Modal Ui::modal(bool& open, std::source_location loc) const {
-  return widget::modal::Modal(*this, scope_child_id(loc), open);
+widget::Modal Ui::modal(bool& open, std::source_location loc) const {
+  return widget::Modal(*this, scope_child_id(loc), open);
 }
 
 }  // namespace tovu_ui::ui
 
-namespace tovu_ui::widget::modal {
+namespace tovu_ui::widget {
 
-Id scrim_id(Id modal) {
+Id modal::scrim_id(Id modal) {
   return Id::with(modal, "scrim");
 }
 
-style::Style dialog_style(style::Anchor anchor, bool full_width, const Rect& viewport, float margin,
-                          const style::Style& own) {
+style::Style modal::dialog_style(style::Anchor anchor, bool full_width, const Rect& viewport,
+                                 float margin, const style::Style& own) {
   style::Style s;
   s.max_width = viewport.width() - 2 * margin;
   s.max_height = viewport.height() - 2 * margin;
@@ -33,7 +33,7 @@ Modal::Modal(Ui ui_in, Id call_site, bool& open_in)
     : ui(std::move(ui_in)), open(&open_in), id(ui.implicit_id(call_site)) {}
 
 std::optional<Modal::Opened> Modal::begin_show() {
-  const Id scrim = scrim_id(id);
+  const Id scrim = modal::scrim_id(id);
   const bool scrim_clicked = close_on_scrim_click && ui.is_clicked(scrim);
   const bool dismissed = ui.take_overlay_dismissed(id);
   // Once per frame: a second pass must not close a dialog the caller opened again.
@@ -75,7 +75,7 @@ std::optional<Modal::Opened> Modal::begin_show() {
     b.access_->name = *title;
   }
   b.access_->modal = true;
-  b.style_ = dialog_style(anchor, full_width, ui.viewport(), margin, style);
+  b.style_ = modal::dialog_style(anchor, full_width, ui.viewport(), margin, style);
   auto [response, inner] = std::move(b).begin();
   if (title) inner.heading(std::move(*title)).level(1);
   return Opened{std::move(inner), response, f.opened, f.changed_this_frame};
@@ -90,4 +90,4 @@ Response Modal::finish_show(Opened& opened) {
   return r;
 }
 
-}  // namespace tovu_ui::widget::modal
+}  // namespace tovu_ui::widget

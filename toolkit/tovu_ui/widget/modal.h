@@ -10,15 +10,19 @@
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/shown.h"
 
-namespace tovu_ui::widget::modal {
+namespace tovu_ui::widget {
 
 using tovu_core::geom::Rect;
 using ui::Ui;
+
+namespace modal {
 
 // The panel's style: limited to the viewport less the margins, pinned at a window anchor,
 // spanning the width when asked; the caller's own style wins.
 style::Style dialog_style(style::Anchor anchor, bool full_width, const Rect& viewport, float margin,
                           const style::Style& own);
+
+}  // namespace modal
 
 // A titled panel over a scrim, shown while the caller's boolean is true; closing writes false.
 struct Modal {
@@ -68,6 +72,10 @@ struct Modal {
   Response closed_response_;
 };
 
+namespace modal {
+
 Id scrim_id(Id modal);
 
-}  // namespace tovu_ui::widget::modal
+}  // namespace modal
+
+}  // namespace tovu_ui::widget

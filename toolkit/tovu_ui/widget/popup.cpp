@@ -5,27 +5,29 @@
 
 namespace tovu_ui::ui {
 
-widget::popup::Popup Ui::popup(const Response& anchor, std::source_location loc) const {
-  return widget::popup::Popup::against_widget(*this, scope_child_id(loc), anchor);
+widget::Popup Ui::popup(const Response& anchor, std::source_location loc) const {
+  return widget::Popup::against_widget(*this, scope_child_id(loc), anchor);
 }
 
 }  // namespace tovu_ui::ui
 
-namespace tovu_ui::widget::popup {
+namespace tovu_ui::widget {
 
 namespace {
 
 using Decision = Popup::OpenDecision;
+using popup::PopupFocus;
+using popup::PopupMemory;
 
 }  // namespace
 
-Id state_id(Id popup) {
+Id popup::state_id(Id popup) {
   return Id::with(popup, "popup state");
 }
-Id decided_id(Id popup) {
+Id popup::decided_id(Id popup) {
   return Id::with(popup, "popup opened or closed");
 }
-Id shown_id(Id popup) {
+Id popup::shown_id(Id popup) {
   return Id::with(popup, "popup shown");
 }
 
@@ -54,7 +56,7 @@ void Popup::store_open(bool open) {
     if (*open_binding != open) *open_binding = open;
     return;
   }
-  ui.memory<PopupMemory>(state_id(id), [&](PopupMemory& m) {
+  ui.memory<PopupMemory>(popup::state_id(id), [&](PopupMemory& m) {
     m.state = open ? PopupMemory::kOpen : PopupMemory::kClosed;
   });
 }
@@ -65,7 +67,7 @@ Decision Popup::resolve_open() {
     current = *open_binding;
   } else {
     const bool has_anchor = anchor.has_value();
-    current = ui.memory<PopupMemory>(state_id(id), [&](PopupMemory& m) {
+    current = ui.memory<PopupMemory>(popup::state_id(id), [&](PopupMemory& m) {
       if (m.state == PopupMemory::kUnset)
         m.state = has_anchor ? PopupMemory::kClosed : PopupMemory::kOpen;
       return m.state == PopupMemory::kOpen;
@@ -74,7 +76,7 @@ Decision Popup::resolve_open() {
   // The mark is consumed whatever the decision turns out to be.
   const bool dismissed = ui.take_overlay_dismissed(id);
   bool next = current;
-  if (ui.once_per_frame(decided_id(id))) {
+  if (ui.once_per_frame(popup::decided_id(id))) {
     if (!anchor) {
       next = dismissed ? false : anchor_clicked ? !current : current;
     } else if (dismissed || ui.action_requested(*anchor, access::actions::Collapse{})) {
@@ -86,7 +88,7 @@ Decision Popup::resolve_open() {
     }
     store_open(next);
   }
-  ui::OpenFlags f = ui.track_open(shown_id(id), next);
+  ui::OpenFlags f = ui.track_open(popup::shown_id(id), next);
   return {f.open, f.opened, f.closed, f.changed_this_frame};
 }
 
@@ -151,4 +153,4 @@ Response Popup::finish_show(Opened& opened) {
   return r;
 }
 
-}  // namespace tovu_ui::widget::popup
+}  // namespace tovu_ui::widget

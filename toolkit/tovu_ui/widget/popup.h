@@ -13,12 +13,14 @@
 // [SECTION] records kept in memory
 // [SECTION] the popup builder
 
-namespace tovu_ui::widget::popup {
+namespace tovu_ui::widget {
 
 using tovu_core::geom::Rect;
 using ui::Ui;
 
 // [SECTION] records kept in memory
+
+namespace popup {
 
 // The open state of a popup without an open binding.
 struct PopupMemory {
@@ -32,6 +34,8 @@ enum class PopupFocus : std::uint8_t {
   Trap = 1,   // remembered, moved in, kept inside, given back
   Enter = 2,  // moved in, nothing more
 };
+
+}  // namespace popup
 
 // [SECTION] the popup builder
 
@@ -53,7 +57,7 @@ struct Popup {
   access::AccessRole role = access::AccessRole::None;
   bool in_place = false;
   bool restore_focus = false;
-  PopupFocus focus = PopupFocus::Trap;
+  popup::PopupFocus focus = popup::PopupFocus::Trap;
   std::optional<bool> close_on_outside_press;
   overlay::Side side = overlay::Side::Below;
   overlay::Align align = overlay::Align::Start;
@@ -89,7 +93,7 @@ struct Popup {
   OpenDecision resolve_open();
   void store_open(bool open);
   bool closes_on_outside_press() const {
-    return close_on_outside_press.value_or(focus != PopupFocus::Enter);
+    return close_on_outside_press.value_or(focus != popup::PopupFocus::Enter);
   }
 
   // What show hands back: the content's result when the panel was built in this pass, and the
@@ -117,8 +121,12 @@ struct Popup {
 };
 
 // The popup's sub-ids.
+namespace popup {
+
 Id state_id(Id popup);
 Id decided_id(Id popup);
 Id shown_id(Id popup);
 
-}  // namespace tovu_ui::widget::popup
+}  // namespace popup
+
+}  // namespace tovu_ui::widget

@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
 using tovu_core::input::Key;
 
 void claim_key(const ui::Ui& ui, NamedKey key) {
-  auto state = ui.context.shared().borrow_mut();
-  std::vector<Key>& claimed = state->interaction.claimed_keys;
-  const Key k = Key::from_named(key);
-  if (!Key::slice_contains(claimed, k)) claimed.push_back(k);
+  edit_state(ui.context, "a choice's keys",
+             [&](StateEdit s) { s.claim_key(Key::from_named(key)); });
 }
 
 std::optional<std::size_t> roving_step(std::size_t focused, std::size_t n, RovingKeys keys) {
@@ -39,7 +38,8 @@ constexpr NamedKey kNextRow[] = {NamedKey::ArrowRight};
 
 std::optional<std::size_t> key_pick(const ui::Ui& ui, std::span<const Id> items,
                                     bool horizontal_keys_only) {
-  std::optional<Id> focused = ui.context.shared().borrow()->interaction.focus.focused;
+  std::optional<Id> focused =
+      read_state(ui.context, "a choice's keys", [](StateView s) { return s.focused(); });
   if (!focused) return std::nullopt;
   auto at = std::find(items.begin(), items.end(), *focused);
   if (at == items.end()) return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<std::size_t> key_pick(const ui::Ui& ui, std::span<const Id> items,
   for (NamedKey k : group.next) claim_key(ui, k);
   claim_key(ui, NamedKey::Home);
   claim_key(ui, NamedKey::End);
-  ui.context.shared().borrow_mut()->interaction.focus_visible = true;
+  edit_state(ui.context, "a choice's keys", [](StateEdit s) { s.set_focus_visible(true); });
   ui.request_focus(items[*picked]);
   return picked;
 }

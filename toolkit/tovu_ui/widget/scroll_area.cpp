@@ -4,6 +4,7 @@
 
 #include "tovu_ui/scroll/scroll_physics.h"
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::ui {
 
@@ -102,11 +103,10 @@ OpenScrollArea ScrollArea::begin() && {
   scroll_area::StateInput in;
   in.axes = axes_;
   in.first_pass = first_pass;
-  {
-    auto s = ui.context.shared().borrow();
-    in.now = s->frame_input.time;
-    in.reduced_motion = s->reduced_motion;
-  }
+  read_state(ui.context, "ScrollArea::show", [&](StateView s) {
+    in.now = s.now();
+    in.reduced_motion = s.reduced_motion();
+  });
   const std::optional<frame::PreviousLayout> laid = ui.previous_layout(id);
   in.laid_out = laid.has_value();
   in.limit = scroll_bar::bar_limit(laid);

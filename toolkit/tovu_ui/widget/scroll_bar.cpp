@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -137,11 +138,8 @@ Response ScrollBar::build(const ui::Ui& ui, const BarLayout& layout,
                       0.0f);
     track_size = Size::fixed(track);
   }
-  float min_length = 0;
-  {
-    auto s = ui.context.shared().borrow();
-    min_length = s->theme.tokens.scroll_thumb_min;
-  }
+  const float min_length = read_state(ui.context, "ScrollBar::build",
+                                      [](StateView s) { return s.tokens().scroll_thumb_min; });
   const ThumbPlace thumb = place_thumb(bar, track, along(state.max_offset, vertical),
                                        along(state.offset, vertical), min_length);
 

@@ -1,6 +1,7 @@
 #include "tovu_ui/widget/segmented.h"
 
 #include "tovu_ui/widget/choice_access.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -25,12 +26,10 @@ void swap_room(const ui::Ui& ui, Id control, SegmentedParts& parts) {
 std::optional<Rect> segment_indicator(const ui::Ui& ui, Id control, Id segment) {
   std::optional<Rect> outer;
   std::optional<Rect> inner;
-  {
-    auto state = ui.context.shared().borrow();
-    if (!state->retained) return std::nullopt;
-    outer = state->retained->rect_of(control);
-    inner = state->retained->rect_of(segment);
-  }
+  read_state(ui.context, "a segmented control", [&](StateView s) {
+    outer = s.previous_rect(control);
+    inner = s.previous_rect(segment);
+  });
   if (!outer || !inner) return std::nullopt;
   const style::Transition slide{ui.tokens().duration_normal, Duration::zero(),
                                 style::Easing::ease_out()};

@@ -3,6 +3,7 @@
 #include <source_location>
 
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 namespace {
@@ -47,14 +48,13 @@ void SelectionHandles::show(const ui::Ui& ui, const Rect& at, std::uint8_t count
                             const Rect& viewport) const {
   if (count == 0) return;
   float half_width = 0;
-  {
-    auto state = ui.context.shared().borrow();
-    if (const style::Style* look = state->theme.widget_style(style::WidgetKind::SelectionHandle)) {
+  read_state(ui.context, "selection handles", [&](StateView s) {
+    if (const style::Style* look = s.widget_style(style::WidgetKind::SelectionHandle)) {
       if (look->width && look->width->kind == layout::Size::Kind::Fixed) {
         half_width = look->width->value / 2;
       }
     }
-  }
+  });
   const ui::Ui root = ui.at_root();
   show_one(root, start, at.min, half_width, viewport);
   if (count == 2) show_one(root, end, at.max, half_width, viewport);

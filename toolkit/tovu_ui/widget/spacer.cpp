@@ -2,13 +2,16 @@
 
 #include "common/overloaded.h"
 #include "tovu_ui/stop.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
 bool parent_stacks_vertically(const ui::Ui& under) {
-  auto state = under.context.shared().borrow();
-  if (!state->frame) stop_program("a widget needs a pass in progress, build inside Context::run");
-  return state->frame->nodes.at(under.parent).style->direction != style::Direction::Row;
+  return read_state(under.context, "a spacer", [&](StateView s) {
+    const frame::FrameTree* building = s.building();
+    if (!building) stop_program("a widget needs a pass in progress, build inside Context::run");
+    return building->nodes.at(under.parent).style->direction != style::Direction::Row;
+  });
 }
 
 Response Spacer::commit(ui::Ui under) {

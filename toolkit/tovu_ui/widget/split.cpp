@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tovu_ui/ui/node_builder.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::ui {
 
@@ -31,7 +32,8 @@ Split::Split(ui::Ui ui_in, Id id_in, float* binding_in, bool fractional_in)
 
 OpenSplit Split::begin() && {
   // The tokens alone: the whole theme is a deep copy.
-  const style::ThemeTokens tokens = ui.context.shared().borrow()->theme.tokens;
+  const style::ThemeTokens tokens =
+      read_state(ui.context, "Split::begin", [](StateView s) { return s.tokens(); });
   const float fallback = initial_.value_or(fractional ? 0.5f : tokens.control_width);
 
   split::SplitLayout l;

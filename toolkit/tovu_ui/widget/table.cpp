@@ -4,6 +4,7 @@
 
 #include "tovu_ui/widget/access_slots.h"
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/state_view.h"
 #include "tovu_ui/widget/table/column_widths.h"
 #include "tovu_ui/widget/table/header.h"
 
@@ -120,7 +121,8 @@ void build_header(const ui::Ui& table_ui, const table::TableConfig& config,
 
 OpenTable Table::begin() && {
   // The tokens alone: a copy of the whole theme costs more than the rest of this function.
-  const style::ThemeTokens tokens = ui.context.shared().borrow()->theme.tokens;
+  const style::ThemeTokens tokens =
+      read_state(ui.context, "Table::begin", [](StateView s) { return s.tokens(); });
   const float height = row_height.value_or(tokens.control_height);
   const Id memory = TableState::memory_id(id);
   ui.memory<TableState>(memory, [&](TableState& s) {

@@ -9,6 +9,7 @@
 #include "tovu_ui/text_edit/display_text.h"
 #include "tovu_ui/widget/label_row.h"
 #include "tovu_ui/widget/selection_handle.h"
+#include "tovu_ui/widget/state_view.h"
 #include "tovu_ui/widget/text_input/session.h"
 
 // [SECTION] what the field reads before editing
@@ -144,15 +145,15 @@ struct Looks {
 };
 
 Looks read_looks(const ui::Ui& ui, Id id) {
-  return ui.context.shared().lend("TextInput::commit", [&](const ContextState& s) {
-    Looks l{s.theme.tokens.selection, s.theme.tokens.text_muted, {}};
+  return read_state(ui.context, "TextInput::commit", [&](StateView s) {
+    Looks l{s.tokens().selection, s.tokens().text_muted, {}};
     std::optional<frame::PreviousText> prev;
-    if (s.retained) prev = s.retained->previous_text(id);
+    if (const frame::RetainedFrame* kept = s.previous_frame()) prev = kept->previous_text(id);
     if (prev) {
       l.basis = Basis{prev->style, prev->content_box, prev->insets, prev->align};
     } else {
-      l.basis.style = s.theme.base.text_style();
-      l.basis.align = s.theme.base.text_align;
+      l.basis.style = s.theme().base.text_style();
+      l.basis.align = s.theme().base.text_align;
     }
     return l;
   });
@@ -325,11 +326,9 @@ Response TextInput::build(const ui::Ui& under, Id id) {
 
   // Every pass replays the first pass's outcome.
   const text_input::Outcome& outcome = memory.outcome;
-  under.context.shared().lend_mut("TextInput::commit", [&](ContextState& s) {
-    for (const tovu_core::input::Key& k : outcome.consumed_keys) {
-      if (!s.interaction.key_claimed(k)) s.interaction.claimed_keys.push_back(k);
-    }
-    if (outcome.copied) s.copied_text = outcome.copied;
+  edit_state(under.context, "TextInput::commit", [&](StateEdit s) {
+    for (const tovu_core::input::Key& k : outcome.consumed_keys) s.claim_key(k);
+    if (outcome.copied) s.copy_text(*outcome.copied);
   });
   if (outcome.refocus) under.request_focus(id);
 
@@ -352,8 +351,8 @@ Response TextInput::build(const ui::Ui& under, Id id) {
   };
   if (live && known) {
     const Rect area = caret_at(state.selection.focus, state.selection.affinity);
-    under.context.shared().lend_mut("TextInput::commit", [&](ContextState& s) {
-      s.text_input = TextInputRequest{area, password_ ? kSecureText : kPlainText};
+    edit_state(under.context, "TextInput::commit", [&](StateEdit s) {
+      s.request_text_input(TextInputRequest{area, password_ ? kSecureText : kPlainText});
     });
   }
 

@@ -1,8 +1,9 @@
 #include "tovu_ui/widget/toast.h"
 
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/state_view.h"
 
-namespace tovu_ui::widget::toast {
+namespace tovu_ui::widget {
 
 Toast::Toast(Context context, std::string_view message)
     : request_(overlay::ToastRequest{std::string(message), std::nullopt, {}, false}),
@@ -28,14 +29,16 @@ Toast::~Toast() {
   overlay::ToastRequest request = std::move(*request_);
   request_.reset();
   // A refused duplicate takes its callback with it, unrun, when it goes out of scope here.
-  auto state = context_.shared().borrow_mut();
-  // The frame the toast first shows in: this one while a pass runs, else the next.
-  const std::uint64_t key = state->frame_number + (state->passes == 0 ? 1 : 0);
-  state->toasts.push(std::move(request), key);
+  edit_state(context_, "a toast", [&](StateEdit s) {
+    // The frame the toast first shows in: this one while a pass runs, else the next.
+    const std::uint64_t key = s.frame_number() + (s.passes() == 0 ? 1 : 0);
+    s.toasts().push(std::move(request), key);
+  });
 }
 
-void set_stack_position(const Context& context, style::Anchor anchor) {
-  context.shared().borrow_mut()->toasts.position = static_cast<std::uint8_t>(anchor);
+void toast::set_stack_position(const Context& context, style::Anchor anchor) {
+  edit_state(context, "the toast stack",
+             [&](StateEdit s) { s.toasts().position = static_cast<std::uint8_t>(anchor); });
 }
 
-}  // namespace tovu_ui::widget::toast
+}  // namespace tovu_ui::widget

@@ -13,7 +13,7 @@ namespace tovu_ui::ui {
 class Ui;
 }
 
-namespace tovu_ui::widget::toast {
+namespace tovu_ui::widget {
 
 // A request for a toast: set it up, then let it go; the toast is queued when the handle drops.
 class Toast {
@@ -35,7 +35,11 @@ class Toast {
   Context context_;
 };
 
+namespace toast {
+
 // Where the stack sits: one of the window's nine anchors (bottom-centre unless set).
 void set_stack_position(const Context& context, style::Anchor anchor);
 
-}  // namespace tovu_ui::widget::toast
+}  // namespace toast
+
+}  // namespace tovu_ui::widget

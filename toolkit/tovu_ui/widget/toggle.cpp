@@ -2,6 +2,7 @@
 
 #include "tovu_ui/widget/choice_access.h"
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -43,15 +44,10 @@ Decided<std::optional<ToggleFlip>> decide_in_pass(const ui::Ui& ui, Id toggle, I
       ui, key_mix(toggle, "toggle decision"), [&]() -> std::optional<ToggleFlip> {
         Response r;
         std::optional<float> centre;
-        {
-          auto state = ui.context.shared().borrow();
-          r = state->interaction.response(toggle, toggle_senses());
-          if (state->retained) {
-            if (std::optional<Rect> t = state->retained->rect_of(track)) {
-              centre = (t->min.x + t->max.x) / 2;
-            }
-          }
-        }
+        read_state(ui.context, "a toggle", [&](StateView s) {
+          r = s.response(toggle, toggle_senses());
+          if (std::optional<Rect> t = s.previous_rect(track)) centre = (t->min.x + t->max.x) / 2;
+        });
         std::optional<Vec2> pointer = ui.pointer_position();
         if (centre && (r.drag_started || r.dragged) && pointer) {
           const DragSide side = drag_side_at(pointer->x, *centre);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tovu_ui/widget/attachment.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget {
 
@@ -14,17 +15,12 @@ namespace {
 // explains itself.
 bool anchor_hovered(const ui::Ui& ui, const Response& anchor) {
   if (anchor.hovered) return true;
-  auto state = ui.context.shared().borrow();
-  const interaction::InteractionState& in = state->interaction;
-  return !in.touch_mode && in.hovered == anchor.id;
+  return read_state(ui.context, "Tooltip", [&](StateView s) { return s.mouse_over(anchor.id); });
 }
 
 bool intent_opens(const ui::Ui& ui, Id anchor) {
-  return ui.context.shared().lend_mut("Tooltip", [&](ContextState& s) {
-    s.tooltip_driven = true;
-    const Vec2 pointer = s.input.pointer.value_or(Vec2{0, 0});
-    return s.tooltip_intent.hover(true, anchor, s.frame_input.time, pointer) == anchor;
-  });
+  return edit_state(ui.context, "Tooltip",
+                    [&](StateEdit s) { return s.hover_intent(anchor) == anchor; });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "tovu_ui/scroll/scroll_physics.h"
+#include "tovu_ui/widget/state_view.h"
 #include "tovu_ui/widget/virtual_list/focused_row.h"
 #include "tovu_ui/widget/virtual_list/measuring.h"
 
@@ -27,12 +28,13 @@ using virtual_list::ListState;
 
 // The last show-row request for the list wins; the queue keeps it for other readers.
 std::optional<std::uint64_t> requested_row(const ui::Ui& ui, Id list) {
-  auto s = ui.context.shared().borrow();
-  const auto& queue = s->scroll_requests;
-  for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
-    if (it->kind == ScrollRequest::Kind::Row && it->id == list) return it->row;
-  }
-  return std::nullopt;
+  return read_state(ui.context, "a virtual list", [&](StateView s) -> std::optional<std::uint64_t> {
+    const std::span<const ScrollRequest> queue = s.scroll_requests();
+    for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
+      if (it->kind == ScrollRequest::Kind::Row && it->id == list) return it->row;
+    }
+    return std::nullopt;
+  });
 }
 
 // Brings the row into view with a margin; a row taller than the view shows its top.
@@ -50,11 +52,10 @@ void reveal_row(const ui::Ui& ui, const virtual_list::RowSource& source, std::ui
   const float m = std::fmax(std::fmin(viewport * 0.5f, 8.0f), 0.0f);
   Duration now{};
   bool reduced = false;
-  {
-    auto s = ui.context.shared().borrow();
-    now = s->frame_input.time;
-    reduced = s->reduced_motion;
-  }
+  read_state(ui.context, "a virtual list", [&](StateView s) {
+    now = s.now();
+    reduced = s.reduced_motion();
+  });
   const bool moving = ui.memory<scroll::ScrollState>(
       scroll_area::state_id(source.list), [&](scroll::ScrollState& s) {
         const float d = scroll_bar::heading(s).y;
@@ -83,8 +84,9 @@ VirtualList::VirtualList(ui::Ui ui_in, Id id, std::uint64_t rows)
 void virtual_list::request_row(const ui::Ui& ui, Id list, std::uint64_t row) {
   const auto at = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(row, std::numeric_limits<std::uint32_t>::max()));
-  ui.context.shared().borrow_mut()->scroll_requests.push_back(
-      {list, ScrollRequest::Kind::Row, 0, at});
+  edit_state(ui.context, "a virtual list", [&](StateEdit s) {
+    s.request_scroll({list, ScrollRequest::Kind::Row, 0, at});
+  });
 }
 
 VirtualList&& VirtualList::scroll_to(std::uint64_t row) && {

@@ -90,11 +90,11 @@ TEST(DialogDispatch, KeptPanelIdsMatchFreshHashes) {
   for (const std::uint64_t scope : {1u, 1u, 2u, 1u, 77u, 77u}) {
     const tovu_ui::ui::Ui ui = root.with_scope(tovu_ui::Id{scope});
     bool open = true;
-    const tovu_ui::widget::modal::Modal rename = dialogs::dialog_modal<dialogs::Rename>(ui, open);
+    const tovu_ui::widget::Modal rename = dialogs::dialog_modal<dialogs::Rename>(ui, open);
     const auto [rename_seed, rename_panel] = fresh(ui, typeid(dialogs::Rename).name());
     EXPECT_EQ(rename.ui.scope, rename_seed) << scope;
     EXPECT_EQ(rename.id, rename_panel) << scope;
-    const tovu_ui::widget::modal::Modal update = dialogs::dialog_modal<dialogs::Update>(ui, open);
+    const tovu_ui::widget::Modal update = dialogs::dialog_modal<dialogs::Update>(ui, open);
     const auto [update_seed, update_panel] = fresh(ui, typeid(dialogs::Update).name());
     EXPECT_EQ(update.ui.scope, update_seed) << scope;
     EXPECT_EQ(update.id, update_panel) << scope;

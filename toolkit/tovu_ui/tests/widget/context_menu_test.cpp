@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tovu_ui/tests/widget/float_screen.h"
-#include "tovu_ui/widget/menu_bar.h"
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu/bar.h"
+#include "tovu_ui/widget/menu_item.h"
 
 namespace tovu_ui::widget::context_menu {
 namespace {
@@ -100,26 +100,26 @@ TEST(MenuBarTest, SwitchMenuWraps) {
   const Id bar{0xBA}, file{1}, edit{2}, view{3};
   const struct {
     Id from;
-    menu_bar::Direction direction;
+    menu::bar::Direction direction;
     std::optional<Id> open;
   } cases[] = {
-      {view, menu_bar::Direction::Next, file},
-      {file, menu_bar::Direction::Previous, view},
-      {file, menu_bar::Direction::Next, edit},
-      {Id{9}, menu_bar::Direction::Next, std::nullopt},
+      {view, menu::bar::Direction::Next, file},
+      {file, menu::bar::Direction::Previous, view},
+      {file, menu::bar::Direction::Next, edit},
+      {Id{9}, menu::bar::Direction::Next, std::nullopt},
   };
   for (const auto& c : cases) {
     FloatScreen s;
     bool discard = false;
     std::optional<Id> open;
     s.frame(0, [&](Ui& ui) {
-      ui.memory<menu_bar::BarMemory>(menu_bar::bar_state_id(bar), [&](menu_bar::BarMemory& m) {
+      ui.memory<menu::bar::BarMemory>(menu::bar::bar_state_id(bar), [&](menu::bar::BarMemory& m) {
         m.menus = {file, edit, view};
       });
-      menu_bar::switch_menu(ui, bar, c.from, c.direction);
+      menu::bar::switch_menu(ui, bar, c.from, c.direction);
       discard = s.state().discard_requested;
-      open = ui.memory<menu_bar::BarMemory>(menu_bar::bar_state_id(bar),
-                                            [](menu_bar::BarMemory& m) { return m.open; });
+      open = ui.memory<menu::bar::BarMemory>(menu::bar::bar_state_id(bar),
+                                             [](menu::bar::BarMemory& m) { return m.open; });
     });
     EXPECT_EQ(open, c.open);
     EXPECT_EQ(discard, c.open.has_value());

@@ -5,8 +5,8 @@
 #include "../golden_frame.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/label.h"
-#include "tovu_ui/widget/menu/menu.h"
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu.h"
+#include "tovu_ui/widget/menu_item.h"
 #include "tovu_ui/widget/modal.h"
 #include "tovu_ui/widget/toast.h"
 
@@ -31,7 +31,7 @@ TEST(FloatGolden, MenuWithMarksShortcutsAndSubmenu) {
   int theme = 1;
   const Modifiers ctrl{false, true, false, false}, ctrl_shift{true, true, false, false};
   FrameOutput out = settled(ctx, {260, 210}, [&](Ui& ui) {
-    menu::Menu m = menu::Menu::against_rect(ui, Id{0x3E}, Rect::from_xywh(10, 6, 0, 0));
+    Menu m = Menu::against_rect(ui, Id{0x3E}, Rect::from_xywh(10, 6, 0, 0));
     std::move(m).show([&](Ui& items) {
       items.menu_item("Open").shortcut(ctrl, Key::from_char(U'o')).show();
       items.menu_item("Save as").shortcut(ctrl_shift, Key::from_char(U's')).show();
@@ -63,9 +63,9 @@ TEST(FloatGolden, ToastStackWithADangerToast) {
   FrameOutput out = settled(ctx, {360, 160}, [&](Ui& ui) {
     if (pushed) return;
     pushed = true;
-    toast::Toast(ui, "Instance copied");
-    toast::Toast(ui, "The download failed").danger();
-    toast::Toast(ui, "Mod removed").action("Undo", [] {});
+    Toast(ui, "Instance copied");
+    Toast(ui, "The download failed").danger();
+    Toast(ui, "Mod removed").action("Undo", [] {});
   });
   tovu_ui::testing::expect_golden("toast_stack_danger", out.display_list, {360, 160}, 1);
 }

@@ -5,7 +5,7 @@
 #include "tovu_ui/tests/widget/float_screen.h"
 #include "tovu_ui/widget/popup.h"
 #include "tovu_ui/widget/toast.h"
-#include "tovu_ui/widget/toast_stack.h"
+#include "tovu_ui/widget/toast/stack.h"
 
 namespace tovu_ui::widget::modal {
 namespace {
@@ -43,8 +43,7 @@ struct DialogScene {
       block(inner, kField, 200, 30, clicks());
       block(inner, kOk, 80, 30, clicks());
       if (inner_popup) {
-        popup::Popup p =
-            popup::Popup::against_rect(inner, Id{0x77}, Rect::from_xywh(300, 300, 0, 0));
+        Popup p = Popup::against_rect(inner, Id{0x77}, Rect::from_xywh(300, 300, 0, 0));
         inner_id = p.id;
         std::move(p).show([](Ui& pu) { block(pu, kInnerContent, 40, 40, clicks()); });
       }
@@ -97,7 +96,7 @@ TEST(ModalTest, PopupsBeneathStayOpenThoseInsideClose) {
   Id below;
   bool dialog_shown = false;
   auto scene = [&](Ui& ui) {
-    popup::Popup p = popup::Popup::against_rect(ui, Id{0x66}, Rect::from_xywh(20, 20, 0, 0));
+    Popup p = Popup::against_rect(ui, Id{0x66}, Rect::from_xywh(20, 20, 0, 0));
     below = p.id;
     std::move(p).show([](Ui& pu) { block(pu, Id{0x67}, 40, 40); });
     if (dialog_shown) d(ui);
@@ -172,13 +171,12 @@ TEST(ModalTest, ToastsStayClickableAbove) {
   DialogScene d;
   s.frame(0, [&](Ui& ui) {
     d(ui);
-    toast::Toast(ui, "Saved").danger();
+    Toast(ui, "Saved").danger();
   });
   s.frame(10, std::ref(d));
-  const Id toast =
-      s.node(toast_stack::kStackId.value).children.empty()
-          ? Id{}
-          : s.retained().tree.nodes[s.node(toast_stack::kStackId.value).children[0]].id;
+  const Id toast = s.node(toast::kStackId.value).children.empty()
+                       ? Id{}
+                       : s.retained().tree.nodes[s.node(toast::kStackId.value).children[0]].id;
   Id close;
   for (NodeIndex i : s.node(toast.value).children) {
     if (s.retained().tree.nodes[i].access->name == "Dismiss") close = s.retained().tree.nodes[i].id;
@@ -186,7 +184,7 @@ TEST(ModalTest, ToastsStayClickableAbove) {
   s.click(close, 20);
   s.frame(20, std::ref(d));
   s.frame(30, std::ref(d));
-  EXPECT_FALSE(s.built(toast_stack::kStackId));
+  EXPECT_FALSE(s.built(toast::kStackId));
   EXPECT_TRUE(d.open) << "the click was the toast's, not the scrim's";
 }
 

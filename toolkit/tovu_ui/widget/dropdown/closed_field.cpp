@@ -7,6 +7,7 @@
 #include "tovu_ui/widget/collapsing.h"
 #include "tovu_ui/widget/frame_decision.h"
 #include "tovu_ui/widget/roving_choice.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::dropdown {
 
@@ -15,8 +16,7 @@ namespace {
 constexpr float kWheelStep = interaction::kWheelLinePixels;
 
 bool field_hovered(const ui::Ui& ui, Id field) {
-  auto state = ui.context.shared().borrow();
-  return !state->interaction.touch_mode && state->interaction.hovered == field;
+  return read_state(ui.context, "a dropdown", [&](StateView s) { return s.mouse_over(field); });
 }
 
 }  // namespace
@@ -39,7 +39,8 @@ std::optional<std::size_t> step_by_input(const ui::Ui& ui, const ChoiceIds& ids,
           return std::nullopt;
         }
         long step = 0;
-        const bool focused = ui.context.shared().borrow()->interaction.focus.focused == ids.field;
+        const bool focused = read_state(ui.context, "a dropdown",
+                                        [&](StateView s) { return s.focused() == ids.field; });
         if (focused) {
           if (ui.key_pressed_or_repeated(NamedKey::ArrowDown)) {
             claim_key(ui, NamedKey::ArrowDown);
@@ -55,8 +56,9 @@ std::optional<std::size_t> step_by_input(const ui::Ui& ui, const ChoiceIds& ids,
         if (wheel_steps) {
           Senses senses;
           senses.hover = senses.scroll = true;
-          const float delta =
-              ui.context.shared().borrow()->interaction.response(ids.field, senses).scroll_delta.y;
+          const float delta = read_state(ui.context, "a dropdown", [&](StateView s) {
+            return s.response(ids.field, senses).scroll_delta.y;
+          });
           step += ui.memory<ChoiceMemory>(ids.state, [&](ChoiceMemory& m) {
             const float total = delta + m.wheel_remainder;
             const float whole = std::trunc(total / kWheelStep);

@@ -6,6 +6,7 @@
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/dropdown/keys.h"
 #include "tovu_ui/widget/label.h"
+#include "tovu_ui/widget/state_view.h"
 #include "tovu_ui/widget/text_input.h"
 #include "tovu_ui/widget/virtual_list.h"
 
@@ -18,13 +19,10 @@ ListRoom room_for(const ui::Ui& ui, const ListContext& list, std::size_t visible
 
   std::optional<Rect> popup;
   std::optional<Rect> rows_area;
-  {
-    auto state = ui.context.shared().borrow();
-    if (state->retained) {
-      popup = state->retained->rect_of(list.ids.choices);
-      rows_area = state->retained->rect_of(list.ids.option_list);
-    }
-  }
+  read_state(ui.context, "a dropdown's list", [&](StateView s) {
+    popup = s.previous_rect(list.ids.choices);
+    rows_area = s.previous_rect(list.ids.option_list);
+  });
   float chrome = 0;
   if (popup && rows_area) {
     chrome = std::max(popup->height() - rows_area->height(), 0.0f);
@@ -83,15 +81,19 @@ ListStart start_list(const ui::Ui& inner, const ListContext& list, std::size_t c
 // second pass is needed for it to name a highlight that moved.
 void name_highlight(const ui::Ui& inner, const ChoiceIds& ids, const VisibleOptions& visible,
                     std::size_t highlight) {
-  auto state = inner.context.shared().borrow_mut();
-  if (!state->frame) return;
-  const std::optional<NodeIndex> field = state->frame->find(ids.field);
-  if (!field) return;
-  std::optional<Id> named;
-  if (!visible.empty()) named = ids.option(visible.option_at(std::min(highlight, visible.size() - 1)));
-  if (state->frame->nodes[*field].access->active_descendant != named) {
-    state->frame->edit_access(*field).active_descendant = named;
-  }
+  edit_state(inner.context, "a dropdown's list", [&](StateEdit s) {
+    frame::FrameTree* building = s.building();
+    if (!building) return;
+    const std::optional<NodeIndex> field = building->find(ids.field);
+    if (!field) return;
+    std::optional<Id> named;
+    if (!visible.empty()) {
+      named = ids.option(visible.option_at(std::min(highlight, visible.size() - 1)));
+    }
+    if (building->nodes[*field].access->active_descendant != named) {
+      building->edit_access(*field).active_descendant = named;
+    }
+  });
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "tovu_ui/widget/menu/panel.h"
 
-#include <algorithm>
-
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/menu/bar.h"
 #include "tovu_ui/widget/menu/level.h"
-#include "tovu_ui/widget/menu_bar.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::menu::panel {
 
@@ -16,19 +15,13 @@ using level::LevelMemory;
 using tovu_core::input::Key;
 using tovu_core::input::NamedKey;
 
-void claim(ContextState& s, NamedKey named) {
-  const Key key = Key::from_named(named);
-  auto& claimed = s.interaction.claimed_keys;
-  if (std::find(claimed.begin(), claimed.end(), key) == claimed.end()) claimed.push_back(key);
-}
-
 void apply(const Ui& ui, Id menu, const KeysContext& context, const MenuStep& step) {
   switch (step.kind) {
     case MenuStep::Kind::None:
       break;
     case MenuStep::Kind::Move: {
       ui.request_focus(step.item);
-      ui.context.shared().borrow_mut()->interaction.focus_visible = true;
+      edit_state(ui.context, "a menu's keys", [](StateEdit s) { s.set_focus_visible(true); });
       break;
     }
     case MenuStep::Kind::Open:
@@ -36,14 +29,14 @@ void apply(const Ui& ui, Id menu, const KeysContext& context, const MenuStep& st
                              [&](LevelMemory& l) { l.open_by_keys(step.item); });
       break;
     case MenuStep::Kind::Close:
-      ui.context.shared().borrow_mut()->overlays.dismiss_with_children(menu);
+      edit_state(ui.context, "a menu's keys", [&](StateEdit s) { s.dismiss_with_children(menu); });
       break;
     case MenuStep::Kind::Switch:
       if (context.bar) {
-        menu_bar::switch_menu(ui, context.bar->bar, menu,
-                              step.direction == MenuStep::Direction::Next
-                                  ? menu_bar::Direction::Next
-                                  : menu_bar::Direction::Previous);
+        menu::bar::switch_menu(ui, context.bar->bar, menu,
+                               step.direction == MenuStep::Direction::Next
+                                   ? menu::bar::Direction::Next
+                                   : menu::bar::Direction::Previous);
       }
       break;
   }
@@ -52,9 +45,7 @@ void apply(const Ui& ui, Id menu, const KeysContext& context, const MenuStep& st
 }  // namespace
 
 std::optional<Id> hovered_item(const Ui& ui) {
-  auto state = ui.context.shared().borrow();
-  if (state->interaction.touch_mode) return std::nullopt;
-  return state->interaction.hovered;
+  return read_state(ui.context, "a menu's items", [](StateView s) { return s.mouse_hovered(); });
 }
 
 MenuKeys read_keys(const Ui& ui) {
@@ -71,19 +62,21 @@ MenuKeys read_keys(const Ui& ui) {
 }
 
 void consume_menu_keys(const Ui& ui, const MenuKeys& k) {
-  auto state = ui.context.shared().borrow_mut();
   const std::pair<bool, NamedKey> read[] = {
       {k.down, NamedKey::ArrowDown}, {k.up, NamedKey::ArrowUp},     {k.home, NamedKey::Home},
       {k.end, NamedKey::End},        {k.left, NamedKey::ArrowLeft}, {k.right, NamedKey::ArrowRight},
   };
-  for (const auto& [set, key] : read)
-    if (set) claim(*state, key);
+  edit_state(ui.context, "a menu's keys", [&](StateEdit s) {
+    for (const auto& [set, key] : read)
+      if (set) s.claim_key(Key::from_named(key));
+  });
 }
 
 MenuStep decide_keys(const Ui& ui, Id menu, const KeysContext& context) {
   return decide_once_per_frame<MenuStep>(ui, Id::with(menu, "menu keys"), [&] {
     const MenuKeys k = read_keys(ui);
-    const std::optional<Id> focused = ui.context.shared().borrow()->interaction.focus.focused;
+    const std::optional<Id> focused =
+        read_state(ui.context, "a menu's keys", [](StateView s) { return s.focused(); });
     // Stepped over the items where they are kept, not over a copy of them.
     const MenuStep step = ui.memory<LevelMemory>(level::level_id(menu), [&](LevelMemory& l) {
       return keys::step(l.items, focused, k, context.is_submenu, context.bar.has_value());

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "tovu_ui/widget/menu.h"
 #include "tovu_ui/widget/menu/keys.h"
-#include "tovu_ui/widget/menu/menu.h"
 
 namespace tovu_ui::widget::menu::panel {
 

@@ -1,5 +1,7 @@
 #include "tovu_ui/widget/scroll_area/facts.h"
 
+#include "tovu_ui/widget/state_view.h"
+
 namespace tovu_ui::widget::scroll_area {
 
 namespace {
@@ -27,13 +29,13 @@ bool still_held(const Response& track, bool stored, bool hit) {
 ScrollFacts ScrollFacts::read(const ui::Ui& ui, Id area, const Senses& senses,
                               const BarLayout& bars, bool first_pass) {
   ScrollFacts f;
-  ui.context.shared().lend("ScrollFacts::read", [&](const ContextState& s) {
-    f.area = s.interaction.response(area, senses);
-    f.pointer_velocity = s.input.pointer_velocity(s.frame_input.time);
-    f.vertical_track = s.interaction.response(scroll_bar::track_id(area, true), track_senses());
-    f.horizontal_track = s.interaction.response(scroll_bar::track_id(area, false), track_senses());
-    f.pointer = s.interaction.pointer;
-    f.touch_pointer = s.interaction.touch_mode;
+  read_state(ui.context, "ScrollFacts::read", [&](StateView s) {
+    f.area = s.response(area, senses);
+    f.pointer_velocity = s.input().pointer_velocity(s.now());
+    f.vertical_track = s.response(scroll_bar::track_id(area, true), track_senses());
+    f.horizontal_track = s.response(scroll_bar::track_id(area, false), track_senses());
+    f.pointer = s.interaction().pointer;
+    f.touch_pointer = s.interaction().touch_mode;
   });
   f.touch_held = f.area.pressed && f.touch_pointer;
   const bool hit_v = thumb_hit(f.vertical_track, bars.vertical, f.pointer);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tovu_ui/widget/state_view.h"
+
 namespace tovu_ui::widget::scroll_area {
 
 namespace {
@@ -14,9 +16,8 @@ constexpr float kLine = 40;
 }  // namespace
 
 void claim_key(const ui::Ui& ui, NamedKey key) {
-  auto s = ui.context.shared().borrow_mut();
-  const tovu_core::input::Key k = tovu_core::input::Key::from_named(key);
-  if (!s->interaction.key_claimed(k)) s->interaction.claimed_keys.push_back(k);
+  edit_state(ui.context, "a scroll area's keys",
+             [&](StateEdit s) { s.claim_key(tovu_core::input::Key::from_named(key)); });
 }
 
 std::vector<KeyMove> key_moves(const ui::Ui& ui, ScrollAxes axes, bool area_focused,

@@ -39,7 +39,7 @@ float reveal_axis(float lo, float hi, float a0, float a1, float m) {
   return 0;
 }
 
-std::optional<ResolvedRequest> reveal(ContextState& s, const RetainedFrame& f, Id area,
+std::optional<ResolvedRequest> reveal(StateEdit s, const RetainedFrame& f, Id area,
                                       NodeIndex node) {
   Rect t = f.rects.rects.at(node);
   // Nested areas may have moved since the node was laid out.
@@ -50,7 +50,7 @@ std::optional<ResolvedRequest> reveal(ContextState& s, const RetainedFrame& f, I
     if (n.id == area) break;
     if (n.is_viewport()) {
       Vec2 now = n.scroll_offset;
-      if (const auto* st = s.memory.find<scroll::ScrollState>(state_id(n.id))) now = st->offset;
+      if (const auto* st = s.memory().find<scroll::ScrollState>(state_id(n.id))) now = st->offset;
       correction = correction + (now - n.scroll_offset);
     }
     at = n.parent;
@@ -82,11 +82,12 @@ Vec2 destination(const ResolvedRequest& r, Vec2 current, Vec2 max) {
 
 }  // namespace
 
-std::vector<ResolvedRequest> resolve_requests(ContextState& s, Id area,
+std::vector<ResolvedRequest> resolve_requests(StateEdit s, Id area,
                                               std::span<const ScrollRequest> requests) {
   std::vector<ResolvedRequest> out;
-  if (!s.retained) return out;
-  const RetainedFrame& f = *s.retained;
+  const RetainedFrame* kept = s.previous_frame();
+  if (!kept) return out;
+  const RetainedFrame& f = *kept;
   using Kind = ScrollRequest::Kind;
   for (const ScrollRequest& r : requests) {
     const std::optional<NodeIndex> node = f.index_of(r.id);
@@ -117,29 +118,26 @@ bool apply_keys_and_requests(const ui::Ui& viewport, Id area, ScrollAxes axes, b
   bool focus_inside = false;
   bool area_focused = false;
   std::vector<ResolvedRequest> resolved;
-  {
-    auto s = viewport.context.shared().borrow_mut();
-    if (s->retained) {
-      const RetainedFrame& f = *s->retained;
-      if (std::optional<Rect> r = f.rect_of(area)) size = r->size();
-      if (const std::optional<Id> focused = s->interaction.focus.focused) {
-        if (std::optional<NodeIndex> i = f.index_of(*focused)) focus_inside = within(f, *i, area);
+  edit_state(viewport.context, "a scroll area's keys", [&](StateEdit s) {
+    if (const RetainedFrame* f = s.previous_frame()) {
+      if (std::optional<Rect> r = f->rect_of(area)) size = r->size();
+      if (const std::optional<Id> focused = s.focused()) {
+        if (std::optional<NodeIndex> i = f->index_of(*focused)) focus_inside = within(*f, *i, area);
         area_focused = focus_inside && focus_sense && *focused == area;
       }
     }
-    resolved = resolve_requests(*s, area, s->scroll_requests);
-  }
+    resolved = resolve_requests(s, area, s.scroll_requests());
+  });
   std::vector<KeyMove> moves;
   if (focus_inside) moves = key_moves(viewport, axes, area_focused, size.x, size.y);
   if (resolved.empty() && !focus_inside) return false;
 
   Duration now{};
   bool reduced = false;
-  {
-    auto s = viewport.context.shared().borrow();
-    now = s->frame_input.time;
-    reduced = s->reduced_motion;
-  }
+  read_state(viewport.context, "a scroll area's keys", [&](StateView s) {
+    now = s.now();
+    reduced = s.reduced_motion();
+  });
   const bool moving =
       viewport.memory<scroll::ScrollState>(state_id(area), [&](scroll::ScrollState& st) {
         for (const ResolvedRequest& r : resolved) {
@@ -171,15 +169,14 @@ float overlay_opacity(const OpenScrollArea& open, const scroll::ScrollState& sta
   bool touch = false;
   Duration now{};
   Vec2 laid{0, 0};
-  {
-    auto s = ui.context.shared().borrow();
-    touch = s->interaction.touch_mode;
-    now = s->frame_input.time;
-    if (s->retained) {
-      const auto& offsets = s->retained->scroll_offsets;
-      if (auto it = offsets.find(open.id); it != offsets.end()) laid = it->second;
+  read_state(ui.context, "a scroll area's bars", [&](StateView s) {
+    touch = s.interaction().touch_mode;
+    now = s.now();
+    if (const frame::RetainedFrame* f = s.previous_frame()) {
+      if (auto it = f->scroll_offsets.find(open.id); it != f->scroll_offsets.end())
+        laid = it->second;
     }
-  }
+  });
   const bool hovered = open.facts.pointer && !touch && open.bars.area_laid_out &&
                        scroll_bar::inside(open.bars.area, *open.facts.pointer);
   const auto& v = open.facts.vertical_track;
@@ -211,13 +208,13 @@ Response OpenScrollArea::end() && {
   if (first_pass) scroll_area::apply_keys_and_requests(viewport, id, axes, senses.focus);
 
   scroll::ScrollState state =
-      viewport.context.shared().lend_mut("a scroll area ending", [&](ContextState& s) {
-        return s.memory.get_or_default<scroll::ScrollState>(scroll_area::state_id(id));
+      edit_state(viewport.context, "a scroll area ending", [&](StateEdit s) {
+        return s.memory().get_or_default<scroll::ScrollState>(scroll_area::state_id(id));
       });
-  {
-    auto s = viewport.context.shared().borrow_mut();
-    if (!s->frame) stop_program("a scroll area ends inside the pass that began it");
-    frame::FrameTree& tree = *s->frame;
+  edit_state(viewport.context, "a scroll area ending", [&](StateEdit s) {
+    frame::FrameTree* building = s.building();
+    if (!building) stop_program("a scroll area ends inside the pass that began it");
+    frame::FrameTree& tree = *building;
     const NodeIndex at = viewport.parent;
     // An area holding focusable widgets lets Tab reach them instead of stopping on itself.
     bool holds_focusable = false;
@@ -233,7 +230,7 @@ Response OpenScrollArea::end() && {
     node.scroll_offset = state.offset;
     node.scroll_axes = static_cast<std::uint8_t>(axes);
     node.scroll_motion = scroll_bar::still_moving(state) ? 1 : 0;
-  }
+  });
 
   if (bar_style == BarStyle::Hidden) return response;
   float opacity = 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tovu_ui/widget/scroll_area/keyboard.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::scroll_area {
 
@@ -19,7 +20,7 @@ struct ResolvedRequest {
 
 // The queued requests that concern the area (its own id or a node inside it last frame), in
 // queue order; rows and reveals that need no move drop out.
-std::vector<ResolvedRequest> resolve_requests(ContextState& state, Id area,
+std::vector<ResolvedRequest> resolve_requests(StateEdit state, Id area,
                                               std::span<const ScrollRequest> requests);
 
 // The first pass's keys and requests, applied to the area's state; whether it still moves.

@@ -5,6 +5,7 @@
 
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/scroll_area/keyboard.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::split {
 
@@ -66,10 +67,8 @@ std::optional<float> dragged_pixels(SplitMemory& m, const Response& handle, floa
 
 Moved moved_value(float p, const ui::Ui& ui, Id memory, const SplitLayout& l) {
   Response handle;
-  {
-    auto s = ui.context.shared().borrow();
-    handle = s->interaction.response(handle_id(l.split), handle_senses());
-  }
+  read_state(ui.context, "a split's handle",
+             [&](StateView s) { handle = s.response(handle_id(l.split), handle_senses()); });
   const std::optional<float> reset = ui.memory<SplitMemory>(memory, [&](SplitMemory& m) {
     if (!m.reset) m.reset = p;
     return m.reset;
@@ -128,11 +127,10 @@ void show_splitter(const ui::Ui& split_ui, Id split, bool stacked, const HandleV
     tovu_core::color::Color accent;
     tovu_core::color::Color border;
   } colors;
-  {
-    auto s = split_ui.context.shared().borrow();
-    colors.accent = s->theme.tokens.accent;
-    colors.border = s->theme.tokens.border;
-  }
+  read_state(split_ui.context, "a split's handle", [&](StateView s) {
+    colors.accent = s.tokens().accent;
+    colors.border = s.tokens().border;
+  });
   ui::NodeBuilder b(split_ui, handle_id(split));
   // The name is read as the node is committed, below: no copy of it for every frame.
   b.name_view_ = name;

@@ -5,6 +5,7 @@
 
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/scroll_area/keyboard.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::table {
 
@@ -53,44 +54,46 @@ Id cell_id(tovu_core::IdHasher prefix, std::uint64_t column) {
 
 PointerFacts read_pointer(const ui::Ui& ui, const TableConfig& config,
                           scroll::RowRange visible_rows) {
-  PointerFacts f;
-  auto s = ui.context.shared().borrow();
-  f.shift = s->input.modifiers.shift;
-  f.command = s->input.modifiers.cmd;
-  const auto& inter = s->interaction;
-  // Every fact read below comes from the frame's facts: without any, each answer is blank.
-  if (inter.facts.empty()) return f;
-  for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
-    const Column& c = config.columns[i];
-    if (c.sortable &&
-        inter.response(header_cell_id(config.id, i), senses(true, false, true, true)).clicked) {
-      f.header_clicked = i;
-    }
-    if (c.resizable) {
-      const Response r = inter.response(resizer_id(config.id, i), senses(true, true, true, false));
-      const ResizeFact fact{r.drag_delta.x, r.drag_started, r.dragged, r.drag_ended,
-                            r.double_clicked};
-      // A blank fact changes nothing: the list is made only when a resizer has something.
-      if (fact.distance != 0 || fact.started || fact.dragging || fact.stopped ||
-          fact.double_clicked) {
-        if (f.resize_facts.size() < config.columns.size()) {
-          f.resize_facts.resize(config.columns.size());
+  return read_state(ui.context, "a table's pointer", [&](StateView s) {
+    PointerFacts f;
+    f.shift = s.input().modifiers.shift;
+    f.command = s.input().modifiers.cmd;
+    const auto& inter = s.interaction();
+    // Every fact read below comes from the frame's facts: without any, each answer is blank.
+    if (inter.facts.empty()) return f;
+    for (std::uint64_t i = 0; i < config.columns.size(); ++i) {
+      const Column& c = config.columns[i];
+      if (c.sortable &&
+          inter.response(header_cell_id(config.id, i), senses(true, false, true, true)).clicked) {
+        f.header_clicked = i;
+      }
+      if (c.resizable) {
+        const Response r =
+            inter.response(resizer_id(config.id, i), senses(true, true, true, false));
+        const ResizeFact fact{r.drag_delta.x, r.drag_started, r.dragged, r.drag_ended,
+                              r.double_clicked};
+        // A blank fact changes nothing: the list is made only when a resizer has something.
+        if (fact.distance != 0 || fact.started || fact.dragging || fact.stopped ||
+            fact.double_clicked) {
+          if (f.resize_facts.size() < config.columns.size()) {
+            f.resize_facts.resize(config.columns.size());
+          }
+          f.resize_facts[i] = fact;
         }
-        f.resize_facts[i] = fact;
       }
     }
-  }
-  if (config.selection_mode == SelectionMode::None) return f;
-  for (std::uint64_t r = visible_rows.start; r < visible_rows.end; ++r) {
-    Response row = inter.response(row_id(config.id, r), senses(true, false, true, false));
-    if (row.clicked) f.clicked_row = r;
-    if (row.double_clicked) f.activated_row = r;
-    if (row.secondary_clicked) {
-      if (s->retained) s->retained->fill_rects(row);
-      f.context = RowContext{r, row};
+    if (config.selection_mode == SelectionMode::None) return f;
+    for (std::uint64_t r = visible_rows.start; r < visible_rows.end; ++r) {
+      Response row = inter.response(row_id(config.id, r), senses(true, false, true, false));
+      if (row.clicked) f.clicked_row = r;
+      if (row.double_clicked) f.activated_row = r;
+      if (row.secondary_clicked) {
+        if (const frame::RetainedFrame* kept = s.previous_frame()) kept->fill_rects(row);
+        f.context = RowContext{r, row};
+      }
     }
-  }
-  return f;
+    return f;
+  });
 }
 
 void apply_pointer(TableState& state, const PointerFacts& f, const TableConfig& config,
@@ -213,10 +216,8 @@ TableChanges apply_events(const ui::Ui& ui, const TableConfig& config) {
   with_state(ui, config.id, [&](TableState& s) { apply_pointer(s, pointer, config, changes); });
 
   if (config.selection_mode == SelectionMode::None) return changes;
-  const bool body_focused = [&] {
-    auto s = ui.context.shared().borrow();
-    return s->interaction.focus.focused == body_id(config.id);
-  }();
+  const bool body_focused = read_state(
+      ui.context, "a table's keys", [&](StateView s) { return s.focused() == body_id(config.id); });
   if (!body_focused) return changes;
   const std::uint64_t page = rows_per_page(ui, config);
   std::optional<std::uint64_t> cursor;

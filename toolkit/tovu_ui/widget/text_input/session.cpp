@@ -8,6 +8,7 @@
 #include "tovu_ui/text_edit/display_text.h"
 #include "tovu_ui/text_edit/editor.h"
 #include "tovu_ui/text_edit/keymap.h"
+#include "tovu_ui/widget/state_view.h"
 
 // [SECTION] laying out
 // [SECTION] the session's tools
@@ -87,8 +88,8 @@ TextLayout lay_out(const Context& context, std::string_view text, const EditStat
   options.direction = tl::TextDirection::Auto;
   std::span<const tl::TextSpan> spans;
   if (underline) spans = {&*underline, 1};
-  return context.shared().lend_mut("text_input::lay_out", [&](ContextState& s) {
-    return s.text.layout_spans(display.shown(), basis.style, spans, options);
+  return edit_state(context, "text_input::lay_out", [&](StateEdit s) {
+    return s.text().layout_spans(display.shown(), basis.style, spans, options);
   });
 }
 

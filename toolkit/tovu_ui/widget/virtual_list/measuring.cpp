@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tovu_ui/scroll/scroll_state.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::widget::virtual_list {
 
@@ -33,18 +34,20 @@ void learn_row_heights(const ui::Ui& ui, Id list, const RowSource& source) {
   const Id rows = rows_id(list);
   float tolerance = 0;
   std::vector<MeasuredRow> measured;
-  {
-    auto s = ui.context.shared().borrow();
-    tolerance = 1 / s->frame_input.scale + 0.01f;
-    if (!s->retained) return;
+  const bool laid_out = read_state(ui.context, "a virtual list's rows", [&](StateView s) {
+    tolerance = 1 / s.scale() + 0.01f;
+    const frame::RetainedFrame* kept = s.previous_frame();
+    if (!kept) return false;
     for (const scroll::RowRange& r : ranges) {
       for (std::uint64_t i = r.start; i < r.end && i < source.count; ++i) {
-        if (std::optional<Rect> rect = s->retained->rect_of(row_id(rows, i))) {
+        if (std::optional<Rect> rect = kept->rect_of(row_id(rows, i))) {
           measured.push_back({i, rect->height()});
         }
       }
     }
-  }
+    return true;
+  });
+  if (!laid_out) return;
   source.with_heights(ui, [&](scroll::RowHeights& h) { store_heights(h, measured, tolerance); });
 }
 

@@ -1,8 +1,8 @@
-#include "tovu_ui/widget/menu_bar.h"
+#include "tovu_ui/widget/menu/bar.h"
 
 #include <algorithm>
 
-namespace tovu_ui::widget::menu_bar {
+namespace tovu_ui::widget::menu::bar {
 
 Id bar_state_id(Id bar) {
   return Id::with(bar, "menu bar state");
@@ -20,4 +20,4 @@ void switch_menu(const ui::Ui& ui, Id bar, Id menu, Direction direction) {
   if (switched) ui.request_discard();
 }
 
-}  // namespace tovu_ui::widget::menu_bar
+}  // namespace tovu_ui::widget::menu::bar

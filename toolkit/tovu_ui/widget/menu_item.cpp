@@ -1,30 +1,33 @@
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu_item.h"
 
 #include <algorithm>
 
 #include "tovu_ui/widget/collapsing.h"
 #include "tovu_ui/widget/frame_decision.h"
+#include "tovu_ui/widget/menu.h"
 #include "tovu_ui/widget/menu/build_state.h"
 #include "tovu_ui/widget/menu/keys.h"
 #include "tovu_ui/widget/menu/level.h"
-#include "tovu_ui/widget/menu/menu.h"
 #include "tovu_ui/widget/menu_item/mark.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace tovu_ui::ui {
 
-widget::menu_item::MenuItem Ui::menu_item(std::string_view label, std::source_location loc) const {
-  return widget::menu_item::MenuItem(label).attach(*this, scope_child_id(loc));
+widget::MenuItem Ui::menu_item(std::string_view label, std::source_location loc) const {
+  return widget::MenuItem(label).attach(*this, scope_child_id(loc));
 }
 
 }  // namespace tovu_ui::ui
 
-namespace tovu_ui::widget::menu_item {
+namespace tovu_ui::widget {
 
 namespace {
 
 using menu::build_state::ItemInfo;
 using menu::build_state::PanelRecord;
 using menu::level::LevelMemory;
+using menu_item::Check;
+using menu_item::Radio;
 
 constexpr auto kMenuItemRole = access::AccessRole::MenuItem;
 constexpr std::size_t kToggled = 0;  // the access node's toggled state
@@ -56,16 +59,17 @@ Response grown(const ui::Ui& ui, Response r) {
 
 // The outermost menu of the chain the menu belongs to.
 Id root_menu(const ui::Ui& ui, Id menu) {
-  auto state = ui.context.shared().borrow();
-  const auto& records = state->overlays.records;
-  Id at = menu;
-  for (std::size_t steps = 0; steps <= records.size(); ++steps) {
-    auto it = std::find_if(records.begin(), records.end(),
-                           [&](const overlay::OverlayRecord& r) { return r.id == at; });
-    if (it == records.end() || !it->parent) break;
-    at = *it->parent;
-  }
-  return at;
+  return read_state(ui.context, "a menu item", [&](StateView s) {
+    const std::span<const overlay::OverlayRecord> records = s.overlay_records();
+    Id at = menu;
+    for (std::size_t steps = 0; steps <= records.size(); ++steps) {
+      auto it = std::find_if(records.begin(), records.end(),
+                             [&](const overlay::OverlayRecord& r) { return r.id == at; });
+      if (it == records.end() || !it->parent) break;
+      at = *it->parent;
+    }
+    return at;
+  });
 }
 
 }  // namespace
@@ -89,7 +93,8 @@ Response MenuItem::commit(ui::Ui under) {
   if (!dry && !activated && enabled_) {
     Senses s;
     s.click = s.hover = s.focus = true;
-    activated = ui::answered(*under.context.shared().borrow(), id, s).clicked;
+    activated = read_state(under.context, "a menu item",
+                           [&](StateView state) { return state.answered(id, s).clicked; });
   }
 
   bool clicked = activated;
@@ -156,14 +161,15 @@ Response MenuItem::commit(ui::Ui under) {
   b.access_->actions.push_back(access::actions::Click{});
   b.access_->selected = submenu_open;
   if (mark_) b.access_->other_optional_states[kToggled] = drawn;
-  std::optional<mark::SlotKind> slot;
+  std::optional<menu_item::mark::SlotKind> slot;
   if (mark_) {
-    slot = std::holds_alternative<Check>(*mark_) ? mark::SlotKind::Check : mark::SlotKind::Radio;
+    slot = std::holds_alternative<Check>(*mark_) ? menu_item::mark::SlotKind::Check
+                                                 : menu_item::mark::SlotKind::Radio;
   } else if (panel && panel->marks_last_frame) {
-    slot = mark::SlotKind::Empty;
+    slot = menu_item::mark::SlotKind::Empty;
   }
   auto [response, row] = std::move(b).begin();
-  if (slot) mark::show_mark(row, *slot, drawn);
+  if (slot) menu_item::mark::show_mark(row, *slot, drawn);
   {
     ui::NodeBuilder text = row.node();
     text.kind_ = style::WidgetKind::Label;
@@ -174,7 +180,7 @@ Response MenuItem::commit(ui::Ui under) {
     ui::NodeBuilder keys = row.node();
     keys.kind_ = style::WidgetKind::Label;
     keys.variant_ = style::Variant("muted");
-    std::move(keys).text(shortcut_label(*shortcut_)).show();
+    std::move(keys).text(menu_item::shortcut_label(*shortcut_)).show();
   }
   if (has_submenu) show_chevron(row, 0);
 
@@ -191,14 +197,14 @@ Response MenuItem::commit(ui::Ui under) {
     });
     if (take_focus) {
       under.request_focus(id);
-      under.context.shared().borrow_mut()->interaction.focus_visible = false;
+      edit_state(under.context, "a menu item", [](StateEdit s) { s.set_focus_visible(false); });
     }
   }
 
   if (submenu_live) {
-    menu::Menu sub = menu::Menu::with_id(under, key_mix(id, "submenu"), grown(under, response));
+    Menu sub = Menu::with_id(under, key_mix(id, "submenu"), grown(under, response));
     sub.is_submenu = true;
-    popup::Popup& p = sub.popup;
+    Popup& p = sub.popup;
     p.parent = panel->menu;
     p.name = label;
     p.focus = popup::PopupFocus::Enter;
@@ -236,7 +242,7 @@ Response MenuItem::commit(ui::Ui under) {
 
   if (activated && enabled_ && panel && !has_submenu && !keep_open_.value_or(mark_.has_value())) {
     const Id root = root_menu(under, panel->menu);
-    under.context.shared().borrow_mut()->overlays.dismiss_with_children(root);
+    edit_state(under.context, "a menu item", [&](StateEdit s) { s.dismiss_with_children(root); });
     under.request_discard();
   }
 
@@ -247,4 +253,4 @@ Response MenuItem::commit(ui::Ui under) {
   return r;
 }
 
-}  // namespace tovu_ui::widget::menu_item
+}  // namespace tovu_ui::widget

@@ -5,9 +5,11 @@
 #include "tovu_ui/widget/menu/dry_run.h"
 #include "tovu_ui/widget/popup.h"
 
-namespace tovu_ui::widget::menu {
+namespace tovu_ui::widget {
 
 using ui::Ui;
+
+namespace menu {
 
 // The menu bar a menu belongs to.
 struct BarLink {
@@ -21,11 +23,13 @@ struct KeysContext {
   bool is_submenu = false;
 };
 
+}  // namespace menu
+
 // A popup panel of menu items, opened against a widget or a rectangle. Its content runs in the
 // panel while open and invisibly while closed, so item shortcuts keep working.
 struct Menu {
-  popup::Popup popup;
-  std::optional<BarLink> bar;
+  Popup popup;
+  std::optional<menu::BarLink> bar;
   bool is_submenu = false;
   std::optional<Id> target;  // the widget it was opened against
   Ui ui;
@@ -38,11 +42,15 @@ struct Menu {
   // A menu of the given id against a widget, before the settings a submenu changes.
   static Menu with_id(Ui ui, Id id, const Response& widget);
 
-  Response show(MenuContent content) &&;
-  KeysContext keys_context() const { return {bar, is_submenu}; }
+  Response show(menu::MenuContent content) &&;
+  menu::KeysContext keys_context() const { return {bar, is_submenu}; }
 };
 
-// The settings every menu gives its popup.
-void configure_popup(popup::Popup& popup);
+namespace menu {
 
-}  // namespace tovu_ui::widget::menu
+// The settings every menu gives its popup.
+void configure_popup(Popup& popup);
+
+}  // namespace menu
+
+}  // namespace tovu_ui::widget

@@ -1,4 +1,4 @@
-#include "tovu_ui/widget/toast_stack.h"
+#include "tovu_ui/widget/toast/stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,9 @@
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/raw_id.h"
+#include "tovu_ui/widget/state_view.h"
 
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 
 namespace {
 
@@ -44,24 +45,23 @@ Id toast_id(Id stack, std::uint64_t sequence) {
   return raw_id({stack.value, sequence});
 }
 
-std::vector<ToastView> plan_stack(ContextState& state) {
-  overlay::ToastQueue& queue = state.toasts;
-  const Duration now = state.frame_input.time;
+std::vector<ToastView> plan_stack(StateEdit state) {
+  overlay::ToastQueue& queue = state.toasts();
+  const Duration now = state.now();
   for (ToastEntry& e : queue.entries) {
     if (e.shown_at) continue;
     e.shown_at = now;
     if (!e.persistent) e.expires_at = now + kToastLifetime;
   }
   std::optional<Id> holders[2];
-  if (!state.interaction.touch_mode) holders[0] = state.interaction.hovered;
-  if (state.interaction.press) holders[1] = state.interaction.press->id;
-  if (state.retained) {
+  holders[0] = state.mouse_hovered();
+  holders[1] = state.pressed();
+  if (const frame::RetainedFrame* kept = state.previous_frame()) {
     for (ToastEntry& e : queue.entries) {
       if (!e.expires_at) continue;
       const Id id = toast_id(kStackId, e.sequence);
-      const bool held = std::any_of(std::begin(holders), std::end(holders), [&](const auto& h) {
-        return h && inside(*state.retained, *h, id);
-      });
+      const bool held = std::any_of(std::begin(holders), std::end(holders),
+                                    [&](const auto& h) { return h && inside(*kept, *h, id); });
       if (held) e.expires_at = now + kToastLifetime;
     }
   }
@@ -79,13 +79,16 @@ std::vector<ToastView> plan_stack(ContextState& state) {
 
 void build_toast_stack(Context& context) {
   // Outside a pass the context's own end of pass says what went wrong.
-  if (!context.shared().borrow()->pass_in_progress()) return;
-  std::vector<ToastView> views = plan_stack(*context.shared().borrow_mut());
+  if (!read_state(context, "the toast stack", [](StateView s) { return s.pass_in_progress(); })) {
+    return;
+  }
+  std::vector<ToastView> views = edit_state(context, "the toast stack", plan_stack);
   if (views.empty()) return;
   Ui root = Ui::root(context);
   const overlay::OverlayPlacement placement =
       root.placement(overlay::Side::Below, overlay::Align::Start);
-  const std::uint8_t position = context.shared().borrow()->toasts.position;
+  const std::uint8_t position =
+      read_state(context, "the toast stack", [](StateView s) { return s.toast_position(); });
 
   ui::NodeBuilder b(root, kStackId);
   b.kind_ = style::WidgetKind::Column;
@@ -143,9 +146,8 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view) {
   const Context& context = stack.context;
   if (action_clicked) {
     std::function<void()> callback;
-    {
-      auto state = context.shared().borrow_mut();
-      auto& entries = state->toasts.entries;
+    edit_state(context, "a toast's action", [&](StateEdit s) {
+      auto& entries = s.toasts().entries;
       auto it = std::find_if(entries.begin(), entries.end(),
                              [&](const ToastEntry& e) { return e.sequence == view.sequence; });
       if (it != entries.end() && it->action) {
@@ -153,12 +155,12 @@ void build_toast(const Ui& stack, Id stack_id, const ToastView& view) {
         callback = std::move(it->callback);
         it->callback = nullptr;
       }
-    }
+    });
     if (callback) callback();
   } else if (!(response.dragged && std::fabs(offset) >= kSwipeDistance) && !close_clicked) {
     return;
   }
-  context.shared().borrow_mut()->toasts.dismiss(view.sequence);
+  edit_state(context, "a toast's action", [&](StateEdit s) { s.toasts().dismiss(view.sequence); });
 }
 
-}  // namespace tovu_ui::widget::toast_stack
+}  // namespace tovu_ui::widget::toast

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/state_view.h"
 
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 
 using ui::Ui;
 
@@ -36,11 +37,11 @@ void build_toast_stack(Context& context);
 
 // Starts the clocks of new toasts, restarts the held ones' and drops the expired ones; the
 // toasts left to build, oldest first.
-std::vector<ToastView> plan_stack(ContextState& state);
+std::vector<ToastView> plan_stack(StateEdit state);
 
 // One toast; dismisses it or runs its action when asked to.
 void build_toast(const Ui& stack, Id stack_id, const ToastView& view);
 // The "×" button; whether it was clicked.
 bool close_button(const Ui& toast);
 
-}  // namespace tovu_ui::widget::toast_stack
+}  // namespace tovu_ui::widget::toast

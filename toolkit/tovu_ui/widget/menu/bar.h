@@ -6,7 +6,7 @@
 
 #include "tovu_ui/ui/ui.h"
 
-namespace tovu_ui::widget::menu_bar {
+namespace tovu_ui::widget::menu::bar {
 
 // Which menu of a bar is open, and the bar's menus in order.
 struct BarMemory {
@@ -23,4 +23,4 @@ Id bar_state_id(Id bar);
 // Opens the bar menu beside `menu`, wrapping at both ends; nothing when `menu` is not the bar's.
 void switch_menu(const ui::Ui& ui, Id bar, Id menu, Direction direction);
 
-}  // namespace tovu_ui::widget::menu_bar
+}  // namespace tovu_ui::widget::menu::bar

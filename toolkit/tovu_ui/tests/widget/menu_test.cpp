@@ -1,4 +1,4 @@
-#include "tovu_ui/widget/menu/menu.h"
+#include "tovu_ui/widget/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "tovu_ui/widget/menu/build_state.h"
 #include "tovu_ui/widget/menu/dry_run.h"
 #include "tovu_ui/widget/menu/level.h"
-#include "tovu_ui/widget/menu_item/menu_item.h"
+#include "tovu_ui/widget/menu_item.h"
 
 namespace tovu_ui::widget::menu {
 namespace {

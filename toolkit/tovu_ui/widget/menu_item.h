@@ -11,7 +11,9 @@
 #include "tovu_ui/widget/menu/dry_run.h"
 #include "tovu_ui/widget/menu_item/shortcut_label.h"
 
-namespace tovu_ui::widget::menu_item {
+namespace tovu_ui::widget {
+
+namespace menu_item {
 
 // A check mark bound to the caller's boolean.
 struct Check {
@@ -23,6 +25,8 @@ struct Radio {
   std::function<void()> select;
 };
 using Mark = std::variant<Check, Radio>;
+
+}  // namespace menu_item
 
 // One row of a menu: a mark, the label, a shortcut and a submenu chevron, each optional.
 class MenuItem : public BoundBuilder<MenuItem> {
@@ -54,15 +58,15 @@ class MenuItem : public BoundBuilder<MenuItem> {
     return std::move(*this);
   }
   MenuItem&& shortcut(tovu_core::input::Modifiers modifiers, tovu_core::input::Key key) && {
-    shortcut_ = Shortcut{modifiers, key};
+    shortcut_ = interaction::Shortcut{modifiers, key};
     return std::move(*this);
   }
   MenuItem&& checked(bool& value) && {
-    mark_ = Check{&value};
+    mark_ = menu_item::Check{&value};
     return std::move(*this);
   }
   MenuItem&& radio(bool selected, std::function<void()> select) && {
-    mark_ = Radio{selected, std::move(select)};
+    mark_ = menu_item::Radio{selected, std::move(select)};
     return std::move(*this);
   }
   MenuItem&& submenu(menu::MenuContent items) && {
@@ -85,11 +89,11 @@ class MenuItem : public BoundBuilder<MenuItem> {
   std::string label_;
   std::optional<std::string> name_;
   std::optional<style::Variant> variant_;
-  std::optional<Mark> mark_;
+  std::optional<menu_item::Mark> mark_;
   std::optional<menu::MenuContent> submenu_;
-  std::optional<Shortcut> shortcut_;
+  std::optional<interaction::Shortcut> shortcut_;
   bool enabled_ = true;
   std::optional<bool> keep_open_;
 };
 
-}  // namespace tovu_ui::widget::menu_item
+}  // namespace tovu_ui::widget

@@ -1,17 +1,16 @@
-#include "tovu_ui/widget/toast_stack.h"
+#include "tovu_ui/widget/toast/stack.h"
 
 #include <gtest/gtest.h>
 
 #include "tovu_ui/tests/widget/float_screen.h"
 #include "tovu_ui/widget/toast.h"
 
-namespace tovu_ui::widget::toast_stack {
+namespace tovu_ui::widget::toast {
 namespace {
 
 namespace input = tovu_core::input;
 
 using testing::FloatScreen;
-using toast::Toast;
 
 constexpr auto kNothing = [](Ui&) {};
 
@@ -177,4 +176,4 @@ TEST(ToastStackTest, StackPositionFollowsTheAnchor) {
 }
 
 }  // namespace
-}  // namespace tovu_ui::widget::toast_stack
+}  // namespace tovu_ui::widget::toast
