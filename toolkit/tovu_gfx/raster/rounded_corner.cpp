@@ -22,6 +22,11 @@ struct Circle {
   double width_at(double v) const { return std::sqrt(std::max(r2 - v * v, 0.0)); }
 };
 
+// Values reused only where they are the same number bit for bit: -0 and NaN may draw otherwise.
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // Area of {0 <= s <= u, 0 <= t <= min(v, circle height at s)} from the stored values.
 double below(double v, double w_v, double q_v, double u, double a_u) {
   return u <= w_v ? v * u : q_v + a_u;
@@ -44,9 +49,6 @@ void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const Pixel
   // Which corner's edges hold the edges of each corner's columns and rows; -1 for none.
   int column_edges[4] = {-1, -1, -1, -1};
   int row_edges[4] = {-1, -1, -1, -1};
-  const auto same_bits = [](double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-  };
   right_mirrors_left = false;
   bottom_mirror_sum.reset();
   for (int k = 0; k < 4; ++k) {
@@ -184,14 +186,6 @@ struct CornerRow {
   double h = R.vb - R.va;
   if (h <= 0 || width < t.column_offset) return std::nullopt;
   return CornerRow{&R, h, std::min(width - t.column_offset, t.columns.size())};
-}
-
-}  // namespace
-
-namespace {
-
-bool same_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool same_row(const ArcRow& a, const ArcRow& b) {
