@@ -87,10 +87,9 @@ Run through_downloads(const fs::path& program, const fs::path& folder) {
   auto start = clock_type::now();
   auto process = depot::DepotProcess::start(program, request(folder), wakes.waker());
   if (!process) return {};
-  downloads.current.emplace(*instances::InstanceName::from_str("Bench"),
-                            gd::GdVersion::from_str("2.2074").value(),
-                            app::downloads::SignIn{app::downloads::SignIn::Qr{}},
-                            std::move(*process));
+  downloads.current.emplace(
+      *InstanceName::from_str("Bench"), gd::GdVersion::from_str("2.2074").value(),
+      app::downloads::SignIn{app::downloads::SignIn::Qr{}}, std::move(*process));
   Run run;
   for (;;) {
     wakes.next_frame();

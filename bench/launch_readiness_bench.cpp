@@ -25,11 +25,11 @@
 namespace {
 
 namespace sfs = std::filesystem;
+using orvik::InstanceName;
 using orvik::app::App;
 using orvik::app::AppOptions;
 using orvik::instances::Instance;
 using orvik::instances::InstanceConfig;
-using orvik::instances::InstanceName;
 
 constexpr int kInstances = 50;
 

@@ -53,7 +53,7 @@ struct Scratch {
     ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
     orvik::instances::InstanceStore store(root / "xdg" / "orvik");
     for (int i = 0; i < kInstances; ++i) {
-      auto name = *orvik::instances::InstanceName::from_str(fmt::format("Instance {:03}", i));
+      auto name = *orvik::InstanceName::from_str(fmt::format("Instance {:03}", i));
       auto version = *orvik::gd::GdVersion::from_str(version_of(i));
       (void)store.create(
           name,

@@ -78,7 +78,7 @@ int main() {
       fail("can't write saved.json");
     }
     instances.push_back(orvik::instances::Instance::make(
-        *orvik::instances::InstanceName::from_str(fmt::format("Instance {}", n)),
+        *orvik::InstanceName::from_str(fmt::format("Instance {}", n)),
         orvik::instances::InstanceConfig{.version = *orvik::gd::GdVersion::from_str("2.2074"),
                                          .game_folder = std::nullopt,
                                          .platform = orvik::gd::GdPlatform::Windows,

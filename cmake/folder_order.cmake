@@ -49,10 +49,10 @@ orvik_folder_order(tovu_platform "${_tk}/tovu_platform" tovu_platform
   ORDER error wake_handle config clipboard frame handler control window_backend)
 orvik_folder_order(tovu "${_tk}/tovu" tovu
   ORDER error frame_render resize_border ui_handler app)
-# The launcher's core. The game's names (instances/name) sit below the data folder's paths,
-# which the rest of instances/ builds on.
+# The launcher's core. An instance's name is also its folder's name, so it sits below the data
+# folder's paths, which instances/ builds on.
 orvik_folder_order(orvik_core "${CMAKE_SOURCE_DIR}/src" ""
-  ORDER platform format fs platform/host parse_error net gd steam depot instances/name paths
+  ORDER platform format fs platform/host parse_error net gd steam depot instance_name paths
     instances settings mods launch update app
   EXCLUDE ui main.cpp)
 # The screens: the window hosts the dialogs, which show no window of their own.

@@ -2,7 +2,7 @@
 #   ROOT    the library's source folder
 #   PREFIX  the folder its includes start with ("tovu_gfx"), empty when they start at ROOT
 #   ORDER   its units, lowest first: folders ("raster"), subfolders ("raster/cpu_renderer") or
-#           single modules ("instances/name", "stop" for stop.h and stop.cpp); a file belongs
+#           single modules ("stop" for stop.h and stop.cpp); a file belongs
 #           to the longest unit that holds it
 #   EXCLUDE top-level folders that are not part of the library (tests, other targets)
 #   NAME    the library, for messages

@@ -1,11 +1,11 @@
-#include "instances/name.h"
+#include "instance_name.h"
 
 #include <algorithm>
 #include <array>
 
 #include "format/text.h"
 
-namespace orvik::instances {
+namespace orvik {
 namespace {
 
 constexpr std::size_t kMaxCharacters = 64;
@@ -64,4 +64,4 @@ std::expected<InstanceName, std::string> InstanceName::from_str(std::string_view
   return InstanceName(std::move(text));
 }
 
-}  // namespace orvik::instances
+}  // namespace orvik

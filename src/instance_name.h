@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvik::instances {
+namespace orvik {
 
 // An instance's name, which is also its folder's name: safe as a file name on every system a
 // game folder may end up on, Windows included. Holding one is proof that it passed the rules.
@@ -26,11 +26,11 @@ class InstanceName {
   std::string text_;
 };
 
-}  // namespace orvik::instances
+}  // namespace orvik
 
 template <>
-struct fmt::formatter<orvik::instances::InstanceName> : fmt::formatter<std::string_view> {
-  auto format(const orvik::instances::InstanceName& n, format_context& ctx) const {
+struct fmt::formatter<orvik::InstanceName> : fmt::formatter<std::string_view> {
+  auto format(const orvik::InstanceName& n, format_context& ctx) const {
     return fmt::formatter<std::string_view>::format(n.as_str(), ctx);
   }
 };

@@ -46,7 +46,7 @@ std::filesystem::path DataDir::auto_save_backups_dir() const {
   return join_parts(path, {kSaveBackups, kAutoBackups});
 }
 
-std::filesystem::path DataDir::own_save_backups_dir(const instances::InstanceName& name) const {
+std::filesystem::path DataDir::own_save_backups_dir(const InstanceName& name) const {
   std::string text;
   own_save_backups_into(text, path, name);
   return std::filesystem::path(std::move(text));
@@ -60,7 +60,7 @@ std::filesystem::path DataDir::main_save_backups_dir() const {
 
 // A name is never empty and holds no '/': it is one more part.
 void DataDir::own_save_backups_into(std::string& out, const std::filesystem::path& data,
-                                    const instances::InstanceName& name) {
+                                    const InstanceName& name) {
   join_parts_into(out, data, {kSaveBackups, kAutoBackups, kOwnSaveBackups, name.as_str()});
 }
 

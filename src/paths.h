@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "instances/name.h"
+#include "instance_name.h"
 
 namespace orvik {
 
@@ -16,14 +16,14 @@ struct DataDir {
   // save-backups/auto: every automatic backup, one folder per save below it.
   std::filesystem::path auto_save_backups_dir() const;
   // save-backups/auto/instances/<name>: automatic backups of an instance's own save.
-  std::filesystem::path own_save_backups_dir(const instances::InstanceName& name) const;
+  std::filesystem::path own_save_backups_dir(const InstanceName& name) const;
   // save-backups/auto/main-save: automatic backups of the game's shared save.
   std::filesystem::path main_save_backups_dir() const;
 
   // The two above below a data folder held elsewhere, written over `out`, which keeps its
   // room: a screen asks for them every frame.
   static void own_save_backups_into(std::string& out, const std::filesystem::path& data,
-                                    const instances::InstanceName& name);
+                                    const InstanceName& name);
   static void main_save_backups_into(std::string& out, const std::filesystem::path& data);
 
   // save-backups/usual-before-first-swap: the main save as it was before the first swap.

@@ -37,13 +37,13 @@ Settings Settings::from_text(std::string_view text) {
   for (const TextLine& line : text_lines(text)) {
     if (!line.has_value) continue;
     if (line.key == "favorite") {
-      if (auto name = instances::InstanceName::from_str(line.value)) {
+      if (auto name = InstanceName::from_str(line.value)) {
         settings.favorites.push_back(std::move(*name));
       }
     } else if (line.key == "steam-username") {
       settings.steam_username = std::string(line.value);
     } else if (line.key == "default-instance") {
-      if (auto name = instances::InstanceName::from_str(line.value)) {
+      if (auto name = InstanceName::from_str(line.value)) {
         settings.default_instance = std::move(*name);
       }
     } else if (line.key == "new-instance-save") {

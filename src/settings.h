@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "instances/name.h"
+#include "instance_name.h"
 
 namespace orvik {
 
@@ -20,9 +20,9 @@ std::string_view to_string(NewInstanceSave mode);
 
 // The launcher's preferences, settings.txt in the data folder.
 struct Settings {
-  std::optional<instances::InstanceName> default_instance;
+  std::optional<InstanceName> default_instance;
   std::optional<std::string> steam_username;
-  std::vector<instances::InstanceName> favorites;  // file order, duplicates kept
+  std::vector<InstanceName> favorites;  // file order, duplicates kept
   NewInstanceSave new_instance_save = NewInstanceSave::Own;
   bool stay_outside_applications = false;
 

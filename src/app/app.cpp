@@ -24,7 +24,6 @@ namespace orvik::app {
 
 namespace fs = std::filesystem;
 using instances::Instance;
-using instances::InstanceName;
 
 AppOptions::AppOptions()
     : game_dirs([] { return platform::host::game_dirs(); }),

@@ -27,8 +27,8 @@
 #include "app/wine.h"
 #include "gd/catalog.h"
 #include "gd/version.h"
+#include "instance_name.h"
 #include "instances/instance.h"
-#include "instances/name.h"
 #include "instances/save_backup.h"
 #include "paths.h"
 #include "platform/open.h"
@@ -95,7 +95,7 @@ struct App {
   void sync_settings(const Action& action);
   // Downloads the instance's release: fetches DepotDownloader first when it is missing. Signs
   // in with the typed credentials, else the saved Steam user, else a QR code.
-  std::optional<Notice> start_download(const instances::InstanceName& name,
+  std::optional<Notice> start_download(const InstanceName& name,
                                        std::optional<downloads::Credentials> credentials);
   // True once the program should end at the end of the frame.
   bool quit_requested() const;

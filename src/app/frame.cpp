@@ -16,7 +16,6 @@ namespace orvik::app {
 
 namespace fs = std::filesystem;
 using instances::Instance;
-using instances::InstanceName;
 
 namespace {
 

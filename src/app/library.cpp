@@ -15,9 +15,8 @@ namespace fs = std::filesystem;
 using instances::FoundInstall;
 using instances::Instance;
 using instances::InstanceConfig;
-using instances::InstanceName;
 
-instances::InstanceName version_name(const gd::GdVersion& version) {
+InstanceName version_name(const gd::GdVersion& version) {
   // Digits, one dot, digits: always a valid name.
   return *InstanceName::from_str(version.to_string());
 }

@@ -16,11 +16,11 @@
 #include "app/messages.h"
 #include "gd/catalog_entry.h"
 #include "gd/version.h"
+#include "instance_name.h"
 #include "instances/install_search.h"
 #include "instances/instance.h"
 #include "instances/instance_error.h"
 #include "instances/instance_store.h"
-#include "instances/name.h"
 #include "paths.h"
 
 namespace orvik::app {
@@ -32,7 +32,7 @@ inline constexpr std::string_view kSteamInstanceName = "Steam";
 using InstanceEntry = std::expected<instances::Instance, instances::InstanceError>;
 
 // "2.2", "2.0": the version as an instance name.
-instances::InstanceName version_name(const gd::GdVersion& version);
+InstanceName version_name(const gd::GdVersion& version);
 
 // HOME's Games, Desktop, Downloads and Documents, in this order; none without a home.
 std::vector<std::filesystem::path> search_folders(const std::optional<std::filesystem::path>& home);
@@ -56,7 +56,7 @@ struct InstanceLibrary {
   std::optional<DataDir> data_dir() const;
   std::optional<std::filesystem::path> tools_dir() const;
   // The first free name for a new instance of the version.
-  std::optional<instances::InstanceName> default_name(const gd::GdVersion& version) const;
+  std::optional<InstanceName> default_name(const gd::GdVersion& version) const;
 
   // A path as the screens show it: below the data folder, the rest of it; elsewhere as
   // home_relative writes it. Written over `out`, which keeps its room: the details pane shows
@@ -76,25 +76,23 @@ struct InstanceLibrary {
   // A failed listing keeps the old rows and queues one failed notice.
   void refresh(Activity& activity);
   // The first listed instance of that name, byte for byte; valid until the list is reread.
-  const instances::Instance* find(const instances::InstanceName& name) const;
+  const instances::Instance* find(const InstanceName& name) const;
 
   // Unnamed instances take the first free name of the version ("2.2", "2.2 (2)" …); a given
   // name is used as it is.
-  std::optional<Notice> create(const std::optional<instances::InstanceName>& name,
+  std::optional<Notice> create(const std::optional<InstanceName>& name,
                                const gd::CatalogEntry& release, bool linked, Activity& activity);
   // Names the install after its folder, else its version, always made free.
   std::optional<Notice> add_existing(const std::filesystem::path& folder,
-                                     const std::optional<instances::InstanceName>& name,
-                                     Activity& activity);
-  std::optional<Notice> rename(const instances::InstanceName& from,
-                               const instances::InstanceName& to, Activity& activity);
-  std::optional<Notice> delete_instance(const instances::InstanceName& name, Activity& activity);
-  std::optional<Notice> set_linked(const instances::InstanceName& name, bool linked,
-                                   Activity& activity);
+                                     const std::optional<InstanceName>& name, Activity& activity);
+  std::optional<Notice> rename(const InstanceName& from, const InstanceName& to,
+                               Activity& activity);
+  std::optional<Notice> delete_instance(const InstanceName& name, Activity& activity);
+  std::optional<Notice> set_linked(const InstanceName& name, bool linked, Activity& activity);
 
   // Before a delete: when the instance links to the Steam install, leaves the marker so that
   // the next start does not adopt it again. A failed write is ignored.
-  void note_deleted(const instances::InstanceName& name,
+  void note_deleted(const InstanceName& name,
                     const std::optional<std::filesystem::path>& steam_install);
   // Searches the Steam install and the home's usual folders, one level deep.
   void refresh_found(const std::optional<std::filesystem::path>& steam_install);

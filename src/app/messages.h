@@ -10,7 +10,7 @@
 #include "app/mods/mod_change.h"
 #include "gd/platform.h"
 #include "gd/version.h"
-#include "instances/name.h"
+#include "instance_name.h"
 #include "settings.h"
 
 namespace orvik::app {
@@ -28,8 +28,6 @@ struct Notice {
 // One request of the screens to the controller. Screens queue them while they build a frame;
 // the controller carries them out, in order, once the frame is built.
 struct Action {
-  using InstanceName = instances::InstanceName;
-
   struct CreateInstance {
     gd::GdVersion version;
     gd::GdPlatform platform = gd::GdPlatform::Windows;

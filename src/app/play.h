@@ -36,7 +36,7 @@ struct LaunchEnvironment {
 
 // The one game the launcher started and still follows.
 struct Game {
-  instances::InstanceName name;
+  InstanceName name;
   std::filesystem::path game_folder;  // as resolved when it started
   std::chrono::steady_clock::time_point started;
   std::chrono::system_clock::time_point started_wall;

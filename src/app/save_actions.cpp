@@ -12,7 +12,6 @@ namespace orvik::app {
 namespace fs = std::filesystem;
 namespace save_backup = instances::save_backup;
 using instances::Instance;
-using instances::InstanceName;
 
 namespace {
 

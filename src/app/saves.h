@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/kept_path.h"
+#include "instance_name.h"
 #include "instances/instance.h"
-#include "instances/name.h"
 #include "instances/save_backup.h"
 
 namespace orvik::app {
@@ -44,7 +44,7 @@ inline std::optional<std::filesystem::path> backups_dir(const App& app,
 
 // The instance's save backups, newest first; empty when they can't be had.
 std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
-                                                             const instances::InstanceName& name);
+                                                             const InstanceName& name);
 // Whether save_backups listed any for this instance of the library at the last mods refresh,
 // which is when save_backups_on_disk looks: the details pane asks every pass.
 bool has_save_backups(const App& app, const instances::Instance& instance);

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "instance_name.h"
 #include "instances/config.h"
 #include "instances/game_files.h"
-#include "instances/name.h"
 
 namespace orvik::instances {
 

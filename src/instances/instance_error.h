@@ -5,7 +5,7 @@
 #include <system_error>
 #include <variant>
 
-#include "instances/name.h"
+#include "instance_name.h"
 #include "parse_error.h"
 
 namespace orvik::instances {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "instance_name.h"
 #include "instances/config.h"
 #include "instances/instance.h"
 #include "instances/instance_error.h"
-#include "instances/name.h"
 
 namespace orvik::instances {
 

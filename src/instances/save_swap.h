@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fs/files.h"
-#include "instances/name.h"
+#include "instance_name.h"
 #include "instances/save_swap_error.h"
 #include "instances/swap_lock.h"
 #include "paths.h"

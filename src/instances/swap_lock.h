@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fs/files.h"
-#include "instances/name.h"
+#include "instance_name.h"
 
 namespace orvik::instances {
 

@@ -53,7 +53,7 @@ int fail(std::string_view what, const std::string& why) {
 int download(const stdfs::path& folder, const std::string& server) {
   const gd::GdVersion version = *gd::GdVersion::from_str("2.2074");
   const instances::Instance instance = instances::Instance::make(
-      *instances::InstanceName::from_str("Mine"),
+      *InstanceName::from_str("Mine"),
       instances::InstanceConfig{.version = version, .game_folder = std::nullopt},
       folder / "instances" / "Mine");
   if (auto marked = instance.mark_download_started(); !marked) {

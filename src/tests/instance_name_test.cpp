@@ -1,8 +1,8 @@
-#include "instances/name.h"
+#include "instance_name.h"
 
 #include <gtest/gtest.h>
 
-namespace orvik::instances {
+namespace orvik {
 namespace {
 
 std::string rejection(std::string_view text) {
@@ -81,4 +81,4 @@ TEST(InstanceName, BytesThatAreNotUtf8BecomeReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace orvik::instances
+}  // namespace orvik

@@ -9,7 +9,6 @@
 namespace orvik {
 namespace {
 
-using instances::InstanceName;
 using test_support::TempDir;
 using testing::contents;
 using testing::write_text;

@@ -40,7 +40,7 @@ void ModPicker::poll(const tovu_ui::ui::Ui& ui, app::Activity& activity,
   if (!first_pass) return;
   std::optional<platform::PickResult> result = file_picker_.take_result();
   if (!result) return;
-  std::optional<instances::InstanceName> name = std::exchange(instance_, std::nullopt);
+  std::optional<InstanceName> name = std::exchange(instance_, std::nullopt);
   if (!*result) {
     activity.notice(
         app::Notice::failure(fmt::format("Couldn't add a mod: {}", result->error().message())));

@@ -30,7 +30,7 @@ class ModPicker {
   bool is_idle() const { return !file_picker_.is_open(); }
 
  private:
-  std::optional<instances::InstanceName> instance_;
+  std::optional<InstanceName> instance_;
   platform::FilePicker file_picker_;
 };
 

@@ -113,7 +113,7 @@ std::optional<Notice> Downloads::start(std::optional<std::string> user,
   return std::nullopt;
 }
 
-std::optional<Notice> Downloads::fetch_tool(const instances::InstanceName& name,
+std::optional<Notice> Downloads::fetch_tool(const InstanceName& name,
                                             std::optional<Credentials> credentials,
                                             const platform::Waker& waker, Activity& activity) {
   if (tool_fetch) return Notice::failure("DepotDownloader is downloading");

@@ -17,8 +17,8 @@
 #include "depot/fetch.h"
 #include "gd/catalog_entry.h"
 #include "gd/version.h"
+#include "instance_name.h"
 #include "instances/instance.h"
-#include "instances/name.h"
 #include "platform/job.h"
 #include "platform/waker.h"
 
@@ -26,14 +26,14 @@ namespace orvik::app::downloads {
 
 // The download waiting for DepotDownloader to arrive, and the job fetching it.
 struct WaitingDownload {
-  instances::InstanceName name;
+  InstanceName name;
   std::optional<Credentials> credentials;
   std::optional<platform::Job<ToolFetch>> job;
 };
 
 // The transfer's state for the window, every frame while a transfer exists.
 struct DownloadUpdate {
-  instances::InstanceName name;
+  InstanceName name;
   std::optional<std::string> remembered_user;
   std::optional<Outcome> outcome;  // once, when the transfer ended
   bool qr = false;
@@ -41,7 +41,7 @@ struct DownloadUpdate {
 
 // The download to start once DepotDownloader is there.
 struct ToolArrived {
-  instances::InstanceName name;
+  InstanceName name;
   std::optional<Credentials> credentials;
 };
 
@@ -60,8 +60,7 @@ struct Downloads {
                               const instances::Instance* seed, const platform::Waker& waker,
                               Activity& activity);
 
-  std::optional<Notice> fetch_tool(const instances::InstanceName& name,
-                                   std::optional<Credentials> credentials,
+  std::optional<Notice> fetch_tool(const InstanceName& name, std::optional<Credentials> credentials,
                                    const platform::Waker& waker, Activity& activity);
   // The download that waited, once, when DepotDownloader arrived.
   std::optional<ToolArrived> poll_tool(Activity& activity);

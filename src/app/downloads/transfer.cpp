@@ -38,8 +38,7 @@ std::string sign_in_failure(std::string_view reason) {
   return fmt::format("Steam sign-in failed: {}", reason);
 }
 
-Download::Download(instances::InstanceName instance, gd::GdVersion release, SignIn sign_in,
-                   Phase start)
+Download::Download(InstanceName instance, gd::GdVersion release, SignIn sign_in, Phase start)
     : name(std::move(instance)),
       version(std::move(release)),
       phase(std::move(start)),

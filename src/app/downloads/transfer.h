@@ -18,7 +18,7 @@
 #include "depot/depot_process.h"
 #include "depot/download_request.h"
 #include "gd/version.h"
-#include "instances/name.h"
+#include "instance_name.h"
 #include "platform/waker.h"
 
 namespace orvik::app::downloads {
@@ -108,7 +108,7 @@ struct Download {
   using Phase = std::variant<SeedingPhase, depot::DepotProcess>;
 
   std::optional<std::uint64_t> size;
-  instances::InstanceName name;
+  InstanceName name;
   gd::GdVersion version;
   std::vector<std::vector<bool>> qr_rows;
   Phase phase;
@@ -125,7 +125,7 @@ struct Download {
   bool qr_instead = false;
   std::uint8_t last_tenth = 0;
 
-  Download(instances::InstanceName name, gd::GdVersion version, SignIn sign_in, Phase phase);
+  Download(InstanceName name, gd::GdVersion version, SignIn sign_in, Phase phase);
 
   // Appends the log lines of what happened since the last poll; the outcome comes once, when
   // the transfer has ended.

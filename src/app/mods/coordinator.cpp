@@ -23,7 +23,7 @@ namespace orvik::app::mods {
 
 namespace om = orvik::mods;
 
-Notice install_loader(const instances::InstanceName& name, const std::filesystem::path& game,
+Notice install_loader(const InstanceName& name, const std::filesystem::path& game,
                       bool before_2_2) {
   if (!before_2_2) return Notice::failure("Orvik Loader is for pre-2.2");
   if (om::has_geode(game)) return Notice::failure(fmt::format("\"{}\" has Geode", name));
@@ -44,7 +44,6 @@ namespace orvik::app {
 namespace stdfs = std::filesystem;
 namespace om = orvik::mods;
 using instances::Instance;
-using instances::InstanceName;
 
 void poll_mods(App& app) {
   // Most frames end here: the list is only built when a refresh is due.

@@ -10,8 +10,8 @@
 #include "app/messages.h"
 #include "app/mods/echo.h"
 #include "app/mods/mod_change.h"
+#include "instance_name.h"
 #include "instances/instance.h"
-#include "instances/name.h"
 
 namespace orvik::app {
 
@@ -25,7 +25,7 @@ std::optional<mods::EchoOffer> echo_offer(const App& app, const instances::Insta
 // loader. A notice means the game must not start.
 std::optional<Notice> ensure_echo_loads(App& app, const instances::Instance& instance);
 // One change to the mods of an instance (the ChangeMods action).
-std::optional<Notice> change_mods(App& app, const instances::InstanceName& name,
+std::optional<Notice> change_mods(App& app, const InstanceName& name,
                                   const mods::ModChange& change);
 
 }  // namespace orvik::app
@@ -33,7 +33,6 @@ std::optional<Notice> change_mods(App& app, const instances::InstanceName& name,
 namespace orvik::app::mods {
 
 // Pre-2.2 folders without Geode only; Mega Hack's extensions move over to the own loader.
-Notice install_loader(const instances::InstanceName& name, const std::filesystem::path& game,
-                      bool before_2_2);
+Notice install_loader(const InstanceName& name, const std::filesystem::path& game, bool before_2_2);
 
 }  // namespace orvik::app::mods

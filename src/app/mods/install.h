@@ -13,7 +13,7 @@
 
 #include "gd/platform.h"
 #include "gd/version.h"
-#include "instances/name.h"
+#include "instance_name.h"
 #include "mods/echo_release.h"
 #include "mods/geode_server.h"
 #include "platform/job.h"
@@ -51,7 +51,7 @@ struct ModRef {
 
 // The one install that may run.
 struct GeodeTask {
-  instances::InstanceName instance;
+  InstanceName instance;
   std::optional<ModRef> mod;  // none for a loader install
   platform::Job<InstallResult> job;
 };

@@ -20,7 +20,7 @@ namespace orvik::app {
 // (the frame starts in poll_controller).
 LaunchReadiness launch_readiness(const App& app, const instances::Instance& instance);
 // The Play action: readiness, the save's backup, the route, the record of the started game.
-std::optional<Notice> start_game(App& app, const instances::InstanceName& name);
+std::optional<Notice> start_game(App& app, const InstanceName& name);
 // The instance's game runs: the game the launcher follows, or one started from its folder.
 bool is_game_open(const App& app, const instances::Instance& instance);
 

@@ -41,8 +41,8 @@ inline void PrintTo(const Notice& notice, std::ostream* out) {
 
 namespace orvik::app::test {
 
-inline instances::InstanceName name(std::string_view text) {
-  return *instances::InstanceName::from_str(text);
+inline InstanceName name(std::string_view text) {
+  return *InstanceName::from_str(text);
 }
 
 inline gd::GdVersion version(std::string_view text) {

@@ -10,7 +10,6 @@ namespace orvik::app {
 namespace {
 
 namespace fs = std::filesystem;
-using instances::InstanceName;
 using orvik::testing::ScopedEnv;
 using Names = std::vector<std::string>;
 

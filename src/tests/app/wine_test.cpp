@@ -331,8 +331,8 @@ instances::Instance instance_in(const WineWorld& w, bool outside) {
   instances::InstanceConfig config;
   config.version = *gd::GdVersion::from_str("2.2074");
   if (outside) config.game_folder = w.t / "imported";
-  auto made = instances::Instance::make(*instances::InstanceName::from_str("Main"), config,
-                                        w.data / "instances/Main");
+  auto made =
+      instances::Instance::make(*InstanceName::from_str("Main"), config, w.data / "instances/Main");
   w.t.write(made.game_dir() / "GeometryDash.exe", "exe");
   w.t.mkdir(made.folder / "save");
   return made;

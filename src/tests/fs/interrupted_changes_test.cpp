@@ -18,7 +18,6 @@ namespace orvik::fs {
 namespace {
 
 using instances::InstanceConfig;
-using instances::InstanceName;
 using instances::InstanceStore;
 
 struct Scenario {

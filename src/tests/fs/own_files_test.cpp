@@ -64,7 +64,7 @@ const Reader kReaders[] = {
      [](const stdfs::path&, const std::string&) { return std::string(); }},  // the defaults
     {"instances/A/instance.txt",
      [](const stdfs::path& data) {
-       auto loaded = instances::InstanceStore(data).load(*instances::InstanceName::from_str("A"));
+       auto loaded = instances::InstanceStore(data).load(*InstanceName::from_str("A"));
        return loaded ? std::string("loaded") : loaded.error().message();
      },
      [](const stdfs::path& data, const std::string& reason) {

@@ -8,9 +8,9 @@
 #include "game_builds.h"
 #include "gd/catalog.h"
 #include "gd/macho_uuid.h"
+#include "instance_name.h"
 #include "instances/config.h"
 #include "instances/existing_install.h"
-#include "instances/name.h"
 #include "settings.h"
 
 namespace orvik::instances {

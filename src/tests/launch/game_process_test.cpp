@@ -223,7 +223,7 @@ TEST(Proton, BlockerTexts) {
 TEST(Proton, RequestPicksTheDataFolderAndItsProton) {
   ProtonSteam s;
   s.with_proton();
-  auto name = instances::InstanceName::from_str("Main");
+  auto name = InstanceName::from_str("Main");
   ASSERT_TRUE(name);
   instances::InstanceConfig config;
   instances::Instance inst = instances::Instance::make(*name, config, s.t / "instance");

@@ -167,7 +167,7 @@ TEST(Paths, SteamForLinuxNamesItsOwnFolderInTheLibraryList) {
 
 TEST(DataDir, DerivesTheBackupFolders) {
   DataDir data{"/d"};
-  auto name = *instances::InstanceName::from_str("My GD");
+  auto name = *InstanceName::from_str("My GD");
   EXPECT_EQ(data.own_save_backups_dir(name), fs::path("/d/save-backups/auto/instances/My GD"));
   EXPECT_EQ(data.main_save_backups_dir(), fs::path("/d/save-backups/auto/main-save"));
   EXPECT_EQ(data.auto_save_backups_dir(), fs::path("/d/save-backups/auto"));
@@ -190,7 +190,7 @@ TEST(DataDir, OwnBackupFolderAsOneStringIsTheAppendedPath) {
     std::string text;
     const std::size_t length = 1 + rng() % 12;
     while (text.size() < length) text += letters[rng() % letters.size()];
-    const auto name = instances::InstanceName::from_str(text);
+    const auto name = InstanceName::from_str(text);
     if (!name) continue;
     const fs::path folder = folders[rng() % folders.size()];
     fs::path plain = orvik::fs::join(folder, "save-backups/auto/instances");

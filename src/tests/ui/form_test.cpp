@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "instances/name.h"
+#include "instance_name.h"
 
 namespace orvik::ui::form {
 namespace {
@@ -30,9 +30,8 @@ TEST(FormHint, ShowsTheCapitalisedReason) {
 }
 
 TEST(FormHint, ReadsTheNameRulesOwnMessages) {
-  EXPECT_EQ(hint_text(instances::InstanceName::from_str("").error()), "Name can't be empty");
-  EXPECT_EQ(hint_text(instances::InstanceName::from_str(std::string(65, 'a')).error()),
-            "Max 64 characters");
+  EXPECT_EQ(hint_text(InstanceName::from_str("").error()), "Name can't be empty");
+  EXPECT_EQ(hint_text(InstanceName::from_str(std::string(65, 'a')).error()), "Max 64 characters");
 }
 
 }  // namespace

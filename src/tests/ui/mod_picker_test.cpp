@@ -86,7 +86,7 @@ struct Scene {
                                      .game_folder = game,
                                      .platform = gd::GdPlatform::Windows,
                                      .linked = false};
-    return instances::Instance{instances::InstanceName::from_str(name).value(), config,
+    return instances::Instance{InstanceName::from_str(name).value(), config,
                                dir / "instances" / name};
   }
 

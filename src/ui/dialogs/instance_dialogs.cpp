@@ -25,7 +25,7 @@ using tovu_ui::ui::Ui;
 NameState name_state(std::string_view text) {
   std::string_view trimmed = format::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  return instances::InstanceName::from_str(trimmed);
+  return InstanceName::from_str(trimmed);
 }
 
 std::optional<std::string_view> name_error(const NameState& state) {
@@ -59,7 +59,7 @@ bool linked_for(NewInstanceSave setting, bool asked) {
   return false;
 }
 
-std::optional<instances::InstanceName> new_name(std::string_view current, const NameState& state) {
+std::optional<InstanceName> new_name(std::string_view current, const NameState& state) {
   if (!state || !state->has_value() || (*state)->as_str() == current) return std::nullopt;
   return **state;
 }
@@ -175,7 +175,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
         if (!chosen || !name_ok) return;
 
         inner.close_overlay();
-        std::optional<instances::InstanceName> typed;
+        std::optional<InstanceName> typed;
         if (state) typed = **state;
         if (typed) {
           selected = typed->as_str();
@@ -207,12 +207,12 @@ void show_rename(const Ui& ui, bool& open, Rename& dialog, std::vector<app::Acti
           state = name_state(dialog.text);
           form::hint_row(grid, name_error(state));
         });
-        const std::optional<instances::InstanceName> to = new_name(dialog.name, state);
+        const std::optional<InstanceName> to = new_name(dialog.name, state);
         form::button_row(inner, [&](Ui& row) {
           if (row.button("Cancel").clicked()) row.close_overlay();
           const bool confirmed =
               row.button("Rename instance").primary().enabled(to.has_value()).clicked() || enter;
-          auto from = instances::InstanceName::from_str(dialog.name);
+          auto from = InstanceName::from_str(dialog.name);
           if (!confirmed || !to || !from) return;
           actions.push_back(app::Action{app::Action::RenameInstance{*from, *to}});
           row.close_overlay();
@@ -228,7 +228,7 @@ void show_delete(const Ui& ui, bool& open, const Delete& dialog,
     form::button_row(inner, [&](Ui& row) {
       if (row.button("Cancel").clicked()) row.close_overlay();
       if (!row.button("Delete instance").danger().clicked()) return;
-      if (auto name = instances::InstanceName::from_str(dialog.name)) {
+      if (auto name = InstanceName::from_str(dialog.name)) {
         actions.push_back(app::Action{app::Action::DeleteInstance{*name}});
       }
       row.close_overlay();

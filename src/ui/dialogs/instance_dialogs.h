@@ -12,7 +12,7 @@
 #include "app/messages.h"
 #include "gd/catalog.h"
 #include "gd/catalog_entry.h"
-#include "instances/name.h"
+#include "instance_name.h"
 #include "settings.h"
 #include "tovu_ui/ui/ui.h"
 #include "ui/dialogs/dialog.h"
@@ -20,7 +20,7 @@
 namespace orvik::ui::dialogs {
 
 // A typed name: none while the trimmed text is empty, else the name or why it isn't one.
-using NameState = std::optional<std::expected<instances::InstanceName, std::string>>;
+using NameState = std::optional<std::expected<InstanceName, std::string>>;
 
 NameState name_state(std::string_view text);
 // The validation message of an invalid name, for the hint under the field.
@@ -39,7 +39,7 @@ Releases releases(const gd::Catalog& catalog, const NewInstance& dialog);
 bool linked_for(NewInstanceSave setting, bool asked);
 
 // The name Rename would give: a valid name other than the current one, byte for byte.
-std::optional<instances::InstanceName> new_name(std::string_view current, const NameState& state);
+std::optional<InstanceName> new_name(std::string_view current, const NameState& state);
 
 std::string rename_title(std::string_view name);
 std::string delete_title(std::string_view name);

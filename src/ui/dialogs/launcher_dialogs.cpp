@@ -72,7 +72,7 @@ void show_wine_setup(const Ui& ui, bool& open, const WineSetup& dialog, const ap
         form::button_row(inner, [&](Ui& row) {
           if (row.button("Cancel").clicked()) row.close_overlay();
           if (!row.button("Set up").primary().clicked()) return;
-          if (auto name = instances::InstanceName::from_str(dialog.name)) {
+          if (auto name = InstanceName::from_str(dialog.name)) {
             actions.push_back(app::Action{app::Action::Play{*name}});
           }
           row.close_overlay();

@@ -53,7 +53,7 @@ void show_row(const Ui& ui, const SaveBackup& backup, bool game_running, bool& r
 
 void show_backups(const Ui& ui, const app::App& app, bool& open, const std::string& name,
                   std::vector<app::Action>& actions) {
-  auto instance = instances::InstanceName::from_str(name);
+  auto instance = InstanceName::from_str(name);
   const std::vector<SaveBackup> backups =
       instance ? save_backups(app, *instance) : std::vector<SaveBackup>{};
   const bool game_running = app.play.game.has_value();

@@ -60,8 +60,8 @@ Style fill_row(float gap) {
   return s;
 }
 
-std::optional<instances::InstanceName> instance_name(const std::string& name) {
-  auto parsed = instances::InstanceName::from_str(name);
+std::optional<InstanceName> instance_name(const std::string& name) {
+  auto parsed = InstanceName::from_str(name);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }

@@ -51,7 +51,7 @@ constexpr float kStarSide = 12;
 constexpr float kSwatchSide = 8;
 constexpr std::uint64_t kVersionColumn = 1;
 
-bool is_favorite(const App& app, const instances::InstanceName& name) {
+bool is_favorite(const App& app, const InstanceName& name) {
   return std::ranges::find(app.settings.favorites, name) != app.settings.favorites.end();
 }
 
@@ -444,7 +444,7 @@ const Instance* selected_instance(const Window& window) {
 }
 
 // Renaming or deleting waits while the instance is downloaded or played.
-bool busy(const App& app, const instances::InstanceName& name) {
+bool busy(const App& app, const InstanceName& name) {
   return (app.downloads.current && app.downloads.current->name == name) ||
          (app.play.game && app.play.game->name == name);
 }
@@ -455,7 +455,7 @@ void row_menu(const Ui& ui, Window& window) {
   const Instance* found = selected_instance(window);
   if (!found) return;
   const Instance instance = *found;
-  const instances::InstanceName& name = instance.name;
+  const InstanceName& name = instance.name;
   const App& app = window.app;
   using app::Action;
 

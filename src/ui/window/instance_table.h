@@ -92,7 +92,7 @@ struct ListKey {
   };
   std::string filter;
   std::optional<tovu_ui::widget::table::TableSort> sort;
-  std::vector<instances::InstanceName> favorites;
+  std::vector<InstanceName> favorites;
   std::vector<Entry> entries;
   friend bool operator==(const ListKey&, const ListKey&) = default;
 };

@@ -24,7 +24,7 @@ Instance instance(std::string_view name, std::string_view version, GameFiles fil
                                    .game_folder = std::move(outside),
                                    .platform = platform,
                                    .linked = false};
-  return Instance{*instances::InstanceName::from_str(name), config,
+  return Instance{*InstanceName::from_str(name), config,
                   std::filesystem::path("/data/instances") / name, files};
 }
 

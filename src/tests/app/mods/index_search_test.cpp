@@ -35,7 +35,7 @@ class IndexSearch : public ::testing::Test {
                                            .game_folder = std::nullopt,
                                            .platform = gd::GdPlatform::Windows,
                                            .linked = false};
-    const instances::Instance instance{*instances::InstanceName::from_str("Mine"), config,
+    const instances::Instance instance{*InstanceName::from_str("Mine"), config,
                                        "/no/such/instance"};
     return GeodeIndex::new_(instance, wakes.waker(), server.server());
   }

@@ -29,7 +29,7 @@ inline instances::Instance instance_at(const stdfs::path& folder, std::string_vi
                                        std::optional<stdfs::path> outside = std::nullopt) {
   stdfs::create_directories(folder);
   return instances::Instance::make(
-      *instances::InstanceName::from_str(name),
+      *InstanceName::from_str(name),
       instances::InstanceConfig{.version = testing::gd_version(version),
                                 .game_folder = std::move(outside),
                                 .platform = platform,

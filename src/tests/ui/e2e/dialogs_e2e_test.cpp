@@ -30,7 +30,7 @@ class DialogsEndToEnd : public LauncherEndToEnd {
 
   void make_instance(const std::string& name, std::optional<fs::path> game_folder = {}) {
     auto made = instances::InstanceStore(data()).create(
-        *instances::InstanceName::from_str(name),
+        *InstanceName::from_str(name),
         instances::InstanceConfig{.version = *gd::GdVersion::from_str("2.2"),
                                   .game_folder = std::move(game_folder),
                                   .platform = gd::GdPlatform::Windows,

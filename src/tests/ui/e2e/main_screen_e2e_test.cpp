@@ -21,7 +21,7 @@ class MainScreenEndToEnd : public LauncherEndToEnd {
     instances::InstanceStore store(data());
     auto make = [&](const char* name, const char* version, gd::GdPlatform platform) {
       auto made =
-          store.create(*instances::InstanceName::from_str(name),
+          store.create(*InstanceName::from_str(name),
                        instances::InstanceConfig{.version = *gd::GdVersion::from_str(version),
                                                  .game_folder = std::nullopt,
                                                  .platform = platform,

@@ -81,7 +81,7 @@ class SignInAndModsEndToEnd : public LauncherEndToEnd {
   // An instance whose game folder has the Geode loader, made before the program starts.
   fs::path geode_instance(std::string_view name) {
     auto made = instances::InstanceStore(data()).create(
-        *instances::InstanceName::from_str(name),
+        *InstanceName::from_str(name),
         instances::InstanceConfig{.version = gd::GdVersion::from_str("2.2074").value(),
                                   .game_folder = std::nullopt,
                                   .platform = gd::GdPlatform::Windows,
