@@ -1,16 +1,17 @@
 #include "ui/window/layout_dump.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <sstream>
 #include <utility>
 #include <variant>
 
 #include "fs/files.h"
 #include "tovu_ui/context_state.h"
+#include "tovu_ui/widget/state_view.h"
 
 namespace orvik::ui::window::layout_dump {
 
@@ -97,16 +98,15 @@ std::optional<FrameState> state_from_text(std::string_view text) {
   return s;
 }
 
-bool next_frame_follows(const tovu_ui::ContextState& state) {
+bool next_frame_follows(const tovu_ui::widget::StateView& state) {
   bool focus_moves = false;
-  if (state.retained) {
-    tovu_ui::interaction::FocusState focus = state.interaction.focus;
+  if (const tovu_ui::frame::RetainedFrame* drawn = state.previous_frame()) {
+    tovu_ui::interaction::FocusState focus = state.interaction().focus;
     const std::optional<tovu_ui::Id> before = focus.focused;
-    focus.end_frame(state.retained->focus_order);
+    focus.end_frame(drawn->focus_order);
     focus_moves = focus.focused != before;
   }
-  return state.redraw_requested || !state.animating.empty() || state.ghosts.running() ||
-         !state.access_actions.empty() || focus_moves;
+  return state.redraw_wanted() || focus_moves;
 }
 
 namespace {
@@ -139,26 +139,26 @@ struct Writer::Shared {
   bool echo_asked = false;
 
   // Once the frame is drawn: it is the one the next input is aimed at.
-  void drawn(tovu_ui::ContextState& state) {
+  void drawn(const tovu_ui::widget::StateEdit& state) {
     bool follows = next_frame_follows(state);
     if (!follows && !echo_asked) {
       // The shell carries out a frame's requests (text input on, the window's state) after
       // drawing it: the frame drawn after they took effect is the settled one.
-      state.redraw_requested = true;
+      state.request_redraw();
       echo_asked = true;
       follows = true;
     } else {
       echo_asked = false;
     }
     FrameState now = taken;
-    now.frame = state.frame_number;
+    now.frame = state.frame_number();
     now.process = ::getpid();
-    if (state.input.pointer) {
-      now.pointer = std::pair{static_cast<int>(std::lround(state.input.pointer->x)),
-                              static_cast<int>(std::lround(state.input.pointer->y))};
+    if (const auto& pointer = state.input().pointer) {
+      now.pointer = std::pair{static_cast<int>(std::lround(pointer->x)),
+                              static_cast<int>(std::lround(pointer->y))};
     }
     now.settled = !follows;
-    std::string rects = rect_lines(named_rects(*state.retained));
+    std::string rects = rect_lines(named_rects(*state.previous_frame()));
     FrameState unnumbered = now;
     if (written_state) unnumbered.frame = written_state->frame;
     // While more frames follow, each is written: a test waiting for the frames after its input
@@ -186,7 +186,7 @@ class DumpingPieces final : public tovu_ui::FramePieces {
   }
   void paint(tovu_ui::ContextState& state, tovu_gfx::Canvas& canvas) override {
     inner_->paint(state, canvas);
-    to_->drawn(state);
+    to_->drawn(tovu_ui::widget::StateEdit(state));
   }
 
  private:
@@ -207,25 +207,27 @@ std::optional<Writer> Writer::from_env() {
 }
 
 void Writer::pass(const tovu_ui::ui::Ui& ui) {
-  ui.context.shared().lend_mut("layout dump", [&](tovu_ui::ContextState& s) {
+  tovu_ui::widget::edit_state(ui.context, "layout dump", [&](const tovu_ui::widget::StateEdit& s) {
     if (!shared_->painter_installed) {
-      s.pieces = std::make_unique<DumpingPieces>(std::move(s.pieces), shared_);
+      s.wrap_pieces([&](std::unique_ptr<tovu_ui::FramePieces> inner) {
+        return std::make_unique<DumpingPieces>(std::move(inner), shared_);
+      });
       shared_->painter_installed = true;
     }
     // A repeated pass of a frame takes no input.
-    if (s.frame_number == shared_->taken.frame) return;
+    if (s.frame_number() == shared_->taken.frame) return;
     FrameState& taken = shared_->taken;
-    taken.frame = s.frame_number;
-    taken.presses += s.input.buttons_pressed.size();
-    taken.releases += s.input.buttons_released.size();
-    if (s.edit_events.target) {
+    taken.frame = s.frame_number();
+    taken.presses += s.input().buttons_pressed.size();
+    taken.releases += s.input().buttons_released.size();
+    if (s.edit_events().target) {
       // A field takes every press, a key typed twice within the frame too.
-      for (const auto& e : s.edit_events.events) {
+      for (const auto& e : s.edit_events().events) {
         const auto* k = std::get_if<tovu_ui::interaction::edit_event::KeyPress>(&e);
         if (k && !k->repeat && !is_modifier(k->key)) ++taken.keys;
       }
     } else {
-      for (const auto& key : s.input.keys_pressed) {
+      for (const auto& key : s.input().keys_pressed) {
         if (!is_modifier(key)) ++taken.keys;
       }
     }

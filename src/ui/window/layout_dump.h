@@ -16,8 +16,8 @@
 #include "tovu_ui/frame/retained_frame.h"
 #include "tovu_ui/ui/ui.h"
 
-namespace tovu_ui {
-struct ContextState;
+namespace tovu_ui::widget {
+class StateView;
 }
 
 namespace orvik::ui::window::layout_dump {
@@ -75,6 +75,6 @@ class Writer {
 
 // Whether the shell will draw another frame right after this one, as end_pass decides it: a
 // redraw asked for, an animation or exit ghost running, an action waiting or the focus moving.
-bool next_frame_follows(const tovu_ui::ContextState& state);
+bool next_frame_follows(const tovu_ui::widget::StateView& state);
 
 }  // namespace orvik::ui::window::layout_dump

@@ -39,6 +39,12 @@ class StateView {
   std::uint64_t frame_number() const { return s_->frame_number; }
   std::uint8_t passes() const { return s_->passes; }
   bool pass_in_progress() const { return s_->pass_in_progress(); }
+  // Whether the pass's end asks the shell for another frame at once: a redraw asked for, an
+  // animation or exit ghost running, or an accessibility action waiting.
+  bool redraw_wanted() const {
+    return s_->redraw_requested || !s_->animating.empty() || s_->ghosts.running() ||
+           !s_->access_actions.empty();
+  }
 
   // input and interaction
   const tovu_core::input::InputState& input() const { return s_->input; }
@@ -120,6 +126,7 @@ class StateEdit : public StateView {
   overlay::ToastQueue& toasts() const { return s_->toasts; }
 
   // requests to the shell and to later passes
+  void request_redraw() const { s_->redraw_requested = true; }
   // Lowers the redraw-after deadline to `at` (absolute frame time).
   void request_redraw_at(Duration at) const { s_->request_redraw_at(at); }
   void request_scroll(const ScrollRequest& request) const {
@@ -133,6 +140,13 @@ class StateEdit : public StateView {
   tovu_text::TextContext& text() const { return s_->text; }
   // None outside a pass.
   frame::FrameTree* building() const { return s_->frame ? &*s_->frame : nullptr; }
+
+  // the pass cycle's pieces
+  // Puts wrap(the current layout and painting) in their place, for those that watch them.
+  template <class Wrap>
+  void wrap_pieces(Wrap&& wrap) const {
+    s_->pieces = std::forward<Wrap>(wrap)(std::move(s_->pieces));
+  }
 
  private:
   ContextState* s_;

@@ -41,6 +41,7 @@
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "tovu_ui/ui/ui.h"
+#include "tovu_ui/widget/state_view.h"
 #include "ui/theme.h"
 #include "ui/window/layout_dump.h"
 #include "ui/window/window.h"
@@ -182,9 +183,11 @@ class WindowHarness {
   }
   std::vector<NamedRect> rects() {
     if (!window_) return {};
-    return ctx_.shared().lend("WindowHarness::rects", [](const tovu_ui::ContextState& s) {
-      return s.retained ? window::layout_dump::named_rects(*s.retained) : std::vector<NamedRect>{};
-    });
+    return tovu_ui::widget::read_state(
+        ctx_, "WindowHarness::rects", [](const tovu_ui::widget::StateView& s) {
+          const tovu_ui::frame::RetainedFrame* drawn = s.previous_frame();
+          return drawn ? window::layout_dump::named_rects(*drawn) : std::vector<NamedRect>{};
+        });
   }
   // A primary click at the centre of the first node named so, then one frame. A frame is
   // built first when none was, and the click comes a while after the last so it is never
