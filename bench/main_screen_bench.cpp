@@ -288,6 +288,18 @@ void prepare_table(Ours& ours) {
   }
 }
 
+// The centres of the first two rows shown: the pointer goes from one to the other.
+std::vector<tovu_core::geom::Vec2> row_centres(Ours& ours) {
+  const auto rows = ours.ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
+    return orvik::ui::window::layout_dump::named_rects(*s.retained);
+  });
+  std::vector<tovu_core::geom::Vec2> over;
+  for (const auto& r : rows) {
+    if (r.name.starts_with("Instance ") && over.size() < 2) over.push_back(r.rect.center());
+  }
+  return over;
+}
+
 void prepare_log(Ours& ours) {
   for (int i = 0; i < kLogLines; ++i) {
     ours.window.app.activity.push_log(fmt::format("Log line number {}", i));
@@ -303,10 +315,16 @@ int main(int argc, char** argv) {
   Scratch scratch;
   Ours ours;
   prepare_table(ours);
-  // `main_screen_bench warm N` or `warm-log N`: only N warm passes of ours, for a profiler.
+  // `main_screen_bench warm N`, `warm-hover N` or `warm-log N`: only N frames of ours, for a
+  // profiler.
   if (argc == 3 && std::string_view(argv[1]).starts_with("warm")) {
-    if (std::string_view(argv[1]) == "warm-log") prepare_log(ours);
-    for (int i = std::atoi(argv[2]); i > 0; --i) ours.run();
+    const std::string_view mode = argv[1];
+    if (mode == "warm-log") prepare_log(ours);
+    const std::vector<tovu_core::geom::Vec2> over = row_centres(ours);
+    for (int i = std::atoi(argv[2]); i > 0; --i) {
+      if (mode == "warm-hover" && over.size() == 2) ours.move_to(over[i % 2]);
+      ours.run();
+    }
     return 0;
   }
   Reference reference;
@@ -321,13 +339,7 @@ int main(int argc, char** argv) {
 
   // A frame that draws what the last one drew hands out the last list again; one where the
   // pointer moved to another row paints every node.
-  const auto rows = ours.ctx.shared().lend("bench", [](const tovu_ui::ContextState& s) {
-    return orvik::ui::window::layout_dump::named_rects(*s.retained);
-  });
-  std::vector<tovu_core::geom::Vec2> over;
-  for (const auto& r : rows) {
-    if (r.name.starts_with("Instance ") && over.size() < 2) over.push_back(r.rect.center());
-  }
+  const std::vector<tovu_core::geom::Vec2> over = row_centres(ours);
   if (over.size() == 2) {
     std::size_t turn = 0;
     const bench::BestTimes hover = bench::best_of_rounds(
