@@ -40,7 +40,7 @@ orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
 # last.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
   ORDER stop glyph_id tag font_error opentype font_data font_metrics glyph_outlines font_inner
-    font unicode bidi segment shape/glyph_buffer opentype/layout shape collection shape/itemize
+    font unicode bidi segment glyph_buffer opentype/layout shape collection shape/itemize
     layout raster text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop text_edit id_scope memory frame_output access icon layout scroll style overlay response

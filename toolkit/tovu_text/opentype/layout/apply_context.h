@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/gdef.h"
 #include "tovu_text/opentype/layout/glyph_digest.h"
 #include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/opentype/layout/lookup_filter.h"
 #include "tovu_text/opentype/layout/skipping_iterator.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/coverage.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/gdef.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 

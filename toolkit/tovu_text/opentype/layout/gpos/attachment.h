@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout::gpos {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/reader.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout::gpos {
 

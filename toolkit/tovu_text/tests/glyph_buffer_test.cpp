@@ -1,4 +1,4 @@
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 #include <gtest/gtest.h>
 
