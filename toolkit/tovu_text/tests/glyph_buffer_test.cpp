@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tovu_text::shape {
+namespace tovu_text {
 namespace {
 
 GlyphBuffer with_clusters(const std::vector<std::size_t>& clusters) {
@@ -90,4 +90,4 @@ TEST(GlyphBufferTest, ShapedGlyphsMarkClusterStartsInEitherOrder) {
 }
 
 }  // namespace
-}  // namespace tovu_text::shape
+}  // namespace tovu_text

@@ -8,7 +8,7 @@
 namespace tovu_text::opentype::layout::gpos {
 
 // Resolves one glyph's attachment chain into final offsets, its parent first.
-void propagate(std::span<shape::GlyphPosition> positions, std::size_t index, bool right_to_left,
+void propagate(std::span<GlyphPosition> positions, std::size_t index, bool right_to_left,
                unsigned depth);
 
 }  // namespace tovu_text::opentype::layout::gpos

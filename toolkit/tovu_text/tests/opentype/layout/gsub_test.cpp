@@ -116,7 +116,7 @@ struct Direct {
   std::vector<std::uint8_t> table_bytes = {}, gdef_bytes = synthetic_gdef();
   LayoutTable table;
   Gdef gdef;
-  shape::GlyphBuffer buffer;
+  GlyphBuffer buffer;
 
   Direct(const std::vector<LookupSpec>& lookups, const std::vector<GlyphId>& glyphs)
       : table_bytes(layout_table({{"DFLT"}}, {}, lookups)),
@@ -494,9 +494,9 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
       subtables.push_back(ligature ? ligature_subtable() : chain());
     }
     const std::uint16_t flag = rng() % 2 ? kIgnoreMarks : 0;
-    const std::vector<LookupSpec> lookups = {{ligature ? std::uint16_t{4} : std::uint16_t{6},
-                                              flag, subtables},
-                                             {1, 0, {single_delta({'a', 'b', 'c'}, 1)}}};
+    const std::vector<LookupSpec> lookups = {
+        {ligature ? std::uint16_t{4} : std::uint16_t{6}, flag, subtables},
+        {1, 0, {single_delta({'a', 'b', 'c'}, 1)}}};
     for (int text = 0; text < 20; ++text) {
       std::vector<GlyphId> input;
       for (std::size_t i = 0, n = 1 + rng() % 8; i < n; ++i) input.push_back(glyph());
@@ -504,7 +504,8 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
       const LookupDigest digest =
           LookupDigest::build(GlyphTableKind::Gsub, *resolved.table.lookup_list.lookup(0));
       if (text == 0) {
-        for (const ResolvedTables& t : digest.resolved) resolved_subtables += t.chain || t.ligatures;
+        for (const ResolvedTables& t : digest.resolved)
+          resolved_subtables += t.chain || t.ligatures;
       }
       const bool applied = resolved.context().apply_lookup_filtered(0, 1, &digest);
       ASSERT_EQ(applied, plain.apply());
