@@ -148,10 +148,8 @@ std::vector<ChainRuleView> split_context_rule_set(Bytes set) {
   return out;
 }
 
-}  // namespace
-
 // The same steps as the bytes route below, from the resolved tables.
-bool apply_resolved_chain(const ResolvedChain& chain, ApplyContext& ctx) {
+bool apply_resolved(const ResolvedChain& chain, ApplyContext& ctx) {
   const GlyphId g = ctx.current().glyph;
   if (chain.format == 3) {
     if (!chain.input[0]->contains(g)) return false;
@@ -191,6 +189,8 @@ bool apply_resolved_chain(const ResolvedChain& chain, ApplyContext& ctx) {
   }
   return false;
 }
+
+}  // namespace
 
 std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) {
   auto format = read_u16_at(s, 0);
@@ -287,7 +287,7 @@ std::optional<ResolvedChain> ResolvedChain::of_context(Bytes s, CoverageBitsPool
 }
 
 std::optional<bool> apply_chaining_context(Bytes s, ApplyContext& ctx) {
-  if (ctx.resolved && ctx.resolved->chain) return apply_resolved_chain(*ctx.resolved->chain, ctx);
+  if (ctx.resolved && ctx.resolved->chain) return apply_resolved(*ctx.resolved->chain, ctx);
   auto format = read_u16_at(s, 0);
   if (!format) return std::nullopt;
   const GlyphId g = ctx.current().glyph;

@@ -9,11 +9,9 @@
 
 namespace tovu_text::opentype::layout {
 
-struct ResolvedChain;
-
+// With resolved tables in the context, applies from them alone, whichever kind of contextual
+// subtable they were resolved from.
 std::optional<bool> apply_chaining_context(Bytes subtable, ApplyContext& ctx);
-// What the bytes of the subtable it was resolved from would do, chaining or not.
-bool apply_resolved_chain(const ResolvedChain& chain, ApplyContext& ctx);
 std::optional<Coverage> chaining_first_input_coverage(Bytes subtable);
 
 }  // namespace tovu_text::opentype::layout
