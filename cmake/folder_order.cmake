@@ -33,14 +33,14 @@ orvik_folder_order(tovu_core "${_tk}/tovu_core" tovu_core
   ORDER id geom color input)
 orvik_folder_order(tovu_gfx "${_tk}/tovu_gfx" tovu_gfx
   ORDER stop vector_route overloaded geometry pixmap_mut path display stroke raster damage renderer)
-# The lookup engine (opentype/layout) edits the shaping buffer and is driven by the rest of
-# shape/, so the buffer sits below it and the driver above it.
+# The glyph buffer needs nothing but glyph ids: the lookup engine (opentype/layout) edits it
+# and shape/ drives the engine, so it sits at the bottom, below both.
 # Itemizing carries the style runs' families, so it sits above the collection.
 # The glyph caches (raster/) and the text context hold fonts and finished layouts, so they come
 # last.
 orvik_folder_order(tovu_text "${_tk}/tovu_text" tovu_text
-  ORDER stop glyph_id tag font_error opentype font_data font_metrics glyph_outlines font_inner
-    font unicode bidi segment shape/glyph_buffer opentype/layout shape collection shape/itemize
+  ORDER stop glyph_id glyph_buffer tag font_error opentype font_data font_metrics glyph_outlines
+    font_inner font unicode bidi segment opentype/layout shape collection shape/itemize
     layout raster text_context)
 orvik_folder_order(tovu_ui "${_tk}/tovu_ui" tovu_ui
   ORDER stop text_edit id_scope memory frame_output access icon layout scroll style overlay response

@@ -22,7 +22,7 @@ ScaledRun ScaledRun::from_shaped(const shape::ShapedRun& shaped, unicode::Script
   const float scale = upem == 0 ? 0.0f : size / static_cast<float>(upem);
   run.glyphs.reserve(shaped.glyphs.size());
   for (std::size_t i = 0; i < shaped.glyphs.size(); ++i) {
-    const shape::ShapedGlyph& g = shaped.glyphs[i];
+    const ShapedGlyph& g = shaped.glyphs[i];
     ScaledGlyph s{g.cluster,
                   static_cast<float>(g.x_offset) * scale,
                   static_cast<float>(g.y_offset) * scale,

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/gdef.h"
 #include "tovu_text/opentype/layout/glyph_digest.h"
 #include "tovu_text/opentype/layout/layout_table.h"
-#include "tovu_text/shape/glyph_buffer.h"
 #include "tovu_text/shape/shape_plan.h"
 
 namespace tovu_text::shape {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/shape/normalize.h"
 #include "tovu_text/shape/shape_plan.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/glyph_id.h"
-#include "tovu_text/shape/glyph_buffer.h"
 #include "tovu_text/shape/indic_config.h"
 
 namespace tovu_text::shape {

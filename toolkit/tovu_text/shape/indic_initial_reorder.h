@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tovu_text/font.h"
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/shape/indic_config.h"
 #include "tovu_text/shape/shape_plan.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tovu_text/font.h"
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 namespace tovu_text::shape {
 

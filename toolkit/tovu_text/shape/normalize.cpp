@@ -102,10 +102,15 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
       ++end;
     }
     if (!ordered) {
-      std::stable_sort(out.begin() + i, out.begin() + end,
-                       [](const ClusteredCharacter& a, const ClusteredCharacter& b) {
-                         return ccc(a.character) < ccc(b.character);
-                       });
+      // Insertion keeps equal classes in order, as a stable sort does, and needs no buffer;
+      // runs of marks are short.
+      for (std::size_t k = i + 1; k < end; ++k) {
+        const ClusteredCharacter moving = out[k];
+        const std::uint8_t cls = ccc(moving.character);
+        std::size_t j = k;
+        for (; j > i && ccc(out[j - 1].character) > cls; --j) out[j] = out[j - 1];
+        out[j] = moving;
+      }
       const std::size_t first = i > 0 ? i - 1 : i;
       std::size_t cluster = out[first].cluster;
       for (std::size_t k = first; k < end; ++k) cluster = std::min(cluster, out[k].cluster);

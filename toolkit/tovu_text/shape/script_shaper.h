@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/shape/indic_initial_reorder.h"
 #include "tovu_text/shape/indic_syllables.h"
 #include "tovu_text/shape/normalize.h"

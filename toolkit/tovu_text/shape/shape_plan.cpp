@@ -79,8 +79,10 @@ std::shared_ptr<const ShapePlan> ShapePlan::build(const Font& font, ShapePlanKey
 }
 
 const PlannedFeature* ShapePlan::feature(Tag tag) const {
-  auto it = std::lower_bound(features.begin(), features.end(), tag,
-                             [](const PlannedFeature& f, Tag t) { return f.tag < t; });
+  // A tag's number orders as its bytes do, in one comparison.
+  auto it =
+      std::lower_bound(features.begin(), features.end(), tag.to_u32(),
+                       [](const PlannedFeature& f, std::uint32_t t) { return f.tag.to_u32() < t; });
   return it != features.end() && it->tag == tag ? &*it : nullptr;
 }
 

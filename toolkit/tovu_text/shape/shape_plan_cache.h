@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/shape/normalize.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shape_plan.h"

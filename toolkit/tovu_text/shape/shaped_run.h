@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tovu_text/font.h"
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 namespace tovu_text::shape {
 

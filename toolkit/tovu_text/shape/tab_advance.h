@@ -3,7 +3,7 @@
 #include <span>
 
 #include "tovu_text/font.h"
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/shape/normalize.h"
 
 namespace tovu_text::shape {

@@ -15,13 +15,13 @@ std::size_t work_limit(std::size_t glyphs) {
 }
 
 ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
-                           shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len)
+                           GlyphBuffer& buffer, bool right_to_left, std::size_t max_len)
     : ApplyContext(kind, table, gdef, buffer, right_to_left, max_len, own_digest_) {
-  for (const shape::GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+  for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
 }
 
 ApplyContext::ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
-                           shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
+                           GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
                            GlyphDigest& kept_digest)
     : buffer(buffer),
       lookup_list(table.lookup_list),
@@ -64,7 +64,7 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   const StartGlyphs* exact = digest && !digest->starts.every ? &digest->starts : nullptr;
   // Whether the glyph is tried at all: in the lookup's mask, maybe in its coverage, not filtered.
   // The digest turns most glyphs away on its own; the exact set sees only what it lets through.
-  auto tried = [&](const shape::GlyphInfo& info) {
+  auto tried = [&](const GlyphInfo& info) {
     return (info.mask & mask) && starts.contains(info.glyph) &&
            (!exact || exact->contains(info.glyph)) && f.accepts(info);
   };
@@ -84,7 +84,7 @@ bool ApplyContext::apply_lookup_filtered(std::uint16_t lookup_index, std::uint32
   for (;;) {
     // Most glyphs are not tried: they are passed over here, each for one unit of the budget as
     // in the steps below (the glyph tried takes one too), up to where the budget runs out.
-    const shape::GlyphInfo* infos = buffer.infos.data();
+    const GlyphInfo* infos = buffer.infos.data();
     const std::size_t n = buffer.size();
     const std::size_t from = position;
     const std::size_t end = from < n ? from + std::min(ops_budget, n - from) : from;
@@ -130,7 +130,7 @@ bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const Looku
 }
 
 void ApplyContext::replace_glyph_in_place(GlyphId glyph) {
-  shape::GlyphInfo& info = buffer.infos[position];
+  GlyphInfo& info = buffer.infos[position];
   info.glyph = glyph;
   digest.add(glyph);
   if (gdef && gdef->glyph_classes) {
@@ -142,7 +142,7 @@ void ApplyContext::replace_glyph_in_place(GlyphId glyph) {
 
 void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
                                          std::uint8_t components) {
-  shape::GlyphInfo& info = buffer.infos[position];
+  GlyphInfo& info = buffer.infos[position];
   info.glyph = glyph;
   info.substituted = true;
   info.ligated = true;
@@ -157,13 +157,12 @@ void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::u
     info.glyph_class = gdef->glyph_class(glyph);
     info.mark_attach_class = gdef->mark_attach_class(glyph);
   } else if (is_ligature) {
-    info.glyph_class = shape::GlyphClass::Ligature;
+    info.glyph_class = GlyphClass::Ligature;
   }
 }
 
-void ApplyContext::set_glyph_class(std::size_t index,
-                                   std::optional<shape::GlyphClass> glyph_class) {
-  shape::GlyphInfo& info = buffer.infos[index];
+void ApplyContext::set_glyph_class(std::size_t index, std::optional<GlyphClass> glyph_class) {
+  GlyphInfo& info = buffer.infos[index];
   digest.add(info.glyph);
   if (gdef && gdef->glyph_classes) {
     info.glyph_class = gdef->glyph_class(info.glyph);

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/gdef.h"
 #include "tovu_text/opentype/layout/glyph_digest.h"
 #include "tovu_text/opentype/layout/layout_table.h"
 #include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/opentype/layout/lookup_filter.h"
 #include "tovu_text/opentype/layout/skipping_iterator.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 
@@ -23,13 +23,12 @@ class ApplyContext {
  public:
   // `max_len` is the length no growing substitution may exceed; the caller fixes it once for
   // the whole shaping call.
-  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
-               shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len);
+  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef, GlyphBuffer& buffer,
+               bool right_to_left, std::size_t max_len);
   // The same with the caller's digest, which must hold every glyph of the buffer (more do no
   // harm); the context adds each glyph it puts in, so the digest can go on to the next stage.
-  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef,
-               shape::GlyphBuffer& buffer, bool right_to_left, std::size_t max_len,
-               GlyphDigest& kept_digest);
+  ApplyContext(GlyphTableKind kind, const LayoutTable& table, const Gdef* gdef, GlyphBuffer& buffer,
+               bool right_to_left, std::size_t max_len, GlyphDigest& kept_digest);
   ApplyContext(const ApplyContext&) = delete;
   ApplyContext& operator=(const ApplyContext&) = delete;
 
@@ -37,7 +36,7 @@ class ApplyContext {
   GlyphDigest own_digest_;
 
  public:
-  shape::GlyphBuffer& buffer;
+  GlyphBuffer& buffer;
   LookupList lookup_list;
   const Gdef* gdef;
   std::size_t position = 0;
@@ -59,7 +58,7 @@ class ApplyContext {
   SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {
     return {filter(), buffer.infos, from, mask};
   }
-  shape::GlyphInfo& current() { return buffer.infos[position]; }
+  GlyphInfo& current() { return buffer.infos[position]; }
 
   // Takes one unit of the budget; false when it is spent.
   bool take_op() {
@@ -76,7 +75,7 @@ class ApplyContext {
   void replace_glyph_in_place(GlyphId glyph);
   void replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
                              std::uint8_t components);
-  void set_glyph_class(std::size_t index, std::optional<shape::GlyphClass> glyph_class);
+  void set_glyph_class(std::size_t index, std::optional<GlyphClass> glyph_class);
 };
 
 }  // namespace tovu_text::opentype::layout

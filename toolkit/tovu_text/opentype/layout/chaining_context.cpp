@@ -127,8 +127,29 @@ std::vector<const CoverageBits*> pooled_coverages(Bytes s, Bytes offsets, Covera
   return covs;
 }
 
+// A context rule set's rules as chain rules with no backtrack or lookahead; stops where the
+// bytes route would return none.
+std::vector<ChainRuleView> split_context_rule_set(Bytes set) {
+  std::vector<ChainRuleView> out;
+  auto count = read_u16_at(set, 0);
+  if (!count) return out;
+  for (std::size_t r = 0; r < *count; ++r) {
+    auto off = read_u16_at(set, 2 + 2 * r);
+    if (!off || *off > set.size()) break;
+    Bytes rule = set.subspan(*off);
+    if (rule.size() < 4) continue;
+    std::size_t glyphs = *read_u16_at(rule, 0), lookups = *read_u16_at(rule, 2);
+    if (glyphs == 0 || rule.size() - 4 < 2 * (glyphs - 1) + 4 * lookups) continue;
+    out.push_back({{},
+                   rule.subspan(4, 2 * (glyphs - 1)),
+                   {},
+                   rule.subspan(4 + 2 * (glyphs - 1), 4 * lookups)});
+  }
+  return out;
+}
+
 // The same steps as the bytes route below, from the resolved tables.
-bool apply_resolved_chain(const ResolvedChain& chain, ApplyContext& ctx) {
+bool apply_resolved(const ResolvedChain& chain, ApplyContext& ctx) {
   const GlyphId g = ctx.current().glyph;
   if (chain.format == 3) {
     if (!chain.input[0]->contains(g)) return false;
@@ -220,8 +241,53 @@ std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) 
   return out;
 }
 
+std::optional<ResolvedChain> ResolvedChain::of_context(Bytes s, CoverageBitsPool& pool) {
+  auto format = read_u16_at(s, 0);
+  if (!format) return std::nullopt;
+  ResolvedChain out;
+  out.format = *format;
+  if (*format == 1 || *format == 2) {
+    auto cov = Coverage::at_offset(s, 2);
+    if (!cov) return std::nullopt;
+    auto resolved = ResolvedCoverage::of(*cov, kMaxSpan);
+    if (!resolved) return std::nullopt;
+    out.coverage = std::move(*resolved);
+    std::size_t set_at = 4;
+    if (*format == 2) {
+      // Read as the bytes route reads it: offset 0 is not an empty definition here.
+      auto defs = offset16(s, 4);
+      if (!defs) return std::nullopt;
+      auto def = ClassDef::parse(*defs);
+      if (!def) return std::nullopt;
+      auto r = ResolvedClassDef::of(*def, kMaxSpan);
+      if (!r) return std::nullopt;
+      out.input_classes = std::move(*r);
+      set_at = 6;
+    }
+    auto count = read_u16_at(s, set_at);
+    if (!count) return std::nullopt;
+    out.sets.resize(*count);
+    for (std::size_t i = 0; i < *count; ++i) {
+      Indexed set = indexed_subtable(s, set_at, i);
+      if (set.bytes) out.sets[i] = split_context_rule_set(*set.bytes);
+    }
+    return out;
+  }
+  if (*format != 3) return std::nullopt;
+  auto glyphs = read_u16_at(s, 2);
+  auto lookups = read_u16_at(s, 4);
+  if (!glyphs || !lookups || *glyphs == 0 || s.size() - 6 < 2u * *glyphs + 4u * *lookups) {
+    return std::nullopt;
+  }
+  if (!Coverage::at_offset(s, 6)) return std::nullopt;
+  const Bytes input = s.subspan(6, 2u * *glyphs);
+  out.input = pooled_coverages(s, input, pool, out);
+  out.rule = {{}, input.subspan(2), {}, s.subspan(6 + 2u * *glyphs, 4u * *lookups)};
+  return out;
+}
+
 std::optional<bool> apply_chaining_context(Bytes s, ApplyContext& ctx) {
-  if (ctx.resolved && ctx.resolved->chain) return apply_resolved_chain(*ctx.resolved->chain, ctx);
+  if (ctx.resolved && ctx.resolved->chain) return apply_resolved(*ctx.resolved->chain, ctx);
   auto format = read_u16_at(s, 0);
   if (!format) return std::nullopt;
   const GlyphId g = ctx.current().glyph;

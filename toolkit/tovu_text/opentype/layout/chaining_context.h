@@ -9,6 +9,8 @@
 
 namespace tovu_text::opentype::layout {
 
+// With resolved tables in the context, applies from them alone, whichever kind of contextual
+// subtable they were resolved from.
 std::optional<bool> apply_chaining_context(Bytes subtable, ApplyContext& ctx);
 std::optional<Coverage> chaining_first_input_coverage(Bytes subtable);
 

@@ -1,5 +1,7 @@
 #include "tovu_text/opentype/layout/context.h"
 
+#include "tovu_text/opentype/layout/chaining_context.h"
+#include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/opentype/layout/sequence_lookup.h"
 
 namespace tovu_text::opentype::layout {
@@ -45,6 +47,8 @@ std::optional<bool> apply_rule_set(ApplyContext& ctx, Bytes set, SequenceMatcher
 }  // namespace
 
 std::optional<bool> apply_context(Bytes s, ApplyContext& ctx) {
+  // Resolved, the subtable is a chain with no backtrack or lookahead.
+  if (ctx.resolved && ctx.resolved->chain) return apply_chaining_context(s, ctx);
   auto format = read_u16_at(s, 0);
   if (!format) return std::nullopt;
   const GlyphId g = ctx.current().glyph;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 
@@ -72,10 +72,10 @@ void Gdef::resolve(std::size_t glyph_count) {
   }
 }
 
-shape::GlyphClass Gdef::glyph_class_searched(GlyphId g) const {
-  if (!glyph_classes) return shape::GlyphClass::Unclassified;
+GlyphClass Gdef::glyph_class_searched(GlyphId g) const {
+  if (!glyph_classes) return GlyphClass::Unclassified;
   std::uint16_t c = glyph_classes->class_of(g);
-  return c > 4 ? shape::GlyphClass::Unclassified : static_cast<shape::GlyphClass>(c);
+  return c > 4 ? GlyphClass::Unclassified : static_cast<GlyphClass>(c);
 }
 
 std::uint16_t Gdef::mark_attach_class_searched(GlyphId g) const {
@@ -89,7 +89,7 @@ bool Gdef::in_mark_glyph_set_searched(std::uint16_t set, GlyphId g) const {
 
 }  // namespace tovu_text::opentype::layout
 
-namespace tovu_text::shape {
+namespace tovu_text {
 
 // Here rather than beside the buffer: the buffer sits below the layout tables.
 void GlyphBuffer::set_glyph_classes(const opentype::layout::Gdef* gdef) {
@@ -100,4 +100,4 @@ void GlyphBuffer::set_glyph_classes(const opentype::layout::Gdef* gdef) {
   }
 }
 
-}  // namespace tovu_text::shape
+}  // namespace tovu_text

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/coverage.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 
@@ -23,17 +23,16 @@ struct Gdef {
   // glyph set's coverage once, for the set look-up.
   void resolve(std::size_t glyph_count);
   // 0 without glyph classes; values above 4 read as 0.
-  shape::GlyphClass glyph_class(GlyphId g) const {
-    return g < resolved_glyph_classes_.size()
-               ? static_cast<shape::GlyphClass>(resolved_glyph_classes_[g])
-               : glyph_class_searched(g);
+  GlyphClass glyph_class(GlyphId g) const {
+    return g < resolved_glyph_classes_.size() ? static_cast<GlyphClass>(resolved_glyph_classes_[g])
+                                              : glyph_class_searched(g);
   }
   std::uint16_t mark_attach_class(GlyphId g) const {
     return g < resolved_mark_attach_classes_.size() ? resolved_mark_attach_classes_[g]
                                                     : mark_attach_class_searched(g);
   }
   // The same from the class definitions themselves, never from the arrays.
-  shape::GlyphClass glyph_class_searched(GlyphId g) const;
+  GlyphClass glyph_class_searched(GlyphId g) const;
   std::uint16_t mark_attach_class_searched(GlyphId g) const;
   // Whether the glyph is in mark glyph set `set`; false when the sets are missing or broken.
   bool in_mark_glyph_set(std::uint16_t set, GlyphId g) const {

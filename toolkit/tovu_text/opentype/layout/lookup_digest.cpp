@@ -129,6 +129,7 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
     if (!r) continue;
     if (!gsub && r->type == 2) tables.pairs = ResolvedPairs::of(r->bytes);
     if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
+    if (r->type == (gsub ? 5 : 7)) tables.chain = ResolvedChain::of_context(r->bytes, pool);
     if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {
       if (auto cov = Coverage::at_offset(r->bytes, 2)) {
         tables.ligatures = ResolvedCoverage::of(*cov, ResolvedChain::kMaxSpan);

@@ -74,13 +74,15 @@ struct ResolvedChain {
   std::vector<std::shared_ptr<const CoverageBits>> owned;
 
   static std::optional<ResolvedChain> of(Bytes subtable, CoverageBitsPool& pool);
+  // A context subtable (GSUB 5, GPOS 7) is a chain whose backtrack and lookahead are empty.
+  static std::optional<ResolvedChain> of_context(Bytes subtable, CoverageBitsPool& pool);
 };
 
 // A subtable's tables read into arrays when the plan is built, for the kinds that read them at
 // every glyph they are tried at; each is set only for its kind of subtable.
 struct ResolvedTables {
-  std::optional<ResolvedPairs> pairs;      // GPOS pair adjustment
-  std::optional<ResolvedChain> chain;      // chaining context
+  std::optional<ResolvedPairs> pairs;         // GPOS pair adjustment
+  std::optional<ResolvedChain> chain;         // context and chaining context
   std::optional<ResolvedCoverage> ligatures;  // GSUB ligature substitution's coverage
 };
 

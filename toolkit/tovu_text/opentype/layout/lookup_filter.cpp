@@ -2,7 +2,7 @@
 
 namespace tovu_text::opentype::layout {
 
-bool LookupFilter::accepts_mark(const shape::GlyphInfo& info) const {
+bool LookupFilter::accepts_mark(const GlyphInfo& info) const {
   if (lookup_flag & kIgnoreMarks) return false;
   if (mark_filtering_set) return gdef && gdef->in_mark_glyph_set(*mark_filtering_set, info.glyph);
   return (lookup_flag >> 8) == 0 || (lookup_flag >> 8) == info.mark_attach_class;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/layout/gdef.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout {
 
@@ -20,23 +20,23 @@ struct LookupFilter {
   std::optional<std::uint16_t> mark_filtering_set;
   std::uint16_t lookup_flag = 0;
 
-  bool accepts(const shape::GlyphInfo& info) const {
+  bool accepts(const GlyphInfo& info) const {
     switch (info.glyph_class) {
-      case shape::GlyphClass::Base:
+      case GlyphClass::Base:
         return !(lookup_flag & kIgnoreBaseGlyphs);
-      case shape::GlyphClass::Ligature:
+      case GlyphClass::Ligature:
         return !(lookup_flag & kIgnoreLigatures);
-      case shape::GlyphClass::Mark:
+      case GlyphClass::Mark:
         return accepts_mark(info);
-      case shape::GlyphClass::Unclassified:
-      case shape::GlyphClass::Component:
+      case GlyphClass::Unclassified:
+      case GlyphClass::Component:
         return true;
     }
     return true;
   }
 
  private:
-  bool accepts_mark(const shape::GlyphInfo& info) const;
+  bool accepts_mark(const GlyphInfo& info) const;
 };
 
 }  // namespace tovu_text::opentype::layout

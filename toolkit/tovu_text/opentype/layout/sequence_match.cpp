@@ -14,7 +14,7 @@ bool SequenceMatcher::matches_searched(std::uint16_t v, GlyphId g) const {
 std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& m) {
   const std::size_t n = m.count();
   if (n > kMaxContextLength - 1 || ctx.position >= ctx.buffer.size()) return std::nullopt;
-  const shape::GlyphInfo& first = ctx.buffer.infos[ctx.position];
+  const GlyphInfo& first = ctx.buffer.infos[ctx.position];
   const std::uint8_t first_id = first.ligature_id();
   const std::uint8_t first_comp = first.ligature_component();
   unsigned total = first.lig_kind == 1 ? first.lig_comp : 1;
@@ -25,7 +25,7 @@ std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& 
   for (std::size_t k = 0; k < n; ++k) {
     auto i = it.next([&](GlyphId g) { return m.matches(k, g); });
     if (!i) return std::nullopt;
-    const shape::GlyphInfo& info = ctx.buffer.infos[*i];
+    const GlyphInfo& info = ctx.buffer.infos[*i];
     if (first_id != 0 && first_comp != 0) {
       if (info.lig_kind != 2 || info.lig_id != first_id || info.lig_comp != first_comp) {
         return std::nullopt;

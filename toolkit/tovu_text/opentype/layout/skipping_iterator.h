@@ -13,7 +13,7 @@ namespace tovu_text::opentype::layout {
 // filter accepts ends the step: found only when its mask shares a bit with the iterator's.
 struct SkippingIterator {
   LookupFilter filter;
-  std::span<const shape::GlyphInfo> infos;
+  std::span<const GlyphInfo> infos;
   std::size_t index = 0;
   std::uint32_t mask = ~0u;
 

@@ -4,8 +4,7 @@
 
 namespace tovu_text::opentype::layout::gpos {
 
-void propagate(std::span<shape::GlyphPosition> pos, std::size_t i, bool right_to_left,
-               unsigned depth) {
+void propagate(std::span<GlyphPosition> pos, std::size_t i, bool right_to_left, unsigned depth) {
   const std::int32_t chain = pos[i].attach_chain;
   if (chain == 0) return;
   pos[i].attach_chain = 0;
@@ -13,7 +12,7 @@ void propagate(std::span<shape::GlyphPosition> pos, std::size_t i, bool right_to
   if (depth == 0 || parent < 0 || static_cast<std::size_t>(parent) >= pos.size()) return;
   const auto j = static_cast<std::size_t>(parent);
   propagate(pos, j, right_to_left, depth - 1);
-  shape::GlyphPosition& p = pos[i];
+  GlyphPosition& p = pos[i];
   if (p.attach_kind == 1) {
     p.x_offset += pos[j].x_offset;
     p.y_offset += pos[j].y_offset;

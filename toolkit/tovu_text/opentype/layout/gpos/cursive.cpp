@@ -7,7 +7,7 @@
 
 namespace tovu_text::opentype::layout::gpos {
 
-void reverse_cursive_chain(std::span<shape::GlyphPosition> positions, std::size_t child,
+void reverse_cursive_chain(std::span<GlyphPosition> positions, std::size_t child,
                            std::size_t new_parent) {
   // Walk the old chain from the child, clearing it; the links walked are remembered. Chains
   // are rare and short, so a local list is fine here.
@@ -18,7 +18,7 @@ void reverse_cursive_chain(std::span<shape::GlyphPosition> positions, std::size_
   std::vector<Link> links;
   std::size_t i = child;
   while (true) {
-    shape::GlyphPosition& p = positions[i];
+    GlyphPosition& p = positions[i];
     if (p.attach_chain == 0 || p.attach_kind != 2) break;
     const std::int64_t next = static_cast<std::int64_t>(i) + p.attach_chain;
     const std::int32_t chain = p.attach_chain;
@@ -67,8 +67,8 @@ std::optional<bool> apply_cursive_attachment(Bytes s, ApplyContext& ctx) {
 
   ctx.buffer.unsafe_to_break(*prev, cur + 1);
   auto& pos = ctx.buffer.positions;
-  shape::GlyphPosition& p = pos[*prev];
-  shape::GlyphPosition& c = pos[cur];
+  GlyphPosition& p = pos[*prev];
+  GlyphPosition& c = pos[cur];
   if (!ctx.right_to_left) {
     p.x_advance = p.x_offset + exit->x;
     c.x_advance -= c.x_offset + entry->x;

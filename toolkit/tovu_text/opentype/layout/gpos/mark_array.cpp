@@ -45,7 +45,7 @@ MatrixAnchor anchor_in_matrix(Bytes matrix, std::size_t row, std::size_t columns
 void attach_mark(ApplyContext& ctx, std::size_t base, Anchor mark, Anchor base_anchor) {
   const std::size_t at = ctx.position;
   ctx.buffer.unsafe_to_break(base, at + 1);
-  shape::GlyphPosition& p = ctx.buffer.positions[at];
+  GlyphPosition& p = ctx.buffer.positions[at];
   p.x_offset = base_anchor.x - mark.x;
   p.y_offset = base_anchor.y - mark.y;
   p.attach_kind = 1;

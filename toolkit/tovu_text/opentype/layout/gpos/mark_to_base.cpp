@@ -9,11 +9,11 @@ std::optional<std::size_t> find_base(const ApplyContext& ctx) {
   const auto& infos = ctx.buffer.infos;
   SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, ctx.position, ~0u};
   while (auto j = it.prev()) {
-    const shape::GlyphInfo& g = infos[*j];
+    const GlyphInfo& g = infos[*j];
     // A later glyph of one multiple substitution's sequence: marks go on the first.
     if (g.multiplied && g.lig_kind == 2 && g.lig_comp != 0 && *j > 0) {
-      const shape::GlyphInfo& before = infos[*j - 1];
-      if (before.multiplied && before.glyph_class != shape::GlyphClass::Mark &&
+      const GlyphInfo& before = infos[*j - 1];
+      if (before.multiplied && before.glyph_class != GlyphClass::Mark &&
           before.ligature_id() == g.ligature_id() &&
           before.ligature_component() + 1 == g.lig_comp) {
         continue;

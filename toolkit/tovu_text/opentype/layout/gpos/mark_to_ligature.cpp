@@ -17,15 +17,15 @@ std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
   auto ligatures = offset16(s, 10);
   if (!mark_cov || !lig_cov || !classes || !marks || !ligatures) return std::nullopt;
   const auto& infos = ctx.buffer.infos;
-  const shape::GlyphInfo& mark_info = infos[ctx.position];
+  const GlyphInfo& mark_info = infos[ctx.position];
   auto mark_index = mark_cov->index(mark_info.glyph);
   if (!mark_index) return false;
   // The ligature is the nearest earlier glyph that is not a mark, whatever the lookup's flag.
   std::size_t j = ctx.position;
-  while (j > 0 && infos[j - 1].glyph_class == shape::GlyphClass::Mark) --j;
+  while (j > 0 && infos[j - 1].glyph_class == GlyphClass::Mark) --j;
   if (j == 0 || infos[j - 1].mask == 0) return false;
   const std::size_t lig = j - 1;
-  const shape::GlyphInfo& lig_info = infos[lig];
+  const GlyphInfo& lig_info = infos[lig];
   auto lig_index = lig_cov->index(lig_info.glyph);
   if (!lig_index) return false;
   auto mark = marks->record(*mark_index);

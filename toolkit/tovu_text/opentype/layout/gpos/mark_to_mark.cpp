@@ -14,7 +14,7 @@ std::optional<bool> apply_mark_to_mark(Bytes s, ApplyContext& ctx) {
   auto mark2s = offset16(s, 10);
   if (!mark1_cov || !mark2_cov || !classes || !marks || !mark2s) return std::nullopt;
   const auto& infos = ctx.buffer.infos;
-  const shape::GlyphInfo& cur = infos[ctx.position];
+  const GlyphInfo& cur = infos[ctx.position];
   auto mark_index = mark1_cov->index(cur.glyph);
   if (!mark_index) return false;
   LookupFilter filter = ctx.filter();
@@ -22,8 +22,8 @@ std::optional<bool> apply_mark_to_mark(Bytes s, ApplyContext& ctx) {
       static_cast<std::uint16_t>(~(kIgnoreBaseGlyphs | kIgnoreLigatures | kIgnoreMarks));
   SkippingIterator it{filter, infos, ctx.position, ~0u};
   auto prev = it.prev();
-  if (!prev || infos[*prev].glyph_class != shape::GlyphClass::Mark) return false;
-  const shape::GlyphInfo& other = infos[*prev];
+  if (!prev || infos[*prev].glyph_class != GlyphClass::Mark) return false;
+  const GlyphInfo& other = infos[*prev];
   const unsigned id1 = cur.ligature_id(), id2 = other.ligature_id();
   const unsigned c1 = cur.ligature_component(), c2 = other.ligature_component();
   // Marks on different components of one ligature never attach to each other.

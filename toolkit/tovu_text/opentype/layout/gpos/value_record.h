@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovu_text/glyph_buffer.h"
 #include "tovu_text/opentype/reader.h"
-#include "tovu_text/shape/glyph_buffer.h"
 
 namespace tovu_text::opentype::layout::gpos {
 
@@ -17,7 +17,7 @@ struct ValueRecord {
 
   static std::optional<ValueRecord> read(Reader& r, std::uint16_t format);
   // Placements into the offsets, the x advance into the advance; the y advance is ignored.
-  void apply_to(shape::GlyphPosition& p) const {
+  void apply_to(GlyphPosition& p) const {
     p.x_offset += x_placement;
     p.y_offset += y_placement;
     p.x_advance += x_advance;

@@ -17,10 +17,10 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
   auto& infos = ctx.buffer.infos;
   const std::size_t n = match.count;
   const std::size_t p0 = match.positions[0];
-  bool is_ligature = !(infos[p0].glyph_class == shape::GlyphClass::Base ||
-                       infos[p0].glyph_class == shape::GlyphClass::Mark);
+  bool is_ligature =
+      !(infos[p0].glyph_class == GlyphClass::Base || infos[p0].glyph_class == GlyphClass::Mark);
   for (std::size_t k = 1; k < n && !is_ligature; ++k) {
-    if (infos[match.positions[k]].glyph_class != shape::GlyphClass::Mark) is_ligature = true;
+    if (infos[match.positions[k]].glyph_class != GlyphClass::Mark) is_ligature = true;
   }
   std::uint8_t id = 0;
   if (is_ligature) {
@@ -37,7 +37,7 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
     if (is_ligature) {
       // Marks the ligature skipped over belong to the component before them.
       for (std::size_t j = match.positions[k - 1] + 1; j < match.positions[k]; ++j) {
-        shape::GlyphInfo& skipped = infos[j];
+        GlyphInfo& skipped = infos[j];
         unsigned comp =
             skipped.lig_kind == 2 && skipped.lig_comp != 0 ? skipped.lig_comp : last_count;
         skipped.lig_kind = 2;
@@ -45,7 +45,7 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
         skipped.lig_comp = component_in_ligature(so_far, last_count, comp);
       }
     }
-    const shape::GlyphInfo& pk = infos[match.positions[k]];
+    const GlyphInfo& pk = infos[match.positions[k]];
     last_id = pk.ligature_id();
     last_count = pk.lig_kind == 1 ? pk.lig_comp : 1;
     so_far = std::min(255u, so_far + last_count);
@@ -60,7 +60,7 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
   if (is_ligature && last_id != 0) {
     // Marks after the match that were attached to its last ligature move over to the new one.
     for (std::size_t i = next; i < infos.size(); ++i) {
-      shape::GlyphInfo& info = infos[i];
+      GlyphInfo& info = infos[i];
       if (info.lig_kind != 2 || info.lig_id != last_id || info.lig_comp == 0) break;
       info.lig_id = id;
       info.lig_comp = component_in_ligature(so_far, last_count, info.lig_comp);

@@ -25,7 +25,7 @@ std::optional<bool> apply_multiple_substitution(Bytes s, ApplyContext& ctx) {
     return true;
   }
   if (n > 0 && ctx.buffer.size() + (n - 1) > ctx.max_len) return false;
-  const shape::GlyphInfo old = ctx.current();
+  const GlyphInfo old = ctx.current();
   const std::size_t at = ctx.position;
   if (n == 0) {
     ctx.buffer.replace_with_sequence(at, std::span<const GlyphId>());
@@ -40,7 +40,7 @@ std::optional<bool> apply_multiple_substitution(Bytes s, ApplyContext& ctx) {
   }
   const bool keeps_ligature = old.lig_kind != 0 && old.lig_id != 0;
   for (std::size_t i = 0; i < n; ++i) {
-    shape::GlyphInfo& info = infos[at + i];
+    GlyphInfo& info = infos[at + i];
     info.glyph = u16_unchecked(b.data() + 2 + 2 * i);
     info.substituted = true;
     info.multiplied = true;
@@ -49,8 +49,8 @@ std::optional<bool> apply_multiple_substitution(Bytes s, ApplyContext& ctx) {
       info.lig_id = 0;
       info.lig_comp = static_cast<std::uint8_t>(std::min<std::size_t>(i, 255));
     }
-    ctx.set_glyph_class(at + i, old.glyph_class == shape::GlyphClass::Ligature
-                                    ? std::optional(shape::GlyphClass::Base)
+    ctx.set_glyph_class(at + i, old.glyph_class == GlyphClass::Ligature
+                                    ? std::optional(GlyphClass::Base)
                                     : std::nullopt);
   }
   ctx.position = at + n;

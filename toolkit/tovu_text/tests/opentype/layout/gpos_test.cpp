@@ -373,7 +373,7 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
       std::vector<std::uint8_t> cut(c.subtable.begin(), c.subtable.begin() + len);
       const auto table_bytes = layout_table({{"DFLT"}}, {}, {});
       const auto table = *LayoutTable::parse(table_bytes);
-      shape::GlyphBuffer buffer;
+      GlyphBuffer buffer;
       for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
         buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = c.glyphs[i]});
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "tovu_text/opentype/layout/apply_context.h"
@@ -116,7 +117,7 @@ struct Direct {
   std::vector<std::uint8_t> table_bytes = {}, gdef_bytes = synthetic_gdef();
   LayoutTable table;
   Gdef gdef;
-  shape::GlyphBuffer buffer;
+  GlyphBuffer buffer;
 
   Direct(const std::vector<LookupSpec>& lookups, const std::vector<GlyphId>& glyphs)
       : table_bytes(layout_table({{"DFLT"}}, {}, lookups)),
@@ -385,7 +386,7 @@ namespace {
 
 // Chaining context subtables of each format and ligature substitutions, random over a few
 // glyphs, apply the same from the tables the plan resolves as from their bytes.
-TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
+TEST(GsubTest, ResolvedContextsAndLigaturesApplyLikeTheBytes) {
   std::mt19937 rng(82);
   const std::vector<std::uint16_t> alphabet = {'a', 'b', 'c', 'd', 'e', kMark};
   auto glyph = [&] { return alphabet[rng() % alphabet.size()]; };
@@ -423,7 +424,20 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
     for (std::size_t r = 0; r < records; ++r) b.u16(rng() % (input.size() + 2)).u16(1);
     return b.bytes;
   };
-  auto rule_sets = [&](Offsets& s, std::size_t sets, std::uint16_t values) {
+  // A context rule: the input after the first, then the records, each count ahead of it.
+  auto context_rule = [&](std::uint16_t values) {
+    std::vector<std::uint16_t> input;
+    for (std::size_t i = 0, n = rng() % 3; i < n; ++i) {
+      input.push_back(values ? static_cast<std::uint16_t>(rng() % values) : glyph());
+    }
+    const std::size_t records = rng() % 3;
+    Be b;
+    b.u16(input.size() + 1).u16(records);
+    for (auto v : input) b.u16(v);
+    for (std::size_t r = 0; r < records; ++r) b.u16(rng() % (input.size() + 2)).u16(1);
+    return b.bytes;
+  };
+  auto rule_sets = [&](Offsets& s, std::size_t sets, std::uint16_t values, bool chained) {
     s.b.u16(sets);
     for (std::size_t i = 0; i < sets; ++i) {
       if (rng() % 5 == 0) {
@@ -433,7 +447,9 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
       Offsets set;
       const std::size_t rules = rng() % 4;
       set.b.u16(rules);
-      for (std::size_t r = 0; r < rules; ++r) set.off16(rule(values));
+      for (std::size_t r = 0; r < rules; ++r) {
+        set.off16(chained ? rule(values) : context_rule(values));
+      }
       s.off16(set.finish());
     }
   };
@@ -449,7 +465,7 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
         const auto cov = covered();
         s.b.u16(1);
         s.off16(coverage1(cov));
-        rule_sets(s, cov.size(), 0);
+        rule_sets(s, cov.size(), 0, true);
         break;
       }
       case 1:
@@ -462,7 +478,7 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
             s.off16(random_class_def());
           }
         }
-        rule_sets(s, rng() % 4, 3);
+        rule_sets(s, rng() % 4, 3, true);
         break;
       default: {
         s.b.u16(3);
@@ -478,6 +494,36 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
     }
     return s.finish();
   };
+  // Class definition offset 0 included: the bytes route reads the subtable itself there.
+  auto context = [&]() -> std::vector<std::uint8_t> {
+    Offsets s;
+    switch (rng() % 3) {
+      case 0: {
+        const auto cov = covered();
+        s.b.u16(1);
+        s.off16(coverage1(cov));
+        rule_sets(s, cov.size(), 0, false);
+        break;
+      }
+      case 1:
+        s.b.u16(2);
+        s.off16(coverage1(covered()));
+        if (rng() % 4 == 0) {
+          s.b.u16(0);
+        } else {
+          s.off16(random_class_def());
+        }
+        rule_sets(s, rng() % 4, 3, false);
+        break;
+      default: {
+        const std::size_t n = 1 + rng() % 3, records = rng() % 3;
+        s.b.u16(3).u16(n).u16(records);
+        for (std::size_t i = 0; i < n; ++i) s.off16(coverage1(covered()));
+        for (std::size_t r = 0; r < records; ++r) s.b.u16(rng() % 4).u16(1);
+      }
+    }
+    return s.finish();
+  };
   auto ligature_subtable = [&] {
     std::vector<Lig> ligs;
     for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
@@ -486,16 +532,16 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
     return ligatures(glyph(), ligs);
   };
   std::size_t resolved_subtables = 0;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
-    const bool ligature = round % 4 == 3;
+    // Chaining context, context and ligature subtables in turn.
+    const std::uint16_t type = std::array<std::uint16_t, 3>{6, 5, 4}[round % 3];
     std::vector<std::vector<std::uint8_t>> subtables;
     for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
-      subtables.push_back(ligature ? ligature_subtable() : chain());
+      subtables.push_back(type == 4 ? ligature_subtable() : type == 5 ? context() : chain());
     }
     const std::uint16_t flag = rng() % 2 ? kIgnoreMarks : 0;
-    const std::vector<LookupSpec> lookups = {{ligature ? std::uint16_t{4} : std::uint16_t{6},
-                                              flag, subtables},
+    const std::vector<LookupSpec> lookups = {{type, flag, subtables},
                                              {1, 0, {single_delta({'a', 'b', 'c'}, 1)}}};
     for (int text = 0; text < 20; ++text) {
       std::vector<GlyphId> input;
@@ -504,7 +550,8 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
       const LookupDigest digest =
           LookupDigest::build(GlyphTableKind::Gsub, *resolved.table.lookup_list.lookup(0));
       if (text == 0) {
-        for (const ResolvedTables& t : digest.resolved) resolved_subtables += t.chain || t.ligatures;
+        for (const ResolvedTables& t : digest.resolved)
+          resolved_subtables += t.chain || t.ligatures;
       }
       const bool applied = resolved.context().apply_lookup_filtered(0, 1, &digest);
       ASSERT_EQ(applied, plain.apply());
@@ -518,7 +565,7 @@ TEST(GsubTest, ResolvedChainsAndLigaturesApplyLikeTheBytes) {
       }
     }
   }
-  EXPECT_GT(resolved_subtables, 300u);
+  EXPECT_GT(resolved_subtables, 450u);
 }
 
 }  // namespace

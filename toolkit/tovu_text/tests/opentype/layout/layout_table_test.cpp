@@ -30,16 +30,16 @@ using testing::layout_table;
 using testing::LookupSpec;
 using testing::Offsets;
 
-shape::GlyphBuffer buffer_of(const std::vector<GlyphId>& glyphs) {
-  shape::GlyphBuffer b;
+GlyphBuffer buffer_of(const std::vector<GlyphId>& glyphs) {
+  GlyphBuffer b;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     b.infos.push_back(
-        {.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = shape::GlyphClass::Base});
+        {.cluster = i, .mask = 1, .glyph = glyphs[i], .glyph_class = GlyphClass::Base});
   }
   return b;
 }
 
-std::vector<GlyphId> glyphs_of(const shape::GlyphBuffer& b) {
+std::vector<GlyphId> glyphs_of(const GlyphBuffer& b) {
   std::vector<GlyphId> out;
   for (const auto& i : b.infos) out.push_back(i.glyph);
   return out;
@@ -129,8 +129,8 @@ TEST(LayoutTableTest, GdefClassesAndRejections) {
   const auto g_bytes = testing::gdef_table(class_def1(1, {1, 3, 7}));
   auto g = Gdef::parse(g_bytes);
   ASSERT_TRUE(g.has_value());
-  EXPECT_EQ(g->glyph_class(2), shape::GlyphClass::Mark);
-  EXPECT_EQ(g->glyph_class(3), shape::GlyphClass::Unclassified);  // class 7 reads so
+  EXPECT_EQ(g->glyph_class(2), GlyphClass::Mark);
+  EXPECT_EQ(g->glyph_class(3), GlyphClass::Unclassified);  // class 7 reads so
   Be v12;
   v12.u16(1).u16(2).u16(0).u16(0).u16(0).u16(0).u8(0);  // 13 bytes
   EXPECT_FALSE(Gdef::parse(v12.bytes).has_value());
@@ -191,7 +191,8 @@ TEST(LayoutTableTest, ResolvedGdefClassesMatchTheSearch) {
     std::vector<std::vector<std::uint8_t>> sets;
     for (std::uint32_t i = 0, n = rng() % 4; i < n; ++i) {
       std::vector<std::uint16_t> glyphs;
-      for (std::uint32_t k = 0, m = rng() % 12; k < m; ++k) glyphs.push_back(rng() % (i ? 6000 : 300));
+      for (std::uint32_t k = 0, m = rng() % 12; k < m; ++k)
+        glyphs.push_back(rng() % (i ? 6000 : 300));
       if (rng() % 2) std::sort(glyphs.begin(), glyphs.end());
       sets.push_back(rng() % 3 ? coverage1(glyphs) : coverage2(random_ranges()));
     }
@@ -454,21 +455,18 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
   const auto gdef_bytes = testing::gdef_table(std::nullopt, std::nullopt, {coverage1({20})});
   auto gdef = *Gdef::parse(gdef_bytes);
   auto mark = [](GlyphId g, std::uint16_t attach = 0) {
-    return shape::GlyphInfo{
-        .glyph = g, .mark_attach_class = attach, .glyph_class = shape::GlyphClass::Mark};
+    return GlyphInfo{.glyph = g, .mark_attach_class = attach, .glyph_class = GlyphClass::Mark};
   };
   struct Case {
     LookupFilter filter;
-    shape::GlyphInfo glyph;
+    GlyphInfo glyph;
     bool accepted;
   };
   const Case cases[] = {
       {{nullptr, std::nullopt, kIgnoreMarks}, mark(20), false},
-      {{nullptr, std::nullopt, kIgnoreBaseGlyphs}, {.glyph_class = shape::GlyphClass::Base}, false},
-      {{nullptr, std::nullopt, kIgnoreLigatures},
-       {.glyph_class = shape::GlyphClass::Ligature},
-       false},
-      {{nullptr, std::nullopt, kIgnoreMarks}, {.glyph_class = shape::GlyphClass::Component}, true},
+      {{nullptr, std::nullopt, kIgnoreBaseGlyphs}, {.glyph_class = GlyphClass::Base}, false},
+      {{nullptr, std::nullopt, kIgnoreLigatures}, {.glyph_class = GlyphClass::Ligature}, false},
+      {{nullptr, std::nullopt, kIgnoreMarks}, {.glyph_class = GlyphClass::Component}, true},
       {{nullptr, std::nullopt, 0x0200}, mark(21, 1), false},  // attachment type 2
       {{nullptr, std::nullopt, 0x0200}, mark(21, 2), true},
       {{nullptr, std::nullopt, 0}, mark(21, 1), true},
@@ -481,11 +479,11 @@ TEST(LookupFilterTest, FlagsAndMarkSets) {
 }
 
 TEST(SkippingIteratorTest, SkipsRejectedGlyphsAndStopsOutsideTheMask) {
-  std::vector<shape::GlyphInfo> infos = {
-      {.mask = 1, .glyph = 1, .glyph_class = shape::GlyphClass::Base},
-      {.mask = 1, .glyph = 2, .glyph_class = shape::GlyphClass::Mark},
-      {.mask = 2, .glyph = 3, .glyph_class = shape::GlyphClass::Base},
-      {.mask = 1, .glyph = 4, .glyph_class = shape::GlyphClass::Base},
+  std::vector<GlyphInfo> infos = {
+      {.mask = 1, .glyph = 1, .glyph_class = GlyphClass::Base},
+      {.mask = 1, .glyph = 2, .glyph_class = GlyphClass::Mark},
+      {.mask = 2, .glyph = 3, .glyph_class = GlyphClass::Base},
+      {.mask = 1, .glyph = 4, .glyph_class = GlyphClass::Base},
   };
   SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, 0, 1};
   EXPECT_EQ(it.next(), std::nullopt);  // glyph 3 is accepted but outside the mask

@@ -58,9 +58,9 @@ struct SyntheticFont {
     return {bytes, *font, std::make_unique<shape::testing::HbFont>(*bytes)};
   }
 
-  std::vector<shape::ShapedGlyph> shape(std::u32string_view text,
-                                        std::vector<shape::FeatureSetting> features = {},
-                                        bool rtl = false) const {
+  std::vector<ShapedGlyph> shape(std::u32string_view text,
+                                 std::vector<shape::FeatureSetting> features = {},
+                                 bool rtl = false) const {
     std::string utf8;
     for (char32_t c : text) common::utf8::append(utf8, c);
     shape::ShapePlanCache cache;
@@ -70,9 +70,9 @@ struct SyntheticFont {
   }
 
   // Ours equals HarfBuzz's; returns ours for further checks.
-  std::vector<shape::ShapedGlyph> expect_like_harfbuzz(
-      std::u32string_view text, std::vector<shape::FeatureSetting> features = {},
-      bool rtl = false) const {
+  std::vector<ShapedGlyph> expect_like_harfbuzz(std::u32string_view text,
+                                                std::vector<shape::FeatureSetting> features = {},
+                                                bool rtl = false) const {
     auto ours = shape(text, features, rtl);
     std::string utf8;
     for (char32_t c : text) common::utf8::append(utf8, c);
@@ -83,7 +83,7 @@ struct SyntheticFont {
   }
 };
 
-inline std::vector<GlyphId> glyph_ids(const std::vector<shape::ShapedGlyph>& run) {
+inline std::vector<GlyphId> glyph_ids(const std::vector<ShapedGlyph>& run) {
   std::vector<GlyphId> out;
   for (const auto& g : run) out.push_back(g.glyph);
   return out;

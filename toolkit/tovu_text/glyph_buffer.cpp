@@ -1,8 +1,8 @@
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 #include <algorithm>
 
-namespace tovu_text::shape {
+namespace tovu_text {
 
 std::size_t GlyphBuffer::merge_clusters(std::size_t start, std::size_t end) {
   const std::size_t n = infos.size();
@@ -67,4 +67,4 @@ void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out) const {
   }
 }
 
-}  // namespace tovu_text::shape
+}  // namespace tovu_text

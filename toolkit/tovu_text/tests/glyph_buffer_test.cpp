@@ -1,10 +1,10 @@
-#include "tovu_text/shape/glyph_buffer.h"
+#include "tovu_text/glyph_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace tovu_text::shape {
+namespace tovu_text {
 namespace {
 
 GlyphBuffer with_clusters(const std::vector<std::size_t>& clusters) {
@@ -90,4 +90,4 @@ TEST(GlyphBufferTest, ShapedGlyphsMarkClusterStartsInEitherOrder) {
 }
 
 }  // namespace
-}  // namespace tovu_text::shape
+}  // namespace tovu_text

@@ -14,7 +14,7 @@ namespace tovu_text::opentype::layout {
 struct Gdef;
 }
 
-namespace tovu_text::shape {
+namespace tovu_text {
 
 // Mask bit of glyphs whose characters are hidden (default ignorables); never a feature bit.
 inline constexpr std::uint32_t kHiddenMask = 0x8000'0000u;
@@ -100,4 +100,4 @@ struct GlyphBuffer {
   void shaped_glyphs(std::vector<ShapedGlyph>& out) const;
 };
 
-}  // namespace tovu_text::shape
+}  // namespace tovu_text
