@@ -1,9 +1,11 @@
 #include "tovu_text/shape/normalize.h"
 
+#include <algorithm>
 #include <set>
 
 #include "tovu_text/tests/ucd_json.h"
 #include "tovu_text/unicode/decomposition.h"
+#include "tovu_text/unicode/properties.h"
 
 namespace tovu_text::shape {
 namespace {
@@ -117,6 +119,25 @@ TEST(NormalizeTest, ReorderedMarksShareTheBaseCluster) {
   // Decomposed pieces carry their source's cluster.
   std::vector<ClusteredCharacter> pieces{{5, U'e'}, {5, 0x301}};
   EXPECT_EQ(normalize({{5, 0xE9}}, kAll, NormalizationMode::Decompose), pieces);
+}
+
+// Runs of marks of every length sort stably by class: short runs by insertion, long ones (a
+// hostile text's) by the library's sort.
+TEST(NormalizeTest, RunsOfMarksOfAnyLengthSortStably) {
+  const char32_t marks[] = {0x301, 0x323, 0x345, 0x300, 0x316, 0x35C};
+  for (std::size_t length : {2u, 31u, 32u, 33u, 500u}) {
+    std::vector<ClusteredCharacter> in{{0, U'a'}};
+    for (std::size_t k = 0; k < length; ++k) {
+      in.push_back({k + 1, marks[(k * 7 + length) % std::size(marks)]});
+    }
+    std::vector<ClusteredCharacter> want = in;
+    std::stable_sort(want.begin() + 1, want.end(), [](const auto& a, const auto& b) {
+      return unicode::canonical_combining_class_of(a.character) <
+             unicode::canonical_combining_class_of(b.character);
+    });
+    for (auto& c : want) c.cluster = 0;
+    EXPECT_EQ(normalize(in, kAll, NormalizationMode::Decompose), want) << length;
+  }
 }
 
 // Pairs are composed only when their second passes composes_as_second: every composite of the
