@@ -53,7 +53,8 @@ class Outlines {
 
   // The window's set: the one its context keeps.
   static Outlines& of(tovu_ui::Memory& memory) {
-    return memory.get_or_default<Outlines>(tovu_ui::Id::with(tovu_ui::Id{}, "icon outlines"));
+    static constexpr tovu_ui::Id kId = tovu_ui::Id::with(tovu_ui::Id{}, "icon outlines");
+    return memory.get_or_default<Outlines>(kId);
   }
 
  private:

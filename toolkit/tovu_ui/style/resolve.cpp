@@ -283,28 +283,15 @@ void resolve_style_over_base(ResolvedStyle& r, const Theme& theme, const ThemeIn
                   flags);
 }
 
-namespace {
-
-// Variants are mostly static text: the same pointer and length are the same bytes.
-bool same_variant(const std::optional<Variant>& a, const std::optional<Variant>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  if (!a) return true;
-  const std::string_view x = a->name.view();
-  const std::string_view y = b->name.view();
-  return x.size() == y.size() && (x.data() == y.data() || x == y);
-}
-
-}  // namespace
-
 inline ResolveMemo::Probe ResolveMemo::probe(const LookKey& key) {
   static_assert(WidgetKind::BUILTIN_COUNT < kCustomKind, "a built-in kind has a code of its own");
   const std::uint8_t kind_code =
-      key.kind.is_builtin() ? static_cast<std::uint8_t>(key.kind.builtin()) : kCustomKind;
+      key.kind->is_builtin() ? static_cast<std::uint8_t>(key.kind->builtin()) : kCustomKind;
   const std::uint8_t bits =
-      static_cast<std::uint8_t>(state_bits(key.flags) | (key.variant ? 32u : 0u));
+      static_cast<std::uint8_t>(state_bits(key.flags) | (*key.variant ? 32u : 0u));
   const std::uint64_t at = reinterpret_cast<std::uintptr_t>(key.parent);
   const std::uint64_t mixed =
-      ((at << 16) ^ (std::uint64_t{kind_code} << 6) ^ bits) + key.own.hash();
+      ((at << 16) ^ (std::uint64_t{kind_code} << 6) ^ bits) + key.own->hash();
   Probe p;
   p.hash = mixed * 0x9e3779b97f4a7c15ULL;
   p.set = static_cast<std::size_t>(p.hash >> kSetShift) * kWays;
@@ -319,7 +306,7 @@ const ResolvedStyle* ResolveMemo::find_slowly(const LookKey& key) const {
     const std::uint64_t t = tags_[p.set + way];
     if (t != tag && t != stable_tag) continue;
     const Entry& e = entries_[p.set + way];
-    if (!live(e) || !(e.key == key)) continue;
+    if (!live(e) || !(e.key() == key)) continue;
     last_ = p.set + way;
     return e.style;
   }
@@ -346,12 +333,20 @@ void ResolveMemo::keep(const LookKey& key, const ResolvedStyle& style, bool stab
   tags_[set + way] = p.hash ^ generation;
   Entry& e = entries_[set + way];
   e.generation = generation;
-  e.key = key;
+  e.parent = key.parent;
+  e.flags = key.flags;
+  e.own = *key.own;
   // A stable entry outlives the pass: a name it holds is copied rather than viewed.
-  if (stable && !key.kind.is_builtin()) {
-    e.key.kind = WidgetKind::custom(StyleName::owned(key.kind.custom_name()));
+  if (stable && !key.kind->is_builtin()) {
+    e.kind = WidgetKind::custom(StyleName::owned(key.kind->custom_name()));
+  } else {
+    e.kind = *key.kind;
   }
-  if (stable && key.variant) e.key.variant = Variant::owned(key.variant->name.view());
+  if (stable && *key.variant) {
+    e.variant = Variant::owned((*key.variant)->name.view());
+  } else {
+    e.variant = *key.variant;
+  }
   e.style = &style;
   e.kind_watch = stable ? slot_kind_watch_ : 0;
   e.variant_watch = stable ? slot_variant_watch_ : 0;

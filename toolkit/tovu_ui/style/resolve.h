@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "tovu_ui/style/theme.h"
@@ -72,21 +73,38 @@ class StyleKey {
   std::array<std::uint32_t, kWords> words_;
 };
 
+// Variants are mostly static text: the same pointer and length are the same bytes.
+[[gnu::always_inline]] inline bool same_variant(const std::optional<Variant>& a,
+                                                const std::optional<Variant>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  const std::string_view x = a->name.view();
+  const std::string_view y = b->name.view();
+  return x.size() == y.size() && (x.data() == y.data() || x == y);
+}
+
 // What a look is kept by, besides the theme: a node with the same kind, variant, state and own
 // style (by its key) as one resolved before, under a parent with the same look and no scoped
 // styles above it, resolves to the same look. A parent's look is told by its address.
+//
+// The key views the asking node's names and own style's key, which outlive the look-up; the
+// memo keeps copies of them with each look.
 struct LookKey {
-  const ResolvedStyle* parent = nullptr;
+  LookKey(const ResolvedStyle* parent, const StateFlags& flags, const WidgetKind& kind,
+          const std::optional<Variant>& variant, const StyleKey& own)
+      : parent(parent), flags(flags), kind(&kind), variant(&variant), own(&own) {}
+
+  const ResolvedStyle* parent;
   StateFlags flags;
-  WidgetKind kind = WidgetKind::Plain;
-  std::optional<Variant> variant;
-  StyleKey own;
+  const WidgetKind* kind;
+  const std::optional<Variant>* variant;
+  const StyleKey* own;
 
   // Inlined into every look-up: siblings in a row compare their keys one after another, and most
   // differ in the parent or the own style, so those come first and the names last.
   [[gnu::always_inline]] friend bool operator==(const LookKey& a, const LookKey& b) {
-    return a.parent == b.parent && a.own == b.own && a.flags == b.flags && a.kind == b.kind &&
-           a.variant == b.variant;
+    return a.parent == b.parent && *a.own == *b.own && a.flags == b.flags && *a.kind == *b.kind &&
+           same_variant(*a.variant, *b.variant);
   }
 };
 
@@ -170,13 +188,20 @@ class ResolveMemo {
   bool enabled = true;
 
  private:
+  // A kept look and its own copy of what its key views.
   struct Entry {
     std::uint64_t generation = 0;
-    LookKey key;
+    const ResolvedStyle* parent = nullptr;
+    StateFlags flags;
+    WidgetKind kind;
+    std::optional<Variant> variant;
+    StyleKey own;
     const ResolvedStyle* style = nullptr;
     // What a stable look read of the theme: its kind's and its variant's watch (0: nothing).
     std::uint16_t kind_watch = 0;
     std::uint16_t variant_watch = 0;
+
+    [[gnu::always_inline]] LookKey key() const { return {parent, flags, kind, variant, own}; }
   };
   // What every stable look was resolved over besides its own key: the theme's base and the
   // root's look.
@@ -225,7 +250,7 @@ class ResolveMemo {
   }
   // Whether `e` is live and kept for `key`.
   [[gnu::always_inline]] bool holds(const Entry& e, const LookKey& key) const {
-    return live(e) && e.key == key;
+    return live(e) && e.key() == key;
   }
   // The lookup past the entry found or kept last.
   const ResolvedStyle* find_slowly(const LookKey& key) const;

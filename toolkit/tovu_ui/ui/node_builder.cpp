@@ -262,15 +262,13 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   // variant, state and own style under a parent that looks the same (table cells, list rows).
   // The own style's key is made once, for the look-up and for keeping what a miss resolves.
   // A key the caller made is taken as it is.
-  const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
-  style::LookKey key{parent_look, flags, kind_, variant_, {}};
+  style::StyleKey own_key;
+  const style::StyleKey& own = style_key_ ? *style_key_ : own_key;
   // A style never made is empty and keeps the empty key.
-  bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles;
-  if (plain && style_key_) {
-    key.own = *style_key_;
-  } else if (plain && style_.made()) {
-    plain = key.own.make_unless_empty(*style_);
-  }
+  const bool plain = s.resolve_memo.enabled && !tree.any_scoped_styles &&
+                     (style_key_ || !style_.made() || own_key.make_unless_empty(*style_));
+  const style::ResolvedStyle* parent_look = &*tree.nodes[parent].style;
+  const style::LookKey key(parent_look, flags, kind_, variant_, own);
   const std::size_t place = tree.nodes.size();
   const style::ResolvedStyle* kept = plain ? s.resolve_memo.find(key, place) : nullptr;
   // A look kept from an earlier pass holds while the styles it read of the theme stay.

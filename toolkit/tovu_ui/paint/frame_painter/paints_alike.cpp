@@ -85,13 +85,11 @@ struct NodeKey {
 };
 
 // Inlined: built per node of every kept frame, twice, and mostly compared on its first field.
-[[gnu::always_inline]] inline NodeKey node_key(const frame::RetainedFrame& f, std::size_t i) {
-  const frame::Node& n = f.tree.nodes[i];
-  const void* layout = nullptr;
-  if (i < f.text_layouts.size()) {
-    if (const std::optional<tl::TextLayout>& l = f.text_layouts[i]) layout = &l->data();
-  }
-  return {n.id, n.parent, n.layer, {&n.children}, {&n.content}, layout};
+// `layouts` holds the frame's text layouts; both frames have as many (checked by FrameKey).
+[[gnu::always_inline]] inline NodeKey node_key(const frame::Node& n,
+                                               const std::optional<tl::TextLayout>* layout) {
+  return {n.id, n.parent, n.layer, {&n.children}, {&n.content},
+          layout && *layout ? &(*layout)->data() : nullptr};
 }
 
 }  // namespace
@@ -108,11 +106,19 @@ bool paints_alike(const frame::RetainedFrame& now, const frame::RetainedFrame& b
     const style::ResolvedStyle* before = nullptr;
   };
   std::array<Pair, 256> alike{};
+  const std::size_t laid_out = now.text_layouts.size();
   for (std::size_t i = 0; i < a.size(); ++i) {
+    const frame::Node& x = a[i];
+    const frame::Node& y = b[i];
+    const bool has_layout = i < laid_out;
     // A node with an entrance draws by time.
-    if (a[i].enter || b[i].enter || !(node_key(now, i) == node_key(before, i))) return false;
-    const style::ResolvedStyle* s = &*a[i].style;
-    const style::ResolvedStyle* t = &*b[i].style;
+    if (x.enter || y.enter ||
+        !(node_key(x, has_layout ? &now.text_layouts[i] : nullptr) ==
+          node_key(y, has_layout ? &before.text_layouts[i] : nullptr))) {
+      return false;
+    }
+    const style::ResolvedStyle* s = &*x.style;
+    const style::ResolvedStyle* t = &*y.style;
     const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(s));
     Pair& pair = alike[(at * 0x9E3779B97F4A7C15ull) >> 56];
     if (pair.now != s || pair.before != t) {

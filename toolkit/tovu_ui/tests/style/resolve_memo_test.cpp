@@ -126,13 +126,13 @@ Style every_keyed_field() {
   return s;
 }
 
-// The memo's key for a node, or none when its own style has no key.
+// The memo's key for a node, viewing the own style's key made into `own_key`; none when the
+// own style has no key.
 std::optional<LookKey> key_of(const ResolvedStyle* parent, const WidgetKind& kind,
                               const std::optional<Variant>& variant, const StateFlags& flags,
-                              const Style& own) {
-  LookKey key{parent, flags, kind, variant, {}};
-  if (!key.own.make_unless_empty(own)) return std::nullopt;
-  return key;
+                              const Style& own, StyleKey& own_key) {
+  if (!own_key.make_unless_empty(own)) return std::nullopt;
+  return LookKey(parent, flags, kind, variant, own_key);
 }
 
 StateFlags random_flags(std::mt19937& rng) {
@@ -383,7 +383,8 @@ TEST(ResolveMemo, AnswersAsResolvingDoes) {
     const StateFlags flags = ask.flags;
     const Style& own = owns[ask.own];
     const ResolvedStyle want = resolve_style(theme, *parent, kind, variant, {}, own, flags);
-    const std::optional<LookKey> key = key_of(parent, kind, variant, flags, own);
+    StyleKey own_key;
+    const std::optional<LookKey> key = key_of(parent, kind, variant, flags, own, own_key);
     if (!key) continue;  // no key: never kept
     if (const ResolvedStyle* found = memo.find(*key)) {
       ASSERT_TRUE(*found == want) << step;
@@ -396,10 +397,12 @@ TEST(ResolveMemo, AnswersAsResolvingDoes) {
   EXPECT_GT(hits, 10000);
 
   // A cleared memo answers nothing it kept before.
-  const LookKey key = *key_of(&looks[0], WidgetKind::Label, std::nullopt, {}, owns[2]);
+  const WidgetKind label = WidgetKind::Label;
+  const std::optional<Variant> none;
+  StyleKey kept_key, asked_key;
+  const LookKey key = *key_of(&looks[0], label, none, {}, owns[2], kept_key);
   memo.keep(key, looks[1]);
-  EXPECT_EQ(memo.find(*key_of(&looks[0], WidgetKind::Label, std::nullopt, {}, Style(owns[2]))),
-            &looks[1]);
+  EXPECT_EQ(memo.find(*key_of(&looks[0], label, none, {}, Style(owns[2]), asked_key)), &looks[1]);
   memo.clear();
   EXPECT_EQ(memo.find(key), nullptr);
 }
@@ -456,8 +459,9 @@ TEST(ResolveMemo, TellsARepeatFromAnAskDifferentInOnePart) {
     }
     const ResolvedStyle want =
         resolve_style(theme, looks[parent], kinds[kind], variants[variant], {}, owns[own], flags);
+    StyleKey own_key;
     const std::optional<LookKey> key =
-        key_of(&looks[parent], kinds[kind], variants[variant], flags, owns[own]);
+        key_of(&looks[parent], kinds[kind], variants[variant], flags, owns[own], own_key);
     ASSERT_TRUE(key);
     if (const ResolvedStyle* found = memo.find(*key)) {
       ASSERT_TRUE(*found == want) << step;
@@ -504,7 +508,9 @@ TEST(ResolveMemo, StableLooksFollowTheBaseTheRootAndTheKind) {
       index.index(theme);
       const ResolvedStyle& root_look = memo.begin_pass(theme, root, pass);
       EXPECT_TRUE(root_look == root) << c.name;
-      const LookKey key{&root_look, {}, kind, std::nullopt, {}};
+      const std::optional<Variant> none;
+      const StyleKey empty{};
+      const LookKey key(&root_look, {}, kind, none, empty);
       const ResolvedStyle* found = memo.find(key);
       if (found && !memo.found_holds(theme, index)) found = nullptr;
       if (found) return *found;
