@@ -1,28 +1,34 @@
 #include "tovu_text/layout/layout_key.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace tovu_text::layout {
 
+namespace {
+
+std::uint64_t width_word(const LayoutOptions& o) {
+  const auto w = effective_width(o.width);
+  return w ? std::uint64_t{1} << 32 | std::bit_cast<std::uint32_t>(*w) : 0;
+}
+
+}  // namespace
+
 std::uint64_t LayoutRequest::hash_value() const {
-  // Whatever matches() compares, and nothing it does not: the effective width, not the given.
   KeyHasher h;
   h.bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  h.words(width_word(options) | std::uint64_t{spans.size()} << 40,
+          std::uint64_t{static_cast<std::uint8_t>(options.align)} |
+              std::uint64_t{static_cast<std::uint8_t>(options.wrap)} << 8 |
+              std::uint64_t{static_cast<std::uint8_t>(options.overflow)} << 16 |
+              std::uint64_t{static_cast<std::uint8_t>(options.direction)} << 24 |
+              std::uint64_t{options.max_lines.has_value()} << 32 |
+              std::uint64_t{options.max_lines.value_or(0)} << 40);
   hash_style(style, h);
-  h.word(spans.size());
   for (const TextSpan& s : spans) {
-    h.word(s.range.start);
-    h.word(s.range.end);
+    h.words(s.range.start, s.range.end);
     hash_style(s.style, h);
   }
-  const auto w = effective_width(options.width);
-  h.word(w ? std::uint64_t{1} << 32 | std::bit_cast<std::uint32_t>(*w) : 0);
-  h.word(std::uint64_t{static_cast<std::uint8_t>(options.align)} |
-         std::uint64_t{static_cast<std::uint8_t>(options.wrap)} << 8 |
-         std::uint64_t{static_cast<std::uint8_t>(options.overflow)} << 16 |
-         std::uint64_t{static_cast<std::uint8_t>(options.direction)} << 24 |
-         std::uint64_t{options.max_lines.has_value()} << 32);
-  h.word(options.max_lines.value_or(0));
   return h.finish();
 }
 
@@ -34,16 +40,13 @@ LayoutKey LayoutRequest::to_key() const {
   return key;
 }
 
-bool LayoutKey::matches(const LayoutRequest& r) const {
-  if (text != r.text || !(style == r.style) || spans.size() != r.spans.size()) return false;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (spans[i].range != r.spans[i].range || !(spans[i].style == r.spans[i].style)) return false;
-  }
-  const auto w = effective_width(r.options.width);
-  if (options.width.has_value() != w.has_value() || (w && *options.width != *w)) return false;
-  return options.align == r.options.align && options.wrap == r.options.wrap &&
-         options.max_lines == r.options.max_lines && options.overflow == r.options.overflow &&
-         options.direction == r.options.direction;
+bool operator==(const LayoutRequest& a, const LayoutRequest& b) {
+  const LayoutOptions& p = a.options;
+  const LayoutOptions& q = b.options;
+  return p.align == q.align && p.wrap == q.wrap && p.max_lines == q.max_lines &&
+         p.overflow == q.overflow && p.direction == q.direction &&
+         effective_width(p.width) == effective_width(q.width) && a.text == b.text &&
+         a.style == b.style && std::ranges::equal(a.spans, b.spans);
 }
 
 }  // namespace tovu_text::layout
