@@ -45,24 +45,31 @@ std::optional<TextLayout> LayoutCache::reusable(const LayoutRequest& request) {
 
 void LayoutCache::insert(std::uint64_t hash, const LayoutRequest& request,
                          const TextLayout& layout) {
+  // A request unequal to itself (a NaN size or spacing) would never be found again.
+  if (!(request == request)) return;
   const std::size_t size = estimated_size(layout);
+  std::size_t at = 0;
   if (CacheEntry* old = find(hash, request)) {
     // Only a build that asked for its own request again gets here; the newer layout stays.
+    at = static_cast<std::size_t>(old - entries_.data());
     bytes_ = bytes_ - old->size + size;
     old->layout = layout;
     old->size = size;
     old->last_used_frame = frame_;
     old->last_used_tick = tick_;
   } else {
-    if (2 * (entries_.size() + 1) > slots_.size()) refile(std::max<std::size_t>(64, 2 * slots_.size()));
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+      refile(std::max<std::size_t>(64, 2 * slots_.size()));
+    }
+    at = entries_.size();
     entries_.push_back(CacheEntry{request.to_key(), layout, hash, frame_, tick_, size});
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     while (slots_[i].entry != kEmpty) i = (i + 1) & mask;
-    slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size() - 1)};
+    slots_[i] = {hash, static_cast<std::uint32_t>(at)};
     bytes_ += size;
   }
-  if (bytes_ > budget_) evict(static_cast<std::size_t>(find(hash, request) - entries_.data()));
+  if (bytes_ > budget_) evict(at);
 }
 
 void LayoutCache::refile(std::size_t slots) {

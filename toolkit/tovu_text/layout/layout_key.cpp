@@ -14,7 +14,46 @@ std::uint64_t width_word(const LayoutOptions& o) {
 
 }  // namespace
 
-std::uint64_t LayoutRequest::hash_value() const {
+// Here, beside its one caller, so that the request's hash is made in one piece.
+void hash_style(const TextStyle& style, KeyHasher& h) {
+  // The fields equality compares, packed two words to a step.
+  auto bits = [](float a, float b) {
+    return std::uint64_t{std::bit_cast<std::uint32_t>(a)} |
+           std::uint64_t{std::bit_cast<std::uint32_t>(b)} << 32;
+  };
+  const bool generic = style.family.is_generic();
+  const std::uint64_t family = generic ? static_cast<std::uint64_t>(style.family.generic()) + 1 : 0;
+  const bool normal_height = style.line_height.kind == LineHeight::Kind::Normal;
+  h.words(family | std::uint64_t{style.features.size()} << 8 | std::uint64_t{style.weight} << 32 |
+              static_cast<std::uint64_t>(style.style) << 48 |
+              std::uint64_t{static_cast<std::uint8_t>(style.paint.source.index())} << 56,
+          std::uint64_t{static_cast<std::uint8_t>(style.paint.blend)} |
+              std::uint64_t{static_cast<std::uint8_t>(style.line_height.kind)} << 8 |
+              std::uint64_t{style.underline} << 16 | std::uint64_t{style.strikethrough} << 24 |
+              std::uint64_t{std::bit_cast<std::uint32_t>(style.letter_spacing)} << 32);
+  h.words(bits(style.size, style.paint.opacity),
+          bits(normal_height ? 0.0f : style.line_height.value, 0));
+  if (const auto* c = std::get_if<tovu_gfx::Color>(&style.paint.source)) {
+    h.words(bits(c->r, c->g), bits(c->b, c->a));
+  }
+  if (!generic) {
+    const std::string_view name = style.family.name();
+    h.bytes(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+  }
+  // Two settings a step, the last alone with a zero.
+  auto setting = [](const FontFeature& f) {
+    std::uint32_t tag = 0;
+    for (std::uint8_t byte : f.tag) tag = tag << 8 | byte;
+    return std::uint64_t{tag} << 32 | f.value;
+  };
+  const std::size_t n = style.features.size();
+  for (std::size_t i = 0; i < n; i += 2) {
+    h.words(setting(style.features[i]), i + 1 < n ? setting(style.features[i + 1]) : 0);
+  }
+}
+
+
+[[gnu::flatten]] std::uint64_t LayoutRequest::hash_value() const {
   KeyHasher h;
   h.bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   h.words(width_word(options) | std::uint64_t{spans.size()} << 40,

@@ -139,6 +139,17 @@ TEST(LayoutCache, UnusableWidthsHitTheRequestWithoutWidth) {
   EXPECT_EQ(fx.cache.size(), 1u);
 }
 
+// A request that never equals itself could never be found: it is laid out each time and not kept.
+TEST(LayoutCache, RequestsUnequalToThemselvesAreNotKept) {
+  Real fx;
+  TextStyle nan_size;
+  nan_size.size = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 3; ++i) fx.get("label", options(), nan_size);
+  EXPECT_EQ(fx.builds, 3);
+  EXPECT_EQ(fx.cache.size(), 0u);
+  EXPECT_EQ(fx.cache.bytes(), 0u);
+}
+
 TEST(LayoutCache, ANewFontGenerationEmptiesTheCache) {
   Real fx;
   const TextLayout before = fx.get("label", options());
