@@ -224,7 +224,8 @@ struct RandomRequest {
     s.paint.blend = pick({BlendMode::SrcOver, BlendMode::Multiply});
     s.letter_spacing = pick({0.0f, 1.5f});
     s.line_height = pick<LineHeight>({{}, {LineHeight::Kind::Relative, 1.5f},
-                                      {LineHeight::Kind::Relative, 2}, {LineHeight::Kind::Pixels, 30}});
+                                      {LineHeight::Kind::Relative, 2}, {LineHeight::Kind::Pixels, 2},
+                                      {LineHeight::Kind::Pixels, 30}});
     s.underline = pick({false, true});
     s.strikethrough = pick({false, true});
     s.features = pick<std::vector<FontFeature>>(
@@ -233,15 +234,23 @@ struct RandomRequest {
   }
 
   std::string text() {
-    return pick<std::string>({"AV To Wave office launcher settings", "Play",
-                              "AV To Wave office launcher settings!",
+    // The base text takes three lines at the base width.
+    return pick<std::string>({"AV To Wave office launcher settings for every Geode mod", "Play",
+                              "AV To Wave office launcher settings for every Geode mod!",
                               "\u05e9\u05dc\u05d5\u05dd AV To \u05e2\u05d5\u05dc\u05dd", ""});
+  }
+
+  // Larger than the text around it, so that where a span lies shows.
+  TextStyle span_style() {
+    TextStyle s = style();
+    s.size += 6;
+    return s;
   }
 
   std::vector<TextSpan> spans() {
     switch (pick({0, 1, 2})) {
-      case 1: return {{style(), pick<TextRange>({{0, 4}, {1, 4}, {0, 9}})}};
-      case 2: return {{style(), {0, 3}}, {style(), pick<TextRange>({{3, 12}, {4, 12}})}};
+      case 1: return {{span_style(), pick<TextRange>({{0, 4}, {1, 4}, {0, 9}})}};
+      case 2: return {{span_style(), {0, 3}}, {span_style(), pick<TextRange>({{3, 12}, {4, 12}})}};
       default: return {};
     }
   }
@@ -249,11 +258,12 @@ struct RandomRequest {
   LayoutOptions options() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    return {pick<std::optional<float>>({std::nullopt, 90.0f, 170.0f, 400.0f, nan, -1.0f, inf}),
+    // The base options wrap the base text and cut it at two lines, so that each option shows.
+    return {pick<std::optional<float>>({170.0f, std::nullopt, 90.0f, 400.0f, nan, -1.0f, inf}),
             pick({TextAlign::Start, TextAlign::End, TextAlign::Left, TextAlign::Center,
                   TextAlign::Right}),
             pick({WrapMode::Word, WrapMode::NoWrap, WrapMode::Grapheme, WrapMode::WordThenGrapheme}),
-            pick<std::optional<std::size_t>>({std::nullopt, 1, 2, 0}),
+            pick<std::optional<std::size_t>>({2, std::nullopt, 1, 0}),
             pick({TextOverflow::Clip, TextOverflow::Ellipsis}),
             pick({TextDirection::Auto, TextDirection::Rtl, TextDirection::Ltr})};
   }
@@ -264,6 +274,8 @@ struct RandomRequest {
 // entries apart), with frames ending now and then and a budget that evicts.
 TEST(LayoutCache, AnswersAsLayingOutAnew) {
   collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
+  // An italic face, so that the style shows: the carried ones are all upright.
+  fonts.add_font_as(collection::bundled_fonts()[2], "Inter", 400, collection::FontStyle::Italic);
   shape::ShapePlanCache plans;
   for (const LayoutCache::Filing filing : {LayoutCache::Filing::ByHash, LayoutCache::Filing::Collide}) {
     for (const std::size_t budget : {LayoutCache::kBudget, std::size_t{64} << 10}) {
