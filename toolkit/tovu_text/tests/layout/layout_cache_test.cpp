@@ -195,15 +195,19 @@ bool same_layout(const TextLayout& a, const TextLayout& b) {
          a.boundaries().words == b.boundaries().words;
 }
 
-// A random request: every field the base value, or with the chance `change` any of a few that
-// change the layout. Requests repeat, and differ from each other in one field or several.
+// A random request: every field the base value, or any of a few that change the layout, for the
+// field counted `changed` and with the chance `change` for each. Requests repeat, and differ
+// from each other in one field or several.
 struct RandomRequest {
   std::mt19937& rng;
   double change = 0;
+  int changed = -1;
+  int fields = 0;  // counted as picked
 
   template <typename T>
   const T& pick(std::initializer_list<T> values) {
-    if (!std::bernoulli_distribution(change)(rng)) return values.begin()[0];
+    const bool base = fields++ != changed && !std::bernoulli_distribution(change)(rng);
+    if (base) return values.begin()[0];
     return values.begin()[std::uniform_int_distribution<std::size_t>(1, values.size() - 1)(rng)];
   }
 
@@ -223,7 +227,7 @@ struct RandomRequest {
     s.paint.opacity = pick({1.0f, 0.5f});
     s.paint.blend = pick({BlendMode::SrcOver, BlendMode::Multiply});
     s.letter_spacing = pick({0.0f, 1.5f});
-    s.line_height = pick<LineHeight>({{}, {LineHeight::Kind::Relative, 1.5f},
+    s.line_height = pick<LineHeight>({{}, {LineHeight::Kind::Pixels, 0}, {LineHeight::Kind::Relative, 1.5f},
                                       {LineHeight::Kind::Relative, 2}, {LineHeight::Kind::Pixels, 2},
                                       {LineHeight::Kind::Pixels, 30}});
     s.underline = pick({false, true});
@@ -248,7 +252,7 @@ struct RandomRequest {
   }
 
   std::vector<TextSpan> spans() {
-    switch (pick({0, 1, 2})) {
+    switch (pick({1, 0, 2})) {
       case 1: return {{span_style(), pick<TextRange>({{0, 4}, {1, 4}, {0, 9}})}};
       case 2: return {{span_style(), {0, 3}}, {span_style(), pick<TextRange>({{3, 12}, {4, 12}})}};
       default: return {};
@@ -285,8 +289,10 @@ TEST(LayoutCache, AnswersAsLayingOutAnew) {
       LayoutCache cache(fonts.generation(), budget, filing);
       int hits = 0;
       for (int i = 0; i < 600; ++i) {
-        // The base request, one or two fields changed, or many.
-        random.change = std::array{0.0, 0.0, 0.03, 0.03, 0.06, 0.3}[rng() % 6];
+        // The base request, one field changed, or a few, or many.
+        random.fields = 0;
+        random.changed = rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 48);
+        random.change = std::array{0.0, 0.0, 0.0, 0.0, 0.03, 0.3}[rng() % 6];
         const std::string text = random.text();
         const TextStyle style = random.style();
         const std::vector<TextSpan> spans = random.spans();
