@@ -168,7 +168,7 @@ void TextContext::draw_run_from(tovu_gfx::Canvas& canvas, const layout::Position
       g.y = item.y;
     } else {
       // Past the kept glyphs `kept` may have moved, but it is read no more.
-      glyphs.push_back({item.entry->mask, item.x, item.y});
+      glyphs.emplace_back(item.entry->mask, item.x, item.y);
     }
     ++at;
   }

@@ -1,7 +1,7 @@
 #include "tovu_text/layout/layout_cache.h"
 
 #include <algorithm>
-#include <vector>
+#include <bit>
 
 namespace tovu_text::layout {
 
@@ -17,18 +17,11 @@ std::uint64_t LayoutCache::prepare(const LayoutRequest& request, std::uint64_t g
   if (generation != generation_) {
     generation_ = generation;
     entries_.clear();
+    refile(slots_.size());
     bytes_ = 0;
   }
   ++tick_;
-  return request.hash_value();
-}
-
-std::optional<TextLayout> LayoutCache::hit(std::uint64_t hash, const LayoutRequest& request) {
-  const auto it = entries_.find(hash);
-  if (it == entries_.end() || !it->second.key.matches(request)) return std::nullopt;
-  it->second.last_used_frame = frame_;
-  it->second.last_used_tick = tick_;
-  return it->second.layout;
+  return hash_of(request);
 }
 
 std::optional<TextLayout> LayoutCache::reusable(const LayoutRequest& request) {
@@ -37,7 +30,7 @@ std::optional<TextLayout> LayoutCache::reusable(const LayoutRequest& request) {
   LayoutOptions unconstrained = request.options;
   unconstrained.width.reset();
   const LayoutRequest plain{request.text, request.style, request.spans, unconstrained};
-  std::optional<TextLayout> found = hit(plain.hash_value(), plain);
+  std::optional<TextLayout> found = hit(hash_of(plain), plain);
   if (!found) return std::nullopt;
   const TextLayout& l = *found;
   // Only where the wider box would not move the line: the start of a left-to-right line, the
@@ -52,28 +45,50 @@ std::optional<TextLayout> LayoutCache::reusable(const LayoutRequest& request) {
 
 void LayoutCache::insert(std::uint64_t hash, const LayoutRequest& request,
                          const TextLayout& layout) {
+  // A request unequal to itself (a NaN size or spacing) would never be found again.
+  if (!(request == request)) return;
   const std::size_t size = estimated_size(layout);
-  const auto old = entries_.find(hash);
-  if (old != entries_.end()) {
-    bytes_ -= old->second.size;
-    entries_.erase(old);
+  std::size_t at = 0;
+  if (CacheEntry* old = find(hash, request)) {
+    // Only a build that asked for its own request again gets here; the newer layout stays.
+    at = static_cast<std::size_t>(old - entries_.data());
+    bytes_ = bytes_ - old->size + size;
+    old->layout = layout;
+    old->size = size;
+    old->last_used_frame = frame_;
+    old->last_used_tick = tick_;
+  } else {
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+      refile(std::max<std::size_t>(64, 2 * slots_.size()));
+    }
+    at = entries_.size();
+    entries_.push_back(CacheEntry{request.to_key(), layout, hash, frame_, tick_, size});
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != kEmpty) i = (i + 1) & mask;
+    slots_[i] = {hash, static_cast<std::uint32_t>(at)};
+    bytes_ += size;
   }
-  entries_.emplace(hash, CacheEntry{request.to_key(), layout, frame_, tick_, size});
-  bytes_ += size;
-  if (bytes_ > budget_) evict(hash);
+  if (bytes_ > budget_) evict(at);
 }
 
-void LayoutCache::evict(std::uint64_t keep) {
+void LayoutCache::refile(std::size_t slots) {
+  slots_.assign(slots, Slot{});
+  const std::size_t mask = slots - 1;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    std::size_t i = entries_[e].hash & mask;
+    while (slots_[i].entry != kEmpty) i = (i + 1) & mask;
+    slots_[i] = {entries_[e].hash, static_cast<std::uint32_t>(e)};
+  }
+}
+
+void LayoutCache::evict(std::size_t keep) {
   std::vector<std::uint64_t> ticks;
   ticks.reserve(entries_.size());
-  for (const auto& [h, e] : entries_) ticks.push_back(e.last_used_tick);
+  for (const CacheEntry& e : entries_) ticks.push_back(e.last_used_tick);
   std::sort(ticks.begin(), ticks.end());
   const std::uint64_t t = ticks[entries_.size() / 4];
-  std::erase_if(entries_, [&](const auto& kv) {
-    if (kv.first == keep || kv.second.last_used_tick > t) return false;
-    bytes_ -= kv.second.size;
-    return true;
-  });
+  drop_where([&](std::size_t i, const CacheEntry& e) { return i != keep && e.last_used_tick <= t; });
 }
 
 void LayoutCache::end_frame() {
@@ -82,12 +97,11 @@ void LayoutCache::end_frame() {
   // there is nothing to remove; a warm frame skips the walk over every entry.
   if (frame_ - oldest_use_ < kMaxAge) return;
   oldest_use_ = frame_;
-  std::erase_if(entries_, [&](const auto& kv) {
-    if (frame_ - kv.second.last_used_frame < kMaxAge) {
-      oldest_use_ = std::min(oldest_use_, kv.second.last_used_frame);
+  drop_where([&](std::size_t, const CacheEntry& e) {
+    if (frame_ - e.last_used_frame < kMaxAge) {
+      oldest_use_ = std::min(oldest_use_, e.last_used_frame);
       return false;
     }
-    bytes_ -= kv.second.size;
     return true;
   });
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Finished layouts by request: a repeated request costs one hash and one full comparison.
+// Finished layouts by request: a repeated request costs one hash, one slot and one comparison.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "tovu_text/layout/layout_key.h"
 #include "tovu_text/layout/text_layout.h"
@@ -14,6 +15,7 @@ namespace tovu_text::layout {
 struct CacheEntry {
   LayoutKey key;
   TextLayout layout;
+  std::uint64_t hash = 0;  // the key's
   std::uint64_t last_used_frame = 0;
   std::uint64_t last_used_tick = 0;
   std::size_t size = 0;  // estimated bytes of the layout
@@ -28,22 +30,34 @@ class LayoutCache {
   // An entry unused for this many ended frames goes.
   static constexpr std::uint64_t kMaxAge = 61;
 
-  explicit LayoutCache(std::uint64_t generation, std::size_t budget = kBudget)
-      : budget_(budget), generation_(generation) {}
+  // How requests are filed. `Collide` files every one under the same hash, so that the key's
+  // `==` alone tells entries apart: the route tests use to prove the key.
+  enum class Filing : std::uint8_t { ByHash, Collide };
+
+  explicit LayoutCache(std::uint64_t generation, std::size_t budget = kBudget,
+                       Filing filing = Filing::ByHash)
+      : budget_(budget), generation_(generation), filing_(filing) {}
 
   // `build` is called only on a miss, as build() -> TextLayout.
   template <typename Build>
   TextLayout get_or_build(const LayoutRequest& request, std::uint64_t generation, Build&& build) {
     const std::uint64_t h = prepare(request, generation);
-    if (std::optional<TextLayout> found = hit(h, request)) return *std::move(found);
+    if (CacheEntry* found = find(h, request)) return use(*found);
     std::optional<TextLayout> layout = reusable(request);
     if (!layout) layout = build();
     insert(h, request, *layout);
     return *std::move(layout);
   }
 
+  // The hash a request is filed under.
+  std::uint64_t hash_of(const LayoutRequest& request) const {
+    return filing_ == Filing::ByHash ? request.hash_value() : 0;
+  }
   // The cached layout of the request filed under `hash`, marked used; none on a miss.
-  std::optional<TextLayout> hit(std::uint64_t hash, const LayoutRequest& request);
+  std::optional<TextLayout> hit(std::uint64_t hash, const LayoutRequest& request) {
+    if (CacheEntry* found = find(hash, request)) return use(*found);
+    return std::nullopt;
+  }
 
   // Ends a UI frame: entries unused for kMaxAge frames go.
   void end_frame();
@@ -52,24 +66,62 @@ class LayoutCache {
   std::size_t bytes() const { return bytes_; }
   std::uint64_t frame() const { return frame_; }
   std::uint64_t tick() const { return tick_; }
-  const CacheEntry* entry(std::uint64_t hash) const {
-    const auto it = entries_.find(hash);
-    return it == entries_.end() ? nullptr : &it->second;
+  const CacheEntry* entry(const LayoutRequest& request) const {
+    return const_cast<LayoutCache*>(this)->find(hash_of(request), request);
   }
 
  private:
-  struct IdentityHash {
-    std::size_t operator()(std::uint64_t h) const { return static_cast<std::size_t>(h); }
+  // A slot of the open-addressed table: an entry's hash and place, or empty.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t entry = kEmpty;
   };
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
 
   // Empties the cache on a new font generation, counts the tick, returns the request's hash.
   std::uint64_t prepare(const LayoutRequest& request, std::uint64_t generation);
+  // The entry of a request equal to this one; its hash is `hash`.
+  CacheEntry* find(std::uint64_t hash, const LayoutRequest& request) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    // Never full: the table is kept at most half used, so every probe meets an empty slot.
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.entry == kEmpty) return nullptr;
+      if (s.hash == hash && entries_[s.entry].key.view() == request) return &entries_[s.entry];
+    }
+  }
+  TextLayout use(CacheEntry& e) {
+    e.last_used_frame = frame_;
+    e.last_used_tick = tick_;
+    return e.layout;
+  }
   // A cached unconstrained single line that fits the request's width as it is.
   std::optional<TextLayout> reusable(const LayoutRequest& request);
   void insert(std::uint64_t hash, const LayoutRequest& request, const TextLayout& layout);
-  void evict(std::uint64_t keep);
+  // Drops the entries up to the quarter of use ticks, all but the one at `keep`.
+  void evict(std::size_t keep);
+  // Drops the entries `drop(index, entry)` picks, keeping the others in order, and files anew.
+  template <typename Drop>
+  void drop_where(Drop&& drop) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (drop(i, std::as_const(entries_[i]))) {
+        bytes_ -= entries_[i].size;
+        continue;
+      }
+      if (out != i) entries_[out] = std::move(entries_[i]);
+      ++out;
+    }
+    if (out == entries_.size()) return;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(out), entries_.end());
+    refile(slots_.size());
+  }
+  // Files every entry anew in a table of `slots` slots.
+  void refile(std::size_t slots);
 
-  std::unordered_map<std::uint64_t, CacheEntry, IdentityHash> entries_;
+  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
+  std::vector<CacheEntry> entries_;
   std::uint64_t frame_ = 0;
   // No entry was last used before this frame, so no sweep can remove one until it ages out.
   std::uint64_t oldest_use_ = 0;
@@ -77,6 +129,7 @@ class LayoutCache {
   std::size_t bytes_ = 0;
   std::size_t budget_;
   std::uint64_t generation_;
+  Filing filing_;
 };
 
 }  // namespace tovu_text::layout

@@ -1,5 +1,6 @@
 #pragma once
-// What makes two layout requests the same: their hash and the owned key a cached layout keeps.
+// What makes two layout requests the same: the request compared with `==`, its hash, and the
+// owned copy a cached layout keeps.
 
 #include <cstdint>
 #include <span>
@@ -15,24 +16,30 @@ namespace tovu_text::layout {
 
 struct LayoutKey;
 
-// Borrows everything; lives for one lookup.
+// The layout cache's key. Borrows everything; lives for one lookup. Equal requests give the
+// same layout: the text, the style, the spans and the options, with the width as it takes
+// effect (the widths that mean none are equal).
 struct LayoutRequest {
   std::string_view text;
   const TextStyle& style;
   std::span<const TextSpan> spans;
   const LayoutOptions& options;
 
+  // Of every field `==` compares.
   std::uint64_t hash_value() const;
   LayoutKey to_key() const;
+
+  friend bool operator==(const LayoutRequest& a, const LayoutRequest& b);
 };
 
+// A request's owned copy, for as long as its layout is cached.
 struct LayoutKey {
   LayoutOptions options;  // width replaced by the effective width
   TextStyle style;
   std::string text;
   std::vector<TextSpan> spans;
 
-  bool matches(const LayoutRequest& request) const;
+  LayoutRequest view() const { return {text, style, spans, options}; }
 };
 
 }  // namespace tovu_text::layout

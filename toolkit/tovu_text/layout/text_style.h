@@ -44,7 +44,7 @@ struct TextStyle {
   std::vector<FontFeature> features;
 
   // IEEE float equality throughout: a NaN size or spacing never equals anything.
-  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+  friend bool operator==(const TextStyle&, const TextStyle&);
 
   // Names, gradient stops and images stay shared; the feature list is copied.
   TextStyle clone() const { return *this; }

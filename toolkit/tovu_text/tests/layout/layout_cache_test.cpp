@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,7 @@ TEST(LayoutCache, OverBudgetDropsEntriesUpToTheQuarterTick) {
   EXPECT_EQ(cache.bytes(), 6u * 64);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const LayoutRequest r{texts[i], style, {}, o};
-    EXPECT_EQ(cache.entry(r.hash_value()) != nullptr, i >= 3) << texts[i];
+    EXPECT_EQ(cache.entry(r) != nullptr, i >= 3) << texts[i];
   }
 }
 
@@ -136,6 +139,17 @@ TEST(LayoutCache, UnusableWidthsHitTheRequestWithoutWidth) {
   EXPECT_EQ(fx.cache.size(), 1u);
 }
 
+// A request that never equals itself could never be found: it is laid out each time and not kept.
+TEST(LayoutCache, RequestsUnequalToThemselvesAreNotKept) {
+  Real fx;
+  TextStyle nan_size;
+  nan_size.size = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 3; ++i) fx.get("label", options(), nan_size);
+  EXPECT_EQ(fx.builds, 3);
+  EXPECT_EQ(fx.cache.size(), 0u);
+  EXPECT_EQ(fx.cache.bytes(), 0u);
+}
+
 TEST(LayoutCache, ANewFontGenerationEmptiesTheCache) {
   Real fx;
   const TextLayout before = fx.get("label", options());
@@ -158,6 +172,145 @@ TEST(LayoutCache, AHashCollisionRebuildsInsteadOfAnsweringWrong) {
   // Filed under the first's hash, the second request finds nothing.
   EXPECT_FALSE(fx.cache.hit(first.hash_value(), second).has_value());
   EXPECT_TRUE(fx.cache.hit(first.hash_value(), first).has_value());
+}
+
+// Everything a layout holds but its id.
+bool same_layout(const TextLayout& a, const TextLayout& b) {
+  auto same_line = [](const Line& p, const Line& q) {
+    return p.range == q.range && p.run_range == q.run_range && p.x == q.x && p.top == q.top &&
+           p.baseline == q.baseline && p.height == q.height && p.width == q.width &&
+           p.ascent == q.ascent && p.descent == q.descent && p.ends_paragraph == q.ends_paragraph;
+  };
+  auto same_run = [](const PositionedRun& p, const PositionedRun& q) {
+    return p.glyphs == q.glyphs && p.size == q.size && p.paint == q.paint &&
+           p.font.id() == q.font.id() && p.range == q.range && p.x == q.x &&
+           p.baseline == q.baseline && p.width == q.width && p.underline == q.underline &&
+           p.strikethrough == q.strikethrough && p.level == q.level;
+  };
+  return a.width() == b.width() && a.height() == b.height() && a.text_len() == b.text_len() &&
+         a.rtl() == b.rtl() && a.truncated() == b.truncated() &&
+         std::ranges::equal(a.lines(), b.lines(), same_line) &&
+         std::ranges::equal(a.runs(), b.runs(), same_run) &&
+         a.boundaries().graphemes == b.boundaries().graphemes &&
+         a.boundaries().words == b.boundaries().words;
+}
+
+// A random request: every field the base value, or any of a few that change the layout, for the
+// field counted `changed` and with the chance `change` for each. Requests repeat, and differ
+// from each other in one field or several.
+struct RandomRequest {
+  std::mt19937& rng;
+  double change = 0;
+  int changed = -1;
+  int fields = 0;  // counted as picked
+
+  template <typename T>
+  const T& pick(std::initializer_list<T> values) {
+    const bool base = fields++ != changed && !std::bernoulli_distribution(change)(rng);
+    if (base) return values.begin()[0];
+    return values.begin()[std::uniform_int_distribution<std::size_t>(1, values.size() - 1)(rng)];
+  }
+
+  TextStyle style() {
+    using collection::FontFamily;
+    using collection::GenericFamily;
+    using tovu_gfx::BlendMode;
+    using tovu_gfx::Color;
+    TextStyle s;
+    s.family = pick<FontFamily>({GenericFamily::SansSerif, GenericFamily::Monospace,
+                                 FontFamily::named("Inter"), GenericFamily::Serif});
+    s.size = pick({14.0f, 11.0f, 19.5f});
+    s.weight = pick<std::uint16_t>({400, 700, 300});
+    s.style = pick({collection::FontStyle::Normal, collection::FontStyle::Italic});
+    s.paint.source = pick<tovu_gfx::PaintSource>({Color{0, 0, 0, 1}, Color{1, 0, 0, 1},
+                                                  Color{0, 0, 0, 0.5f}, Color{0, 0.5f, 0, 1}});
+    s.paint.opacity = pick({1.0f, 0.5f});
+    s.paint.blend = pick({BlendMode::SrcOver, BlendMode::Multiply});
+    s.letter_spacing = pick({0.0f, 1.5f});
+    s.line_height = pick<LineHeight>({{}, {LineHeight::Kind::Pixels, 0}, {LineHeight::Kind::Relative, 1.5f},
+                                      {LineHeight::Kind::Relative, 2}, {LineHeight::Kind::Pixels, 2},
+                                      {LineHeight::Kind::Pixels, 30}});
+    s.underline = pick({false, true});
+    s.strikethrough = pick({false, true});
+    s.features = pick<std::vector<FontFeature>>(
+        {{}, {{{'k', 'e', 'r', 'n'}, 0}}, {{{'k', 'e', 'r', 'n'}, 0}, {{'l', 'i', 'g', 'a'}, 0}}});
+    return s;
+  }
+
+  std::string text() {
+    // The base text takes three lines at the base width.
+    return pick<std::string>({"AV To Wave office launcher settings for every Geode mod", "Play",
+                              "AV To Wave office launcher settings for every Geode mod!",
+                              "\u05e9\u05dc\u05d5\u05dd AV To \u05e2\u05d5\u05dc\u05dd", ""});
+  }
+
+  // Larger than the text around it, so that where a span lies shows.
+  TextStyle span_style() {
+    TextStyle s = style();
+    s.size += 6;
+    return s;
+  }
+
+  std::vector<TextSpan> spans() {
+    switch (pick({1, 0, 2})) {
+      case 1: return {{span_style(), pick<TextRange>({{0, 4}, {1, 4}, {0, 9}})}};
+      case 2: return {{span_style(), {0, 3}}, {span_style(), pick<TextRange>({{3, 12}, {4, 12}})}};
+      default: return {};
+    }
+  }
+
+  LayoutOptions options() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // The base options wrap the base text and cut it at two lines, so that each option shows.
+    return {pick<std::optional<float>>({170.0f, std::nullopt, 90.0f, 400.0f, nan, -1.0f, inf}),
+            pick({TextAlign::Start, TextAlign::End, TextAlign::Left, TextAlign::Center,
+                  TextAlign::Right}),
+            pick({WrapMode::Word, WrapMode::NoWrap, WrapMode::Grapheme, WrapMode::WordThenGrapheme}),
+            pick<std::optional<std::size_t>>({2, std::nullopt, 1, 0}),
+            pick({TextOverflow::Clip, TextOverflow::Ellipsis}),
+            pick({TextDirection::Auto, TextDirection::Rtl, TextDirection::Ltr})};
+  }
+};
+
+// The cache answers every request as laying it out anew does, over random requests that vary
+// every field of the key, filed by hash and all under one hash (equality alone then tells
+// entries apart), with frames ending now and then and a budget that evicts.
+TEST(LayoutCache, AnswersAsLayingOutAnew) {
+  collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
+  // An italic face, so that the style shows: the carried ones are all upright.
+  fonts.add_font_as(collection::bundled_fonts()[2], "Inter", 400, collection::FontStyle::Italic);
+  shape::ShapePlanCache plans;
+  for (const LayoutCache::Filing filing : {LayoutCache::Filing::ByHash, LayoutCache::Filing::Collide}) {
+    for (const std::size_t budget : {LayoutCache::kBudget, std::size_t{64} << 10}) {
+      SCOPED_TRACE(testing::Message() << "filing " << int(filing) << " budget " << budget);
+      std::mt19937 rng(41);
+      RandomRequest random{rng};
+      LayoutCache cache(fonts.generation(), budget, filing);
+      int hits = 0;
+      for (int i = 0; i < 600; ++i) {
+        // The base request, one field changed, or a few, or many.
+        random.fields = 0;
+        random.changed = rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 48);
+        random.change = std::array{0.0, 0.0, 0.0, 0.0, 0.03, 0.3}[rng() % 6];
+        const std::string text = random.text();
+        const TextStyle style = random.style();
+        const std::vector<TextSpan> spans = random.spans();
+        const LayoutOptions o = random.options();
+        bool built = false;
+        const TextLayout got = cache.get_or_build({text, style, spans, o}, fonts.generation(), [&] {
+          built = true;
+          return build_layout(text, style, spans, o, fonts, plans);
+        });
+        hits += !built;
+        const TextLayout fresh = build_layout(text, style, spans, o, fonts, plans);
+        ASSERT_TRUE(same_layout(got, fresh)) << "request " << i << " \"" << text << "\"";
+        if (rng() % 8 == 0) cache.end_frame();
+      }
+      // Requests did repeat: the cache was asked, not only filled.
+      EXPECT_GT(hits, budget == LayoutCache::kBudget ? 250 : 100);
+    }
+  }
 }
 
 // Every field the key compares is compared and reaches the hash: a request changed in any one

@@ -63,7 +63,7 @@ TEST(LayoutKey, HashAndMatchAgree) {
     c.change(asked);
     const LayoutKey key = stored.view().to_key();
     EXPECT_EQ(stored.view().hash_value() == asked.view().hash_value(), c.same_hash);
-    EXPECT_EQ(key.matches(asked.view()), c.matches);
+    EXPECT_EQ(key.view() == asked.view(), c.matches);
   }
 }
 
@@ -72,23 +72,23 @@ TEST(LayoutKey, EdgesOfEquality) {
   Request zero, negative_zero;
   zero.options.width = 0.0f;
   negative_zero.options.width = -0.0f;
-  EXPECT_TRUE(zero.view().to_key().matches(negative_zero.view()));
+  EXPECT_TRUE(zero.view().to_key().view() == negative_zero.view());
   EXPECT_NE(zero.view().hash_value(), negative_zero.view().hash_value());
 
   // A key with a NaN size never matches, not even its own request.
   Request nan;
   nan.style.size = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(nan.view().to_key().matches(nan.view()));
+  EXPECT_FALSE(nan.view().to_key().view() == nan.view());
 
   // Span order and feature order matter although the result would be the same.
   Request ab, ba;
   ab.spans = {span_of(0, 2, 20), span_of(4, 6, 30)};
   ba.spans = {span_of(4, 6, 30), span_of(0, 2, 20)};
-  EXPECT_FALSE(ab.view().to_key().matches(ba.view()));
+  EXPECT_FALSE(ab.view().to_key().view() == ba.view());
   Request f1, f2;
   f1.style.features = {{{'k', 'e', 'r', 'n'}, 0}, {{'l', 'i', 'g', 'a'}, 0}};
   f2.style.features = {{{'l', 'i', 'g', 'a'}, 0}, {{'k', 'e', 'r', 'n'}, 0}};
-  EXPECT_FALSE(f1.view().to_key().matches(f2.view()));
+  EXPECT_FALSE(f1.view().to_key().view() == f2.view());
   EXPECT_NE(f1.view().hash_value(), f2.view().hash_value());
 
   // The key owns its copies: the request may go away.
@@ -99,7 +99,7 @@ TEST(LayoutKey, EdgesOfEquality) {
   }();
   EXPECT_FALSE(key.options.width.has_value());
   Request again;
-  EXPECT_TRUE(key.matches(again.view()));
+  EXPECT_TRUE(key.view() == again.view());
 }
 
 }  // namespace
