@@ -54,6 +54,10 @@ int main() {
       [&] { std::erase_if(plain, [](const auto& kv) { return kv.second.velocity > 1; }); });
   bench::report("memory_gc_10000_ids_kept", gc_keep / kIds * 1e9, gc_keep_floor / kIds * 1e9,
                 "ns/entry");
+  // The same collection looking at every entry, as one does once the oldest could have expired.
+  double gc_walk = bench::seconds_per_call([&] { memory.gc_walking(tovu_ui::kMemoryLifetime); });
+  bench::report("memory_gc_walking_10000_ids_kept", gc_walk / kIds * 1e9,
+                gc_keep_floor / kIds * 1e9, "ns/entry");
 
   auto drop_half = [&](auto&& fill, auto&& collect) {
     double total = 0;

@@ -251,8 +251,7 @@ struct ScopedCallSite {
   friend bool operator==(const ScopedCallSite&, const ScopedCallSite&) = default;
 };
 
-// The ids of call sites under their scopes, and the style motion keys of nodes.
+// The ids of call sites under their scopes.
 using CallSiteIds = ReplayCache<ScopedCallSite, Id, 4096, 1024>;
-using MotionKeys = ReplayCache<Id, Id, 4096, 2048>;
 
 }  // namespace tovu_ui

@@ -1,5 +1,6 @@
 #include "tovu_ui/memory.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tovu_ui {
@@ -72,7 +73,7 @@ void Memory::recount(const memory_detail::Holder* gone, const memory_detail::Hol
     }
   }
   if (!added) return;
-  added_stamp_ = additions.fetch_add(1, std::memory_order_relaxed) + 1;
+  note_addition();
   for (TypeCount& c : census_) {
     if (c.type == added->type) {
       ++c.count;
@@ -82,17 +83,35 @@ void Memory::recount(const memory_detail::Holder* gone, const memory_detail::Hol
   census_.push_back({added->type, 1});
 }
 
+void Memory::note_addition() {
+  added_stamp_ = additions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Memory::gc(Duration lifetime) {
+  // Nothing was stamped before the floor, so nothing is older than now_ - floor_.
+  if (now_ - floor_ <= lifetime) return;
+  gc_walking(lifetime);
+}
+
+void Memory::gc_walking(Duration lifetime) {
+  Duration oldest = now_;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     // Closing a gap may move a later entry into slot i: look at it again.
     while (slots_[i].value) {
       Duration last = slots_[i].last_used;
       Duration age = last > now_ ? Duration::zero() : now_ - last;
-      if (age <= lifetime) break;
+      if (age <= lifetime) {
+        oldest = std::min(oldest, last);
+        break;
+      }
       recount(slots_[i].value.get(), nullptr);
       erase_at(i);
     }
   }
+  for (const std::unique_ptr<memory_detail::ShelfBase>& s : shelves_) {
+    oldest = std::min(oldest, s->collect(now_, lifetime));
+  }
+  floor_ = oldest;
 }
 
 }  // namespace tovu_ui

@@ -1,38 +1,23 @@
 #include "tovu_ui/style/style_motion.h"
 
-#include "tovu_ui/id_scope.h"
-
 namespace tovu_ui::style::style_motion {
 
-Id style_motion_key(Id node) {
-  return Id::with(node, "style motion");
+bool holds_motion(const Memory& memory, Id node) {
+  return memory.contains_in_order<StyleMotion>(node);
 }
-
-namespace {
-
-// Every node of every frame asks for its key, in the same order frame after frame, and hashing
-// the key byte by byte costs more than looking the last answers up.
-Id remembered_key(Memory& memory, Id node) {
-  return memory.motion_keys().get(node, node.value * 0x9e3779b97f4a7c15ULL, style_motion_key);
-}
-
-}  // namespace
 
 std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
                                                 Duration now, bool reduced_motion) {
   if (!style.transition || reduced_motion) {
-    // Nothing of this kind to drop: the key need not be made.
-    if (!memory.holds_any<StyleMotion>()) return std::nullopt;
-    memory.remove<StyleMotion>(remembered_key(memory, node));
+    memory.remove_in_order<StyleMotion>(node);
     return std::nullopt;
   }
-  Id key = remembered_key(memory, node);
-  StyleMotion* motion = memory.find<StyleMotion>(key);
+  StyleMotion* motion = memory.find_in_order<StyleMotion>(node);
   if (!motion) {
     AnimatedProperties look = AnimatedProperties::of(style);
     animation::AnimatedValue settled{
         Duration::zero(), Duration::zero(), Duration::zero(), Easing::linear(), 1, 1};
-    memory.insert(key, StyleMotion{look, look, settled});
+    memory.insert_in_order(node, StyleMotion{look, settled, look});
     return std::nullopt;
   }
   // An unchanged target is compared in place, so an idle node copies nothing.

@@ -8,14 +8,16 @@
 
 namespace tovu_ui::style::style_motion {
 
-// A node's running look transition, kept in memory under style_motion_key.
+// A node's look transition, kept in memory in order under the node's id. An idle node reads
+// only `to` and `progress`, so they come first.
 struct StyleMotion {
-  AnimatedProperties from;            // the look the current transition started at
   AnimatedProperties to;              // the last resolved target
   animation::AnimatedValue progress;  // 0 to 1 over the style's transition
+  AnimatedProperties from;            // the look the current transition started at
 };
 
-Id style_motion_key(Id node);
+// Whether memory keeps a look transition for the node.
+bool holds_motion(const Memory& memory, Id node);
 
 // Blends the node's resolved look from where it was towards its new target: the blend to show
 // while the transition runs, none once it rests (the caller asks for more frames while there is

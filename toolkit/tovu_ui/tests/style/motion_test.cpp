@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "test_support/alloc_counter.h"
@@ -99,8 +100,7 @@ TEST(StyleMotion, DelaysZeroTransitionsReducedMotionAndExpiry) {
   auto [running, s] = reduced.frame(1050, look(BLUE));
   EXPECT_FALSE(running);
   EXPECT_EQ(background(s), BLUE);
-  EXPECT_FALSE(reduced.memory.contains(style_motion::style_motion_key(kNode)))
-      << "the transition is dropped";
+  EXPECT_FALSE(style_motion::holds_motion(reduced.memory, kNode)) << "the transition is dropped";
 
   // Unused for more than 5 s, the entry goes and the next look is a first look again.
   Node expired;
@@ -192,28 +192,41 @@ std::uint64_t key_by_hand(std::uint64_t id, std::string_view text) {
   return h;
 }
 
-TEST(StyleMotion, MemoryKeys) {
+TEST(PresenceMotion, MemoryKey) {
   const Id node{0x0123456789abcdefULL};
-  EXPECT_EQ(style_motion::style_motion_key(node).value, key_by_hand(node.value, "style motion"));
   EXPECT_EQ(presence_motion::appeared_at_key(node).value, key_by_hand(node.value, "appeared at"));
-  EXPECT_NE(style_motion::style_motion_key(node), presence_motion::appeared_at_key(node));
 }
 
-// Many nodes, far more than the keys remembered between calls, each moving its motion in or out:
-// the entry sits under the node's own key every time.
-TEST(StyleMotion, EachNodesMotionSitsUnderItsOwnKey) {
+// Many nodes, each moving its motion in or out, mostly in the order of a frame before: a node's
+// motion is its own, and one that was dropped never comes back (its next look is a first look).
+TEST(StyleMotion, EachNodesMotionIsItsOwn) {
   Memory memory;
   std::mt19937_64 rng(9);
   std::vector<Id> nodes;
-  for (int i = 0; i < 6000; ++i) nodes.push_back(Id{rng()});
-  nodes.push_back(Id{nodes[0].value ^ 1});  // the same remembered slot as the first
+  for (int i = 0; i < 3000; ++i) nodes.push_back(Id{rng()});
+  std::unordered_map<std::uint64_t, bool> target_red;  // the nodes holding motion, their target
+  std::size_t at = 0;
   for (int step = 0; step < 40000; ++step) {
-    const Id node = nodes[rng() % nodes.size()];
+    // Mostly the next node of the frame, sometimes one anywhere.
+    at = rng() % 8 ? (at + 1) % nodes.size() : rng() % nodes.size();
+    const Id node = nodes[at];
     const bool moving = rng() % 2;
-    ResolvedStyle s = look(BLUE);
+    const bool red = rng() % 2;
+    ResolvedStyle s = look(red ? RED : BLUE);
     if (!moving) s.transition.reset();
-    animate_style(memory, node, s, milliseconds(step), false);
-    ASSERT_EQ(memory.contains(style_motion::style_motion_key(node)), moving) << step;
+    const auto before = target_red.find(node.value);
+    const bool running = animate_style(memory, node, s, milliseconds(step), false);
+    if (before == target_red.end()) {
+      ASSERT_FALSE(running) << "a first look never moves, step " << step;
+    } else if (moving && red != before->second) {
+      ASSERT_TRUE(running) << "a new target moves, step " << step;
+    }
+    if (moving) {
+      target_red[node.value] = red;
+    } else {
+      target_red.erase(node.value);
+    }
+    ASSERT_EQ(style_motion::holds_motion(memory, node), moving) << step;
   }
 }
 
