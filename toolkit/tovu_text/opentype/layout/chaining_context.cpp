@@ -190,6 +190,29 @@ bool apply_resolved(const ResolvedChain& chain, ApplyContext& ctx) {
   return false;
 }
 
+// Format 1 or 2's first coverage, resolved into `out`; false where it cannot be.
+bool resolve_first_coverage(Bytes s, ResolvedChain& out) {
+  auto cov = Coverage::at_offset(s, 2);
+  if (!cov) return false;
+  auto resolved = ResolvedCoverage::of(*cov, ResolvedChain::kMaxSpan);
+  if (!resolved) return false;
+  out.coverage = std::move(*resolved);
+  return true;
+}
+
+// The rule sets counted at `set_at`, each split by `split`; false when the count is missing.
+template <class Split>
+bool resolve_rule_sets(Bytes s, std::size_t set_at, ResolvedChain& out, Split split) {
+  auto count = read_u16_at(s, set_at);
+  if (!count) return false;
+  out.sets.resize(*count);
+  for (std::size_t i = 0; i < *count; ++i) {
+    Indexed set = indexed_subtable(s, set_at, i);
+    if (set.bytes) out.sets[i] = split(*set.bytes);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) {
@@ -198,11 +221,7 @@ std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) 
   ResolvedChain out;
   out.format = *format;
   if (*format == 1 || *format == 2) {
-    auto cov = Coverage::at_offset(s, 2);
-    if (!cov) return std::nullopt;
-    auto resolved = ResolvedCoverage::of(*cov, kMaxSpan);
-    if (!resolved) return std::nullopt;
-    out.coverage = std::move(*resolved);
+    if (!resolve_first_coverage(s, out)) return std::nullopt;
     std::size_t set_at = 4;
     if (*format == 2) {
       ResolvedClassDef* defs[] = {&out.backtrack_classes, &out.input_classes,
@@ -216,13 +235,7 @@ std::optional<ResolvedChain> ResolvedChain::of(Bytes s, CoverageBitsPool& pool) 
       }
       set_at = 10;
     }
-    auto count = read_u16_at(s, set_at);
-    if (!count) return std::nullopt;
-    out.sets.resize(*count);
-    for (std::size_t i = 0; i < *count; ++i) {
-      Indexed set = indexed_subtable(s, set_at, i);
-      if (set.bytes) out.sets[i] = split_rule_set(*set.bytes);
-    }
+    if (!resolve_rule_sets(s, set_at, out, split_rule_set)) return std::nullopt;
     return out;
   }
   if (*format != 3) return std::nullopt;
@@ -247,11 +260,7 @@ std::optional<ResolvedChain> ResolvedChain::of_context(Bytes s, CoverageBitsPool
   ResolvedChain out;
   out.format = *format;
   if (*format == 1 || *format == 2) {
-    auto cov = Coverage::at_offset(s, 2);
-    if (!cov) return std::nullopt;
-    auto resolved = ResolvedCoverage::of(*cov, kMaxSpan);
-    if (!resolved) return std::nullopt;
-    out.coverage = std::move(*resolved);
+    if (!resolve_first_coverage(s, out)) return std::nullopt;
     std::size_t set_at = 4;
     if (*format == 2) {
       // Read as the bytes route reads it: offset 0 is not an empty definition here.
@@ -264,13 +273,7 @@ std::optional<ResolvedChain> ResolvedChain::of_context(Bytes s, CoverageBitsPool
       out.input_classes = std::move(*r);
       set_at = 6;
     }
-    auto count = read_u16_at(s, set_at);
-    if (!count) return std::nullopt;
-    out.sets.resize(*count);
-    for (std::size_t i = 0; i < *count; ++i) {
-      Indexed set = indexed_subtable(s, set_at, i);
-      if (set.bytes) out.sets[i] = split_context_rule_set(*set.bytes);
-    }
+    if (!resolve_rule_sets(s, set_at, out, split_context_rule_set)) return std::nullopt;
     return out;
   }
   if (*format != 3) return std::nullopt;
