@@ -84,28 +84,35 @@ std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRu
   return false;
 }
 
-// The rules of a set of formats 1 and 2 with their sequences split out; stops where the bytes
-// route would return none.
-std::vector<ChainRuleView> split_rule_set(Bytes set) {
+// The rules of a set, each read by `read` (none: the rule is passed over, as the bytes route
+// passes it over); stops where the bytes route would return none.
+template <class Read>
+std::vector<ChainRuleView> split_rules(Bytes set, Read read) {
   std::vector<ChainRuleView> out;
   auto count = read_u16_at(set, 0);
   if (!count) return out;
   for (std::size_t r = 0; r < *count; ++r) {
     auto off = read_u16_at(set, 2 + 2 * r);
     if (!off || *off > set.size()) break;
-    Bytes b = set.subspan(*off);
-    std::size_t at = 0;
-    auto back = counted(b, at, 2);
-    if (!back) continue;
-    auto input = counted(b, at, 2, 1);
-    if (!input) continue;
-    auto ahead = counted(b, at, 2);
-    if (!ahead) continue;
-    auto records = counted(b, at, 4);
-    if (!records) continue;
-    out.push_back({*back, *input, *ahead, *records});
+    if (std::optional<ChainRuleView> rule = read(set.subspan(*off))) out.push_back(*rule);
   }
   return out;
+}
+
+// The rules of a set of formats 1 and 2 with their sequences split out.
+std::vector<ChainRuleView> split_rule_set(Bytes set) {
+  return split_rules(set, [](Bytes b) -> std::optional<ChainRuleView> {
+    std::size_t at = 0;
+    auto back = counted(b, at, 2);
+    if (!back) return std::nullopt;
+    auto input = counted(b, at, 2, 1);
+    if (!input) return std::nullopt;
+    auto ahead = counted(b, at, 2);
+    if (!ahead) return std::nullopt;
+    auto records = counted(b, at, 4);
+    if (!records) return std::nullopt;
+    return ChainRuleView{*back, *input, *ahead, *records};
+  });
 }
 
 std::vector<const CoverageBits*> pooled_coverages(Bytes s, Bytes offsets, CoverageBitsPool& pool,
@@ -127,25 +134,15 @@ std::vector<const CoverageBits*> pooled_coverages(Bytes s, Bytes offsets, Covera
   return covs;
 }
 
-// A context rule set's rules as chain rules with no backtrack or lookahead; stops where the
-// bytes route would return none.
+// A context rule set's rules as chain rules with no backtrack or lookahead.
 std::vector<ChainRuleView> split_context_rule_set(Bytes set) {
-  std::vector<ChainRuleView> out;
-  auto count = read_u16_at(set, 0);
-  if (!count) return out;
-  for (std::size_t r = 0; r < *count; ++r) {
-    auto off = read_u16_at(set, 2 + 2 * r);
-    if (!off || *off > set.size()) break;
-    Bytes rule = set.subspan(*off);
-    if (rule.size() < 4) continue;
+  return split_rules(set, [](Bytes rule) -> std::optional<ChainRuleView> {
+    if (rule.size() < 4) return std::nullopt;
     std::size_t glyphs = *read_u16_at(rule, 0), lookups = *read_u16_at(rule, 2);
-    if (glyphs == 0 || rule.size() - 4 < 2 * (glyphs - 1) + 4 * lookups) continue;
-    out.push_back({{},
-                   rule.subspan(4, 2 * (glyphs - 1)),
-                   {},
-                   rule.subspan(4 + 2 * (glyphs - 1), 4 * lookups)});
-  }
-  return out;
+    if (glyphs == 0 || rule.size() - 4 < 2 * (glyphs - 1) + 4 * lookups) return std::nullopt;
+    return ChainRuleView{
+        {}, rule.subspan(4, 2 * (glyphs - 1)), {}, rule.subspan(4 + 2 * (glyphs - 1), 4 * lookups)};
+  });
 }
 
 // The same steps as the bytes route below, from the resolved tables.
