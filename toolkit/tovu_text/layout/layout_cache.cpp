@@ -82,13 +82,42 @@ void LayoutCache::refile(std::size_t slots) {
   }
 }
 
+std::size_t LayoutCache::slot_of(std::size_t e) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = entries_[e].hash & mask;
+  while (slots_[i].entry != e) i = (i + 1) & mask;
+  return i;
+}
+
+void LayoutCache::remove(std::size_t e) {
+  bytes_ -= entries_[e].size;
+  // Empty the entry's slot and pull later slots of the probe run back over the hole, each only
+  // if that keeps it at or after its home slot, so every search still meets it before a gap.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = slot_of(e);
+  for (std::size_t i = (hole + 1) & mask; slots_[i].entry != kEmpty; i = (i + 1) & mask) {
+    const std::size_t home = slots_[i].hash & mask;
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      slots_[hole] = slots_[i];
+      hole = i;
+    }
+  }
+  slots_[hole] = Slot{};
+  const std::size_t last = entries_.size() - 1;
+  if (e != last) {
+    slots_[slot_of(last)].entry = static_cast<std::uint32_t>(e);
+    entries_[e] = std::move(entries_[last]);
+  }
+  entries_.pop_back();
+}
+
 void LayoutCache::evict(std::size_t keep) {
   std::vector<std::uint64_t> ticks;
   ticks.reserve(entries_.size());
   for (const CacheEntry& e : entries_) ticks.push_back(e.last_used_tick);
   std::sort(ticks.begin(), ticks.end());
   const std::uint64_t t = ticks[entries_.size() / 4];
-  drop_where([&](std::size_t i, const CacheEntry& e) { return i != keep && e.last_used_tick <= t; });
+  drop_where([&](const CacheEntry& e) { return e.last_used_tick <= t; }, keep);
 }
 
 void LayoutCache::end_frame() {
@@ -97,7 +126,7 @@ void LayoutCache::end_frame() {
   // there is nothing to remove; a warm frame skips the walk over every entry.
   if (frame_ - oldest_use_ < kMaxAge) return;
   oldest_use_ = frame_;
-  drop_where([&](std::size_t, const CacheEntry& e) {
+  drop_where([&](const CacheEntry& e) {
     if (frame_ - e.last_used_frame < kMaxAge) {
       oldest_use_ = std::min(oldest_use_, e.last_used_frame);
       return false;

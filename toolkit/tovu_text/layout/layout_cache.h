@@ -101,22 +101,24 @@ class LayoutCache {
   void insert(std::uint64_t hash, const LayoutRequest& request, const TextLayout& layout);
   // Drops the entries up to the quarter of use ticks, all but the one at `keep`.
   void evict(std::size_t keep);
-  // Drops the entries `drop(index, entry)` picks, keeping the others in order, and files anew.
+  // Drops the entries `drop(entry)` picks, all but the one at `keep`. Entries do not stay in
+  // order: the last one fills each hole, so a drop costs one probe run, not a new table.
   template <typename Drop>
-  void drop_where(Drop&& drop) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (drop(i, std::as_const(entries_[i]))) {
-        bytes_ -= entries_[i].size;
+  void drop_where(Drop&& drop, std::size_t keep = kNoEntry) {
+    for (std::size_t i = 0; i < entries_.size();) {
+      if (i == keep || !drop(std::as_const(entries_[i]))) {
+        ++i;
         continue;
       }
-      if (out != i) entries_[out] = std::move(entries_[i]);
-      ++out;
+      if (keep == entries_.size() - 1) keep = i;
+      remove(i);
     }
-    if (out == entries_.size()) return;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(out), entries_.end());
-    refile(slots_.size());
   }
+  static constexpr std::size_t kNoEntry = ~std::size_t{0};
+  // Takes entry `e` out of the table and the list; the last entry moves into its place.
+  void remove(std::size_t e);
+  // The slot holding entry `e`.
+  std::size_t slot_of(std::size_t e) const;
   // Files every entry anew in a table of `slots` slots.
   void refile(std::size_t slots);
 

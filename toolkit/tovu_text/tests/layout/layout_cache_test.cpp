@@ -97,6 +97,20 @@ TEST(LayoutCache, OverBudgetDropsEntriesUpToTheQuarterTick) {
   }
 }
 
+// The layout just asked for stays however far the cache is over budget, also when the entry it
+// was reused from, marked used in the same tick, goes.
+TEST(LayoutCache, TheLayoutJustAskedForStaysOverBudget) {
+  Real fx;
+  fx.cache = LayoutCache(fx.fonts.generation(), 1);
+  const std::string text = "Play";
+  fx.get(text, options());
+  EXPECT_EQ(fx.cache.size(), 1u);
+  fx.get(text, options(400));
+  EXPECT_EQ(fx.builds, 1) << "the wider request reuses the line";
+  EXPECT_EQ(fx.cache.size(), 1u);
+  EXPECT_NE(fx.cache.entry({text, TextStyle{}, {}, options(400)}), nullptr);
+}
+
 TEST(LayoutCache, WidthConstrainedRequestsReuseAFittingSingleLine) {
   Real fx;
   const std::string text = "Geometry Dash launcher";
@@ -287,6 +301,14 @@ TEST(LayoutCache, AnswersAsLayingOutAnew) {
       std::mt19937 rng(41);
       RandomRequest random{rng};
       LayoutCache cache(fonts.generation(), budget, filing);
+      // Every request asked so far, to check that each kept entry can still be found.
+      struct Asked {
+        std::string text;
+        TextStyle style;
+        std::vector<TextSpan> spans;
+        LayoutOptions options;
+      };
+      std::vector<Asked> asked;
       int hits = 0;
       for (int i = 0; i < 600; ++i) {
         // The base request, one field changed, or a few, or many.
@@ -306,6 +328,20 @@ TEST(LayoutCache, AnswersAsLayingOutAnew) {
         const TextLayout fresh = build_layout(text, style, spans, o, fonts, plans);
         ASSERT_TRUE(same_layout(got, fresh)) << "request " << i << " \"" << text << "\"";
         if (rng() % 8 == 0) cache.end_frame();
+        // Entries leave by expiry and eviction while others stay: none kept may become
+        // unreachable, or it would be laid out again and count twice in the budget.
+        asked.push_back({text, style, spans, o});
+        if (i % 5 != 4) continue;
+        std::vector<const CacheEntry*> found;
+        for (const Asked& a : asked) {
+          if (const CacheEntry* e = cache.entry({a.text, a.style, a.spans, a.options})) {
+            found.push_back(e);
+          }
+        }
+        std::ranges::sort(found);
+        ASSERT_EQ(std::ranges::unique(found).begin() - found.begin(),
+                  static_cast<std::ptrdiff_t>(cache.size()))
+            << "request " << i;
       }
       // Requests did repeat: the cache was asked, not only filled.
       EXPECT_GT(hits, budget == LayoutCache::kBudget ? 250 : 100);
