@@ -25,6 +25,30 @@ void emit_rows(SourceWriter& w, const std::string& type, const std::string& name
   w.raw("};\n\n");
 }
 
+// Emitted into both pair tables: a compile-time bitmap that lets a look-up answer "no row"
+// for most characters of the Basic Multilingual Plane without searching.
+constexpr const char* kPlaneBits = R"(// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
+// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
+struct PlaneBits {
+  std::uint64_t words[1024];
+
+  constexpr bool may_hold(char32_t c) const {
+    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
+  }
+};
+
+template <class Row, std::size_t N, class Key>
+consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
+  PlaneBits bits{};
+  for (const Row& r : rows) {
+    const char32_t c = key(r);
+    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  return bits;
+}
+
+)";
+
 struct Canonical {
   std::vector<Row> decompositions;  // code point, first, second (0 for a singleton)
   std::vector<Row> compositions;    // first, second, composite
@@ -104,7 +128,11 @@ struct MirrorRow {
 )");
     emit_rows(w, "BracketRow", "kBidiBrackets", bracket_rows, 3, true);
     emit_rows(w, "MirrorRow", "kBidiMirroring", mirror_rows, 2);
-    w.raw(R"(template <class Row, std::size_t N>
+    w.raw(kPlaneBits);
+    w.raw(R"(constexpr PlaneBits kMirrored =
+    plane_bits(kBidiMirroring, [](const MirrorRow& r) { return r.code_point; });
+
+template <class Row, std::size_t N>
 const Row* find_row(const Row (&rows)[N], char32_t c) {
   const Row* it = std::lower_bound(rows, rows + N, c,
                                    [](const Row& r, char32_t v) { return r.code_point < v; });
@@ -122,6 +150,11 @@ std::optional<BidiBracket> BidiBracket::of(char32_t c) {
 }
 
 std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
+  if (!kMirrored.may_hold(c)) return std::nullopt;
+  return plain::bidi_mirroring_glyph(c);
+}
+
+std::optional<char32_t> plain::bidi_mirroring_glyph(char32_t c) {
   const MirrorRow* r = find_row(kBidiMirroring, c);
   if (r == nullptr || !is_char(r->mirrored)) return std::nullopt;
   return r->mirrored;
@@ -159,10 +192,24 @@ struct CompositionRow {
     for (const Row& r : c->compositions) seconds.insert(r[1]);
     w.array("char32_t", "kCompositionSeconds",
             std::vector<std::uint32_t>(seconds.begin(), seconds.end()), true);
-    w.raw(R"(
+    w.raw("\n");
+    w.raw(kPlaneBits);
+    w.raw(R"(constexpr PlaneBits kDecomposed =
+    plane_bits(kCanonicalDecompositions, [](const DecompositionRow& r) { return r.code_point; });
+constexpr PlaneBits kSeconds = plane_bits(kCompositionSeconds, [](char32_t c) { return c; });
+
 }  // namespace
 
 std::optional<Decomposition> Decomposition::of(char32_t c) {
+  if (!kDecomposed.may_hold(c)) return std::nullopt;
+  return plain::decomposition_of(c);
+}
+
+bool is_composition_second(char32_t c) {
+  return kSeconds.may_hold(c) && plain::is_composition_second(c);
+}
+
+std::optional<Decomposition> plain::decomposition_of(char32_t c) {
   const auto* end = std::end(kCanonicalDecompositions);
   const auto* it = std::lower_bound(
       std::begin(kCanonicalDecompositions), end, c,
@@ -174,6 +221,7 @@ std::optional<Decomposition> Decomposition::of(char32_t c) {
 }
 
 std::optional<char32_t> canonical_composition(char32_t first, char32_t second) {
+  if (!kSeconds.may_hold(second)) return std::nullopt;
   const auto* end = std::end(kCanonicalCompositions);
   const auto* it = std::lower_bound(std::begin(kCanonicalCompositions), end, first,
                                     [second](const CompositionRow& r, char32_t v) {
@@ -183,7 +231,7 @@ std::optional<char32_t> canonical_composition(char32_t first, char32_t second) {
   return it->composite;
 }
 
-bool is_composition_second(char32_t c) {
+bool plain::is_composition_second(char32_t c) {
   if (c < kCompositionSeconds[0]) return false;
   return std::binary_search(std::begin(kCompositionSeconds), std::end(kCompositionSeconds), c);
 }

@@ -64,9 +64,9 @@ constexpr Cell kStates[7][6] = {
 
 }  // namespace
 
-JoiningAnalysis analyze_joining(std::span<const ClusteredCharacter> characters) {
-  JoiningAnalysis out;
+void analyze_joining(std::span<const ClusteredCharacter> characters, JoiningAnalysis& out) {
   out.actions.assign(characters.size(), A::None);
+  out.joined_pairs.clear();
   std::uint8_t state = 0;
   std::size_t previous = 0;
   bool has_previous = false;
@@ -83,7 +83,6 @@ JoiningAnalysis analyze_joining(std::span<const ClusteredCharacter> characters) 
     has_previous = true;
     state = cell.next;
   }
-  return out;
 }
 
 }  // namespace tovu_text::shape

@@ -29,6 +29,7 @@ struct JoiningAnalysis {
   std::vector<std::pair<std::size_t, std::size_t>> joined_pairs;
 };
 
-JoiningAnalysis analyze_joining(std::span<const ClusteredCharacter> characters);
+// Into the caller's analysis, whose lists keep their room from call to call.
+void analyze_joining(std::span<const ClusteredCharacter> characters, JoiningAnalysis& out);
 
 }  // namespace tovu_text::shape

@@ -40,17 +40,27 @@ bool is_modifier_combining_mark(char32_t c) {
   }
 }
 
-struct Mark {
-  unsigned key;
-  std::size_t index;  // into the run's characters
-};
+using Mark = ArabicMarkScratch::Mark;
 
 void reorder_run(std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
-                 std::size_t start, std::size_t end, std::vector<Mark>& order) {
+                 std::size_t start, std::size_t end, ArabicMarkScratch& scratch) {
+  std::vector<Mark>& order = scratch.order;
   order.clear();
   for (std::size_t i = start; i < end; ++i) order.push_back({arabic_key(characters[i].character), i});
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Mark& a, const Mark& b) { return a.key < b.key; });
+  // Stable: equal keys keep their order. Insertion needs no buffer for the short runs real text
+  // has; a long run, which only a hostile text has, takes the library's sort.
+  constexpr std::size_t kShortRun = 32;
+  if (order.size() <= kShortRun) {
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      const Mark moving = order[k];
+      std::size_t j = k;
+      for (; j > 0 && order[j - 1].key > moving.key; --j) order[j] = order[j - 1];
+      order[j] = moving;
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Mark& a, const Mark& b) { return a.key < b.key; });
+  }
   std::size_t front = 0;  // end of the groups already moved to the front
   std::size_t i = 0;
   for (unsigned cc : {220u, 230u}) {
@@ -72,8 +82,8 @@ void reorder_run(std::span<const ClusteredCharacter> characters, GlyphBuffer& bu
   bool changed = false;
   for (std::size_t k = 0; k < order.size(); ++k) changed |= order[k].index != start + k;
   if (!changed) return;
-  std::vector<GlyphInfo> infos;
-  infos.reserve(order.size());
+  std::vector<GlyphInfo>& infos = scratch.infos;
+  infos.clear();
   for (const Mark& m : order) infos.push_back(buffer.infos[m.index]);
   std::copy(infos.begin(), infos.end(), buffer.infos.begin() + static_cast<std::ptrdiff_t>(start));
   buffer.merge_clusters(start, end);
@@ -81,8 +91,8 @@ void reorder_run(std::span<const ClusteredCharacter> characters, GlyphBuffer& bu
 
 }  // namespace
 
-void reorder_arabic_marks(std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer) {
-  std::vector<Mark> order;
+void reorder_arabic_marks(std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
+                          ArabicMarkScratch& scratch) {
   const std::size_t n = std::min(characters.size(), buffer.size());
   for (std::size_t i = 0; i < n;) {
     if (unicode::canonical_combining_class_of(characters[i].character) == 0) {
@@ -91,7 +101,7 @@ void reorder_arabic_marks(std::span<const ClusteredCharacter> characters, GlyphB
     }
     std::size_t end = i + 1;
     while (end < n && unicode::canonical_combining_class_of(characters[end].character) != 0) ++end;
-    if (end - i > 1) reorder_run(characters, buffer, i, end, order);
+    if (end - i > 1) reorder_run(characters, buffer, i, end, scratch);
     i = end;
   }
 }

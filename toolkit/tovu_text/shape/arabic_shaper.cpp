@@ -35,7 +35,7 @@ void ArabicShaper::collect_features(ShapePlanBuilder& builder) const {
 
 void ArabicShaper::setup_masks(const ShapePlan& plan, const Font&,
                                std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,
-                               ShaperScratch&) const {
+                               ShaperScratch& scratch) const {
   std::array<std::uint32_t, 7> masks{};
   for (std::size_t i = 0; i < masks.size(); ++i) masks[i] = plan.feature_1_mask(kFormFeatures[i]);
   // Fonts without the Syriac forms still join with their plain counterparts.
@@ -48,13 +48,14 @@ void ArabicShaper::setup_masks(const ShapePlan& plan, const Font&,
     masks[static_cast<std::size_t>(JoiningAction::Med2)] = medi;
   }
 
-  const JoiningAnalysis joining = analyze_joining(characters);
+  JoiningAnalysis& joining = scratch.arabic_joining;
+  analyze_joining(characters, joining);
   for (std::size_t i = 0; i < joining.actions.size() && i < buffer.size(); ++i) {
     if (joining.actions[i] == JoiningAction::None) continue;
     buffer.infos[i].mask |= masks[static_cast<std::size_t>(joining.actions[i])];
   }
   for (auto [start, end] : joining.joined_pairs) buffer.unsafe_to_break(start, end);
-  reorder_arabic_marks(characters, buffer);
+  reorder_arabic_marks(characters, buffer, scratch.arabic_marks);
 }
 
 }  // namespace tovu_text::shape

@@ -42,8 +42,8 @@ void HangulShaper::collect_features(ShapePlanBuilder& builder) const {
   builder.add_plain(Tag("tjmo"));
 }
 
-void HangulShaper::preprocess_text(const Font& font,
-                                   std::vector<ClusteredCharacter>& characters) const {
+void HangulShaper::preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters,
+                                   ShaperScratch& scratch) const {
   const auto& in = characters;
   if (std::none_of(in.begin(), in.end(), [](const ClusteredCharacter& c) {
         return (c.character >= 0x1100 && c.character <= 0x11FF) || is_tone_mark(c.character) ||
@@ -51,7 +51,8 @@ void HangulShaper::preprocess_text(const Font& font,
       })) {
     return;
   }
-  std::vector<ClusteredCharacter> out;
+  std::vector<ClusteredCharacter>& out = scratch.hangul_characters;
+  out.clear();
   out.reserve(in.size() + 8);
   // The output range of the syllable the previous step wrote, if it wrote one.
   std::size_t syllable_start = 0, syllable_end = 0;
@@ -149,7 +150,8 @@ void HangulShaper::preprocess_text(const Font& font,
     out.push_back(in[i]);
     ++i;
   }
-  characters = std::move(out);
+  // The lists trade places, so that each keeps its room for the next call.
+  characters.swap(out);
 }
 
 void HangulShaper::setup_masks(const ShapePlan& plan, const Font& font,

@@ -10,7 +10,8 @@ namespace tovu_text::shape {
 class HangulShaper final : public ScriptShaper {
  public:
   void collect_features(ShapePlanBuilder& builder) const override;
-  void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters) const override;
+  void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters,
+                       ShaperScratch& scratch) const override;
   NormalizationMode normalization_mode() const override { return NormalizationMode::Skip; }
   void setup_masks(const ShapePlan& plan, const Font& font,
                    std::span<const ClusteredCharacter> characters, GlyphBuffer& buffer,

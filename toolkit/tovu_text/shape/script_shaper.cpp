@@ -7,7 +7,8 @@
 namespace tovu_text::shape {
 
 void ScriptShaper::collect_features(ShapePlanBuilder&) const {}
-void ScriptShaper::preprocess_text(const Font&, std::vector<ClusteredCharacter>&) const {}
+void ScriptShaper::preprocess_text(const Font&, std::vector<ClusteredCharacter>&,
+                                   ShaperScratch&) const {}
 NormalizationMode ScriptShaper::normalization_mode() const {
   return NormalizationMode::Compose;
 }

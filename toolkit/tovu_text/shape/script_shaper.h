@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tovu_text/glyph_buffer.h"
+#include "tovu_text/shape/arabic_joining.h"
+#include "tovu_text/shape/arabic_mark_reordering.h"
 #include "tovu_text/shape/indic_initial_reorder.h"
 #include "tovu_text/shape/indic_syllables.h"
 #include "tovu_text/shape/normalize.h"
@@ -30,6 +32,11 @@ struct ShaperScratch {
   std::vector<IndicCategory> indic_categories;
   std::vector<IndicSyllable> indic_syllables;
   ConsonantPositions consonant_positions;
+  // The Arabic shaper's joining forms and mark order for one run.
+  JoiningAnalysis arabic_joining;
+  ArabicMarkScratch arabic_marks;
+  // The Hangul shaper's rewritten characters, which trade places with the run's.
+  std::vector<ClusteredCharacter> hangul_characters;
 };
 
 enum class MarkZeroing : std::uint8_t { Never, BeforeGpos, AfterGpos };
@@ -40,7 +47,8 @@ class ScriptShaper {
 
   // Requests between the common leading and trailing features.
   virtual void collect_features(ShapePlanBuilder& builder) const;
-  virtual void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters) const;
+  virtual void preprocess_text(const Font& font, std::vector<ClusteredCharacter>& characters,
+                               ShaperScratch& scratch) const;
   virtual NormalizationMode normalization_mode() const;
   // The buffer holds one glyph per character here.
   virtual void setup_masks(const ShapePlan& plan, const Font& font,

@@ -68,8 +68,11 @@ struct CharGlyphs {
   }
 };
 
-void map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& glyph_of, bool rtl,
+// True when some glyph is hidden. Only here do glyphs gain the hidden mask, and the glyphs later
+// stages make copy their source's, so a run with none hidden keeps none.
+bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& glyph_of, bool rtl,
                     std::span<const ClusteredCharacter> chars, ShapePlanCache::Scratch& s) {
+  bool any_hidden = false;
   GlyphBuffer& buffer = s.buffer;
   const std::optional<GlyphId> space = glyph_of(U' ');
   const std::uint32_t rtlm = plan.feature_1_mask(Tag("rtlm"));
@@ -110,6 +113,7 @@ void map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
       }
     }
     if (hidden) mask |= kHiddenMask;
+    any_hidden |= hidden;
     GlyphInfo info;
     info.cluster = cluster;
     info.mask = mask;
@@ -118,6 +122,7 @@ void map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
     buffer.infos.push_back(info);
     s.glyph_characters.push_back({info.cluster, c});
   }
+  return any_hidden;
 }
 
 void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
@@ -177,7 +182,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
 
   const CharGlyphs glyph_of{
       font, cache.lookup_route() == LookupRoute::Plain ? nullptr : &plan->tables.cmap};
-  shaper.preprocess_text(font, s.characters);
+  shaper.preprocess_text(font, s.characters, s.shaper);
   if (!normalization_is_identity(s.characters)) {
     auto has_glyph = [&](char32_t c) { return glyph_of(c).has_value(); };
     normalize_in_place(s.characters, s.normalize, has_glyph, shaper.normalization_mode());
@@ -189,7 +194,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     }
   }
 
-  map_characters(*plan, font, glyph_of, rtl, s.characters, s);
+  const bool any_hidden = map_characters(*plan, font, glyph_of, rtl, s.characters, s);
   GlyphBuffer& buffer = s.buffer;
   // The length limit holds for the whole call, so that stages cannot compound it.
   const std::size_t max_len = opentype::layout::work_limit(buffer.size());
@@ -214,7 +219,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     if (shaper.after_gsub_stage(*plan, font, i, buffer) && tables.gsub) take_digest();
   }
 
-  if (auto space = font.glyph_for_char(U' ')) {
+  if (auto space = any_hidden ? font.glyph_for_char(U' ') : std::nullopt) {
     for (GlyphInfo& info : buffer.infos) {
       if ((info.mask & kHiddenMask) && !info.ligated) info.glyph = *space;
     }
@@ -223,7 +228,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
 
   auto advance = [&](GlyphId g) { return static_cast<std::int32_t>(font.advance_width(g)); };
   buffer.start_positioning(advance);
-  hide_ignorables(buffer);
+  if (any_hidden) hide_ignorables(buffer);
   const MarkZeroing zeroing = shaper.mark_zeroing();
   if (zeroing == MarkZeroing::BeforeGpos) zero_marks(*plan, buffer);
 
@@ -233,7 +238,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   for (std::size_t i = 0; i < plan->gpos_stages.size(); ++i) {
     if (buffer.positions.size() != buffer.size()) {
       buffer.start_positioning(advance);
-      hide_ignorables(buffer);
+      if (any_hidden) hide_ignorables(buffer);
     }
     apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, digest,
                 cache.lookup_route());
@@ -242,9 +247,10 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   // Marks lose their advances before attachment offsets are resolved: a mark attached over
   // another mark must not be moved back by an advance that is about to vanish.
   if (zeroing == MarkZeroing::AfterGpos) zero_marks(*plan, buffer);
-  hide_ignorables(buffer);
+  if (any_hidden) hide_ignorables(buffer);
   for (std::size_t i = 0; i < buffer.positions.size(); ++i) {
-    opentype::layout::gpos::propagate(buffer.positions, i, rtl, 64);
+    if (buffer.positions[i].attach_chain != 0)
+      opentype::layout::gpos::propagate(buffer.positions, i, rtl, 64);
   }
   set_tab_advances(buffer, s.characters, font);
   shaper.postprocess(buffer);

@@ -583,6 +583,29 @@ constexpr MirrorRow kBidiMirroring[] = {
     {0xFF63, 0xFF62},
 };
 
+// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
+// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
+struct PlaneBits {
+  std::uint64_t words[1024];
+
+  constexpr bool may_hold(char32_t c) const {
+    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
+  }
+};
+
+template <class Row, std::size_t N, class Key>
+consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
+  PlaneBits bits{};
+  for (const Row& r : rows) {
+    const char32_t c = key(r);
+    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  return bits;
+}
+
+constexpr PlaneBits kMirrored =
+    plane_bits(kBidiMirroring, [](const MirrorRow& r) { return r.code_point; });
+
 template <class Row, std::size_t N>
 const Row* find_row(const Row (&rows)[N], char32_t c) {
   const Row* it = std::lower_bound(rows, rows + N, c,
@@ -601,6 +624,11 @@ std::optional<BidiBracket> BidiBracket::of(char32_t c) {
 }
 
 std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
+  if (!kMirrored.may_hold(c)) return std::nullopt;
+  return plain::bidi_mirroring_glyph(c);
+}
+
+std::optional<char32_t> plain::bidi_mirroring_glyph(char32_t c) {
   const MirrorRow* r = find_row(kBidiMirroring, c);
   if (r == nullptr || !is_char(r->mirrored)) return std::nullopt;
   return r->mirrored;

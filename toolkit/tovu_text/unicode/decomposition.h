@@ -1,7 +1,8 @@
 #pragma once
 
 // Canonical decompositions and primary compositions of Unicode 16.0 (generated, sorted,
-// binary-searched). Hangul syllables are computed by the normaliser, not tabulated.
+// binary-searched behind a bitmap that rejects most characters at once). Hangul syllables are
+// computed by the normaliser, not tabulated.
 
 #include <optional>
 
@@ -19,5 +20,12 @@ struct Decomposition {
 std::optional<char32_t> canonical_composition(char32_t first, char32_t second);
 // Whether the character is the second of some pair canonical_composition composes.
 bool is_composition_second(char32_t c);
+
+// The same answers from the binary search alone, with no bitmap in front; tests hold the
+// answers above to these for every code point.
+namespace plain {
+std::optional<Decomposition> decomposition_of(char32_t c);
+bool is_composition_second(char32_t c);
+}  // namespace plain
 
 }  // namespace tovu_text::unicode

@@ -3080,9 +3080,42 @@ constexpr char32_t kCompositionSeconds[] = {
     0x114BA, 0x114BD, 0x115AF, 0x11930, 0x1611E, 0x1611F, 0x16120, 0x16129, 0x16D67,
 };
 
+// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
+// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
+struct PlaneBits {
+  std::uint64_t words[1024];
+
+  constexpr bool may_hold(char32_t c) const {
+    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
+  }
+};
+
+template <class Row, std::size_t N, class Key>
+consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
+  PlaneBits bits{};
+  for (const Row& r : rows) {
+    const char32_t c = key(r);
+    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  return bits;
+}
+
+constexpr PlaneBits kDecomposed =
+    plane_bits(kCanonicalDecompositions, [](const DecompositionRow& r) { return r.code_point; });
+constexpr PlaneBits kSeconds = plane_bits(kCompositionSeconds, [](char32_t c) { return c; });
+
 }  // namespace
 
 std::optional<Decomposition> Decomposition::of(char32_t c) {
+  if (!kDecomposed.may_hold(c)) return std::nullopt;
+  return plain::decomposition_of(c);
+}
+
+bool is_composition_second(char32_t c) {
+  return kSeconds.may_hold(c) && plain::is_composition_second(c);
+}
+
+std::optional<Decomposition> plain::decomposition_of(char32_t c) {
   const auto* end = std::end(kCanonicalDecompositions);
   const auto* it = std::lower_bound(
       std::begin(kCanonicalDecompositions), end, c,
@@ -3094,6 +3127,7 @@ std::optional<Decomposition> Decomposition::of(char32_t c) {
 }
 
 std::optional<char32_t> canonical_composition(char32_t first, char32_t second) {
+  if (!kSeconds.may_hold(second)) return std::nullopt;
   const auto* end = std::end(kCanonicalCompositions);
   const auto* it = std::lower_bound(std::begin(kCanonicalCompositions), end, first,
                                     [second](const CompositionRow& r, char32_t v) {
@@ -3103,7 +3137,7 @@ std::optional<char32_t> canonical_composition(char32_t first, char32_t second) {
   return it->composite;
 }
 
-bool is_composition_second(char32_t c) {
+bool plain::is_composition_second(char32_t c) {
   if (c < kCompositionSeconds[0]) return false;
   return std::binary_search(std::begin(kCompositionSeconds), std::end(kCompositionSeconds), c);
 }

@@ -49,13 +49,21 @@ TEST(ArabicJoiningTest, ActionsAndJoinedPairs) {
       {{beth, alaph, beth}, {A::Init, A::Med2, A::Isol}, {{0, 2}, {1, 3}}},
       {{beth, alaph, alaph}, {A::Init, A::Med2, A::Fin2}, {{0, 2}, {1, 3}}},
   };
+  // One analysis for every case, as a plan cache keeps it from call to call.
+  JoiningAnalysis result;
   for (const Case& c : cases) {
-    auto result = analyze_joining(chars(c.text));
+    analyze_joining(chars(c.text), result);
     std::string where = "case with " + std::to_string(c.text.size()) + " characters starting U+" +
                         std::to_string(static_cast<unsigned>(c.text[0]));
     EXPECT_EQ(result.actions, c.actions) << where;
     EXPECT_EQ(result.joined_pairs, c.pairs) << where;
   }
+}
+
+std::u32string repeat(std::u32string_view s, int times) {
+  std::u32string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
 }
 
 TEST(ArabicMarkReorderingTest, ShaddaFirstAndModifierMarksToTheFront) {
@@ -74,7 +82,12 @@ TEST(ArabicMarkReorderingTest, ShaddaFirstAndModifierMarksToTheFront) {
       {U"\u0628\u0650\u0655\u0654", U"\u0628\u0655\u0654\u0650", true},
       // An ordinary 230 mark stays after the vowel.
       {U"\u0628\u0650\u0653", U"\u0628\u0650\u0653", false},
+      // A run too long to sort by insertion sorts alike.
+      {U"\u0628" + repeat(U"\u064E\u0651", 20), U"\u0628" + repeat(U"\u0651", 20) + repeat(U"\u064E", 20),
+       true},
   };
+  // One scratch for every case, as a plan cache keeps it from call to call.
+  ArabicMarkScratch scratch;
   for (const Case& c : cases) {
     auto characters = chars(c.text);
     GlyphBuffer buffer;
@@ -84,7 +97,7 @@ TEST(ArabicMarkReorderingTest, ShaddaFirstAndModifierMarksToTheFront) {
       info.glyph = static_cast<GlyphId>(ch.character);
       buffer.infos.push_back(info);
     }
-    reorder_arabic_marks(characters, buffer);
+    reorder_arabic_marks(characters, buffer, scratch);
     std::u32string got;
     for (const auto& info : buffer.infos) got += static_cast<char32_t>(info.glyph);
     EXPECT_EQ(got, c.reordered);

@@ -246,8 +246,28 @@ TEST(UnicodePropertiesTest, CanonicalDecompositionsAndCompositionsMatchDatabase)
   }
   EXPECT_EQ(canonical.size(), 2081u);
   EXPECT_EQ(compositions, 961u);
+  std::set<char32_t> seconds;
+  for (const auto& [c, parts] : canonical) {
+    if (parts.size() == 2 && !excluded.contains(c)) seconds.insert(parts[1]);
+  }
+  for (char32_t c = 0; c <= kLast; ++c)
+    ASSERT_EQ(is_composition_second(c), seconds.contains(c)) << std::hex << uint32_t(c);
   EXPECT_FALSE(canonical_composition(0x0915, 0x093C));  // an exclusion
   EXPECT_FALSE(canonical_composition(U'e', U'e'));
+}
+
+// The bitmaps in front of the searches may only turn away what the search would not find.
+TEST(UnicodePropertiesTest, QuickRejectsAnswerAsTheSearchesEverywhere) {
+  for (char32_t c = 0; c <= kLast + 1; ++c) {
+    const auto d = Decomposition::of(c), plain_d = plain::decomposition_of(c);
+    ASSERT_EQ(d.has_value(), plain_d.has_value()) << std::hex << uint32_t(c);
+    if (d) {
+      ASSERT_EQ(d->first, plain_d->first);
+      ASSERT_EQ(d->second, plain_d->second);
+    }
+    ASSERT_EQ(is_composition_second(c), plain::is_composition_second(c)) << std::hex << uint32_t(c);
+    ASSERT_EQ(bidi_mirroring_glyph(c), plain::bidi_mirroring_glyph(c)) << std::hex << uint32_t(c);
+  }
 }
 
 }  // namespace
