@@ -21,6 +21,10 @@ using Duration = std::chrono::nanoseconds;
 // How long a value may go unused before the end of a frame drops it.
 inline constexpr Duration kMemoryLifetime = std::chrono::seconds(5);
 
+// How values kept in order are found: from the row after the last one found, then the index
+// (the usual route), or by the index alone (the plain route the other must agree with).
+enum class InOrderRoute : std::uint8_t { Cursor, Index };
+
 namespace memory_detail {
 // One address per stored type: the type identity entries are checked against.
 template <class T>
@@ -56,6 +60,7 @@ class ShelfBase {
   virtual Duration collect(Duration now, Duration lifetime) = 0;
 
   const void* type;
+  InOrderRoute route = InOrderRoute::Cursor;
 };
 
 template <class T>
@@ -91,7 +96,9 @@ class Shelf final : public ShelfBase {
     rows_[i].value = T{};
     --live_;
     // Holes are dropped at collections; many at once go sooner.
-    if ((rows_.size() - live_) * 2 > rows_.size() + 64) compact(Duration::zero(), Duration::zero(), false);
+    if ((rows_.size() - live_) * 2 > rows_.size() + 64) {
+      compact(Duration::zero(), Duration::zero(), false);
+    }
   }
   bool contains(Id id) const {
     const std::uint32_t* at = place_.find(id);
@@ -115,7 +122,7 @@ class Shelf final : public ShelfBase {
   // Ids come in much the same order every frame, so the one asked for is usually the row after
   // the last one found; the index finds the others.
   std::size_t position_of(Id id) {
-    if (cursor_ < rows_.size()) {
+    if (route == InOrderRoute::Cursor && cursor_ < rows_.size()) {
       const Row& next = rows_[cursor_];
       if (next.live && next.id == id) return cursor_++;
     }
@@ -264,10 +271,10 @@ class Memory {
     const memory_detail::Shelf<T>* s = shelf_if_any<T>();
     return s && s->contains(id);
   }
-  template <class T>
-  bool holds_any_in_order() const {
-    const memory_detail::Shelf<T>* s = shelf_if_any<T>();
-    return s && s->size() > 0;
+  // For tests: switches how every type's values kept in order are found.
+  void set_in_order_route(InOrderRoute route) {
+    in_order_route_ = route;
+    for (const std::unique_ptr<memory_detail::ShelfBase>& s : shelves_) s->route = route;
   }
 
   // Drops entries and kept values unused for longer than `lifetime`; one stamped after now has
@@ -326,6 +333,7 @@ class Memory {
   memory_detail::Shelf<T>& shelf() {
     if (memory_detail::Shelf<T>* s = shelf_if_any<T>()) return *s;
     shelves_.push_back(std::make_unique<memory_detail::Shelf<T>>());
+    shelves_.back()->route = in_order_route_;
     return static_cast<memory_detail::Shelf<T>&>(*shelves_.back());
   }
 
@@ -341,6 +349,7 @@ class Memory {
   std::vector<TypeCount> census_;
   std::uint64_t added_stamp_ = 0;
   std::vector<std::unique_ptr<memory_detail::ShelfBase>> shelves_;
+  InOrderRoute in_order_route_ = InOrderRoute::Cursor;
   std::unique_ptr<CallSiteIds> call_site_ids_;
 };
 

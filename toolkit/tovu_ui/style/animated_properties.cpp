@@ -74,6 +74,34 @@ bool same_paint(const std::optional<tovu_gfx::Paint>& a, const std::optional<tov
   return !a || same_paint(*a, *b);
 }
 
+bool summarise(const tovu_gfx::Paint& p, LookSummary::Solid& out) {
+  const auto* c = std::get_if<tovu_core::color::Color>(&p.source);
+  if (!c) return false;
+  out = {*c, p.opacity, p.blend, true};
+  return true;
+}
+
+bool summarise(const std::optional<tovu_gfx::Paint>& p, LookSummary::Solid& out) {
+  return !p || summarise(*p, out);
+}
+
+bool matches_solid(const LookSummary::Solid& k, const tovu_gfx::Paint& p) {
+  const auto* c = std::get_if<tovu_core::color::Color>(&p.source);
+  return c && k.present && k.color == *c && k.opacity == p.opacity && k.blend == p.blend;
+}
+
+bool matches_solid(const LookSummary::Solid& k, const std::optional<tovu_gfx::Paint>& p) {
+  return p ? matches_solid(k, *p) : k == LookSummary::Solid{};
+}
+
+tovu_gfx::Paint paint_of(const LookSummary::Solid& s) {
+  return {s.color, s.opacity, s.blend};
+}
+
+std::optional<tovu_gfx::Paint> optional_paint_of(const LookSummary::Solid& s) {
+  return s.present ? std::optional<tovu_gfx::Paint>(paint_of(s)) : std::nullopt;
+}
+
 }  // namespace
 
 AnimatedProperties AnimatedProperties::of(const ResolvedStyle& s) {
@@ -131,6 +159,44 @@ bool AnimatedProperties::same_as(const ResolvedStyle& s) const {
          same_paint(text_paint, s.text_paint) &&
          box_shadows == s.box_shadows && text_shadows == s.text_shadows &&
          transform == s.transform && corner_radii == s.corner_radii;
+}
+
+std::optional<LookSummary> LookSummary::of(const ResolvedStyle& s) {
+  if (!s.box_shadows.empty() || !s.text_shadows.empty()) return std::nullopt;
+  LookSummary out;
+  if (!summarise(s.text_paint, out.text_paint) || !summarise(s.background, out.background) ||
+      !summarise(s.border.paint, out.border_paint)) {
+    return std::nullopt;
+  }
+  out.corner_radii = s.corner_radii;
+  if (s.transform) {
+    out.transform = *s.transform;
+    out.has_transform = true;
+  }
+  out.opacity = s.opacity;
+  out.backdrop_blur = s.backdrop_blur;
+  return out;
+}
+
+bool LookSummary::matches(const ResolvedStyle& s) const {
+  if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;
+  if (s.transform.has_value() != has_transform || (has_transform && !(*s.transform == transform)))
+    return false;
+  return matches_solid(text_paint, s.text_paint) && matches_solid(background, s.background) &&
+         matches_solid(border_paint, s.border.paint) && opacity == s.opacity &&
+         backdrop_blur == s.backdrop_blur && corner_radii == s.corner_radii;
+}
+
+AnimatedProperties LookSummary::look() const {
+  AnimatedProperties out;
+  out.text_paint = paint_of(text_paint);
+  out.background = optional_paint_of(background);
+  out.border_paint = optional_paint_of(border_paint);
+  out.corner_radii = corner_radii;
+  if (has_transform) out.transform = transform;
+  out.opacity = opacity;
+  out.backdrop_blur = backdrop_blur;
+  return out;
 }
 
 }  // namespace tovu_ui::style

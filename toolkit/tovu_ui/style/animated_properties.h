@@ -34,4 +34,34 @@ struct AnimatedProperties {
   bool same_as(const ResolvedStyle& style) const;
 };
 
+// The animated properties of a look painted in solid colours and without shadows, in a few
+// numbers. Two looks with summaries show the same animated properties exactly when the
+// summaries are equal; a look with a gradient, an image or a shadow has none.
+struct LookSummary {
+  struct Solid {
+    tovu_core::color::Color color{};
+    float opacity = 0;
+    tovu_gfx::BlendMode blend = tovu_gfx::BlendMode::SrcOver;
+    bool present = false;
+
+    friend bool operator==(const Solid&, const Solid&) = default;
+  };
+  Solid text_paint;
+  Solid background;
+  Solid border_paint;
+  Sides corner_radii{};
+  tovu_core::geom::Transform transform;  // identity when the look has none
+  bool has_transform = false;
+  float opacity = 1;
+  float backdrop_blur = 0;
+
+  static std::optional<LookSummary> of(const ResolvedStyle& style);
+  // Whether `style` has a summary equal to this one: the same comparison without building it.
+  bool matches(const ResolvedStyle& style) const;
+  // The properties summarised.
+  AnimatedProperties look() const;
+
+  friend bool operator==(const LookSummary&, const LookSummary&) = default;
+};
+
 }  // namespace tovu_ui::style

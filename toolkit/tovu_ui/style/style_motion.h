@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "tovu_ui/memory.h"
@@ -8,13 +9,25 @@
 
 namespace tovu_ui::style::style_motion {
 
-// A node's look transition, kept in memory in order under the node's id. An idle node reads
-// only `to` and `progress`, so they come first.
+// A node's look transition, kept in memory in order under the node's id: all an idle node reads
+// when its target has a summary.
 struct StyleMotion {
-  AnimatedProperties to;              // the last resolved target
+  std::optional<LookSummary> target;  // the last resolved target, when it has a summary
   animation::AnimatedValue progress;  // 0 to 1 over the style's transition
-  AnimatedProperties from;            // the look the current transition started at
 };
+
+// The looks a node's transition moves between, kept in order under the same id apart from its
+// StyleMotion. `to` is the target when it has no summary; `from` is written whenever a
+// transition starts. Each is read on every frame that needs it, so it lives as long as the
+// StyleMotion does while it is needed.
+struct MotionLooks {
+  AnimatedProperties to;
+  AnimatedProperties from;
+};
+
+// How an idle node tells whether its target is unchanged: by the target's summary where it has
+// one (the usual route), or always by the whole properties (the plain route).
+enum class MotionRoute : std::uint8_t { Summary, Plain };
 
 // Whether memory keeps a look transition for the node.
 bool holds_motion(const Memory& memory, Id node);
@@ -23,9 +36,10 @@ bool holds_motion(const Memory& memory, Id node);
 // while the transition runs, none once it rests (the caller asks for more frames while there is
 // one). A node's first look, styles without a transition and reduced motion never move.
 std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
-                                                Duration now, bool reduced_motion);
+                                                Duration now, bool reduced_motion,
+                                                MotionRoute route = MotionRoute::Summary);
 // The same, writing the blend into `style`. True while the transition runs.
-bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now,
-                   bool reduced_motion);
+bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now, bool reduced_motion,
+                   MotionRoute route = MotionRoute::Summary);
 
 }  // namespace tovu_ui::style::style_motion

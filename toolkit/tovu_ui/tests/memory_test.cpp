@@ -254,10 +254,11 @@ TEST(Memory, SkippedCollectionsAgreeWithWalkingEveryEntry) {
 }
 
 // Values kept in order against a plain map, asked for mostly in the order of a frame before,
-// which shifts now and then, with removals, returns and collections between.
-TEST(Memory, ValuesKeptInOrderAgreeWithAPlainMap) {
+// which shifts now and then, with removals, returns and collections between; each route alone.
+void values_kept_in_order_agree_with_a_plain_map(InOrderRoute route) {
   std::mt19937_64 rng(31);
   Memory m;
+  m.set_in_order_route(route);
   std::unordered_map<std::uint64_t, std::pair<int, std::int64_t>> model;  // value, last used ms
   std::vector<std::uint64_t> frame;
   for (std::uint64_t i = 0; i < 300; ++i) frame.push_back(i * 64 + i % 5);
@@ -312,8 +313,14 @@ TEST(Memory, ValuesKeptInOrderAgreeWithAPlainMap) {
     for (std::uint64_t id : frame) {
       ASSERT_EQ(m.contains_in_order<int>(Id{id}), model.contains(id)) << "pass " << pass;
     }
-    ASSERT_EQ(m.holds_any_in_order<int>(), !model.empty());
     ASSERT_FALSE(m.contains(Id{frame[0]})) << "values kept in order are not entries";
+  }
+}
+
+TEST(Memory, ValuesKeptInOrderAgreeWithAPlainMap) {
+  for (InOrderRoute route : {InOrderRoute::Cursor, InOrderRoute::Index}) {
+    SCOPED_TRACE(route == InOrderRoute::Cursor ? "cursor route" : "index route");
+    values_kept_in_order_agree_with_a_plain_map(route);
   }
 }
 

@@ -230,44 +230,57 @@ TEST(StyleMotion, EachNodesMotionIsItsOwn) {
   }
 }
 
-// The in-place comparison of an idle node agrees with building its properties and comparing:
-// solid paints (a zero and a minus zero are the same colour), gradients and blend modes.
-TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
-  std::mt19937 rng(11);
-  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  const Color colors[] = {RED, BLUE, {0, 1, 0, 0.5f}, {-0.0f, 0, 1, 1}};
-  auto random_paint = [&] {
-    Paint p = Paint::solid(colors[pick(4)]);
+// Random looks: solid and gradient paints (a zero and a minus zero are the same colour, a
+// transparent paint at opacity 0 is still a paint), blend modes, shadows, transforms, radii.
+struct RandomLooks {
+  std::mt19937 rng;
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  static constexpr Color kColors[] = {RED, BLUE, {0, 1, 0, 0.5f}, {-0.0f, 0, 1, 1}, {0, 0, 0, 0}};
+  Paint paint() {
+    Paint p = Paint::solid(kColors[pick(5)]);
     if (pick(5) == 0) {
       tovu_gfx::Gradient g;
-      g.stops = tovu_gfx::Gradient::make_stops({{colors[pick(4)], 0}, {RED, 1}});
+      g.stops = tovu_gfx::Gradient::make_stops({{kColors[pick(4)], 0}, {RED, 1}});
       g.kind = tovu_gfx::LinearGradient{{0, 0}, {1, static_cast<float>(pick(2))}};
       p = Paint::gradient(std::move(g));
     }
     if (pick(6) == 0) p.blend = tovu_gfx::BlendMode::Multiply;
+    if (pick(6) == 0) p.opacity = 0;
     return p;
-  };
-  auto random_style = [&] {
+  }
+  // Without shadows more often than not, so that most looks have a summary.
+  ResolvedStyle style() {
     ResolvedStyle s;
-    if (pick(2)) s.background = random_paint();
-    if (pick(3) == 0) s.border.paint = random_paint();
-    s.text_paint = random_paint();
+    if (pick(2)) s.background = paint();
+    if (pick(3) == 0) s.border.paint = paint();
+    s.text_paint = paint();
     s.text_paint.opacity = pick(2) ? 1.0f : 0.5f;
-    if (pick(2))
-      s.box_shadows.push_back({{0, 1}, static_cast<float>(pick(3)), 0, colors[pick(3)], false});
-    if (pick(3) == 0) s.text_shadows.push_back({1, 1, 1, colors[pick(3)]});
+    if (pick(4) == 0)
+      s.box_shadows.push_back({{0, 1}, static_cast<float>(pick(3)), 0, kColors[pick(3)], false});
+    if (pick(5) == 0) s.text_shadows.push_back({1, 1, 1, kColors[pick(3)]});
     if (pick(3) == 0) s.transform = tovu_core::geom::Transform::scale(pick(2) ? 1.0f : 1.05f);
     s.corner_radii[pick(4)] = static_cast<float>(pick(2) * 4);
     s.opacity = pick(4) ? 1.0f : 0.5f;
     s.backdrop_blur = static_cast<float>(pick(2));
     s.gap = static_cast<float>(pick(10));  // not animated: never part of the comparison
+    s.transition = Transition{milliseconds(100 * pick(3)), milliseconds(20 * pick(2)),
+                              pick(2) ? Easing::linear() : Easing::ease_in_out()};
     return s;
-  };
-  int same = 0;
+  }
+};
+
+// The in-place comparison of an idle node and the summaries agree with building its properties
+// and comparing.
+TEST(StyleMotion, InPlaceComparisonAndSummariesAgreeWithTheRecord) {
+  RandomLooks r{std::mt19937(11)};
+  auto pick = [&](int n) { return r.pick(n); };
+  auto random_paint = [&] { return r.paint(); };
+  auto random_style = [&] { return r.style(); };
+  int same = 0, summarised = 0, summarised_same = 0;
   for (int i = 0; i < 3000; ++i) {
     ResolvedStyle a = random_style(), b = a;
     // Usually one property apart, sometimes none, sometimes everything.
-    switch (pick(14)) {
+    switch (pick(17)) {
       case 0:
         b.background.reset();
         break;
@@ -301,6 +314,16 @@ TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
       case 8:
         b.backdrop_blur = 3;
         break;
+      case 13:
+        b.border.paint.reset();
+        break;
+      case 14:
+        if (std::holds_alternative<Color>(b.text_paint.source))
+          b.text_paint.source = RandomLooks::kColors[pick(5)];
+        break;
+      case 15:
+        b.transform.reset();
+        break;
       case 9:
         b.gap += 1;
         break;
@@ -315,7 +338,28 @@ TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
     EXPECT_EQ(stored.same_as(b), plain) << i;
     EXPECT_TRUE(stored.same_as(a));
     same += plain;
+    std::optional<LookSummary> sa = LookSummary::of(a), sb = LookSummary::of(b);
+    auto solid = [](const std::optional<Paint>& p) {
+      return !p || std::holds_alternative<Color>(p->source);
+    };
+    ASSERT_EQ(sa.has_value(), a.box_shadows.empty() && a.text_shadows.empty() &&
+                                  solid(a.text_paint) && solid(a.background) &&
+                                  solid(a.border.paint))
+        << i;
+    if (sa) {
+      EXPECT_TRUE(sa->look() == stored) << "a summary holds the whole look, " << i;
+    }
+    if (sa) {
+      EXPECT_EQ(sa->matches(b), sb && *sa == *sb) << i;
+    }
+    if (sa && sb) {
+      EXPECT_EQ(*sa == *sb, plain) << i;
+      ++summarised;
+      summarised_same += plain;
+    }
   }
+  EXPECT_GT(summarised_same, 0);
+  EXPECT_GT(summarised - summarised_same, 0);
   EXPECT_GT(same, 0) << "the random styles should sometimes match";
 
   // A NaN channel is unequal even to itself, as in the record's comparison.
@@ -323,6 +367,59 @@ TEST(StyleMotion, InPlaceComparisonAgreesWithTheRecord) {
   odd.text_paint = Paint::solid({std::numeric_limits<float>::quiet_NaN(), 0, 0, 1});
   EXPECT_FALSE(AnimatedProperties::of(odd) == AnimatedProperties::of(odd));
   EXPECT_FALSE(AnimatedProperties::of(odd).same_as(odd));
+}
+
+// Nodes moving between random looks, mostly in frame order, mostly keeping their look for a few
+// frames, now and then losing their transition or missing long enough to expire: the summary
+// route shows what the plain route shows, frame by frame.
+TEST(StyleMotion, SummaryRouteAgreesWithThePlainRoute) {
+  RandomLooks r{std::mt19937(23)};
+  constexpr int kNodes = 40;
+  std::vector<ResolvedStyle> target(kNodes);
+  for (ResolvedStyle& t : target) t = r.style();
+  Memory summary_memory, plain_memory;
+  int ms = 0, moving = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    ms += 8 + r.pick(40);
+    if (r.pick(50) == 0) ms += 6000;  // everything expires
+    for (Memory* m : {&summary_memory, &plain_memory}) {
+      m->set_now(milliseconds(ms));
+      m->gc(kMemoryLifetime);
+    }
+    for (int n = 0; n < kNodes; ++n) {
+      const int at = r.pick(10) ? n : r.pick(kNodes);
+      if (r.pick(6) == 0) target[at] = r.pick(4) ? r.style() : target[(at + 1) % kNodes];
+      ResolvedStyle s = target[at];
+      if (r.pick(30) == 0) s.transition.reset();
+      ResolvedStyle via_summary = s, via_plain = s;
+      const Id node{0x1000u + static_cast<std::uint64_t>(at) * 64};
+      const bool a = animate_style(summary_memory, node, via_summary, milliseconds(ms), false,
+                                   style_motion::MotionRoute::Summary);
+      const bool b = animate_style(plain_memory, node, via_plain, milliseconds(ms), false,
+                                   style_motion::MotionRoute::Plain);
+      ASSERT_EQ(a, b) << "frame " << frame << " node " << at;
+      ASSERT_TRUE(AnimatedProperties::of(via_summary) == AnimatedProperties::of(via_plain))
+          << "frame " << frame << " node " << at;
+      ASSERT_EQ(style_motion::holds_motion(summary_memory, node),
+                style_motion::holds_motion(plain_memory, node));
+      moving += a;
+    }
+  }
+  EXPECT_GT(moving, 1000) << "transitions should run often";
+}
+
+// A node missing for longer than the lifetime in the middle of a transition leaves nothing
+// behind, and comes back with a first look.
+TEST(StyleMotion, RunningMotionExpiresWhole) {
+  Node n;
+  n.frame(0, look(RED));
+  EXPECT_TRUE(n.frame(1000, look(BLUE)).first);
+  n.memory.set_now(milliseconds(7000));
+  n.memory.gc(kMemoryLifetime);
+  EXPECT_FALSE(style_motion::holds_motion(n.memory, kNode));
+  auto [running, s] = n.frame(7000, look(RED));
+  EXPECT_FALSE(running);
+  EXPECT_EQ(background(s), RED);
 }
 
 }  // namespace
