@@ -191,21 +191,6 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
   return *this;
 }
 
-namespace {
-
-// Key equality a field at a time, never a memcmp: the key is made on the stack just before and
-// would be read back wider than it was written.
-template <class Key>
-bool same_key(const Key& a, const Key& b) {
-  if (a.layout != b.layout || a.x != b.x || a.y != b.y) return false;
-  for (std::size_t i = 0; i < a.mapping.size(); ++i) {
-    if (a.mapping[i] != b.mapping[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // Inline: every draw looks its key up.
 [[gnu::always_inline]] inline std::size_t TextContext::PreparedRuns::home(const Key& key) const {
   std::uint64_t h = key.layout * 0x9E3779B97F4A7C15ull;
@@ -225,7 +210,7 @@ std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::Pre
   std::size_t i = home(key);
   for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
     Slot& s = slots_[i];
-    if (!live(s) || !same_key(s.key, key)) continue;
+    if (!live(s) || !(s.key == key)) continue;
     last_slot_ = &s;
     if (s.evictions != evictions) return std::nullopt;
     if (s.frame != frame_) {
@@ -251,7 +236,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
     Slot& s = slots_[i];
     if (!live(s)) {
       if (!free) free = &s;
-    } else if (same_key(s.key, key)) {
+    } else if (s.key == key) {
       // Kept before an eviction: made again in its place, its old items dropped.
       free = &s;
       live_items_[s.frame & 1] -= s.count;

@@ -71,6 +71,8 @@ class TextContext {
   // that a warm frame allocates nothing even while what it draws changes.
   class PreparedRuns {
    public:
+    // Everything a draw's placed glyphs follow from beside the glyph cache's contents: equal
+    // keys place the same glyphs at the same points.
     struct Key {
       std::uint64_t layout = 0;                // LayoutData::id
       std::array<std::uint32_t, 7> mapping{};  // the canvas transform's and scale's bits
