@@ -1,5 +1,6 @@
 #include "tovu_text/text_context.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -69,24 +70,29 @@ void TextContext::draw_runs(tovu_gfx::Canvas& canvas, const layout::TextLayout& 
   const PreparedRuns::Key key{layout.data().id, mappings_.made_from(),
                               std::bit_cast<std::uint32_t>(origin.x),
                               std::bit_cast<std::uint32_t>(origin.y)};
-  const std::optional<std::span<const PreparedRuns::Item>> kept =
-      prepared_.find(key, glyphs_.evictions());
+  const std::optional<PreparedRuns::Kept> kept = prepared_.find(key, glyphs_.evictions());
   const bool record = !kept && prepared_.begin(key, glyphs_.evictions());
-  ahead_.note(
-      {&layout.data(), layout.runs().data(), prepared_.last_slot(), kept ? kept->data() : nullptr});
-  std::size_t at = 0;  // the next run's header in `kept`
+  ahead_.note({&layout.data(), layout.runs().data(), prepared_.last_slot(),
+               kept ? kept->items.data() : nullptr, kept ? kept->glyphs.data() : nullptr});
+  std::size_t at = 0;        // the next run's header in `kept->items`
+  std::size_t glyph_at = 0;  // and its first glyph in `kept->glyphs`
   raster::DecorationLines decorations;
   for (const layout::PositionedRun& run : layout.runs()) {
     const tovu_gfx::Paint& p = paint ? *paint : run.paint;
     if (device.masks && device.pixel_scale * run.size <= kMaxMaskSize) {
       if (kept) {
         // The same layout, origin and mapping give the same runs the same way: one header each.
-        if (at >= kept->size() || kept->size() - at - 1 < (*kept)[at].n) {
+        const std::span<const PreparedRuns::Item> items = kept->items;
+        if (at >= items.size() || items.size() - at - 1 < items[at].n ||
+            kept->glyphs.size() - glyph_at < items[at].drawn) {
           stop_program("kept glyphs do not match the layout they were made for");
         }
-        const std::size_t n = (*kept)[at].n;
-        draw_run_from(canvas, run, p, kept->subspan(at + 1, n));
+        const std::size_t n = items[at].n;
+        const std::size_t drawn = items[at].drawn;
+        draw_run_from(canvas, run, p, items.subspan(at + 1, n),
+                      kept->glyphs.subspan(glyph_at, drawn));
         at += 1 + n;
+        glyph_at += drawn;
       } else {
         canvas.draw_glyphs(glyph_run_for(canvas, run, p, device, origin, record));
       }
@@ -121,6 +127,7 @@ tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
   tovu_gfx::GlyphRun out{canvas.glyph_list(), paint};
   out.glyphs.reserve(run.glyphs.size());
   const std::size_t header = prepared_.pushed();
+  const std::size_t first_glyph = prepared_.pushed_glyphs();
   if (record) prepared_.push({});
   const std::uint32_t key_size = size_key(run.size, device.pixel_scale);
   const std::uint64_t font_id = run.font.id();
@@ -133,46 +140,41 @@ tovu_gfx::GlyphRun TextContext::glyph_run_for(tovu_gfx::Canvas& canvas,
     const auto step = static_cast<std::uint8_t>(std::clamp(q - 4.0f * pixel_x, 0.0f, 3.0f));
     const raster::CacheEntry& e = glyphs_.get({font_id, key_size, g.glyph, step}, run.font);
     if (e.mask.width() == 0 || e.mask.height() == 0) {
-      if (record) prepared_.push({&e, 0, 0, 0});
+      if (record) prepared_.push({&e});
       continue;
     }
     const Vec2 at = device.from_device.apply({pixel_x + e.x, raster::round_half_away(p.y) + e.y});
     out.glyphs.push_back({e.mask, at.x, at.y});
-    if (record) prepared_.push({&e, at.x, at.y, 1});
+    if (record) {
+      prepared_.push({&e});
+      prepared_.push_glyph(out.glyphs.back());
+    }
   }
   if (record) {
-    prepared_.set_count(header, static_cast<std::uint32_t>(prepared_.pushed() - header - 1));
+    prepared_.set_count(header, static_cast<std::uint32_t>(prepared_.pushed() - header - 1),
+                        static_cast<std::uint32_t>(prepared_.pushed_glyphs() - first_glyph));
   }
   return out;
 }
 
 void TextContext::draw_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
                                 const tovu_gfx::Paint& paint,
-                                std::span<const PreparedRuns::Item> items) {
-  // The list this run had last frame, most likely with these very glyphs: each is written over
-  // in place, so that an unchanged mask's shared count is not touched.
-  std::vector<tovu_gfx::Glyph>& glyphs = canvas.draw_kept_glyphs(paint);
-  const std::size_t had = glyphs.size();
-  glyphs.reserve(run.glyphs.size());
-  tovu_gfx::Glyph* const kept = glyphs.data();
+                                std::span<const PreparedRuns::Item> items,
+                                std::span<const tovu_gfx::Glyph> glyphs) {
   // Every look-up the glyphs were placed with counts as a use again, in the same order.
   std::uint64_t tick = glyphs_.take_ticks(items.size());
-  std::size_t at = 0;
-  for (const PreparedRuns::Item& item : items) {
-    raster::GlyphCache::mark_used(*item.entry, tick++);
-    if (item.n == 0) continue;
-    if (at < had) {
-      tovu_gfx::Glyph& g = kept[at];
-      g.mask = item.entry->mask;
-      g.x = item.x;
-      g.y = item.y;
-    } else {
-      // Past the kept glyphs `kept` may have moved, but it is read no more.
-      glyphs.emplace_back(item.entry->mask, item.x, item.y);
-    }
-    ++at;
+  for (const PreparedRuns::Item& item : items) raster::GlyphCache::mark_used(*item.entry, tick++);
+  // The list this run had last frame, most likely with these very glyphs: those it holds are
+  // written over in place, so that an unchanged mask's shared count is not touched.
+  std::vector<tovu_gfx::Glyph>& out = canvas.draw_kept_glyphs(paint);
+  out.reserve(run.glyphs.size());
+  const std::size_t over = std::min(out.size(), glyphs.size());
+  std::copy(glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(over), out.begin());
+  if (over < glyphs.size()) {
+    out.insert(out.end(), glyphs.begin() + static_cast<std::ptrdiff_t>(over), glyphs.end());
+  } else {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(over), out.end());
   }
-  glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(at), glyphs.end());
 }
 
 // [SECTION] Prepared runs
@@ -182,6 +184,8 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
   slots_.clear();
   items_.clear();
   spare_.clear();
+  glyphs_.clear();
+  spare_glyphs_.clear();
   live_items_ = {};
   frame_ = 2;
   used_ = 0;
@@ -190,21 +194,6 @@ TextContext::PreparedRuns& TextContext::PreparedRuns::operator=(const PreparedRu
   enabled_ = other.enabled_;
   return *this;
 }
-
-namespace {
-
-// Key equality a field at a time, never a memcmp: the key is made on the stack just before and
-// would be read back wider than it was written.
-template <class Key>
-bool same_key(const Key& a, const Key& b) {
-  if (a.layout != b.layout || a.x != b.x || a.y != b.y) return false;
-  for (std::size_t i = 0; i < a.mapping.size(); ++i) {
-    if (a.mapping[i] != b.mapping[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 // Inline: every draw looks its key up.
 [[gnu::always_inline]] inline std::size_t TextContext::PreparedRuns::home(const Key& key) const {
@@ -217,7 +206,7 @@ bool same_key(const Key& a, const Key& b) {
   return static_cast<std::size_t>(h) & (slots_.size() - 1);
 }
 
-std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::PreparedRuns::find(
+std::optional<TextContext::PreparedRuns::Kept> TextContext::PreparedRuns::find(
     const Key& key, std::uint64_t evictions) {
   last_slot_ = nullptr;
   if (slots_.empty()) return std::nullopt;
@@ -225,7 +214,7 @@ std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::Pre
   std::size_t i = home(key);
   for (std::size_t k = 0; k < kProbes; ++k, i = (i + 1) & mask) {
     Slot& s = slots_[i];
-    if (!live(s) || !same_key(s.key, key)) continue;
+    if (!live(s) || !(s.key == key)) continue;
     last_slot_ = &s;
     if (s.evictions != evictions) return std::nullopt;
     if (s.frame != frame_) {
@@ -235,7 +224,8 @@ std::optional<std::span<const TextContext::PreparedRuns::Item>> TextContext::Pre
       s.frame = frame_;
       ++used_;
     }
-    return std::span<const Item>(items_.data() + s.begin, s.count);
+    return Kept{std::span<const Item>(items_.data() + s.begin, s.count),
+                std::span<const tovu_gfx::Glyph>(glyphs_.data() + s.glyphs_begin, s.glyphs_count)};
   }
   return std::nullopt;
 }
@@ -251,7 +241,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
     Slot& s = slots_[i];
     if (!live(s)) {
       if (!free) free = &s;
-    } else if (same_key(s.key, key)) {
+    } else if (s.key == key) {
       // Kept before an eviction: made again in its place, its old items dropped.
       free = &s;
       live_items_[s.frame & 1] -= s.count;
@@ -265,6 +255,7 @@ bool TextContext::PreparedRuns::begin(const Key& key, std::uint64_t evictions) {
   recording_ = free;
   last_slot_ = free;
   recording_at_ = items_.size();
+  recording_glyphs_at_ = glyphs_.size();
   return true;
 }
 
@@ -275,12 +266,16 @@ void TextContext::PreparedRuns::end(std::uint64_t evictions) {
   if (evictions != s->evictions) {
     s->frame = 0;
     items_.resize(recording_at_);
+    glyphs_.erase(glyphs_.begin() + static_cast<std::ptrdiff_t>(recording_glyphs_at_),
+                  glyphs_.end());
     return;
   }
   if (s->frame != frame_) ++used_;
   s->frame = frame_;
   s->begin = static_cast<std::uint32_t>(recording_at_);
   s->count = static_cast<std::uint32_t>(items_.size() - recording_at_);
+  s->glyphs_begin = static_cast<std::uint32_t>(recording_glyphs_at_);
+  s->glyphs_count = static_cast<std::uint32_t>(glyphs_.size() - recording_glyphs_at_);
   live_items_[frame_ & 1] += s->count;
 }
 
@@ -295,6 +290,8 @@ void TextContext::PreparedRuns::end_frame() {
   // into the spare list and then growing the list that takes over must not allocate.
   if (spare_.capacity() < items_.capacity()) spare_.reserve(items_.capacity());
   if (items_.capacity() < spare_.capacity()) items_.reserve(spare_.capacity());
+  if (spare_glyphs_.capacity() < glyphs_.capacity()) spare_glyphs_.reserve(glyphs_.capacity());
+  if (glyphs_.capacity() < spare_glyphs_.capacity()) glyphs_.reserve(spare_glyphs_.capacity());
   // More than a quarter of the slots used in a frame: probes would grow long.
   if (used_ * 4 > slots_.size()) grow(slots_.size() * 2);
   used_ = 0;
@@ -302,14 +299,22 @@ void TextContext::PreparedRuns::end_frame() {
 
 void TextContext::PreparedRuns::pack() {
   spare_.clear();
+  spare_glyphs_.clear();
   for (Slot& s : slots_) {
     if (!live(s)) continue;
     const std::uint32_t at = static_cast<std::uint32_t>(spare_.size());
     spare_.insert(spare_.end(), items_.begin() + s.begin, items_.begin() + s.begin + s.count);
     s.begin = at;
+    const std::uint32_t glyphs_at = static_cast<std::uint32_t>(spare_glyphs_.size());
+    const auto first = glyphs_.begin() + s.glyphs_begin;
+    spare_glyphs_.insert(spare_glyphs_.end(), std::make_move_iterator(first),
+                         std::make_move_iterator(first + s.glyphs_count));
+    s.glyphs_begin = glyphs_at;
   }
   items_.swap(spare_);
   spare_.clear();
+  glyphs_.swap(spare_glyphs_);
+  spare_glyphs_.clear();
 }
 
 void TextContext::PreparedRuns::grow(std::size_t slots) {

@@ -67,10 +67,14 @@ class TextContext {
   // glyph and finding its mask cost far more than copying the result. A draw's glyphs are kept
   // until the end of the frame after the one it was last made in. They stay where they were
   // made, so a draw found again is handed out in place; once the dropped ones outweigh the kept,
-  // the kept are packed into a second list that then takes over. Both lists keep their room, so
-  // that a warm frame allocates nothing even while what it draws changes.
+  // the kept are packed into second lists that then take over. All lists keep their room, so
+  // that a warm frame allocates nothing even while what it draws changes. The glyphs drawn are
+  // kept as the canvas takes them, holding their masks, so that a run drawn again is one block
+  // copied; a mask the glyph cache drops lives on until the draws that placed it are dropped.
   class PreparedRuns {
    public:
+    // Everything a draw's placed glyphs follow from beside the glyph cache's contents: equal
+    // keys place the same glyphs at the same points.
     struct Key {
       std::uint64_t layout = 0;                // LayoutData::id
       std::array<std::uint32_t, 7> mapping{};  // the canvas transform's and scale's bits
@@ -78,12 +82,17 @@ class TextContext {
       std::uint32_t y = 0;
       friend bool operator==(const Key&, const Key&) = default;
     };
-    // A run's header (no entry; `n` items follow) or a glyph's look-up, in the order made.
+    // A run's header (no entry; `n` look-ups follow, of which `drawn` glyphs were drawn) or a
+    // glyph's look-up, in the order made.
     struct Item {
       const raster::CacheEntry* entry = nullptr;
-      float x = 0;  // where the glyph goes, in the draw's coordinates
-      float y = 0;
-      std::uint32_t n = 0;  // for a glyph: 1 if drawn, 0 for an empty mask
+      std::uint32_t n = 0;
+      std::uint32_t drawn = 0;
+    };
+    // A draw's look-ups and the glyphs they drew, run after run.
+    struct Kept {
+      std::span<const Item> items;
+      std::span<const tovu_gfx::Glyph> glyphs;
     };
 
     explicit PreparedRuns(bool enabled) : enabled_(enabled) {}
@@ -95,14 +104,19 @@ class TextContext {
 
     // The items kept for the key while the glyph cache has evicted nothing since they were
     // made. Valid until the next call of begin or end_frame.
-    std::optional<std::span<const Item>> find(const Key& key, std::uint64_t evictions);
+    std::optional<Kept> find(const Key& key, std::uint64_t evictions);
     // The slot the last find answered from or begin started, for fetching it early next frame.
     const void* last_slot() const { return last_slot_; }
     // Starts keeping the items of a draw being made; false when there is no room.
     bool begin(const Key& key, std::uint64_t evictions);
     void push(const Item& item) { items_.push_back(item); }
+    void push_glyph(const tovu_gfx::Glyph& glyph) { glyphs_.push_back(glyph); }
     std::size_t pushed() const { return items_.size(); }
-    void set_count(std::size_t header, std::uint32_t n) { items_[header].n = n; }
+    std::size_t pushed_glyphs() const { return glyphs_.size(); }
+    void set_count(std::size_t header, std::uint32_t n, std::uint32_t drawn) {
+      items_[header].n = n;
+      items_[header].drawn = drawn;
+    }
     // Ends the draw begun; `evictions` is the glyph cache's now: if it moved, the items may
     // point at entries gone and are dropped.
     void end(std::uint64_t evictions);
@@ -115,6 +129,8 @@ class TextContext {
       std::uint64_t frame = 0;  // of the last use; 0 for none
       std::uint32_t begin = 0;  // in `items_`
       std::uint32_t count = 0;
+      std::uint32_t glyphs_begin = 0;  // in `glyphs_`
+      std::uint32_t glyphs_count = 0;
     };
     static constexpr std::size_t kProbes = 8;
     static constexpr std::size_t kMaxItems = std::size_t{1} << 20;
@@ -128,6 +144,8 @@ class TextContext {
     std::vector<Slot> slots_;  // open addressing, a power of two in size
     std::vector<Item> items_;  // of live slots and of dropped ones, in the order made
     std::vector<Item> spare_;  // empty, with the room to pack `items_` into
+    std::vector<tovu_gfx::Glyph> glyphs_;  // the same for the glyphs drawn
+    std::vector<tovu_gfx::Glyph> spare_glyphs_;
     // Items of live slots by the parity of their frame: the older half goes when a frame ends.
     std::array<std::size_t, 2> live_items_{};
     std::uint64_t frame_ = 2;
@@ -135,6 +153,7 @@ class TextContext {
     Slot* recording_ = nullptr;  // the slot of the draw begun
     const void* last_slot_ = nullptr;
     std::size_t recording_at_ = 0;  // where its items start
+    std::size_t recording_glyphs_at_ = 0;
     bool enabled_ = true;
   };
 
@@ -149,6 +168,7 @@ class TextContext {
       const void* runs = nullptr;
       const void* slot = nullptr;
       const void* items = nullptr;
+      const void* glyphs = nullptr;
     };
     // Fetches what the draw `kAhead` after this one read last frame.
     void next() {
@@ -159,6 +179,7 @@ class TextContext {
         fetch(d.runs, 2);
         fetch(d.slot, 2);
         fetch(d.items, 1);
+        fetch(d.glyphs, 1);
       }
     }
     // Notes what this draw read; past the room set aside nothing more is noted, so that a frame
@@ -201,9 +222,10 @@ class TextContext {
                                    const tovu_gfx::Paint& paint,
                                    const raster::DeviceMapping& device,
                                    tovu_core::geom::Vec2 origin, bool record);
-  // Records the run from kept items, straight into the canvas's list.
+  // Records the run from kept look-ups and glyphs, straight into the canvas's list.
   void draw_run_from(tovu_gfx::Canvas& canvas, const layout::PositionedRun& run,
-                     const tovu_gfx::Paint& paint, std::span<const PreparedRuns::Item> items);
+                     const tovu_gfx::Paint& paint, std::span<const PreparedRuns::Item> items,
+                     std::span<const tovu_gfx::Glyph> glyphs);
 
   collection::FontCollection fonts_;
   raster::GlyphCache glyphs_;

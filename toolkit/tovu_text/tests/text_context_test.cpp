@@ -468,8 +468,6 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
   add("  ", layout::TextStyle{}, {}, options());
   const float origins[] = {0,      10.3f, 10.55f, -3.2f,
                            7.125f, 1e-3f, -0.0f,  std::numeric_limits<float>::quiet_NaN()};
-  const Transform transforms[] = {Transform::IDENTITY, Transform::translate(0.5f, 3),
-                                  Transform::scale(2), Transform::rotate(0.3f)};
   const float scales[] = {1, 2, 1.5f};
   const Paint shadow = Paint::solid(tovu_gfx::Color::from_rgba8(0, 0, 0, 128));
   std::mt19937 rng(23);
@@ -478,11 +476,18 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
   // still hold that draw's glyphs, as a UI frame's canvas does.
   Canvas restarted(1);
   tovu_gfx::DisplayList last;
-  for (int k = 0; k < 3000; ++k) {
+  for (int k = 0; k < 6000; ++k) {
     const std::size_t i = rng() % layouts.size();
     const float x = origins[rng() % 4 == 0 ? rng() % 8 : rng() % 3];
     const float y = origins[rng() % 3];
-    const Transform& t = transforms[rng() % 8 == 0 ? rng() % 4 : 0];
+    // Now and then one of the six numbers of the identity or of scale(2) moved, so that draws
+    // whose transforms differ in that number alone meet in the kept glyphs' table.
+    Transform t = rng() % 2 == 0 ? Transform::IDENTITY : Transform::scale(2);
+    if (rng() % 3 == 0) {
+      float* const numbers[] = {&t.a, &t.b, &t.c, &t.d, &t.e, &t.f};
+      *numbers[rng() % 6] += 0.25f * static_cast<float>(1 + rng() % 16);
+    }
+    if (rng() % 16 == 0) t = Transform::rotate(0.3f);
     const float scale = scales[rng() % 6 == 0 ? rng() % 3 : 0];
     const bool in_shadow = rng() % 5 == 0;
     const bool onto_last = rng() % 2 == 0;
@@ -562,6 +567,66 @@ TEST(TextContext, KeptGlyphsDrawAsPlacingThemAnew) {
     }
   }
   EXPECT_GT(compared, 20u);
+}
+
+// Draws that differ in one number of the kept glyphs' key alone, many to a frame so that they
+// meet in its table, answer as placing the glyphs anew: a key missing any number is caught.
+TEST(TextContext, KeptGlyphsFollowEveryNumberOfTheirKey) {
+  TextContext kept = TextContext::create();
+  TextContext plain = TextContext::with_fonts(collection::FontCollection::with_bundled_fonts(),
+                                              raster::GlyphCache::kBudget, false);
+  const TextLayout a = kept.layout("Geometry Dash 2.206", layout::TextStyle{}, options());
+  const TextLayout b = plain.layout("Geometry Dash 2.206", layout::TextStyle{}, options());
+  const TextLayout other = kept.layout("Geode mods", layout::TextStyle{}, options());
+  struct Draw {
+    Transform t;
+    float scale = 1, x = 0, y = 0;
+    bool other = false;
+  };
+  // Each sweep moves one number alone; a or d alone, b and c leave the masks' route.
+  using Move = void (*)(Draw&, float);
+  const Move moves[] = {
+      [](Draw& d, float v) { d.x = v; },
+      [](Draw& d, float v) { d.y = v; },
+      [](Draw& d, float v) { d.t.e = v; },
+      [](Draw& d, float v) { d.t.f = v; },
+      [](Draw& d, float v) { d.t.a = 1 + v; },
+      [](Draw& d, float v) { d.t.d = 1 + v; },
+      [](Draw& d, float v) { d.t.b = v; },
+      [](Draw& d, float v) { d.t.c = v; },
+      [](Draw& d, float v) { d.scale = 1 + v; },
+      [](Draw& d, float v) { d.other = v > 0; },
+  };
+  for (std::size_t m = 0; m < std::size(moves); ++m) {
+    // Two passes: the second finds the first's kept glyphs.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < 64; ++k) {
+        Draw d;
+        moves[m](d, 0.25f * static_cast<float>(k));
+        Canvas p(d.scale), q(d.scale);
+        p.push_transform(d.t);
+        q.push_transform(d.t);
+        kept.draw_layout(p, d.other ? other : a, d.x, d.y);
+        if (d.other) continue;
+        plain.draw_layout(q, b, d.x, d.y);
+        ASSERT_EQ(p.commands().size(), q.commands().size()) << m << " " << k;
+        for (std::size_t c = 0; c < p.commands().size(); ++c) {
+          const auto* gp = std::get_if<cmd::Glyphs>(&p.commands()[c]);
+          const auto* gq = std::get_if<cmd::Glyphs>(&q.commands()[c]);
+          ASSERT_EQ(gp != nullptr, gq != nullptr) << m << " " << k;
+          if (!gp) continue;
+          ASSERT_EQ(gp->run.glyphs.size(), gq->run.glyphs.size()) << m << " " << k;
+          for (std::size_t g = 0; g < gp->run.glyphs.size(); ++g) {
+            ASSERT_EQ(gp->run.glyphs[g].x, gq->run.glyphs[g].x) << m << " " << k;
+            ASSERT_EQ(gp->run.glyphs[g].y, gq->run.glyphs[g].y) << m << " " << k;
+            ASSERT_EQ(gp->run.glyphs[g].mask.coverage(), gq->run.glyphs[g].mask.coverage());
+          }
+        }
+      }
+    }
+    kept.end_frame();
+    plain.end_frame();
+  }
 }
 
 // Drawn onto a canvas restarted from the last frame's list, as the UI draws, a warm frame
