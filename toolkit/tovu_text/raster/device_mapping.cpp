@@ -23,16 +23,12 @@ DeviceMapping DeviceMapping::of(const tovu_gfx::Canvas& canvas) {
 const DeviceMapping& MappingMemo::of(const tovu_gfx::Canvas& canvas) {
   const tovu_core::geom::Transform t = canvas.current_transform();
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-  // Compared field by field with the kept bits, never gathered into an array first (read back
-  // wider than written on every draw).
-  const float scale = canvas.scale();
-  if (made_ && bits(t.a) == made_from_[0] && bits(t.b) == made_from_[1] &&
-      bits(t.c) == made_from_[2] && bits(t.d) == made_from_[3] && bits(t.e) == made_from_[4] &&
-      bits(t.f) == made_from_[5] && bits(scale) == made_from_[6]) {
-    return mapping_;
-  }
+  // Bits, not values: -0 and NaN map apart from 0 and from each other's last answer.
+  const std::array<std::uint32_t, 7> from{bits(t.a), bits(t.b), bits(t.c),           bits(t.d),
+                                          bits(t.e), bits(t.f), bits(canvas.scale())};
+  if (made_ && from == made_from_) return mapping_;
   mapping_ = DeviceMapping::of(canvas);
-  made_from_ = {bits(t.a), bits(t.b), bits(t.c), bits(t.d), bits(t.e), bits(t.f), bits(scale)};
+  made_from_ = from;
   made_ = true;
   return mapping_;
 }

@@ -349,21 +349,30 @@ TEST(TextContext, MappingMemoAnswersAsMakingTheMapping) {
     // Mostly the transform and scale of the previous call, now and then one field changed.
     Transform t = last;
     float scale = last_scale;
-    switch (rng() % 8) {
+    switch (rng() % 10) {
       case 0:
-        t.a = t.d = pick();
+        t.a = pick();
         break;
       case 1:
         t.b = pick();
         break;
       case 2:
-        t.e = pick();
+        t.c = pick();
         break;
       case 3:
-        t.f = pick();
+        t.d = pick();
         break;
       case 4:
+        t.e = pick();
+        break;
+      case 5:
+        t.f = pick();
+        break;
+      case 6:
         scale = pick();
+        break;
+      case 7:
+        t.a = t.d = pick();
         break;
       default:
         break;
