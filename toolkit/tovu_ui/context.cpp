@@ -71,8 +71,7 @@ void Context::recycle(tovu_gfx::DisplayList list) {
 
 bool Context::wants_redraw() {
   auto state = shared().borrow();
-  return state->redraw_requested || !state->animating.empty() || state->ghosts.running() ||
-         !state->access_actions.empty();
+  return state->redraw_wanted();
 }
 
 style::Theme Context::theme() {

@@ -179,6 +179,8 @@ void ContextState::begin_pass(const FrameInput& frame_in) {
   // Anything left of an unfinished pass goes; the root is the first node of the new one.
   if (!frame) frame = std::move(spare_tree);
   frame->restart(root_node());
+  // Memory may have been replaced between passes.
+  call_sites = &memory.call_site_ids();
   if (resolve_memo.enabled) {
     // The root refers to a copy of its look that stays where it is, so the looks resolved under
     // it can stay from pass to pass as well.
@@ -309,8 +311,7 @@ std::optional<FrameOutput> ContextState::end_pass() {
   out.wake_after = wake_after(deadlines, frame_input.time);
   redraw_after.reset();
 
-  out.redraw_now =
-      redraw_requested || !animating.empty() || ghosts.running() || !access_actions.empty();
+  out.redraw_now = redraw_wanted();
   out.window_requests = std::move(window_requests);
   window_requests.clear();
   out.copied_text = std::move(copied_text);

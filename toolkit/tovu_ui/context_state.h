@@ -181,6 +181,9 @@ struct ContextState {
   // counters
   std::uint64_t frame_number = 0;
   std::uint8_t passes = 0;
+  // Memory's call-site ids, looked up when a pass begins; read only while a pass is in progress
+  // (`frame` present), when it names the table of the current `memory`.
+  CallSiteIds* call_sites = nullptr;
   // requests
   bool redraw_requested = false;
   bool discard_requested = false;
@@ -202,6 +205,11 @@ struct ContextState {
   // Lowers the redraw-after deadline to `at` (absolute frame time).
   void request_redraw_at(Duration at);
   bool pass_in_progress() const { return frame.has_value(); }
+  // Whether the pass's end asks the shell for another frame at once: a redraw asked for, an
+  // animation or exit ghost running, or an accessibility action waiting.
+  bool redraw_wanted() const {
+    return redraw_requested || !animating.empty() || ghosts.running() || !access_actions.empty();
+  }
   // The root node every pass starts from: the theme's base look over the whole viewport. Its
   // look is `root_look`, which the tree copies when it restarts.
   frame::Node root_node();

@@ -52,7 +52,7 @@ __attribute__((noinline)) Id hashed_child_id(Id scope, const std::source_locatio
   return IdScope::child(scope, CallSite::from(loc));
 }
 
-TOVU_UI_ID_INLINE Id child_id(ContextState& s, Id scope, const std::source_location& loc) {
+TOVU_UI_ID_INLINE Id child_id(CallSiteIds& ids, Id scope, const std::source_location& loc) {
   // Hashing the file path byte by byte is most of an id's cost, and a call site under one scope
   // asks for the same id every frame, in the same order.
   const char* file = loc.file_name();
@@ -61,17 +61,27 @@ TOVU_UI_ID_INLINE Id child_id(ContextState& s, Id scope, const std::source_locat
   const std::uint64_t hash = (scope.value ^ reinterpret_cast<std::uintptr_t>(file) ^
                               (std::uint64_t{loc.line()} << 20) ^ loc.column()) *
                              0x9e3779b97f4a7c15ULL;
-  return s.memory.call_site_ids().get(
+  return ids.get(
       site, hash, [&](const ScopedCallSite&) { return hashed_child_id(scope, loc); });
+}
+
+// The call-site ids: the pass's resolved table while one runs, else memory's own.
+TOVU_UI_ID_INLINE CallSiteIds& call_sites(ContextState& s) {
+  return s.frame ? *s.call_sites : s.memory.call_site_ids();
+}
+
+// Within a pass only.
+TOVU_UI_ID_INLINE Id counted_in(frame::FrameTree& tree, NodeIndex parent, Id id) {
+  // Only a hint is given here, never a read of the id table: a read would end the registry's
+  // match against the previous pass (see IdRegistry).
+  const Id counted_id = tree.count_implicit_id(parent, id);
+  tree.ids.prefetch(counted_id);
+  return counted_id;
 }
 
 TOVU_UI_ID_INLINE Id counted(ContextState& s, NodeIndex parent, Id id) {
   if (!s.frame) return id;
-  // Only a hint is given here, never a read of the id table: a read would end the registry's
-  // match against the previous pass (see IdRegistry).
-  const Id counted_id = s.frame->count_implicit_id(parent, id);
-  s.frame->ids.prefetch(counted_id);
-  return counted_id;
+  return counted_in(*s.frame, parent, id);
 }
 
 }  // namespace
@@ -91,12 +101,15 @@ Id Ui::implicit_id(Id id) const {
 
 Id Ui::scope_child_id(std::source_location loc) const {
   auto state = context.shared().borrow_mut();
-  return child_id(*state, scope, loc);
+  return child_id(call_sites(*state), scope, loc);
 }
 
 Id Ui::counted_id(std::source_location loc) const {
   auto state = context.shared().borrow_mut();
-  return counted(*state, parent, child_id(*state, scope, loc));
+  ContextState& s = *state;
+  // One check of the pass for both the table and the counting.
+  if (!s.frame) return child_id(s.memory.call_site_ids(), scope, loc);
+  return counted_in(*s.frame, parent, child_id(*s.call_sites, scope, loc));
 }
 
 NodeIndex Ui::find_open_parent(const FrameTree& tree) const {

@@ -39,12 +39,8 @@ class StateView {
   std::uint64_t frame_number() const { return s_->frame_number; }
   std::uint8_t passes() const { return s_->passes; }
   bool pass_in_progress() const { return s_->pass_in_progress(); }
-  // Whether the pass's end asks the shell for another frame at once: a redraw asked for, an
-  // animation or exit ghost running, or an accessibility action waiting.
-  bool redraw_wanted() const {
-    return s_->redraw_requested || !s_->animating.empty() || s_->ghosts.running() ||
-           !s_->access_actions.empty();
-  }
+  // Whether the pass's end asks the shell for another frame at once.
+  bool redraw_wanted() const { return s_->redraw_wanted(); }
 
   // input and interaction
   const tovu_core::input::InputState& input() const { return s_->input; }

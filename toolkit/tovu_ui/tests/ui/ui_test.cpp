@@ -9,6 +9,7 @@
 #include <source_location>
 
 #include "test_support/alloc_counter.h"
+#include "tovu_ui/context_state.h"
 #include "ui_harness.h"
 
 namespace tovu_ui::ui {
@@ -346,15 +347,22 @@ TEST(Ui, RememberedCallSiteIdsAgreeWithThePlainDerivation) {
                                         std::source_location::current()};
   using Site = std::source_location;
   const Site same_line[] = {Site::current(), Site::current()};  // one line, two columns
-  std::mt19937_64 rng(3);
-  // Far more scopes than remembered answers, so slots are taken over and asked for again.
-  for (int i = 0; i < 20000; ++i) {
-    const Id scope{rng() % 5000};
-    const std::source_location& loc = rng() % 2 ? sites[rng() % 2] : same_line[rng() % 2];
-    ASSERT_EQ(root.with_scope(scope).scope_child_id(loc),
-              IdScope::child(scope, CallSite::from(loc)))
-        << i;
-  }
+  const auto ask = [&](const Ui& from) {
+    std::mt19937_64 rng(3);
+    // Far more scopes than remembered answers, so slots are taken over and asked for again.
+    for (int i = 0; i < 20000; ++i) {
+      const Id scope{rng() % 5000};
+      const std::source_location& loc = rng() % 2 ? sites[rng() % 2] : same_line[rng() % 2];
+      ASSERT_EQ(from.with_scope(scope).scope_child_id(loc),
+                IdScope::child(scope, CallSite::from(loc)))
+          << i;
+    }
+  };
+  ask(root);  // outside a pass
+  s.frame(1, [&](Ui& in_pass) { ask(in_pass); });
+  // The window's memory replaced between passes: the next pass asks the new one's table.
+  s.ctx.shared().borrow_mut()->memory = Memory();
+  s.frame(2, [&](Ui& in_pass) { ask(in_pass); });
 }
 
 // Two call sites at one line and column of two files (defined at the end of this file, where
