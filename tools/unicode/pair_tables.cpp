@@ -25,30 +25,6 @@ void emit_rows(SourceWriter& w, const std::string& type, const std::string& name
   w.raw("};\n\n");
 }
 
-// Emitted into both pair tables: a compile-time bitmap that lets a look-up answer "no row"
-// for most characters of the Basic Multilingual Plane without searching.
-constexpr const char* kPlaneBits = R"(// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
-// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
-struct PlaneBits {
-  std::uint64_t words[1024];
-
-  constexpr bool may_hold(char32_t c) const {
-    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
-  }
-};
-
-template <class Row, std::size_t N, class Key>
-consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
-  PlaneBits bits{};
-  for (const Row& r : rows) {
-    const char32_t c = key(r);
-    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
-  }
-  return bits;
-}
-
-)";
-
 struct Canonical {
   std::vector<Row> decompositions;  // code point, first, second (0 for a singleton)
   std::vector<Row> compositions;    // first, second, composite
@@ -110,7 +86,8 @@ std::expected<std::vector<Output>, std::string> pair_outputs(Database& db) {
     std::sort(mirror_rows.begin(), mirror_rows.end());
 
     SourceWriter w({"\"tovu_text/unicode/bidi_brackets.h\"",
-                    "\"tovu_text/unicode/bidi_mirroring.h\"", "<algorithm>", "<cstdint>"});
+                    "\"tovu_text/unicode/bidi_mirroring.h\"", "\"tovu_text/unicode/plane_bits.h\"",
+                    "<algorithm>", "<cstdint>"});
     w.raw(R"(namespace tovu_text::unicode {
 namespace {
 
@@ -128,7 +105,6 @@ struct MirrorRow {
 )");
     emit_rows(w, "BracketRow", "kBidiBrackets", bracket_rows, 3, true);
     emit_rows(w, "MirrorRow", "kBidiMirroring", mirror_rows, 2);
-    w.raw(kPlaneBits);
     w.raw(R"(constexpr PlaneBits kMirrored =
     plane_bits(kBidiMirroring, [](const MirrorRow& r) { return r.code_point; });
 
@@ -167,8 +143,8 @@ std::optional<char32_t> plain::bidi_mirroring_glyph(char32_t c) {
   {
     auto c = canonical(db);
     if (!c) return std::unexpected(c.error());
-    SourceWriter w(
-        {"\"tovu_text/unicode/decomposition.h\"", "<algorithm>", "<cstdint>", "<iterator>"});
+    SourceWriter w({"\"tovu_text/unicode/decomposition.h\"", "\"tovu_text/unicode/plane_bits.h\"",
+                    "<algorithm>", "<cstdint>", "<iterator>"});
     w.raw(R"(namespace tovu_text::unicode {
 namespace {
 
@@ -193,7 +169,6 @@ struct CompositionRow {
     w.array("char32_t", "kCompositionSeconds",
             std::vector<std::uint32_t>(seconds.begin(), seconds.end()), true);
     w.raw("\n");
-    w.raw(kPlaneBits);
     w.raw(R"(constexpr PlaneBits kDecomposed =
     plane_bits(kCanonicalDecompositions, [](const DecompositionRow& r) { return r.code_point; });
 constexpr PlaneBits kSeconds = plane_bits(kCompositionSeconds, [](char32_t c) { return c; });

@@ -3,6 +3,7 @@
 
 #include "tovu_text/unicode/bidi_brackets.h"
 #include "tovu_text/unicode/bidi_mirroring.h"
+#include "tovu_text/unicode/plane_bits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -582,26 +583,6 @@ constexpr MirrorRow kBidiMirroring[] = {
     {0xFF62, 0xFF63},
     {0xFF63, 0xFF62},
 };
-
-// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
-// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
-struct PlaneBits {
-  std::uint64_t words[1024];
-
-  constexpr bool may_hold(char32_t c) const {
-    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
-  }
-};
-
-template <class Row, std::size_t N, class Key>
-consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
-  PlaneBits bits{};
-  for (const Row& r : rows) {
-    const char32_t c = key(r);
-    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
-  }
-  return bits;
-}
 
 constexpr PlaneBits kMirrored =
     plane_bits(kBidiMirroring, [](const MirrorRow& r) { return r.code_point; });

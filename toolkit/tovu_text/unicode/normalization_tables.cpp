@@ -2,6 +2,7 @@
 // gen_unicode target instead.
 
 #include "tovu_text/unicode/decomposition.h"
+#include "tovu_text/unicode/plane_bits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -3079,26 +3080,6 @@ constexpr char32_t kCompositionSeconds[] = {
     0x3099, 0x309A, 0x110BA, 0x11127, 0x1133E, 0x11357, 0x113B8, 0x113BB, 0x113C2, 0x113C9, 0x114B0,
     0x114BA, 0x114BD, 0x115AF, 0x11930, 0x1611E, 0x1611F, 0x16120, 0x16129, 0x16D67,
 };
-
-// One bit per code point of the Basic Multilingual Plane, set where the rows hold it; made from
-// the rows at compile time, so a clear bit is the search's own "none". Other planes search.
-struct PlaneBits {
-  std::uint64_t words[1024];
-
-  constexpr bool may_hold(char32_t c) const {
-    return c >= 0x10000 || ((words[c >> 6] >> (c & 63)) & 1) != 0;
-  }
-};
-
-template <class Row, std::size_t N, class Key>
-consteval PlaneBits plane_bits(const Row (&rows)[N], Key key) {
-  PlaneBits bits{};
-  for (const Row& r : rows) {
-    const char32_t c = key(r);
-    if (c < 0x10000) bits.words[c >> 6] |= std::uint64_t{1} << (c & 63);
-  }
-  return bits;
-}
 
 constexpr PlaneBits kDecomposed =
     plane_bits(kCanonicalDecompositions, [](const DecompositionRow& r) { return r.code_point; });
