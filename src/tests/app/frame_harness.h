@@ -28,8 +28,6 @@
 #include "app/frame.h"
 #include "app/messages.h"
 #include "instances/instance_store.h"
-#include "net/libraries.h"
-#include "platform/job.h"
 #include "platform/waker.h"
 #include "test_support/temp_dir.h"
 
@@ -89,21 +87,6 @@ class FrameHarness {
     options.update.executable = temp_ / "bin" / "orvik";
     // No Echo site: a test that wants Echo's releases serves them and turns the fetch on.
     options.mods.fetch_echo = false;
-  }
-
-  // Jobs read the environment (the network library reads its proxy settings on every
-  // transfer), so it is put back only once those still running have ended. One its test holds
-  // back is given up on after a while.
-  ~FrameHarness() {
-    app_.reset();
-    const std::uint64_t started = platform::job_counts().started;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      const int seen = wakes.count();
-      if (platform::job_counts().finished >= started) return;
-      if (std::chrono::steady_clock::now() >= until) return;
-      wakes.wait_for(seen + 1, std::chrono::seconds(1));
-    }
   }
 
   std::filesystem::path home() const { return temp_ / "home"; }
@@ -167,9 +150,6 @@ class FrameHarness {
     std::optional<std::error_code> error;
   };
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
-  // Set up on this thread before the environment changes, as the program does at its start:
-  // the network library reads the environment while it sets itself up.
-  bool libraries_ready_ = (net::init_libraries(), true);
   test_support::TempDir temp_;
   orvik::testing::ScopedEnv home_env_;
   orvik::testing::ScopedEnv data_env_;
