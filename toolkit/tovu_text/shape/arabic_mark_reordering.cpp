@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tovu_text/shape/mark_sort.h"
 #include "tovu_text/unicode/properties.h"
 
 namespace tovu_text::shape {
@@ -47,20 +48,7 @@ void reorder_run(std::span<const ClusteredCharacter> characters, GlyphBuffer& bu
   std::vector<Mark>& order = scratch.order;
   order.clear();
   for (std::size_t i = start; i < end; ++i) order.push_back({arabic_key(characters[i].character), i});
-  // Stable: equal keys keep their order. Insertion needs no buffer for the short runs real text
-  // has; a long run, which only a hostile text has, takes the library's sort.
-  constexpr std::size_t kShortRun = 32;
-  if (order.size() <= kShortRun) {
-    for (std::size_t k = 1; k < order.size(); ++k) {
-      const Mark moving = order[k];
-      std::size_t j = k;
-      for (; j > 0 && order[j - 1].key > moving.key; --j) order[j] = order[j - 1];
-      order[j] = moving;
-    }
-  } else {
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Mark& a, const Mark& b) { return a.key < b.key; });
-  }
+  stable_sort_marks(order.begin(), order.end(), [](const Mark& m) { return m.key; });
   std::size_t front = 0;  // end of the groups already moved to the front
   std::size_t i = 0;
   for (unsigned cc : {220u, 230u}) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <span>
 
+#include "tovu_text/shape/mark_sort.h"
 #include "tovu_text/unicode/decomposition.h"
 #include "tovu_text/unicode/properties.h"
 
@@ -102,25 +103,9 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
       ++end;
     }
     if (!ordered) {
-      // Insertion keeps equal classes in order, as a stable sort does, and needs no buffer. Real
-      // text's runs of marks are short; a long one, which only a hostile text has, would make
-      // insertion quadratic and takes the library's sort.
-      constexpr std::size_t kShortRun = 32;
-      if (end - i <= kShortRun) {
-        for (std::size_t k = i + 1; k < end; ++k) {
-          const ClusteredCharacter moving = out[k];
-          const std::uint8_t cls = ccc(moving.character);
-          std::size_t j = k;
-          for (; j > i && ccc(out[j - 1].character) > cls; --j) out[j] = out[j - 1];
-          out[j] = moving;
-        }
-      } else {
-        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(i),
-                         out.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const ClusteredCharacter& a, const ClusteredCharacter& b) {
-                           return ccc(a.character) < ccc(b.character);
-                         });
-      }
+      stable_sort_marks(out.begin() + static_cast<std::ptrdiff_t>(i),
+                        out.begin() + static_cast<std::ptrdiff_t>(end),
+                        [](const ClusteredCharacter& c) { return ccc(c.character); });
       const std::size_t first = i > 0 ? i - 1 : i;
       std::size_t cluster = out[first].cluster;
       for (std::size_t k = first; k < end; ++k) cluster = std::min(cluster, out[k].cluster);
