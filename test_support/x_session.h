@@ -257,4 +257,42 @@ struct Xvfb {
   }
 };
 
+// openbox on a display. It names itself on the root window early in its start, and a window
+// mapped before that start is over can stay unmapped for good (the map request is never
+// answered), so it counts as up only once it has run its start-up command, which it runs last.
+struct WindowManager {
+  Child process;
+  std::string said;  // what it wrote before it came up or gave up
+
+  // True once openbox is up on `display` within `within`; false when it gave up or did not
+  // finish starting in time (it is then stopped).
+  bool start(const std::string& display, std::chrono::milliseconds within) {
+    static constexpr const char* kStarted = "window manager started";
+    stop();
+    said.clear();
+    Spawn spawn;
+    spawn.argv = {"openbox", "--sm-disable", "--startup", std::string("echo ") + kStarted};
+    spawn.display = display;
+    spawn.stderr_too = true;
+    process = Child::start(spawn);
+    const auto until = Child::Clock::now() + within;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - Child::Clock::now());
+      std::optional<std::string> l = left.count() > 0 ? process.line(left) : std::nullopt;
+      if (!l) break;
+      if (*l == kStarted) return true;
+      said += *l + "\n";
+    }
+    stop();
+    return false;
+  }
+  void stop() { process.stop(); }
+
+  WindowManager() = default;
+  ~WindowManager() { stop(); }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+};
+
 }  // namespace test_support

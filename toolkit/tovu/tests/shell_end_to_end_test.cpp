@@ -75,13 +75,14 @@ class ShellEndToEnd : public ::testing::Test {
   // Starts the scene; returns once its window is shown, has the focus and drew its first frame.
   void start_scene(bool window_manager = false) {
     if (window_manager) {
-      wm_ =
-          Child::start(test_support::Spawn{{"openbox", "--sm-disable"}, display_, {}, false, true});
-      ASSERT_TRUE(poll_until([&] {
-        return output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-               std::string::npos;
-      })) << "openbox did not come up on "
-          << display_ << "; it said: " << wm_.rest(500ms);
+      // openbox that stalls in its start is rare; a second one on the same server comes up.
+      bool up = false;
+      std::string said;
+      for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+        up = wm_.start(display_, kPatience);
+        if (!up) said += wm_.said + "; ";
+      }
+      ASSERT_TRUE(up) << "openbox did not come up on " << display_ << "; it said: " << said;
     }
     scene_ = Child::start({TOVU_SHELL_SCENE}, display_, true);
     ASSERT_TRUE(until("frame ")) << "no first frame";
@@ -193,7 +194,7 @@ class ShellEndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<test_support::Xvfb> xvfb_;
-  Child wm_;
+  test_support::WindowManager wm_;
   Child scene_;
   std::string display_;
   std::string window_;

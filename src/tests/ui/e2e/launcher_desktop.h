@@ -565,7 +565,7 @@ class LauncherEndToEnd : public ::testing::Test {
     std::string out;
     if (test_support::on_path("gdb")) {
       for (const auto& [who, pid] : {std::pair{"the program", program_.pid},
-                                     std::pair{"openbox", desk.wm.pid}}) {
+                                     std::pair{"openbox", desk.wm.process.pid}}) {
         out += std::string(who) + "'s stacks:\n" +
                tool_output({"gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex",
                             "thread apply all bt 30"});
@@ -587,12 +587,13 @@ class LauncherEndToEnd : public ::testing::Test {
  private:
   struct Desktop {
     std::unique_ptr<test_support::Xvfb> xvfb;
-    test_support::Child wm;
+    test_support::WindowManager wm;
     std::string display;
     std::string why;  // what went wrong on each try when no desktop came up
 
     // A server can report itself ready and still turn openbox away (seen once in hundreds of
-    // runs on a loaded machine): a fresh server on another number then comes up.
+    // runs on a loaded machine), or openbox can stall in its start: a fresh server on another
+    // number then comes up.
     Desktop() {
       for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
         wm.stop();
@@ -601,31 +602,13 @@ class LauncherEndToEnd : public ::testing::Test {
           why += "no Xvfb; ";
           continue;
         }
-        test_support::Spawn spawn;
-        spawn.argv = {"openbox", "--sm-disable"};
-        spawn.display = xvfb->display;
-        spawn.stderr_too = true;
-        wm = test_support::Child::start(spawn);
-        bool gone = false;
-        const bool up = poll_until([&] {
-          test_support::Child probe = test_support::Child::start(
-              {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, xvfb->display);
-          std::string said = probe.rest(kPatience);
-          probe.stop();
-          if (said.find("window id") != std::string::npos) return true;
-          // openbox that gave up never comes back: no point waiting out the patience.
-          gone = wm.wait_exit_for(std::chrono::milliseconds(0)).has_value();
-          return gone;
-        });
-        if (up && !gone) {
+        if (wm.start(xvfb->display, kPatience)) {
           display = xvfb->display;
         } else {
-          why += "on " + xvfb->display + " openbox said: " +
-                 wm.rest(std::chrono::milliseconds(500)) + "; ";
+          why += "on " + xvfb->display + " openbox said: " + wm.said + "; ";
         }
       }
     }
-    ~Desktop() { wm.stop(); }
   };
   static Desktop& desktop() {
     static Desktop desk;
