@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,27 @@ inline gd::GdVersion version(std::string_view text) {
 }
 
 using orvik::testing::CountingWaker;
+
+// One of the harness's folder variables. A test's jobs can outlive it and read the
+// environment from their own threads (the network library does on first use and for every
+// transfer). Adding or removing a variable rebuilds the environment's array under such a
+// reader, while giving an existing one a new value swaps one pointer and leaves the old text
+// alive; so once set, a variable is never removed, and "unset" is the empty value, which every
+// reader of these folders takes as unset.
+class HarnessEnv {
+ public:
+  HarnessEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value ? value : "", 1);
+  }
+  ~HarnessEnv() { ::setenv(name_.c_str(), old_.c_str(), 1); }
+  HarnessEnv(const HarnessEnv&) = delete;
+  HarnessEnv& operator=(const HarnessEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+};
 
 struct FrameResult {
   std::vector<Notice> toasts;
@@ -151,8 +173,8 @@ class FrameHarness {
   };
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   test_support::TempDir temp_;
-  orvik::testing::ScopedEnv home_env_;
-  orvik::testing::ScopedEnv data_env_;
+  HarnessEnv home_env_;
+  HarnessEnv data_env_;
   std::unique_ptr<App> app_;
 };
 
