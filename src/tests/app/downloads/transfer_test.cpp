@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 #include <string>
 #include <vector>
@@ -310,15 +311,35 @@ esac
 }
 
 TEST_F(DownloadFrames, AFailedToolFetchSaysWhereToPutIt) {
+  // The fetch is held until the second start has been answered: a refused connection fails
+  // within a millisecond, sometimes before that frame.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  orvik::testing::HttpsServer server;
+  orvik::testing::TrustServer trust(server.ca_file());
+  server.http().Get(depot::depot_download_path(*depot::depot_asset_name()),
+                    [released](const httplib::Request&, httplib::Response& res) {
+                      released.wait();
+                      res.status = 503;
+                    });
+  server.start();
+  struct Release {
+    std::promise<void>& p;
+    bool done = false;
+    void now() {
+      if (!std::exchange(done, true)) p.set_value();
+    }
+    ~Release() { now(); }
+  } unblock{release};
   h.options.find_depot = [](const fs::path&) { return std::optional<fs::path>(); };
-  h.options.depot_source.host = "https://127.0.0.1:1";
-  h.options.depot_source.timeout = std::chrono::seconds(5);
+  h.options.depot_source.host = server.url("");
   make_instance(h, "Mine", "2.2074");
   FrameResult first = h.frame({Action{Action::StartDownload{name("Mine")}}});
   EXPECT_TRUE(first.toasts.empty());
   EXPECT_TRUE(contains(log(), "Downloading DepotDownloader 3.4.0\n"));
   EXPECT_EQ(h.frame({Action{Action::StartDownloadSignedIn{name("Mine"), {"a", "b"}}}}).texts(),
             std::vector<std::string>{"DepotDownloader is downloading"});
+  unblock.now();
   ASSERT_TRUE(run_until_idle());
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_TRUE(toasts[0].failed);
