@@ -131,9 +131,9 @@ LookSummary blend_summaries(const LookSummary& from, const LookSummary& to, floa
     out.corner_radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
   }
   if (from.has_transform || to.has_transform) {
-    out.transform = transform_blend::blend_transform(
-        from.has_transform ? from.transform : Transform::IDENTITY,
-        to.has_transform ? to.transform : Transform::IDENTITY, t);
+    out.transform =
+        transform_blend::blend_transform(from.has_transform ? from.transform : Transform::IDENTITY,
+                                         to.has_transform ? to.transform : Transform::IDENTITY, t);
     out.has_transform = true;
   }
   out.opacity = clamp01(lerp(from.opacity, to.opacity, t));
