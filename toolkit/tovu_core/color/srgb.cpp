@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tovu_core/color/oklab.h"
+#include "tovu_core/color/oklab_mix.h"
 
 namespace tovu_core::color {
 
@@ -16,11 +16,11 @@ float linear_to_srgb(float c) {
   return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
 
-Color Color::lerp(const Color& from, const Color& to, float t) {
-  Oklab p = Oklab::from_linear(srgb_to_linear(from.r), srgb_to_linear(from.g),
-                               srgb_to_linear(from.b), from.a);
-  Oklab q = Oklab::from_linear(srgb_to_linear(to.r), srgb_to_linear(to.g),
-                               srgb_to_linear(to.b), to.a);
+Oklab oklab_of(const Color& c) {
+  return Oklab::from_linear(srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a);
+}
+
+Color mix_oklab(const Color& from, const Color& to, const Oklab& p, const Oklab& q, float t) {
   float alpha = from.a + t * (to.a - from.a);
   if (alpha <= 0) return TRANSPARENT;
   auto mix = [&](float x, float y) {
@@ -31,6 +31,10 @@ Color Color::lerp(const Color& from, const Color& to, float t) {
   Oklab m{mix(p.l, q.l), mix(p.a, q.a), mix(p.b, q.b), alpha};
   Oklab::Linear lin = m.to_linear();
   return {linear_to_srgb(lin.r), linear_to_srgb(lin.g), linear_to_srgb(lin.b), alpha};
+}
+
+Color Color::lerp(const Color& from, const Color& to, float t) {
+  return mix_oklab(from, to, oklab_of(from), oklab_of(to), t);
 }
 
 }  // namespace tovu_core::color

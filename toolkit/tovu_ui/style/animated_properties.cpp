@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tovu_core/color/oklab_mix.h"
 #include "tovu_ui/style/gradient_blend.h"
 #include "tovu_ui/style/paint_blend.h"
 #include "tovu_ui/style/transform_blend.h"
@@ -11,6 +12,7 @@ namespace tovu_ui::style {
 namespace {
 
 using gradient_blend::blend_color;
+using tovu_core::color::Color;
 using tovu_core::geom::Transform;
 using tovu_gfx::BoxShadow;
 
@@ -85,21 +87,79 @@ bool summarise(const std::optional<tovu_gfx::Paint>& p, LookSummary::Solid& out)
   return !p || summarise(*p, out);
 }
 
-bool matches_solid(const LookSummary::Solid& k, const tovu_gfx::Paint& p) {
-  const auto* c = std::get_if<tovu_core::color::Color>(&p.source);
-  return c && k.present && k.color == *c && k.opacity == p.opacity && k.blend == p.blend;
-}
-
-bool matches_solid(const LookSummary::Solid& k, const std::optional<tovu_gfx::Paint>& p) {
-  return p ? matches_solid(k, *p) : k == LookSummary::Solid{};
-}
-
 tovu_gfx::Paint paint_of(const LookSummary::Solid& s) {
   return {s.color, s.opacity, s.blend};
 }
 
 std::optional<tovu_gfx::Paint> optional_paint_of(const LookSummary::Solid& s) {
   return s.present ? std::optional<tovu_gfx::Paint>(paint_of(s)) : std::nullopt;
+}
+
+// As paint_blend::blend_paint on two solid paints; `mix` mixes their colours as blend_color does.
+template <class Mix>
+LookSummary::Solid blend_solid(const LookSummary::Solid& a, const LookSummary::Solid& b, float t,
+                               const Mix& mix) {
+  if (a.blend == b.blend)
+    return {mix(a.color, b.color, t), clamp01(a.opacity + t * (b.opacity - a.opacity)), a.blend,
+            true};
+  if (t < 0.5f) return {a.color, a.opacity * clamp01(1 - 2 * t), a.blend, true};
+  return {b.color, b.opacity * clamp01(2 * t - 1), b.blend, true};
+}
+
+// As paint_blend::blend_optional_paint on solid paints or none.
+template <class Mix>
+LookSummary::Solid blend_optional_solid(const LookSummary::Solid& a, const LookSummary::Solid& b,
+                                        float t, const Mix& mix) {
+  if (!a.present && !b.present) return {};
+  if (!a.present) return {b.color, b.opacity * clamp01(t), b.blend, true};
+  if (!b.present) return {a.color, a.opacity * clamp01(1 - t), a.blend, true};
+  return blend_solid(a, b, t, mix);
+}
+
+// LookSummary::blend with `mix(i, a, b, t)` mixing colour i (text, background, border).
+template <class Mix>
+LookSummary blend_summaries(const LookSummary& from, const LookSummary& to, float t,
+                            const Mix& mix) {
+  auto slot = [&](int i) {
+    return [&mix, i](const Color& a, const Color& b, float u) { return mix(i, a, b, u); };
+  };
+  LookSummary out;
+  out.text_paint = blend_solid(from.text_paint, to.text_paint, t, slot(0));
+  out.background = blend_optional_solid(from.background, to.background, t, slot(1));
+  out.border_paint = blend_optional_solid(from.border_paint, to.border_paint, t, slot(2));
+  for (std::size_t i = 0; i < 4; ++i) {
+    out.corner_radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
+  }
+  if (from.has_transform || to.has_transform) {
+    out.transform =
+        transform_blend::blend_transform(from.has_transform ? from.transform : Transform::IDENTITY,
+                                         to.has_transform ? to.transform : Transform::IDENTITY, t);
+    out.has_transform = true;
+  }
+  out.opacity = clamp01(lerp(from.opacity, to.opacity, t));
+  out.backdrop_blur = lerp(from.backdrop_blur, to.backdrop_blur, t);
+  return out;
+}
+
+// Writes the solid paint in place; a paint already holding a colour keeps its variant as it is.
+void write_solid(const LookSummary::Solid& s, tovu_gfx::Paint& p) {
+  if (auto* c = std::get_if<tovu_core::color::Color>(&p.source)) {
+    *c = s.color;
+  } else {
+    p.source = s.color;
+  }
+  p.opacity = s.opacity;
+  p.blend = s.blend;
+}
+
+void write_solid(const LookSummary::Solid& s, std::optional<tovu_gfx::Paint>& p) {
+  if (!s.present) {
+    p.reset();
+  } else if (p) {
+    write_solid(s, *p);
+  } else {
+    p = paint_of(s);
+  }
 }
 
 }  // namespace
@@ -178,15 +238,6 @@ std::optional<LookSummary> LookSummary::of(const ResolvedStyle& s) {
   return out;
 }
 
-bool LookSummary::matches(const ResolvedStyle& s) const {
-  if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;
-  if (s.transform.has_value() != has_transform || (has_transform && !(*s.transform == transform)))
-    return false;
-  return matches_solid(text_paint, s.text_paint) && matches_solid(background, s.background) &&
-         matches_solid(border_paint, s.border.paint) && opacity == s.opacity &&
-         backdrop_blur == s.backdrop_blur && corner_radii == s.corner_radii;
-}
-
 AnimatedProperties LookSummary::look() const {
   AnimatedProperties out;
   out.text_paint = paint_of(text_paint);
@@ -197,6 +248,44 @@ AnimatedProperties LookSummary::look() const {
   out.opacity = opacity;
   out.backdrop_blur = backdrop_blur;
   return out;
+}
+
+LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to, float t) {
+  return blend_summaries(from, to, t, [](int, const Color& a, const Color& b, float u) {
+    return blend_color(a, b, u);
+  });
+}
+
+LookSummary::Labs LookSummary::Labs::of(const LookSummary& from, const LookSummary& to) {
+  using tovu_core::color::oklab_of;
+  return {{oklab_of(from.text_paint.color), oklab_of(from.background.color),
+           oklab_of(from.border_paint.color)},
+          {oklab_of(to.text_paint.color), oklab_of(to.background.color),
+           oklab_of(to.border_paint.color)}};
+}
+
+LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to, float t,
+                               const Labs& labs) {
+  return blend_summaries(from, to, t, [&labs](int i, const Color& a, const Color& b, float u) {
+    const auto at = static_cast<std::size_t>(i);
+    return blend_color(a, b, labs.from[at], labs.to[at], u);
+  });
+}
+
+void LookSummary::write_to(ResolvedStyle& s) const {
+  s.box_shadows.clear();
+  s.text_shadows.clear();
+  write_solid(text_paint, s.text_paint);
+  write_solid(background, s.background);
+  write_solid(border_paint, s.border.paint);
+  s.corner_radii = corner_radii;
+  if (has_transform) {
+    s.transform = transform;
+  } else {
+    s.transform.reset();
+  }
+  s.opacity = opacity;
+  s.backdrop_blur = backdrop_blur;
 }
 
 }  // namespace tovu_ui::style

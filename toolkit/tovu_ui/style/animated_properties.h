@@ -4,6 +4,11 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+#include "tovu_core/color/oklab.h"
 #include "tovu_ui/style/resolved_style.h"
 
 namespace tovu_ui::style {
@@ -60,8 +65,85 @@ struct LookSummary {
   bool matches(const ResolvedStyle& style) const;
   // The properties summarised.
   AnimatedProperties look() const;
+  // The summary of AnimatedProperties::blend(from.look(), to.look(), t): a mix of looks with
+  // summaries has one.
+  static LookSummary blend(const LookSummary& from, const LookSummary& to, float t);
+  // The Oklab forms of the colours two summaries mix (text, background, border), which every
+  // frame of a transition between the same two would work out again.
+  struct Labs {
+    std::array<tovu_core::color::Oklab, 3> from;
+    std::array<tovu_core::color::Oklab, 3> to;
+
+    static Labs of(const LookSummary& from, const LookSummary& to);
+  };
+  // The same blend with the pair's Labs at hand.
+  static LookSummary blend(const LookSummary& from, const LookSummary& to, float t,
+                           const Labs& labs);
+  // Writes look() into `style`, leaving it without shadows.
+  void write_to(ResolvedStyle& style) const;
 
   friend bool operator==(const LookSummary&, const LookSummary&) = default;
 };
+
+namespace look_summary_detail {
+// Whether a_i == b_i for each of the four lanes, as floats compare: a NaN never matches and a
+// minus zero matches a zero.
+[[gnu::always_inline]] inline bool same_lanes(float a0, float a1, float a2, float a3, float b0,
+                                              float b1, float b2, float b3) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_setr_ps(a0, a1, a2, a3), _mm_setr_ps(b0, b1, b2, b3))) ==
+         0xF;
+#else
+  return (a0 == b0) & (a1 == b1) & (a2 == b2) & (a3 == b3);
+#endif
+}
+[[gnu::always_inline]] inline bool same_color(const tovu_core::color::Color& a,
+                                              const tovu_core::color::Color& b) {
+  return same_lanes(a.r, a.g, a.b, a.a, b.r, b.g, b.b, b.a);
+}
+// What a summary compares of a paint: its colour (none when it is not one), opacity and blend. An
+// absent paint is summarised as the empty Solid.
+struct SolidView {
+  const tovu_core::color::Color* color;
+  float opacity;
+  tovu_gfx::BlendMode blend;
+};
+[[gnu::always_inline]] inline SolidView view(const tovu_gfx::Paint& p) {
+  return {std::get_if<tovu_core::color::Color>(&p.source), p.opacity, p.blend};
+}
+[[gnu::always_inline]] inline SolidView view(const std::optional<tovu_gfx::Paint>& p) {
+  static constexpr tovu_core::color::Color kClear{};
+  return p ? view(*p) : SolidView{&kClear, 0, tovu_gfx::BlendMode::SrcOver};
+}
+}  // namespace look_summary_detail
+
+// Read for every idle node with a summary, so it sits here where callers can inline it. The same
+// comparison as of(s) == *this, field by field.
+inline bool LookSummary::matches(const ResolvedStyle& s) const {
+  using namespace look_summary_detail;
+  if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;
+  if (s.transform.has_value() != has_transform) return false;
+  const SolidView text = view(s.text_paint), back = view(s.background), edge = view(s.border.paint);
+  if (!text.color || !back.color || !edge.color) return false;
+  const bool flags = text_paint.present & (background.present == s.background.has_value()) &
+                     (border_paint.present == s.border.paint.has_value()) &
+                     (text_paint.blend == text.blend) & (background.blend == back.blend) &
+                     (border_paint.blend == edge.blend);
+  bool numbers =
+      same_color(text_paint.color, *text.color) & same_color(background.color, *back.color) &
+      same_color(border_paint.color, *edge.color) &
+      same_lanes(text_paint.opacity, background.opacity, border_paint.opacity, opacity,
+                 text.opacity, back.opacity, edge.opacity, s.opacity) &
+      same_lanes(corner_radii[0], corner_radii[1], corner_radii[2], corner_radii[3],
+                 s.corner_radii[0], s.corner_radii[1], s.corner_radii[2], s.corner_radii[3]);
+  if (has_transform) {
+    const tovu_core::geom::Transform& m = *s.transform;
+    numbers &= same_lanes(transform.a, transform.b, transform.c, transform.d, m.a, m.b, m.c, m.d) &
+               same_lanes(transform.e, transform.f, backdrop_blur, 0, m.e, m.f, s.backdrop_blur, 0);
+  } else {
+    numbers &= backdrop_blur == s.backdrop_blur;
+  }
+  return flags & numbers;
+}
 
 }  // namespace tovu_ui::style

@@ -5,6 +5,8 @@
 #include <compare>
 #include <vector>
 
+#include "tovu_core/color/oklab_mix.h"
+
 namespace tovu_ui::style::gradient_blend {
 
 namespace {
@@ -56,6 +58,15 @@ Color blend_color(const Color& a, const Color& b, float t) {
   if (t == 1) return b;
   if (a == b) return a;
   Color c = Color::lerp(a, b, t);
+  return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
+}
+
+Color blend_color(const Color& a, const Color& b, const tovu_core::color::Oklab& a_lab,
+                  const tovu_core::color::Oklab& b_lab, float t) {
+  if (t == 0) return a;
+  if (t == 1) return b;
+  if (a == b) return a;
+  Color c = tovu_core::color::mix_oklab(a, b, a_lab, b_lab, t);
   return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include "tovu_core/color/oklab.h"
 #include "tovu_gfx/display/gradient.h"
 
 namespace tovu_ui::style::gradient_blend {
@@ -14,6 +15,9 @@ using tovu_gfx::GradientStop;
 // The colour rule every blended colour follows: the ends exact at t = 0 and t = 1, equal colours
 // as they are, otherwise the premultiplied Oklab mix clamped to 0..1.
 Color blend_color(const Color& a, const Color& b, float t);
+// The same with the ends' Oklab forms at hand (tovu_core::color::oklab_of of a and of b).
+Color blend_color(const Color& a, const Color& b, const tovu_core::color::Oklab& a_lab,
+                  const tovu_core::color::Oklab& b_lab, float t);
 
 // A gradient shaped like `shape` with every stop in `color`.
 Gradient gradient_of_color(const Color& color, const Gradient& shape);

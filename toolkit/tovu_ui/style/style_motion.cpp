@@ -1,5 +1,7 @@
 #include "tovu_ui/style/style_motion.h"
 
+#include <type_traits>
+
 namespace tovu_ui::style::style_motion {
 
 namespace {
@@ -18,27 +20,30 @@ void rest_at(Memory& memory, Id node, const ResolvedStyle& style,
   memory.insert_in_order(node, StyleMotion{std::move(summary), settled});
 }
 
-}  // namespace
-
-bool holds_motion(const Memory& memory, Id node) {
-  return memory.contains_in_order<StyleMotion>(node) || memory.contains_in_order<MotionLooks>(node);
+// The look between the kept start and the target at eased progress t, handed to `show` as a
+// summary when both ends have one, otherwise as whole properties.
+template <class Show>
+void show_between(const MotionLooks& looks, const StyleMotion& motion, float t, Show& show) {
+  if (looks.from_summary && motion.target) {
+    show(LookSummary::blend(*looks.from_summary, *motion.target, t, looks.labs));
+    return;
+  }
+  show(AnimatedProperties::blend(looks.from_summary ? looks.from_summary->look() : looks.from,
+                                 motion.target ? motion.target->look() : looks.to, t));
 }
 
-std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
-                                                Duration now, bool reduced_motion,
-                                                MotionRoute route) {
-  if (!style.transition || reduced_motion) {
-    memory.remove_in_order<StyleMotion>(node);
-    memory.remove_in_order<MotionLooks>(node);
-    return std::nullopt;
-  }
+// The rest of step for a style with a transition, once the node's motion is found (null when it
+// has none) and is not resting at the style's look. Kept out of line so that step, which every
+// idle node runs, stays short.
+template <class Show>
+[[gnu::noinline]] bool move(Memory& memory, Id node, const ResolvedStyle& style, Duration now,
+                            MotionRoute route, StyleMotion* motion, Show& show) {
   auto summary_of = [&] {
     return route == MotionRoute::Summary ? LookSummary::of(style) : std::nullopt;
   };
-  StyleMotion* motion = memory.find_in_order<StyleMotion>(node);
   if (!motion) {
     rest_at(memory, node, style, summary_of());
-    return std::nullopt;
+    return false;
   }
   // A target with a summary is told by it alone; one without is told by the properties kept.
   MotionLooks* looks = nullptr;
@@ -50,48 +55,103 @@ std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const R
     // Kept with the motion while it has no summary; should it be gone, the look rests anew.
     if (!looks) {
       rest_at(memory, node, style, summary_of());
-      return std::nullopt;
+      return false;
     }
     same = looks->to.same_as(style);
   }
   const bool finished = motion->progress.is_finished(now);
-  if (same && finished) return std::nullopt;
+  if (same && finished) return false;
   // Running, the start is needed: it was written when the transition started.
   if (!looks && !finished) looks = memory.find_in_order<MotionLooks>(node);
   if (!looks && !finished) {
     rest_at(memory, node, style, summary_of());
-    return std::nullopt;
+    return false;
   }
   if (same) {
-    return AnimatedProperties::blend(looks->from,
-                                     motion->target ? motion->target->look() : looks->to,
-                                     motion->progress.value_at(now));
+    show_between(*looks, *motion, motion->progress.value_at(now), show);
+    return true;
   }
-  AnimatedProperties old_target = motion->target ? motion->target->look() : std::move(looks->to);
-  AnimatedProperties on_screen =
-      finished ? std::move(old_target)
-               : AnimatedProperties::blend(looks->from, old_target, motion->progress.value_at(now));
+  // A new target: the transition starts again from the look on screen.
+  std::optional<LookSummary> on_screen_summary;
+  AnimatedProperties on_screen;
+  auto keep_on_screen = [&](auto&& look) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(look)>, LookSummary>) {
+      on_screen_summary = look;
+    } else {
+      on_screen = std::move(look);
+    }
+  };
+  if (!finished) {
+    show_between(*looks, *motion, motion->progress.value_at(now), keep_on_screen);
+  } else if (motion->target) {
+    on_screen_summary = *motion->target;
+  } else {
+    on_screen = std::move(looks->to);
+  }
   const Transition& tr = *style.transition;
   const std::optional<LookSummary> summary = summary_of();
   motion->target = summary;
   motion->progress = {now, tr.duration, tr.delay, tr.easing, 0, 1};
   const bool moves = !motion->progress.is_finished(now);
-  if (!moves && summary) return std::nullopt;
+  if (!moves && summary) return false;
   MotionLooks& kept = looks ? *looks : looks_for(memory, node);
   if (!summary) kept.to = AnimatedProperties::of(style);
-  if (!moves) return std::nullopt;
-  kept.from = std::move(on_screen);
-  return AnimatedProperties::blend(kept.from, summary ? summary->look() : kept.to,
-                                   motion->progress.value_at(now));
+  if (!moves) return false;
+  if (on_screen_summary) {
+    kept.from_summary = on_screen_summary;
+    if (summary) kept.labs = LookSummary::Labs::of(*on_screen_summary, *summary);
+  } else {
+    kept.from_summary.reset();
+    kept.from = std::move(on_screen);
+  }
+  show_between(kept, *motion, motion->progress.value_at(now), show);
+  return true;
+}
+
+// One node's step: false when it shows its target as resolved; otherwise the look to show went
+// to `show`.
+template <class Show>
+bool step(Memory& memory, Id node, const ResolvedStyle& style, Duration now, bool reduced_motion,
+          MotionRoute route, Show& show) {
+  if (!style.transition || reduced_motion) {
+    memory.remove_in_order<StyleMotion>(node);
+    memory.remove_in_order<MotionLooks>(node);
+    return false;
+  }
+  StyleMotion* motion = memory.find_in_order<StyleMotion>(node);
+  // Most nodes: resting at a target with a summary, which the style still shows.
+  if (motion && motion->target && motion->progress.is_finished(now) &&
+      motion->target->matches(style))
+    return false;
+  return move(memory, node, style, now, route, motion, show);
+}
+
+}  // namespace
+
+bool holds_motion(const Memory& memory, Id node) {
+  return memory.contains_in_order<StyleMotion>(node) || memory.contains_in_order<MotionLooks>(node);
+}
+
+std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const ResolvedStyle& style,
+                                                Duration now, bool reduced_motion,
+                                                MotionRoute route) {
+  std::optional<AnimatedProperties> out;
+  auto show = [&](auto&& look) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(look)>, LookSummary>) {
+      out = look.look();
+    } else {
+      out = std::move(look);
+    }
+  };
+  step(memory, node, style, now, reduced_motion, route, show);
+  return out;
 }
 
 bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now, bool reduced_motion,
                    MotionRoute route) {
-  std::optional<AnimatedProperties> look =
-      animated_look(memory, node, style, now, reduced_motion, route);
-  if (!look) return false;
-  std::move(*look).write_to(style);
-  return true;
+  auto show = [&](auto&& look) { std::move(look).write_to(style); };
+  // `style` is read while the step runs and written only by `show`, once, at its end.
+  return step(memory, node, style, now, reduced_motion, route, show);
 }
 
 }  // namespace tovu_ui::style::style_motion

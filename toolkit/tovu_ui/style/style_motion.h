@@ -17,16 +17,22 @@ struct StyleMotion {
 };
 
 // The looks a node's transition moves between, kept in order under the same id apart from its
-// StyleMotion. `to` is the target when it has no summary; `from` is written whenever a
-// transition starts. Each is read on every frame that needs it, so it lives as long as the
-// StyleMotion does while it is needed.
+// StyleMotion. `to` is the target when it has no summary. Whenever a transition starts, its
+// start is written: as `from_summary` when it has a summary, otherwise as `from` (and
+// `from_summary` is emptied), so `from` is read only while `from_summary` is empty; when the
+// start and the StyleMotion's target both have summaries, `labs` is written with them and is
+// read only while both are those. Each is read on every frame that needs it, so it lives as long
+// as the StyleMotion does while it is needed.
 struct MotionLooks {
   AnimatedProperties to;
   AnimatedProperties from;
+  std::optional<LookSummary> from_summary;
+  LookSummary::Labs labs{};
 };
 
-// How an idle node tells whether its target is unchanged: by the target's summary where it has
-// one (the usual route), or always by the whole properties (the plain route).
+// How a node tells whether its target is unchanged and blends a running transition: by the
+// summaries of its looks where they have them (the usual route), or always by the whole
+// properties (the plain route).
 enum class MotionRoute : std::uint8_t { Summary, Plain };
 
 // Whether memory keeps a look transition for the node.

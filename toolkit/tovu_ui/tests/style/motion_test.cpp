@@ -280,7 +280,7 @@ TEST(StyleMotion, InPlaceComparisonAndSummariesAgreeWithTheRecord) {
   for (int i = 0; i < 3000; ++i) {
     ResolvedStyle a = random_style(), b = a;
     // Usually one property apart, sometimes none, sometimes everything.
-    switch (pick(17)) {
+    switch (pick(23)) {
       case 0:
         b.background.reset();
         break;
@@ -302,11 +302,33 @@ TEST(StyleMotion, InPlaceComparisonAndSummariesAgreeWithTheRecord) {
       case 4:
         b.text_shadows.clear();
         break;
+      case 16:
+        b.text_shadows.push_back({1, 1, 1, RED});
+        break;
+      case 17:
+        if (b.border.paint) b.border.paint->blend = tovu_gfx::BlendMode::Screen;
+        break;
+      case 18:
+        if (b.background) b.background->opacity = 0.25f;
+        break;
+      case 21:
+        if (b.background) b.background->blend = tovu_gfx::BlendMode::Screen;
+        break;
+      case 19:
+        if (b.border.paint) b.border.paint->opacity = 0.25f;
+        break;
       case 5:
         b.transform = tovu_core::geom::Transform::translate(0, 1);
         break;
       case 6:
-        b.corner_radii[3] += 1;
+        b.corner_radii[static_cast<std::size_t>(pick(4))] += 1;
+        break;
+      case 20:
+        if (b.transform) {
+          tovu_core::geom::Transform& m = *b.transform;
+          float* lanes[] = {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f};
+          *lanes[pick(6)] += 0.5f;
+        }
         break;
       case 7:
         b.opacity = 0.75f;
@@ -356,6 +378,17 @@ TEST(StyleMotion, InPlaceComparisonAndSummariesAgreeWithTheRecord) {
       EXPECT_EQ(*sa == *sb, plain) << i;
       ++summarised;
       summarised_same += plain;
+      // A mix of two summaries is the summary of the mix of their looks, and writes that look.
+      for (float t : {-0.25f, 0.0f, 0.3f, 0.5f, 0.75f, 1.0f, 1.5f}) {
+        const LookSummary mixed = LookSummary::blend(*sa, *sb, t);
+        const AnimatedProperties whole = AnimatedProperties::blend(sa->look(), sb->look(), t);
+        ASSERT_TRUE(mixed.look() == whole) << i << " at " << t;
+        ASSERT_TRUE(LookSummary::blend(*sa, *sb, t, LookSummary::Labs::of(*sa, *sb)) == mixed)
+            << i << " at " << t;
+        ResolvedStyle written = random_style();
+        mixed.write_to(written);
+        ASSERT_TRUE(AnimatedProperties::of(written) == whole) << i << " at " << t;
+      }
     }
   }
   EXPECT_GT(summarised_same, 0);
@@ -367,22 +400,35 @@ TEST(StyleMotion, InPlaceComparisonAndSummariesAgreeWithTheRecord) {
   odd.text_paint = Paint::solid({std::numeric_limits<float>::quiet_NaN(), 0, 0, 1});
   EXPECT_FALSE(AnimatedProperties::of(odd) == AnimatedProperties::of(odd));
   EXPECT_FALSE(AnimatedProperties::of(odd).same_as(odd));
+  EXPECT_FALSE(LookSummary::of(odd)->matches(odd));
+
+  // An absent paint and a clear one at opacity 0 are told apart.
+  const ResolvedStyle bare;
+  ResolvedStyle clear_background = bare, clear_border = bare;
+  clear_background.background = Paint{Color{0, 0, 0, 0}, 0, tovu_gfx::BlendMode::SrcOver};
+  clear_border.border.paint = clear_background.background;
+  for (const ResolvedStyle* s : {&clear_background, &clear_border}) {
+    EXPECT_FALSE(LookSummary::of(bare)->matches(*s));
+    EXPECT_FALSE(LookSummary::of(*s)->matches(bare));
+    EXPECT_FALSE(AnimatedProperties::of(bare).same_as(*s));
+  }
 }
 
 // Nodes moving between random looks, mostly in frame order, mostly keeping their look for a few
 // frames, now and then losing their transition or missing long enough to expire: the summary
-// route shows what the plain route shows, frame by frame.
+// route shows what the plain route shows, frame by frame, whether written into the style or
+// handed back as properties.
 TEST(StyleMotion, SummaryRouteAgreesWithThePlainRoute) {
   RandomLooks r{std::mt19937(23)};
   constexpr int kNodes = 40;
   std::vector<ResolvedStyle> target(kNodes);
   for (ResolvedStyle& t : target) t = r.style();
-  Memory summary_memory, plain_memory;
+  Memory summary_memory, plain_memory, handed_memory;
   int ms = 0, moving = 0;
   for (int frame = 0; frame < 600; ++frame) {
     ms += 8 + r.pick(40);
     if (r.pick(50) == 0) ms += 6000;  // everything expires
-    for (Memory* m : {&summary_memory, &plain_memory}) {
+    for (Memory* m : {&summary_memory, &plain_memory, &handed_memory}) {
       m->set_now(milliseconds(ms));
       m->gc(kMemoryLifetime);
     }
@@ -397,10 +443,19 @@ TEST(StyleMotion, SummaryRouteAgreesWithThePlainRoute) {
                                    style_motion::MotionRoute::Summary);
       const bool b = animate_style(plain_memory, node, via_plain, milliseconds(ms), false,
                                    style_motion::MotionRoute::Plain);
+      const std::optional<AnimatedProperties> handed =
+          style_motion::animated_look(handed_memory, node, s, milliseconds(ms), false);
       ASSERT_EQ(a, b) << "frame " << frame << " node " << at;
+      ASSERT_EQ(handed.has_value(), b) << "frame " << frame << " node " << at;
       ASSERT_TRUE(AnimatedProperties::of(via_summary) == AnimatedProperties::of(via_plain))
           << "frame " << frame << " node " << at;
+      if (handed) {
+        ASSERT_TRUE(*handed == AnimatedProperties::of(via_plain))
+            << "frame " << frame << " node " << at;
+      }
       ASSERT_EQ(style_motion::holds_motion(summary_memory, node),
+                style_motion::holds_motion(plain_memory, node));
+      ASSERT_EQ(style_motion::holds_motion(handed_memory, node),
                 style_motion::holds_motion(plain_memory, node));
       moving += a;
     }
