@@ -115,6 +115,17 @@ std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
   return out;
 }
 
+std::optional<ResolvedAttachment> ResolvedAttachment::of(Bytes s) {
+  if (read_u16_at(s, 0) != 1) return std::nullopt;
+  auto marks = Coverage::at_offset(s, 2);
+  auto targets = Coverage::at_offset(s, 4);
+  if (!marks || !targets) return std::nullopt;
+  auto resolved_marks = ResolvedCoverage::of(*marks, kMaxSpan);
+  auto resolved_targets = ResolvedCoverage::of(*targets, kMaxSpan);
+  if (!resolved_marks || !resolved_targets) return std::nullopt;
+  return ResolvedAttachment{std::move(*resolved_marks), std::move(*resolved_targets)};
+}
+
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
   LookupDigest out;
   const bool gsub = kind == GlyphTableKind::Gsub;
@@ -128,6 +139,7 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
     auto r = resolve_extension(lookup.lookup_type, *sub, gsub ? 7 : 9);
     if (!r) continue;
     if (!gsub && r->type == 2) tables.pairs = ResolvedPairs::of(r->bytes);
+    if (!gsub && r->type >= 4 && r->type <= 6) tables.attachment = ResolvedAttachment::of(r->bytes);
     if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
     if (r->type == (gsub ? 5 : 7)) tables.chain = ResolvedChain::of_context(r->bytes, pool);
     if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {

@@ -44,6 +44,17 @@ struct ResolvedPairs {
   static std::optional<ResolvedPairs> of(Bytes subtable);
 };
 
+// A mark attachment subtable's two coverages (the marks', then the bases', ligatures' or other
+// marks') read into arrays, answering as their searches do.
+struct ResolvedAttachment {
+  static constexpr std::size_t kMaxSpan = 8192;
+
+  ResolvedCoverage marks, targets;
+
+  // None unless the subtable is of format 1 and both coverages parse and fit kMaxSpan.
+  static std::optional<ResolvedAttachment> of(Bytes subtable);
+};
+
 // One chain rule's sequences and lookup records, as found in its rule set.
 struct ChainRuleView {
   Bytes backtrack, input, lookahead, records;  // input without its first glyph
@@ -84,6 +95,7 @@ struct ResolvedTables {
   std::optional<ResolvedPairs> pairs;         // GPOS pair adjustment
   std::optional<ResolvedChain> chain;         // context and chaining context
   std::optional<ResolvedCoverage> ligatures;  // GSUB ligature substitution's coverage
+  std::optional<ResolvedAttachment> attachment;  // GPOS mark to base, ligature or mark
 };
 
 // The glyphs each subtable of a lookup can start at, and their union: lets whole lookups and
