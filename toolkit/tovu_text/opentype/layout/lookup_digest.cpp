@@ -57,12 +57,13 @@ StartGlyphs start_glyphs(GlyphTableKind kind, const Lookup& lookup) {
     out.every = true;
     return out;
   }
-  out.first = static_cast<GlyphId>(lo);
-  out.bits.assign((hi - lo) / 64 + 1, 0);
+  const std::uint32_t first = lo & ~63u;
+  out.first = static_cast<GlyphId>(first);
+  out.bits.assign((hi - first) / 64 + 1, 0);
   for (const Coverage& cov : covs) {
     for_each_range(cov, [&](GlyphId a, GlyphId b) {
       for (std::uint32_t g = a; g <= b; ++g) {
-        const std::uint32_t k = g - lo;
+        const std::uint32_t k = g - first;
         out.bits[k >> 6] |= 1ull << (k & 63);
       }
     });
@@ -70,8 +71,8 @@ StartGlyphs start_glyphs(GlyphTableKind kind, const Lookup& lookup) {
   std::size_t count = 0;
   for (std::uint64_t w : out.bits) count += static_cast<std::size_t>(std::popcount(w));
   if (count <= StartGlyphs::kFew) {
-    for (std::uint32_t k = 0; k <= hi - lo; ++k) {
-      if (out.bits[k >> 6] >> (k & 63) & 1) out.few.push_back(static_cast<GlyphId>(lo + k));
+    for (std::uint32_t k = lo - first; k <= hi - first; ++k) {
+      if (out.bits[k >> 6] >> (k & 63) & 1) out.few.push_back(static_cast<GlyphId>(first + k));
     }
   }
   return out;

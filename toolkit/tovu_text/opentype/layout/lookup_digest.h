@@ -19,7 +19,7 @@ namespace tovu_text::opentype::layout {
 struct StartGlyphs {
   static constexpr std::uint32_t kMaxSpan = 4096;
 
-  GlyphId first = 0;
+  GlyphId first = 0;                // a multiple of 64
   std::vector<std::uint64_t> bits;  // glyph first + i at bit i
   std::vector<GlyphId> few;         // all of them when there are at most kFew, else empty
   bool every = true;
@@ -29,6 +29,14 @@ struct StartGlyphs {
   bool contains(GlyphId g) const {
     const std::uint32_t i = static_cast<std::uint32_t>(g) - first;  // wraps below `first`
     return (i >> 6) < bits.size() && (bits[i >> 6] >> (i & 63) & 1);
+  }
+  // Whether some glyph of `present` is in the set; not to be asked when `every`.
+  bool meets(const GlyphBits& present) const {
+    const std::size_t base = first >> 6;
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      if (bits[w] & present.word(base + w)) return true;
+    }
+    return false;
   }
 };
 
