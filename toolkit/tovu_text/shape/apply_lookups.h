@@ -14,9 +14,10 @@ namespace tovu_text::shape {
 // Applies one stage's lookups of a table; `max_len` is the call's length limit. The plain
 // route tries every lookup at every glyph; the other skips what the lookups' start glyphs rule
 // out, with the same result. `digest` holds every glyph of the buffer on the way in and on the
-// way out.
+// way out, and so does `present` exactly where the caller keeps it (the skipping route only).
 void apply_stage(const ShapePlan& plan, const LayoutTables& tables, GlyphBuffer& buffer,
                  opentype::layout::GlyphTableKind table, std::size_t stage, std::size_t max_len,
-                 opentype::layout::GlyphDigest& digest, LookupRoute route = LookupRoute::Skipping);
+                 opentype::layout::GlyphDigest& digest, opentype::layout::GlyphBits* present,
+                 LookupRoute route = LookupRoute::Skipping);
 
 }  // namespace tovu_text::shape

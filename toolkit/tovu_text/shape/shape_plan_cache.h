@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tovu_text/glyph_buffer.h"
+#include "tovu_text/opentype/layout/glyph_digest.h"
 #include "tovu_text/shape/normalize.h"
 #include "tovu_text/shape/script_shaper.h"
 #include "tovu_text/shape/shape_plan.h"
@@ -42,6 +43,7 @@ class ShapePlanCache {
     NormalizeScratch normalize;
     GlyphBuffer buffer;
     ShaperScratch shaper;
+    opentype::layout::GlyphBits present;  // the glyphs the lookup walk may start at
   };
   Scratch& scratch() { return scratch_; }
 

@@ -30,7 +30,13 @@ bool is_default_ignorable(char32_t c) {
       {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
       {0xE0000, 0xE0FFF},
   };
+  // The 256-character blocks of the BMP that hold any of them; most text lies in none.
+  static constexpr std::uint64_t kBlocks[4] = {
+      (1ull << 0x00) | (1ull << 0x03) | (1ull << 0x06) | (1ull << 0x11) | (1ull << 0x17) |
+          (1ull << 0x18) | (1ull << 0x20) | (1ull << 0x31),
+      0, 0, (1ull << (0xFE - 0xC0)) | (1ull << (0xFF - 0xC0))};
   if (c < 0xAD) return false;
+  if (c <= 0xFFFF && !(kBlocks[c >> 14] >> ((c >> 8) & 63) & 1)) return false;
   for (const Range& r : kRanges) {
     if (c < r.first) return false;
     if (c <= r.last) return true;
@@ -207,15 +213,21 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   // they put in, and it is taken anew wherever glyphs change outside them. Glyphs that left
   // the buffer stay in it, so it is rebuilt before positioning to skip as much as before.
   // Only a face with the table reads it.
+  // On the skipping route the same glyphs are also kept exactly.
   opentype::layout::GlyphDigest digest;
+  opentype::layout::GlyphBits* present =
+      cache.lookup_route() == LookupRoute::Skipping ? &s.present : nullptr;
   auto take_digest = [&] {
     digest = {};
     for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
+    if (!present) return;
+    present->clear();
+    for (const GlyphInfo& info : buffer.infos) present->add(info.glyph);
   };
   if (tables.gsub) take_digest();
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
     apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, digest,
-                cache.lookup_route());
+                present, cache.lookup_route());
     if (shaper.after_gsub_stage(*plan, font, i, buffer) && tables.gsub) take_digest();
   }
 
@@ -241,7 +253,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       if (any_hidden) hide_ignorables(buffer);
     }
     apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, digest,
-                cache.lookup_route());
+                present, cache.lookup_route());
   }
 
   // Marks lose their advances before attachment offsets are resolved: a mark attached over

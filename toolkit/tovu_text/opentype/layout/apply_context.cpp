@@ -132,7 +132,7 @@ bool ApplyContext::apply_subtables_at_position(const Lookup& lookup, const Looku
 void ApplyContext::replace_glyph_in_place(GlyphId glyph) {
   GlyphInfo& info = buffer.infos[position];
   info.glyph = glyph;
-  digest.add(glyph);
+  note_glyph(glyph);
   if (gdef && gdef->glyph_classes) {
     info.glyph_class = gdef->glyph_class(glyph);
     info.mark_attach_class = gdef->mark_attach_class(glyph);
@@ -152,7 +152,7 @@ void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::u
     info.lig_id = lig_id;
     info.lig_comp = components;
   }
-  digest.add(glyph);
+  note_glyph(glyph);
   if (gdef && gdef->glyph_classes) {
     info.glyph_class = gdef->glyph_class(glyph);
     info.mark_attach_class = gdef->mark_attach_class(glyph);
@@ -163,7 +163,7 @@ void ApplyContext::replace_with_ligature(GlyphId glyph, bool is_ligature, std::u
 
 void ApplyContext::set_glyph_class(std::size_t index, std::optional<GlyphClass> glyph_class) {
   GlyphInfo& info = buffer.infos[index];
-  digest.add(info.glyph);
+  note_glyph(info.glyph);
   if (gdef && gdef->glyph_classes) {
     info.glyph_class = gdef->glyph_class(info.glyph);
     info.mark_attach_class = gdef->mark_attach_class(info.glyph);

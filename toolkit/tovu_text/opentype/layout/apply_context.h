@@ -42,6 +42,8 @@ class ApplyContext {
   std::size_t position = 0;
   // Every glyph the buffer holds or held during the stage.
   GlyphDigest& digest;
+  // The same exactly, when the caller keeps it; added to wherever the digest is.
+  GlyphBits* present = nullptr;
   std::size_t ops_budget;
   std::size_t max_len;
   std::uint32_t lookup_mask = ~0u;
@@ -76,6 +78,12 @@ class ApplyContext {
   void replace_with_ligature(GlyphId glyph, bool is_ligature, std::uint8_t lig_id,
                              std::uint8_t components);
   void set_glyph_class(std::size_t index, std::optional<GlyphClass> glyph_class);
+
+ private:
+  void note_glyph(GlyphId glyph) {
+    digest.add(glyph);
+    if (present) present->add(glyph);
+  }
 };
 
 }  // namespace tovu_text::opentype::layout

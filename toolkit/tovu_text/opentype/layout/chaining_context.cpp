@@ -31,8 +31,8 @@ bool apply_matched_chain_rule(ApplyContext& ctx, const ChainRule& rule, const In
 }
 
 bool apply_chain_rule(ApplyContext& ctx, const ChainRule& rule) {
-  auto match = match_input(ctx, rule.input);
-  return match && apply_matched_chain_rule(ctx, rule, *match);
+  InputMatch match;
+  return match_input(ctx, rule.input, match) && apply_matched_chain_rule(ctx, rule, match);
 }
 
 // An empty class definition for offset 0; none when the one at the offset is malformed.
@@ -59,6 +59,7 @@ std::optional<Bytes> counted(Bytes b, std::size_t& at, std::size_t item_size,
 std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRule rule) {
   auto count = read_u16_at(set, 0);
   if (!count) return std::nullopt;
+  InputMatch match;
   for (std::size_t r = 0; r < *count; ++r) {
     auto off = read_u16_at(set, 2 + 2 * r);
     if (!off || *off > set.size()) return std::nullopt;
@@ -70,8 +71,7 @@ std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRu
     if (!input) continue;
     // The input decides most rules: the rest is read only when it matches.
     rule.input.items = *input;
-    auto match = match_input(ctx, rule.input);
-    if (!match) continue;
+    if (!match_input(ctx, rule.input, match)) continue;
     auto ahead = counted(b, at, 2);
     if (!ahead) continue;
     auto records = counted(b, at, 4);
@@ -79,7 +79,7 @@ std::optional<bool> apply_rule_set_chained(ApplyContext& ctx, Bytes set, ChainRu
     rule.backtrack.items = *back;
     rule.lookahead.items = *ahead;
     rule.records = *records;
-    if (apply_matched_chain_rule(ctx, rule, *match)) return true;
+    if (apply_matched_chain_rule(ctx, rule, match)) return true;
   }
   return false;
 }
@@ -175,14 +175,14 @@ bool apply_resolved(const ResolvedChain& chain, ApplyContext& ctx) {
     set_index = chain.input_classes.class_of(g);
   }
   if (set_index >= chain.sets.size()) return false;
+  InputMatch match;
   for (const ChainRuleView& r : chain.sets[set_index]) {
     rule.input.items = r.input;
-    auto match = match_input(ctx, rule.input);
-    if (!match) continue;
+    if (!match_input(ctx, rule.input, match)) continue;
     rule.backtrack.items = r.backtrack;
     rule.lookahead.items = r.lookahead;
     rule.records = r.records;
-    if (apply_matched_chain_rule(ctx, rule, *match)) return true;
+    if (apply_matched_chain_rule(ctx, rule, match)) return true;
   }
   return false;
 }

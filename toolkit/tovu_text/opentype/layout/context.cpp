@@ -28,6 +28,7 @@ namespace {
 std::optional<bool> apply_rule_set(ApplyContext& ctx, Bytes set, SequenceMatcher matcher) {
   auto count = read_u16_at(set, 0);
   if (!count) return std::nullopt;
+  InputMatch match;
   for (std::size_t r = 0; r < *count; ++r) {
     auto off = read_u16_at(set, 2 + 2 * r);
     if (!off || *off > set.size()) return std::nullopt;
@@ -36,9 +37,8 @@ std::optional<bool> apply_rule_set(ApplyContext& ctx, Bytes set, SequenceMatcher
     std::size_t glyphs = *read_u16_at(rule, 0), lookups = *read_u16_at(rule, 2);
     if (glyphs == 0 || rule.size() - 4 < 2 * (glyphs - 1) + 4 * lookups) continue;
     matcher.items = rule.subspan(4, 2 * (glyphs - 1));
-    auto match = match_input(ctx, matcher);
-    if (!match) continue;
-    apply_matched_rule(ctx, *match, rule.subspan(4 + 2 * (glyphs - 1), 4 * lookups));
+    if (!match_input(ctx, matcher, match)) continue;
+    apply_matched_rule(ctx, match, rule.subspan(4 + 2 * (glyphs - 1), 4 * lookups));
     return true;
   }
   return false;
@@ -85,9 +85,9 @@ std::optional<bool> apply_context(Bytes s, ApplyContext& ctx) {
     if (!cov->contains(g)) return false;
     SequenceMatcher matcher{SequenceMatcher::Kind::Coverages, s.subspan(8, 2u * (*glyphs - 1)),
                             ClassDef{}, s};
-    auto match = match_input(ctx, matcher);
-    if (!match) return false;
-    apply_matched_rule(ctx, *match, s.subspan(6 + 2u * *glyphs, 4u * *lookups));
+    InputMatch match;
+    if (!match_input(ctx, matcher, match)) return false;
+    apply_matched_rule(ctx, match, s.subspan(6 + 2u * *glyphs, 4u * *lookups));
     return true;
   }
   return std::nullopt;

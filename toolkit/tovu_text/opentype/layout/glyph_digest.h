@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tovu_text/glyph_id.h"
 
@@ -45,6 +48,31 @@ struct GlyphDigest {
     for (unsigned k = lo; k <= hi; ++k) bits |= 1ull << (k & 63);
     return bits;
   }
+};
+
+// Exactly the glyphs added since the last clear: one bit per glyph id. Its words are the
+// caller's, kept from call to call so that filling it allocates nothing once grown.
+class GlyphBits {
+ public:
+  static constexpr std::size_t kWords = 65536 / 64;
+
+  void clear() {
+    if (words_.size() != kWords) words_.assign(kWords, 0);
+    std::fill(words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(used_), 0);
+    used_ = 0;
+  }
+  void add(GlyphId g) {
+    const std::size_t w = g >> 6;
+    words_[w] |= 1ull << (g & 63);
+    used_ = std::max(used_, w + 1);
+  }
+  // Word w: glyphs 64 w to 64 w + 63, glyph 64 w + i at bit i.
+  std::uint64_t word(std::size_t w) const { return w < used_ ? words_[w] : 0; }
+  bool contains(GlyphId g) const { return word(g >> 6) >> (g & 63) & 1; }
+
+ private:
+  std::vector<std::uint64_t> words_;
+  std::size_t used_ = 0;  // every word at or past it is 0
 };
 
 }  // namespace tovu_text::opentype::layout

@@ -57,12 +57,13 @@ StartGlyphs start_glyphs(GlyphTableKind kind, const Lookup& lookup) {
     out.every = true;
     return out;
   }
-  out.first = static_cast<GlyphId>(lo);
-  out.bits.assign((hi - lo) / 64 + 1, 0);
+  const std::uint32_t first = lo & ~63u;
+  out.first = static_cast<GlyphId>(first);
+  out.bits.assign((hi - first) / 64 + 1, 0);
   for (const Coverage& cov : covs) {
     for_each_range(cov, [&](GlyphId a, GlyphId b) {
       for (std::uint32_t g = a; g <= b; ++g) {
-        const std::uint32_t k = g - lo;
+        const std::uint32_t k = g - first;
         out.bits[k >> 6] |= 1ull << (k & 63);
       }
     });
@@ -70,8 +71,8 @@ StartGlyphs start_glyphs(GlyphTableKind kind, const Lookup& lookup) {
   std::size_t count = 0;
   for (std::uint64_t w : out.bits) count += static_cast<std::size_t>(std::popcount(w));
   if (count <= StartGlyphs::kFew) {
-    for (std::uint32_t k = 0; k <= hi - lo; ++k) {
-      if (out.bits[k >> 6] >> (k & 63) & 1) out.few.push_back(static_cast<GlyphId>(lo + k));
+    for (std::uint32_t k = lo - first; k <= hi - first; ++k) {
+      if (out.bits[k >> 6] >> (k & 63) & 1) out.few.push_back(static_cast<GlyphId>(first + k));
     }
   }
   return out;
@@ -115,6 +116,17 @@ std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
   return out;
 }
 
+std::optional<ResolvedAttachment> ResolvedAttachment::of(Bytes s) {
+  if (read_u16_at(s, 0) != 1) return std::nullopt;
+  auto marks = Coverage::at_offset(s, 2);
+  auto targets = Coverage::at_offset(s, 4);
+  if (!marks || !targets) return std::nullopt;
+  auto resolved_marks = ResolvedCoverage::of(*marks, kMaxSpan);
+  auto resolved_targets = ResolvedCoverage::of(*targets, kMaxSpan);
+  if (!resolved_marks || !resolved_targets) return std::nullopt;
+  return ResolvedAttachment{std::move(*resolved_marks), std::move(*resolved_targets)};
+}
+
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
   LookupDigest out;
   const bool gsub = kind == GlyphTableKind::Gsub;
@@ -128,6 +140,7 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
     auto r = resolve_extension(lookup.lookup_type, *sub, gsub ? 7 : 9);
     if (!r) continue;
     if (!gsub && r->type == 2) tables.pairs = ResolvedPairs::of(r->bytes);
+    if (!gsub && r->type >= 4 && r->type <= 6) tables.attachment = ResolvedAttachment::of(r->bytes);
     if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
     if (r->type == (gsub ? 5 : 7)) tables.chain = ResolvedChain::of_context(r->bytes, pool);
     if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {

@@ -19,7 +19,7 @@ namespace tovu_text::opentype::layout {
 struct StartGlyphs {
   static constexpr std::uint32_t kMaxSpan = 4096;
 
-  GlyphId first = 0;
+  GlyphId first = 0;                // a multiple of 64
   std::vector<std::uint64_t> bits;  // glyph first + i at bit i
   std::vector<GlyphId> few;         // all of them when there are at most kFew, else empty
   bool every = true;
@@ -29,6 +29,14 @@ struct StartGlyphs {
   bool contains(GlyphId g) const {
     const std::uint32_t i = static_cast<std::uint32_t>(g) - first;  // wraps below `first`
     return (i >> 6) < bits.size() && (bits[i >> 6] >> (i & 63) & 1);
+  }
+  // Whether some glyph of `present` is in the set; not to be asked when `every`.
+  bool meets(const GlyphBits& present) const {
+    const std::size_t base = first >> 6;
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      if (bits[w] & present.word(base + w)) return true;
+    }
+    return false;
   }
 };
 
@@ -42,6 +50,17 @@ struct ResolvedPairs {
 
   // None unless the subtable reads as a pair adjustment and every table fits kMaxSpan.
   static std::optional<ResolvedPairs> of(Bytes subtable);
+};
+
+// A mark attachment subtable's two coverages (the marks', then the bases', ligatures' or other
+// marks') read into arrays, answering as their searches do.
+struct ResolvedAttachment {
+  static constexpr std::size_t kMaxSpan = 8192;
+
+  ResolvedCoverage marks, targets;
+
+  // None unless the subtable is of format 1 and both coverages parse and fit kMaxSpan.
+  static std::optional<ResolvedAttachment> of(Bytes subtable);
 };
 
 // One chain rule's sequences and lookup records, as found in its rule set.
@@ -84,6 +103,7 @@ struct ResolvedTables {
   std::optional<ResolvedPairs> pairs;         // GPOS pair adjustment
   std::optional<ResolvedChain> chain;         // context and chaining context
   std::optional<ResolvedCoverage> ligatures;  // GSUB ligature substitution's coverage
+  std::optional<ResolvedAttachment> attachment;  // GPOS mark to base, ligature or mark
 };
 
 // The glyphs each subtable of a lookup can start at, and their union: lets whole lookups and

@@ -5,7 +5,11 @@
 namespace tovu_text::opentype::layout {
 
 void apply_sequence_lookups(ApplyContext& ctx, const InputMatch& match, Bytes records) {
-  InputMatch m = match;
+  InputMatch m;
+  m.count = match.count;
+  m.end = match.end;
+  m.total_components = match.total_components;
+  std::copy_n(match.positions.begin(), match.count, m.positions.begin());
   for (std::size_t r = 0; r + 4 <= records.size(); r += 4) {
     const std::size_t seq = u16_unchecked(records.data() + r);
     const std::uint16_t lookup_index = u16_unchecked(records.data() + r + 2);

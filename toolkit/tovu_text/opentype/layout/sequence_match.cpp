@@ -11,29 +11,28 @@ bool SequenceMatcher::matches_searched(std::uint16_t v, GlyphId g) const {
   return cov && cov->contains(g);
 }
 
-std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& m) {
+bool match_input(ApplyContext& ctx, const SequenceMatcher& m, InputMatch& out) {
   const std::size_t n = m.count();
-  if (n > kMaxContextLength - 1 || ctx.position >= ctx.buffer.size()) return std::nullopt;
+  if (n > kMaxContextLength - 1 || ctx.position >= ctx.buffer.size()) return false;
   const GlyphInfo& first = ctx.buffer.infos[ctx.position];
   const std::uint8_t first_id = first.ligature_id();
   const std::uint8_t first_comp = first.ligature_component();
   unsigned total = first.lig_kind == 1 ? first.lig_comp : 1;
-  InputMatch out;
   out.positions[0] = ctx.position;
   out.count = 1;
   SkippingIterator it = ctx.iterator(ctx.position, ctx.lookup_mask);
   for (std::size_t k = 0; k < n; ++k) {
     auto i = it.next([&](GlyphId g) { return m.matches(k, g); });
-    if (!i) return std::nullopt;
+    if (!i) return false;
     const GlyphInfo& info = ctx.buffer.infos[*i];
     if (first_id != 0 && first_comp != 0) {
       if (info.lig_kind != 2 || info.lig_id != first_id || info.lig_comp != first_comp) {
-        return std::nullopt;
+        return false;
       }
       total += 1;
     } else {
       if (info.lig_kind == 2 && info.lig_id != 0 && info.lig_comp != 0 && info.lig_id != first_id) {
-        return std::nullopt;
+        return false;
       }
       total += info.lig_kind == 1 ? info.lig_comp : 1;
     }
@@ -42,7 +41,7 @@ std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& 
   }
   out.end = out.positions[out.count - 1] + 1;
   out.total_components = static_cast<std::uint8_t>(total);
-  return out;
+  return true;
 }
 
 std::optional<std::size_t> match_backtrack(ApplyContext& ctx, const SequenceMatcher& m) {

@@ -49,14 +49,17 @@ struct SequenceMatcher {
   bool matches_searched(std::uint16_t v, GlyphId g) const;
 };
 
+// Positions past `count` are left unset: nothing reads them.
 struct InputMatch {
-  std::array<std::size_t, kMaxContextLength> positions{};
+  std::array<std::size_t, kMaxContextLength> positions;
   std::size_t count = 0;
   std::size_t end = 0;
   std::uint8_t total_components = 0;
 };
 
-std::optional<InputMatch> match_input(ApplyContext& ctx, const SequenceMatcher& m);
+// True when the rule's input matches at the context's position, the match then in `out`; on
+// false `out` holds nothing of use.
+bool match_input(ApplyContext& ctx, const SequenceMatcher& m, InputMatch& out);
 // The index of the leftmost matched glyph; `position` itself for an empty matcher.
 std::optional<std::size_t> match_backtrack(ApplyContext& ctx, const SequenceMatcher& m);
 // One past the last matched glyph; `from` itself for an empty matcher.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "test_support/alloc_counter.h"
 #include "tovu_text/shape/fraction_masks.h"
 #include "tovu_text/shape/script_shaper.h"
@@ -143,6 +145,25 @@ TEST(ShaperTest, IllFormedUtf8IsReplacedNotSliced) {
       "\xE2\x82\xAC"
       "A";
   expect_run(shape(font, euro, false, 1, 4), {{0, 1, 500}, {0, 2, 500}, {1, 3, 501}});
+}
+
+// The characters shaped hidden, everywhere in the code space: the quick block test in front
+// of the range search must pass every one of them through.
+TEST(ShaperTest, DefaultIgnorablesEverywhere) {
+  const std::pair<char32_t, char32_t> hidden[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  std::size_t wrong = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    bool want = false;
+    for (const auto& [first, last] : hidden) want |= c >= first && c <= last;
+    if (is_default_ignorable(c) != want && wrong++ < 5) ADD_FAILURE() << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 // Each glyph becomes 64, twice in each GSUB stage: the length limit is the call's, not the

@@ -10,6 +10,18 @@ std::optional<Anchor> read_anchor(Bytes b) {
   return Anchor{*read_i16_at(b, 2), *read_i16_at(b, 4)};
 }
 
+std::optional<AttachmentCoverages> AttachmentCoverages::of(Bytes s, const ApplyContext& ctx) {
+  AttachmentCoverages out;
+  if (ctx.resolved && ctx.resolved->attachment) {
+    out.resolved = &*ctx.resolved->attachment;
+    return out;
+  }
+  out.marks = Coverage::at_offset(s, 2);
+  out.targets = Coverage::at_offset(s, 4);
+  if (!out.marks || !out.targets) return std::nullopt;
+  return out;
+}
+
 std::optional<MarkArray> MarkArray::at_offset(Bytes subtable, std::size_t at) {
   auto b = offset16(subtable, at);
   if (!b) return std::nullopt;

@@ -32,6 +32,22 @@ struct MarkArray {
   std::optional<MarkRecord> record(std::uint16_t index) const;
 };
 
+// The two coverages of a mark attachment subtable: from the arrays the plan resolved where the
+// context has them (they exist only where both coverages parse), else parsed from the bytes.
+struct AttachmentCoverages {
+  const ResolvedAttachment* resolved = nullptr;
+  std::optional<Coverage> marks, targets;
+
+  // None when the bytes route would find a coverage malformed.
+  static std::optional<AttachmentCoverages> of(Bytes subtable, const ApplyContext& ctx);
+  std::optional<std::uint16_t> mark_index(GlyphId g) const {
+    return resolved ? resolved->marks.index(g) : marks->index(g);
+  }
+  std::optional<std::uint16_t> target_index(GlyphId g) const {
+    return resolved ? resolved->targets.index(g) : targets->index(g);
+  }
+};
+
 struct MatrixAnchor {
   bool malformed = false;
   std::optional<Anchor> anchor;

@@ -26,17 +26,16 @@ std::optional<std::size_t> find_base(const ApplyContext& ctx) {
 
 std::optional<bool> apply_mark_to_base(Bytes s, ApplyContext& ctx) {
   if (read_u16_at(s, 0) != 1) return std::nullopt;
-  auto mark_cov = Coverage::at_offset(s, 2);
-  auto base_cov = Coverage::at_offset(s, 4);
+  auto covs = AttachmentCoverages::of(s, ctx);
   auto classes = read_u16_at(s, 6);
   auto marks = MarkArray::at_offset(s, 8);
   auto bases = offset16(s, 10);
-  if (!mark_cov || !base_cov || !classes || !marks || !bases) return std::nullopt;
-  auto mark_index = mark_cov->index(ctx.current().glyph);
+  if (!covs || !classes || !marks || !bases) return std::nullopt;
+  auto mark_index = covs->mark_index(ctx.current().glyph);
   if (!mark_index) return false;
   auto base = find_base(ctx);
   if (!base) return false;
-  auto base_index = base_cov->index(ctx.buffer.infos[*base].glyph);
+  auto base_index = covs->target_index(ctx.buffer.infos[*base].glyph);
   if (!base_index) return false;
   auto mark = marks->record(*mark_index);
   if (!mark) return false;

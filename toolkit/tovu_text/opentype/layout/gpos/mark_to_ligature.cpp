@@ -10,15 +10,14 @@ namespace tovu_text::opentype::layout::gpos {
 
 std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
   if (read_u16_at(s, 0) != 1) return std::nullopt;
-  auto mark_cov = Coverage::at_offset(s, 2);
-  auto lig_cov = Coverage::at_offset(s, 4);
+  auto covs = AttachmentCoverages::of(s, ctx);
   auto classes = read_u16_at(s, 6);
   auto marks = MarkArray::at_offset(s, 8);
   auto ligatures = offset16(s, 10);
-  if (!mark_cov || !lig_cov || !classes || !marks || !ligatures) return std::nullopt;
+  if (!covs || !classes || !marks || !ligatures) return std::nullopt;
   const auto& infos = ctx.buffer.infos;
   const GlyphInfo& mark_info = infos[ctx.position];
-  auto mark_index = mark_cov->index(mark_info.glyph);
+  auto mark_index = covs->mark_index(mark_info.glyph);
   if (!mark_index) return false;
   // The ligature is the nearest earlier glyph that is not a mark, whatever the lookup's flag.
   std::size_t j = ctx.position;
@@ -26,7 +25,7 @@ std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
   if (j == 0 || infos[j - 1].mask == 0) return false;
   const std::size_t lig = j - 1;
   const GlyphInfo& lig_info = infos[lig];
-  auto lig_index = lig_cov->index(lig_info.glyph);
+  auto lig_index = covs->target_index(lig_info.glyph);
   if (!lig_index) return false;
   auto mark = marks->record(*mark_index);
   if (!mark) return false;

@@ -7,15 +7,14 @@ namespace tovu_text::opentype::layout::gpos {
 
 std::optional<bool> apply_mark_to_mark(Bytes s, ApplyContext& ctx) {
   if (read_u16_at(s, 0) != 1) return std::nullopt;
-  auto mark1_cov = Coverage::at_offset(s, 2);
-  auto mark2_cov = Coverage::at_offset(s, 4);
+  auto covs = AttachmentCoverages::of(s, ctx);
   auto classes = read_u16_at(s, 6);
   auto marks = MarkArray::at_offset(s, 8);
   auto mark2s = offset16(s, 10);
-  if (!mark1_cov || !mark2_cov || !classes || !marks || !mark2s) return std::nullopt;
+  if (!covs || !classes || !marks || !mark2s) return std::nullopt;
   const auto& infos = ctx.buffer.infos;
   const GlyphInfo& cur = infos[ctx.position];
-  auto mark_index = mark1_cov->index(cur.glyph);
+  auto mark_index = covs->mark_index(cur.glyph);
   if (!mark_index) return false;
   LookupFilter filter = ctx.filter();
   filter.lookup_flag &=
@@ -30,7 +29,7 @@ std::optional<bool> apply_mark_to_mark(Bytes s, ApplyContext& ctx) {
   const bool same =
       id1 == id2 ? (id1 == 0 || c1 == c2) : ((id1 != 0 && c1 == 0) || (id2 != 0 && c2 == 0));
   if (!same) return false;
-  auto mark2_index = mark2_cov->index(other.glyph);
+  auto mark2_index = covs->target_index(other.glyph);
   if (!mark2_index) return false;
   auto mark = marks->record(*mark_index);
   if (!mark) return false;

@@ -98,6 +98,7 @@ std::optional<bool> apply_ligature_substitution(Bytes s, ApplyContext& ctx) {
   // Offsets past the set's end and ligatures whose header or components do not fit are
   // skipped; a ligature of several components is tried only when its second one comes next.
   const std::size_t offsets = std::min<std::size_t>(*count, (set.size() - 2) / 2);
+  InputMatch match;
   for (std::size_t i = 0; i < offsets; ++i) {
     const std::size_t off = u16_unchecked(set.data() + 2 + 2 * i);
     if (off > set.size() || set.size() - off < 4) continue;
@@ -107,9 +108,8 @@ std::optional<bool> apply_ligature_substitution(Bytes s, ApplyContext& ctx) {
     if (comps == 0 || lig.size() - 4 < 2 * (comps - 1)) continue;
     if (comps > 1 && (!next_glyph || *next_glyph != u16_unchecked(lig.data() + 4))) continue;
     SequenceMatcher m{SequenceMatcher::Kind::Glyphs, lig.subspan(4, 2 * (comps - 1)), {}, {}};
-    auto match = match_input(ctx, m);
-    if (!match) continue;
-    ligate(ctx, glyph, *match);
+    if (!match_input(ctx, m, match)) continue;
+    ligate(ctx, glyph, match);
     return true;
   }
   return false;
