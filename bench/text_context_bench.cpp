@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -60,19 +61,43 @@ void bench_hits(TextContext& ctx) {
   }
 }
 
-void bench_frame(TextContext& ctx) {
+std::vector<std::string> frame_labels() {
   std::vector<std::string> labels;
   for (int i = 0; i < 200; ++i) {
     labels.push_back(fmt::format("Instance {} \u2014 2.{:03} Geode", i, 100 + i % 113));
   }
+  return labels;
+}
+
+void draw_frame(TextContext& ctx, const std::vector<std::string>& labels,
+                tovu_gfx::Canvas& canvas) {
   const layout::TextStyle style;
-  auto frame = [&](tovu_gfx::Canvas& canvas) {
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      const layout::TextLayout l = ctx.layout(labels[i], style, options(240));
-      ctx.draw_layout(canvas, l, 8, 20.0f * static_cast<float>(i));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const layout::TextLayout l = ctx.layout(labels[i], style, options(240));
+    ctx.draw_layout(canvas, l, 8, 20.0f * static_cast<float>(i));
+  }
+  ctx.end_frame();
+}
+
+// A set number of warm frames and nothing timed, for counting instructions: the difference
+// between two counts of frames is one frame's cost. `floor` records the commands instead.
+void frame_loop(TextContext& ctx, long frames, bool floor) {
+  const std::vector<std::string> labels = frame_labels();
+  tovu_gfx::Canvas warmup(2);
+  draw_frame(ctx, labels, warmup);
+  for (long i = 0; i < frames; ++i) {
+    tovu_gfx::Canvas canvas(2);
+    if (floor) {
+      for (const auto& c : warmup.commands()) canvas.record(c);
+    } else {
+      draw_frame(ctx, labels, canvas);
     }
-    ctx.end_frame();
-  };
+  }
+}
+
+void bench_frame(TextContext& ctx) {
+  const std::vector<std::string> labels = frame_labels();
+  auto frame = [&](tovu_gfx::Canvas& canvas) { draw_frame(ctx, labels, canvas); };
   tovu_gfx::Canvas warmup(2);
   frame(warmup);
   const double ours = bench::seconds_per_call([&] {
@@ -163,10 +188,15 @@ void bench_masks() {
 
 }  // namespace
 
-// One part alone when named ("hits", "frame" or "masks"), for profiling.
+// One part alone when named ("hits", "frame" or "masks"), for profiling; "frames N" or
+// "floor N" draws or records N warm frames untimed.
 int main(int argc, char** argv) {
   const std::string_view only = argc > 1 ? argv[1] : "";
   TextContext ctx = TextContext::create();
+  if ((only == "frames" || only == "floor") && argc > 2) {
+    frame_loop(ctx, std::atol(argv[2]), only == "floor");
+    return 0;
+  }
   if (only.empty() || only == "hits") bench_hits(ctx);
   if (only.empty() || only == "frame") bench_frame(ctx);
   if (only.empty() || only == "masks") bench_masks();

@@ -13,7 +13,7 @@ std::size_t estimated_size(const TextLayout& layout) {
          8 * (b.graphemes.size() + b.words.size());
 }
 
-std::uint64_t LayoutCache::prepare(const LayoutRequest& request, std::uint64_t generation) {
+void LayoutCache::begin_request(std::uint64_t generation) {
   if (generation != generation_) {
     generation_ = generation;
     entries_.clear();
@@ -21,7 +21,15 @@ std::uint64_t LayoutCache::prepare(const LayoutRequest& request, std::uint64_t g
     bytes_ = 0;
   }
   ++tick_;
-  return hash_of(request);
+}
+
+CacheEntry* LayoutCache::as_before(std::size_t place, const LayoutRequest& request) {
+  if (place >= order_.size()) return nullptr;
+  // No two entries are equal (equal requests hash alike, and an insert finds the equal entry
+  // first), so an entry equal to the request is the one the table would give.
+  const std::uint32_t e = order_[place];
+  if (e < entries_.size() && entries_[e].key.view() == request) return &entries_[e];
+  return nullptr;
 }
 
 std::optional<TextLayout> LayoutCache::reusable(const LayoutRequest& request) {
@@ -122,6 +130,7 @@ void LayoutCache::evict(std::size_t keep) {
 
 void LayoutCache::end_frame() {
   ++frame_;
+  asked_ = 0;
   // Uses only move entries forward, so until the oldest one found by the last sweep ages out
   // there is nothing to remove; a warm frame skips the walk over every entry.
   if (frame_ - oldest_use_ < kMaxAge) return;

@@ -1,5 +1,6 @@
 #pragma once
-// Finished layouts by request: a repeated request costs one hash, one slot and one comparison.
+// Finished layouts by request: a repeated request costs one hash, one slot and one comparison,
+// or one comparison alone when it comes where it came in the last frame.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,19 +34,32 @@ class LayoutCache {
   // How requests are filed. `Collide` files every one under the same hash, so that the key's
   // `==` alone tells entries apart: the route tests use to prove the key.
   enum class Filing : std::uint8_t { ByHash, Collide };
+  // Where a request is looked for first. `InFrameOrder` first tries the entry that answered the
+  // request made at the same place in the last frame's order; `TableOnly` hashes every request:
+  // the plain route tests compare with.
+  enum class Recall : std::uint8_t { InFrameOrder, TableOnly };
 
   explicit LayoutCache(std::uint64_t generation, std::size_t budget = kBudget,
-                       Filing filing = Filing::ByHash)
-      : budget_(budget), generation_(generation), filing_(filing) {}
+                       Filing filing = Filing::ByHash, Recall recall = Recall::InFrameOrder)
+      : budget_(budget), generation_(generation), filing_(filing), recall_(recall) {}
 
   // `build` is called only on a miss, as build() -> TextLayout.
   template <typename Build>
   TextLayout get_or_build(const LayoutRequest& request, std::uint64_t generation, Build&& build) {
-    const std::uint64_t h = prepare(request, generation);
-    if (CacheEntry* found = find(h, request)) return use(*found);
+    begin_request(generation);
+    const std::size_t place = asked_++;
+    if (CacheEntry* found = as_before(place, request)) return use(*found);
+    const std::uint64_t h = hash_of(request);
+    if (CacheEntry* found = find(h, request)) {
+      remember(place, found);
+      return use(*found);
+    }
     std::optional<TextLayout> layout = reusable(request);
     if (!layout) layout = build();
     insert(h, request, *layout);
+    if (recall_ == Recall::InFrameOrder) {
+      if (const CacheEntry* kept = find(h, request)) remember(place, kept);
+    }
     return *std::move(layout);
   }
 
@@ -78,8 +92,23 @@ class LayoutCache {
   };
   static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
 
-  // Empties the cache on a new font generation, counts the tick, returns the request's hash.
-  std::uint64_t prepare(const LayoutRequest& request, std::uint64_t generation);
+  // Empties the cache on a new font generation and counts the tick.
+  void begin_request(std::uint64_t generation);
+  // The entry that answered at `place` in the last frame's order if it equals the request.
+  CacheEntry* as_before(std::size_t place, const LayoutRequest& request);
+  // Notes the entry that answered the request at `place` in this frame's order, for the request
+  // at the same place in the next frame. Past the room set aside nothing is noted, so that a
+  // frame asking more than any before allocates nothing for it.
+  void remember(std::size_t place, const CacheEntry* found) {
+    if (recall_ != Recall::InFrameOrder) return;
+    if (order_.capacity() == 0) order_.reserve(kOrderRoom);
+    const auto e = static_cast<std::uint32_t>(found - entries_.data());
+    if (place < order_.size()) {
+      order_[place] = e;
+    } else if (place == order_.size() && place < order_.capacity()) {
+      order_.push_back(e);
+    }
+  }
   // The entry of a request equal to this one; its hash is `hash`.
   CacheEntry* find(std::uint64_t hash, const LayoutRequest& request) {
     if (slots_.empty()) return nullptr;
@@ -122,8 +151,15 @@ class LayoutCache {
   // Files every entry anew in a table of `slots` slots.
   void refile(std::size_t slots);
 
+  static constexpr std::size_t kOrderRoom = 4096;
+
   std::vector<Slot> slots_;  // a power of two in size, at most half of them used
   std::vector<CacheEntry> entries_;
+  // By place in the frame's order of requests, the entry that answered there, this frame up to
+  // `asked_` and the last one after. A note may name an entry since moved or dropped: it is only
+  // ever a guess, confirmed by comparing the request.
+  std::vector<std::uint32_t> order_;
+  std::size_t asked_ = 0;  // requests made in this frame
   std::uint64_t frame_ = 0;
   // No entry was last used before this frame, so no sweep can remove one until it ages out.
   std::uint64_t oldest_use_ = 0;
@@ -132,6 +168,7 @@ class LayoutCache {
   std::size_t budget_;
   std::uint64_t generation_;
   Filing filing_;
+  Recall recall_;
 };
 
 }  // namespace tovu_text::layout

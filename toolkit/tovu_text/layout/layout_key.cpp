@@ -7,9 +7,12 @@ namespace tovu_text::layout {
 
 namespace {
 
+// A float's bits with -0 taken as 0: the two are equal, and equal requests must hash alike.
+std::uint32_t float_bits(float f) { return std::bit_cast<std::uint32_t>(f + 0.0f); }
+
 std::uint64_t width_word(const LayoutOptions& o) {
   const auto w = effective_width(o.width);
-  return w ? std::uint64_t{1} << 32 | std::bit_cast<std::uint32_t>(*w) : 0;
+  return w ? std::uint64_t{1} << 32 | float_bits(*w) : 0;
 }
 
 }  // namespace
@@ -18,8 +21,7 @@ std::uint64_t width_word(const LayoutOptions& o) {
 void hash_style(const TextStyle& style, KeyHasher& h) {
   // The fields equality compares, packed two words to a step.
   auto bits = [](float a, float b) {
-    return std::uint64_t{std::bit_cast<std::uint32_t>(a)} |
-           std::uint64_t{std::bit_cast<std::uint32_t>(b)} << 32;
+    return std::uint64_t{float_bits(a)} | std::uint64_t{float_bits(b)} << 32;
   };
   const bool generic = style.family.is_generic();
   const std::uint64_t family = generic ? static_cast<std::uint64_t>(style.family.generic()) + 1 : 0;
@@ -30,7 +32,7 @@ void hash_style(const TextStyle& style, KeyHasher& h) {
           std::uint64_t{static_cast<std::uint8_t>(style.paint.blend)} |
               std::uint64_t{static_cast<std::uint8_t>(style.line_height.kind)} << 8 |
               std::uint64_t{style.underline} << 16 | std::uint64_t{style.strikethrough} << 24 |
-              std::uint64_t{std::bit_cast<std::uint32_t>(style.letter_spacing)} << 32);
+              std::uint64_t{float_bits(style.letter_spacing)} << 32);
   h.words(bits(style.size, style.paint.opacity),
           bits(normal_height ? 0.0f : style.line_height.value, 0));
   if (const auto* c = std::get_if<tovu_gfx::Color>(&style.paint.source)) {

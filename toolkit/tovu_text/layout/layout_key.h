@@ -25,7 +25,7 @@ struct LayoutRequest {
   std::span<const TextSpan> spans;
   const LayoutOptions& options;
 
-  // Of every field `==` compares.
+  // Of every field `==` compares: equal requests hash alike, a -0 as a 0.
   std::uint64_t hash_value() const;
   LayoutKey to_key() const;
 

@@ -349,6 +349,88 @@ TEST(LayoutCache, AnswersAsLayingOutAnew) {
   }
 }
 
+// A request made where one was made in the last frame first tries the entry that answered
+// there. Over frames that ask their requests again, change some in a field or several, drop,
+// add and repeat others, with a budget that evicts and new font generations, it answers as the
+// table alone: the same builds, layouts, ticks and entries.
+TEST(LayoutCache, RecallInFrameOrderAnswersAsTheTable) {
+  collection::FontCollection fonts = collection::FontCollection::with_bundled_fonts();
+  shape::ShapePlanCache plans;
+  struct Asked {
+    std::string text;
+    TextStyle style;
+    std::vector<TextSpan> spans;
+    LayoutOptions options;
+  };
+  for (const LayoutCache::Filing filing : {LayoutCache::Filing::ByHash, LayoutCache::Filing::Collide}) {
+    for (const std::size_t budget : {LayoutCache::kBudget, std::size_t{24} << 10}) {
+      SCOPED_TRACE(testing::Message() << "filing " << int(filing) << " budget " << budget);
+      std::mt19937 rng(83);
+      RandomRequest random{rng};
+      auto fresh = [&] {
+        random.fields = 0;
+        random.changed = rng() % 4 == 0 ? -1 : static_cast<int>(rng() % 48);
+        random.change = std::array{0.0, 0.0, 0.03, 0.3}[rng() % 4];
+        Asked a{random.text(), random.style(), {}, {}};
+        a.spans = random.spans();
+        a.options = random.options();
+        return a;
+      };
+      std::uint64_t generation = 1;
+      LayoutCache ordered(generation, budget, filing, LayoutCache::Recall::InFrameOrder);
+      LayoutCache table(generation, budget, filing, LayoutCache::Recall::TableOnly);
+      std::vector<Asked> frame;
+      int hits = 0;
+      for (int f = 0; f < 40; ++f) {
+        std::vector<Asked> next;
+        for (const Asked& a : frame) {
+          switch (rng() % 12) {
+            case 0: break;
+            case 1: next.push_back(fresh()); break;
+            case 2: next.push_back(a); next.push_back(fresh()); break;
+            case 3: next.push_back(a); next.push_back(a); break;
+            default: next.push_back(a);
+          }
+        }
+        while (next.size() < 8) next.insert(next.begin() + rng() % (next.size() + 1), fresh());
+        frame = std::move(next);
+        if (f % 15 == 14) ++generation;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+          const Asked& a = frame[i];
+          const LayoutRequest request{a.text, a.style, a.spans, a.options};
+          bool built = false, built_plain = false;
+          const TextLayout got = ordered.get_or_build(request, generation, [&] {
+            built = true;
+            return build_layout(a.text, a.style, a.spans, a.options, fonts, plans);
+          });
+          const TextLayout want = table.get_or_build(request, generation, [&] {
+            built_plain = true;
+            return build_layout(a.text, a.style, a.spans, a.options, fonts, plans);
+          });
+          SCOPED_TRACE(testing::Message() << "frame " << f << " request " << i);
+          ASSERT_EQ(built, built_plain);
+          ASSERT_TRUE(same_layout(got, want));
+          ASSERT_EQ(ordered.tick(), table.tick());
+          ASSERT_EQ(ordered.size(), table.size());
+          ASSERT_EQ(ordered.bytes(), table.bytes());
+          hits += !built;
+        }
+        for (const Asked& a : frame) {
+          const CacheEntry* p = ordered.entry({a.text, a.style, a.spans, a.options});
+          const CacheEntry* q = table.entry({a.text, a.style, a.spans, a.options});
+          ASSERT_EQ(p == nullptr, q == nullptr);
+          if (p) {
+            ASSERT_EQ(p->last_used_tick, q->last_used_tick);
+          }
+        }
+        ordered.end_frame();
+        table.end_frame();
+      }
+      EXPECT_GT(hits, 150);
+    }
+  }
+}
+
 // Every field the key compares is compared and reaches the hash: a request changed in any one
 // of them hashes apart from the base and, filed under the base's hash, finds nothing. Requests
 // equal by the key hash alike, the widths that mean none included.

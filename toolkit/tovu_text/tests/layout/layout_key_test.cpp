@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace tovu_text::layout {
 namespace {
@@ -68,12 +69,23 @@ TEST(LayoutKey, HashAndMatchAgree) {
 }
 
 TEST(LayoutKey, EdgesOfEquality) {
-  // 0 and -0 are equal widths but hash apart: two cache entries, both correct.
-  Request zero, negative_zero;
-  zero.options.width = 0.0f;
-  negative_zero.options.width = -0.0f;
-  EXPECT_TRUE(zero.view().to_key().view() == negative_zero.view());
-  EXPECT_NE(zero.view().hash_value(), negative_zero.view().hash_value());
+  // 0 and -0 are equal, in every float of the key, and so hash alike: one cache entry.
+  const std::vector<std::function<void(Request&, float)>> zeros = {
+      [](Request& r, float z) { r.options.width = z; },
+      [](Request& r, float z) { r.style.size = z; },
+      [](Request& r, float z) { r.style.letter_spacing = z; },
+      [](Request& r, float z) { r.style.paint.opacity = z; },
+      [](Request& r, float z) { r.style.line_height = {LineHeight::Kind::Pixels, z}; },
+      [](Request& r, float z) { r.style.paint = tovu_gfx::Paint::solid({z, z, z, z}); },
+      [](Request& r, float z) { r.spans = {span_of(0, 2, z)}; },
+  };
+  for (std::size_t i = 0; i < zeros.size(); ++i) {
+    Request zero, negative_zero;
+    zeros[i](zero, 0.0f);
+    zeros[i](negative_zero, -0.0f);
+    EXPECT_TRUE(zero.view().to_key().view() == negative_zero.view()) << i;
+    EXPECT_EQ(zero.view().hash_value(), negative_zero.view().hash_value()) << i;
+  }
 
   // A key with a NaN size never matches, not even its own request.
   Request nan;
