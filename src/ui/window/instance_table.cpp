@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <compare>
 #include <span>
 #include <utility>
@@ -373,14 +372,10 @@ void show_name_cell(const Ui& ui) {
 
 // A rounded square of the era's colour, drawn from its style: no drawing of its own to record
 // for every row in every frame.
-void swatch(const Ui& ui, Color color, tovu_ui::ui::SharedKey& key) {
+void swatch(const Ui& ui, Color color) {
   tovu_ui::ui::NodeBuilder b = canvas_node(ui, "swatch", kSwatchSide);
   b.style_->background = tovu_gfx::Paint::solid(color);
   b.style_->corner_radii = tovu_ui::style::Sides{2, 2, 2, 2};
-  // The colour is all that differs from one swatch's style to another's.
-  const auto bits = [](float f) { return std::uint64_t{std::bit_cast<std::uint32_t>(f)}; };
-  b.style_key_ = key.of(*b.style_, bits(color.r) | bits(color.g) << 32,
-                        bits(color.b) | bits(color.a) << 32);
   std::move(b).show();
 }
 
@@ -398,7 +393,7 @@ void line(const Ui& ui, std::string_view text, std::optional<Color> color) {
 }  // namespace
 
 void show_cell(tovu_ui::widget::OpenTable& open, const Ui& row_ui, std::uint64_t r, const Row& row,
-               std::uint64_t column, CellKeys& keys) {
+               std::uint64_t column) {
   // A cell of one line carries its text itself; one with a star or swatch holds a label.
   switch (column) {
     case 0: {
@@ -415,7 +410,7 @@ void show_cell(tovu_ui::widget::OpenTable& open, const Ui& row_ui, std::uint64_t
     case 1: {
       const Ui ui = open.cell(row_ui, r, column);
       if (!row.version) return;
-      swatch(ui, theme::era_color(*row.version), keys.swatch);
+      swatch(ui, theme::era_color(*row.version));
       if (VersionRoom room;
           const std::optional<std::string_view> text = row.version->write_text(room)) {
         line(ui, *text, std::nullopt);
@@ -538,7 +533,7 @@ void show(const Ui& ui, Window& window) {
     const Ui row_ui = open.row(r);
     const Row row = row_of(window.app, shown[r]);
     for (std::uint64_t c = 0; c < open.config.columns.size(); ++c) {
-      show_cell(open, row_ui, r, row, c, window.cell_keys);
+      show_cell(open, row_ui, r, row, c);
     }
   }
   const table::TableResponse response = std::move(open).end();

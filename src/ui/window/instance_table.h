@@ -121,14 +121,9 @@ std::string mods_text(const app::App& app, const instances::Instance& instance);
 // The best name an unreadable folder's error offers; empty when it offers none.
 std::string broken_name(const instances::InstanceError& error);
 
-// The style keys of cells the table does not make itself, kept from pass to pass.
-struct CellKeys {
-  tovu_ui::ui::SharedKey swatch;
-};
-
 // Builds cell `column` of row `r`, whose row node is `row_ui`.
 void show_cell(tovu_ui::widget::OpenTable& open, const tovu_ui::ui::Ui& row_ui, std::uint64_t r,
-               const Row& row, std::uint64_t column, CellKeys& keys);
+               const Row& row, std::uint64_t column);
 void row_menu(const tovu_ui::ui::Ui& ui, Window& window);
 
 }  // namespace orvik::ui::window::instance_table

@@ -34,7 +34,6 @@ struct Window {
   // The instance table's rows of the latest pass, kept so each pass lists into the same room.
   std::vector<instance_table::Listed> listed_rows;
   instance_table::ListMemo list_memo;
-  instance_table::CellKeys cell_keys;
   std::vector<tovu_ui::widget::table::Column> table_columns;  // room for the table's columns
   std::string split_name;                                     // room for the split handle's name
   details::Texts details_texts;

@@ -509,14 +509,11 @@ TEST(InstanceTableCells, DrawnAsTheLabelAndCanvasWidgetsDrewThem) {
       widget_cell(c, shown[r], column);
     });
   };
-  // Kept over every row and pass, as the window keeps them: each swatch's colour must reach its
-  // style's key.
-  CellKeys keys;
   auto with_show_cell = [&](tovu_ui::ui::Ui& ui) {
     tovu_ui::widget::OpenTable open = table(ui).begin();
     for (const std::uint64_t r : open.rows()) {
       const tovu_ui::ui::Ui row = open.row(r);
-      for (std::uint64_t c = 0; c < 4; ++c) show_cell(open, row, r, shown[r], c, keys);
+      for (std::uint64_t c = 0; c < 4; ++c) show_cell(open, row, r, shown[r], c);
     }
     std::move(open).end();
   };
