@@ -65,10 +65,11 @@ void write_into_room(std::optional<std::string>& text, std::string& room, std::s
   text->assign(with);
 }
 
-// Moves `from` into a slot's record whose name and description are put aside. Most kept records
-// set only a field or two, so only what either side has set is written: a whole move costs
-// several times more.
-void take_record(AccessNode& into, AccessNode& from) {
+// Moves `from` (copies it, when const) into a slot's record whose name and description are put
+// aside. Most kept records set only a field or two, so only what either side has set is written:
+// a whole move costs several times more.
+template <class From>
+void take_record(AccessNode& into, From& from) {
   // Binding every field fails to compile once a field is added, so none is left behind.
   auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected, focused,
          modal, other_states, expanded, other_optional_states, active_descendant] = from;
@@ -111,9 +112,10 @@ NodeAccess AccessStore::keep_own(AccessNode& from) {
 
 AccessNode& AccessStore::edit(NodeAccess& access) {
   if (!access.slot_) {
+    // Without a slot the record is a shared plain one, which stays: it is copied from directly.
+    const AccessNode& shared = *access;
     AccessSlot& slot = take();
-    AccessNode copy = *access;
-    take_record(slot.record, copy);
+    take_record(slot.record, shared);
     access.at_ = &slot.record;
     access.slot_ = &slot;
   }
