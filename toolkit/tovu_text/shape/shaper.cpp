@@ -1,6 +1,7 @@
 #include "tovu_text/shape/shaper.h"
 
 #include <algorithm>
+#include <array>
 #include <variant>
 
 #include "common/utf8.h"
@@ -31,10 +32,15 @@ bool is_default_ignorable(char32_t c) {
       {0xE0000, 0xE0FFF},
   };
   // The 256-character blocks of the BMP that hold any of them; most text lies in none.
-  static constexpr std::uint64_t kBlocks[4] = {
-      (1ull << 0x00) | (1ull << 0x03) | (1ull << 0x06) | (1ull << 0x11) | (1ull << 0x17) |
-          (1ull << 0x18) | (1ull << 0x20) | (1ull << 0x31),
-      0, 0, (1ull << (0xFE - 0xC0)) | (1ull << (0xFF - 0xC0))};
+  static constexpr auto kBlocks = [] {
+    std::array<std::uint64_t, 4> blocks{};
+    for (const Range& r : kRanges) {
+      for (char32_t b = r.first >> 8; b <= r.last >> 8 && b < 256; ++b) {
+        blocks[b >> 6] |= 1ull << (b & 63);
+      }
+    }
+    return blocks;
+  }();
   if (c < 0xAD) return false;
   if (c <= 0xFFFF && !(kBlocks[c >> 14] >> ((c >> 8) & 63) & 1)) return false;
   for (const Range& r : kRanges) {

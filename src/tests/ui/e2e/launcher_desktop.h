@@ -596,7 +596,7 @@ class LauncherEndToEnd : public ::testing::Test {
     // number then comes up.
     Desktop() {
       for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
-        wm.stop();
+        wm.stop();  // before its server goes
         xvfb = std::make_unique<test_support::Xvfb>("1280x800x24");
         if (xvfb->display.empty()) {
           why += "no Xvfb; ";

@@ -161,7 +161,9 @@ TEST(ShaperTest, DefaultIgnorablesEverywhere) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     bool want = false;
     for (const auto& [first, last] : hidden) want |= c >= first && c <= last;
-    if (is_default_ignorable(c) != want && wrong++ < 5) ADD_FAILURE() << std::hex << static_cast<std::uint32_t>(c);
+    if (is_default_ignorable(c) != want && wrong++ < 5) {
+      ADD_FAILURE() << std::hex << static_cast<std::uint32_t>(c);
+    }
   }
   EXPECT_EQ(wrong, 0u);
 }
