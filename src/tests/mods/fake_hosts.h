@@ -54,11 +54,12 @@ class FakeHosts {
     int status = 200;
     std::string type;
   };
-  HttpsServer https_;
-  TrustServer trust_;
+  // Before the server, so a request still in flight when a test ends finds them.
   std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::vector<std::string> targets_;
+  HttpsServer https_;
+  TrustServer trust_;
 };
 
 }  // namespace orvik::testing
