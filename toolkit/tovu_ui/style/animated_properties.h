@@ -119,7 +119,7 @@ struct SolidView {
 
 // Read for every idle node with a summary, so it sits here where callers can inline it. The same
 // comparison as of(s) == *this, field by field.
-inline bool LookSummary::matches(const ResolvedStyle& s) const {
+[[gnu::always_inline]] inline bool LookSummary::matches(const ResolvedStyle& s) const {
   using namespace look_summary_detail;
   if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;
   if (s.transform.has_value() != has_transform) return false;

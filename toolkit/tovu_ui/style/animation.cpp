@@ -21,10 +21,6 @@ float AnimatedValue::value_at(Duration now) const {
   return from + (to - from) * eased;
 }
 
-bool AnimatedValue::is_finished(Duration now) const {
-  return from == to || elapsed(now) >= delay + duration;
-}
-
 void AnimatedValue::retarget(Duration now, const Transition& transition, float target) {
   if (target == to || !std::isfinite(target)) return;
   from = value_at(now);

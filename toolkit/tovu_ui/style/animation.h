@@ -30,7 +30,8 @@ struct AnimatedValue {
   }
 
   float value_at(Duration now) const;
-  bool is_finished(Duration now) const;
+  // Asked of every node with a transition on every frame, so it sits here to be inlined.
+  bool is_finished(Duration now) const { return from == to || elapsed(now) >= delay + duration; }
   // Moves towards `target` from the value at `now`. The same target keeps the movement in
   // progress, and so does a target that is not a finite number: NaN never equals the stored
   // target, so it would restart every frame and never settle.

@@ -17,9 +17,6 @@ constexpr std::size_t kMaxCommonOffsets = 16;
 float lerp(float a, float b, float t) {
   return a + t * (b - a);
 }
-float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
 
 bool has_hard_edge(std::span<const GradientStop> stops) {
   for (std::size_t i = 1; i < stops.size(); ++i) {
@@ -53,27 +50,8 @@ std::vector<GradientStop> pair_stops(std::span<const GradientStop> a,
 
 }  // namespace
 
-namespace {
-
-// The ends and equal colours come back as they are; any mix is clamped.
-template <class Mix>
-Color blend_by(const Color& a, const Color& b, float t, Mix&& mix) {
-  if (t == 0) return a;
-  if (t == 1) return b;
-  if (a == b) return a;
-  Color c = mix();
-  return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
-}
-
-}  // namespace
-
 Color blend_color(const Color& a, const Color& b, float t) {
-  return blend_by(a, b, t, [&] { return Color::lerp(a, b, t); });
-}
-
-Color blend_color(const Color& a, const Color& b, const tovu_core::color::Oklab& a_lab,
-                  const tovu_core::color::Oklab& b_lab, float t) {
-  return blend_by(a, b, t, [&] { return tovu_core::color::mix_oklab(a, b, a_lab, b_lab, t); });
+  return blend_rule::blend_by(a, b, t, [&] { return Color::lerp(a, b, t); });
 }
 
 Gradient gradient_of_color(const Color& color, const Gradient& shape) {

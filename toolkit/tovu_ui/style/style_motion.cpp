@@ -108,14 +108,20 @@ template <class Show>
   return true;
 }
 
+// Forgets the node's motion: its style has no transition or motion is reduced. Out of line, as
+// move is, to keep step's own path short.
+[[gnu::noinline]] void forget(Memory& memory, Id node) {
+  memory.remove_in_order<StyleMotion>(node);
+  memory.remove_in_order<MotionLooks>(node);
+}
+
 // One node's step: false when it shows its target as resolved; otherwise the look to show went
 // to `show`.
 template <class Show>
 bool step(Memory& memory, Id node, const ResolvedStyle& style, Duration now, bool reduced_motion,
           MotionRoute route, Show& show) {
   if (!style.transition || reduced_motion) {
-    memory.remove_in_order<StyleMotion>(node);
-    memory.remove_in_order<MotionLooks>(node);
+    forget(memory, node);
     return false;
   }
   StyleMotion* motion = memory.find_in_order<StyleMotion>(node);
