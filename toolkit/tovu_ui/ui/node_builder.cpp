@@ -88,8 +88,93 @@ style::StateFlags state_flags(const NodeBuilder& b, const Response& response,
   return flags;
 }
 
-// Both commit routes run these once per node: inlined, the arguments stay in registers.
+// Both commit routes run these once per node: inlined, the arguments stay in registers. What
+// few nodes need is kept out of line below, so the path every node takes stays short.
 #define TOVU_UI_NODE_INLINE __attribute__((always_inline)) inline
+#define TOVU_UI_NODE_COLD __attribute__((noinline))
+
+// The record of a node that has one of its own or a flag to show.
+TOVU_UI_NODE_COLD frame::NodeAccess own_access(NodeBuilder& b, frame::FrameTree& tree,
+                                               bool focused) {
+  AccessNode& record = *b.access_;
+  record.disabled = b.disabled;
+  record.focused = focused;
+  // A click target named only by a view is named now, to become a button.
+  if (b.name_view_ && !record.name && b.senses_.click && record.role == access::AccessRole::None) {
+    record.name.emplace(*b.name_view_);
+  }
+  access_presets::name_a_click_target(record, b.senses_);
+  if (record.name) b.name_view_.reset();
+  return tree.accesses.keep(record);
+}
+
+// A variant or a kind of the caller's own, moved into the new node.
+TOVU_UI_NODE_COLD void take_names(NodeBuilder& b, frame::Node& node) {
+  if (b.variant_) node.variant = std::move(b.variant_);
+  if (b.kind_.is_builtin()) {
+    node.kind = style::WidgetKind(b.kind_.builtin());
+  } else {
+    node.kind = std::move(b.kind_);
+  }
+}
+
+// The node's look while its transition runs: a copy of its own, blended.
+TOVU_UI_NODE_COLD void start_style_motion(ContextState& s, frame::Node& node, Duration now) {
+  if (std::optional<style::AnimatedProperties> look = style::style_motion::animated_look(
+          s.memory, node.id, *node.style, now, s.reduced_motion)) {
+    style::ResolvedStyle& own = s.frame->styles.keep(*node.style);
+    std::move(*look).write_to(own);
+    node.style = frame::NodeStyle(own);
+    s.animating.push_back(node.id);
+  }
+}
+
+TOVU_UI_NODE_COLD void start_entrance(ContextState& s, frame::Node& node, Duration now) {
+  style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
+                                               s.animating};
+  style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
+}
+
+// The look of a node the memo holds none for, or of every node when looks are resolved layer by
+// layer, resolved where it stays; kept in the memo when `plain`.
+TOVU_UI_NODE_COLD const style::ResolvedStyle& resolve_missed(ContextState& s,
+                                                             frame::FrameTree& tree,
+                                                             const NodeBuilder& b, NodeIndex parent,
+                                                             const style::LookKey& key,
+                                                             bool plain) {
+  // Only a node resolved layer by layer reads the scoped styles.
+  std::vector<style::Style> scoped;
+  if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
+    for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
+  }
+  // Under a stable look the look is resolved where it stays from pass to pass.
+  style::ResolvedStyle* stable =
+      plain ? s.resolve_memo.stable_slot(key.parent, b.kind_, b.variant_, s.theme, s.theme_index)
+            : nullptr;
+  style::ResolvedStyle& look = stable ? (*stable = s.theme.base) : tree.styles.keep(s.theme.base);
+  style::resolve_style_over_base(look, s.theme, s.theme_index, *key.parent, b.kind_, b.variant_,
+                                 scoped, b.style_.read(), key.flags);
+  if (plain) s.resolve_memo.keep(key, look, stable);
+  return look;
+}
+
+// Content or an owned text given to the builder, moved into the new node.
+TOVU_UI_NODE_COLD void take_content(NodeBuilder& b, frame::Node& node) {
+  if (b.content_) {
+    node.content = std::move(*b.content_);
+  } else {
+    node.content = frame::content::Text{std::move(*b.text_), b.wrap};
+  }
+}
+
+// Empty text content over whatever the node holds; the frame tree writes the viewed text.
+TOVU_UI_NODE_COLD void view_content(frame::Node& node, bool wrap) {
+  node.content.emplace<frame::content::Text>().wrap = wrap;
+}
+
+TOVU_UI_NODE_COLD void grow_still_motion(ContextState& s, std::size_t place) {
+  s.still_motion.resize(place + 1);
+}
 
 // Moves the builder's facts into a node whose style is resolved; both commit routes end here.
 TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame::Node& node,
@@ -100,28 +185,17 @@ TOVU_UI_NODE_INLINE void hand_over(NodeBuilder& b, frame::FrameTree& tree, frame
   if (!b.access_.made() && !b.disabled && !response.focused && !(b.name_view_ && b.senses_.click)) {
     node.access = frame::NodeAccess();
   } else {
-    AccessNode& record = *b.access_;
-    record.disabled = b.disabled;
-    record.focused = response.focused;
-    // A click target named only by a view is named now, to become a button.
-    if (b.name_view_ && !record.name && b.senses_.click &&
-        record.role == access::AccessRole::None) {
-      record.name.emplace(*b.name_view_);
-    }
-    access_presets::name_a_click_target(record, b.senses_);
-    if (record.name) b.name_view_.reset();
-    node.access = tree.accesses.keep(record);
+    node.access = own_access(b, tree, response.focused);
   }
 
   node.layer = b.layer_ != NodeBuilder::kParentLayer ? b.layer_ : parent_layer;
   node.focusable = (b.focusable || b.senses_.focus) && !b.disabled;
   // The node is new: no variant and the plain kind. Most nodes keep both, and a built-in kind
   // is copied without the general variant assignment.
-  if (b.variant_) node.variant = std::move(b.variant_);
-  if (b.kind_.is_builtin()) {
+  if (!b.variant_ && b.kind_.is_builtin()) {
     node.kind = style::WidgetKind(b.kind_.builtin());
   } else {
-    node.kind = std::move(b.kind_);
+    take_names(b, node);
   }
   node.parent = parent;
   node.id = b.id;
@@ -144,27 +218,17 @@ TOVU_UI_NODE_INLINE void start_motion(ContextState& s, const Ui& ui, frame::Node
   // A node without a transition or an entrance drops any motion memory holds for it. When the
   // node at this place last time had the same id and dropped both, and nothing was added to
   // memory since, there is nothing to drop.
-  if (place >= s.still_motion.size()) s.still_motion.resize(place + 1);
+  if (place >= s.still_motion.size()) grow_still_motion(s, place);
   ContextState::StillMotion& still = s.still_motion[place];
   const bool seen = still.id == node.id && still.stamp == s.memory.added_stamp();
   const bool no_motion = !node.style->transition || s.reduced_motion;
   // The look may be shared with other nodes: a moving one is a copy of the node's own.
-  if (!(no_motion && seen && still.no_motion)) {
-    if (std::optional<style::AnimatedProperties> look = style::style_motion::animated_look(
-            s.memory, node.id, *node.style, now, s.reduced_motion)) {
-      style::ResolvedStyle& own = s.frame->styles.keep(*node.style);
-      std::move(*look).write_to(own);
-      node.style = frame::NodeStyle(own);
-      s.animating.push_back(node.id);
-    }
-  }
+  if (!(no_motion && seen && still.no_motion)) start_style_motion(s, node, now);
   const bool no_entrance = !node.style->enter || s.reduced_motion;
   if (no_entrance && seen && still.no_entrance) {
     node.enter.reset();
   } else {
-    style::presence_motion::MotionContext motion{s.memory, s.frame_number, now, s.reduced_motion,
-                                                 s.animating};
-    style::presence_motion::start_enter(motion, node.id, *node.style, node.enter);
+    start_entrance(s, node, now);
   }
   // Written field by field in place, not built aside and copied in (a copy reads its narrow
   // stores back wide).
@@ -273,22 +337,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
   const style::ResolvedStyle* kept = plain ? s.resolve_memo.find(key, place) : nullptr;
   // A look kept from an earlier pass holds while the styles it read of the theme stay.
   if (kept && !s.resolve_memo.found_holds(s.theme, s.theme_index)) kept = nullptr;
-  if (!kept) {
-    // Only a node resolved layer by layer reads the scoped styles.
-    std::vector<style::Style> scoped;
-    if (tree.any_scoped_styles || !s.resolve_memo.enabled) {
-      for (const style::Style& st : tree.scoped_styles(parent)) scoped.push_back(st);
-    }
-    // Under a stable look the look is resolved where it stays from pass to pass.
-    style::ResolvedStyle* stable =
-        plain ? s.resolve_memo.stable_slot(parent_look, kind_, variant_, s.theme, s.theme_index)
-              : nullptr;
-    style::ResolvedStyle& look = stable ? (*stable = s.theme.base) : tree.styles.keep(s.theme.base);
-    style::resolve_style_over_base(look, s.theme, s.theme_index, *parent_look, kind_, variant_,
-                                   scoped, style_.read(), flags);
-    if (plain) s.resolve_memo.keep(key, look, stable);
-    kept = &look;
-  }
+  if (!kept) kept = &resolve_missed(s, tree, *this, parent, key, plain);
   if (plain) s.resolve_memo.note_place(place);
   frame::Node& node = tree.place(frame::NodeStyle(*kept));
   // Placing may move the nodes: the parent is looked up again.
@@ -298,10 +347,8 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
 
   // Given content beats text; the frame tree writes a viewed text into storage it keeps.
   std::optional<std::string_view> viewed;
-  if (content_) {
-    node.content = std::move(*content_);
-  } else if (text_) {
-    node.content = frame::content::Text{std::move(*text_), wrap};
+  if (content_ || text_) {
+    take_content(*this, node);
   } else if (text_view_) {
     // Made in place: the node was just built, so its content holds nothing to destroy first.
     if (node.content.index() == 0) {
@@ -309,7 +356,7 @@ Response NodeBuilder::commit_in_place(NodeIndex& index) && {
           *std::construct_at(&node.content, std::in_place_type<frame::content::Text>))
           .wrap = wrap;
     } else {
-      node.content.emplace<frame::content::Text>().wrap = wrap;
+      view_content(node, wrap);
     }
     viewed = text_view_;
   }

@@ -84,10 +84,19 @@ TOVU_UI_ID_INLINE Id counted(ContextState& s, NodeIndex parent, Id id) {
   return counted_in(*s.frame, parent, id);
 }
 
+// The call site's id counted among the parent's children; inlined into every node's start.
+TOVU_UI_ID_INLINE Id counted_call_site(const Ui& ui, const std::source_location& loc) {
+  auto state = ui.context.shared().borrow_mut();
+  ContextState& s = *state;
+  // One check of the pass for both the table and the counting.
+  if (!s.frame) return child_id(s.memory.call_site_ids(), ui.scope, loc);
+  return counted_in(*s.frame, ui.parent, child_id(*s.call_sites, ui.scope, loc));
+}
+
 }  // namespace
 
 NodeBuilder Ui::node(std::source_location loc) const {
-  return NodeBuilder(*this, counted_id(loc));
+  return NodeBuilder(*this, counted_call_site(*this, loc));
 }
 
 Ui Ui::at_root() const {
@@ -105,11 +114,7 @@ Id Ui::scope_child_id(std::source_location loc) const {
 }
 
 Id Ui::counted_id(std::source_location loc) const {
-  auto state = context.shared().borrow_mut();
-  ContextState& s = *state;
-  // One check of the pass for both the table and the counting.
-  if (!s.frame) return child_id(s.memory.call_site_ids(), scope, loc);
-  return counted_in(*s.frame, parent, child_id(*s.call_sites, scope, loc));
+  return counted_call_site(*this, loc);
 }
 
 NodeIndex Ui::find_open_parent(const FrameTree& tree) const {
