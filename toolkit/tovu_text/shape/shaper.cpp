@@ -222,11 +222,17 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   opentype::layout::GlyphBits* present =
       cache.lookup_route() == LookupRoute::Skipping ? &s.present : nullptr;
   auto take_digest = [&] {
-    digest = {};
-    for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
-    if (!present) return;
-    present->clear();
-    for (const GlyphInfo& info : buffer.infos) present->add(info.glyph);
+    opentype::layout::GlyphDigest taken;  // a local, so that it stays in registers
+    if (present) {
+      present->clear();
+      for (const GlyphInfo& info : buffer.infos) {
+        taken.add(info.glyph);
+        present->add(info.glyph);
+      }
+    } else {
+      for (const GlyphInfo& info : buffer.infos) taken.add(info.glyph);
+    }
+    digest = taken;
   };
   if (tables.gsub) take_digest();
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
