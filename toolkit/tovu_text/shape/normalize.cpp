@@ -92,15 +92,18 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
   // Canonical ordering: sort each run of marks by class, stably, when it is out of order; the
   // run and its base then share the smallest of their clusters.
   for (std::size_t i = 0; i < out.size();) {
-    if (ccc(out[i].character) == 0) {
+    std::uint8_t last = ccc(out[i].character);
+    if (last == 0) {
       ++i;
       continue;
     }
-    std::size_t end = i;
+    std::size_t end = i + 1;
     bool ordered = true;
-    while (end < out.size() && ccc(out[end].character) != 0) {
-      if (end > i && ccc(out[end].character) < ccc(out[end - 1].character)) ordered = false;
-      ++end;
+    for (; end < out.size(); ++end) {
+      const std::uint8_t cls = ccc(out[end].character);
+      if (cls == 0) break;
+      if (cls < last) ordered = false;
+      last = cls;
     }
     if (!ordered) {
       stable_sort_marks(out.begin() + static_cast<std::ptrdiff_t>(i),
@@ -111,7 +114,7 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
       for (std::size_t k = first; k < end; ++k) cluster = std::min(cluster, out[k].cluster);
       for (std::size_t k = first; k < end; ++k) out[k].cluster = cluster;
     }
-    i = end;
+    i = end + 1;  // out[end], if any, is a starter
   }
   composed.clear();
   if (!compose) {

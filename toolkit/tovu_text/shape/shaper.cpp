@@ -81,17 +81,21 @@ struct CharGlyphs {
 };
 
 // True when some glyph is hidden. Only here do glyphs gain the hidden mask, and the glyphs later
-// stages make copy their source's, so a run with none hidden keeps none.
+// stages make copy their source's, so a run with none hidden keeps none. Also joins each mark
+// and joiner to the cluster before it, in the characters too, which later steps read.
 bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& glyph_of, bool rtl,
-                    std::span<const ClusteredCharacter> chars, ShapePlanCache::Scratch& s) {
+                    std::span<ClusteredCharacter> chars, ShapePlanCache::Scratch& s) {
   bool any_hidden = false;
   GlyphBuffer& buffer = s.buffer;
   const std::optional<GlyphId> space = glyph_of(U' ');
   const std::uint32_t rtlm = plan.feature_1_mask(Tag("rtlm"));
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const std::size_t cluster = chars[i].cluster;
     const char32_t c = chars[i].character;
     const GeneralCategory gc = unicode::general_category_of(c);
+    if (i > 0 && (c == 0x200C || c == 0x200D || is_mark(gc))) {
+      chars[i].cluster = chars[i - 1].cluster;
+    }
+    const std::size_t cluster = chars[i].cluster;
     std::uint32_t mask = plan.global_mask;
     std::optional<GlyphId> g;
     bool hidden = false;
@@ -108,7 +112,8 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
       if (const GlyphId* specific = std::get_if<GlyphId>(&m)) {
         if (*specific != 0 && *specific < font.glyph_count()) g = *specific;
       }
-      ++i;  // the selector has no glyph of its own
+      chars[i + 1].cluster = cluster;  // a selector is a mark
+      ++i;                             // with no glyph of its own
     } else if (auto mirrored = rtl ? unicode::bidi_mirroring_glyph(c) : std::nullopt) {
       g = glyph_of(*mirrored);
       if (!g) {
@@ -199,13 +204,6 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     auto has_glyph = [&](char32_t c) { return glyph_of(c).has_value(); };
     normalize_in_place(s.characters, s.normalize, has_glyph, shaper.normalization_mode());
   }
-  for (std::size_t i = 1; i < s.characters.size(); ++i) {
-    const char32_t c = s.characters[i].character;
-    if (c == 0x200C || c == 0x200D || is_mark(unicode::general_category_of(c))) {
-      s.characters[i].cluster = s.characters[i - 1].cluster;
-    }
-  }
-
   const bool any_hidden = map_characters(*plan, font, glyph_of, rtl, s.characters, s);
   GlyphBuffer& buffer = s.buffer;
   // The length limit holds for the whole call, so that stages cannot compound it.
@@ -224,16 +222,22 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   opentype::layout::GlyphBits* present =
       cache.lookup_route() == LookupRoute::Skipping ? &s.present : nullptr;
   auto take_digest = [&] {
-    digest = {};
-    for (const GlyphInfo& info : buffer.infos) digest.add(info.glyph);
-    if (!present) return;
-    present->clear();
-    for (const GlyphInfo& info : buffer.infos) present->add(info.glyph);
+    opentype::layout::GlyphDigest taken;  // a local, so that it stays in registers
+    if (present) {
+      present->clear();
+      for (const GlyphInfo& info : buffer.infos) {
+        taken.add(info.glyph);
+        present->add(info.glyph);
+      }
+    } else {
+      for (const GlyphInfo& info : buffer.infos) taken.add(info.glyph);
+    }
+    digest = taken;
   };
   if (tables.gsub) take_digest();
   for (std::size_t i = 0; i < plan->gsub_stages.size(); ++i) {
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, digest,
-                present, cache.lookup_route());
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gsub, i, max_len, digest, present,
+                cache.lookup_route());
     if (shaper.after_gsub_stage(*plan, font, i, buffer) && tables.gsub) take_digest();
   }
 
@@ -258,8 +262,8 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
       buffer.start_positioning(advance);
       if (any_hidden) hide_ignorables(buffer);
     }
-    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, digest,
-                present, cache.lookup_route());
+    apply_stage(*plan, tables, buffer, GlyphTableKind::Gpos, i, max_len, digest, present,
+                cache.lookup_route());
   }
 
   // Marks lose their advances before attachment offsets are resolved: a mark attached over

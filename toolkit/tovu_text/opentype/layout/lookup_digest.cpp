@@ -5,6 +5,7 @@
 
 #include "tovu_text/opentype/layout/coverage.h"
 #include "tovu_text/opentype/layout/gpos/lookup.h"
+#include "tovu_text/opentype/layout/gpos/mark_array.h"
 #include "tovu_text/opentype/layout/gsub/lookup.h"
 
 namespace tovu_text::opentype::layout {
@@ -116,7 +117,7 @@ std::optional<ResolvedPairs> ResolvedPairs::of(Bytes s) {
   return out;
 }
 
-std::optional<ResolvedAttachment> ResolvedAttachment::of(Bytes s) {
+std::optional<ResolvedAttachment> ResolvedAttachment::of(Bytes s, bool anchor_matrix) {
   if (read_u16_at(s, 0) != 1) return std::nullopt;
   auto marks = Coverage::at_offset(s, 2);
   auto targets = Coverage::at_offset(s, 4);
@@ -124,7 +125,37 @@ std::optional<ResolvedAttachment> ResolvedAttachment::of(Bytes s) {
   auto resolved_marks = ResolvedCoverage::of(*marks, kMaxSpan);
   auto resolved_targets = ResolvedCoverage::of(*targets, kMaxSpan);
   if (!resolved_marks || !resolved_targets) return std::nullopt;
-  return ResolvedAttachment{std::move(*resolved_marks), std::move(*resolved_targets)};
+  ResolvedAttachment out;
+  out.marks = std::move(*resolved_marks);
+  out.targets = std::move(*resolved_targets);
+  auto classes = read_u16_at(s, 6);
+  auto mark_array = gpos::MarkArray::at_offset(s, 8);
+  auto target_table = offset16(s, 10);
+  if (!classes || !mark_array || !target_table || mark_array->count > kMaxSpan) return out;
+  out.classes = *classes;
+  out.target_table = *target_table;
+  out.mark_records.resize(mark_array->count);
+  for (std::uint16_t i = 0; i < mark_array->count; ++i) {
+    if (auto r = mark_array->record(i))
+      out.mark_records[i] = {true, r->mark_class, r->anchor.x, r->anchor.y};
+  }
+  auto rows = read_u16_at(*target_table, 0);
+  if (!anchor_matrix || !rows || std::size_t{*rows} * *classes > kMaxCells) return out;
+  out.rows = *rows;
+  out.cells.resize(std::size_t{*rows} * *classes);
+  for (std::size_t row = 0; row < *rows; ++row) {
+    for (std::size_t column = 0; column < *classes; ++column) {
+      gpos::MatrixAnchor a = gpos::anchor_in_matrix(*target_table, row, *classes, column);
+      Cell& c = out.cells[row * *classes + column];
+      if (a.malformed) {
+        c.kind = CellKind::Malformed;
+      } else if (a.anchor) {
+        c = {CellKind::Anchor, a.anchor->x, a.anchor->y};
+      }
+    }
+  }
+  out.matrix = true;
+  return out;
 }
 
 LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
@@ -140,7 +171,8 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
     auto r = resolve_extension(lookup.lookup_type, *sub, gsub ? 7 : 9);
     if (!r) continue;
     if (!gsub && r->type == 2) tables.pairs = ResolvedPairs::of(r->bytes);
-    if (!gsub && r->type >= 4 && r->type <= 6) tables.attachment = ResolvedAttachment::of(r->bytes);
+    if (!gsub && r->type >= 4 && r->type <= 6)
+      tables.attachment = ResolvedAttachment::of(r->bytes, r->type != 5);
     if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
     if (r->type == (gsub ? 5 : 7)) tables.chain = ResolvedChain::of_context(r->bytes, pool);
     if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {

@@ -53,14 +53,48 @@ struct ResolvedPairs {
 };
 
 // A mark attachment subtable's two coverages (the marks', then the bases', ligatures' or other
-// marks') read into arrays, answering as their searches do.
+// marks') read into arrays, answering as their searches do. Where the rest of its header reads,
+// also each mark's record and, for mark to base and mark to mark, every cell of the anchor
+// matrix, each as the byte readers find it.
 struct ResolvedAttachment {
   static constexpr std::size_t kMaxSpan = 8192;
+  static constexpr std::size_t kMaxCells = 65536;
+
+  struct Mark {
+    bool readable = false;  // false where the bytes give no record
+    std::uint16_t mark_class = 0;
+    std::int16_t x = 0, y = 0;
+  };
+  enum class CellKind : std::uint8_t { None, Anchor, Malformed };
+  struct Cell {
+    CellKind kind = CellKind::None;
+    std::int16_t x = 0, y = 0;
+  };
 
   ResolvedCoverage marks, targets;
+  // Set only where the class count, the mark array and the target table all read.
+  std::optional<std::uint16_t> classes;
+  std::vector<Mark> mark_records;  // by mark coverage index
+  Bytes target_table;
+  // Row by target index, column by mark class; only when `matrix`, which needs the row count
+  // to read and at most kMaxCells cells.
+  std::vector<Cell> cells;
+  std::uint16_t rows = 0;
+  bool matrix = false;
 
   // None unless the subtable is of format 1 and both coverages parse and fit kMaxSpan.
-  static std::optional<ResolvedAttachment> of(Bytes subtable);
+  // `anchor_matrix`: the target table is one matrix (mark to base, mark to mark).
+  static std::optional<ResolvedAttachment> of(Bytes subtable, bool anchor_matrix);
+
+  const Mark* mark(std::uint16_t index) const {
+    return index < mark_records.size() && mark_records[index].readable ? &mark_records[index]
+                                                                       : nullptr;
+  }
+  // Not to be asked unless `matrix`.
+  Cell cell(std::size_t row, std::size_t column) const {
+    if (row >= rows || column >= *classes) return {};
+    return cells[row * *classes + column];
+  }
 };
 
 // One chain rule's sequences and lookup records, as found in its rule set.
@@ -100,9 +134,9 @@ struct ResolvedChain {
 // A subtable's tables read into arrays when the plan is built, for the kinds that read them at
 // every glyph they are tried at; each is set only for its kind of subtable.
 struct ResolvedTables {
-  std::optional<ResolvedPairs> pairs;         // GPOS pair adjustment
-  std::optional<ResolvedChain> chain;         // context and chaining context
-  std::optional<ResolvedCoverage> ligatures;  // GSUB ligature substitution's coverage
+  std::optional<ResolvedPairs> pairs;            // GPOS pair adjustment
+  std::optional<ResolvedChain> chain;            // context and chaining context
+  std::optional<ResolvedCoverage> ligatures;     // GSUB ligature substitution's coverage
   std::optional<ResolvedAttachment> attachment;  // GPOS mark to base, ligature or mark
 };
 

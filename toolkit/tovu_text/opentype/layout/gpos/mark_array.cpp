@@ -66,4 +66,14 @@ void attach_mark(ApplyContext& ctx, std::size_t base, Anchor mark, Anchor base_a
   ctx.position = at + 1;
 }
 
+std::optional<bool> attach_at_cell(ApplyContext& ctx, std::size_t target,
+                                   const ResolvedAttachment::Mark& mark,
+                                   ResolvedAttachment::Cell cell) {
+  using Kind = ResolvedAttachment::CellKind;
+  if (cell.kind == Kind::Malformed) return std::nullopt;
+  if (cell.kind == Kind::None) return false;
+  attach_mark(ctx, target, {mark.x, mark.y}, {cell.x, cell.y});
+  return true;
+}
+
 }  // namespace tovu_text::opentype::layout::gpos

@@ -59,4 +59,18 @@ MatrixAnchor anchor_in_matrix(Bytes matrix, std::size_t row, std::size_t columns
 // Attaches the glyph at `position` to the glyph at `base`.
 void attach_mark(ApplyContext& ctx, std::size_t base, Anchor mark, Anchor base_anchor);
 
+// The plan's reading of the subtable being applied, when it has one with the header read.
+inline const ResolvedAttachment* resolved_attachment(const ApplyContext& ctx) {
+  if (!ctx.resolved || !ctx.resolved->attachment || !ctx.resolved->attachment->classes) {
+    return nullptr;
+  }
+  return &*ctx.resolved->attachment;
+}
+
+// Attaches as the bytes route does with the cell it would read: none where the cell is
+// malformed, false where it is empty.
+std::optional<bool> attach_at_cell(ApplyContext& ctx, std::size_t target,
+                                   const ResolvedAttachment::Mark& mark,
+                                   ResolvedAttachment::Cell cell);
+
 }  // namespace tovu_text::opentype::layout::gpos

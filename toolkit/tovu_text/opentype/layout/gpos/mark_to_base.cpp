@@ -25,6 +25,17 @@ std::optional<std::size_t> find_base(const ApplyContext& ctx) {
 }
 
 std::optional<bool> apply_mark_to_base(Bytes s, ApplyContext& ctx) {
+  if (const ResolvedAttachment* r = resolved_attachment(ctx); r && r->matrix) {
+    auto mark_index = r->marks.index(ctx.current().glyph);
+    if (!mark_index) return false;
+    auto base = find_base(ctx);
+    if (!base) return false;
+    auto base_index = r->targets.index(ctx.buffer.infos[*base].glyph);
+    if (!base_index) return false;
+    const ResolvedAttachment::Mark* mark = r->mark(*mark_index);
+    if (!mark) return false;
+    return attach_at_cell(ctx, *base, *mark, r->cell(*base_index, mark->mark_class));
+  }
   if (read_u16_at(s, 0) != 1) return std::nullopt;
   auto covs = AttachmentCoverages::of(s, ctx);
   auto classes = read_u16_at(s, 6);

@@ -9,15 +9,25 @@
 namespace tovu_text::opentype::layout::gpos {
 
 std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
-  if (read_u16_at(s, 0) != 1) return std::nullopt;
-  auto covs = AttachmentCoverages::of(s, ctx);
-  auto classes = read_u16_at(s, 6);
-  auto marks = MarkArray::at_offset(s, 8);
-  auto ligatures = offset16(s, 10);
-  if (!covs || !classes || !marks || !ligatures) return std::nullopt;
+  const ResolvedAttachment* r = resolved_attachment(ctx);
+  std::optional<AttachmentCoverages> covs;
+  std::optional<std::uint16_t> classes;
+  std::optional<MarkArray> marks;
+  std::optional<Bytes> ligatures;
+  if (r) {
+    classes = r->classes;
+    ligatures = r->target_table;
+  } else {
+    if (read_u16_at(s, 0) != 1) return std::nullopt;
+    covs = AttachmentCoverages::of(s, ctx);
+    classes = read_u16_at(s, 6);
+    marks = MarkArray::at_offset(s, 8);
+    ligatures = offset16(s, 10);
+    if (!covs || !classes || !marks || !ligatures) return std::nullopt;
+  }
   const auto& infos = ctx.buffer.infos;
   const GlyphInfo& mark_info = infos[ctx.position];
-  auto mark_index = covs->mark_index(mark_info.glyph);
+  auto mark_index = r ? r->marks.index(mark_info.glyph) : covs->mark_index(mark_info.glyph);
   if (!mark_index) return false;
   // The ligature is the nearest earlier glyph that is not a mark, whatever the lookup's flag.
   std::size_t j = ctx.position;
@@ -25,9 +35,16 @@ std::optional<bool> apply_mark_to_ligature(Bytes s, ApplyContext& ctx) {
   if (j == 0 || infos[j - 1].mask == 0) return false;
   const std::size_t lig = j - 1;
   const GlyphInfo& lig_info = infos[lig];
-  auto lig_index = covs->target_index(lig_info.glyph);
+  auto lig_index = r ? r->targets.index(lig_info.glyph) : covs->target_index(lig_info.glyph);
   if (!lig_index) return false;
-  auto mark = marks->record(*mark_index);
+  std::optional<MarkRecord> mark;
+  if (r) {
+    if (const ResolvedAttachment::Mark* m = r->mark(*mark_index)) {
+      mark = MarkRecord{m->mark_class, {m->x, m->y}};
+    }
+  } else {
+    mark = marks->record(*mark_index);
+  }
   if (!mark) return false;
   Indexed attach = indexed_subtable(*ligatures, 0, *lig_index);
   if (attach.malformed) return std::nullopt;

@@ -9,7 +9,8 @@ namespace tovu_text::opentype::layout::gpos {
 std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
   // The resolved tables exist only where the coverage and class definitions parse, so they
   // stand in for those parses.
-  const ResolvedPairs* resolved = ctx.resolved && ctx.resolved->pairs ? &*ctx.resolved->pairs : nullptr;
+  const ResolvedPairs* resolved =
+      ctx.resolved && ctx.resolved->pairs ? &*ctx.resolved->pairs : nullptr;
   auto format = read_u16_at(s, 0);
   auto f1 = read_u16_at(s, 4);
   auto f2 = read_u16_at(s, 6);
@@ -64,12 +65,9 @@ std::optional<bool> apply_pair_adjustment(Bytes s, ApplyContext& ctx) {
   } else {
     return std::nullopt;
   }
-  Reader r(values);
-  auto v1 = ValueRecord::read(r, *f1);
-  auto v2 = ValueRecord::read(r, *f2);
-  if (!v1 || !v2) return std::nullopt;
-  v1->apply_to(ctx.buffer.positions[ctx.position]);
-  v2->apply_to(ctx.buffer.positions[*second]);
+  // `values` holds both records whole.
+  ValueRecord::at(values.data(), *f1).apply_to(ctx.buffer.positions[ctx.position]);
+  ValueRecord::at(values.data() + size1, *f2).apply_to(ctx.buffer.positions[*second]);
   ctx.buffer.unsafe_to_break(ctx.position, *second + 1);
   ctx.position = *f2 == 0 ? *second : *second + 1;
   return true;

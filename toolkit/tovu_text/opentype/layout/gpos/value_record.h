@@ -16,6 +16,20 @@ struct ValueRecord {
   std::int16_t y_advance = 0;
 
   static std::optional<ValueRecord> read(Reader& r, std::uint16_t format);
+  // The record at `p`, which the caller has checked holds value_record_size(format) bytes.
+  static ValueRecord at(const std::uint8_t* p, std::uint16_t format) {
+    auto next = [&p] {
+      const auto x = static_cast<std::int16_t>(u16_unchecked(p));
+      p += 2;
+      return x;
+    };
+    ValueRecord v;
+    if (format & 1) v.x_placement = next();
+    if (format & 2) v.y_placement = next();
+    if (format & 4) v.x_advance = next();
+    if (format & 8) v.y_advance = next();
+    return v;
+  }
   // Placements into the offsets, the x advance into the advance; the y advance is ignored.
   void apply_to(GlyphPosition& p) const {
     p.x_offset += x_placement;

@@ -7,6 +7,7 @@
 #include "tovu_text/opentype/layout/apply_context.h"
 #include "tovu_text/opentype/layout/gpos/lookup.h"
 #include "tovu_text/opentype/layout/gpos/value_record.h"
+#include "tovu_text/opentype/layout/lookup_digest.h"
 #include "tovu_text/opentype/layout/lookup_filter.h"
 #include "tovu_text/shape/legacy_kerning.h"
 #include "tovu_text/tests/opentype/layout/synthetic.h"
@@ -385,6 +386,65 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
       if (len == c.subtable.size()) {
         EXPECT_EQ(r, true);
       }
+    }
+  }
+}
+
+// The mark attachments read from what the plan resolved against the same subtables read from
+// their bytes: whole, and with each byte damaged in turn.
+TEST(GposTest, ResolvedAttachmentsApplyAsTheirBytes) {
+  struct Case {
+    std::uint16_t type;
+    std::vector<std::uint8_t> subtable;
+    std::vector<GlyphId> glyphs;
+    std::size_t at;
+  };
+  const std::vector<MarkSpec> marks = {{kMark, 0, 50, 10}, {kMark + 1, 1, 20, 30}};
+  const Row full = {Point{300, 700}, Point{310, 720}}, half = {Point{330, 740}, std::nullopt};
+  const Case cases[] = {
+      {4, mark_attachment(marks, {'a', 'b'}, {full, half}, 2), {'a', kMark}, 1},
+      {4, mark_attachment(marks, {'a', 'b'}, {half, full}, 2), {'b', kMark + 1, kMark}, 2},
+      {5, mark_to_ligature(marks, {300}, {{full, half}}, 2), {300, kMark}, 1},
+      {6, mark_attachment(marks, {kMark + 2}, {full}, 2), {kMark + 2, kMark + 1}, 1},
+  };
+  const auto gdef_bytes = synthetic_gdef();
+  const auto gdef = *Gdef::parse(gdef_bytes);
+  const auto table_bytes = layout_table({{"DFLT"}}, {}, {});
+  const auto table = *LayoutTable::parse(table_bytes);
+  struct Outcome {
+    std::optional<bool> applied;
+    std::vector<GlyphPosition> positions;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto apply = [&](const Case& c, Bytes subtable, const ResolvedTables* resolved) {
+    GlyphBuffer buffer;
+    for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
+      buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = c.glyphs[i]});
+    }
+    buffer.set_glyph_classes(&gdef);
+    buffer.start_positioning([](GlyphId g) { return 500 + g; });
+    ApplyContext ctx(GlyphTableKind::Gpos, table, &gdef, buffer, false, 100);
+    ctx.position = c.at;
+    ctx.resolved = resolved;
+    Outcome o{gpos::apply_subtable(c.type, subtable, ctx), buffer.positions};
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::size_t resolved_matrices = 0;
+    for (std::size_t at = 0; at <= c.subtable.size(); ++at) {
+      for (std::uint8_t value : {0x00, 0x01, 0x02, 0x7F, 0xFF}) {
+        std::vector<std::uint8_t> bytes = c.subtable;
+        if (at < bytes.size()) bytes[at] = value;
+        ResolvedTables tables;
+        tables.attachment = ResolvedAttachment::of(bytes, c.type != 5);
+        if (tables.attachment && tables.attachment->matrix) ++resolved_matrices;
+        ASSERT_EQ(apply(c, bytes, &tables), apply(c, bytes, nullptr)) << at << " " << +value;
+      }
+    }
+    EXPECT_EQ(apply(c, c.subtable, nullptr).applied, true);
+    if (c.type != 5) {
+      EXPECT_GT(resolved_matrices, 0u);
     }
   }
 }
