@@ -16,15 +16,20 @@ using P = IndicPosition;
 void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
                               const IndicScriptConfig& config, const IndicMasks& masks,
                               GlyphBuffer& buffer, std::size_t start, std::size_t end,
-                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe) {
+                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe,
+                              LookupRoute route) {
   end = std::min(end, buffer.size());
   if (start >= end) return;
   auto& info = buffer.infos;
   auto cat = [&](std::size_t i) { return static_cast<C>(info[i].shaper_category); };
-  auto pos = [&](std::size_t i) { return static_cast<P>(std::min<int>(info[i].shaper_position, 14)); };
-  auto set_pos = [&](std::size_t i, P p) { info[i].shaper_position = static_cast<std::uint8_t>(p); };
+  auto pos = [&](std::size_t i) {
+    return static_cast<P>(std::min<int>(info[i].shaper_position, 14));
+  };
+  auto set_pos = [&](std::size_t i, P p) {
+    info[i].shaper_position = static_cast<std::uint8_t>(p);
+  };
   auto substitutes = [&](Tag tag, std::span<const GlyphId> glyphs) {
-    return would_substitute(plan, tag, glyphs, probe);
+    return would_substitute(plan, tag, glyphs, probe, route);
   };
 
   // Which consonants the font gives below or post-base forms.
@@ -89,7 +94,8 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
     if (i <= limit) break;
   }
 
-  for (std::size_t i = start; i < base && i < end; ++i) set_pos(i, std::min(pos(i), P::PreConsonant));
+  for (std::size_t i = start; i < base && i < end; ++i)
+    set_pos(i, std::min(pos(i), P::PreConsonant));
   if (base < end) set_pos(base, P::BaseConsonant);
   if (has_reph && (base != start || limit >= base + 3)) set_pos(start, P::RaToBecomeReph);
 
@@ -171,7 +177,8 @@ void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
     }
   }
 
-  for (std::size_t i = start; i < end && pos(i) == P::RaToBecomeReph; ++i) info[i].mask |= masks.rphf;
+  for (std::size_t i = start; i < end && pos(i) == P::RaToBecomeReph; ++i)
+    info[i].mask |= masks.rphf;
   const std::uint32_t pre = masks.half | (config.below_forms_before_base ? masks.blwf : 0);
   for (std::size_t i = start; i < base; ++i) info[i].mask |= pre;
   const std::uint32_t post = masks.blwf | masks.abvf | masks.pstf;

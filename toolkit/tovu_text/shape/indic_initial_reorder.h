@@ -36,6 +36,7 @@ class ConsonantPositions {
 void initial_reorder_syllable(const ShapePlan& plan, const Font& font,
                               const IndicScriptConfig& config, const IndicMasks& masks,
                               GlyphBuffer& buffer, std::size_t start, std::size_t end,
-                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe);
+                              bool word_start, ConsonantPositions* known, GlyphBuffer& probe,
+                              LookupRoute route = LookupRoute::Skipping);
 
 }  // namespace tovu_text::shape

@@ -123,7 +123,7 @@ void IndicShaper::setup_masks(const ShapePlan& plan, const Font& font,
     }
     const bool word_start = s.start == 0 || ends_word(characters[s.start - 1].character);
     initial_reorder_syllable(plan, font, config, masks, buffer, start, end, word_start, &known,
-                             scratch.probe);
+                             scratch.probe, scratch.route);
   }
 }
 

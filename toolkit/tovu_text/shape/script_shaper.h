@@ -13,6 +13,7 @@
 #include "tovu_text/shape/indic_initial_reorder.h"
 #include "tovu_text/shape/indic_syllables.h"
 #include "tovu_text/shape/normalize.h"
+#include "tovu_text/shape/shape_plan.h"
 #include "tovu_text/unicode/script.h"
 
 namespace tovu_text {
@@ -28,6 +29,7 @@ struct ShapePlan;
 // so that a warm call does not allocate.
 struct ShaperScratch {
   GlyphBuffer probe;  // the glyphs a would-substitute probe runs its lookups over
+  LookupRoute route = LookupRoute::Skipping;  // how the probes walk their lookups
   // The Indic shaper's lists for one run; each call starts them afresh.
   std::vector<IndicCategory> indic_categories;
   std::vector<IndicSyllable> indic_syllables;

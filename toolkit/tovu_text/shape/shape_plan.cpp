@@ -75,6 +75,16 @@ std::shared_ptr<const ShapePlan> ShapePlan::build(const Font& font, ShapePlanKey
   plan->gpos_stages = std::move(c.gpos_stages);
   plan->global_mask = c.global_mask;
   plan->shaper = &shaper;
+  for (std::size_t s = 0; s < plan->gsub_stages.size(); ++s) {
+    for (std::size_t i = 0; i < plan->gsub_stages[s].size(); ++i) {
+      const std::uint16_t index = plan->gsub_stages[s][i].lookup_index;
+      if (index >= plan->gsub_places.size()) plan->gsub_places.resize(index + 1u);
+      LookupPlace& place = plan->gsub_places[index];
+      if (place.stage == LookupPlace::kNotPlanned) {
+        place = {static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(i)};
+      }
+    }
+  }
   return plan;
 }
 
@@ -99,6 +109,13 @@ std::uint32_t ShapePlan::feature_mask(Tag tag) const {
 bool ShapePlan::kerning_requested() const {
   const PlannedFeature* f = feature(Tag("kern"));
   return f && f->mask != 0;
+}
+
+const opentype::layout::LookupDigest* ShapePlan::gsub_digest(std::uint16_t lookup_index) const {
+  if (lookup_index >= gsub_places.size()) return nullptr;
+  const LookupPlace& place = gsub_places[lookup_index];
+  if (place.stage == LookupPlace::kNotPlanned) return nullptr;
+  return &gsub_stages[place.stage][place.at].digest;
 }
 
 bool ShapePlan::has_gpos_mark_positioning() const {

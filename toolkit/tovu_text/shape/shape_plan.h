@@ -91,6 +91,14 @@ struct ShapePlan {
   std::vector<std::vector<PlannedLookup>> gpos_stages;
   std::uint32_t global_mask = 1;
   const ScriptShaper* shaper = nullptr;
+  // By GSUB lookup index, where in gsub_stages the lookup first appears (stage, then place);
+  // stage kNotPlanned for a lookup no stage holds.
+  struct LookupPlace {
+    static constexpr std::uint32_t kNotPlanned = ~0u;
+    std::uint32_t stage = kNotPlanned;
+    std::uint32_t at = 0;
+  };
+  std::vector<LookupPlace> gsub_places;
 
   static std::shared_ptr<const ShapePlan> build(const Font& font, ShapePlanKey key,
                                                 const ScriptShaper& shaper);
@@ -102,6 +110,8 @@ struct ShapePlan {
   std::uint32_t feature_mask(Tag tag) const;
   bool kerning_requested() const;
   bool has_gpos_mark_positioning() const;
+  // The digest a stage holds for the GSUB lookup; null when no stage holds it.
+  const opentype::layout::LookupDigest* gsub_digest(std::uint16_t lookup_index) const;
 };
 
 }  // namespace tovu_text::shape

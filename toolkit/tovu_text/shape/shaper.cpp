@@ -211,6 +211,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
 
   const LayoutTables& tables = plan->tables;
   set_fraction_masks(*plan, s.glyph_characters, buffer);
+  s.shaper.route = cache.lookup_route();
   shaper.setup_masks(*plan, font, s.glyph_characters, buffer, s.shaper);
 
   // Every glyph the buffer holds, carried from stage to stage; the lookup contexts add what

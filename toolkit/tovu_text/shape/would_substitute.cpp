@@ -7,14 +7,44 @@ namespace tovu_text::shape {
 
 using namespace opentype::layout;
 
+namespace {
+
+// The lookup's digest when the lookup might start at one of the glyphs and the plan holds it;
+// `may_start` false when it cannot start at any, so cannot apply to them.
+struct Probed {
+  const LookupDigest* digest = nullptr;
+  bool may_start = true;
+};
+
+Probed probe_lookup(const ShapePlan& plan, std::uint16_t lookup_index,
+                    std::span<const GlyphId> glyphs) {
+  const LookupDigest* d = plan.gsub_digest(lookup_index);
+  if (!d) return {};
+  for (GlyphId g : glyphs) {
+    if (d->may_start(g)) return {d, true};
+  }
+  return {d, false};
+}
+
+}  // namespace
+
 bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphId> glyphs,
-                      GlyphBuffer& buffer) {
+                      GlyphBuffer& buffer, LookupRoute route) {
   const PlannedFeature* f = plan.feature(feature);
   if (!f || !f->gsub_index) return false;
   const std::optional<LayoutTable>& table = plan.tables.gsub;
   if (!table) return false;
   auto record = table->feature(*f->gsub_index);
   if (!record) return false;
+  const bool skipping = route == LookupRoute::Skipping;
+  if (skipping) {
+    // Most probes meet no lookup that could start at their glyphs: answered before any buffer.
+    bool any = false;
+    for (std::size_t i = 0; i < record->table.count() && !any; ++i) {
+      any = probe_lookup(plan, record->table[i], glyphs).may_start;
+    }
+    if (!any) return false;
+  }
   buffer.clear();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     GlyphInfo info;
@@ -28,7 +58,14 @@ bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphI
   ApplyContext ctx(GlyphTableKind::Gsub, *table, gdef, buffer, plan.key.right_to_left(),
                    work_limit(buffer.size()));
   for (std::size_t i = 0; i < record->table.count(); ++i) {
-    if (ctx.apply_lookup_filtered(record->table[i], 1, nullptr)) return true;
+    const std::uint16_t index = record->table[i];
+    if (!skipping) {
+      if (ctx.apply_lookup_filtered(index, 1, nullptr)) return true;
+      continue;
+    }
+    // A lookup that does not apply leaves the glyphs as they were, so each is judged on them.
+    const Probed p = probe_lookup(plan, index, glyphs);
+    if (p.may_start && ctx.apply_lookup_filtered(index, 1, p.digest)) return true;
   }
   return false;
 }

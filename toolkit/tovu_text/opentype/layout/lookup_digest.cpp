@@ -175,9 +175,9 @@ LookupDigest LookupDigest::build(GlyphTableKind kind, const Lookup& lookup) {
       tables.attachment = ResolvedAttachment::of(r->bytes, r->type != 5);
     if (r->type == (gsub ? 6 : 8)) tables.chain = ResolvedChain::of(r->bytes, pool);
     if (r->type == (gsub ? 5 : 7)) tables.chain = ResolvedChain::of_context(r->bytes, pool);
-    if (gsub && r->type == 4 && read_u16_at(r->bytes, 0) == 1) {
+    if (gsub && (r->type == 1 || (r->type == 4 && read_u16_at(r->bytes, 0) == 1))) {
       if (auto cov = Coverage::at_offset(r->bytes, 2)) {
-        tables.ligatures = ResolvedCoverage::of(*cov, ResolvedChain::kMaxSpan);
+        tables.coverage = ResolvedCoverage::of(*cov, ResolvedChain::kMaxSpan);
       }
     }
   }

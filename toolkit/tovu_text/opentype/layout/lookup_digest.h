@@ -134,9 +134,10 @@ struct ResolvedChain {
 // A subtable's tables read into arrays when the plan is built, for the kinds that read them at
 // every glyph they are tried at; each is set only for its kind of subtable.
 struct ResolvedTables {
-  std::optional<ResolvedPairs> pairs;            // GPOS pair adjustment
-  std::optional<ResolvedChain> chain;            // context and chaining context
-  std::optional<ResolvedCoverage> ligatures;     // GSUB ligature substitution's coverage
+  std::optional<ResolvedPairs> pairs;  // GPOS pair adjustment
+  std::optional<ResolvedChain> chain;  // context and chaining context
+  // GSUB single and ligature substitution's coverage (ligatures of format 1 only).
+  std::optional<ResolvedCoverage> coverage;
   std::optional<ResolvedAttachment> attachment;  // GPOS mark to base, ligature or mark
 };
 

@@ -9,6 +9,7 @@
 #include "common/utf8.h"
 #include "tovu_text/font.h"
 #include "tovu_text/shape/shaper.h"
+#include "tovu_text/shape/would_substitute.h"
 #include "tovu_text/tests/shape/harfbuzz_reference.h"
 
 namespace tovu_text::shape {
@@ -56,6 +57,61 @@ TEST(LookupRouteTest, SkippingShapesLikeThePlainWalk) {
       const ShapedRun fast = shape_with_cache(r, skipping);
       ASSERT_EQ(fast.glyphs, shape_with_cache(r, plain).glyphs) << text;
     }
+  }
+}
+
+// The Indic shaper's form probes: runs of one to three glyphs, mostly those of the script's
+// letters and signs and of a character that forms ligatures with them (the rest any glyph of
+// the face), asked of every feature both ways.
+TEST(LookupRouteTest, ProbesAnswerAlikeOnBothRoutes) {
+  struct Case {
+    const char* font;
+    unicode::Script script;
+    bool rtl;
+    char32_t first, last;  // the characters whose glyphs are drawn
+    char32_t linking;      // virama, lam, f
+  };
+  const std::vector<Case> cases = {
+      {"NotoSansDevanagari-Regular.ttf", unicode::Script::Devanagari, false, 0x0900, 0x097F,
+       0x094D},
+      {"NotoSansArabic-Regular.ttf", unicode::Script::Arabic, true, 0x0600, 0x06FF, 0x0644},
+      {"Inter-Regular.ttf", unicode::Script::Latin, false, 0x0020, 0x007E, U'f'},
+  };
+  const Tag features[] = {Tag("rphf"), Tag("blwf"), Tag("pstf"), Tag("pref"), Tag("half"),
+                          Tag("abvf"), Tag("akhn"), Tag("init"), Tag("fina"), Tag("rlig"),
+                          Tag("liga"), Tag("ccmp"), Tag("calt")};
+  std::mt19937 rng(83);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    auto font = Font::parse(FontData::from_static(testing::carried_font_bytes(c.font)), 0);
+    ASSERT_TRUE(font.has_value());
+    const std::uint8_t direction = c.rtl ? 1 : 0;
+    auto plan = ShapePlan::build(*font, {{}, font->id(), direction, std::nullopt, c.script},
+                                 shaper_for_script(c.script));
+    std::vector<GlyphId> letters;
+    for (char32_t ch = c.first; ch <= c.last; ++ch) {
+      if (auto g = font->glyph_for_char(ch)) letters.push_back(*g);
+    }
+    ASSERT_FALSE(letters.empty());
+    const std::optional<GlyphId> linking = font->glyph_for_char(c.linking);
+    ASSERT_TRUE(linking.has_value());
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::uniform_int_distribution<int> any(0, font->glyph_count() - 1);
+    GlyphBuffer probe;
+    int substituted = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::vector<GlyphId> glyphs(1 + rng() % 3);
+      for (GlyphId& g : glyphs) {
+        const unsigned r = rng() % 8;
+        g = r == 0 ? any(rng) : r < 4 ? *linking : letters[pick(rng)];
+      }
+      const Tag tag = features[rng() % std::size(features)];
+      const bool fast = would_substitute(*plan, tag, glyphs, probe, LookupRoute::Skipping);
+      ASSERT_EQ(fast, would_substitute(*plan, tag, glyphs, probe, LookupRoute::Plain))
+          << tag.to_string() << " " << ::testing::PrintToString(glyphs);
+      substituted += fast;
+    }
+    EXPECT_GT(substituted, 0);  // the probes reach lookups that apply, not only skipped ones
   }
 }
 

@@ -72,8 +72,8 @@ void ligate(ApplyContext& ctx, GlyphId ligature, const InputMatch& match) {
 std::optional<bool> apply_ligature_substitution(Bytes s, ApplyContext& ctx) {
   if (read_u16_at(s, 0) != 1) return std::nullopt;
   std::optional<std::uint16_t> index;
-  if (ctx.resolved && ctx.resolved->ligatures) {
-    index = ctx.resolved->ligatures->index(ctx.current().glyph);
+  if (ctx.resolved && ctx.resolved->coverage) {
+    index = ctx.resolved->coverage->index(ctx.current().glyph);
   } else {
     auto cov = Coverage::at_offset(s, 2);
     if (!cov) return std::nullopt;

@@ -3,12 +3,18 @@
 namespace tovu_text::opentype::layout::gsub {
 
 std::optional<bool> apply_single_substitution(Bytes s, ApplyContext& ctx) {
-  auto cov = Coverage::at_offset(s, 2);
-  if (!cov) return std::nullopt;
-  auto format = read_u16_at(s, 0);
   const GlyphId g = ctx.current().glyph;
-  auto index = cov->index(g);
+  std::optional<std::uint16_t> index;
+  // Resolved only from a coverage that parses, so the bytes route's first check holds too.
+  if (ctx.resolved && ctx.resolved->coverage) {
+    index = ctx.resolved->coverage->index(g);
+  } else {
+    auto cov = Coverage::at_offset(s, 2);
+    if (!cov) return std::nullopt;
+    index = cov->index(g);
+  }
   if (!index) return false;
+  auto format = read_u16_at(s, 0);
   GlyphId out;
   if (format == 1) {
     auto delta = read_u16_at(s, 4);

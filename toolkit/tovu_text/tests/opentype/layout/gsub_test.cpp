@@ -384,8 +384,8 @@ TEST(GsubTest, TruncatedSubtablesAreReadSafely) {
 namespace tovu_text::opentype::layout {
 namespace {
 
-// Chaining context subtables of each format and ligature substitutions, random over a few
-// glyphs, apply the same from the tables the plan resolves as from their bytes.
+// Chaining context subtables of each format, ligature and single substitutions, random over a
+// few glyphs, apply the same from the tables the plan resolves as from their bytes.
 TEST(GsubTest, ResolvedContextsAndLigaturesApplyLikeTheBytes) {
   std::mt19937 rng(82);
   const std::vector<std::uint16_t> alphabet = {'a', 'b', 'c', 'd', 'e', kMark};
@@ -531,14 +531,29 @@ TEST(GsubTest, ResolvedContextsAndLigaturesApplyLikeTheBytes) {
     }
     return ligatures(glyph(), ligs);
   };
+  // Format 2's list may be shorter than its coverage: the glyphs past it stay.
+  auto single_subtable = [&] {
+    const auto cov = covered();
+    if (rng() % 2) return single_delta(cov, static_cast<int>(rng() % 5) - 2);
+    Offsets s;
+    s.b.u16(2);
+    s.off16(coverage1(cov));
+    const std::size_t n = cov.size() - rng() % 2;
+    s.b.u16(n);
+    for (std::size_t i = 0; i < n; ++i) s.b.u16(300 + rng() % 10);
+    return s.finish();
+  };
   std::size_t resolved_subtables = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
-    // Chaining context, context and ligature subtables in turn.
-    const std::uint16_t type = std::array<std::uint16_t, 3>{6, 5, 4}[round % 3];
+    // Chaining context, context, ligature and single subtables in turn.
+    const std::uint16_t type = std::array<std::uint16_t, 4>{6, 5, 4, 1}[round % 4];
     std::vector<std::vector<std::uint8_t>> subtables;
     for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
-      subtables.push_back(type == 4 ? ligature_subtable() : type == 5 ? context() : chain());
+      subtables.push_back(type == 1   ? single_subtable()
+                          : type == 4 ? ligature_subtable()
+                          : type == 5 ? context()
+                                      : chain());
     }
     const std::uint16_t flag = rng() % 2 ? kIgnoreMarks : 0;
     const std::vector<LookupSpec> lookups = {{type, flag, subtables},
@@ -550,8 +565,7 @@ TEST(GsubTest, ResolvedContextsAndLigaturesApplyLikeTheBytes) {
       const LookupDigest digest =
           LookupDigest::build(GlyphTableKind::Gsub, *resolved.table.lookup_list.lookup(0));
       if (text == 0) {
-        for (const ResolvedTables& t : digest.resolved)
-          resolved_subtables += t.chain || t.ligatures;
+        for (const ResolvedTables& t : digest.resolved) resolved_subtables += t.chain || t.coverage;
       }
       const bool applied = resolved.context().apply_lookup_filtered(0, 1, &digest);
       ASSERT_EQ(applied, plain.apply());
@@ -565,7 +579,7 @@ TEST(GsubTest, ResolvedContextsAndLigaturesApplyLikeTheBytes) {
       }
     }
   }
-  EXPECT_GT(resolved_subtables, 450u);
+  EXPECT_GT(resolved_subtables, 600u);
 }
 
 }  // namespace
