@@ -94,6 +94,17 @@ std::vector<std::uint16_t> glyphs_of(const std::vector<MarkSpec>& marks) {
 }
 
 // Mark-to-base (type 4) or mark-to-mark (type 6): one row per base glyph.
+// The glyphs as positioning finds them: classed by `gdef`, each advancing 500 + its id.
+GlyphBuffer positioned(const std::vector<GlyphId>& glyphs, const Gdef& gdef) {
+  GlyphBuffer buffer;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = glyphs[i]});
+  }
+  buffer.set_glyph_classes(&gdef);
+  buffer.start_positioning([](GlyphId g) { return 500 + g; });
+  return buffer;
+}
+
 std::vector<std::uint8_t> mark_attachment(const std::vector<MarkSpec>& marks,
                                           const std::vector<std::uint16_t>& bases,
                                           const std::vector<Row>& rows, std::uint16_t classes) {
@@ -374,12 +385,7 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
       std::vector<std::uint8_t> cut(c.subtable.begin(), c.subtable.begin() + len);
       const auto table_bytes = layout_table({{"DFLT"}}, {}, {});
       const auto table = *LayoutTable::parse(table_bytes);
-      GlyphBuffer buffer;
-      for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
-        buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = c.glyphs[i]});
-      }
-      buffer.set_glyph_classes(&gdef);
-      buffer.start_positioning([](GlyphId g) { return 500 + g; });
+      GlyphBuffer buffer = positioned(c.glyphs, gdef);
       ApplyContext ctx(GlyphTableKind::Gpos, table, &gdef, buffer, false, 100);
       ctx.position = c.at;
       auto r = gpos::apply_subtable(c.type, cut, ctx);
@@ -417,12 +423,7 @@ TEST(GposTest, ResolvedAttachmentsApplyAsTheirBytes) {
     bool operator==(const Outcome&) const = default;
   };
   auto apply = [&](const Case& c, Bytes subtable, const ResolvedTables* resolved) {
-    GlyphBuffer buffer;
-    for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
-      buffer.infos.push_back({.cluster = i, .mask = 1, .glyph = c.glyphs[i]});
-    }
-    buffer.set_glyph_classes(&gdef);
-    buffer.start_positioning([](GlyphId g) { return 500 + g; });
+    GlyphBuffer buffer = positioned(c.glyphs, gdef);
     ApplyContext ctx(GlyphTableKind::Gpos, table, &gdef, buffer, false, 100);
     ctx.position = c.at;
     ctx.resolved = resolved;
