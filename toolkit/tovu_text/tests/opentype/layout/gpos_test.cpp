@@ -94,6 +94,14 @@ std::vector<std::uint16_t> glyphs_of(const std::vector<MarkSpec>& marks) {
 }
 
 // Mark-to-base (type 4) or mark-to-mark (type 6): one row per base glyph.
+// A subtable of a lookup type, applied to `glyphs` at `at`.
+struct SubtableCase {
+  std::uint16_t type;
+  std::vector<std::uint8_t> subtable;
+  std::vector<GlyphId> glyphs;
+  std::size_t at;
+};
+
 // The glyphs as positioning finds them: classed by `gdef`, each advancing 500 + its id.
 GlyphBuffer positioned(const std::vector<GlyphId>& glyphs, const Gdef& gdef) {
   GlyphBuffer buffer;
@@ -351,12 +359,6 @@ namespace tovu_text::opentype::layout {
 namespace {
 
 TEST(GposTest, TruncatedSubtablesAreReadSafely) {
-  struct Case {
-    std::uint16_t type;
-    std::vector<std::uint8_t> subtable;
-    std::vector<GlyphId> glyphs;
-    std::size_t at;
-  };
   std::vector<MarkSpec> marks = {{kMark, 0, 50, 10}};
   Offsets single;
   single.b.u16(1);
@@ -365,7 +367,7 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
   Offsets ext;
   ext.b.u16(1).u16(2);
   ext.off32(pair1({{'A', 'V', -80, 0}}, false));
-  const Case cases[] = {
+  const SubtableCase cases[] = {
       {1, single.finish(), {'a'}, 0},
       {2, pair1({{'A', 'V', -80, 10}}, true), {'A', 'V'}, 0},
       {3,
@@ -379,7 +381,7 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
   };
   const auto gdef_bytes = synthetic_gdef();
   const auto gdef = *Gdef::parse(gdef_bytes);
-  for (const Case& c : cases) {
+  for (const SubtableCase& c : cases) {
     SCOPED_TRACE(c.type);
     for (std::size_t len = 0; len <= c.subtable.size(); ++len) {
       std::vector<std::uint8_t> cut(c.subtable.begin(), c.subtable.begin() + len);
@@ -399,15 +401,9 @@ TEST(GposTest, TruncatedSubtablesAreReadSafely) {
 // The mark attachments read from what the plan resolved against the same subtables read from
 // their bytes: whole, and with each byte damaged in turn.
 TEST(GposTest, ResolvedAttachmentsApplyAsTheirBytes) {
-  struct Case {
-    std::uint16_t type;
-    std::vector<std::uint8_t> subtable;
-    std::vector<GlyphId> glyphs;
-    std::size_t at;
-  };
   const std::vector<MarkSpec> marks = {{kMark, 0, 50, 10}, {kMark + 1, 1, 20, 30}};
   const Row full = {Point{300, 700}, Point{310, 720}}, half = {Point{330, 740}, std::nullopt};
-  const Case cases[] = {
+  const SubtableCase cases[] = {
       {4, mark_attachment(marks, {'a', 'b'}, {full, half}, 2), {'a', kMark}, 1},
       {4, mark_attachment(marks, {'a', 'b'}, {half, full}, 2), {'b', kMark + 1, kMark}, 2},
       {5, mark_to_ligature(marks, {300}, {{full, half}}, 2), {300, kMark}, 1},
@@ -422,7 +418,7 @@ TEST(GposTest, ResolvedAttachmentsApplyAsTheirBytes) {
     std::vector<GlyphPosition> positions;
     bool operator==(const Outcome&) const = default;
   };
-  auto apply = [&](const Case& c, Bytes subtable, const ResolvedTables* resolved) {
+  auto apply = [&](const SubtableCase& c, Bytes subtable, const ResolvedTables* resolved) {
     GlyphBuffer buffer = positioned(c.glyphs, gdef);
     ApplyContext ctx(GlyphTableKind::Gpos, table, &gdef, buffer, false, 100);
     ctx.position = c.at;
@@ -430,7 +426,7 @@ TEST(GposTest, ResolvedAttachmentsApplyAsTheirBytes) {
     Outcome o{gpos::apply_subtable(c.type, subtable, ctx), buffer.positions};
     return o;
   };
-  for (const Case& c : cases) {
+  for (const SubtableCase& c : cases) {
     SCOPED_TRACE(c.type);
     std::size_t resolved_matrices = 0;
     for (std::size_t at = 0; at <= c.subtable.size(); ++at) {
