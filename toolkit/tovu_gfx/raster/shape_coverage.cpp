@@ -195,10 +195,18 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
   }
   for (std::size_t r = 0; r < rows;) {
     if (template_row(r)) {
-      // A run of whole rows between the corners: the template once, then the rows written so
-      // far copied after them, doubling, in a few long copies rather than one per row.
+      // The whole rows clear of the corners are one run (each condition holds on one run of
+      // rows), its end found by halving: the template once, then the rows written so far
+      // copied after them, doubling, in a few long copies rather than one per row.
       std::size_t end = r + 1;
-      while (end < rows && template_row(end)) ++end;
+      for (std::size_t past = rows; end < past;) {
+        const std::size_t mid = end + (past - end) / 2;
+        if (template_row(mid)) {
+          end = mid + 1;
+        } else {
+          past = mid;
+        }
+      }
       std::uint8_t* const first = out.row_mut(r);
       std::memcpy(first, row_template.data(), w);
       for (std::size_t done = r + 1; done < end;) {
