@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -302,7 +303,15 @@ void RoundedCorners::write_row(std::int64_t y, std::span<const double> columns, 
     if (&t == &corners[1] && right_mirrors_left) {
       const std::uint8_t* from = out.data() + corners[0].column_offset;
       std::uint8_t* to = out.data() + t.column_offset;
-      for (std::size_t j = 0; j < n; ++j) to[j] = from[n - 1 - j];
+      // Eight bytes at a time, reversed within a word; the boxes do not overlap.
+      std::size_t j = 0;
+      for (; j + 8 <= n; j += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + (n - 8 - j), 8);
+        word = std::byteswap(word);
+        std::memcpy(to + j, &word, 8);
+      }
+      for (; j < n; ++j) to[j] = from[n - 1 - j];
       continue;
     }
     // A column's far edge ub moves monotonically toward the circle's centre across the box, so
