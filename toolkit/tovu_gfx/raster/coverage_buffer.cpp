@@ -73,7 +73,8 @@ void CoverageBuffer::reset_for_whole_rows(const PixelRect& rect) {
     // Wide rows kept their bytes within their spans (and stale runs).
     for (std::size_t r = 0; r < stale_.size(); ++r) clear_stale(r);
     stale_.clear();
-    for (std::size_t r = 0; r < spans_.size(); ++r) {
+    // A row that ends by new_end has nothing past it: the same shape again clears nothing.
+    for (std::size_t r = std::min(new_end / width_, spans_.size()); r < spans_.size(); ++r) {
       const auto [s, e] = spans_[r];
       const std::size_t from = std::max(r * width_ + s, new_end), to = r * width_ + e;
       if (s < e && from < to) std::fill(data_.begin() + from, data_.begin() + to, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -53,18 +54,27 @@ void RoundedCorners::prepare(const tovu_core::geom::RoundedRect& rr, const Pixel
   bottom_mirror_sum.reset();
   for (int k = 0; k < 4; ++k) {
     CornerTable& t = corners[k];
-    t.columns.clear();
-    t.rows.clear();
     columns_from[k] = -1;
+    // Tables are resized, not cleared, below: every entry is written again.
+    const auto without_tables = [&t] {
+      t.columns.clear();
+      t.rows.clear();
+    };
     double r = rr.radii[k];
-    if (!(r > 0)) continue;
+    if (!(r > 0)) {
+      without_tables();
+      continue;
+    }
     double cx = ex[k] - sx[k] * r;
     double cy = ey[k] - sy[k] * r;
     std::int32_t c0 = std::max(floor_i32(std::min(cx, ex[k])), target.x0);
     std::int32_t c1 = std::min(ceil_i32(std::max(cx, ex[k])), target.x1);
     std::int32_t r0 = std::max(floor_i32(std::min(cy, ey[k])), target.y0);
     std::int32_t r1 = std::min(ceil_i32(std::max(cy, ey[k])), target.y1);
-    if (c1 <= c0 || r1 <= r0) continue;
+    if (c1 <= c0 || r1 <= r0) {
+      without_tables();
+      continue;
+    }
     Circle circle{r, r * r};
     t.r = r;
     t.r2 = r * r;
@@ -156,7 +166,8 @@ namespace {
 // The part of column K of a corner box, within row R, that lies outside the circle; 0 when
 // the pixel lies wholly inside.
 // The same for a pixel the arc crosses.
-double arc_outside_part(const ArcRow& R, const ArcColumn& K, double h, double wd) {
+[[gnu::always_inline]] inline double arc_outside_part(const ArcRow& R, const ArcColumn& K, double h,
+                                                      double wd) {
   double lower =
       below(R.va, R.w_va, R.q_va, K.ub, K.a_ub) - below(R.va, R.w_va, R.q_va, K.ua, K.a_ua);
   double upper =
@@ -292,22 +303,33 @@ void RoundedCorners::write_row(std::int64_t y, std::span<const double> columns, 
     if (&t == &corners[1] && right_mirrors_left) {
       const std::uint8_t* from = out.data() + corners[0].column_offset;
       std::uint8_t* to = out.data() + t.column_offset;
-      for (std::size_t j = 0; j < n; ++j) to[j] = from[n - 1 - j];
+      // Eight bytes at a time, reversed within a word; the boxes do not overlap.
+      std::size_t j = 0;
+      for (; j + 8 <= n; j += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + (n - 8 - j), 8);
+        word = std::byteswap(word);
+        std::memcpy(to + j, &word, 8);
+      }
+      for (; j < n; ++j) to[j] = from[n - 1 - j];
       continue;
     }
     // A column's far edge ub moves monotonically toward the circle's centre across the box, so
     // once one pixel lies wholly inside, so do all after it: walk from the outer side and stop.
     const bool left = &t == &corners[0] || &t == &corners[3];
-    for (std::size_t step = 0; step < n; ++step) {
-      const std::size_t j = left ? step : n - 1 - step;
-      const ArcColumn& K = t.columns[j];
+    const std::ptrdiff_t step = left ? 1 : -1;
+    const ArcColumn* arcs = t.columns.data();
+    const double* box_columns = columns.data() + t.column_offset;
+    std::uint8_t* box_out = out.data() + t.column_offset;
+    auto j = static_cast<std::ptrdiff_t>(left ? 0 : n - 1);
+    for (std::size_t done = 0; done < n; ++done, j += step) {
+      const ArcColumn& K = arcs[j];
       double wd = K.ub - K.ua;
       if (wd <= 0) continue;
       if (K.ub2 + R.vb2 <= t.r2) break;
-      const std::size_t k = t.column_offset + j;
       // outside_part with the wholly inside case already left
       const double cut = K.ua2 + R.va2 >= t.r2 ? wd * h : arc_outside_part(R, K, h, wd);
-      out[k] = coverage_byte(columns[k] * yr - cut);
+      box_out[j] = coverage_byte(box_columns[j] * yr - cut);
     }
   }
 }

@@ -170,10 +170,7 @@ void ShapeCoverage::write_rounded_row(std::size_t r, std::uint8_t* dst) {
 
 const std::uint8_t* ShapeCoverage::rounded_rect_row(std::size_t r,
                                                     std::vector<std::uint8_t>& scratch) {
-  const double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
-  if (row_overlaps[r] >= 1 && y >= corner_top && y + 1 <= corner_bottom) {
-    return row_template.data();
-  }
+  if (template_row(r)) return row_template.data();
   scratch.resize(static_cast<std::size_t>(prepared.width()));
   write_rounded_row(r, scratch.data());
   return scratch.data();
@@ -196,16 +193,46 @@ void ShapeCoverage::rounded_rect(const tovu_core::geom::RoundedRect& rr, const P
     const CornerTable& t = outer_corners.corners[k];
     if (!t.rows.empty()) bottom = std::min(bottom, t.first_row);
   }
-  for (std::size_t r = 0; r < rows; ++r) {
+  for (std::size_t r = 0; r < rows;) {
+    if (template_row(r)) {
+      // The whole rows clear of the corners are one run (each condition holds on one run of
+      // rows), its end found by halving: the template once, then the rows written so far
+      // copied after them, doubling, in a few long copies rather than one per row.
+      std::size_t end = r + 1;
+      for (std::size_t past = rows; end < past;) {
+        const std::size_t mid = end + (past - end) / 2;
+        if (template_row(mid)) {
+          end = mid + 1;
+        } else {
+          past = mid;
+        }
+      }
+      std::uint8_t* const first = out.row_mut(r);
+      std::memcpy(first, row_template.data(), w);
+      for (std::size_t done = r + 1; done < end;) {
+        const std::size_t k = std::min(done - r, end - done);
+        std::memcpy(out.row_mut(done), first, k * w);
+        done += k;
+      }
+      r = end;
+      continue;
+    }
     std::uint8_t* dst = out.row_mut(r);
     const std::int64_t y = std::int64_t{target.y0} + static_cast<std::int64_t>(r);
     // A bottom corner row made of the same values as a top one already written has its bytes.
-    if (y >= bottom && mirrored_row(r)) {
-      std::memcpy(dst, out.row_mut(*mirrored_row(r)), w);
+    const std::optional<std::size_t> mirror = y >= bottom ? mirrored_row(r) : std::nullopt;
+    if (mirror) {
+      std::memcpy(dst, out.row_mut(*mirror), w);
     } else {
       write_rounded_row(r, dst);
     }
+    ++r;
   }
+}
+
+bool ShapeCoverage::template_row(std::size_t r) const {
+  const double y = static_cast<double>(prepared.y0) + static_cast<double>(r);
+  return row_overlaps[r] >= 1 && y >= corner_top && y + 1 <= corner_bottom;
 }
 
 std::optional<std::size_t> ShapeCoverage::mirrored_row(std::size_t r) const {

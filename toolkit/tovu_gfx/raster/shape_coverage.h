@@ -83,6 +83,9 @@ struct ShapeCoverage {
   // An earlier row of the prepared rounded rectangle whose bytes row r equals, found from
   // the values both are made of; none on the plain route.
   std::optional<std::size_t> mirrored_row(std::size_t r) const;
+  // Whether row r of the prepared rounded rectangle is the row template: whole, and clear of
+  // the corners.
+  bool template_row(std::size_t r) const;
   // Row bytes of the columns scaled by the row overlap yr < 1.
   void partial_row(double yr, std::uint8_t* out) const;
 };
