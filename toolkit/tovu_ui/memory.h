@@ -122,8 +122,10 @@ class Shelf final : public ShelfBase {
   // Ids come in much the same order every frame, so the one asked for is usually the row after
   // the last one found; the index finds the others.
   std::size_t position_of(Id id) {
-    if (route == InOrderRoute::Cursor && cursor_ < rows_.size()) {
-      const Row& next = rows_[cursor_];
+    // cursor_ never passes the end, so the row it names is compared with the end as an address,
+    // which spares dividing by the row's size.
+    if (route == InOrderRoute::Cursor && rows_.data() + cursor_ != std::to_address(rows_.end())) {
+      const Row& next = rows_.data()[cursor_];
       if (next.live && next.id == id) return cursor_++;
     }
     const std::uint32_t* at = place_.find(id);
@@ -156,7 +158,7 @@ class Shelf final : public ShelfBase {
     return oldest;
   }
 
-  std::vector<Row> rows_;  // in the order ids were first kept; rows not live are holes
+  std::vector<Row> rows_;         // in the order ids were first kept; rows not live are holes
   IdTable<std::uint32_t> place_;  // each kept id's row; may still name rows since emptied
   std::size_t live_ = 0;
   std::size_t cursor_ = 0;  // the row after the last one found
