@@ -216,9 +216,9 @@ AnimatedProperties AnimatedProperties::blend(const AnimatedProperties& from,
 bool AnimatedProperties::same_as(const ResolvedStyle& s) const {
   return opacity == s.opacity && backdrop_blur == s.backdrop_blur &&
          same_paint(background, s.background) && same_paint(border_paint, s.border.paint) &&
-         same_paint(text_paint, s.text_paint) &&
-         box_shadows == s.box_shadows && text_shadows == s.text_shadows &&
-         transform == s.transform && corner_radii == s.corner_radii;
+         same_paint(text_paint, s.text_paint) && box_shadows == s.box_shadows &&
+         text_shadows == s.text_shadows && transform == s.transform &&
+         corner_radii == s.corner_radii;
 }
 
 std::optional<LookSummary> LookSummary::of(const ResolvedStyle& s) {
@@ -264,8 +264,10 @@ LookSummary::Labs LookSummary::Labs::of(const LookSummary& from, const LookSumma
            oklab_of(to.border_paint.color)}};
 }
 
-LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to, float t,
-                               const Labs& labs) {
+// Every frame of a running transition comes here: the solids' blends are folded in, so an
+// unchanged colour costs its comparisons and no calls.
+[[gnu::flatten]] LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to,
+                                                float t, const Labs& labs) {
   return blend_summaries(from, to, t, [&labs](int i, const Color& a, const Color& b, float u) {
     const auto at = static_cast<std::size_t>(i);
     return blend_color(a, b, labs.from[at], labs.to[at], u);
