@@ -123,22 +123,23 @@ LookSummary blend_summaries(const LookSummary& from, const LookSummary& to, floa
   auto slot = [&](int i) {
     return [&mix, i](const Color& a, const Color& b, float u) { return mix(i, a, b, u); };
   };
-  LookSummary out;
-  out.text_paint = blend_solid(from.text_paint, to.text_paint, t, slot(0));
-  out.background = blend_optional_solid(from.background, to.background, t, slot(1));
-  out.border_paint = blend_optional_solid(from.border_paint, to.border_paint, t, slot(2));
+  Sides radii;
   for (std::size_t i = 0; i < 4; ++i) {
-    out.corner_radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
+    radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
   }
-  if (from.has_transform || to.has_transform) {
-    out.transform =
-        transform_blend::blend_transform(from.has_transform ? from.transform : Transform::IDENTITY,
-                                         to.has_transform ? to.transform : Transform::IDENTITY, t);
-    out.has_transform = true;
-  }
-  out.opacity = clamp01(lerp(from.opacity, to.opacity, t));
-  out.backdrop_blur = lerp(from.backdrop_blur, to.backdrop_blur, t);
-  return out;
+  const bool has_transform = from.has_transform || to.has_transform;
+  // Built whole, so each field is written once.
+  return {blend_solid(from.text_paint, to.text_paint, t, slot(0)),
+          blend_optional_solid(from.background, to.background, t, slot(1)),
+          blend_optional_solid(from.border_paint, to.border_paint, t, slot(2)),
+          radii,
+          has_transform ? transform_blend::blend_transform(
+                              from.has_transform ? from.transform : Transform::IDENTITY,
+                              to.has_transform ? to.transform : Transform::IDENTITY, t)
+                        : Transform{},
+          has_transform,
+          clamp01(lerp(from.opacity, to.opacity, t)),
+          lerp(from.backdrop_blur, to.backdrop_blur, t)};
 }
 
 // Writes the solid paint in place; a paint already holding a colour keeps its variant as it is.
