@@ -158,7 +158,7 @@ class Shelf final : public ShelfBase {
     return oldest;
   }
 
-  std::vector<Row> rows_;         // in the order ids were first kept; rows not live are holes
+  std::vector<Row> rows_;  // in the order ids were first kept; rows not live are holes
   IdTable<std::uint32_t> place_;  // each kept id's row; may still name rows since emptied
   std::size_t live_ = 0;
   std::size_t cursor_ = 0;  // the row after the last one found

@@ -101,9 +101,6 @@ namespace look_summary_detail {
                                               const tovu_core::color::Color& b) {
   return same_lanes(a.r, a.g, a.b, a.a, b.r, b.g, b.b, b.a);
 }
-}  // namespace look_summary_detail
-
-namespace look_summary_detail {
 // A kept solid against the paint in its place: the paint holds the same colour, opacity and
 // blend.
 [[gnu::always_inline]] inline bool same_solid(const LookSummary::Solid& k,
