@@ -122,8 +122,10 @@ class Shelf final : public ShelfBase {
   // Ids come in much the same order every frame, so the one asked for is usually the row after
   // the last one found; the index finds the others.
   std::size_t position_of(Id id) {
-    if (route == InOrderRoute::Cursor && cursor_ < rows_.size()) {
-      const Row& next = rows_[cursor_];
+    // cursor_ never passes the end, so the row it names is compared with the end as an address,
+    // which spares dividing by the row's size.
+    if (route == InOrderRoute::Cursor && rows_.data() + cursor_ != std::to_address(rows_.end())) {
+      const Row& next = rows_.data()[cursor_];
       if (next.live && next.id == id) return cursor_++;
     }
     const std::uint32_t* at = place_.find(id);

@@ -123,22 +123,23 @@ LookSummary blend_summaries(const LookSummary& from, const LookSummary& to, floa
   auto slot = [&](int i) {
     return [&mix, i](const Color& a, const Color& b, float u) { return mix(i, a, b, u); };
   };
-  LookSummary out;
-  out.text_paint = blend_solid(from.text_paint, to.text_paint, t, slot(0));
-  out.background = blend_optional_solid(from.background, to.background, t, slot(1));
-  out.border_paint = blend_optional_solid(from.border_paint, to.border_paint, t, slot(2));
+  Sides radii;
   for (std::size_t i = 0; i < 4; ++i) {
-    out.corner_radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
+    radii[i] = std::max(lerp(from.corner_radii[i], to.corner_radii[i], t), 0.0f);
   }
-  if (from.has_transform || to.has_transform) {
-    out.transform =
-        transform_blend::blend_transform(from.has_transform ? from.transform : Transform::IDENTITY,
-                                         to.has_transform ? to.transform : Transform::IDENTITY, t);
-    out.has_transform = true;
-  }
-  out.opacity = clamp01(lerp(from.opacity, to.opacity, t));
-  out.backdrop_blur = lerp(from.backdrop_blur, to.backdrop_blur, t);
-  return out;
+  const bool has_transform = from.has_transform || to.has_transform;
+  // Built whole, so each field is written once.
+  return {blend_solid(from.text_paint, to.text_paint, t, slot(0)),
+          blend_optional_solid(from.background, to.background, t, slot(1)),
+          blend_optional_solid(from.border_paint, to.border_paint, t, slot(2)),
+          radii,
+          has_transform ? transform_blend::blend_transform(
+                              from.has_transform ? from.transform : Transform::IDENTITY,
+                              to.has_transform ? to.transform : Transform::IDENTITY, t)
+                        : Transform{},
+          has_transform,
+          clamp01(lerp(from.opacity, to.opacity, t)),
+          lerp(from.backdrop_blur, to.backdrop_blur, t)};
 }
 
 // Writes the solid paint in place; a paint already holding a colour keeps its variant as it is.
@@ -216,9 +217,9 @@ AnimatedProperties AnimatedProperties::blend(const AnimatedProperties& from,
 bool AnimatedProperties::same_as(const ResolvedStyle& s) const {
   return opacity == s.opacity && backdrop_blur == s.backdrop_blur &&
          same_paint(background, s.background) && same_paint(border_paint, s.border.paint) &&
-         same_paint(text_paint, s.text_paint) &&
-         box_shadows == s.box_shadows && text_shadows == s.text_shadows &&
-         transform == s.transform && corner_radii == s.corner_radii;
+         same_paint(text_paint, s.text_paint) && box_shadows == s.box_shadows &&
+         text_shadows == s.text_shadows && transform == s.transform &&
+         corner_radii == s.corner_radii;
 }
 
 std::optional<LookSummary> LookSummary::of(const ResolvedStyle& s) {
@@ -264,8 +265,10 @@ LookSummary::Labs LookSummary::Labs::of(const LookSummary& from, const LookSumma
            oklab_of(to.border_paint.color)}};
 }
 
-LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to, float t,
-                               const Labs& labs) {
+// Every frame of a running transition comes here: the solids' blends are folded in, so an
+// unchanged colour costs its comparisons and no calls.
+[[gnu::flatten]] LookSummary LookSummary::blend(const LookSummary& from, const LookSummary& to,
+                                                float t, const Labs& labs) {
   return blend_summaries(from, to, t, [&labs](int i, const Color& a, const Color& b, float u) {
     const auto at = static_cast<std::size_t>(i);
     return blend_color(a, b, labs.from[at], labs.to[at], u);

@@ -101,49 +101,41 @@ namespace look_summary_detail {
                                               const tovu_core::color::Color& b) {
   return same_lanes(a.r, a.g, a.b, a.a, b.r, b.g, b.b, b.a);
 }
-// What a summary compares of a paint: its colour (none when it is not one), opacity and blend. An
-// absent paint is summarised as the empty Solid.
-struct SolidView {
-  const tovu_core::color::Color* color;
-  float opacity;
-  tovu_gfx::BlendMode blend;
-};
-[[gnu::always_inline]] inline SolidView view(const tovu_gfx::Paint& p) {
-  return {std::get_if<tovu_core::color::Color>(&p.source), p.opacity, p.blend};
+// A kept solid against the paint in its place: the paint holds the same colour, opacity and
+// blend.
+[[gnu::always_inline]] inline bool same_solid(const LookSummary::Solid& k,
+                                              const tovu_gfx::Paint& p) {
+  const auto* c = std::get_if<tovu_core::color::Color>(&p.source);
+  return c && k.present && same_color(k.color, *c) && k.opacity == p.opacity && k.blend == p.blend;
 }
-[[gnu::always_inline]] inline SolidView view(const std::optional<tovu_gfx::Paint>& p) {
+// An absent paint is summarised as the empty Solid.
+[[gnu::always_inline]] inline bool same_solid(const LookSummary::Solid& k,
+                                              const std::optional<tovu_gfx::Paint>& p) {
+  if (p) return same_solid(k, *p);
   static constexpr tovu_core::color::Color kClear{};
-  return p ? view(*p) : SolidView{&kClear, 0, tovu_gfx::BlendMode::SrcOver};
+  return !k.present && same_color(k.color, kClear) && k.opacity == 0 &&
+         k.blend == tovu_gfx::BlendMode::SrcOver;
 }
 }  // namespace look_summary_detail
 
 // Read for every idle node with a summary, so it sits here where callers can inline it. The same
-// comparison as of(s) == *this, field by field.
+// comparison as of(s) == *this, field by field; an idle node passes every test, so each is a
+// predicted branch and few values stay live.
 [[gnu::always_inline]] inline bool LookSummary::matches(const ResolvedStyle& s) const {
   using namespace look_summary_detail;
   if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;
   if (s.transform.has_value() != has_transform) return false;
-  const SolidView text = view(s.text_paint), back = view(s.background), edge = view(s.border.paint);
-  if (!text.color || !back.color || !edge.color) return false;
-  const bool flags = text_paint.present & (background.present == s.background.has_value()) &
-                     (border_paint.present == s.border.paint.has_value()) &
-                     (text_paint.blend == text.blend) & (background.blend == back.blend) &
-                     (border_paint.blend == edge.blend);
-  bool numbers =
-      same_color(text_paint.color, *text.color) & same_color(background.color, *back.color) &
-      same_color(border_paint.color, *edge.color) &
-      same_lanes(text_paint.opacity, background.opacity, border_paint.opacity, opacity,
-                 text.opacity, back.opacity, edge.opacity, s.opacity) &
-      same_lanes(corner_radii[0], corner_radii[1], corner_radii[2], corner_radii[3],
-                 s.corner_radii[0], s.corner_radii[1], s.corner_radii[2], s.corner_radii[3]);
-  if (has_transform) {
-    const tovu_core::geom::Transform& m = *s.transform;
-    numbers &= same_lanes(transform.a, transform.b, transform.c, transform.d, m.a, m.b, m.c, m.d) &
-               same_lanes(transform.e, transform.f, backdrop_blur, 0, m.e, m.f, s.backdrop_blur, 0);
-  } else {
-    numbers &= backdrop_blur == s.backdrop_blur;
-  }
-  return flags & numbers;
+  if (!same_solid(text_paint, s.text_paint) || !same_solid(background, s.background) ||
+      !same_solid(border_paint, s.border.paint))
+    return false;
+  if (!same_lanes(corner_radii[0], corner_radii[1], corner_radii[2], corner_radii[3],
+                  s.corner_radii[0], s.corner_radii[1], s.corner_radii[2], s.corner_radii[3]) ||
+      opacity != s.opacity || backdrop_blur != s.backdrop_blur)
+    return false;
+  if (!has_transform) return true;
+  const tovu_core::geom::Transform& m = *s.transform;
+  return same_lanes(transform.a, transform.b, transform.c, transform.d, m.a, m.b, m.c, m.d) &&
+         transform.e == m.e && transform.f == m.f;
 }
 
 }  // namespace tovu_ui::style

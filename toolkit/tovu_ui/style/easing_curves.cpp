@@ -8,7 +8,11 @@
 namespace tovu_ui::style {
 namespace easing_curves {
 
-float cubic_bezier(float t, float x1, float y1, float x2, float y2) {
+namespace {
+
+// The curve's body, inlined where its control points are constants: clamping them and the
+// differences of them then cost nothing, and every operation on t is the same.
+[[gnu::always_inline]] inline float curve_at(float t, float x1, float y1, float x2, float y2) {
   x1 = std::clamp(x1, 0.0f, 1.0f);
   x2 = std::clamp(x2, 0.0f, 1.0f);
   if (t <= 0) return 0;
@@ -47,6 +51,12 @@ float cubic_bezier(float t, float x1, float y1, float x2, float y2) {
   return y(s);
 }
 
+}  // namespace
+
+float cubic_bezier(float t, float x1, float y1, float x2, float y2) {
+  return curve_at(t, x1, y1, x2, y2);
+}
+
 float spring(float t, float stiffness, float damping) {
   if (t <= 0) return 0;
   if (t >= 1) return 1;
@@ -81,11 +91,11 @@ float Easing::apply(float t) const {
     case Kind::Linear:
       return t;
     case Kind::EaseIn:
-      return easing_curves::cubic_bezier(t, 0.42f, 0, 1, 1);
+      return easing_curves::curve_at(t, 0.42f, 0, 1, 1);
     case Kind::EaseOut:
-      return easing_curves::cubic_bezier(t, 0, 0, 0.58f, 1);
+      return easing_curves::curve_at(t, 0, 0, 0.58f, 1);
     case Kind::EaseInOut:
-      return easing_curves::cubic_bezier(t, 0.42f, 0, 0.58f, 1);
+      return easing_curves::curve_at(t, 0.42f, 0, 0.58f, 1);
     case Kind::CubicBezier:
       return easing_curves::cubic_bezier(t, p[0], p[1], p[2], p[3]);
     case Kind::Spring:

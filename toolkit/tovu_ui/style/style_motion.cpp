@@ -35,9 +35,10 @@ void show_between(const MotionLooks& looks, const StyleMotion& motion, float t, 
 // The rest of step for a style with a transition, once the node's motion is found (null when it
 // has none) and is not resting at the style's look. Kept out of line so that step, which every
 // idle node runs, stays short.
-template <class Show>
-[[gnu::noinline]] bool move(Memory& memory, Id node, const ResolvedStyle& style, Duration now,
-                            MotionRoute route, StyleMotion* motion, Show& show) {
+template <class Sink>
+[[gnu::noinline]] bool move(Memory& memory, Id node, Duration now, MotionRoute route,
+                            StyleMotion* motion, Sink sink) {
+  const ResolvedStyle& style = sink.style();
   auto summary_of = [&] {
     return route == MotionRoute::Summary ? LookSummary::of(style) : std::nullopt;
   };
@@ -68,7 +69,7 @@ template <class Show>
     return false;
   }
   if (same) {
-    show_between(*looks, *motion, motion->progress.value_at(now), show);
+    show_between(*looks, *motion, motion->progress.value_at(now), sink);
     return true;
   }
   // A new target: the transition starts again from the look on screen.
@@ -104,32 +105,53 @@ template <class Show>
     kept.from_summary.reset();
     kept.from = std::move(on_screen);
   }
-  show_between(kept, *motion, motion->progress.value_at(now), show);
+  show_between(kept, *motion, motion->progress.value_at(now), sink);
   return true;
 }
 
 // Forgets the node's motion: its style has no transition or motion is reduced. Out of line, as
 // move is, to keep step's own path short.
-[[gnu::noinline]] void forget(Memory& memory, Id node) {
+[[gnu::noinline]] bool forget(Memory& memory, Id node) {
   memory.remove_in_order<StyleMotion>(node);
   memory.remove_in_order<MotionLooks>(node);
+  return false;
 }
 
-// One node's step: false when it shows its target as resolved; otherwise the look to show went
-// to `show`.
-template <class Show>
-bool step(Memory& memory, Id node, const ResolvedStyle& style, Duration now, bool reduced_motion,
-          MotionRoute route, Show& show) {
-  if (!style.transition || reduced_motion) {
-    forget(memory, node);
-    return false;
+// Where a step's look goes: written into the style it read, or handed back as properties. Each
+// is passed by value in registers, so that step can hand over to move as its last act.
+struct IntoStyle {
+  ResolvedStyle* target;
+
+  const ResolvedStyle& style() const { return *target; }
+  void operator()(auto&& look) const { std::move(look).write_to(*target); }
+};
+struct HandBack {
+  const ResolvedStyle* target;
+  std::optional<AnimatedProperties>* out;
+
+  const ResolvedStyle& style() const { return *target; }
+  void operator()(auto&& look) const {
+    if constexpr (std::is_same_v<std::decay_t<decltype(look)>, LookSummary>) {
+      *out = look.look();
+    } else {
+      *out = std::move(look);
+    }
   }
+};
+
+// One node's step: false when it shows its target as resolved; otherwise the look to show went
+// to `sink`.
+template <class Sink>
+bool step(Memory& memory, Id node, Duration now, bool reduced_motion, MotionRoute route,
+          Sink sink) {
+  const ResolvedStyle& style = sink.style();
+  if (!style.transition || reduced_motion) return forget(memory, node);
   StyleMotion* motion = memory.find_in_order<StyleMotion>(node);
   // Most nodes: resting at a target with a summary, which the style still shows.
   if (motion && motion->target && motion->progress.is_finished(now) &&
       motion->target->matches(style))
     return false;
-  return move(memory, node, style, now, route, motion, show);
+  return move(memory, node, now, route, motion, sink);
 }
 
 }  // namespace
@@ -142,22 +164,14 @@ std::optional<AnimatedProperties> animated_look(Memory& memory, Id node, const R
                                                 Duration now, bool reduced_motion,
                                                 MotionRoute route) {
   std::optional<AnimatedProperties> out;
-  auto show = [&](auto&& look) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(look)>, LookSummary>) {
-      out = look.look();
-    } else {
-      out = std::move(look);
-    }
-  };
-  step(memory, node, style, now, reduced_motion, route, show);
+  step(memory, node, now, reduced_motion, route, HandBack{&style, &out});
   return out;
 }
 
 bool animate_style(Memory& memory, Id node, ResolvedStyle& style, Duration now, bool reduced_motion,
                    MotionRoute route) {
-  auto show = [&](auto&& look) { std::move(look).write_to(style); };
-  // `style` is read while the step runs and written only by `show`, once, at its end.
-  return step(memory, node, style, now, reduced_motion, route, show);
+  // `style` is read while the step runs and written only by the sink, once, at its end.
+  return step(memory, node, now, reduced_motion, route, IntoStyle{&style});
 }
 
 }  // namespace tovu_ui::style::style_motion

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <utility>
 
 #include "tovu_ui/style/easing_curves.h"
 #include "tovu_ui/style/transition.h"
@@ -50,6 +53,32 @@ TEST(Easing, CubicBezierAgreesWithADoublePrecisionInversion) {
           << x1 << " " << y1 << " " << x2 << " " << y2 << " at " << t;
     }
   }
+}
+
+// The named curves, built with their control points as constants, are the general curve through
+// those points bit for bit.
+TEST(Easing, NamedCurvesAreTheGeneralCurveExactly) {
+  const std::pair<Easing, Easing> named[] = {
+      {Easing::ease_in(), Easing::cubic_bezier(0.42f, 0, 1, 1)},
+      {Easing::ease_out(), Easing::cubic_bezier(0, 0, 0.58f, 1)},
+      {Easing::ease_in_out(), Easing::cubic_bezier(0.42f, 0, 0.58f, 1)}};
+  auto check = [&](float t) {
+    for (const auto& [fast, plain] : named) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(fast.apply(t)),
+                std::bit_cast<std::uint32_t>(plain.apply(t)))
+          << "at " << t;
+    }
+  };
+  // Every 4099th float from 0 to 1, and the floats around both ends.
+  for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(1.0f); bits += 4099)
+    check(std::bit_cast<float>(bits));
+  for (std::uint32_t k = 0; k < 2000; ++k) {
+    check(std::bit_cast<float>(k));
+    check(std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) - k));
+  }
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> unit(0, 1);
+  for (int i = 0; i < 20000; ++i) check(unit(rng));
 }
 
 TEST(Easing, SpringForms) {
