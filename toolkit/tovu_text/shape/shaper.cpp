@@ -142,6 +142,17 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
   return any_hidden;
 }
 
+// The decoder is inlined here so that its result stays in registers: returned, it passes
+// through the stack on each character and stalls the load that reads it back.
+[[gnu::noinline, gnu::flatten]] void decode_characters(std::string_view slice, std::size_t start,
+                                         std::vector<ClusteredCharacter>& out) {
+  for (std::size_t i = 0; i < slice.size();) {
+    const common::utf8::Decoded d = common::utf8::decode(slice, i);
+    out.push_back({start + i, d.c});
+    i += d.length;
+  }
+}
+
 void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
   const bool adjust = !plan.has_gpos_mark_positioning() && !plan.key.right_to_left();
   for (std::size_t i = 0; i < buffer.size(); ++i) {
@@ -191,11 +202,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   const std::size_t end = std::min(request.end, request.text.size());
   const std::size_t start = std::min(request.start, end);
   const std::string_view slice = request.text.substr(start, end - start);
-  for (std::size_t i = 0; i < slice.size();) {
-    auto d = common::utf8::decode(slice, i);
-    s.characters.push_back({start + i, d.c});
-    i += d.length;
-  }
+  decode_characters(slice, start, s.characters);
 
   const CharGlyphs glyph_of{
       font, cache.lookup_route() == LookupRoute::Plain ? nullptr : &plan->tables.cmap};
