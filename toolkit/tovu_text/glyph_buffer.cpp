@@ -52,7 +52,9 @@ void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out) const {
   out.clear();
   out.reserve(infos.size());
   for (std::size_t i = 0; i < infos.size(); ++i) {
-    ShapedGlyph g;
+    // Filled in place: a glyph built aside and copied in is read back from the stack before
+    // its narrow fields have reached it.
+    ShapedGlyph& g = out.emplace_back();
     g.cluster = infos[i].cluster;
     if (i < positions.size()) {
       g.x_advance = positions[i].x_advance;
@@ -63,7 +65,6 @@ void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out) const {
     g.glyph = infos[i].glyph;
     g.unsafe_to_break = infos[i].unsafe_to_break;
     g.cluster_start = i == 0 || infos[i].cluster != infos[i - 1].cluster;
-    out.push_back(g);
   }
 }
 
