@@ -131,13 +131,14 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
     }
     if (hidden) mask |= kHiddenMask;
     any_hidden |= hidden;
-    GlyphInfo info;
+    // Filled in place, as a record built aside would be copied from the stack right after
+    // its narrow fields were stored there.
+    GlyphInfo& info = buffer.infos.emplace_back();
     info.cluster = cluster;
     info.mask = mask;
     info.glyph = g.value_or(0);
     info.glyph_class = is_mark(gc) ? GlyphClass::Mark : GlyphClass::Base;
-    buffer.infos.push_back(info);
-    s.glyph_characters.push_back({info.cluster, c});
+    s.glyph_characters.push_back({cluster, c});
   }
   return any_hidden;
 }
