@@ -291,14 +291,9 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     const std::size_t c = infos[i].cluster;
     for (std::size_t j = i; j > 0 && infos[j - 1].cluster > c; --j) infos[j - 1].cluster = c;
   }
-  if (rtl) {
-    std::reverse(infos.begin(), infos.end());
-    std::reverse(buffer.positions.begin(), buffer.positions.end());
-    for (GlyphPosition& p : buffer.positions) p.attach_chain = -p.attach_chain;
-  }
-
+  // A right-to-left run is read out last glyph first, which spares reversing the buffer.
   ShapedRun run{{}, font, start, end, rtl};
-  buffer.shaped_glyphs(run.glyphs);
+  buffer.shaped_glyphs(run.glyphs, rtl);
   return run;
 }
 
