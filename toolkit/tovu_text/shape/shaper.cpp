@@ -146,7 +146,7 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
 // The decoder is inlined here so that its result stays in registers: returned, it passes
 // through the stack on each character and stalls the load that reads it back.
 [[gnu::noinline, gnu::flatten]] void decode_characters(std::string_view slice, std::size_t start,
-                                         std::vector<ClusteredCharacter>& out) {
+                                                       std::vector<ClusteredCharacter>& out) {
   for (std::size_t i = 0; i < slice.size();) {
     const common::utf8::Decoded d = common::utf8::decode(slice, i);
     out.push_back({start + i, d.c});
