@@ -119,7 +119,11 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
     i = end + 1;  // out[end], if any, is a starter
   }
   composed.clear();
-  if (!compose) {
+  // Composing changes nothing unless some character can be the second of a pair, which marks
+  // of most scripts cannot.
+  if (!compose || std::none_of(out.begin(), out.end(), [](const ClusteredCharacter& c) {
+        return composes_as_second(c.character);
+      })) {
     composed.swap(out);
     return;
   }
