@@ -48,11 +48,15 @@ void GlyphBuffer::replace_with_sequence(std::size_t index, std::span<const Glyph
   }
 }
 
-void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out) const {
+void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out, bool reversed) const {
   out.clear();
   out.reserve(infos.size());
-  for (std::size_t i = 0; i < infos.size(); ++i) {
-    ShapedGlyph g;
+  const std::size_t n = infos.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = reversed ? n - 1 - k : k;
+    // Filled in place: a glyph built aside and copied in is read back from the stack before
+    // its narrow fields have reached it.
+    ShapedGlyph& g = out.emplace_back();
     g.cluster = infos[i].cluster;
     if (i < positions.size()) {
       g.x_advance = positions[i].x_advance;
@@ -62,8 +66,7 @@ void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out) const {
     }
     g.glyph = infos[i].glyph;
     g.unsafe_to_break = infos[i].unsafe_to_break;
-    g.cluster_start = i == 0 || infos[i].cluster != infos[i - 1].cluster;
-    out.push_back(g);
+    g.cluster_start = k == 0 || infos[i].cluster != out[k - 1].cluster;
   }
 }
 

@@ -97,7 +97,8 @@ struct GlyphBuffer {
     positions.assign(infos.size(), GlyphPosition{});
     for (std::size_t i = 0; i < infos.size(); ++i) positions[i].x_advance = advance(infos[i].glyph);
   }
-  void shaped_glyphs(std::vector<ShapedGlyph>& out) const;
+  // The glyphs in buffer order, or last first when `reversed`.
+  void shaped_glyphs(std::vector<ShapedGlyph>& out, bool reversed = false) const;
 };
 
 }  // namespace tovu_text

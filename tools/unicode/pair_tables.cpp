@@ -125,9 +125,8 @@ std::optional<BidiBracket> BidiBracket::of(char32_t c) {
   return BidiBracket{r->pair, r->type == 1};
 }
 
-std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
-  if (!kMirrored.may_hold(c)) return std::nullopt;
-  return plain::bidi_mirroring_glyph(c);
+bool detail::may_mirror(char32_t c) {
+  return kMirrored.may_hold(c);
 }
 
 std::optional<char32_t> plain::bidi_mirroring_glyph(char32_t c) {
@@ -175,9 +174,8 @@ constexpr PlaneBits kSeconds = plane_bits(kCompositionSeconds, [](char32_t c) { 
 
 }  // namespace
 
-std::optional<Decomposition> Decomposition::of(char32_t c) {
-  if (!kDecomposed.may_hold(c)) return std::nullopt;
-  return plain::decomposition_of(c);
+bool detail::may_decompose(char32_t c) {
+  return kDecomposed.may_hold(c);
 }
 
 bool is_composition_second(char32_t c) {

@@ -27,7 +27,9 @@ struct Parts {
   std::optional<char32_t> second;
 };
 
-std::optional<Parts> parts_of(char32_t c) {
+// Inlined into its callers, which keeps the usual none out of the stack (see
+// Decomposition::of).
+[[gnu::always_inline]] inline std::optional<Parts> parts_of(char32_t c) {
   if (is_hangul_syllable(c)) {
     const char32_t index = c - kSBase, t = index % kTCount;
     if (t != 0) return Parts{c - t, kTBase + t};  // LVT: LV syllable and trailing jamo
@@ -117,7 +119,11 @@ void normalize_into(std::span<const ClusteredCharacter> characters, GlyphTest ha
     i = end + 1;  // out[end], if any, is a starter
   }
   composed.clear();
-  if (!compose) {
+  // Composing changes nothing unless some character can be the second of a pair, which marks
+  // of most scripts cannot.
+  if (!compose || std::none_of(out.begin(), out.end(), [](const ClusteredCharacter& c) {
+        return composes_as_second(c.character);
+      })) {
     composed.swap(out);
     return;
   }

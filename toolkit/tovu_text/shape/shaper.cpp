@@ -131,15 +131,27 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
     }
     if (hidden) mask |= kHiddenMask;
     any_hidden |= hidden;
-    GlyphInfo info;
+    // Filled in place, as a record built aside would be copied from the stack right after
+    // its narrow fields were stored there.
+    GlyphInfo& info = buffer.infos.emplace_back();
     info.cluster = cluster;
     info.mask = mask;
     info.glyph = g.value_or(0);
     info.glyph_class = is_mark(gc) ? GlyphClass::Mark : GlyphClass::Base;
-    buffer.infos.push_back(info);
-    s.glyph_characters.push_back({info.cluster, c});
+    s.glyph_characters.push_back({cluster, c});
   }
   return any_hidden;
+}
+
+// The decoder is inlined here so that its result stays in registers: returned, it passes
+// through the stack on each character and stalls the load that reads it back.
+[[gnu::noinline, gnu::flatten]] void decode_characters(std::string_view slice, std::size_t start,
+                                                       std::vector<ClusteredCharacter>& out) {
+  for (std::size_t i = 0; i < slice.size();) {
+    const common::utf8::Decoded d = common::utf8::decode(slice, i);
+    out.push_back({start + i, d.c});
+    i += d.length;
+  }
 }
 
 void zero_marks(const ShapePlan& plan, GlyphBuffer& buffer) {
@@ -191,11 +203,7 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
   const std::size_t end = std::min(request.end, request.text.size());
   const std::size_t start = std::min(request.start, end);
   const std::string_view slice = request.text.substr(start, end - start);
-  for (std::size_t i = 0; i < slice.size();) {
-    auto d = common::utf8::decode(slice, i);
-    s.characters.push_back({start + i, d.c});
-    i += d.length;
-  }
+  decode_characters(slice, start, s.characters);
 
   const CharGlyphs glyph_of{
       font, cache.lookup_route() == LookupRoute::Plain ? nullptr : &plan->tables.cmap};
@@ -283,14 +291,9 @@ ShapedRun shape_with_cache(const ShapeRequest& request, ShapePlanCache& cache) {
     const std::size_t c = infos[i].cluster;
     for (std::size_t j = i; j > 0 && infos[j - 1].cluster > c; --j) infos[j - 1].cluster = c;
   }
-  if (rtl) {
-    std::reverse(infos.begin(), infos.end());
-    std::reverse(buffer.positions.begin(), buffer.positions.end());
-    for (GlyphPosition& p : buffer.positions) p.attach_chain = -p.attach_chain;
-  }
-
+  // A right-to-left run is read out last glyph first, which spares reversing the buffer.
   ShapedRun run{{}, font, start, end, rtl};
-  buffer.shaped_glyphs(run.glyphs);
+  buffer.shaped_glyphs(run.glyphs, rtl);
   return run;
 }
 

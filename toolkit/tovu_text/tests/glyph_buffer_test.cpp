@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tovu_text {
@@ -86,6 +87,28 @@ TEST(GlyphBufferTest, ShapedGlyphsMarkClusterStartsInEitherOrder) {
     bool first_pair_shared = order[0] == order[1];
     EXPECT_EQ(starts, (std::vector<bool>{true, !first_pair_shared, order[2] != order[1], true}));
     EXPECT_EQ(out[0].x_advance, 0);  // no positions yet
+  }
+}
+
+// Reading out last glyph first must give what reversing the buffer gives, cluster starts
+// included, whether or not positioning has started.
+TEST(GlyphBufferTest, ShapedGlyphsReversedMatchAReversedBuffer) {
+  for (bool positioned : {false, true}) {
+    GlyphBuffer b = with_clusters({0, 0, 2, 5, 5, 7});
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      b.infos[i].glyph = static_cast<GlyphId>(10 + i);
+      b.infos[i].unsafe_to_break = i % 2 == 1;
+      if (positioned) {
+        const auto v = static_cast<std::int32_t>(i);
+        b.positions.push_back({.x_advance = v, .y_advance = -v, .x_offset = 3 * v, .y_offset = 7});
+      }
+    }
+    std::vector<ShapedGlyph> reversed, expected;
+    b.shaped_glyphs(reversed, true);
+    std::reverse(b.infos.begin(), b.infos.end());
+    std::reverse(b.positions.begin(), b.positions.end());
+    b.shaped_glyphs(expected);
+    EXPECT_EQ(reversed, expected);
   }
 }
 

@@ -4,13 +4,23 @@
 
 namespace tovu_text::unicode {
 
-// The mirrored counterpart of a character (BidiMirroring.txt of Unicode 16.0), or none.
-std::optional<char32_t> bidi_mirroring_glyph(char32_t c);
-
-// The same answer from the binary search alone, with no bitmap in front; tests hold the answer
-// above to it for every code point.
+// The same answer as bidi_mirroring_glyph from the binary search alone, with no bitmap in
+// front; tests hold that answer to this one for every code point.
 namespace plain {
 std::optional<char32_t> bidi_mirroring_glyph(char32_t c);
 }  // namespace plain
+
+namespace detail {
+// False for every character without a mirror, and for most others too.
+bool may_mirror(char32_t c);
+}  // namespace detail
+
+// The mirrored counterpart of a character (BidiMirroring.txt of Unicode 16.0), or none. Inline
+// so that the usual none never passes through the stack: returned, its flag byte is stored
+// there and read back with its neighbours at once, which stalls.
+inline std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
+  if (!detail::may_mirror(c)) return std::nullopt;
+  return plain::bidi_mirroring_glyph(c);
+}
 
 }  // namespace tovu_text::unicode

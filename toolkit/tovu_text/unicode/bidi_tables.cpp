@@ -604,9 +604,8 @@ std::optional<BidiBracket> BidiBracket::of(char32_t c) {
   return BidiBracket{r->pair, r->type == 1};
 }
 
-std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
-  if (!kMirrored.may_hold(c)) return std::nullopt;
-  return plain::bidi_mirroring_glyph(c);
+bool detail::may_mirror(char32_t c) {
+  return kMirrored.may_hold(c);
 }
 
 std::optional<char32_t> plain::bidi_mirroring_glyph(char32_t c) {

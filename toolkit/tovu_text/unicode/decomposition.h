@@ -28,4 +28,16 @@ std::optional<Decomposition> decomposition_of(char32_t c);
 bool is_composition_second(char32_t c);
 }  // namespace plain
 
+namespace detail {
+// False for every character without a canonical decomposition, and for most others too.
+bool may_decompose(char32_t c);
+}  // namespace detail
+
+// Inline so that the usual none never passes through the stack: returned, its flag byte is
+// stored there and read back with its neighbours at once, which stalls.
+inline std::optional<Decomposition> Decomposition::of(char32_t c) {
+  if (!detail::may_decompose(c)) return std::nullopt;
+  return plain::decomposition_of(c);
+}
+
 }  // namespace tovu_text::unicode

@@ -3087,9 +3087,8 @@ constexpr PlaneBits kSeconds = plane_bits(kCompositionSeconds, [](char32_t c) { 
 
 }  // namespace
 
-std::optional<Decomposition> Decomposition::of(char32_t c) {
-  if (!kDecomposed.may_hold(c)) return std::nullopt;
-  return plain::decomposition_of(c);
+bool detail::may_decompose(char32_t c) {
+  return kDecomposed.may_hold(c);
 }
 
 bool is_composition_second(char32_t c) {

@@ -58,7 +58,9 @@ class ApplyContext {
 
   LookupFilter filter() const { return {gdef, mark_filtering_set, lookup_flag}; }
   SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {
-    return {filter(), buffer.infos, from, mask};
+    // The filter is built in place: copied in whole, it would be read back from the stack
+    // before its narrow fields had reached it.
+    return {{gdef, mark_filtering_set, lookup_flag}, buffer.infos, from, mask};
   }
   GlyphInfo& current() { return buffer.infos[position]; }
 

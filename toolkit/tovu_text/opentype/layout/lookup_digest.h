@@ -90,9 +90,11 @@ struct ResolvedAttachment {
     return index < mark_records.size() && mark_records[index].readable ? &mark_records[index]
                                                                        : nullptr;
   }
-  // Not to be asked unless `matrix`.
-  Cell cell(std::size_t row, std::size_t column) const {
-    if (row >= rows || column >= *classes) return {};
+  // Not to be asked unless `matrix`. A reference, as a cell copied out would be packed
+  // through the stack into one register.
+  const Cell& cell(std::size_t row, std::size_t column) const {
+    static constexpr Cell kEmpty{};
+    if (row >= rows || column >= *classes) return kEmpty;
     return cells[row * *classes + column];
   }
 };

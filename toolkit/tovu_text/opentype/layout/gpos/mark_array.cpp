@@ -68,7 +68,7 @@ void attach_mark(ApplyContext& ctx, std::size_t base, Anchor mark, Anchor base_a
 
 std::optional<bool> attach_at_cell(ApplyContext& ctx, std::size_t target,
                                    const ResolvedAttachment::Mark& mark,
-                                   ResolvedAttachment::Cell cell) {
+                                   const ResolvedAttachment::Cell& cell) {
   using Kind = ResolvedAttachment::CellKind;
   if (cell.kind == Kind::Malformed) return std::nullopt;
   if (cell.kind == Kind::None) return false;

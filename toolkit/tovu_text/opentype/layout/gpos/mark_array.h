@@ -71,6 +71,6 @@ inline const ResolvedAttachment* resolved_attachment(const ApplyContext& ctx) {
 // malformed, false where it is empty.
 std::optional<bool> attach_at_cell(ApplyContext& ctx, std::size_t target,
                                    const ResolvedAttachment::Mark& mark,
-                                   ResolvedAttachment::Cell cell);
+                                   const ResolvedAttachment::Cell& cell);
 
 }  // namespace tovu_text::opentype::layout::gpos

@@ -4,8 +4,12 @@
 #include "tovu_text/opentype/layout/gpos/mark_array.h"
 
 namespace tovu_text::opentype::layout::gpos {
+namespace {
 
-std::optional<std::size_t> find_base(const ApplyContext& ctx) {
+// The glyph a mark at `position` attaches to: the nearest earlier non-mark, taking the first
+// glyph of a multiple substitution's sequence. Inlined, so that its answer stays in registers:
+// returned, the answer's flag byte is stored and read back with the index at once, which stalls.
+[[gnu::always_inline]] inline std::optional<std::size_t> find_base(const ApplyContext& ctx) {
   const auto& infos = ctx.buffer.infos;
   SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, ctx.position, ~0u};
   while (auto j = it.prev()) {
@@ -23,6 +27,8 @@ std::optional<std::size_t> find_base(const ApplyContext& ctx) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<bool> apply_mark_to_base(Bytes s, ApplyContext& ctx) {
   if (const ResolvedAttachment* r = resolved_attachment(ctx); r && r->matrix) {

@@ -9,8 +9,5 @@ namespace tovu_text::opentype::layout::gpos {
 
 // Mark-to-base attachment (GPOS 4).
 std::optional<bool> apply_mark_to_base(Bytes subtable, ApplyContext& ctx);
-// The glyph a mark at `position` attaches to: the nearest earlier non-mark, taking the first
-// glyph of a multiple substitution's sequence.
-std::optional<std::size_t> find_base(const ApplyContext& ctx);
 
 }  // namespace tovu_text::opentype::layout::gpos
