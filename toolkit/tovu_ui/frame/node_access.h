@@ -47,7 +47,7 @@ class NodeAccess {
 
 // Whether nothing but the three state flags is set.
 bool is_plain(const access::AccessNode& record);
-// The same answer, reading the record's byte fields a word at a time.
+// The same answer, inline and without a branch per field.
 inline bool is_plain_fast(const access::AccessNode& record);
 
 // The records a pass's nodes keep. A kept record stays where it is until the tree restarts, even
@@ -84,54 +84,24 @@ class AccessStore {
   std::size_t used_ = 0;
 };
 
-namespace node_access_detail {
-
-// The one-byte fields from `role` through `other_states` sit side by side, so they are read as
-// two words; the three state flags among them are masked off.
-inline constexpr std::size_t kByteRun = offsetof(access::AccessNode, other_states) +
-                                        sizeof(access::AccessNode::other_states) -
-                                        offsetof(access::AccessNode, role);
-static_assert(kByteRun == 10 && sizeof(access::AccessNode::role) == 1 && sizeof(bool) == 1);
-
-constexpr std::uint64_t run_mask() {
-  std::uint64_t mask = ~std::uint64_t{0};
-  for (std::size_t at :
-       {offsetof(access::AccessNode, disabled), offsetof(access::AccessNode, selected),
-        offsetof(access::AccessNode, focused)}) {
-    const std::size_t byte = at - offsetof(access::AccessNode, role);
-    const std::size_t shift = std::endian::native == std::endian::little ? byte : 7 - byte;
-    mask &= ~(std::uint64_t{0xff} << (shift * 8));
-  }
-  return mask;
-}
-
-}  // namespace node_access_detail
-
 inline bool is_plain_fast(const access::AccessNode& record) {
   // Binding every field fails to compile once a field is added, so none goes unchecked.
   const auto& [numbers, actions, name, description, value, role, role_detail, disabled, selected,
                focused, modal, other_states, expanded, other_optional_states, active_descendant] =
       record;
-  static_cast<void>(role);
-  static_cast<void>(role_detail);
   static_cast<void>(disabled);
   static_cast<void>(selected);
   static_cast<void>(focused);
-  static_cast<void>(modal);
-  static_cast<void>(other_states);
-  const unsigned char* run =
-      reinterpret_cast<const unsigned char*>(&record) + offsetof(access::AccessNode, role);
-  std::uint64_t head;
-  std::uint16_t tail;
-  std::memcpy(&head, run, sizeof(head));
-  std::memcpy(&tail, run + sizeof(head), sizeof(tail));
-  // A kept record nearly always has a role, a name or actions, so those go first.
-  if ((head & node_access_detail::run_mask()) != 0 || name || !actions.empty()) return false;
+  // A kept record nearly always has a role, a name or actions, so those go first. Each field is
+  // read at its own width: the flags were stored a moment ago, and a wider read over them would
+  // wait for those stores to land.
+  if (role != access::AccessRole::None || name || !actions.empty()) return false;
   const auto& o = other_optional_states;
-  return (tail | description.has_value() | value.index() | expanded.has_value() | o[0].has_value() |
-          o[1].has_value() | o[2].has_value() | numbers[0].has_value() | numbers[1].has_value() |
-          numbers[2].has_value() | numbers[3].has_value() | numbers[4].has_value() |
-          active_descendant.has_value()) == 0;
+  return (role_detail | modal | other_states[0] | other_states[1] | other_states[2] |
+          other_states[3] | description.has_value() | value.index() | expanded.has_value() |
+          o[0].has_value() | o[1].has_value() | o[2].has_value() | numbers[0].has_value() |
+          numbers[1].has_value() | numbers[2].has_value() | numbers[3].has_value() |
+          numbers[4].has_value() | active_descendant.has_value()) == 0;
 }
 
 }  // namespace tovu_ui::frame
