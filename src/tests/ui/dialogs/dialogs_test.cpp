@@ -469,6 +469,13 @@ TEST(SettingsDialog, QueuesOneActionForAChangeAndNoneForTheStoredChoice) {
 
 TEST(WineSetupDialog, SetUpPlaysAndEscapeAsksNothing) {
   WindowHarness h;
+  // Play starts the setup: a stand-in that ends at once, so the machine's own Wine never runs
+  // (it would go on making a Wine folder after the test's home is gone).
+  h.env.options.wine.setup = [](const std::filesystem::path&, const std::filesystem::path&,
+                                const launch::wine::StepCallback&,
+                                const launch::wine::BytesCallback&) -> app::SetupResult {
+    return std::unexpected(std::string("not run in tests"));
+  };
   app::test::make_instance(h.env, "Old", "2.113");
   open(h, Dialog{dialogs::WineSetup{"Old"}});
   EXPECT_TRUE(h.find("1. Making Orvik's Wine folder with the system's Wine"));
