@@ -37,13 +37,14 @@ bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphI
   auto record = table->feature(*f->gsub_index);
   if (!record) return false;
   const bool skipping = route == LookupRoute::Skipping;
+  // The first lookup that could start at the glyphs; those before it cannot apply. Most probes
+  // meet none, and are answered before any buffer.
+  std::size_t first = 0;
   if (skipping) {
-    // Most probes meet no lookup that could start at their glyphs: answered before any buffer.
-    bool any = false;
-    for (std::size_t i = 0; i < record->table.count() && !any; ++i) {
-      any = probe_lookup(plan, record->table[i], glyphs).may_start;
-    }
-    if (!any) return false;
+    while (first < record->table.count() &&
+           !probe_lookup(plan, record->table[first], glyphs).may_start)
+      ++first;
+    if (first == record->table.count()) return false;
   }
   buffer.clear();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -57,7 +58,7 @@ bool would_substitute(const ShapePlan& plan, Tag feature, std::span<const GlyphI
   buffer.set_glyph_classes(gdef);
   ApplyContext ctx(GlyphTableKind::Gsub, *table, gdef, buffer, plan.key.right_to_left(),
                    work_limit(buffer.size()));
-  for (std::size_t i = 0; i < record->table.count(); ++i) {
+  for (std::size_t i = first; i < record->table.count(); ++i) {
     const std::uint16_t index = record->table[i];
     if (!skipping) {
       if (ctx.apply_lookup_filtered(index, 1, nullptr)) return true;
