@@ -54,8 +54,8 @@ void GlyphBuffer::shaped_glyphs(std::vector<ShapedGlyph>& out, bool reversed) co
   const std::size_t n = infos.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = reversed ? n - 1 - k : k;
-    // Filled in place: a glyph built aside and copied in is read back from the stack before
-    // its narrow fields have reached it.
+    // Filled in place, never built aside and copied in: this runs for every glyph of every
+    // run.
     ShapedGlyph& g = out.emplace_back();
     g.cluster = infos[i].cluster;
     if (i < positions.size()) {

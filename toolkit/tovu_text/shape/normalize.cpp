@@ -27,7 +27,7 @@ struct Parts {
   std::optional<char32_t> second;
 };
 
-// Inlined into its callers, which keeps the usual none out of the stack (see
+// Inlined into its callers: asked of every character, and nearly always none (see
 // Decomposition::of).
 [[gnu::always_inline]] inline std::optional<Parts> parts_of(char32_t c) {
   if (is_hangul_syllable(c)) {

@@ -131,8 +131,8 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
     }
     if (hidden) mask |= kHiddenMask;
     any_hidden |= hidden;
-    // Filled in place, as a record built aside would be copied from the stack right after
-    // its narrow fields were stored there.
+    // Filled in place, never built aside and copied: this runs for every character of every
+    // run.
     GlyphInfo& info = buffer.infos.emplace_back();
     info.cluster = cluster;
     info.mask = mask;
@@ -143,8 +143,8 @@ bool map_characters(const ShapePlan& plan, const Font& font, const CharGlyphs& g
   return any_hidden;
 }
 
-// The decoder is inlined here so that its result stays in registers: returned, it passes
-// through the stack on each character and stalls the load that reads it back.
+// One function with the decoder inlined into its loop: it runs for every character of every
+// run, and a call per character would cost more than the decoding.
 [[gnu::noinline, gnu::flatten]] void decode_characters(std::string_view slice, std::size_t start,
                                                        std::vector<ClusteredCharacter>& out) {
   for (std::size_t i = 0; i < slice.size();) {

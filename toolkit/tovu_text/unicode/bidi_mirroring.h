@@ -15,9 +15,9 @@ namespace detail {
 bool may_mirror(char32_t c);
 }  // namespace detail
 
-// The mirrored counterpart of a character (BidiMirroring.txt of Unicode 16.0), or none. Inline
-// so that the usual none never passes through the stack: returned, its flag byte is stored
-// there and read back with its neighbours at once, which stalls.
+// The mirrored counterpart of a character (BidiMirroring.txt of Unicode 16.0), or none. Inline:
+// asked of every character of a right-to-left run, and nearly always none, which the bitmap
+// answers alone.
 inline std::optional<char32_t> bidi_mirroring_glyph(char32_t c) {
   if (!detail::may_mirror(c)) return std::nullopt;
   return plain::bidi_mirroring_glyph(c);

@@ -33,8 +33,8 @@ namespace detail {
 bool may_decompose(char32_t c);
 }  // namespace detail
 
-// Inline so that the usual none never passes through the stack: returned, its flag byte is
-// stored there and read back with its neighbours at once, which stalls.
+// Inline: asked of every character that is normalised, and nearly always none, which the
+// bitmap answers alone.
 inline std::optional<Decomposition> Decomposition::of(char32_t c) {
   if (!detail::may_decompose(c)) return std::nullopt;
   return plain::decomposition_of(c);

@@ -93,8 +93,8 @@ inline bool is_plain_fast(const access::AccessNode& record) {
   static_cast<void>(selected);
   static_cast<void>(focused);
   // A kept record nearly always has a role, a name or actions, so those go first. Each field is
-  // read at its own width: the flags were stored a moment ago, and a wider read over them would
-  // wait for those stores to land.
+  // read as itself, by name, so the answer never depends on how the record is laid out in
+  // memory.
   if (role != access::AccessRole::None || name || !actions.empty()) return false;
   const auto& o = other_optional_states;
   return (role_detail | modal | other_states[0] | other_states[1] | other_states[2] |

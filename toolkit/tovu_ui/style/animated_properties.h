@@ -119,8 +119,8 @@ namespace look_summary_detail {
 }  // namespace look_summary_detail
 
 // Read for every idle node with a summary, so it sits here where callers can inline it. The same
-// comparison as of(s) == *this, field by field; an idle node passes every test, so each is a
-// predicted branch and few values stay live.
+// comparison as of(s) == *this, field by field, stopping at the first difference: an idle node
+// passes every test.
 [[gnu::always_inline]] inline bool LookSummary::matches(const ResolvedStyle& s) const {
   using namespace look_summary_detail;
   if (!s.box_shadows.empty() || !s.text_shadows.empty()) return false;

@@ -118,7 +118,7 @@ template <class Sink>
 }
 
 // Where a step's look goes: written into the style it read, or handed back as properties. Each
-// is passed by value in registers, so that step can hand over to move as its last act.
+// is small and passed by value, so that step can hand over to move as its last act.
 struct IntoStyle {
   ResolvedStyle* target;
 

@@ -58,8 +58,8 @@ class ApplyContext {
 
   LookupFilter filter() const { return {gdef, mark_filtering_set, lookup_flag}; }
   SkippingIterator iterator(std::size_t from, std::uint32_t mask) const {
-    // The filter is built in place: copied in whole, it would be read back from the stack
-    // before its narrow fields had reached it.
+    // The filter is built in place rather than copied from filter(): iterators are made for
+    // nearly every glyph a lookup tries.
     return {{gdef, mark_filtering_set, lookup_flag}, buffer.infos, from, mask};
   }
   GlyphInfo& current() { return buffer.infos[position]; }

@@ -90,8 +90,8 @@ struct ResolvedAttachment {
     return index < mark_records.size() && mark_records[index].readable ? &mark_records[index]
                                                                        : nullptr;
   }
-  // Not to be asked unless `matrix`. A reference, as a cell copied out would be packed
-  // through the stack into one register.
+  // Not to be asked unless `matrix`. The cell in place (an out-of-range one is the empty
+  // cell), so a caller reads only the fields it needs.
   const Cell& cell(std::size_t row, std::size_t column) const {
     static constexpr Cell kEmpty{};
     if (row >= rows || column >= *classes) return kEmpty;

@@ -7,8 +7,8 @@ namespace tovu_text::opentype::layout::gpos {
 namespace {
 
 // The glyph a mark at `position` attaches to: the nearest earlier non-mark, taking the first
-// glyph of a multiple substitution's sequence. Inlined, so that its answer stays in registers:
-// returned, the answer's flag byte is stored and read back with the index at once, which stalls.
+// glyph of a multiple substitution's sequence. Inlined into its one caller, which runs for
+// every mark of every run.
 [[gnu::always_inline]] inline std::optional<std::size_t> find_base(const ApplyContext& ctx) {
   const auto& infos = ctx.buffer.infos;
   SkippingIterator it{{nullptr, std::nullopt, kIgnoreMarks}, infos, ctx.position, ~0u};
