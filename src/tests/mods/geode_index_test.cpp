@@ -4,6 +4,8 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../support/child_run.h"
 #include "fake_hosts.h"
 #include "mod_archives.h"
@@ -85,15 +87,19 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
       body += fmt::format(R"(,{{"id": "m{}", "versions": [{{"version": "1.0"}}]}})", i);
     }
     body += "]}}";
-    FakeHosts hosts;
-    hosts.answer("/v1/mods", body);
-    const testing::ChildRun run = testing::run_in_child([&] {
-      auto page = search_geode_index(v("2.2"), false, "", 1, hosts.server());
-      if (!page) return page.error().message();
-      std::string ids;
-      for (const IndexMod& mod : page->mods) ids += mod.id + " ";
-      return ids;
-    });
+    std::optional<FakeHosts> hosts;  // the child's own: its threads must not cross the fork
+    const testing::ChildRun run = testing::run_in_child(
+        [&] {
+          hosts.emplace();
+          hosts->answer("/v1/mods", body);
+        },
+        [&] {
+          auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
+          if (!page) return page.error().message();
+          std::string ids;
+          for (const IndexMod& mod : page->mods) ids += mod.id + " ";
+          return ids;
+        });
     testing::expect_light(run, std::string("index page of ") + c.what);
     std::string expected;
     for (std::size_t i = 0; i < c.kept; ++i) expected += fmt::format("m{} ", i);

@@ -2,13 +2,21 @@
 
 // Runs a piece of work in a forked child, so that a test can see how far the work raised the
 // process's peak memory, and so that a hang or a crash stays in the child.
+//
+// Fork only while the test runs on one thread. A fork copies the calling thread alone, and a lock
+// any other thread held at that instant stays held in the child for good: the sanitizer's
+// allocator takes one on every refill, so a server started before the fork hangs the child now
+// and then. Whatever needs threads of its own starts in the child, in `prepare`.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +51,13 @@ struct ChildRun {
   bool finished = false;             // the child exited normally after the work
 };
 
-inline ChildRun run_in_child(const std::function<std::string()>& work) {
+// Far beyond what any child here needs, even under the sanitizer on a loaded machine; a child
+// still running then is stuck, and its test fails instead of waiting out the test's own timeout.
+inline constexpr std::chrono::seconds kChildDeadline{300};
+
+// `prepare` runs in the child before the work and counts towards nothing.
+inline ChildRun run_in_child(const std::function<void()>& prepare,
+                             const std::function<std::string()>& work) {
   int fds[2];
   if (::pipe(fds) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -53,6 +67,7 @@ inline ChildRun run_in_child(const std::function<std::string()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
+    prepare();
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
     const std::string result = work();
@@ -74,7 +89,19 @@ inline ChildRun run_in_child(const std::function<std::string()>& work) {
   ::close(fds[1]);
   std::string message;
   char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
+  bool stuck = false;
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{fds[0], POLLIN, 0};
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      stuck = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -83,13 +110,19 @@ inline ChildRun run_in_child(const std::function<std::string()>& work) {
   ::close(fds[0]);
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(stuck) << "the child was still running after " << kChildDeadline.count() << " s";
   ChildRun run;
-  run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && message.size() >= 8;
+  run.finished =
+      !stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0 && message.size() >= 8;
   if (run.finished) {
     std::memcpy(&run.peak_growth_kib, message.data(), sizeof run.peak_growth_kib);
     run.result = message.substr(sizeof run.peak_growth_kib);
   }
   return run;
+}
+
+inline ChildRun run_in_child(const std::function<std::string()>& work) {
+  return run_in_child([] {}, work);
 }
 
 // Fails the test when the child didn't finish or its memory rose past the headroom.
