@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -84,6 +85,10 @@ int main() {
     if (dump) dump->pass(ui);
     window->build(ui);
   });
-  if (!ran) orvik::platform::fatal("failed to open window: " + ran.error().message());
+  if (!ran) {
+    // A refusal of the system, not a fault: said, and the program ends as any other would.
+    std::fprintf(stderr, "failed to open window: %s\n", ran.error().message().c_str());
+    return 1;
+  }
   return 0;
 }

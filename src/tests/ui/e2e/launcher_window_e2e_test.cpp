@@ -203,17 +203,25 @@ TEST_F(LauncherWindowEndToEnd, HoveringAToolbarButtonPresentsLittle) {
   EXPECT_LT(drawn * 20, window_pixels) << drawn << " of " << window_pixels << " pixels";
 }
 
-// Without a display the start fails aloud, and the next start is not locked out.
+// Without a display the start fails aloud and ends as a program does, and the next start is
+// not locked out. SDL's drivers that draw into memory count as no display, even named.
 TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
-  for (const std::optional<std::string>& display :
-       {std::optional<std::string>(), std::optional<std::string>("127.0.0.1:99")}) {
-    SCOPED_TRACE(display.value_or("no DISPLAY"));
+  struct Case {
+    std::optional<std::string> display, driver;
+  };
+  const Case cases[] = {{std::nullopt, std::nullopt},
+                        {"127.0.0.1:99", std::nullopt},
+                        {std::nullopt, "offscreen"},
+                        {std::nullopt, "dummy"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", SDL_VIDEODRIVER " +
+                 c.driver.value_or("unset"));
     test_support::Spawn spawn;
     spawn.argv = {ORVIK_PROGRAM};
     spawn.env = program_env();
-    spawn.env.emplace_back("DISPLAY", display);
+    spawn.env.emplace_back("DISPLAY", c.display);
     spawn.env.emplace_back("WAYLAND_DISPLAY", std::nullopt);
-    spawn.env.emplace_back("SDL_VIDEODRIVER", std::nullopt);
+    spawn.env.emplace_back("SDL_VIDEODRIVER", c.driver);
     spawn.stderr_too = true;
     program_ = test_support::Child::start(spawn);
     const std::string said = program_.rest(kPatience);
@@ -221,9 +229,8 @@ TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("Platform("), std::string::npos) << said;
-    int signal = 0;
-    EXPECT_EQ(program_.wait_exit(&signal), -1);
-    EXPECT_EQ(signal, SIGABRT);
+    EXPECT_EQ(program_.wait_exit_for(kPatience), 1);
+    program_.stop();
     const platform::FileDescriptor lock(
         ::open((data() / "orvik.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(lock.valid());
