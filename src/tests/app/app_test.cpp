@@ -86,6 +86,7 @@ TEST(AppStartTest, ARefusedSettingsFileIsNoticedAndKeptWhenASaveReplacesIt) {
   EXPECT_EQ(h.app().settings, Settings{});
 
   EXPECT_TRUE(h.frame({Action{Action::ToggleFavorite{name("2.2")}}}).toasts.empty());
+  ASSERT_TRUE(fs::is_symlink(h.data() / "settings.refused.txt"));
   EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
   EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.data() / "settings.txt")));
