@@ -75,8 +75,11 @@ int main() {
         *data_dir, [wake = toolkit.wake_handle] { (void)wake.show_window(); });
   }
 
+  orvik::app::AppOptions options = options_from_env();
+  // Without the lock the window says why, and start-up clears nothing another copy may use.
+  options.lock_failure = lock.failure();
   orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },
-                             options_from_env());
+                             std::move(options));
   auto window = std::make_shared<orvik::ui::window::Window>(std::move(controller));
   std::optional<orvik::ui::window::layout_dump::Writer> dump =
       orvik::ui::window::layout_dump::Writer::from_env();

@@ -70,6 +70,33 @@ TEST(AppStartTest, WithADataFolderReadsSettingsInstancesAndLooksForDepotDownload
   EXPECT_TRUE(h.frame().toasts.empty());
 }
 
+// A settings.txt that is a link (a dotfiles manager's) isn't read: the window says so, and the
+// first save keeps the link, set aside, instead of writing over it.
+TEST(AppStartTest, ARefusedSettingsFileIsNoticedAndKeptWhenASaveReplacesIt) {
+  FrameHarness h;
+  const fs::path mine = h.home() / "dotfiles/orvik-settings.txt";
+  testing::write_text(mine, "default-instance Mine\n");
+  fs::create_directories(h.data());
+  fs::create_symlink(mine, h.data() / "settings.txt");
+  EXPECT_EQ(h.frame().toasts,
+            std::vector{Notice::failure(
+                "Couldn't read " + (h.data() / "settings.txt").string() +
+                ": not a regular file. Orvik uses default settings, and saving them moves that "
+                "file to settings.refused.txt")});
+  EXPECT_EQ(h.app().settings, Settings{});
+
+  EXPECT_TRUE(h.frame({Action{Action::ToggleFavorite{name("2.2")}}}).toasts.empty());
+  ASSERT_TRUE(fs::is_symlink(h.data() / "settings.refused.txt"));
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
+  EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.data() / "settings.txt")));
+  EXPECT_EQ(testing::contents(h.data() / "settings.txt"), "favorite 2.2\n");
+  // Set aside once: later saves write settings.txt as usual.
+  EXPECT_TRUE(h.frame({Action{Action::SetDefaultInstance{name("2.2")}}}).toasts.empty());
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
+  EXPECT_FALSE(fs::exists(h.data() / "settings.refused-2.txt"));
+}
+
 TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
   const std::string manifest = "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n";
   struct Case {

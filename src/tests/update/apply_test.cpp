@@ -12,6 +12,7 @@
 #include "../mods/package_writer.h"
 #include "../support/child_run.h"
 #include "../support/zip_writer.h"
+#include "format/format.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
@@ -187,6 +188,20 @@ TEST_F(Install, ChecksumAndArchiveFailures) {
   auto broken = install_archive(release_of(garbage), garbage, exe());
   EXPECT_TRUE(broken.error().message().starts_with("the download is broken: "));
   expect_untouched();
+}
+
+// Where the program should be there is a folder of the user's: the update names it and
+// leaves it whole.
+TEST_F(Install, AFolderAtTheProgramsNameIsLeftWhole) {
+  ASSERT_TRUE(fs::remove(exe()));
+  ASSERT_TRUE(fs::make_dirs(exe()));
+  ASSERT_TRUE(fs::write_durable(exe() / "notes.txt", "mine"));
+  auto done = run({{"orvik", "new program"}});
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().message(),
+            format::home_relative(exe()) + " is a folder, move it away first");
+  EXPECT_EQ(*fs::read_file(exe() / "notes.txt"), "mine");
+  EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
 }
 
 TEST(CleanUp, RemovesLeftoversOnly) {
