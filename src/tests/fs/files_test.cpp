@@ -62,6 +62,50 @@ class AtomicFileTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+
+  // The layer's ways of filling a file: all go through a temporary.
+  enum class Write { Atomic, Durable, Copy };
+  // "new\n" into `file` (a copy of `source`, which holds it, for Copy); `suffix` is the atomic
+  // write's temporary suffix.
+  static std::expected<void, IoError> write_new(Write write, const fs::path& file,
+                                                const fs::path& source, const char* suffix) {
+    switch (write) {
+      case Write::Atomic:
+        return write_atomic(file, "new\n", suffix);
+      case Write::Durable:
+        return write_durable(file, "new\n");
+      case Write::Copy:
+        return copy_durable(source, file);
+    }
+    return std::unexpected(error_with_text(std::errc::invalid_argument, "no such write"));
+  }
+  // An empty data folder made afresh, with the victim holding its text again and the copy's
+  // source holding "new\n".
+  fs::path fresh_data(const fs::path& victim) const {
+    const fs::path folder = dir_ / "data";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(victim) << "the player's own file";
+    std::ofstream(source()) << "new\n";
+    return folder;
+  }
+  fs::path source() const { return dir_ / "source"; }
+  enum class Plant { Link, HardLink, Folder };
+  // A link to `victim`, a second name of it, or a folder, at `at`.
+  static void plant(Plant what, const fs::path& victim, const fs::path& at) {
+    switch (what) {
+      case Plant::Link:
+        fs::create_symlink(victim, at);
+        break;
+      case Plant::HardLink:
+        fs::create_hard_link(victim, at);
+        break;
+      case Plant::Folder:
+        fs::create_directory(at);
+        break;
+    }
+  }
+
   fs::path dir_;
 };
 
@@ -97,8 +141,6 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
   const fs::path outside = dir_ / "outside";
   fs::create_directories(outside);
   const fs::path victim = outside / "victim.txt";
-  enum class Write { Atomic, Durable, Copy };
-  enum class Plant { Link, HardLink, Folder };
   struct Planted {
     Write write;
     const char* file;
@@ -119,37 +161,10 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
   };
   for (const Planted& p : planted) {
     SCOPED_TRACE(std::string(p.file) + p.at);
-    const fs::path folder = dir_ / "data";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(victim) << "the player's own file";
-    const fs::path source = dir_ / "source";
-    std::ofstream(source) << "new\n";
+    const fs::path folder = fresh_data(victim);
     const fs::path file = folder / p.file;
-    const fs::path at = file.string() + p.at;
-    switch (p.plant) {
-      case Plant::Link:
-        fs::create_symlink(victim, at);
-        break;
-      case Plant::HardLink:
-        fs::create_hard_link(victim, at);
-        break;
-      case Plant::Folder:
-        fs::create_directory(at);
-        break;
-    }
-    std::expected<void, IoError> written;
-    switch (p.write) {
-      case Write::Atomic:
-        written = write_atomic(file, "new\n", p.at);
-        break;
-      case Write::Durable:
-        written = write_durable(file, "new\n");
-        break;
-      case Write::Copy:
-        written = copy_durable(source, file);
-        break;
-    }
+    plant(p.plant, victim, file.string() + p.at);
+    const std::expected<void, IoError> written = write_new(p.write, file, source(), p.at);
     ASSERT_TRUE(written.has_value()) << written.error().message();
     EXPECT_EQ(read(file), "new\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
@@ -164,8 +179,6 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
 // file outside the folder stays as it was.
 TEST_F(AtomicFileTest, NothingPlantedAtTheNameATemporaryDrawsIsOpened) {
   const fs::path victim = dir_ / "victim.txt";
-  enum class Write { Atomic, Durable, Copy };
-  enum class Plant { Link, HardLink };
   struct Planted {
     const char* what;
     Write write;
@@ -182,33 +195,12 @@ TEST_F(AtomicFileTest, NothingPlantedAtTheNameATemporaryDrawsIsOpened) {
   };
   for (const Planted& p : planted) {
     SCOPED_TRACE(p.what);
-    const fs::path folder = dir_ / "data";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(victim) << "the player's own file";
-    const fs::path source = dir_ / "source";
-    std::ofstream(source) << "new\n";
+    const fs::path folder = fresh_data(victim);
     const fs::path file = folder / "CCGameManager.dat";
-    const fs::path at = file.string() + p.suffix + "-0123456789ab";
-    if (p.plant == Plant::Link) {
-      fs::create_symlink(victim, at);
-    } else {
-      fs::create_hard_link(victim, at);
-    }
+    plant(p.plant, victim, file.string() + p.suffix + "-0123456789ab");
     const int draws_before = drawn_names::draws.load();
     drawn_names::scripted = true;
-    std::expected<void, IoError> written;
-    switch (p.write) {
-      case Write::Atomic:
-        written = write_atomic(file, "new\n", p.suffix);
-        break;
-      case Write::Durable:
-        written = write_durable(file, "new\n");
-        break;
-      case Write::Copy:
-        written = copy_durable(source, file);
-        break;
-    }
+    const std::expected<void, IoError> written = write_new(p.write, file, source(), p.suffix);
     drawn_names::scripted = false;
     ASSERT_TRUE(written.has_value()) << written.error().message();
     // The scripted name first, then one that was free.
