@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "build_paths.h"
@@ -102,9 +104,17 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
     // The C library's own wrapper is declared without C linkage here: the call goes direct.
     const platform::FileDescriptor ended(
         static_cast<int>(::syscall(SYS_pidfd_open, program_.pid, 0)));
+    if (!ended.valid()) {
+      ADD_FAILURE() << "can't watch the program: " << std::strerror(errno);
+      ::kill(program_.pid, SIGKILL);
+      return program_.wait_exit(signal);
+    }
     pollfd p{ended.get(), POLLIN, 0};
-    if (!ended.valid() ||
-        ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kExitDeadline).count())) != 1) {
+    int polled = 0;
+    do {
+      polled = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kExitDeadline).count()));
+    } while (polled < 0 && errno == EINTR);
+    if (polled != 1) {
       ADD_FAILURE() << "the program was still running after " << kExitDeadline.count() << " s";
       ::kill(program_.pid, SIGKILL);
     }
