@@ -12,6 +12,8 @@
 #include "app/kept_path.h"
 #include "app/saves.h"
 #include "frame_harness.h"
+#include "instances/save_backup.h"
+#include "paths.h"
 
 namespace orvik::app {
 namespace {
@@ -133,6 +135,28 @@ TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
     if (install) {
       EXPECT_TRUE(fs::equivalent(*install, h.home() / *c.expected));
     }
+  }
+}
+
+// A backup a kill cut short is gone once the launcher has started, under the main save's and
+// each instance's backups alike; whole backups and other entries stay.
+TEST(AppStartTest, ClearsBackupsAKillCutShort) {
+  FrameHarness h;
+  const DataDir data{h.data()};
+  const std::string unfinished(instances::save_backup::detail::kUnfinishedPrefix);
+  const fs::path folders[] = {data.main_save_backups_dir(), data.own_save_backups_dir(name("Mine")),
+                              data.own_save_backups_dir(name("Other"))};
+  for (const fs::path& backups : folders) {
+    testing::write_text(backups / (unfinished + "0000000000002-2.2") / "CCGameManager.dat", "half");
+    testing::write_text(backups / "0000000000001-2.2" / "CCGameManager.dat", "whole");
+    testing::write_text(backups / (unfinished + "notes.txt"), "a file, not a backup");
+  }
+  (void)h.app();
+  for (const fs::path& backups : folders) {
+    SCOPED_TRACE(backups);
+    EXPECT_FALSE(fs::exists(backups / (unfinished + "0000000000002-2.2")));
+    EXPECT_EQ(testing::contents(backups / "0000000000001-2.2" / "CCGameManager.dat"), "whole");
+    EXPECT_TRUE(fs::exists(backups / (unfinished + "notes.txt")));
   }
 }
 

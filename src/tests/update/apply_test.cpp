@@ -115,7 +115,9 @@ TEST_F(Install, ModesAsUnpacked) {
 }
 
 // A few MiB of archive whose program inflates to 1 GiB: refused, digest and all, with no more
-// than a piece of it ever in memory and no staging folder left.
+// than a piece of it ever in memory and no staging folder left. The child may write no file
+// larger than either cap here and add little memory, so that an archive the budget lets through
+// fails the test at once.
 TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   const std::string piece(1 << 20, '\0');
   struct Case {
@@ -134,10 +136,12 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bomb = testing::bomb_zip("orvik", piece, 1024, c.declared);
-    const testing::ChildRun run = testing::run_in_child([&] {
-      auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
-      return installed ? std::string("installed") : installed.error().message();
-    });
+    const testing::ChildRun run = testing::run_in_child(
+        [] { testing::bound_child({.file_bytes = 16 << 20, .memory_bytes = 256 << 20}); },
+        [&] {
+          auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
+          return installed ? std::string("installed") : installed.error().message();
+        });
     testing::expect_light(run, std::string("update archive that ") + c.what);
     EXPECT_EQ(run.result, c.error);
     expect_untouched();

@@ -1,9 +1,16 @@
 // The launcher window as the user meets it: the real program, a real window manager, real
 // input.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "build_paths.h"
@@ -89,6 +96,29 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
   void double_click(std::string_view name) {
     move_to(name);
     ASSERT_EQ(xdo({"click", "--repeat", "2", "--delay", "60", "1"}), 0);
+  }
+  // How the program ended: its exit status, or -1 with the signal that ended it in `signal`.
+  // One still running after two minutes is killed, and the test fails.
+  int program_exit(int* signal) {
+    constexpr std::chrono::seconds kExitDeadline{120};
+    // The C library's own wrapper is declared without C linkage here: the call goes direct.
+    const platform::FileDescriptor ended(
+        static_cast<int>(::syscall(SYS_pidfd_open, program_.pid, 0)));
+    if (!ended.valid()) {
+      ADD_FAILURE() << "can't watch the program: " << std::strerror(errno);
+      ::kill(program_.pid, SIGKILL);
+      return program_.wait_exit(signal);
+    }
+    pollfd p{ended.get(), POLLIN, 0};
+    int polled = 0;
+    do {
+      polled = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kExitDeadline).count()));
+    } while (polled < 0 && errno == EINTR);
+    if (polled != 1) {
+      ADD_FAILURE() << "the program was still running after " << kExitDeadline.count() << " s";
+      ::kill(program_.pid, SIGKILL);
+    }
+    return program_.wait_exit(signal);
   }
 };
 
@@ -229,8 +259,9 @@ TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("Platform("), std::string::npos) << said;
-    EXPECT_EQ(program_.wait_exit_for(kPatience), 1);
-    program_.stop();
+    int signal = 0;
+    EXPECT_EQ(program_exit(&signal), 1);
+    EXPECT_EQ(signal, 0);
     const platform::FileDescriptor lock(
         ::open((data() / "orvik.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(lock.valid());
