@@ -89,6 +89,23 @@ orvik_unity_alone(
   src/tests/mods/geode_mod_file_test.cpp        # v
   src/tests/mods/geode_mod_install_test.cpp     # v
   src/tests/mods/geode_release_test.cpp)        # v
+# `fs::` means orvik::fs in these, but std::filesystem after a file of the same namespace that
+# says `namespace fs = std::filesystem;`.
+orvik_unity_alone(
+  src/app/launcher_lock.cpp src/app/mods/coordinator.cpp src/app/mods/install.cpp
+  src/instances/instance.cpp src/instances/instance_store.cpp src/instances/save_backup.cpp
+  src/mods/dll_mod.cpp src/mods/geode_error.cpp src/mods/geode_install.cpp src/mods/geode_mac.cpp
+  src/mods/geode_mods.cpp src/mods/mega_hack.cpp src/mods/orvik_loader.cpp src/paths.cpp
+  src/settings.cpp src/update/applications.cpp src/update/apply.cpp)
+orvik_unity_alone(
+  src/tests/app/updates_test.cpp src/tests/error_types_test.cpp
+  src/tests/install_driver.cpp src/tests/instances/save_backup_test.cpp
+  src/tests/interrupted_installs_test.cpp src/tests/mods/geode_mods_test.cpp
+  src/tests/mods/orvik_loader_test.cpp src/tests/settings_test.cpp
+  src/tests/update/applications_test.cpp src/tests/update/apply_test.cpp
+  src/tests/update/relaunch_test.cpp)
+orvik_unity_alone(src/ui/window/layout_dump.cpp src/tests/ui/window/layout_dump_test.cpp)
+
 orvik_unity_alone(
   src/ui/mods/geode.cpp)  # ModChange (browse)
 orvik_unity_alone(
