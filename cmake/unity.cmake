@@ -48,6 +48,8 @@ orvik_unity_alone(
   # Types of its anonymous namespace inside an outside struct: fine in a file of its own, but
   # -Wsubobject-linkage only knows that for the file the compiler was given.
   toolkit/tovu_ui/paint/frame_painter/ink_bounds.cpp
+  # Inlined among its neighbours, g++ -O2 takes a NodeBuilder's strings for maybe uninitialised.
+  toolkit/tovu_ui/widget/container.cpp
   toolkit/tovu_ui/widget/popup.cpp        # Decision, also a template of widget/frame_decision.h
   toolkit/tovu_ui/widget/scroll_bar.cpp   # clamp_axis (scroll_area)
   toolkit/tovu_ui/widget/text_input.cpp)  # Shown, also a struct of widget/shown.h
