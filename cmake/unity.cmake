@@ -107,6 +107,10 @@ orvik_unity_alone(
   src/tests/update/applications_test.cpp src/tests/update/apply_test.cpp
   src/tests/update/relaunch_test.cpp)
 orvik_unity_alone(src/ui/window/layout_dump.cpp src/tests/ui/window/layout_dump_test.cpp)
+# Its std::filesystem alias in orvik::mods misleads mods/mod_error.h included after it.
+orvik_unity_alone(src/tests/mods/geode_mac_test.cpp)
+# testing:: means ::testing here, orvik::testing after a file that declares it.
+orvik_unity_alone(src/tests/format/text_test.cpp)
 
 orvik_unity_alone(
   src/ui/mods/geode.cpp)  # ModChange (browse)
