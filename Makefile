@@ -7,7 +7,9 @@ BUILD_TYPE ?= RelWithDebInfo
 # ccache: paths relative to the checkout, so other clones and work trees hit the same entries.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-CMAKE_FLAGS = -G Ninja -DORVIK_WERROR=$(if $(CI),ON,OFF)
+# Sources compile in batches (see cmake/unity.cmake); UNITY=OFF compiles them one by one.
+UNITY      ?= ON
+CMAKE_FLAGS = -G Ninja -DORVIK_WERROR=$(if $(CI),ON,OFF) -DORVIK_UNITY=$(UNITY)
 # CI compiles the benchmarks with everything else (without running them), so they can't rot.
 BENCH_IN_BUILD ?= $(if $(CI),ON,OFF)
 
