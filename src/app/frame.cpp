@@ -81,6 +81,9 @@ void poll_controller(App& app) {
   app.wine.poll(app.activity);
   app.mods.poll_install(app.activity);
   app.recognition.poll();
+  // Steam's library files on the same beat as the mods, ahead of them: the save folders the
+  // refresh reads come from them.
+  if (app.mods.refresh_due()) app.play.environment.read_steam_library();
   poll_mods(app);
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);
