@@ -16,7 +16,6 @@
 #include "platform/host/processes.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
-#include "steam/library.h"
 #include "steam/locate.h"
 #include "steam/shortcuts.h"
 #include "update/apply.h"
@@ -55,6 +54,7 @@ LaunchEnvironment find_launch_environment() {
     environment.proton = launch::find_proton(*environment.steam);
     environment.runtime = launch::find_runtime(*environment.steam);
     environment.shortcuts = steam::steam_shortcuts(*environment.steam);
+    environment.read_steam_library();
   }
   return environment;
 }
@@ -225,8 +225,7 @@ bool App::quit_requested() const {
 }
 
 std::optional<fs::path> main_save_dir(const App& app) {
-  if (!app.play.environment.steam) return std::nullopt;
-  return steam::main_save_dir(*app.play.environment.steam);
+  return app.play.environment.main_save;
 }
 
 bool plays_on_main_save(const LaunchEnvironment& environment, const Instance& instance) {

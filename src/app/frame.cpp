@@ -81,6 +81,9 @@ void poll_controller(App& app) {
   app.wine.poll(app.activity);
   app.mods.poll_install(app.activity);
   app.recognition.poll();
+  // Steam's library files on the same beat as the mods, ahead of them: the save folders the
+  // refresh reads come from them.
+  if (app.mods.refresh_due()) app.play.environment.read_steam_library();
   poll_mods(app);
   // The update check.
   app.updater.poll(app.activity, app.options.update.relaunch);
@@ -146,9 +149,11 @@ std::optional<Notice> run(App& app, const Action& action) {
   return std::visit(
       common::Overloaded{
           [&](const Action::CreateInstance& a) -> std::optional<Notice> {
-            // Only a macOS build of 2.2 or later can play on the main save.
-            bool main_save =
-                a.main_save && a.platform == gd::GdPlatform::MacOs && !gd::is_before_2_2(a.version);
+            // Builds of 2.2 or later can play on the main save: a macOS one always, a Windows
+            // one only through Proton, which runs it in the prefix of Steam's copy.
+            const bool route = a.platform == gd::GdPlatform::MacOs ||
+                               (app.play.environment.steam && app.play.environment.proton);
+            const bool main_save = a.main_save && route && !gd::is_before_2_2(a.version);
             gd::CatalogEntry release =
                 app.catalog.find(a.version, a.platform)
                     .value_or(gd::CatalogEntry{a.version, gd::ManifestId{}, a.platform});

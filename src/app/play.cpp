@@ -5,6 +5,7 @@
 #include "platform/game_app.h"
 #include "steam/compat_tools.h"
 #include "steam/library.h"
+#include "steam/locate.h"
 
 namespace orvik::app {
 
@@ -46,7 +47,7 @@ std::optional<fs::path> proton_compat_data(const LaunchEnvironment& environment,
   if (use_steam_data) {
     // The prefix of Steam's own copy, in the library that holds it (Steam's folder when none
     // does); Proton makes it when it is missing.
-    fs::path library = steam::steam_app_library(steam, kAppId).value_or(steam);
+    fs::path library = environment.game_library.value_or(steam);
     return library / "steamapps" / "compatdata" / std::to_string(kAppId);
   }
   if (instance.config.game_folder) {
@@ -91,6 +92,14 @@ void PlaySession::started(const instances::Instance& instance, const launch::Gam
               .exited = process.exited(),
               .save_swapped = save_swapped,
               .wine = wine};
+}
+
+void LaunchEnvironment::read_steam_library() {
+  game_library.reset();
+  main_save.reset();
+  if (!steam) return;
+  game_library = steam::steam_app_library(*steam, kAppId);
+  if (game_library) main_save = steam::main_save_in_library(*game_library);
 }
 
 std::optional<std::filesystem::path> LaunchEnvironment::steam_install() const {

@@ -29,9 +29,16 @@ struct LaunchEnvironment {
   std::optional<std::filesystem::path> proton = std::nullopt;
   std::optional<std::filesystem::path> runtime = std::nullopt;
   std::vector<steam::SteamShortcut> shortcuts = {};
+  // What Steam's library files say of the game: the library holding it, and its main save once
+  // Proton made the prefix. Read at start-up and again on the mods refresh's beat, so that a
+  // screen built every frame reads nothing of Steam's.
+  std::optional<std::filesystem::path> game_library = std::nullopt;
+  std::optional<std::filesystem::path> main_save = std::nullopt;
 
   // The game's folder in the Steam library, when it exists.
   std::optional<std::filesystem::path> steam_install() const;
+  // Reads game_library and main_save again.
+  void read_steam_library();
 };
 
 // The one game the launcher started and still follows.

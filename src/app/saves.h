@@ -20,7 +20,8 @@ namespace orvik::app {
 
 struct App;
 
-// The game's shared save ("your main save"); none without Steam's copy of the game.
+// The game's shared save ("your main save"), as Steam's files said at their last reading;
+// none without Steam's copy of the game.
 std::optional<std::filesystem::path> main_save_dir(const App& app);
 // The folder the game reads and writes the instance's save in right now; empty when that
 // is the main save and there is none. Written over `out`, which keeps its room: the details

@@ -2,6 +2,7 @@
 
 #include "launch/dll_overrides.h"
 #include "platform/game_app.h"
+#include "steam/library.h"
 
 namespace orvik::launch {
 
@@ -12,20 +13,26 @@ namespace {
 
 constexpr std::string_view kAppId = platform::kGameAppIdText;
 
-std::optional<fs::path> folder_with(const fs::path& folder, std::string_view file) {
-  std::error_code ec;
-  if (fs::is_regular_file(folder / file, ec)) return folder;
+// The first library whose steamapps/common/`tool` holds `file`; a tool folder without it is
+// passed over for the next library's.
+std::optional<fs::path> tool_in_libraries(const fs::path& steam, std::string_view tool,
+                                          std::string_view file) {
+  for (const fs::path& library : steam::steam_libraries(steam)) {
+    fs::path folder = library / "steamapps" / "common" / tool;
+    std::error_code ec;
+    if (fs::is_regular_file(folder / file, ec)) return folder;
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<fs::path> find_proton(const fs::path& steam) {
-  return folder_with(steam / "steamapps" / "common" / kProtonName, "proton");
+  return tool_in_libraries(steam, kProtonName, "proton");
 }
 
 std::optional<fs::path> find_runtime(const fs::path& steam) {
-  return folder_with(steam / "steamapps" / "common" / "SteamLinuxRuntime_4", "_v2-entry-point");
+  return tool_in_libraries(steam, "SteamLinuxRuntime_4", "_v2-entry-point");
 }
 
 std::expected<void, files::IoError> write_app_id_file(const fs::path& game_folder) {

@@ -22,9 +22,11 @@ struct LaunchRequest {
   std::optional<std::filesystem::path> runtime = std::nullopt;
 };
 
-// steam/steamapps/common/"Proton - Experimental" when it holds its "proton" script.
+// Steam installs its tools into whichever library the player made the default, so both are
+// looked for in every library of Steam's, Steam's own folder first.
+// steamapps/common/"Proton - Experimental" when it holds its "proton" script.
 std::optional<std::filesystem::path> find_proton(const std::filesystem::path& steam);
-// steam/steamapps/common/SteamLinuxRuntime_4 when it holds its "_v2-entry-point".
+// steamapps/common/SteamLinuxRuntime_4 when it holds its "_v2-entry-point".
 std::optional<std::filesystem::path> find_runtime(const std::filesystem::path& steam);
 
 // Leaves an existing steam_appid.txt alone, whatever it holds.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,7 +11,12 @@
 // something the launcher reports on.
 namespace orvik::steam {
 
-// The whole content of a regular file (links followed); none when it cannot be read.
+// Steam's library lists, manifests and configs are a few KiB; one far beyond that is not
+// Steam's, and reading it would hold the launcher up.
+inline constexpr std::uint64_t kSteamFileCap = 4 << 20;
+
+// The whole content of a regular file of at most kSteamFileCap bytes (links followed), read
+// without blocking; none when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // As read_file, and none unless the content is valid UTF-8.

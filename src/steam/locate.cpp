@@ -30,12 +30,15 @@ std::optional<std::filesystem::path> main_save_dir() {
 std::optional<std::filesystem::path> main_save_dir(const std::filesystem::path& steam) {
   auto library = steam_app_library(steam, kGameAppId);
   if (!library) return std::nullopt;
+  return main_save_in_library(*library);
+}
+
+std::optional<std::filesystem::path> main_save_in_library(const std::filesystem::path& library) {
   // The prefix appears at the game's first start through Proton; before that there is no save.
-  const auto save = platform::proton_save_dir(*library);
-  if (!is_folder(*library / "steamapps/compatdata" / std::to_string(kGameAppId) / "pfx")) {
+  if (!is_folder(library / "steamapps/compatdata" / std::to_string(kGameAppId) / "pfx")) {
     return std::nullopt;
   }
-  return save;
+  return platform::proton_save_dir(library);
 }
 
 }  // namespace orvik::steam

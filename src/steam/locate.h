@@ -19,4 +19,7 @@ std::optional<std::filesystem::path> main_save_dir();
 // The same for a given Steam folder.
 std::optional<std::filesystem::path> main_save_dir(const std::filesystem::path& steam);
 
+// The same for the library that holds the game: none until its Proton prefix exists.
+std::optional<std::filesystem::path> main_save_in_library(const std::filesystem::path& library);
+
 }  // namespace orvik::steam

@@ -239,23 +239,33 @@ TEST(FrameTest, AMissingOpenerOrProgramPathIsNamed) {
             std::vector{Notice::failure("Couldn't update Orvik: Permission denied (os error 13)")});
 }
 
-TEST(FrameTest, CreateKeepsTheMainSaveRequestOnlyForMacBuildsFrom22) {
+// A macOS build from 2.2 plays on the main save; a Windows one from 2.2 only through Proton.
+TEST(FrameTest, CreateKeepsTheMainSaveRequestOnlyWhereTheBuildCanPlayOnIt) {
   struct Case {
     std::string_view version;
     gd::GdPlatform platform;
+    bool proton;  // Steam for Linux with Proton - Experimental
     bool linked;
   };
   const Case cases[] = {
-      {"2.2", gd::GdPlatform::MacOs, true},
-      {"2.206", gd::GdPlatform::MacOs, true},
-      {"2.113", gd::GdPlatform::MacOs, false},
-      {"2.2", gd::GdPlatform::Windows, false},
+      {"2.2", gd::GdPlatform::MacOs, false, true},
+      {"2.206", gd::GdPlatform::MacOs, true, true},
+      {"2.113", gd::GdPlatform::MacOs, true, false},
+      {"2.2", gd::GdPlatform::Windows, false, false},
+      {"2.2", gd::GdPlatform::Windows, true, true},
+      {"2.113", gd::GdPlatform::Windows, true, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.version << (c.proton ? " with Proton" : ""));
     FrameHarness h;
+    fs::create_directories(h.home() / ".local/share/Steam/steamapps");
+    if (c.proton) {
+      orvik::testing::write_text(
+          h.home() / ".local/share/Steam/steamapps/common/Proton - Experimental/proton", "");
+    }
     h.frame({create(c.version, c.platform, true)});
     ASSERT_EQ(h.app().library.instances.size(), 1u);
-    EXPECT_EQ(h.app().library.instances[0]->config.linked, c.linked) << c.version;
+    EXPECT_EQ(h.app().library.instances[0]->config.linked, c.linked);
   }
 }
 

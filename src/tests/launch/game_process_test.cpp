@@ -151,6 +151,87 @@ TEST(Proton, FindsProtonAndRuntimeOnlyWithTheirScripts) {
   EXPECT_EQ(find_runtime(s.steam), s.runtime_dir);
 }
 
+// Steam's own folder and two more libraries that libraryfolders.vdf lists; each case puts tool
+// folders into them, with or without the file that makes the tool usable.
+TEST(Proton, LookedForInEveryLibrarySteamsOwnFirst) {
+  struct Tool {
+    int library;  // 0 Steam's own, 1 and 2 the listed ones
+    const char* folder;
+    bool file = true;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Tool> tools;
+    int proton;   // the library it is found in, -1 for none
+    int runtime;  // the same for the runtime
+  };
+  const char* kProton = "Proton - Experimental";
+  const char* kRuntime = "SteamLinuxRuntime_4";
+  const Case cases[] = {
+      {"one library", {{0, kProton}, {0, kRuntime}}, 0, 0},
+      {"the tools in a second library", {{2, kProton}, {1, kRuntime}}, 2, 1},
+      {"Steam's own first", {{1, kProton}, {0, kProton}, {2, kRuntime}, {0, kRuntime}}, 0, 0},
+      {"a folder without its file is passed over",
+       {{0, kProton, false}, {1, kProton}, {0, kRuntime, false}, {2, kRuntime}},
+       1,
+       2},
+      {"only folders without their files", {{1, kProton, false}, {1, kRuntime, false}}, -1, -1},
+      {"another Proton does not count", {{1, "Proton 9.0"}, {1, "Proton - Hotfix"}}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree t;
+    const std::vector<fs::path> libraries{t.mkdir("Steam"), t.mkdir("LibA"), t.mkdir("LibB")};
+    t.write("Steam/steamapps/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\"" + libraries[1].string() +
+                "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + libraries[2].string() +
+                "\"\n\t}\n}\n");
+    for (const Tool& tool : c.tools) {
+      const fs::path folder = libraries[tool.library] / "steamapps/common" / tool.folder;
+      fs::create_directories(folder);
+      if (tool.file) {
+        const char* file = std::string_view(tool.folder) == kRuntime ? "_v2-entry-point" : "proton";
+        t.write(fs::relative(folder / file, t.root()), "");
+      }
+    }
+    auto in = [&](int library, const char* folder) -> std::optional<fs::path> {
+      if (library < 0) return std::nullopt;
+      return libraries[library] / "steamapps/common" / folder;
+    };
+    EXPECT_EQ(find_proton(libraries[0]), in(c.proton, kProton));
+    EXPECT_EQ(find_runtime(libraries[0]), in(c.runtime, kRuntime));
+  }
+}
+
+// The game in one library, Proton in another: a linked instance runs in the prefix beside the
+// game, with the Proton found elsewhere.
+TEST(Proton, GameAndToolInDifferentLibraries) {
+  TempTree t;
+  const fs::path steam = t.mkdir("Steam");
+  const fs::path games = t.mkdir("Games");
+  const fs::path tools = t.mkdir("Tools");
+  t.write("Steam/steamapps/libraryfolders.vdf", "\"path\" \"" + games.string() +
+                                                    "\"\n\"path\" \"" + tools.string() + "\"\n");
+  t.write("Games/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n");
+  t.write("Tools/steamapps/common/Proton - Experimental/proton", "");
+  t.write("Tools/steamapps/common/SteamLinuxRuntime_4/_v2-entry-point", "");
+
+  app::LaunchEnvironment env;
+  env.steam = steam;
+  env.proton = find_proton(steam);
+  env.runtime = find_runtime(steam);
+  env.read_steam_library();
+  instances::InstanceConfig config;
+  config.linked = true;
+  auto inst = instances::Instance::make(*InstanceName::from_str("Steam"), config, t / "instance");
+  auto request = app::proton_request(env, inst, true);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->compat_data, games / "steamapps/compatdata/322170");
+  EXPECT_EQ(request->proton, tools / "steamapps/common/Proton - Experimental");
+  EXPECT_EQ(request->runtime, tools / "steamapps/common/SteamLinuxRuntime_4");
+  EXPECT_EQ(request->steam, steam);
+}
+
 TEST(Proton, CommandLineFolderAndEnvironment) {
   ProtonSteam s;
   s.with_proton();

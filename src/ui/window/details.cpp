@@ -98,12 +98,19 @@ void shorten_location(std::string& text) {
 void save_text_into(std::string& into, std::string& folder, const App& app,
                     const Instance& instance) {
   gd_save_dir_into(app, folder, instance);
-  // Written into the kept buffer, which has room for the line added below.
+  // Written into the kept buffer, which has room for the kind put before it.
   app.library.short_path_text_into(into, folder);
   shorten_location(into);
-  into += '\n';
-  into += app::plays_on_main_save(app.play.environment, instance) ? "Your main save"
-                                                                  : "Per-instance save";
+  // Which save it is comes first: a long path would push it out of the one-line row.
+  const std::string_view kind = app::plays_on_main_save(app.play.environment, instance)
+                                    ? "Your main save"
+                                    : "Per-instance save";
+  if (into.empty()) {
+    into.assign(kind);
+    return;
+  }
+  into.insert(0, ": ");
+  into.insert(0, kind);
 }
 
 }  // namespace
@@ -288,6 +295,20 @@ void show_save(const Ui& ui, Window& window, const Instance& instance) {
   field(ui, "Save", value, value, buttons);
 }
 
+// Why a Windows build can't be linked here, if it can't: it reaches the main save only
+// through Proton, in the prefix of Steam's copy. Made once, the pane asks every frame.
+const std::string* unlinkable_text(const App& app, const Instance& instance) {
+  if (instance.config.platform != gd::GdPlatform::Windows) return nullptr;
+  auto text = [&](app::LaunchBlocker blocker) {
+    return "No. " + app::launch_blocker_message(blocker, instance.config.version);
+  };
+  static const std::string no_steam = text(app::LaunchBlocker::NoSteam);
+  static const std::string no_proton = text(app::LaunchBlocker::NoProton);
+  if (!app.play.environment.steam) return &no_steam;
+  if (!app.play.environment.proton) return &no_proton;
+  return nullptr;
+}
+
 void show_link(const Ui& ui, Window& window, const Instance& instance) {
   const bool old = gd::is_before_2_2(instance.config.version);
   const bool linked = instance.config.linked;
@@ -301,8 +322,17 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 
   std::array<FieldButton, 2> buttons;
   std::size_t count = 0;
+  if (const std::string* why = unlinkable_text(window.app, instance)) {
+    // A link made where Proton was found can still go.
+    if (linked) {
+      buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
+    }
+    field(ui, "Linked", *why, *why, std::span<FieldButton>(buttons.data(), count));
+    return;
+  }
   std::string tooltip;
-  if (!main_save) {
+  // The controller copies the main save only over a macOS build's own save.
+  if (!main_save && instance.config.platform == gd::GdPlatform::MacOs) {
     tooltip =
         "Copies your main save over the per-instance save. Orvik will back up the per-instance "
         "save first";
@@ -338,7 +368,7 @@ void show_fields(const Ui& ui, Window& window, const Instance& instance) {
                     window.actions.push_back(Action{Action::OpenInstanceFolder{instance.name}});
                   }});
   show_save(ui, window, instance);
-  if (instance.config.platform == gd::GdPlatform::MacOs) show_link(ui, window, instance);
+  show_link(ui, window, instance);
 
   const bool browse = mods_section::show_header(ui, window, instance);
   mods_section::show_body(ui, window.app, instance, window.mod_picker, window.actions);

@@ -45,9 +45,9 @@ TEST(DetailsText, SaveOfALinkedMacBuildIsTheProtonMainSave) {
   const instances::Instance& old =
       f.add({.name = "Old", .version = "2.113", .platform = GdPlatform::MacOs, .linked = true});
   EXPECT_EQ(save_text(f.app(), linked),
-            "Steam/compatdata/322170/\u2026/GeometryDash\nYour main save");
+            "Your main save: Steam/compatdata/322170/\u2026/GeometryDash");
   EXPECT_EQ(save_text(f.app(), old),
-            f.app().library.short_path(old.folder / "save") + "\nPer-instance save");
+            "Per-instance save: " + f.app().library.short_path(old.folder / "save"));
 }
 
 TEST(DetailsText, FilesField) {

@@ -6,8 +6,10 @@
 #include <memory>
 #include <variant>
 
+#include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../support/window_harness.h"
 #include "app/mods/cache.h"
+#include "build_paths.h"
 #include "main_screen_fixture.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
@@ -332,8 +334,10 @@ TEST(MainScreenDetails, LinkFieldOfMacBuilds) {
     EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
     EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
   }
+  // A Windows build without Steam: the row says why it can't be linked.
   h.select("Win");
-  EXPECT_FALSE(h.find("Linked"));
+  EXPECT_TRUE(h.find("No. Steam not found"));
+  EXPECT_FALSE(h.find("Link"));
 
   h.select("U22");
   ASSERT_TRUE(h.click("Link"));
@@ -347,6 +351,135 @@ TEST(MainScreenDetails, LinkFieldOfMacBuilds) {
   h.select("L22");
   ASSERT_TRUE(h.click("Unlink"));
   EXPECT_TRUE(h.queued().empty());
+}
+
+// Steam for Linux in the scratch HOME, with Proton - Experimental unless `proton` is off.
+fs::path steam_with_proton(MainScreen& h, bool proton = true) {
+  const fs::path steam = h.env.home() / ".local/share/Steam";
+  fs::create_directories(steam / "steamapps/common");
+  if (proton) {
+    orvik::testing::write_text(steam / "steamapps/common/Proton - Experimental/proton", "");
+  }
+  return steam;
+}
+
+// On the Proton route a Windows build of 2.2 or later plays on the main save once linked; the
+// main save can only be copied over a macOS build's own save.
+TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
+  struct Case {
+    const char* name;
+    const char* version;
+    bool linked;
+    const char* value;
+    bool unlink, link;
+  };
+  const Case with_proton[] = {
+      {"L22", "2.2", true, "Yes", true, false},
+      {"U22", "2.2", false, "No", false, true},
+      {"L21", "2.1", true, "No", true, false},
+      {"U21", "2.1", false, "No", false, false},
+  };
+  const Case without_proton[] = {
+      {"L22", "2.2", true, "No. Install Proton - Experimental in Steam first", true, false},
+      {"U22", "2.2", false, "No. Install Proton - Experimental in Steam first", false, false},
+  };
+  for (bool proton : {true, false}) {
+    SCOPED_TRACE(proton ? "with Proton" : "Steam without Proton");
+    MainScreen h;
+    steam_with_proton(h, proton);
+    const std::span<const Case> cases =
+        proton ? std::span<const Case>(with_proton) : std::span<const Case>(without_proton);
+    for (const Case& c : cases) {
+      h.instance(c.name, c.version, false, gd::GdPlatform::Windows, c.linked);
+    }
+    h.frame();
+    for (const Case& c : cases) {
+      h.select(c.name);
+      EXPECT_TRUE(h.find("Linked")) << c.name;
+      EXPECT_TRUE(h.find(c.value)) << c.name;
+      EXPECT_FALSE(h.find("Copy main save")) << c.name;
+      EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
+      EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
+    }
+    if (!proton) continue;
+    h.select("U22");
+    ASSERT_TRUE(h.click("Link"));
+    EXPECT_EQ(linked_to(h.queued(), "U22"), true);
+  }
+}
+
+// The row shows which save it is before the path, which may not fit.
+TEST(MainScreenDetails, SaveKindComesBeforeItsFolder) {
+  MainScreen h;
+  steam_with_proton(h);
+  h.instance("Linked", "2.2", false, gd::GdPlatform::Windows, true);
+  h.instance("Own", "2.2", false, gd::GdPlatform::MacOs);
+  h.frame();
+  h.select("Linked");
+  EXPECT_TRUE(h.find("Your main save: Steam/compatdata/322170/\u2026/GeometryDash"));
+  h.select("Own");
+  EXPECT_TRUE(
+      h.find("Per-instance save: " + h.app().library.short_path(h.loaded("Own").folder / "save")));
+}
+
+// A linked Windows build where Steam has Proton, and one where it has none.
+TEST(MainScreenDetails, WindowsSaveRowsGolden) {
+  for (bool proton : {true, false}) {
+    MainScreen h;
+    steam_with_proton(h, proton);
+    h.instance("Windows", "2.2", true, gd::GdPlatform::Windows, true);
+    h.frame();
+    h.select("Windows");
+    EXPECT_EQ(tovu_gfx::testing::check_golden(
+                  fs::path(ORVIK_TEST_DATA) / "golden",
+                  proton ? "details-windows-main-save" : "details-windows-no-proton",
+                  tovu_ui::testing::render_display_list(h.last().output.display_list, {1100, 720})),
+              "");
+  }
+}
+
+// What Steam's library files say is read on the mods refresh's beat: the frames between
+// refreshes read none of them, however large they are.
+TEST(MainScreenDetails, SteamLibrariesAreReadOnTheRefreshNotEveryFrame) {
+  MainScreen h;
+  const fs::path steam = steam_with_proton(h);
+  const fs::path library = h.env.scratch() / "Library";
+  orvik::testing::write_text(
+      steam / "steamapps/libraryfolders.vdf",
+      "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + library.string() + "\"\n\t}\n}\n");
+  orvik::testing::write_text(library / "steamapps/appmanifest_322170.acf",
+                             "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  orvik::testing::write_text(
+      library /
+          "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local/"
+          "GeometryDash/CCGameManager.dat",
+      "main");
+  h.instance("Mac", "2.2", false, gd::GdPlatform::MacOs, true);
+  h.instance("Win", "2.2", false, gd::GdPlatform::Windows, true);
+  h.frame();
+  // Both play on the main save, in the prefix beside the game.
+  const std::string main =
+      "Your main save: " + h.app().library.short_path(library / "steamapps/compatdata/322170") +
+      "/\u2026/GeometryDash";
+  for (const char* name : {"Mac", "Win"}) {
+    h.select(name);
+    EXPECT_TRUE(h.find(main)) << name;
+  }
+
+  // Gone from the disk: the pane keeps what the last refresh read.
+  fs::remove(steam / "steamapps/libraryfolders.vdf");
+  for (const char* name : {"Mac", "Win"}) {
+    h.select(name);
+    EXPECT_TRUE(h.find(main)) << name << ": the pane read Steam's files between refreshes";
+  }
+  // The next refresh no longer finds the game's library: no main save for the macOS build, and
+  // the Windows one falls back to the prefix in Steam's own folder.
+  h.refresh_due();
+  h.frame();
+  EXPECT_FALSE(h.find(main));
+  EXPECT_TRUE(h.find("Your main save: Steam/compatdata/322170/\u2026/GeometryDash"));
+  h.select("Mac");
+  EXPECT_TRUE(h.find("Your main save"));
 }
 
 TEST(MainScreenDetails, CopyMainSaveWarnsOlderVersionsInItsTooltip) {
