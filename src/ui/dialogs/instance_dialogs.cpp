@@ -73,6 +73,11 @@ std::string delete_title(std::string_view name) {
 }
 
 std::string delete_text(const Delete& dialog) {
+  if (dialog.link_target) {
+    if (dialog.link_target->empty()) return "Removes only the link.";
+    return fmt::format("Removes only the link. Orvik keeps the files in {}.",
+                       format::home_relative(*dialog.link_target));
+  }
   if (!dialog.game_folder) return "Deletes the game files, mods and save.";
   return fmt::format("Orvik keeps the files in {}.", format::home_relative(*dialog.game_folder));
 }
