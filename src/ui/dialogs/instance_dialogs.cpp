@@ -162,7 +162,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
         const Releases found = releases(app.catalog, dialog);
         const bool name_ok = !is_invalid(state);
         std::optional<gd::CatalogEntry> chosen;
-        form::button_row(inner, [&](Ui& row) {
+        const auto buttons = [&](Ui& row) {
           if (row.button("Cancel").clicked()) row.close_overlay();
           if (found.wine_entry) {
             tovu_ui::Response mac =
@@ -176,7 +176,9 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
                      enter) {
             chosen = found.entry;
           }
-        });
+        };
+        // Three buttons are wider together than the dialog: they go on over two lines.
+        form::button_row(inner, buttons, /*wrap=*/found.wine_entry.has_value());
         if (!chosen || !name_ok) return;
 
         inner.close_overlay();
