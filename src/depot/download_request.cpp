@@ -12,6 +12,14 @@ std::string_view os_name_of(gd::GdPlatform platform) {
   return platform == gd::GdPlatform::MacOs ? "macos" : "windows";
 }
 
+std::optional<std::string> username_problem(std::string_view username) {
+  if (username.size() > kUsernameCap) return "That's far too long for a Steam username";
+  for (unsigned char c : username) {
+    if (c < 0x20 || c == 0x7f) return "A Steam username can't hold control characters";
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> DownloadRequest::to_arguments() const {
   std::vector<std::string> args = {
       "-app",      fmt::format("{}", kGameAppId),

@@ -266,8 +266,11 @@ std::expected<void, ModError> set_saved_bool(const stdfs::path& save, std::strin
   const stdfs::path path = save / kSavedJson;
   json object = json::object();
   if (auto text = fs::read_own_file(path)) {
-    auto parsed = parse_json(*text);
     // The loader owns this file: one it can't have written is left as it is.
+    if (!format::json_nests_within(*text)) {
+      return std::unexpected(ModError{ModError::NestedTooDeep{path.string()}});
+    }
+    auto parsed = parse_json(*text);
     if (!parsed || !parsed->is_object()) {
       return std::unexpected(ModError{ModError::Unreadable{path.string()}});
     }

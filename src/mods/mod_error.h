@@ -21,12 +21,18 @@ struct ModError {
   struct Unreadable {
     std::string file_name;
   };
+  // JSON the launcher won't read back: its arrays and objects open too many levels deep.
+  struct NestedTooDeep {
+    std::string file_name;
+  };
   struct MegaHackLoaderMissing {};
   struct Io {
     fs::IoError error;
   };
 
-  std::variant<NotDll, NameTaken, FileInTheWay, Unreadable, MegaHackLoaderMissing, Io> kind;
+  std::variant<NotDll, NameTaken, FileInTheWay, Unreadable, NestedTooDeep, MegaHackLoaderMissing,
+               Io>
+      kind;
 
   std::string message() const;
 };

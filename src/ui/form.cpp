@@ -50,11 +50,13 @@ std::string hint_text(std::optional<std::string_view> message) {
   return format::capitalized(reason);
 }
 
-void button_row(const tovu_ui::ui::Ui& ui, const std::function<void(tovu_ui::ui::Ui&)>& buttons) {
+void button_row(const tovu_ui::ui::Ui& ui, const std::function<void(tovu_ui::ui::Ui&)>& buttons,
+                bool wrap) {
   ui.row()
-      .style([](Style s) {
+      .style([wrap](Style s) {
         s.gap = kRowGap;
         s.justify = Justify::End;
+        if (wrap) s.wrap = true;
         return s;
       })
       .show(buttons);

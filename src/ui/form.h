@@ -25,7 +25,9 @@ void hint_row(const tovu_ui::ui::Ui& ui, std::optional<std::string_view> message
 void show_field_hint(const tovu_ui::ui::Ui& ui, std::optional<std::string_view> message);
 // The hint for a validation message: the reason after its ": ", capitalised; empty for none.
 std::string hint_text(std::optional<std::string_view> message);
-// Buttons at the right end, the cancelling one first and the confirming one last.
-void button_row(const tovu_ui::ui::Ui& ui, const std::function<void(tovu_ui::ui::Ui&)>& buttons);
+// Buttons at the right end, the cancelling one first and the confirming one last. With `wrap`,
+// buttons wider together than the dialog go on over more lines, each kept at the right end.
+void button_row(const tovu_ui::ui::Ui& ui, const std::function<void(tovu_ui::ui::Ui&)>& buttons,
+                bool wrap = false);
 
 }  // namespace orvik::ui::form

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/try.h"
 #include "fmt/format.h"
 #include "format/format.h"
+#include "format/text.h"
 #include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
@@ -34,6 +36,21 @@ UpdateError io(const fs::IoError& error) {
 }
 
 using format::ZipFile;
+
+// "https://", a host, then anything printable: the only kind of address a request may fetch.
+// Anything else is the feed's mistake, not a host that can't be reached.
+bool is_https_download_address(std::string_view address) {
+  constexpr std::string_view kScheme = "https://";
+  if (address.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (format::ascii_lower(address[i]) != kScheme[i]) return false;
+  }
+  const std::string_view rest = address.substr(kScheme.size());
+  if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') {
+    return false;
+  }
+  return std::ranges::none_of(address, [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
 
 // The name as written, when it stays inside the staging folder.
 bool is_enclosed(std::string_view name) {
@@ -327,6 +344,10 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
 std::expected<stdfs::path, UpdateError> install(const Release& release,
                                                 const stdfs::path& executable,
                                                 std::string_view site) {
+  if (!is_https_download_address(release.url)) {
+    return std::unexpected(
+        UpdateError{UpdateError::BadFeed{"the release feed gives a bad download address"}});
+  }
   auto answer = net::read_bytes(net::download_request(release.url));
   if (!answer) {
     return std::unexpected(

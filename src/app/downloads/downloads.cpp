@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "depot/download_request.h"
 #include "fmt/format.h"
 #include "format/format.h"
 #include "platform/os_error.h"
@@ -60,6 +61,9 @@ std::optional<Notice> Downloads::start(std::optional<std::string> user,
                                        Activity& activity) {
   if (current) return Notice::failure("A download is running");
   if (!tool) return Notice::failure("DepotDownloader not found");
+  if (auto problem = user ? depot::username_problem(*user) : std::nullopt) {
+    return Notice::failure(std::move(*problem));
+  }
 
   const bool was_empty = !instance.config.game_folder && instance.has_empty_game_dir();
   if (auto marked = instance.mark_download_started(); !marked) {

@@ -289,7 +289,7 @@ TEST(SetSavedBool, ALoaderFileItCantReadStaysByteForByte) {
   }
 }
 
-// A switch file nested 100,000 levels deep: turning a mod off says it can't read the file and
+// A switch file nested 100,000 levels deep: turning a mod off says the file nests too deep and
 // leaves it byte for byte, the list shows the defaults, and none of it costs much memory.
 TEST(SetSavedBool, ADeeplyNestedFileIsLeftAloneLightly) {
   struct Case {
@@ -317,7 +317,8 @@ TEST(SetSavedBool, ADeeplyNestedFileIsLeftAloneLightly) {
       return out + "|" + (result ? std::string("written") : result.error().message());
     });
     testing::expect_light(run, std::string("switch file of nested ") + c.what);
-    EXPECT_EQ(run.result, "on|can't read " + f.saved().string());
+    EXPECT_EQ(run.result,
+              "on|can't read " + f.saved().string() + ": it nests more than 64 levels deep");
     EXPECT_EQ(contents(f.saved()), c.text);
   }
 }

@@ -208,6 +208,22 @@ TEST_F(Install, AFolderAtTheProgramsNameIsLeftWhole) {
   EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
 }
 
+// An address no request could fetch is the feed's fault: the message says so instead of
+// blaming the site's host, and nothing is fetched or replaced.
+TEST_F(Install, ABadDownloadAddressIsTheFeedsFault) {
+  for (std::string_view url :
+       {"http://127.0.0.1:1/orvik.zip", "ftp://127.0.0.1:1/orvik.zip", "orvik.zip", "", "https://",
+        "https:///orvik.zip", "https://127.0.0.1:1/a b.zip", "https://127.0.0.1:1/\n"}) {
+    SCOPED_TRACE(url);
+    Release release = release_of("x");
+    release.url = url;
+    auto installed = install(release, exe(), "feed.example");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), "the release feed gives a bad download address");
+    expect_untouched();
+  }
+}
+
 TEST(CleanUp, RemovesLeftoversOnly) {
   test_support::TempDir temp;
   const stdfs::path exe = temp.path() / "orvik";

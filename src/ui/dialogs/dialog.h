@@ -31,6 +31,9 @@ struct Rename {
 struct Delete {
   std::string name;
   std::optional<std::filesystem::path> game_folder;
+  // Where the instance folder leads when it is a link (empty when that can't be read):
+  // deleting removes only the link.
+  std::optional<std::filesystem::path> link_target = std::nullopt;
 };
 struct WineSetup {
   std::string name;

@@ -73,6 +73,11 @@ std::string delete_title(std::string_view name) {
 }
 
 std::string delete_text(const Delete& dialog) {
+  if (dialog.link_target) {
+    if (dialog.link_target->empty()) return "Removes only the link.";
+    return fmt::format("Removes only the link. Orvik keeps the files in {}.",
+                       format::home_relative(*dialog.link_target));
+  }
   if (!dialog.game_folder) return "Deletes the game files, mods and save.";
   return fmt::format("Orvik keeps the files in {}.", format::home_relative(*dialog.game_folder));
 }
@@ -157,7 +162,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
         const Releases found = releases(app.catalog, dialog);
         const bool name_ok = !is_invalid(state);
         std::optional<gd::CatalogEntry> chosen;
-        form::button_row(inner, [&](Ui& row) {
+        const auto buttons = [&](Ui& row) {
           if (row.button("Cancel").clicked()) row.close_overlay();
           if (found.wine_entry) {
             tovu_ui::Response mac =
@@ -171,7 +176,9 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
                      enter) {
             chosen = found.entry;
           }
-        });
+        };
+        // Three buttons are wider together than the dialog: they go on over two lines.
+        form::button_row(inner, buttons, /*wrap=*/found.wine_entry.has_value());
         if (!chosen || !name_ok) return;
 
         inner.close_overlay();

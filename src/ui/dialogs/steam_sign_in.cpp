@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/overloaded.h"
+#include "depot/download_request.h"
 #include "format/text.h"
 #include "tovu_gfx/display/paint.h"
 #include "tovu_gfx/display/shape.h"
@@ -210,6 +211,7 @@ void draw_code(tovu_gfx::Canvas& canvas, const Rect& area, const QrRows& trimmed
 void show_sign_in(const Ui& ui, const std::string& name, std::string& user, std::string& password,
                   std::vector<app::Action>& actions) {
   bool submitted = false;
+  std::optional<std::string> user_problem;
   ui.grid()
       .columns({Size::fixed(112), Size::fraction(1)})
       .column_gap(12)
@@ -222,6 +224,9 @@ void show_sign_in(const Ui& ui, const std::string& name, std::string& user, std:
         form::field_label(grid, "Username");
         submitted |=
             grid.text_input(user).name("Steam username").width(Size::fraction(1)).submitted();
+        // Refused here, so the tool never gets a name cut short or too long to pass.
+        user_problem = depot::username_problem(format::trim_white_space(user));
+        if (user_problem) form::hint_row(grid, *user_problem);
         form::field_label(grid, "Password");
         submitted |= grid.text_input(password)
                          .name("Steam password")
@@ -230,7 +235,8 @@ void show_sign_in(const Ui& ui, const std::string& name, std::string& user, std:
                          .submitted();
       });
   ui.label("This is only sent to and saved through DepotDownloader.").muted().font_size(12);
-  const bool can_sign_in = !format::trim_white_space(user).empty() && !password.empty();
+  const bool can_sign_in =
+      !format::trim_white_space(user).empty() && !user_problem && !password.empty();
   bool use_qr = false;
   bool cancel = false;
   ui.row().style([](Style) { return fill_row(8); }).show([&](Ui& row) {

@@ -247,6 +247,30 @@ TEST_F(DownloadFrames, StartsThatCannotGoAhead) {
       << texts[0];
 }
 
+// A remembered name with a NUL would reach the tool cut short, a 1 MiB one would fail as a
+// command line too long: the download never starts, and says why.
+TEST_F(DownloadFrames, ANameTheToolCantTakeNeverStartsIt) {
+  tool("read a\n");
+  make_instance(h, "Mine", "2.2074");
+  struct Case {
+    std::string user;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {std::string("al\0ice", 6), "A Steam username can't hold control characters"},
+      {std::string(1 << 20, 'a'), "That's far too long for a Steam username"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    h.app().settings.steam_username = c.user;
+    EXPECT_EQ(h.frame({Action{Action::StartDownload{name("Mine")}}}).texts(),
+              std::vector<std::string>{c.notice});
+    EXPECT_FALSE(h.app().downloads.current);
+    EXPECT_FALSE(fs::exists(args()));
+    EXPECT_FALSE(fs::exists(marker("Mine")));
+  }
+}
+
 TEST_F(DownloadFrames, ProgressDetailThenCancelLeavesTheMarker) {
   tool(R"SH(
 echo " 5.00% $dir/a.dll"

@@ -321,6 +321,40 @@ TEST(NewInstanceDialog, AnOldMacReleaseOffersWineAndEnterTakesTheWindowsBuild) {
   EXPECT_TRUE(h.find("Create"));
 }
 
+// The three buttons of an old macOS release are wider together than the dialog: each one stays
+// whole inside the panel, none over another.
+TEST(NewInstanceDialog, AnOldMacReleasesButtonsFitInsideTheDialog) {
+  WindowHarness h;
+  open(h, Dialog{dialogs::NewInstance{"", v("2.113"), GdPlatform::MacOs, false}});
+  // The panel: the widest node named after the dialog's title.
+  const std::vector<NamedRect> titled = h.find_all("New instance");
+  ASSERT_FALSE(titled.empty());
+  const tovu_core::geom::Rect panel =
+      std::ranges::max(titled, {}, [](const NamedRect& r) { return r.rect.width(); }).rect;
+  ASSERT_EQ(panel.width(), dialogs::kFormWidth);
+  const float left = panel.min.x;
+  const float right = panel.max.x;
+  std::vector<tovu_core::geom::Rect> buttons;
+  for (const char* label : {"Cancel", "Use the macOS build", "Use the Windows build"}) {
+    SCOPED_TRACE(label);
+    std::optional<NamedRect> button = h.find(label);
+    ASSERT_TRUE(button);
+    EXPECT_GE(button->rect.min.x, left);
+    EXPECT_LE(button->rect.max.x, right);
+    EXPECT_LE(button->rect.max.y, panel.max.y);
+    for (const tovu_core::geom::Rect& other : buttons) {
+      const bool apart = button->rect.min.x >= other.max.x || button->rect.max.x <= other.min.x ||
+                         button->rect.min.y >= other.max.y || button->rect.max.y <= other.min.y;
+      EXPECT_TRUE(apart);
+    }
+    buttons.push_back(button->rect);
+  }
+  EXPECT_EQ(tovu_gfx::testing::check_golden(
+                fs::path(ORVIK_TEST_DATA) / "golden", "new-instance-old-mac-release",
+                tovu_ui::testing::render_display_list(h.last().output.display_list, {1100, 720})),
+            "");
+}
+
 TEST(NewInstanceDialog, TheSettingDecidesTheSaveUnlessItAsks) {
   struct Case {
     NewInstanceSave setting;
@@ -441,6 +475,26 @@ TEST(DeleteDialog, SaysWhatGoesAndOnlyTheButtonDeletes) {
 
   open(h, Dialog{dialogs::Delete{"Imported", h.env.home() / "Games" / "GD"}});
   EXPECT_TRUE(h.find("Orvik keeps the files in ~/Games/GD."));
+}
+
+// An instance folder that is a link to one kept elsewhere: deleting removes the link alone,
+// and the dialog says so instead of promising the files go.
+TEST(DeleteDialog, ALinkedFolderSaysOnlyTheLinkGoes) {
+  WindowHarness h;
+  app::test::make_instance(h.env, "Linked", "2.2", gd::GdPlatform::Windows, true);
+  const fs::path kept = h.env.home() / "Kept" / "Linked";
+  const fs::path link = h.env.data() / "instances" / "Linked";
+  fs::create_directories(kept.parent_path());
+  fs::rename(link, kept);
+  fs::create_directory_symlink(kept, link);
+  h.frame();
+  open(h, Dialog::delete_(instance(h, "Linked")));
+  EXPECT_FALSE(h.find("Deletes the game files, mods and save."));
+  EXPECT_TRUE(h.find("Removes only the link. Orvik keeps the files in ~/Kept/Linked."));
+  ASSERT_TRUE(h.click("Delete instance"));
+  h.frame();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::exists(kept / "instance.txt"));
 }
 
 // [SECTION] Settings, Wine setup, Update

@@ -8,6 +8,7 @@
 
 #include "../../../tests/depot/depot_stand_in.h"
 #include "../support/window_harness.h"
+#include "format/text.h"
 #include "tovu_gfx/display/canvas.h"
 
 namespace orvik::ui::dialogs::steam_sign_in {
@@ -191,6 +192,47 @@ TEST(SteamSignInDialog, SendsTheTrimmedUserAndThePasswordAsTyped) {
       EXPECT_TRUE(queued.empty());
     }
     EXPECT_EQ(h.window().dialog.has_value(), !c.closed);
+  }
+}
+
+// A NUL would reach the tool as a name cut short, a huge name as a command line too long to
+// start: such names keep Sign in disabled and say why; a long but possible one goes through.
+TEST(SteamSignInDialog, RefusesANameTheToolCantTake) {
+  constexpr char kControl[] = "A Steam username can't hold control characters";
+  constexpr char kLong[] = "That's far too long for a Steam username";
+  struct Case {
+    const char* what;
+    std::string user;
+    const char* problem;  // null: the name is sent
+  };
+  const Case cases[] = {
+      {"a NUL", std::string("al\0ice", 6), kControl},
+      {"a tab inside", "al\tice", kControl},
+      {"an escape", "al\x1bice", kControl},
+      {"a DEL", "al\x7fice", kControl},
+      {"one past the cap", std::string(257, 'a'), kLong},
+      {"at the cap", std::string(256, 'a'), nullptr},
+      {"white space around a fine name", " \tana\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHarness h;
+    h.frame();
+    h.window().dialog = Dialog{SteamSignIn{"Mine", c.user, "pw"}};
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.find(kControl).has_value(), c.problem == kControl);
+    EXPECT_EQ(h.find(kLong).has_value(), c.problem == kLong);
+    ASSERT_TRUE(h.click("Sign in"));
+    const std::vector<Action> queued = h.queued();
+    if (c.problem) {
+      EXPECT_TRUE(queued.empty());
+      EXPECT_TRUE(h.window().dialog.has_value());
+    } else {
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(std::get<Action::StartDownloadSignedIn>(queued[0].value).credentials.username,
+                std::string(format::trim_white_space(c.user)));
+    }
   }
 }
 
