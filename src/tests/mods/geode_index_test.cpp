@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <optional>
 
 #include "../support/child_run.h"
@@ -70,6 +71,23 @@ TEST(SearchGeodeIndex, ReadsThePage) {
   EXPECT_EQ(page->mods[1], (IndexMod{"c.bare", "c.bare", {}, std::nullopt, "0.1", 0}));
 }
 
+// A search in a forked child, against a server of the child's own (its threads must not cross
+// the fork) that answers `body`; `first` runs in the child before the search.
+testing::ChildRun search_in_child(const std::string& body, const std::function<void()>& first,
+                                  const std::function<std::string(const IndexPage&)>& describe) {
+  std::optional<FakeHosts> hosts;
+  return testing::run_in_child(
+      [&] {
+        hosts.emplace();
+        hosts->answer("/v1/mods", body);
+      },
+      [&] {
+        first();
+        auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
+        return page ? describe(*page) : page.error().message();
+      });
+}
+
 // A page of 120,000 mods where 20 were asked for keeps the first 20 it can read.
 TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
   struct Case {
@@ -88,17 +106,11 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
       body += fmt::format(R"(,{{"id": "m{}", "versions": [{{"version": "1.0"}}]}})", i);
     }
     body += "]}}";
-    std::optional<FakeHosts> hosts;  // the child's own: its threads must not cross the fork
-    const testing::ChildRun run = testing::run_in_child(
-        [&] {
-          hosts.emplace();
-          hosts->answer("/v1/mods", body);
-        },
-        [&] {
-          auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
-          if (!page) return page.error().message();
+    const testing::ChildRun run = search_in_child(
+        body, [] {},
+        [](const IndexPage& page) {
           std::string ids;
-          for (const IndexMod& mod : page->mods) ids += mod.id + " ";
+          for (const IndexMod& mod : page.mods) ids += mod.id + " ";
           return ids;
         });
     testing::expect_light(run, std::string("index page of ") + c.what);
@@ -140,26 +152,20 @@ TEST(SearchGeodeIndex, ParsesLongListsInOnePass) {
       body += fmt::format(fmt::runtime(c.element), i);
     }
     body += c.after;
-    std::optional<FakeHosts> hosts;  // the child's own: its threads must not cross the fork
-    const testing::ChildRun run = testing::run_in_child(
-        [&] {
-          hosts.emplace();
-          hosts->answer("/v1/mods", body);
-        },
-        [&] {
-          constexpr rlim_t kCpuSeconds = 30;
-          const rlimit cpu{kCpuSeconds, kCpuSeconds};
-          ::setrlimit(RLIMIT_CPU, &cpu);
-          auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
-          if (!page) return page.error().message();
-          std::string mods;
-          for (const IndexMod& m : page->mods) {
-            const auto& d = m.developers;
-            mods += fmt::format("{}|{}|{}|{}|{} ", m.id, m.version, d.size(),
-                                d.empty() ? "" : d.front(), d.empty() ? "" : d.back());
-          }
-          return mods;
-        });
+    const auto limit_cpu = [] {
+      constexpr rlim_t kCpuSeconds = 30;
+      const rlimit cpu{kCpuSeconds, kCpuSeconds};
+      ::setrlimit(RLIMIT_CPU, &cpu);
+    };
+    const testing::ChildRun run = search_in_child(body, limit_cpu, [](const IndexPage& page) {
+      std::string mods;
+      for (const IndexMod& m : page.mods) {
+        const auto& d = m.developers;
+        mods += fmt::format("{}|{}|{}|{}|{} ", m.id, m.version, d.size(),
+                            d.empty() ? "" : d.front(), d.empty() ? "" : d.back());
+      }
+      return mods;
+    });
     testing::expect_light(run, std::string("an answer with long ") + c.what);
     EXPECT_EQ(run.result, c.expected);
   }
