@@ -453,8 +453,11 @@ std::expected<std::string, IoError> read_file(const stdfs::path& path) {
   return bytes;
 }
 
-std::expected<std::string, IoError> read_own_file(const stdfs::path& path, std::uint64_t cap) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+std::expected<std::string, IoError> read_own_file(const stdfs::path& path, std::uint64_t cap,
+                                                  LastLink last) {
+  const int no_link = last == LastLink::Refuse ? O_NOFOLLOW : 0;
+  // Non-blocking: a FIFO's open would otherwise wait for a writer that may never come.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_link));
   if (!fd) {
     // A link in the last step: refused like any other file that isn't a regular one.
     if (errno == ELOOP) return failed(make_error_code(OwnFileFault::NotRegular));

@@ -106,10 +106,14 @@ inline constexpr std::uint64_t kOwnFileCap = 8 << 20;
 enum class OwnFileFault { NotRegular = 1, TooLarge };
 const std::error_category& own_file_category();
 std::error_code make_error_code(OwnFileFault fault);
-// Opened without blocking and without following a link in the last step; anything but a
-// regular file of at most `cap` bytes fails with an OwnFileFault code.
+// What read_own_file makes of a link in the path's last step. The launcher's own files refuse
+// one; a file of the user's, such as a config file kept among their dotfiles, may well be one.
+enum class LastLink { Refuse, Follow };
+// Opened without blocking and, unless told, without following a link in the last step; anything
+// but a regular file of at most `cap` bytes fails with an OwnFileFault code.
 std::expected<std::string, IoError> read_own_file(const std::filesystem::path& path,
-                                                  std::uint64_t cap = kOwnFileCap);
+                                                  std::uint64_t cap = kOwnFileCap,
+                                                  LastLink last = LastLink::Refuse);
 // Follows links: a link to nothing does not exist.
 bool exists(const std::filesystem::path& path);
 // A regular file, and a folder, links followed; what can't be looked at is neither.

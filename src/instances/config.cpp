@@ -1,5 +1,7 @@
 #include "instances/config.h"
 
+#include <climits>
+
 #include "format/text.h"
 
 namespace orvik::instances {
@@ -31,6 +33,11 @@ std::expected<InstanceConfig, ParseError> InstanceConfig::from_text(std::string_
       if (!p) return fail(p.error().message());
       platform = *p;
     } else if (line.key == "game-folder") {
+      // No call of the system takes a longer path, and each path built on one as long as the
+      // file allows would cost the window seconds.
+      if (line.value.size() >= PATH_MAX) {
+        return fail(fmt::format("game-folder is longer than {} bytes", PATH_MAX - 1));
+      }
       game_folder = std::filesystem::path(std::string(line.value));
     } else if (line.key == "save") {
       if (line.value == "linked") {

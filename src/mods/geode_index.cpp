@@ -1,5 +1,10 @@
 #include "mods/geode_index.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "common/try.h"
 #include "format/text.h"
 #include "mods/geode_mod_install.h"
@@ -19,6 +24,153 @@ std::uint64_t count_of(const json* value) {
   return value != nullptr && value->is_number_unsigned() ? value->get<std::uint64_t>() : 0;
 }
 
+// What a value of the answer is to the page.
+enum class IndexPart : std::uint8_t {
+  Answer,
+  Payload,
+  List,
+  Mod,
+  Versions,
+  Version,
+  Developers,
+  Developer,
+  Leaf,    // a text or a number the page reads
+  Shell,   // a container where the page reads something else: its type alone is kept
+  Unused,  // dropped
+};
+
+bool holds_members(IndexPart part) {
+  switch (part) {
+    case IndexPart::Answer:
+    case IndexPart::Payload:
+    case IndexPart::Mod:
+    case IndexPart::Version:
+    case IndexPart::Developer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool holds_elements(IndexPart part) {
+  return part == IndexPart::List || part == IndexPart::Versions || part == IndexPart::Developers;
+}
+
+IndexPart member_part(IndexPart object, std::string_view key) {
+  struct Member {
+    IndexPart object;
+    std::string_view key;
+    IndexPart part;
+  };
+  static constexpr Member kRead[] = {
+      {IndexPart::Answer, "error", IndexPart::Leaf},
+      {IndexPart::Answer, "payload", IndexPart::Payload},
+      {IndexPart::Payload, "data", IndexPart::List},
+      {IndexPart::Payload, "count", IndexPart::Leaf},
+      {IndexPart::Mod, "id", IndexPart::Leaf},
+      {IndexPart::Mod, "versions", IndexPart::Versions},
+      {IndexPart::Mod, "developers", IndexPart::Developers},
+      {IndexPart::Mod, "download_count", IndexPart::Leaf},
+      {IndexPart::Version, "name", IndexPart::Leaf},
+      {IndexPart::Version, "description", IndexPart::Leaf},
+      {IndexPart::Version, "version", IndexPart::Leaf},
+      {IndexPart::Developer, "display_name", IndexPart::Leaf},
+      {IndexPart::Developer, "username", IndexPart::Leaf},
+  };
+  for (const Member& m : kRead) {
+    if (m.object == object && m.key == key) return m.part;
+  }
+  return IndexPart::Unused;
+}
+
+// Keeps, while the answer is parsed, only what the page reads: the members it names, the first
+// page of mods that can be read, each mod's first version and its first developers. The
+// parser looks through a container's kept values each time an object in it ends, so a long
+// container kept whole would take time growing with the square of its length.
+class IndexAnswerFilter {
+ public:
+  bool keep(int at, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    const auto depth = static_cast<std::size_t>(at);
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        return open(depth, event == Event::array_start);
+      case Event::key:
+        if (depth == 0 || !holds_members(levels_[depth - 1].part)) return false;
+        levels_[depth - 1].member =
+            member_part(levels_[depth - 1].part, parsed.get_ref<const std::string&>());
+        return levels_[depth - 1].member != IndexPart::Unused;
+      case Event::value:
+        // A member's fate was decided by its key; answering false here would leave the
+        // parser's record of that key behind.
+        return depth == 0 || !levels_[depth - 1].array || scalar_element(levels_[depth - 1]);
+      case Event::object_end:
+        if (levels_[depth].part != IndexPart::Mod) return true;
+        if (!index_mod(parsed)) return false;
+        ++readable_;
+        return true;
+      case Event::array_end:
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  struct Level {
+    IndexPart part = IndexPart::Unused;
+    bool array = false;
+    std::size_t kept = 0;                  // elements kept so far
+    IndexPart member = IndexPart::Unused;  // the part of the member whose key came last
+  };
+
+  bool open(std::size_t depth, bool array) {
+    IndexPart part = IndexPart::Answer;
+    if (depth > 0) {
+      Level& parent = levels_[depth - 1];
+      part = parent.array ? element_part(parent, array) : parent.member;
+      if (parent.part == IndexPart::Shell || parent.part == IndexPart::Unused) {
+        part = IndexPart::Unused;
+      }
+    }
+    if (part == IndexPart::List) readable_ = 0;
+    // A container where the page expects the other kind, or a text, is kept empty.
+    if (part != IndexPart::Unused && (array ? !holds_elements(part) : !holds_members(part))) {
+      part = IndexPart::Shell;
+    }
+    levels_.resize(depth + 1);
+    levels_[depth] = Level{part, array};
+    return part != IndexPart::Unused;
+  }
+
+  IndexPart element_part(Level& list, bool array) {
+    switch (list.part) {
+      case IndexPart::List:
+        // Past the page, and lists where mods belong, hold nothing the page reads.
+        if (array || readable_ == kIndexPageSize) return IndexPart::Unused;
+        return IndexPart::Mod;
+      case IndexPart::Versions:
+        if (list.kept++ > 0) return IndexPart::Unused;
+        return array ? IndexPart::Shell : IndexPart::Version;
+      case IndexPart::Developers:
+        if (array || list.kept == kIndexDevelopersKept) return IndexPart::Unused;
+        ++list.kept;
+        return IndexPart::Developer;
+      default:
+        return IndexPart::Unused;
+    }
+  }
+
+  // A text, number, flag or null in a list.
+  bool scalar_element(Level& list) {
+    // Only a mod's first version is read, whatever it is; a mod or a developer is an object.
+    return list.part == IndexPart::Versions && list.kept++ == 0;
+  }
+
+  std::vector<Level> levels_;
+  std::size_t readable_ = 0;  // mods kept in the list being read
+};
+
 }  // namespace
 
 std::expected<IndexPage, GeodeError> search_geode_index(const gd::GdVersion& gd, bool mac,
@@ -33,23 +185,10 @@ std::expected<IndexPage, GeodeError> search_geode_index(const gd::GdVersion& gd,
     pairs.emplace_back("query", std::string(text));
   }
   const std::string body = TRY(get_text(server.api + "/mods", std::move(pairs)));
-  // A page holds what was asked for and no more, however long the list that came back: the
-  // mods past the page are dropped as they are read, so a huge answer is never held parsed.
-  std::string keys[3];  // the member being read at each of the first levels
-  std::size_t readable = 0;
-  const json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::key && depth < 3) {
-      keys[depth] = parsed.get<std::string>();
-      return true;
-    }
-    const bool listed_mod =
-        depth == 3 && keys[1] == "payload" && keys[2] == "data" &&
-        (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
-         event == json::parse_event_t::value);
-    if (!listed_mod) return true;
-    if (readable == kIndexPageSize || !index_mod(parsed)) return false;
-    ++readable;
-    return true;
+  IndexAnswerFilter filter;
+  const json::parser_callback_t keep = [&filter](int depth, json::parse_event_t event,
+                                                 json& parsed) {
+    return filter.keep(depth, event, parsed);
   };
   const json answer =
       TRY(net::parse_answer(body, keep), [](net::NetError e) { return server_error(e.message()); });

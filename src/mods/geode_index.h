@@ -3,6 +3,7 @@
 // One page of the Geode index: the mods that fit a game version and platform, most downloaded
 // first, optionally filtered by a search text.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,8 @@
 namespace orvik::mods {
 
 inline constexpr std::uint32_t kIndexPageSize = 20;
+// A mod's developers past these are not read: a row names the first and counts the others.
+inline constexpr std::size_t kIndexDevelopersKept = 64;
 
 struct IndexMod {
   std::string id;

@@ -64,7 +64,10 @@ stdfs::path downloads_folder(const std::string& home) {
   stdfs::path dirs = config != nullptr && *config == '/'
                          ? stdfs::path(config) / "user-dirs.dirs"
                          : stdfs::path(home) / ".config/user-dirs.dirs";
-  auto text = orvik::fs::read_file(dirs);
+  // Read before the window opens: a FIFO, a device or a huge file there reads as no file. The
+  // file is the user's, so a link to it is followed.
+  constexpr std::uint64_t kUserDirsFileCap = 64 << 10;
+  auto text = orvik::fs::read_own_file(dirs, kUserDirsFileCap, orvik::fs::LastLink::Follow);
   return downloads_folder(home, text ? std::string_view(*text) : std::string_view());
 }
 

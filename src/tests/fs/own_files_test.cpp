@@ -1,5 +1,6 @@
-// The launcher's own files replaced by things that are not small regular files: each reader
-// answers at once, within a few megabytes, with its usual fallback or notice.
+// The launcher's own files, and the user's file it reads before its window opens, replaced by
+// things that are not small regular files: each reader answers at once, within a few
+// megabytes, with its usual fallback or notice.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "instances/save_swap.h"
 #include "settings.h"
 #include "test_support/temp_dir.h"
+#include "update/applications.h"
 
 namespace orvik::fs {
 namespace {
@@ -78,6 +80,13 @@ const Reader kReaders[] = {
      [](const stdfs::path& data, const std::string& reason) {
        return "couldn't read " + (data / "save-swap.lock").string() + ": " + reason;
      }},
+    // The data folder stands in for the home folder here.
+    {".config/user-dirs.dirs",
+     [](const stdfs::path& home) {
+       testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+       return update::downloads_folder(home.string()).string();
+     },
+     [](const stdfs::path& home, const std::string&) { return (home / "Downloads").string(); }},
 };
 
 TEST(OwnFiles, SpecialHugeAndLinkedFilesAreRefusedAtOnceAndLightly) {

@@ -1,6 +1,10 @@
 #include "instances/config.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
 
 namespace orvik::instances {
 namespace {
@@ -79,6 +83,23 @@ TEST(InstanceConfig, RejectsWithLineNumbers) {
            Case{"version 2.2\nplatform linux\n", "line 2: unknown platform \"linux\""},
        }) {
     EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  }
+}
+
+// A game folder of millions of path parts would be joined to other paths on every refresh of
+// the window; the system takes none longer than PATH_MAX - 1 bytes anyway.
+TEST(InstanceConfig, GameFolderNoLongerThanTheSystemTakes) {
+  const std::string head = "version 2.2\nplatform windows\ngame-folder ";
+  const std::string longest = "/" + std::string(PATH_MAX - 2, 'g');
+  auto read = InstanceConfig::from_text(head + longest + "\n");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->game_folder, longest);
+
+  std::string parts;
+  while (parts.size() < 1'000'000) parts += "/a";
+  for (const std::string& folder : {longest + "g", parts}) {
+    EXPECT_EQ(error_of(head + folder + "\nsave own\n"),
+              fmt::format("line 3: game-folder is longer than {} bytes", PATH_MAX - 1));
   }
 }
 

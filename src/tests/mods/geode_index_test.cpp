@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <functional>
 #include <optional>
 
 #include "../support/child_run.h"
@@ -69,6 +71,23 @@ TEST(SearchGeodeIndex, ReadsThePage) {
   EXPECT_EQ(page->mods[1], (IndexMod{"c.bare", "c.bare", {}, std::nullopt, "0.1", 0}));
 }
 
+// A search in a forked child, against a server of the child's own (its threads must not cross
+// the fork) that answers `body`; `first` runs in the child before the search.
+testing::ChildRun search_in_child(const std::string& body, const std::function<void()>& first,
+                                  const std::function<std::string(const IndexPage&)>& describe) {
+  std::optional<FakeHosts> hosts;
+  return testing::run_in_child(
+      [&] {
+        hosts.emplace();
+        hosts->answer("/v1/mods", body);
+      },
+      [&] {
+        first();
+        auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
+        return page ? describe(*page) : page.error().message();
+      });
+}
+
 // A page of 120,000 mods where 20 were asked for keeps the first 20 it can read.
 TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
   struct Case {
@@ -87,23 +106,68 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
       body += fmt::format(R"(,{{"id": "m{}", "versions": [{{"version": "1.0"}}]}})", i);
     }
     body += "]}}";
-    std::optional<FakeHosts> hosts;  // the child's own: its threads must not cross the fork
-    const testing::ChildRun run = testing::run_in_child(
-        [&] {
-          hosts.emplace();
-          hosts->answer("/v1/mods", body);
-        },
-        [&] {
-          auto page = search_geode_index(v("2.2"), false, "", 1, hosts->server());
-          if (!page) return page.error().message();
+    const testing::ChildRun run = search_in_child(
+        body, [] {},
+        [](const IndexPage& page) {
           std::string ids;
-          for (const IndexMod& mod : page->mods) ids += mod.id + " ";
+          for (const IndexMod& mod : page.mods) ids += mod.id + " ";
           return ids;
         });
     testing::expect_light(run, std::string("index page of ") + c.what);
     std::string expected;
     for (std::size_t i = 0; i < c.kept; ++i) expected += fmt::format("m{} ", i);
     EXPECT_EQ(run.result, expected);
+  }
+}
+
+// Long lists and members the page doesn't read, each in an answer near the body cap: what is
+// kept stays small, and the parse is one pass. The CPU limit is many times what one pass over
+// 10 MiB takes, even under the sanitizer, and far below what a pass per element takes.
+TEST(SearchGeodeIndex, ParsesLongListsInOnePass) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* element;  // repeated with its number to fill the answer
+    std::string after;
+    std::string expected;  // per mod: id|version|developers|first developer|last developer
+  };
+  const std::string mod = R"({"payload": {"count": 1, "data": [{"id": "a", )";
+  const Case cases[] = {
+      {"developers", mod + R"("versions": [{"version": "1"}], "developers": [)",
+       R"({{"username": "d{}"}})", "]}]}}",
+       fmt::format("a|1|{}|d0|d{} ", kIndexDevelopersKept, kIndexDevelopersKept - 1)},
+      {"versions", mod + R"("versions": [)", R"({{"version": "{}"}})", "]}]}}", "a|0|0|| "},
+      {"members nothing reads", R"({"extra": {)", R"("k{}": {{}})",
+       R"(}, "payload": {"data": [{"id": "a", "versions": [{"version": "1"}]}]}})", "a|1|0|| "},
+      {"objects in a list where a text belongs",
+       R"({"payload": {"data": [{"versions": [{"version": "1"}], "id": [)", "{{}}",
+       R"(]}, {"id": "b", "versions": [{"version": "2"}]}]}})", "b|2|0|| "},
+  };
+  constexpr std::size_t kNearTheCap = 9'500'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = c.before;
+    for (int i = 0; body.size() + c.after.size() < kNearTheCap; ++i) {
+      if (i > 0) body += ',';
+      body += fmt::format(fmt::runtime(c.element), i);
+    }
+    body += c.after;
+    const auto limit_cpu = [] {
+      constexpr rlim_t kCpuSeconds = 30;
+      const rlimit cpu{kCpuSeconds, kCpuSeconds};
+      ::setrlimit(RLIMIT_CPU, &cpu);
+    };
+    const testing::ChildRun run = search_in_child(body, limit_cpu, [](const IndexPage& page) {
+      std::string mods;
+      for (const IndexMod& m : page.mods) {
+        const auto& d = m.developers;
+        mods += fmt::format("{}|{}|{}|{}|{} ", m.id, m.version, d.size(),
+                            d.empty() ? "" : d.front(), d.empty() ? "" : d.back());
+      }
+      return mods;
+    });
+    testing::expect_light(run, std::string("an answer with long ") + c.what);
+    EXPECT_EQ(run.result, c.expected);
   }
 }
 

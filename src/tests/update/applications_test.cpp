@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "../support/files.h"
 #include "fs/files.h"
 #include "platform/process.h"
 #include "test_support/temp_dir.h"
@@ -49,6 +50,17 @@ TEST(Applications, DownloadsFolderFromUserDirs) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(downloads_folder("/home/p", c.user_dirs), c.folder) << c.user_dirs;
+}
+
+// Kept among the user's dotfiles, user-dirs.dirs is often a link; a link to a device is not
+// read (the table of such files is with the tests of the launcher's own files).
+TEST(Applications, DownloadsFolderThroughALinkedUserDirs) {
+  test_support::TempDir home;
+  orvik::testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  orvik::testing::write_text(home / "dotfiles/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n");
+  stdfs::create_directories(home / ".config");
+  stdfs::create_symlink(home / "dotfiles/user-dirs.dirs", home / ".config/user-dirs.dirs");
+  EXPECT_EQ(downloads_folder(home.path().string()), home / "dl");
 }
 
 // Self-update works from any folder the user can write: the move is offered only from the

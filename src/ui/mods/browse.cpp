@@ -101,13 +101,14 @@ bool show_mod(const Ui& ui, const IndexMod& mod, InstallState state) {
               return s;
             })
             .show([&](Ui& text) {
-              text.label(mod.name).truncate().style([](Style s) {
+              text.label(first_chars(mod.name, kRowTextChars)).truncate().style([](Style s) {
                 s.color(theme::palette::kText);
                 s.font_weight = 600;
                 return s;
               });
-              text.label(byline(mod)).muted().font_size(12).truncate();
-              text.label(mod.description ? one_line(*mod.description) : std::string())
+              text.label(first_chars(byline(mod), kRowTextChars)).muted().font_size(12).truncate();
+              text.label(mod.description ? one_line(*mod.description, kRowTextChars)
+                                         : std::string())
                   .font_size(12)
                   .max_lines(2)
                   .style([](Style s) {
@@ -202,7 +203,9 @@ std::optional<FooterButton> footer_button(const GeodeIndex& index) {
 
 std::string footer_text(const GeodeIndex& index) {
   if (index.error) return *index.error;
-  if (!index.mods.empty()) return fmt::format("{} of {} mods", index.mods.size(), index.total);
+  // A count the answer didn't give as a number reads as 0: never show fewer than are listed.
+  const std::uint64_t listed = index.mods.size();
+  if (listed > 0) return fmt::format("{} of {} mods", listed, std::max(listed, index.total));
   return {};
 }
 

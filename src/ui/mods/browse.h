@@ -3,6 +3,7 @@
 // The Geode index browser: the dialog over the controller's search of the index for one
 // instance, with an install button on each row.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ std::string footer_text(const GeodeIndex& index);
 // instance is gone.
 void show_browser(GeodeIndex& index, tovu_ui::widget::Modal panel, const app::App& app,
                   std::vector<app::Action>& actions);
+
+// A row shows a line or two of each text; the mod's page has the whole of it. Laying out more
+// would let one mod with a huge text slow down every frame.
+inline constexpr std::size_t kRowTextChars = 400;
 
 // The version, the developers and the download count of an index mod, as far as it has them.
 std::string byline(const orvik::mods::IndexMod& mod);

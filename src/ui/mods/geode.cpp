@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "app/play/coordinator.h"
+#include "common/utf8.h"
 #include "format/format.h"
 #include "format/text.h"
+#include "format/unicode.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/dropdown.h"
@@ -149,13 +151,39 @@ std::string mod_byline(const orvik::mods::GeodeModInfo& info) {
   return fmt::format("{} - {} +{}", info.version, developers[0], developers.size() - 1);
 }
 
-std::string one_line(std::string_view text) {
+namespace {
+
+// Characters are decoded as a label decodes them: an ill-formed sequence is one character.
+std::string cut_to_chars(std::string_view text, std::size_t max_chars, bool collapse) {
   std::string out;
-  for (std::string_view word : format::split_white_space(text)) {
-    if (!out.empty()) out += ' ';
-    out += word;
+  std::size_t chars = 0;
+  bool gap = false;  // white space since the last character kept
+  for (std::size_t pos = 0; pos < text.size();) {
+    const common::utf8::Decoded d = common::utf8::decode(text, pos);
+    const std::string_view piece = text.substr(pos, d.length);
+    pos += d.length;
+    if (collapse && d.valid && format::is_white_space(d.c)) {
+      gap = !out.empty();
+      continue;
+    }
+    const std::size_t adding = (gap ? 1 : 0) + 1;
+    if (max_chars - chars < adding) return out + "\u2026";
+    if (gap) out += ' ';
+    out += piece;
+    chars += adding;
+    gap = false;
   }
   return out;
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text, std::size_t max_chars) {
+  return cut_to_chars(text, max_chars, true);
+}
+
+std::string first_chars(std::string_view text, std::size_t max_chars) {
+  return cut_to_chars(text, max_chars, false);
 }
 
 // [SECTION] widgets of a card and the sheet

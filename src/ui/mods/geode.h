@@ -3,6 +3,7 @@
 // The installed Geode mods of an instance, as cards with a details sheet.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,8 +42,11 @@ std::string size_text(std::uint64_t bytes);
 std::string ago(const orvik::mods::ModTime& then, std::chrono::system_clock::time_point now);
 // The version, then the first developer and how many more.
 std::string mod_byline(const orvik::mods::GeodeModInfo& info);
-// Surrounding white space removed and inner runs turned into one space.
-std::string one_line(std::string_view text);
+// Surrounding white space removed and inner runs turned into one space. Past `max_chars`
+// characters the rest is left out, for an ellipsis, and not even looked at.
+std::string one_line(std::string_view text, std::size_t max_chars = SIZE_MAX);
+// The first `max_chars` characters, then an ellipsis when the text goes on.
+std::string first_chars(std::string_view text, std::size_t max_chars);
 
 void show_geode_mods(const tovu_ui::ui::Ui& ui, const app::App& app,
                      const instances::Instance& instance, const app::mods::GeodeModList& mods,

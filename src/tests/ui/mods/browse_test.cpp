@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "app/play/coordinator.h"
+#include "format/text.h"
 
 namespace orvik::ui::mods {
 namespace {
@@ -74,6 +76,18 @@ TEST(GeodeIndexRows, InstallStates) {
   }
   EXPECT_EQ(echo_state({}, EchoInstalled::Nothing, echo), InstallState::Install);
   EXPECT_EQ(echo_state({{}, {}, true, true}, EchoInstalled::This, echo), InstallState::Installed);
+}
+
+// An answer whose count isn't a number gives a total of 0.
+TEST(GeodeIndexRows, FooterCountsNoFewerThanAreListed) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "3 of 3 mods"}, {2, "3 of 3 mods"}, {45, "3 of 45 mods"}};
+  for (const auto& [total, expected] : cases) {
+    GeodeIndex index;
+    index.mods.assign(3, IndexMod{});
+    index.total = total;
+    EXPECT_EQ(footer_text(index), expected) << total;
+  }
 }
 
 // [SECTION] against the loopback API
@@ -260,6 +274,34 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
     ASSERT_TRUE(b.h.frames_until([&] { return !b.index().job && b.h.find(c.shown); })) << c.shown;
     b.h.frame();
     EXPECT_EQ(server.asked(), c.asked);
+  }
+}
+
+// A mod whose texts run to 100 KB each: its row lays out the start of each, cut where the row
+// would show no more of it anyway.
+TEST_F(Browser, RowsLayOutABoundedPartOfHugeTexts) {
+  std::string huge;
+  while (huge.size() < 100'000) huge += " word";
+  nlohmann::json mod = app::mods::test::index_mod("big");
+  mod["versions"][0]["name"] = "Name" + huge;
+  mod["versions"][0]["description"] = "About" + huge;
+  mod["versions"][0]["version"] = "1." + std::string(100'000, '1');
+  mod["developers"][0]["display_name"] = "Dev" + huge;
+  IndexServer server;
+  server.page(1, nlohmann::json{{"payload", {{"data", {mod}}, {"count", 1}}}}.dump());
+  open(server.server());
+  ASSERT_TRUE(shows("1 of 1 mods"));
+
+  std::size_t longest = 0;
+  for (const testing::NamedRect& r : h.rects()) {
+    longest = std::max(longest, format::count_code_points(r.name));
+  }
+  EXPECT_LE(longest, kRowTextChars + 1) << "characters laid out in one text, ellipsis included";
+  for (std::string_view start : {"Name word", "v1.111", "About word"}) {
+    const auto rects = h.rects();
+    EXPECT_TRUE(std::ranges::any_of(rects, [&](const testing::NamedRect& r) {
+      return r.name.starts_with(start) && r.name.ends_with("\u2026");
+    })) << start;
   }
 }
 

@@ -123,6 +123,31 @@ TEST(GeodeMods, BylineAndDescription) {
   EXPECT_EQ(one_line(" \n "), "");
 }
 
+// Cut at a character's boundary, never inside one; white space that only trails is no cut.
+TEST(GeodeMods, TextsCutAfterSoManyCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t max_chars;
+    std::string one_line;
+    std::string first_chars;
+  };
+  const Case cases[] = {
+      {"  ab  cd ", 5, "ab cd", "  ab \u2026"},
+      {"  ab  cd e", 5, "ab cd\u2026", "  ab \u2026"},
+      {"ab  cd", 3, "ab\u2026", "ab \u2026"},
+      {"ab cd   ", 5, "ab cd", "ab cd\u2026"},
+      {"h\u00e9llo", 2, "h\u00e9\u2026", "h\u00e9\u2026"},
+      {"\U0001F600\U0001F600", 1, "\U0001F600\u2026", "\U0001F600\u2026"},
+      {"a\xff\xfe" "b", 3, "a\xff\xfe\u2026", "a\xff\xfe\u2026"},
+      {"abc", 3, "abc", "abc"},
+      {"", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(one_line(c.text, c.max_chars), c.one_line) << c.text;
+    EXPECT_EQ(first_chars(c.text, c.max_chars), c.first_chars) << c.text;
+  }
+}
+
 // [SECTION] the screen in the window
 
 using testing::WindowHarness;
