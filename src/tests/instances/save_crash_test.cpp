@@ -3,12 +3,17 @@
 // that exits right after it). Recovery then runs as it would at the next start, and the
 // player's files must be exactly as before or exactly as after, with nothing lost.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "instances/save_backup.h"
 #include "save_swap_world.h"
@@ -21,6 +26,7 @@ using orvik::fs::FileHook;
 using orvik::fs::FileOp;
 using orvik::fs::ScopedFileHook;
 using test::read_tree;
+using test::set_written;
 using test::SwapWorld;
 using test::Tree;
 using test::write_tree;
@@ -250,6 +256,194 @@ TEST(SaveCrash, EveryInterruptionOfEverySaveOperationRecovers) {
     points += scenario_points;
   }
   std::cout << "[ crash    ] " << points << " interruptions tried\n";
+}
+
+// [SECTION] A restore killed at any moment, a game played, the next start
+
+// Where a run of the restore is killed: at its `mark`-th report, while it waits there, or just
+// after it was let go, so that the kill lands somewhere in the step that follows (a file half
+// written, say).
+struct KillAt {
+  int mark = 0;
+  bool after_go_ahead = false;
+};
+
+void report_and_wait(int marks, int go, char what) {
+  (void)!::write(marks, &what, 1);
+  char ahead = 0;
+  while (::read(go, &ahead, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Runs `work` in a forked child that reports every disk change as it starts and once it is
+// done, each time waiting for the go-ahead; the child is killed with SIGKILL where `kill_at`
+// says, or runs to the end without one. Returns the number of reports.
+int run_killed(const std::function<void()>& work, std::optional<KillAt> kill_at) {
+  int marks[2];
+  int go[2];
+  EXPECT_EQ(::pipe2(marks, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(marks[0]);
+    ::close(go[1]);
+    ScopedFileHook reporting(
+        {.before =
+             [&](FileOp, const fs::path&) {
+               report_and_wait(marks[1], go[0], 'b');
+               return std::error_code();
+             },
+         .after = [&](FileOp, const fs::path&) { report_and_wait(marks[1], go[0], 'a'); }});
+    work();
+    ::_exit(0);
+  }
+  ::close(marks[1]);
+  ::close(go[0]);
+  // A go-ahead written to a child already killed must not end the test.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  int seen = 0;
+  bool killed = false;
+  char buffer[64];
+  for (;;) {
+    pollfd ready{marks[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 120'000);
+    if (polled < 0) continue;  // interrupted
+    if (polled == 0) {
+      ADD_FAILURE() << "the restore reported nothing for two minutes";
+      ::kill(child, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(marks[0], buffer, sizeof buffer);
+    if (n <= 0) break;  // the child is gone
+    for (ssize_t i = 0; i < n; ++i) {
+      ++seen;
+      const bool kill_here = kill_at && !killed && seen == kill_at->mark;
+      if (!killed && (!kill_here || kill_at->after_go_ahead)) (void)!::write(go[1], "\n", 1);
+      if (kill_here) {
+        ::kill(child, SIGKILL);
+        killed = true;
+      }
+    }
+  }
+  ::close(marks[0]);
+  ::close(go[1]);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  if (!killed) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  return seen;
+}
+
+// The save before the restore, the backup put back, and what the player's game writes later.
+// The levels are large enough for a kill to land in the middle of writing them.
+const Tree kPlayedBefore{{"CCGameManager.dat", "manager before"},
+                         {"CCLocalLevels.dat", std::string(1 << 20, 'o')},
+                         {"CCOnlyBefore.dat", "gone after the restore"},
+                         {"options.txt", "not a save file"}};
+const Tree kBackedUp{{"CCGameManager.dat", "manager backed up"},
+                     {"CCLocalLevels.dat", std::string(1 << 20, 'b')},
+                     {"options.txt", "not a save file"}};
+const std::string kPlayedSince = "levels the player made after the kill";
+
+Tree without(Tree tree, const std::string& name) {
+  tree.erase(name);
+  return tree;
+}
+
+// Each file by name, and its bytes when short: the levels run to a megabyte.
+std::string summary(const std::optional<Tree>& tree) {
+  if (!tree) return "no folder";
+  std::string text;
+  for (const auto& [name, bytes] : *tree) {
+    text += bytes.size() <= 64 ? fmt::format("{}: \"{}\"; ", name, bytes)
+                               : fmt::format("{}: {} bytes of {}; ", name, bytes.size(), bytes[0]);
+  }
+  return text;
+}
+
+// The launcher restores a backup (the save backed up first, as every restore does) and is killed
+// at each disk change in turn. The player then plays, before or after the next start, and the
+// next Play backs the save up. Whatever the moment, the save holds what the player wrote last,
+// the rest of it is wholly as before or wholly restored with nothing a kill left beside it, and
+// the backups hold what it replaced.
+TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
+  save_backup::Contents contents;
+  for (const auto& [name, bytes] : without(kBackedUp, "options.txt")) {
+    contents.emplace_back(name, bytes);
+  }
+  const auto restore = [&](const fs::path& save, const fs::path& backups) {
+    return [=] {
+      if (save_backup::detail::back_up_save_at(save, backups, "2.2", kNow)) {
+        (void)save_backup::restore_files(contents, save);
+      }
+    };
+  };
+  int marks = 0;
+  {
+    test::TempDir dir;
+    write_tree(dir / "save", kPlayedBefore);
+    marks = run_killed(restore(dir / "save", dir / "backups"), std::nullopt);
+    ASSERT_TRUE(read_tree(dir / "save") == kBackedUp) << summary(read_tree(dir / "save"));
+  }
+  ASSERT_GT(marks, 10);
+
+  int went_forward = 0;
+  for (int mark = 1; mark <= marks; ++mark) {
+    for (const bool after_go_ahead : {false, true}) {
+      for (const bool played_before_start : {true, false}) {
+        SCOPED_TRACE(fmt::format("killed at report {}{}, played {} the next start", mark,
+                                 after_go_ahead ? " once let go" : "",
+                                 played_before_start ? "before" : "after"));
+        test::TempDir dir;
+        const fs::path save = dir / "save";
+        const fs::path backups = dir / "backups";
+        write_tree(save, kPlayedBefore);
+        run_killed(restore(save, backups), KillAt{mark, after_go_ahead});
+
+        const auto play = [&] {
+          test::write_file(save / "CCLocalLevels.dat", kPlayedSince);
+          set_written(save / "CCLocalLevels.dat", std::chrono::seconds(2));
+        };
+        if (played_before_start) play();
+        ASSERT_TRUE(save_backup::clean_up_restore(save));
+        if (!played_before_start) play();
+        ASSERT_TRUE(save_backup::detail::back_up_save_at(save, backups, "2.2", kNow + 10));
+
+        const std::optional<Tree> now = read_tree(save);
+        ASSERT_TRUE(now);
+        const auto levels = now->find("CCLocalLevels.dat");
+        EXPECT_TRUE(levels != now->end() && levels->second == kPlayedSince)
+            << "what the player wrote is gone: " << summary(now);
+        // Apart from the levels the player wrote over.
+        const Tree rest = without(*now, "CCLocalLevels.dat");
+        const bool forward = rest == without(kBackedUp, "CCLocalLevels.dat");
+        EXPECT_TRUE(forward || rest == without(kPlayedBefore, "CCLocalLevels.dat"))
+            << "a mixed save or a leftover: " << summary(now);
+        auto listed = save_backup::list_backups(backups);
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(listed->empty());
+        const std::optional<Tree> newest = read_tree(listed->front().folder);
+        EXPECT_TRUE(newest == without(*now, "options.txt"))
+            << "the newest backup isn't the save: " << summary(newest);
+        if (forward) {
+          ++went_forward;
+          const bool kept = std::any_of(listed->begin(), listed->end(), [](const auto& backup) {
+            return read_tree(backup.folder) == without(kPlayedBefore, "options.txt");
+          });
+          EXPECT_TRUE(kept) << "the save the restore replaced is in no backup";
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(went_forward, 0);
+  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 4 << " kills\n";
 }
 
 }  // namespace
