@@ -3,14 +3,13 @@
 // that exits right after it). Recovery then runs as it would at the next start, and the
 // player's files must be exactly as before or exactly as after, with nothing lost.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -260,83 +259,54 @@ TEST(SaveCrash, EveryInterruptionOfEverySaveOperationRecovers) {
 
 // [SECTION] A restore killed at any moment, a game played, the next start
 
-// Where a run of the restore is killed: at its `mark`-th report, while it waits there, or just
-// after it was let go, so that the kill lands somewhere in the step that follows (a file half
-// written, say).
+// Where a run of the restore ends: at its `mark`-th report of a disk change (one as each starts,
+// one once it is done), or `delay` later, wherever the work has got to by then (in the middle
+// of writing a file, say).
 struct KillAt {
   int mark = 0;
-  bool after_go_ahead = false;
+  std::chrono::microseconds delay{0};
 };
 
-void report_and_wait(int marks, int go, char what) {
-  (void)!::write(marks, &what, 1);
-  char ahead = 0;
-  while (::read(go, &ahead, 1) < 0 && errno == EINTR) {
-  }
-}
-
-// Runs `work` in a forked child that reports every disk change as it starts and once it is
-// done, each time waiting for the go-ahead; the child is killed with SIGKILL where `kill_at`
-// says, or runs to the end without one. Returns the number of reports.
+// Runs `work` in a forked child that dies at that moment as a killed launcher does, with nothing
+// of its own clean-up run; without a moment, runs it here to the end and returns the number of
+// reports it makes.
 int run_killed(const std::function<void()>& work, std::optional<KillAt> kill_at) {
-  int marks[2];
-  int go[2];
-  EXPECT_EQ(::pipe2(marks, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  int seen = 0;
+  std::function<void()> report = [&] { ++seen; };
+  if (kill_at) {
+    report = [&, at = *kill_at] {
+      if (++seen != at.mark) return;
+      if (at.delay.count() == 0) ::raise(SIGKILL);
+      // The alarm's default action ends the process wherever it is.
+      itimerval alarm{};
+      alarm.it_value.tv_usec = static_cast<suseconds_t>(at.delay.count());
+      ::setitimer(ITIMER_REAL, &alarm, nullptr);
+    };
+  }
+  const auto run = [&] {
+    ScopedFileHook reporting({.before =
+                                  [&](FileOp, const fs::path&) {
+                                    report();
+                                    return std::error_code();
+                                  },
+                              .after = [&](FileOp, const fs::path&) { report(); }});
+    work();
+  };
+  if (!kill_at) {
+    run();
+    return seen;
+  }
   std::cout.flush();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(marks[0]);
-    ::close(go[1]);
-    ScopedFileHook reporting(
-        {.before =
-             [&](FileOp, const fs::path&) {
-               report_and_wait(marks[1], go[0], 'b');
-               return std::error_code();
-             },
-         .after = [&](FileOp, const fs::path&) { report_and_wait(marks[1], go[0], 'a'); }});
-    work();
-    ::_exit(0);
+    run();
+    ::_exit(0);  // the moment came after the end
   }
-  ::close(marks[1]);
-  ::close(go[0]);
-  // A go-ahead written to a child already killed must not end the test.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  int seen = 0;
-  bool killed = false;
-  char buffer[64];
-  for (;;) {
-    pollfd ready{marks[0], POLLIN, 0};
-    const int polled = ::poll(&ready, 1, 120'000);
-    if (polled < 0) continue;  // interrupted
-    if (polled == 0) {
-      ADD_FAILURE() << "the restore reported nothing for two minutes";
-      ::kill(child, SIGKILL);
-      break;
-    }
-    const ssize_t n = ::read(marks[0], buffer, sizeof buffer);
-    if (n <= 0) break;  // the child is gone
-    for (ssize_t i = 0; i < n; ++i) {
-      ++seen;
-      const bool kill_here = kill_at && !killed && seen == kill_at->mark;
-      if (!killed && (!kill_here || kill_at->after_go_ahead)) (void)!::write(go[1], "\n", 1);
-      if (kill_here) {
-        ::kill(child, SIGKILL);
-        killed = true;
-      }
-    }
-  }
-  ::close(marks[0]);
-  ::close(go[1]);
-  ::sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
-  if (!killed) {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  const bool killed =
+      WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGALRM);
+  EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
   return seen;
 }
 
@@ -395,16 +365,16 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
 
   int went_forward = 0;
   for (int mark = 1; mark <= marks; ++mark) {
-    for (const bool after_go_ahead : {false, true}) {
+    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(50),
+                             std::chrono::microseconds(500)}) {
       for (const bool played_before_start : {true, false}) {
-        SCOPED_TRACE(fmt::format("killed at report {}{}, played {} the next start", mark,
-                                 after_go_ahead ? " once let go" : "",
-                                 played_before_start ? "before" : "after"));
+        SCOPED_TRACE(fmt::format("killed {} us after report {}, played {} the next start",
+                                 delay.count(), mark, played_before_start ? "before" : "after"));
         test::TempDir dir;
         const fs::path save = dir / "save";
         const fs::path backups = dir / "backups";
         write_tree(save, kPlayedBefore);
-        run_killed(restore(save, backups), KillAt{mark, after_go_ahead});
+        run_killed(restore(save, backups), KillAt{mark, delay});
 
         const auto play = [&] {
           test::write_file(save / "CCLocalLevels.dat", kPlayedSince);
@@ -443,7 +413,7 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
     }
   }
   EXPECT_GT(went_forward, 0);
-  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 4 << " kills\n";
+  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 6 << " kills\n";
 }
 
 }  // namespace
