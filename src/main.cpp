@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -74,8 +75,11 @@ int main() {
         *data_dir, [wake = toolkit.wake_handle] { (void)wake.show_window(); });
   }
 
+  orvik::app::AppOptions options = options_from_env();
+  // Without the lock the window says why, and start-up clears nothing another copy may use.
+  options.lock_failure = lock.failure();
   orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },
-                             options_from_env());
+                             std::move(options));
   auto window = std::make_shared<orvik::ui::window::Window>(std::move(controller));
   std::optional<orvik::ui::window::layout_dump::Writer> dump =
       orvik::ui::window::layout_dump::Writer::from_env();
@@ -84,6 +88,10 @@ int main() {
     if (dump) dump->pass(ui);
     window->build(ui);
   });
-  if (!ran) orvik::platform::fatal("failed to open window: " + ran.error().message());
+  if (!ran) {
+    // A refusal of the system, not a fault: said, and the program ends as any other would.
+    std::fprintf(stderr, "failed to open window: %s\n", ran.error().message().c_str());
+    return 1;
+  }
   return 0;
 }

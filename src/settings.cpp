@@ -11,6 +11,22 @@ namespace {
 
 constexpr std::string_view kFileName = "settings.txt";
 
+// Anything at the name, a link to nothing included. What can't be looked at counts as nothing:
+// a rename there would fail the same way.
+bool settings_name_taken(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// The first of settings.refused.txt, settings.refused-2.txt … that nothing has.
+std::filesystem::path free_settings_aside(const std::filesystem::path& data_dir) {
+  std::filesystem::path aside = data_dir / "settings.refused.txt";
+  for (int n = 2; settings_name_taken(aside); ++n) {
+    aside = data_dir / fmt::format("settings.refused-{}.txt", n);
+  }
+  return aside;
+}
+
 std::optional<NewInstanceSave> save_mode_from(std::string_view text) {
   for (auto mode : {NewInstanceSave::Link, NewInstanceSave::Own, NewInstanceSave::Ask}) {
     if (text == to_string(mode)) return mode;
@@ -56,9 +72,22 @@ Settings Settings::from_text(std::string_view text) {
 }
 
 Settings Settings::load(const std::filesystem::path& data_dir) {
-  auto text = fs::read_own_file(data_dir / kFileName);
-  if (!text) return Settings{};
-  if (format::is_utf8(*text)) return from_text(*text);
+  return load_checked(data_dir).settings;
+}
+
+LoadedSettings Settings::load_checked(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / kFileName;
+  auto text = fs::read_own_file(file);
+  if (!text) {
+    const std::error_code code = text.error().code;
+    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory) {
+      return {};
+    }
+    // The next save would replace it: it is kept, under a name the user is told now.
+    return {Settings{},
+            RefusedSettings{file, text.error().message(), free_settings_aside(data_dir)}};
+  }
+  if (format::is_utf8(*text)) return {from_text(*text), std::nullopt};
   // A line that isn't UTF-8 is dropped like any other bad line; the rest still count.
   std::string kept;
   std::string_view rest = *text;
@@ -68,7 +97,17 @@ Settings Settings::load(const std::filesystem::path& data_dir) {
     rest.remove_prefix(line.size());
     if (format::is_utf8(line)) kept += line;
   }
-  return from_text(kept);
+  return {from_text(kept), std::nullopt};
+}
+
+std::expected<std::optional<std::filesystem::path>, std::error_code> set_aside(
+    const RefusedSettings& refused) {
+  if (!settings_name_taken(refused.file)) return std::nullopt;
+  const std::filesystem::path aside = settings_name_taken(refused.aside)
+                                          ? free_settings_aside(refused.file.parent_path())
+                                          : refused.aside;
+  TRY(fs::rename(refused.file, aside), fs::error_code);
+  return aside;
 }
 
 std::string Settings::to_text() const {

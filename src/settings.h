@@ -18,6 +18,9 @@ enum class NewInstanceSave { Link, Own, Ask };
 // "link", "own" or "ask", as written in settings.txt.
 std::string_view to_string(NewInstanceSave mode);
 
+struct LoadedSettings;
+struct RefusedSettings;
+
 // The launcher's preferences, settings.txt in the data folder.
 struct Settings {
   std::optional<InstanceName> default_instance;
@@ -28,6 +31,8 @@ struct Settings {
 
   // The file in the data folder; the defaults when it is missing, unreadable or not UTF-8.
   static Settings load(const std::filesystem::path& data_dir);
+  // As load, and what was passed over when something at the file's name couldn't be read.
+  static LoadedSettings load_checked(const std::filesystem::path& data_dir);
   // A line that doesn't make sense (unknown key, no value, a bad name or mode) is skipped on
   // its own; every other line still counts, so one bad line can't reset the preferences.
   static Settings from_text(std::string_view text);
@@ -40,5 +45,23 @@ struct Settings {
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// Something at settings.txt that couldn't be read (a link, a FIFO, a file too large): the
+// preferences start from the defaults, and before a save replaces it, it is moved aside.
+struct RefusedSettings {
+  std::filesystem::path file;
+  std::string reason;           // why it wasn't read, as the user reads it
+  std::filesystem::path aside;  // where it goes, in the same folder: a name nothing has yet
+};
+
+struct LoadedSettings {
+  Settings settings;
+  std::optional<RefusedSettings> refused;
+};
+
+// Moves what is at the refused file's name to its aside name, or to the next free one should
+// that be taken by now. The name it went to; none when nothing is there any more.
+std::expected<std::optional<std::filesystem::path>, std::error_code> set_aside(
+    const RefusedSettings& refused);
 
 }  // namespace orvik

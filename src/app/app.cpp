@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/launcher_lock.h"
 #include "app/play/coordinator.h"
 #include "app/saves.h"
 #include "depot/locate.h"
@@ -27,6 +28,7 @@ using instances::Instance;
 
 AppOptions::AppOptions()
     : game_dirs([] { return platform::host::game_dirs(); }),
+      processes([] { return platform::host::processes(true); }),
       find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
   update.relaunch = [](const fs::path& program) {
     return update::relaunch(program, update::own_arguments());
@@ -75,12 +77,31 @@ App::App(platform::Waker wake, AppOptions app_options)
       opener(app_options.opener),
       options(std::move(app_options)) {
   std::optional<DataDir> data = library.data_dir();
+  // Only the one launcher on the data folder clears what earlier runs left behind: without the
+  // lock, another copy may be in the middle of an update, a swap or a backup that looks left over.
+  const bool sole_launcher = !options.lock_failure.has_value();
+  if (options.lock_failure && data) {
+    activity.notice(Notice::failure(fmt::format(
+        "Couldn't lock {}: {}. Orvik skipped its start-up clean-up, as another copy may be running",
+        format::home_relative(data->path / kLockFileName), *options.lock_failure)));
+  }
   // What an earlier self-update left behind is removed here, then the update check starts.
-  if (auto exe = executable_path(options.update)) update::clean_up_old_files(*exe);
+  if (auto exe = executable_path(options.update); exe && sole_launcher) {
+    update::clean_up_old_files(*exe);
+  }
   if (options.update.check) updater = Updater::start(waker, options.update.site);
   updater.site = options.update.site;
   if (data) {
-    settings = Settings::load(data->path);
+    LoadedSettings loaded = Settings::load_checked(data->path);
+    settings = std::move(loaded.settings);
+    refused_settings = std::move(loaded.refused);
+    if (refused_settings) {
+      activity.notice(Notice::failure(fmt::format(
+          "Couldn't read {}: {}. Orvik uses default settings, and saving them moves that file "
+          "to {}",
+          format::home_relative(refused_settings->file), refused_settings->reason,
+          format::path_text(refused_settings->aside.filename()))));
+    }
   } else {
     activity.notice(Notice::failure("Orvik can't find its data folder"));
   }
@@ -89,16 +110,33 @@ App::App(platform::Waker wake, AppOptions app_options)
   }
   library.refresh(activity);
   library.adopt_steam_install(play.environment.steam_install(), activity);
-  finish_save_swap(*this);
-  finish_save_restores(*this);
-  move_old_mac_saves(*this);
-  // Backups a kill cut short; this copy holds the data folder, so none is being made.
-  if (data) instances::save_backup::discard_unfinished_below(data->auto_save_backups_dir());
+  if (sole_launcher) {
+    finish_save_swap(*this);
+    finish_save_restores(*this);
+    move_old_mac_saves(*this);
+    // Backups a kill cut short; this copy holds the data folder, so none is being made.
+    if (data) instances::save_backup::discard_unfinished_below(data->auto_save_backups_dir());
+  }
 }
 
 void App::save_settings() {
   std::optional<DataDir> data = library.data_dir();
   if (!data) return;
+  if (refused_settings) {
+    // Kept, never written over: it may be a link of the user's or hold what they want back.
+    auto moved = set_aside(*refused_settings);
+    if (!moved) {
+      activity.notice(Notice::failure(fmt::format(
+          "Couldn't save settings: couldn't move {} aside: {}",
+          format::path_text(refused_settings->file), platform::os_error_text(moved.error()))));
+      return;
+    }
+    if (*moved) {
+      activity.push_log(fmt::format("Moved {} to {}", format::path_text(refused_settings->file),
+                                    format::path_text(**moved)));
+    }
+    refused_settings.reset();
+  }
   if (auto saved = settings.save(data->path); !saved) {
     activity.notice(Notice::failure(
         fmt::format("Couldn't save settings: {}", platform::os_error_text(saved.error()))));

@@ -49,6 +49,9 @@ struct AppOptions {
   // the save swap must know.
   play::GameDirsSource game_dirs;
   std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
+  // The process list Play reads at once: a game started outside the launcher may run in the
+  // folder or the Wine prefix the instance would use.
+  play::ProcessesSource processes;
   // A game's start and its end are measured with these.
   PlayClock play_clock;
   // Whether Steam for Linux runs (empty: the process list).
@@ -63,6 +66,9 @@ struct AppOptions {
   UpdateOptions update;
   // Geode's API, Echo's site and the mods refresh's clock.
   mods::ModOptions mods;
+  // Why the data folder's lock couldn't be taken, when this copy runs without it: another copy
+  // may be running, so what looks left over by earlier runs is left alone.
+  std::optional<std::string> lock_failure;
 
   AppOptions();
 };
@@ -74,6 +80,8 @@ struct App {
   Activity activity;
   downloads::Downloads downloads;
   Settings settings;
+  // What stood at settings.txt and couldn't be read: the first save moves it aside.
+  std::optional<RefusedSettings> refused_settings;
   platform::Waker waker;
   PlaySession play;
   WineSupport wine;
@@ -86,8 +94,8 @@ struct App {
   // Start-up. Never fails: every problem becomes a notice or a log line.
   explicit App(platform::Waker waker, AppOptions options = {});
 
-  // Writes the settings; a failure queues "Couldn't save settings: {}". The new values stay
-  // in memory either way.
+  // Writes the settings, once a file at their name that couldn't be read is moved aside; a
+  // failure queues "Couldn't save settings: {}". The new values stay in memory either way.
   void save_settings();
   // "Opening {}", "Couldn't open {}: {}", or nothing for a quick repeat.
   std::optional<Notice> open_folder(const std::filesystem::path& path);

@@ -32,6 +32,11 @@ struct LauncherLock {
   std::string reason;           // why the lock couldn't be taken (Unlocked)
 
   bool already_running() const { return state == State::AlreadyRunning; }
+  // Why the lock couldn't be taken, when the launcher goes on without it.
+  std::optional<std::string> failure() const {
+    if (state != State::Unlocked) return std::nullopt;
+    return reason;
+  }
 };
 
 // Creates the data folder when needed and tries the lock, again and again for up to

@@ -34,6 +34,11 @@ std::string zip_text(int code) {
 FetchError too_big(std::uint64_t cap) {
   return broken_zip(fmt::format("it unpacks to more than {} bytes", cap));
 }
+// Told apart from the count above: nothing was unpacked or written for it.
+FetchError says_too_big(std::uint64_t declared, std::uint64_t cap) {
+  return broken_zip(fmt::format("its {} is too large: it says {} bytes, more than {}", kDepotEntry,
+                                declared, cap));
+}
 
 // The one entry we install, looked up by its exact name at the archive's root. Nothing else
 // in the archive, and none of its paths, is ever used.
@@ -52,7 +57,7 @@ std::expected<Entry, FetchError> open_entry(std::string_view archive, std::uint6
     zip_stat_init(&stat);
     if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap) {
-      return std::unexpected(too_big(cap));
+      return std::unexpected(says_too_big(stat.size, cap));
     }
   }
   format::ZipFile file(index < 0 ? nullptr

@@ -1,6 +1,9 @@
 #include "settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "fs/files.h"
 #include "support/files.h"
@@ -120,6 +123,80 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(saved.error(), std::errc::no_space_on_device);
   EXPECT_EQ(contents(dir / "settings.txt"), "favorite Old\n");
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
+}
+
+// What stands at settings.txt and isn't a small regular file is passed over with the reason,
+// and set aside whole (a link stays a link, a FIFO a FIFO) under the name given at load.
+TEST(Settings, ARefusedFileIsNamedAndSetAsideWhole) {
+  namespace stdfs = std::filesystem;
+  using Make = void (*)(const stdfs::path& data);
+  struct Case {
+    const char* what;
+    Make make;
+    const char* reason;
+    stdfs::file_type kept_as;
+  };
+  const Case cases[] = {
+      {"a dotfiles manager's link",
+       [](const stdfs::path& data) {
+         write_text(data / "dotfiles/settings.txt", "favorite Mine\n");
+         stdfs::create_symlink(data / "dotfiles/settings.txt", data / "settings.txt");
+       },
+       "not a regular file", stdfs::file_type::symlink},
+      {"a FIFO",
+       [](const stdfs::path& data) {
+         ASSERT_EQ(::mkfifo((data / "settings.txt").c_str(), 0644), 0);
+       },
+       "not a regular file", stdfs::file_type::fifo},
+      {"an oversized file",
+       [](const stdfs::path& data) {
+         write_text(data / "settings.txt", "favorite Mine\n");
+         stdfs::resize_file(data / "settings.txt", fs::kOwnFileCap + 1);
+       },
+       "larger than 8 MiB", stdfs::file_type::regular},
+      {"a folder",
+       [](const stdfs::path& data) { write_text(data / "settings.txt" / "notes", "x"); },
+       "not a regular file", stdfs::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir.path());
+    const stdfs::path file = dir / "settings.txt";
+    const auto before = stdfs::symlink_status(file);
+    LoadedSettings loaded = Settings::load_checked(dir.path());
+    EXPECT_EQ(loaded.settings, Settings{});
+    ASSERT_TRUE(loaded.refused.has_value());
+    EXPECT_EQ(loaded.refused->file, file);
+    EXPECT_EQ(loaded.refused->reason, c.reason);
+    EXPECT_EQ(loaded.refused->aside, dir / "settings.refused.txt");
+    // Loading changes nothing.
+    EXPECT_EQ(stdfs::symlink_status(file).type(), before.type());
+
+    auto moved = set_aside(*loaded.refused);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(*moved, dir / "settings.refused.txt");
+    EXPECT_EQ(stdfs::symlink_status(dir / "settings.refused.txt").type(), c.kept_as);
+    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(file)));
+    if (c.kept_as == stdfs::file_type::symlink) {
+      EXPECT_EQ(stdfs::read_symlink(dir / "settings.refused.txt"), dir / "dotfiles/settings.txt");
+    }
+    if (c.kept_as == stdfs::file_type::regular) {
+      EXPECT_EQ(stdfs::file_size(dir / "settings.refused.txt"), fs::kOwnFileCap + 1);
+    }
+
+    // Refused again: the earlier one stays where it was put.
+    c.make(dir.path());
+    LoadedSettings again = Settings::load_checked(dir.path());
+    ASSERT_TRUE(again.refused.has_value());
+    EXPECT_EQ(again.refused->aside, dir / "settings.refused-2.txt");
+  }
+  // A missing file is no refusal, and with nothing there nothing is moved.
+  TempDir empty;
+  EXPECT_FALSE(Settings::load_checked(empty.path()).refused.has_value());
+  auto nothing = set_aside(RefusedSettings{empty / "settings.txt", "gone", empty / "aside"});
+  ASSERT_TRUE(nothing.has_value());
+  EXPECT_EQ(*nothing, std::nullopt);
 }
 
 }  // namespace

@@ -109,27 +109,16 @@ std::string desktop_entry(const stdfs::path& program) {
 
 namespace {
 
-std::expected<void, fs::IoError> put_in_place(const stdfs::path& moving, const stdfs::path& target,
-                                              const stdfs::path& aside) {
+// The program here is one file: a folder at its name is the user's, never ours to replace.
+fs::IoError folder_in_the_way(const stdfs::path& target, const stdfs::path& home) {
+  return fs::error_with_text(
+      std::errc::is_a_directory,
+      fmt::format("{} is a folder, move it away first", format::home_relative(target, home)));
+}
+
+bool applications_target_is_folder(const stdfs::path& path) {
   std::error_code ec;
-  // One rename replaces a file or a link whole: there is no moment without a program there.
-  if (!stdfs::is_directory(stdfs::symlink_status(target, ec))) {
-    if (auto renamed = fs::rename(moving, target); !renamed) {
-      (void)fs::remove(moving);
-      return renamed;
-    }
-    return {};
-  }
-  // A folder in the way can't be renamed over; it is set aside first.
-  (void)fs::remove_all(aside);
-  if (auto set_aside = fs::rename(target, aside); !set_aside) return set_aside;
-  if (auto renamed = fs::rename(moving, target); !renamed) {
-    (void)fs::rename(aside, target);
-    (void)fs::remove(moving);
-    return renamed;
-  }
-  (void)fs::remove_all(aside);
-  return {};
+  return stdfs::is_directory(stdfs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -139,13 +128,23 @@ std::expected<Moved, fs::IoError> move_to_applications(const stdfs::path& execut
                                                        const stdfs::path& home) {
   TRY(fs::make_dirs(folder));
   const stdfs::path target = folder / "orvik";
+  if (applications_target_is_folder(target))
+    return std::unexpected(folder_in_the_way(target, home));
   const stdfs::path moving = folder / ".orvik.moving";
   (void)fs::remove_all(moving);
   if (auto copied = fs::copy_durable(executable, moving); !copied) {
     (void)fs::remove(moving);
     return std::unexpected(copied.error());
   }
-  TRY(put_in_place(moving, target, folder / ".orvik.old"));
+  // One rename replaces a file or a link whole: there is no moment without a program there.
+  // A folder made there meanwhile is refused by the rename itself.
+  if (auto renamed = fs::rename(moving, target); !renamed) {
+    (void)fs::remove(moving);
+    if (renamed.error().code == std::errc::is_a_directory) {
+      return std::unexpected(folder_in_the_way(target, home));
+    }
+    return std::unexpected(renamed.error());
+  }
   Moved moved{target, std::nullopt};
   const stdfs::path entries = home / ".local" / "share" / "applications";
   auto entry = fs::make_dirs(entries);

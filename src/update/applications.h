@@ -44,8 +44,9 @@ struct Moved {
   std::optional<fs::IoError> entry_failure;  // the desktop entry couldn't be written
 };
 
-// Copies the executable into the folder as "orvik" (an existing one is set aside and removed
-// after), writes the desktop entry under `home`, then removes the executable.
+// Copies the executable into the folder as "orvik" (an existing program or link there is
+// replaced; a folder there is the user's and refuses the move), writes the desktop entry under
+// `home`, then removes the executable.
 std::expected<Moved, fs::IoError> move_to_applications(const std::filesystem::path& executable,
                                                        const std::filesystem::path& folder,
                                                        const std::filesystem::path& home);

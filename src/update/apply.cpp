@@ -11,6 +11,7 @@
 
 #include "common/try.h"
 #include "fmt/format.h"
+#include "format/format.h"
 #include "format/zip_buffer.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
@@ -287,6 +288,15 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
   if (!verify(archive, release.sha256) || (release.size != 0 && archive.size() != release.size)) {
     return std::unexpected(UpdateError{UpdateError::ChecksumMismatch{}});
   }
+  // The program is one file: a folder at its name is the user's, never replaced.
+  const auto folder_in_place = [&] {
+    return UpdateError{UpdateError::NotInstallable{
+        fmt::format("{} is a folder, move it away first", format::home_relative(executable))}};
+  };
+  std::error_code ec;
+  if (stdfs::is_directory(stdfs::symlink_status(executable, ec))) {
+    return std::unexpected(folder_in_place());
+  }
   const stdfs::path staging = executable.parent_path() / kStagingName;
   TRY(remove_dir(staging), io_error);
   TRY(fs::make_dirs(staging), io);
@@ -299,7 +309,6 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
     return refuse(unpacked.error());
   const stdfs::path program = staging / kProgramName;
   // Not through a link: the rename below would move the link itself into place.
-  std::error_code ec;
   if (!stdfs::is_regular_file(stdfs::symlink_status(program, ec))) {
     return refuse(broken("it has no orvik"));
   }
@@ -307,6 +316,8 @@ std::expected<stdfs::path, UpdateError> install_archive(const Release& release,
     return refuse(io(set.error()));
   }
   if (auto renamed = fs::rename(program, executable); !renamed) {
+    // A folder made there meanwhile: the rename refuses to replace it.
+    if (renamed.error().code == std::errc::is_a_directory) return refuse(folder_in_place());
     return refuse(io(renamed.error()));
   }
   (void)remove_dir(staging);

@@ -11,6 +11,8 @@
 #include "format/format.h"
 #include "instances/save_backup.h"
 #include "launch/game_process.h"
+#include "launch/running_games.h"
+#include "platform/host/processes.h"
 
 namespace orvik::app {
 
@@ -28,6 +30,49 @@ constexpr std::chrono::seconds kQuickExit(8);
 std::string setup_notice_text(launch::wine::SetupStep step) {
   if (step == launch::wine::SetupStep::DownloadingWine) return "Downloading Wine\u2026";
   return setup_step_text(step) + "\u2026";
+}
+
+// The Wine prefix the route runs the instance in, where its save lives while it runs.
+std::optional<fs::path> route_prefix(const App& app, const Instance& instance, LaunchRoute route) {
+  switch (route) {
+    case LaunchRoute::Wine:
+    case LaunchRoute::WineThroughSteam:
+      if (std::optional<launch::wine::WineSteam> steam = app.wine.steam()) return steam->prefix;
+      return std::nullopt;
+    case LaunchRoute::Proton:
+      if (std::optional<fs::path> data = proton_compat_data(
+              app.play.environment, instance, plays_on_main_save(app.play.environment, instance))) {
+        return *data / "pfx";
+      }
+      return std::nullopt;
+    case LaunchRoute::Native:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A copy of the game runs, started outside the launcher, from the instance's game folder or in
+// the prefix this run would use: a second copy on the same save would lose one copy's progress
+// when both write it as they close. A process list that can't be read shows none.
+bool game_runs_outside(const App& app, const Instance& instance, LaunchRoute route) {
+  if (is_game_open(app, instance)) return true;
+  auto listed = app.options.processes();
+  if (!listed) return false;
+  const fs::path game = instance.game_dir();
+  const std::optional<fs::path> prefix = route_prefix(app, instance, route);
+  for (const platform::host::ProcessInfo& process : *listed) {
+    std::optional<fs::path> dir = platform::host::windows_game_dir(process);
+    if (!dir) continue;
+    if (launch::is_running_in(std::span(&*dir, 1), game)) return true;
+    if (!prefix) continue;
+    if (platform::host::in_wine_prefix(process, *prefix)) return true;
+    // The same prefix reached through a link.
+    if (process.wine_prefix) {
+      const fs::path named(*process.wine_prefix);
+      if (launch::is_running_in(std::span(&named, 1), *prefix)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -68,7 +113,12 @@ std::optional<Notice> start_game(App& app, const InstanceName& name) {
           [&](const R::Blocked& b) -> std::optional<Notice> {
             return Notice::failure(launch_blocker_message(b.blocker, instance.config.version));
           },
-          [&](const R::Ready& r) { return play::start_ready(app, instance, r.route); },
+          [&](const R::Ready& r) -> std::optional<Notice> {
+            if (game_runs_outside(app, instance, r.route)) {
+              return Notice::failure("Close Geometry Dash first");
+            }
+            return play::start_ready(app, instance, r.route);
+          },
       },
       launch_readiness(app, instance).value);
 }

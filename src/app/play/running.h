@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/channel.h"
+#include "platform/host/processes.h"
 #include "platform/waker.h"
 
 namespace orvik::app::play {
@@ -22,6 +23,10 @@ namespace orvik::app::play {
 // The folders of the running game processes, in the process list's order.
 using GameDirsSource =
     std::function<std::expected<std::vector<std::filesystem::path>, std::error_code>()>;
+
+// The running processes with their command lines and environments, listed when asked.
+using ProcessesSource =
+    std::function<std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>()>;
 
 inline constexpr std::chrono::milliseconds kRunningGamesInterval = std::chrono::seconds(2);
 

@@ -12,6 +12,8 @@
 #include "app/kept_path.h"
 #include "app/saves.h"
 #include "frame_harness.h"
+#include "instances/save_backup.h"
+#include "paths.h"
 
 namespace orvik::app {
 namespace {
@@ -70,6 +72,33 @@ TEST(AppStartTest, WithADataFolderReadsSettingsInstancesAndLooksForDepotDownload
   EXPECT_TRUE(h.frame().toasts.empty());
 }
 
+// A settings.txt that is a link (a dotfiles manager's) isn't read: the window says so, and the
+// first save keeps the link, set aside, instead of writing over it.
+TEST(AppStartTest, ARefusedSettingsFileIsNoticedAndKeptWhenASaveReplacesIt) {
+  FrameHarness h;
+  const fs::path mine = h.home() / "dotfiles/orvik-settings.txt";
+  testing::write_text(mine, "default-instance Mine\n");
+  fs::create_directories(h.data());
+  fs::create_symlink(mine, h.data() / "settings.txt");
+  EXPECT_EQ(h.frame().toasts,
+            std::vector{Notice::failure(
+                "Couldn't read " + (h.data() / "settings.txt").string() +
+                ": not a regular file. Orvik uses default settings, and saving them moves that "
+                "file to settings.refused.txt")});
+  EXPECT_EQ(h.app().settings, Settings{});
+
+  EXPECT_TRUE(h.frame({Action{Action::ToggleFavorite{name("2.2")}}}).toasts.empty());
+  ASSERT_TRUE(fs::is_symlink(h.data() / "settings.refused.txt"));
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
+  EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.data() / "settings.txt")));
+  EXPECT_EQ(testing::contents(h.data() / "settings.txt"), "favorite 2.2\n");
+  // Set aside once: later saves write settings.txt as usual.
+  EXPECT_TRUE(h.frame({Action{Action::SetDefaultInstance{name("2.2")}}}).toasts.empty());
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
+  EXPECT_FALSE(fs::exists(h.data() / "settings.refused-2.txt"));
+}
+
 TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
   const std::string manifest = "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n";
   struct Case {
@@ -106,6 +135,28 @@ TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
     if (install) {
       EXPECT_TRUE(fs::equivalent(*install, h.home() / *c.expected));
     }
+  }
+}
+
+// A backup a kill cut short is gone once the launcher has started, under the main save's and
+// each instance's backups alike; whole backups and other entries stay.
+TEST(AppStartTest, ClearsBackupsAKillCutShort) {
+  FrameHarness h;
+  const DataDir data{h.data()};
+  const std::string unfinished(instances::save_backup::detail::kUnfinishedPrefix);
+  const fs::path folders[] = {data.main_save_backups_dir(), data.own_save_backups_dir(name("Mine")),
+                              data.own_save_backups_dir(name("Other"))};
+  for (const fs::path& backups : folders) {
+    testing::write_text(backups / (unfinished + "0000000000002-2.2") / "CCGameManager.dat", "half");
+    testing::write_text(backups / "0000000000001-2.2" / "CCGameManager.dat", "whole");
+    testing::write_text(backups / (unfinished + "notes.txt"), "a file, not a backup");
+  }
+  (void)h.app();
+  for (const fs::path& backups : folders) {
+    SCOPED_TRACE(backups);
+    EXPECT_FALSE(fs::exists(backups / (unfinished + "0000000000002-2.2")));
+    EXPECT_EQ(testing::contents(backups / "0000000000001-2.2" / "CCGameManager.dat"), "whole");
+    EXPECT_TRUE(fs::exists(backups / (unfinished + "notes.txt")));
   }
 }
 

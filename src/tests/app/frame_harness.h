@@ -29,6 +29,7 @@
 #include "app/frame.h"
 #include "app/messages.h"
 #include "instances/instance_store.h"
+#include "platform/host/processes.h"
 #include "platform/waker.h"
 #include "test_support/temp_dir.h"
 
@@ -102,6 +103,11 @@ class FrameHarness {
       return running->dirs;
     };
     options.running_games_interval = std::chrono::milliseconds(5);
+    options.processes = [running = running_]()
+        -> std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> {
+      std::lock_guard lock(running->mutex);
+      return running->processes;
+    };
     // Opening is started and never waited for: a stand-in that does nothing.
     options.opener = "true";
     // No release feed, and a program of its own to replace.
@@ -155,6 +161,12 @@ class FrameHarness {
     }
   }
 
+  // The processes Play finds running when it looks, from now on.
+  void set_processes(std::vector<platform::host::ProcessInfo> processes) {
+    std::lock_guard lock(running_->mutex);
+    running_->processes = std::move(processes);
+  }
+
   // From now on the process list can't be read (the watcher then sees no game).
   void fail_game_dirs(std::error_code error) {
     std::lock_guard lock(running_->mutex);
@@ -170,6 +182,7 @@ class FrameHarness {
     std::mutex mutex;
     std::vector<std::filesystem::path> dirs;
     std::optional<std::error_code> error;
+    std::vector<platform::host::ProcessInfo> processes;
   };
   std::shared_ptr<Running> running_ = std::make_shared<Running>();
   test_support::TempDir temp_;

@@ -47,7 +47,7 @@ class LauncherLockTest : public ::testing::Test {
 
   Command probe(const std::vector<std::string>& args = {}) const {
     Command command;
-    command.program = ORVIK_START_PROBE;
+    command.program = program_;
     command.args = args;
     command.env = {{"HOME", (temp_ / "home").string()},
                    {"XDG_DATA_HOME", (temp_ / "data").string()}};
@@ -87,6 +87,7 @@ class LauncherLockTest : public ::testing::Test {
   }
 
   test_support::TempDir temp_;
+  fs::path program_ = ORVIK_START_PROBE;
 };
 
 TEST_F(LauncherLockTest, SecondCopyLeavesAtOnceAndChangesNothing) {
@@ -155,6 +156,37 @@ TEST_F(LauncherLockTest, ProgramsStartedByTheLauncherDoNotInheritTheLock) {
   next.take_stdin().reset();
   EXPECT_TRUE(next.wait().has_value());
   ::kill(game_pid, SIGKILL);
+}
+
+// A copy that can't lock the data folder (its lock file's name taken by a folder) runs on, but
+// clears nothing another copy may be using, and says why in a notice.
+TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
+  fs::create_directories(data() / "orvik.lock");
+  // The program in a folder of its own, where a running copy's update works beside it.
+  const fs::path bin = temp_ / "bin";
+  fs::create_directories(bin);
+  program_ = bin / "orvik";
+  fs::copy_file(ORVIK_START_PROBE, program_);
+  fs::permissions(program_, fs::perms::owner_all);
+  Child first = start_running();
+  // What the first copy is in the middle of: an update and a backup.
+  testing::write_text(bin / ".orvik-update" / "orvik", "new");
+  testing::write_text(bin / "orvik.old", "old");
+  const fs::path backup = data() / "save-backups/auto/main-save/.unfinished-1/CCGameManager.dat";
+  testing::write_text(backup, "half");
+
+  platform::Output second = run_second();
+  EXPECT_TRUE(second.status.success()) << second.status.to_string();
+  EXPECT_NE(second.out.find("\nnotice Couldn't lock " + (data() / "orvik.lock").string() +
+                            ": Is a directory (os error 21). Orvik skipped its start-up clean-up, "
+                            "as another copy may be running\n"),
+            std::string::npos)
+      << second.out;
+  EXPECT_TRUE(fs::exists(bin / ".orvik-update" / "orvik"));
+  EXPECT_TRUE(fs::exists(bin / "orvik.old"));
+  EXPECT_TRUE(fs::exists(backup));
+  first.take_stdin().reset();
+  EXPECT_TRUE(first.wait().has_value());
 }
 
 // A stream for the launcher's messages, read back as text.

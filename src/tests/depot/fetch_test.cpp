@@ -179,20 +179,25 @@ TEST_F(FetchDepotTest, AToolsFolderThatCannotBeMadeIsASaveFailure) {
 }
 
 // A few MiB of archive whose entry inflates to 1 GiB: refused, with no more than a piece of
-// it ever in memory and nothing of it left on disk.
+// it ever in memory and nothing of it left on disk. One that says how large it is is refused
+// before anything is written: its tools folder could not even be made. The child may write no
+// file larger than the small cap and add little memory, so that a refusal that fails to come
+// fails the test at once.
 TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
   const std::string piece(1 << 20, '\0');
   struct Case {
     const char* what;
     std::uint64_t declared;
     std::uint64_t cap;
+    bool writable;
     std::string error;
   };
   const Case cases[] = {
-      {"says how large it is", 1ull << 30, kDepotEntryCap,
-       "its zip is broken: it unpacks to more than 268435456 bytes"},
+      {"says how large it is", 1ull << 30, kDepotEntryCap, false,
+       "its zip is broken: its DepotDownloader is too large: it says 1073741824 bytes, more than "
+       "268435456"},
       // Counted as it unpacks; a small cap keeps the test quick.
-      {"lies about its size", 1000, 8ull << 20,
+      {"lies about its size", 1000, 8ull << 20, true,
        "its zip is broken: it unpacks to more than 8388608 bytes"},
   };
   const std::string bomb_of_size = testing::bomb_zip("DepotDownloader", piece, 1024, 0);
@@ -201,17 +206,21 @@ TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
     SCOPED_TRACE(c.what);
     const std::string bomb = testing::bomb_zip("DepotDownloader", piece, 1024, c.declared);
     TempDir root;
+    // A file where the data folder would be: making the tools folder fails at once.
+    if (!c.writable) std::ofstream(root / "data") << "in the way";
     const fs::path tools = root / "data" / "tools";
-    const testing::ChildRun run = testing::run_in_child([&] {
-      auto installed = install_depot_archive(tools, bomb, c.cap);
-      return installed ? std::string("installed") : installed.error().message();
-    });
+    const testing::ChildRun run = testing::run_in_child(
+        [] { testing::bound_child({.file_bytes = 16 << 20, .memory_bytes = 256 << 20}); },
+        [&] {
+          auto installed = install_depot_archive(tools, bomb, c.cap);
+          return installed ? std::string("installed") : installed.error().message();
+        });
     testing::expect_light(run, std::string("DepotDownloader archive that ") + c.what);
     EXPECT_EQ(run.result, c.error);
     std::error_code ec;
     EXPECT_TRUE(!fs::exists(tools) || fs::is_empty(tools, ec));
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root.path()), {}),
-              fs::exists(tools) ? 2 : 0);
+              fs::exists(tools) ? 2 : (c.writable ? 0 : 1));
   }
 }
 

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <span>
@@ -14,6 +17,25 @@
 #include <thread>
 
 #include "../support/child_run.h"
+
+// The disk layer names its temporaries with bytes drawn from getrandom. This program answers
+// that call itself, so that a test can fix the next draw and plant something at the name it
+// gives; every other draw is the kernel's.
+namespace orvik::fs::drawn_names {
+constinit std::atomic<bool> scripted{false};
+constinit std::atomic<int> draws{0};
+constexpr unsigned char kScriptedTail[6] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab};
+}  // namespace orvik::fs::drawn_names
+
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  namespace drawn = orvik::fs::drawn_names;
+  drawn::draws.fetch_add(1);
+  if (length == sizeof drawn::kScriptedTail && drawn::scripted.exchange(false)) {
+    std::memcpy(buffer, drawn::kScriptedTail, length);
+    return static_cast<ssize_t>(length);
+  }
+  return ::syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace orvik::fs {
 namespace {
@@ -40,6 +62,50 @@ class AtomicFileTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+
+  // The layer's ways of filling a file: all go through a temporary.
+  enum class Write { Atomic, Durable, Copy };
+  // "new\n" into `file` (a copy of `source`, which holds it, for Copy); `suffix` is the atomic
+  // write's temporary suffix.
+  static std::expected<void, IoError> write_new(Write write, const fs::path& file,
+                                                const fs::path& source, const char* suffix) {
+    switch (write) {
+      case Write::Atomic:
+        return write_atomic(file, "new\n", suffix);
+      case Write::Durable:
+        return write_durable(file, "new\n");
+      case Write::Copy:
+        return copy_durable(source, file);
+    }
+    return std::unexpected(error_with_text(std::errc::invalid_argument, "no such write"));
+  }
+  // An empty data folder made afresh, with the victim holding its text again and the copy's
+  // source holding "new\n".
+  fs::path fresh_data(const fs::path& victim) const {
+    const fs::path folder = dir_ / "data";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(victim) << "the player's own file";
+    std::ofstream(source()) << "new\n";
+    return folder;
+  }
+  fs::path source() const { return dir_ / "source"; }
+  enum class Plant { Link, HardLink, Folder };
+  // A link to `victim`, a second name of it, or a folder, at `at`.
+  static void plant(Plant what, const fs::path& victim, const fs::path& at) {
+    switch (what) {
+      case Plant::Link:
+        fs::create_symlink(victim, at);
+        break;
+      case Plant::HardLink:
+        fs::create_hard_link(victim, at);
+        break;
+      case Plant::Folder:
+        fs::create_directory(at);
+        break;
+    }
+  }
+
   fs::path dir_;
 };
 
@@ -75,8 +141,6 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
   const fs::path outside = dir_ / "outside";
   fs::create_directories(outside);
   const fs::path victim = outside / "victim.txt";
-  enum class Write { Atomic, Durable, Copy };
-  enum class Plant { Link, HardLink, Folder };
   struct Planted {
     Write write;
     const char* file;
@@ -97,43 +161,53 @@ TEST_F(AtomicFileTest, NothingPlantedAtATemporaryNameIsWrittenThrough) {
   };
   for (const Planted& p : planted) {
     SCOPED_TRACE(std::string(p.file) + p.at);
-    const fs::path folder = dir_ / "data";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(victim) << "the player's own file";
-    const fs::path source = dir_ / "source";
-    std::ofstream(source) << "new\n";
+    const fs::path folder = fresh_data(victim);
     const fs::path file = folder / p.file;
-    const fs::path at = file.string() + p.at;
-    switch (p.plant) {
-      case Plant::Link:
-        fs::create_symlink(victim, at);
-        break;
-      case Plant::HardLink:
-        fs::create_hard_link(victim, at);
-        break;
-      case Plant::Folder:
-        fs::create_directory(at);
-        break;
-    }
-    std::expected<void, IoError> written;
-    switch (p.write) {
-      case Write::Atomic:
-        written = write_atomic(file, "new\n", p.at);
-        break;
-      case Write::Durable:
-        written = write_durable(file, "new\n");
-        break;
-      case Write::Copy:
-        written = copy_durable(source, file);
-        break;
-    }
+    plant(p.plant, victim, file.string() + p.at);
+    const std::expected<void, IoError> written = write_new(p.write, file, source(), p.at);
     ASSERT_TRUE(written.has_value()) << written.error().message();
     EXPECT_EQ(read(file), "new\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(read(victim), "the player's own file");
     const auto left = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
     EXPECT_EQ(left, fs::path(p.at).empty() ? 1 : 2);
+  }
+}
+
+// Something planted at the very name the next temporary draws (a link out of the folder, a
+// second name of someone else's file) is never opened: the write draws another name, and the
+// file outside the folder stays as it was.
+TEST_F(AtomicFileTest, NothingPlantedAtTheNameATemporaryDrawsIsOpened) {
+  const fs::path victim = dir_ / "victim.txt";
+  struct Planted {
+    const char* what;
+    Write write;
+    const char* suffix;  // the temporary's, before its drawn tail
+    Plant plant;
+  };
+  const Planted planted[] = {
+      {"atomic, link", Write::Atomic, ".orvik-partial", Plant::Link},
+      {"atomic, hard link", Write::Atomic, ".orvik-partial", Plant::HardLink},
+      {"durable, link", Write::Durable, ".orvik-tmp", Plant::Link},
+      {"durable, hard link", Write::Durable, ".orvik-tmp", Plant::HardLink},
+      {"copy, link", Write::Copy, ".orvik-tmp", Plant::Link},
+      {"copy, hard link", Write::Copy, ".orvik-tmp", Plant::HardLink},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    const fs::path folder = fresh_data(victim);
+    const fs::path file = folder / "CCGameManager.dat";
+    plant(p.plant, victim, file.string() + p.suffix + "-0123456789ab");
+    const int draws_before = drawn_names::draws.load();
+    drawn_names::scripted = true;
+    const std::expected<void, IoError> written = write_new(p.write, file, source(), p.suffix);
+    drawn_names::scripted = false;
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    // The scripted name first, then one that was free.
+    EXPECT_EQ(drawn_names::draws.load() - draws_before, 2);
+    EXPECT_EQ(read(file), "new\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(read(victim), "the player's own file");
   }
 }
 

@@ -174,8 +174,17 @@ TEST(Recognize, NothingHere) {
   EXPECT_EQ(error_text(dir / "missing"), "no GeometryDash.exe or Geometry Dash.app here");
 }
 
+// The exe is there but its bytes can't be had. A file without permissions stops only other
+// users than root; this process's memory file fails the read at offset 0, where nothing is ever
+// mapped, for root too.
 TEST(Recognize, UnreadableExeNamesItsPath) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
+  TempDir dir;
+  const std::filesystem::path exe = dir / "GeometryDash.exe";
+  std::filesystem::create_symlink("/proc/self/mem", exe);
+  EXPECT_EQ(error_text(dir.path()),
+            fmt::format("couldn't read {}: Input/output error (os error 5)", exe.string()));
+
+  if (::geteuid() == 0) return;
   TempDir locked;
   write_bytes(locked / "GeometryDash.exe", pe_file(1443077847));
   std::filesystem::permissions(locked / "GeometryDash.exe", std::filesystem::perms::none);

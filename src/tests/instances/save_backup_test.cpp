@@ -35,6 +35,16 @@ gd::GdVersion version(std::string_view text) {
   return *gd::GdVersion::from_str(text);
 }
 
+// The backup folders, none when they can't be listed (the test then fails).
+std::vector<fs::path> folders_in(const fs::path& backups) {
+  auto folders = backup_folders(backups);
+  if (!folders) {
+    ADD_FAILURE() << "can't list " << backups << ": " << folders.error().message();
+    return {};
+  }
+  return *folders;
+}
+
 TEST(SaveFiles, OnlyRegularCcDatFilesCountSortedByName) {
   TempDir dir;
   write_tree(dir.path(), {{"CCLocalLevels.dat", "l"},
@@ -123,7 +133,7 @@ TEST(SaveBackup, CopiesOnlyTheSaveFilesAndSkipsARepeat) {
   auto again = back_up_save(save, backups, version("2.2"));
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
-  EXPECT_EQ(backup_folders(backups)->size(), 1u);
+  EXPECT_EQ(folders_in(backups).size(), 1u);
 }
 
 // The copy goes through copy_file_range on one file system and a plain read and write loop
@@ -165,7 +175,7 @@ TEST(SaveBackup, AnyChangeOfTheSaveMakesANewBackup) {
     ASSERT_TRUE(second) << change.what;
     ASSERT_TRUE(*second) << change.what;
     EXPECT_EQ(read_tree(**second), read_tree(save)) << change.what;
-    EXPECT_EQ(backup_folders(dir / "b")->size(), 2u) << change.what;
+    EXPECT_EQ(folders_in(dir / "b").size(), 2u) << change.what;
   }
 }
 
@@ -178,7 +188,7 @@ TEST(SaveBackup, StampsStrictlyIncreaseWhenTheClockGoesBack) {
   auto same_ms = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
   test::write_file(save / "CC.dat", "3");
   auto earlier = detail::back_up_save_at(save, dir / "b", "2.2", kNow - kDay);
-  ASSERT_TRUE(first && same_ms && earlier);
+  ASSERT_TRUE(first && *first && same_ms && *same_ms && earlier && *earlier);
   EXPECT_EQ(stamp_of(**first), kNow);
   EXPECT_EQ(stamp_of(**same_ms), kNow + 1);
   EXPECT_EQ(stamp_of(**earlier), kNow + 2);
@@ -233,12 +243,15 @@ TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
     EXPECT_EQ(read_tree(listed->front().folder),
               finished || listed->size() == 2 ? save_tree : older);
     for (const SaveBackup& backup : *listed) {
-      const Tree tree = *read_tree(backup.folder);
+      const std::optional<Tree> tree = read_tree(backup.folder);
       EXPECT_TRUE(tree == save_tree || tree == older) << backup.folder;
     }
     // Restoring the newest offered keeps every level.
-    ASSERT_TRUE(restore_files(*read_backup(listed->front().folder), save));
-    EXPECT_TRUE(read_tree(save)->contains("CCLocalLevels.dat"));
+    auto newest = read_backup(listed->front().folder);
+    ASSERT_TRUE(newest) << newest.error().message();
+    ASSERT_TRUE(restore_files(*newest, save));
+    const std::optional<Tree> restored = read_tree(save);
+    EXPECT_TRUE(restored && restored->contains("CCLocalLevels.dat"));
     write_tree(save, save_tree);
 
     // A start clears what was cut short; the next backup is whole.
@@ -248,7 +261,9 @@ TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
     }
     auto made = detail::back_up_save_at(save, backups, "2.2", kNow + 5);
     ASSERT_TRUE(made);
-    EXPECT_EQ(read_tree(list_backups(backups)->front().folder), save_tree);
+    auto relisted = list_backups(backups);
+    ASSERT_TRUE(relisted && !relisted->empty());
+    EXPECT_EQ(read_tree(relisted->front().folder), save_tree);
     if (finished) break;
     ASSERT_EQ(WEXITSTATUS(status), 0);
   }
@@ -422,7 +437,7 @@ TEST(SaveRestore, RefusesNamesThatWouldLeaveTheSaveFolder) {
     EXPECT_EQ(restored.error().code, std::errc::invalid_argument);
   }
   EXPECT_EQ(read_tree(dir / "save"), (Tree{{"CC.dat", "kept"}}));
-  EXPECT_EQ(read_tree(dir.path())->size(), 1u);
+  EXPECT_EQ(read_tree(dir.path()).value_or(Tree{}).size(), 1u);
 }
 
 TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
@@ -442,7 +457,9 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
   set_written(save / "CCc.dat", -std::chrono::hours(1));  // from before the restore
   ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow));
   EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
-  EXPECT_EQ(read_tree(backup_folders(dir / "b")->back()), read_tree(save));
+  const std::vector<fs::path> made = folders_in(dir / "b");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(read_tree(made.back()), read_tree(save));
 
   write_tree(save, {{".orvik-restore-plan", "garbage"}});
   auto bad = finish_restore(save);

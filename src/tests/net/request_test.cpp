@@ -1,11 +1,14 @@
 #include "net/request.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "../support/child_run.h"
 #include "../support/https_server.h"
 
 namespace orvik::net {
@@ -328,6 +331,23 @@ TEST_F(RequestTest, PiecesArriveInOrderAndTheReaderCanStop) {
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().message(), "disk full");
   EXPECT_EQ(calls, 1);
+}
+
+// A child forked by a test that leaves through the normal exit path runs the test program's
+// clean-ups at exit: the CA the parent's servers are trusted by must still be there after it.
+TEST(TestCa, OutlivesAChildThatLeavesThroughExit) {
+  HttpsServer server;  // makes the CA; no thread runs before start, so the fork is safe
+  const int status = testing::exit_status_while_workers_run(1, 1, [] {});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(std::filesystem::exists(server.ca_file()));
+  server.http().Get("/x", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("here", "text/plain");
+  });
+  server.start();
+  TrustServer trust(server.ca_file());
+  auto answer = read_text(text_request(server.url("/x")));
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->body, "here");
 }
 
 TEST(RequestSettings, TheTwoKindsOfRequest) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,6 +55,36 @@ struct ChildRun {
 // Far beyond what any child here needs, even under the sanitizer on a loaded machine; a child
 // still running then is stuck, and its test fails instead of waiting out the test's own timeout.
 inline constexpr std::chrono::seconds kChildDeadline{300};
+
+// Bounds on what a child's work may take, so that a fault letting an input grow without end
+// fails its test at once instead of filling the disk or the machine's memory.
+struct ChildBounds {
+  std::uint64_t file_bytes = 0;  // the largest file the work may write; 0: no bound
+  // Address space the work may add to what the child holds at the start; 0: no bound. Never
+  // applied under AddressSanitizer, whose shadow memory is reserved up front.
+  std::uint64_t memory_bytes = 0;
+};
+
+// Applies `bounds` to the calling process: called in the child, in `prepare`. A write past the
+// file bound then fails with EFBIG (the signal that would end the child is ignored), and an
+// allocation past the memory bound fails.
+inline void bound_child(const ChildBounds& bounds) {
+  if (bounds.file_bytes != 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit file{bounds.file_bytes, bounds.file_bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &file) != 0) ::_exit(4);
+  }
+  if (bounds.memory_bytes != 0 && kMeasuresMemory) {
+    // The address space in use now: the first number of statm, in pages.
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1) ::_exit(4);
+    std::fclose(statm);
+    const std::uint64_t in_use = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit memory{in_use + bounds.memory_bytes, in_use + bounds.memory_bytes};
+    if (::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(4);
+  }
+}
 
 // `prepare` runs in the child before the work and counts towards nothing.
 inline ChildRun run_in_child(const std::function<void()>& prepare,
@@ -137,7 +168,13 @@ inline void expect_light(const ChildRun& run, const std::string& what) {
 // Forks a child that starts `workers` threads, each calling `work` over and over, waits until
 // they made `steps` calls in all and then leaves through the normal exit path, as the launcher
 // quits with jobs still running. The child's wait status, or -1 when there is no child.
+// The test program's own clean-ups at exit run in the child as well: each leaves alone what a
+// process other than the one that made it holds (the test CA's folder among them).
 inline int exit_status_while_workers_run(int workers, int steps, std::function<void()> work) {
+  // The child's exit flushes the output buffers it was forked with: empty them first, or what
+  // the parent had buffered would be written twice.
+  std::cout.flush();
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {

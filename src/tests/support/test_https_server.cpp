@@ -81,8 +81,10 @@ void write_pem(const std::filesystem::path& path, X509* cert) {
   std::fclose(f);
 }
 
-// Made once per test process, removed at exit.
+// Made once per test process, removed at exit: by that process only, never by a child forked
+// from it that leaves through exit.
 struct Pki {
+  pid_t maker = getpid();
   std::filesystem::path dir;
   Key ca_key, server_key;
   Cert ca, server;
@@ -90,7 +92,7 @@ struct Pki {
 
   Pki() {
     std::error_code ec;
-    dir = std::filesystem::temp_directory_path(ec) / fmt::format("orvik-test-pki-{}", getpid());
+    dir = std::filesystem::temp_directory_path(ec) / fmt::format("orvik-test-pki-{}", maker);
     std::filesystem::create_directories(dir, ec);
     if (ec) fail("no folder for the CA files");
 
@@ -107,6 +109,7 @@ struct Pki {
     write_pem(stranger_file, stranger.get());
   }
   ~Pki() {
+    if (getpid() != maker) return;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

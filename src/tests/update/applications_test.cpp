@@ -133,6 +133,27 @@ TEST(Applications, FailedCopyLeavesTheTarget) {
   EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
 }
 
+// The program is one file here: a folder at its name is the user's, and the move leaves it
+// and everything in it alone, with a message that names it.
+TEST(Applications, AFolderAtTheProgramsNameRefusesTheMove) {
+  test_support::TempDir temp;
+  const stdfs::path home = temp.path() / "home";
+  const stdfs::path bin = home / ".local" / "bin";
+  ASSERT_TRUE(fs::make_dirs(bin / "orvik"));
+  ASSERT_TRUE(fs::make_dirs(home / "Downloads"));
+  ASSERT_TRUE(fs::write_durable(bin / "orvik" / "notes.txt", "mine"));
+  ASSERT_TRUE(fs::write_durable(home / "Downloads" / "orvik", "new"));
+
+  auto moved = move_to_applications(home / "Downloads" / "orvik", bin, home);
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_EQ(moved.error().message(), "~/.local/bin/orvik is a folder, move it away first");
+  EXPECT_EQ(*fs::read_file(bin / "orvik" / "notes.txt"), "mine");
+  EXPECT_EQ(*fs::read_file(home / "Downloads" / "orvik"), "new");
+  EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
+  EXPECT_FALSE(stdfs::exists(bin / ".orvik.old"));
+  EXPECT_FALSE(stdfs::exists(home / ".local/share/applications/orvik.desktop"));
+}
+
 // The move ended by a kill right after each of its disk changes in turn: at every point there is
 // a whole program in the folder, the older or the newer, and no ".orvik.old" is left behind.
 TEST(Applications, AKillAtAnyStepLeavesAProgramInPlace) {

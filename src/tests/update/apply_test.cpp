@@ -12,6 +12,7 @@
 #include "../mods/package_writer.h"
 #include "../support/child_run.h"
 #include "../support/zip_writer.h"
+#include "format/format.h"
 #include "fs/files.h"
 #include "mods/geode_install.h"
 #include "net/sha256.h"
@@ -114,7 +115,9 @@ TEST_F(Install, ModesAsUnpacked) {
 }
 
 // A few MiB of archive whose program inflates to 1 GiB: refused, digest and all, with no more
-// than a piece of it ever in memory and no staging folder left.
+// than a piece of it ever in memory and no staging folder left. The child may write no file
+// larger than either cap here and add little memory, so that an archive the budget lets through
+// fails the test at once.
 TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   const std::string piece(1 << 20, '\0');
   struct Case {
@@ -133,10 +136,12 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bomb = testing::bomb_zip("orvik", piece, 1024, c.declared);
-    const testing::ChildRun run = testing::run_in_child([&] {
-      auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
-      return installed ? std::string("installed") : installed.error().message();
-    });
+    const testing::ChildRun run = testing::run_in_child(
+        [] { testing::bound_child({.file_bytes = 16 << 20, .memory_bytes = 256 << 20}); },
+        [&] {
+          auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
+          return installed ? std::string("installed") : installed.error().message();
+        });
     testing::expect_light(run, std::string("update archive that ") + c.what);
     EXPECT_EQ(run.result, c.error);
     expect_untouched();
@@ -187,6 +192,20 @@ TEST_F(Install, ChecksumAndArchiveFailures) {
   auto broken = install_archive(release_of(garbage), garbage, exe());
   EXPECT_TRUE(broken.error().message().starts_with("the download is broken: "));
   expect_untouched();
+}
+
+// Where the program should be there is a folder of the user's: the update names it and
+// leaves it whole.
+TEST_F(Install, AFolderAtTheProgramsNameIsLeftWhole) {
+  ASSERT_TRUE(fs::remove(exe()));
+  ASSERT_TRUE(fs::make_dirs(exe()));
+  ASSERT_TRUE(fs::write_durable(exe() / "notes.txt", "mine"));
+  auto done = run({{"orvik", "new program"}});
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().message(),
+            format::home_relative(exe()) + " is a folder, move it away first");
+  EXPECT_EQ(*fs::read_file(exe() / "notes.txt"), "mine");
+  EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
 }
 
 TEST(CleanUp, RemovesLeftoversOnly) {

@@ -161,6 +161,44 @@ class ShellEndToEnd : public ::testing::Test {
     ASSERT_EQ(xdo({"mouseup", "1"}), 0);
   }
 
+  // Holds the left button where the pointer is, which must be in the resize border, and drags
+  // by (dx, dy) until the window is `want`, then lets go once the manager gave the pointer
+  // back. The press never reaches the UI: the shell hands it to the manager and tells the UI
+  // of a release. A manager that takes the pointer after the last step heard none of them, so
+  // the pointer is nudged until the window followed.
+  void resize_by(int dx, int dy, const Geometry& want) {
+    ASSERT_TRUE(poll_until([&] { return tovu::testing::pointer_free(display_); }))
+        << "the pointer stays held";
+    ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+    struct Release {
+      ShellEndToEnd* test;
+      ~Release() { test->xdo({"mouseup", "1"}); }
+    } release{this};
+    std::optional<std::string> heard;
+    while ((heard = scene_.line(kPatience))) {
+      if (heard->rfind("release ", 0) == 0) break;
+      ASSERT_NE(heard->rfind("press ", 0), 0u) << "the UI got the border's " << *heard;
+    }
+    ASSERT_TRUE(heard) << "no hand-off to the window manager";
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(xdo({"mousemove_relative", "--", std::to_string(dx / 5), std::to_string(dy / 5)}),
+                0);
+    }
+    const auto followed = [&](const Geometry& g) {
+      return std::abs(g.x - want.x) <= 2 && std::abs(g.y - want.y) <= 2 &&
+             std::abs(g.width - want.width) <= 2 && std::abs(g.height - want.height) <= 2;
+    };
+    EXPECT_TRUE(poll_until([&] {
+      if (followed(geometry())) return true;
+      EXPECT_EQ(xdo({"mousemove_relative", "--", "1", "0"}), 0);
+      EXPECT_EQ(xdo({"mousemove_relative", "--", "-1", "0"}), 0);
+      return false;
+    })) << "wanted "
+        << want.width << "x" << want.height << " at " << want.x << "," << want.y << ", got "
+        << geometry().width << "x" << geometry().height << " at " << geometry().x << ","
+        << geometry().y;
+  }
+
   // [SECTION] the window
 
   Geometry geometry() {
@@ -345,6 +383,32 @@ TEST_F(ShellEndToEnd, DeleteWindowMessageEndsTheLoop) {
   EXPECT_EQ(scene_.wait_exit_for(kPatience), 0);
 }
 
+// SDL's drivers that draw into memory are refused even by name, with a display at hand: a
+// window there would run unseen. Named beside one that shows a window, that one serves.
+TEST_F(ShellEndToEnd, DriversThatShowNothingAreRefused) {
+  for (const std::string driver : {"offscreen", "dummy", "offscreen,x11"}) {
+    SCOPED_TRACE(driver);
+    const bool opens = driver.find("x11") != std::string::npos;
+    test_support::Spawn spawn;
+    spawn.argv = {TOVU_SHELL_SCENE};
+    spawn.display = display_;
+    spawn.env.emplace_back("SDL_VIDEODRIVER", driver);
+    spawn.stderr_too = true;
+    Child scene = Child::start(spawn);
+    const std::optional<std::string> said = scene.line(kPatience);
+    if (opens) {
+      EXPECT_TRUE(said && said->rfind("frame ", 0) == 0) << said.value_or("nothing");
+    } else {
+      EXPECT_EQ(said,
+                "error EventLoop(\"no display to open the window on "
+                "(SDL_VIDEODRIVER=" +
+                    driver + " shows no window)\")");
+      EXPECT_EQ(scene.wait_exit_for(kPatience), 1);
+    }
+    scene.stop();
+  }
+}
+
 // [SECTION] with openbox
 
 TEST_F(ShellEndToEnd, DraggingTheBarMovesTheWindowThenTheUiSeesTheRelease) {
@@ -377,6 +441,70 @@ TEST_F(ShellEndToEnd, APressAtThreeThreeResizesFromTheNorthWestCorner) {
   })) << geometry().width
       << "x" << geometry().height << " at " << geometry().x << "," << geometry().y;
   EXPECT_TRUE(frame_until([&](const FrameLine& f) { return f.width >= kWidth + 38; }));
+}
+
+// Each edge and corner dragged outward twice, then inward twice, pressing where the last drag
+// left the pointer, as a user would: the pointer got there under the manager's hold, unheard
+// of by SDL. Every drag resizes and no press reaches the UI; a click on a box afterwards acts
+// on that box alone.
+TEST_F(ShellEndToEnd, EveryEdgeAndCornerResizesBothWaysAndAClickLandsWhereItIs) {
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
+  // Room on every side of the window.
+  ASSERT_EQ(xdo({"windowmove", "--sync", window_, "260", "220"}), 0);
+  ASSERT_TRUE(wait_geometry([](const Geometry& g) { return g.x == 260 && g.y == 220; }))
+      << geometry().x << "," << geometry().y;
+  struct Zone {
+    const char* name;
+    int out_x, out_y;  // outward: which way the edge or corner moves
+  };
+  const Zone zones[] = {{"north", 0, -1},     {"south", 0, 1},        {"east", 1, 0},
+                        {"west", -1, 0},      {"north-west", -1, -1}, {"north-east", 1, -1},
+                        {"south-east", 1, 1}, {"south-west", -1, 1}};
+  constexpr int kStep = 20;
+  // Inside the window, 3 pixels into its 6-pixel border; centred along an edge.
+  const auto press_point = [](const Zone& z, const Geometry& g) {
+    const int x = z.out_x < 0 ? 3 : z.out_x > 0 ? g.width - 3 : g.width / 2;
+    const int y = z.out_y < 0 ? 3 : z.out_y > 0 ? g.height - 3 : g.height / 2;
+    return std::pair{x, y};
+  };
+  int box = 0;
+  for (const Zone& zone : zones) {
+    const Geometry start = geometry();
+    const auto [px, py] = press_point(zone, start);
+    move_to(px, py);
+    for (int drag = 0; drag < 4; ++drag) {
+      SCOPED_TRACE(::testing::Message() << zone.name << ", drag " << drag + 1);
+      const int sign = drag < 2 ? 1 : -1;
+      const int dx = zone.out_x * sign * kStep, dy = zone.out_y * sign * kStep;
+      Geometry want = geometry();
+      want.width += zone.out_x * dx;
+      want.height += zone.out_y * dy;
+      if (zone.out_x < 0) want.x += dx;
+      if (zone.out_y < 0) want.y += dy;
+      ASSERT_NO_FATAL_FAILURE(resize_by(dx, dy, want));
+    }
+    box = box % 3 + 1;
+    SCOPED_TRACE(::testing::Message() << "after " << zone.name << ", box " << box);
+    ASSERT_TRUE(poll_until([&] { return tovu::testing::pointer_free(display_); }));
+    const int box_x = kBoxX + (box - 2) * 76;
+    move_to(box_x, kBoxY);
+    ASSERT_EQ(xdo({"click", "1"}), 0);
+    std::vector<std::string> before;
+    const std::optional<std::string> clicked = until("click ", &before);
+    ASSERT_EQ(clicked, "click box " + std::to_string(box));
+    std::vector<std::string> presses;
+    for (const std::string& l : before) {
+      if (l.rfind("press ", 0) == 0) presses.push_back(l);
+    }
+    EXPECT_EQ(presses, std::vector<std::string>{"press " + std::to_string(box_x) + " " +
+                                                std::to_string(kBoxY)});
+  }
+  std::vector<std::string> after;
+  settle(&after);
+  for (const std::string& l : after) {
+    EXPECT_NE(l.rfind("click ", 0), 0u) << l;
+    EXPECT_NE(l.rfind("press ", 0), 0u) << l;
+  }
 }
 
 TEST_F(ShellEndToEnd, MaximiseFillsTheScreenAndRestoreReturns) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -35,6 +36,7 @@ void Application::resumed() {
     return;
   }
   surface_.emplace(std::move(*s));
+  record_presses(surface_->window());
   outputs_target_ = std::make_unique<SdlOutputTarget>(surface_->window());
   // SDL starts with text input on; the UI turns it on when a field takes focus.
   SDL_StopTextInput();
@@ -80,6 +82,26 @@ void Application::window_event(const SDL_Event& e) {
         break;
       default:
         break;
+    }
+  }
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) {
+    std::optional<ServerPress> server = take_server_press(e.button.button);
+    if (server && (server->at.x != e.button.x || server->at.y != e.button.y)) {
+      // The pointer got here unheard of (a window manager's move or resize ends so): the
+      // motion comes first, then the press where it really was.
+      SDL_Event moved{};
+      moved.type = SDL_MOUSEMOTION;
+      moved.motion.timestamp = e.button.timestamp;
+      moved.motion.windowID = e.button.windowID;
+      moved.motion.which = e.button.which;
+      moved.motion.x = server->at.x;
+      moved.motion.y = server->at.y;
+      window_event(moved);
+      SDL_Event pressed = e;
+      pressed.button.x = server->at.x;
+      pressed.button.y = server->at.y;
+      window_event(pressed);
+      return;
     }
   }
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
@@ -193,34 +215,48 @@ namespace {
 std::atomic<bool> g_ran{false};
 
 // SDL's own fallbacks when no display answers draw into memory nobody sees: a window there would
-// run unseen and keep whatever the program holds. They serve only when asked for by name.
+// run unseen and keep whatever the program holds, so they never serve, even asked for by name.
 bool draws_nowhere(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
 // Only video: joysticks and sensors would make SDL poll instead of sleeping.
 std::expected<void, PlatformError> init_video() {
+  // The drivers named in SDL_VIDEODRIVER (a list SDL tries in order), else all SDL has.
+  std::vector<std::string> candidates;
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (asked && *asked) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      return std::unexpected(PlatformError{PlatformError::Kind::EventLoop, SDL_GetError()});
+    std::string_view names(asked);
+    while (!names.empty()) {
+      const std::size_t comma = names.find(',');
+      candidates.emplace_back(names.substr(0, comma));
+      names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
     }
-    return {};
+  } else {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      if (const char* name = SDL_GetVideoDriver(i)) candidates.emplace_back(name);
+    }
   }
   std::string drivers;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* name = SDL_GetVideoDriver(i);
-    if (!name || draws_nowhere(name)) continue;
+  for (const std::string& name : candidates) {
+    if (name.empty() || draws_nowhere(name)) continue;
     if (!drivers.empty()) drivers += ',';
     drivers += name;
+  }
+  if (drivers.empty() && asked && *asked) {
+    return std::unexpected(PlatformError{
+        PlatformError::Kind::EventLoop,
+        fmt::format("no display to open the window on (SDL_VIDEODRIVER={} shows no window)",
+                    asked)});
   }
   if (drivers.empty()) {
     return std::unexpected(
         PlatformError{PlatformError::Kind::EventLoop, "no display to open the window on"});
   }
-  // SDL tries the drivers of a list in order; the hint goes again once one answered or none did.
-  // SDL's own text by then says only that video is not initialised: the drivers tried say more.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // Over the environment's list, which SDL would otherwise prefer; back to it once one driver
+  // answered or none did. SDL's own text by then says only that video is not initialised: the
+  // drivers tried say more.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (!ok) {
@@ -294,6 +330,7 @@ std::expected<void, PlatformError> run(WindowConfig config, WindowHandler& handl
     }
     error = app.take_error();
   }
+  stop_recording_presses();
   if (wake) wake->close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (error) return std::unexpected(std::move(*error));

@@ -6,6 +6,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <utility>
 #include <vector>
 
 namespace tovu_platform::window_backend {
@@ -52,6 +53,33 @@ long ewmh_direction(std::uint8_t direction) {
 }
 
 XErrorHandler g_previous_handler = nullptr;
+
+// The window whose presses are recorded, and its latest one. SDL reads X events on the main
+// thread only, so only that thread's pass through the filter touches these.
+Window g_pressed_window = 0;
+std::optional<ServerPress> g_server_press;
+
+// SDL numbers the side buttons 4 and 5 after X's wheel "buttons" 4 to 7; those are no press.
+std::uint8_t sdl_button_of(unsigned int x_button) {
+  if (x_button >= 4 && x_button <= 7) return 0;
+  return static_cast<std::uint8_t>(x_button > 7 ? x_button - 4 : x_button);
+}
+
+// Sees every X event SDL reads, before SDL turns it into events of its own; nothing else asks
+// for them, so none is queued.
+int note_server_press(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  const SDL_SysWMmsg* msg = event->syswm.msg;
+  if (msg && msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type == ButtonPress && x.xbutton.window == g_pressed_window) {
+      if (std::uint8_t button = sdl_button_of(x.xbutton.button)) {
+        g_server_press = ServerPress{button, {x.xbutton.x, x.xbutton.y}};
+      }
+    }
+  }
+  return 0;
+}
 
 int late_wakeup_filter(Display* d, XErrorEvent* e) {
   if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
@@ -121,6 +149,29 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point pre
   release.xbutton.same_screen = True;
   XPutBackEvent(x.display, &release);
   return true;
+}
+
+void record_presses(SDL_Window* window) {
+  X11Window x;
+  if (!x11_of(window, x)) return;
+  g_pressed_window = x.window;
+  g_server_press.reset();
+  SDL_SetEventFilter(note_server_press, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void stop_recording_presses() {
+  if (g_pressed_window == 0) return;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  SDL_SetEventFilter(nullptr, nullptr);
+  g_pressed_window = 0;
+  g_server_press.reset();
+}
+
+std::optional<ServerPress> take_server_press(std::uint8_t button) {
+  std::optional<ServerPress> p = std::exchange(g_server_press, std::nullopt);
+  if (p && p->button != button) return std::nullopt;
+  return p;
 }
 
 void bring_to_front(SDL_Window* window) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tovu_platform::window_backend {
@@ -16,6 +17,20 @@ void set_window_class(SDL_Window* window, const std::string& app_id);
 // drops it, having told the UI already. `press` is where the button went down, in the window's
 // coordinates: the manager measures the drag from there, so motion before the hand-off counts.
 bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point press);
+
+// Where the server says a button went down, in the window's coordinates. SDL stamps a press
+// with the place of the last motion it accepted; after a window manager's move or resize the
+// pointer stands elsewhere without any motion SDL kept, and the press would land at the old
+// place. Presses are recorded from the X events themselves, on the main thread, from the start
+// of recording until it stops.
+struct ServerPress {
+  std::uint8_t button = 0;  // SDL's numbering
+  SDL_Point at{};
+};
+void record_presses(SDL_Window* window);
+void stop_recording_presses();
+// The press recorded for the window's latest SDL press of `button`, taken once.
+std::optional<ServerPress> take_server_press(std::uint8_t button);
 
 // Restores, raises and focuses the window, asking the window manager where there is one.
 void bring_to_front(SDL_Window* window);

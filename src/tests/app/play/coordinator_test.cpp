@@ -19,6 +19,7 @@
 #include "fs/files.h"
 #include "instances/instance_store.h"
 #include "launch/wine/distribution.h"
+#include "platform/host/processes.h"
 #include "test_support/alloc_counter.h"
 
 namespace orvik::app {
@@ -499,6 +500,81 @@ TEST(PlayTest, AFailedBackupStopsBeforeAnythingIsStarted) {
   EXPECT_EQ(steam_asked, 0);
   EXPECT_FALSE(fs::exists(w.h.data() / "save-swap.lock"));
   EXPECT_EQ(testing::contents(w.instance_folder("Own") / "save/CCGameManager.dat"), "own");
+}
+
+// ---- A copy started outside the launcher ----
+
+// GeometryDash.exe under Wine as /proc shows it: Wine's loader as its executable, the game named
+// by a Z: path, the prefix in its environment.
+platform::host::ProcessInfo wine_game(const fs::path& game, const std::string& prefix) {
+  std::string windows_path = "Z:" + (game / "GeometryDash.exe").string();
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  return platform::host::ProcessInfo{.executable = "/usr/lib/wine/wine64",
+                                     .args = {windows_path},
+                                     .cwd = "/",
+                                     .environment_read = true,
+                                     .wine_prefix = prefix};
+}
+
+// Two copies on one save each write it as they close: one copy's progress is lost. Play refuses
+// while the game runs from the instance's folder or in the prefix its run would use.
+TEST(PlayTest, AGameOpenOutsideTheLauncherInTheSameFolderOrPrefixRefusesPlay) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("A");
+  w.windows_instance("B");
+  const std::string prefix = (w.h.data() / "wine").string();
+  const std::string elsewhere = (w.h.scratch() / "another prefix").string();
+  struct Case {
+    const char* what;
+    std::vector<fs::path> seen_by_the_watcher;
+    std::vector<platform::host::ProcessInfo> listed;
+  };
+  const Case refused[] = {
+      {"from its folder, as the watcher saw it", {w.game("B")}, {}},
+      {"from its folder, listed at the press", {}, {wine_game(w.game("B"), elsewhere)}},
+      {"another instance in the launcher's prefix", {}, {wine_game(w.game("A"), prefix)}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    w.h.set_running_games(c.seen_by_the_watcher);
+    w.h.set_processes(c.listed);
+    EXPECT_EQ(w.h.frame({play("B")}).toasts,
+              std::vector{Notice::failure("Close Geometry Dash first")});
+    EXPECT_FALSE(w.h.app().play.game.has_value());
+    EXPECT_EQ(w.log_index("Starting \"B\""), -1);
+  }
+
+  // Another instance's game in a prefix of its own shares nothing with this run.
+  w.h.set_running_games({});
+  w.h.set_processes({wine_game(w.game("A"), elsewhere)});
+  EXPECT_TRUE(w.h.frame({play("B")}).toasts.empty());
+  EXPECT_TRUE(w.logged("Starting \"B\" (Geometry Dash 2.206) with Wine"));
+  w.wait_for_exit();
+}
+
+// Under Proton a linked instance plays in the prefix of Steam's own copy: that copy, started
+// from Steam, blocks it, and not an instance with a prefix of its own.
+TEST(PlayTest, SteamsCopyOpenUnderProtonRefusesPlayOnTheMainSave) {
+  PlayWorld w;
+  w.add_proton();
+  make_main_save(w.h, "usual");
+  make_instance(w.h, "Linked", "2.206", kWindows, true);
+  write_executable(w.game("Linked"), false);
+  w.windows_instance("Own");
+  const fs::path steam_copy = w.steam_folder() / "steamapps/common/Geometry Dash";
+  // Proton names the prefix with a trailing separator.
+  const std::string pfx = (w.steam_folder() / "steamapps/compatdata/322170/pfx").string() + "/";
+  w.h.set_processes({wine_game(steam_copy, pfx)});
+
+  EXPECT_EQ(w.h.frame({play("Linked")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+  EXPECT_FALSE(fs::exists(w.game("Linked") / "ran.txt"));
+
+  EXPECT_TRUE(w.h.frame({play("Own")}).toasts.empty());
+  ASSERT_TRUE(w.h.app().play.game.has_value());
+  w.wait_for_exit();
 }
 
 // The native route can't be reached through readiness here, but it runs as it would where it

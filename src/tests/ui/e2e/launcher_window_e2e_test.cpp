@@ -1,9 +1,16 @@
 // The launcher window as the user meets it: the real program, a real window manager, real
 // input.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "build_paths.h"
@@ -89,6 +96,29 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
   void double_click(std::string_view name) {
     move_to(name);
     ASSERT_EQ(xdo({"click", "--repeat", "2", "--delay", "60", "1"}), 0);
+  }
+  // How the program ended: its exit status, or -1 with the signal that ended it in `signal`.
+  // One still running after two minutes is killed, and the test fails.
+  int program_exit(int* signal) {
+    constexpr std::chrono::seconds kExitDeadline{120};
+    // The C library's own wrapper is declared without C linkage here: the call goes direct.
+    const platform::FileDescriptor ended(
+        static_cast<int>(::syscall(SYS_pidfd_open, program_.pid, 0)));
+    if (!ended.valid()) {
+      ADD_FAILURE() << "can't watch the program: " << std::strerror(errno);
+      ::kill(program_.pid, SIGKILL);
+      return program_.wait_exit(signal);
+    }
+    pollfd p{ended.get(), POLLIN, 0};
+    int polled = 0;
+    do {
+      polled = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kExitDeadline).count()));
+    } while (polled < 0 && errno == EINTR);
+    if (polled != 1) {
+      ADD_FAILURE() << "the program was still running after " << kExitDeadline.count() << " s";
+      ::kill(program_.pid, SIGKILL);
+    }
+    return program_.wait_exit(signal);
   }
 };
 
@@ -203,17 +233,25 @@ TEST_F(LauncherWindowEndToEnd, HoveringAToolbarButtonPresentsLittle) {
   EXPECT_LT(drawn * 20, window_pixels) << drawn << " of " << window_pixels << " pixels";
 }
 
-// Without a display the start fails aloud, and the next start is not locked out.
+// Without a display the start fails aloud and ends as a program does, and the next start is
+// not locked out. SDL's drivers that draw into memory count as no display, even named.
 TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
-  for (const std::optional<std::string>& display :
-       {std::optional<std::string>(), std::optional<std::string>("127.0.0.1:99")}) {
-    SCOPED_TRACE(display.value_or("no DISPLAY"));
+  struct Case {
+    std::optional<std::string> display, driver;
+  };
+  const Case cases[] = {{std::nullopt, std::nullopt},
+                        {"127.0.0.1:99", std::nullopt},
+                        {std::nullopt, "offscreen"},
+                        {std::nullopt, "dummy"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", SDL_VIDEODRIVER " +
+                 c.driver.value_or("unset"));
     test_support::Spawn spawn;
     spawn.argv = {ORVIK_PROGRAM};
     spawn.env = program_env();
-    spawn.env.emplace_back("DISPLAY", display);
+    spawn.env.emplace_back("DISPLAY", c.display);
     spawn.env.emplace_back("WAYLAND_DISPLAY", std::nullopt);
-    spawn.env.emplace_back("SDL_VIDEODRIVER", std::nullopt);
+    spawn.env.emplace_back("SDL_VIDEODRIVER", c.driver);
     spawn.stderr_too = true;
     program_ = test_support::Child::start(spawn);
     const std::string said = program_.rest(kPatience);
@@ -222,8 +260,8 @@ TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
         << said;
     EXPECT_EQ(said.find("Platform("), std::string::npos) << said;
     int signal = 0;
-    EXPECT_EQ(program_.wait_exit(&signal), -1);
-    EXPECT_EQ(signal, SIGABRT);
+    EXPECT_EQ(program_exit(&signal), 1);
+    EXPECT_EQ(signal, 0);
     const platform::FileDescriptor lock(
         ::open((data() / "orvik.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(lock.valid());

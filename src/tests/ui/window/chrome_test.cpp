@@ -258,16 +258,24 @@ TEST(StatusBar, RevealsTheSteamUserAndSignsOut) {
   EXPECT_FALSE(h.find("Sign out"));
 }
 
-// The switch's label grows with the name, so the frame of the click is built twice.
+// Every frame is built twice, the click's among them. A button's id mixes its caption, so a
+// switch whose caption changes with the click is a new button in the second pass and never
+// meets the press again; a user named "signed in" keeps the caption, and the id, the same.
 TEST(StatusBar, TheSteamUserSwitchFlipsOnceInAFrameBuiltTwice) {
-  WindowHarness h;
-  h.twice = true;
-  h.settings.steam_username = "ana";
-  h.frame();
-  ASSERT_TRUE(h.click("Steam: signed in"));
-  EXPECT_TRUE(h.find("Steam: ana"));
-  ASSERT_TRUE(h.click("Steam: ana"));
-  EXPECT_TRUE(h.find("Steam: signed in"));
+  for (const char* user : {"ana", "signed in"}) {
+    SCOPED_TRACE(user);
+    WindowHarness h;
+    h.twice = true;
+    h.settings.steam_username = user;
+    h.frame();
+    const std::string shown = fmt::format("Steam: {}", user);
+    ASSERT_TRUE(h.click("Steam: signed in"));
+    EXPECT_TRUE(h.window().show_steam_user);
+    EXPECT_TRUE(h.find(shown));
+    ASSERT_TRUE(h.click(shown));
+    EXPECT_FALSE(h.window().show_steam_user);
+    EXPECT_TRUE(h.find("Steam: signed in"));
+  }
 }
 
 TEST(StatusBar, ARunningDownloadShowsItsFileAndCancels) {

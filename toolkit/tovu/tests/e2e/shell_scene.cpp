@@ -1,8 +1,11 @@
 // A small window for the end-to-end tests: a draggable bar with a label and three boxes that
-// light up under the pointer, in a borderless window with the toolkit's 6-pixel resize border.
-// It reports on stdout what the shell hands the UI and what each frame cost, one line each:
+// light up under the pointer and can be clicked, in a borderless window with the toolkit's
+// 6-pixel resize border. It reports on stdout what the shell hands the UI and what each frame
+// cost, one line each:
 //   frame <n> waits <wait returns so far> size <w>x<h> max <0|1>
 //   presented <bytes handed to SDL by the frame before>  (said when the next frame starts)
+//   press <x> <y> / release <x> <y>  (primary button, window coordinates)
+//   click box <n>
 // Keys: Ctrl+Q quits, Ctrl+C copies a fixed text, M toggles maximised. Lines on stdin reach the
 // loop from a worker thread: "wake" wakes it, "animate" wakes it to ask for three redraws
 // 100 ms apart (a line "tick <left>" each).
@@ -113,23 +116,25 @@ void build(Ui& root) {
             })
             .show([](Ui& row) {
               for (int i = 1; i <= 3; ++i) {
-                tovu_ui::Senses hover;
-                hover.hover = true;
+                tovu_ui::Senses senses;
+                senses.hover = senses.click = true;
                 const Ui box = row.with_scope(tovu_ui::Id::with(row.scope, i));
-                box.canvas()
-                    .name("box " + std::to_string(i))
-                    .senses(hover)
-                    .style([](Style s) {
-                      s.width = Size::fixed(60);
-                      s.height = Size::fixed(40);
-                      return s;
-                    })
-                    .node()
-                    .show_painted([](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect,
-                                     const tovu_ui::Response& r) {
-                      c.canvas.fill(tovu_gfx::Paint::solid(r.hovered ? kHover : kBox),
-                                    tovu_gfx::Shape{rect});
-                    });
+                const tovu_ui::Response pressed =
+                    box.canvas()
+                        .name("box " + std::to_string(i))
+                        .senses(senses)
+                        .style([](Style s) {
+                          s.width = Size::fixed(60);
+                          s.height = Size::fixed(40);
+                          return s;
+                        })
+                        .node()
+                        .show_painted([](tovu_ui::ui::UiCanvas& c, tovu_core::geom::Rect rect,
+                                         const tovu_ui::Response& r) {
+                          c.canvas.fill(tovu_gfx::Paint::solid(r.hovered ? kHover : kBox),
+                                        tovu_gfx::Shape{rect});
+                        });
+                if (pressed.clicked) say("click box " + std::to_string(i));
               }
             });
       });
@@ -148,6 +153,12 @@ class Reporting final : public tovu_platform::WindowHandler {
       if (k->key.kind == input::KeyKind::Character) {
         say(std::string("key ") + (k->modifiers.cmd ? "cmd+" : "") +
             static_cast<char>(k->key.character));
+      }
+    }
+    if (const auto* p = std::get_if<input::PointerPressed>(&e)) {
+      if (p->button == input::PointerButton::primary()) {
+        say("press " + std::to_string(static_cast<int>(p->position.x)) + " " +
+            std::to_string(static_cast<int>(p->position.y)));
       }
     }
     if (const auto* r = std::get_if<input::PointerReleased>(&e)) {

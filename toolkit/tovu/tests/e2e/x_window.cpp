@@ -78,4 +78,16 @@ bool send_delete_window(const std::string& display, const std::string& window) {
   return sent;
 }
 
+bool pointer_free(const std::string& display) {
+  Connection x(display);
+  if (!x.display) return false;
+  const ::Window root = DefaultRootWindow(x.display);
+  const int grabbed =
+      XGrabPointer(x.display, root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  if (grabbed != GrabSuccess) return false;
+  XUngrabPointer(x.display, CurrentTime);
+  XSync(x.display, False);
+  return true;
+}
+
 }  // namespace tovu::testing

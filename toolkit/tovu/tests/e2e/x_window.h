@@ -25,4 +25,8 @@ std::optional<WindowGeometry> window_geometry(const std::string& display,
 // (WM_PROTOCOLS with WM_DELETE_WINDOW); false when the server could not be reached.
 bool send_delete_window(const std::string& display, const std::string& window);
 
+// Whether nobody holds the pointer: a window manager's move or resize keeps it until the
+// manager took the release. False also when the server could not be reached.
+bool pointer_free(const std::string& display);
+
 }  // namespace tovu::testing

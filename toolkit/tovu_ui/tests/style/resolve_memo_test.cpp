@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -328,6 +330,183 @@ TEST(StyleKey, GroupedWalkMakesTheFullWalksKey) {
     for (int n = static_cast<int>(rng() % 5); n > 0; --n) one_field[rng() % std::size(one_field)](s);
     ASSERT_TRUE(same_both_ways(s)) << i;
   }
+}
+
+// Which fields of the record a style sets, one bit each in declaration order, the state
+// overrides last. Binding every field fails to compile once a field is added, so that the table
+// below is looked at again.
+struct SetFields {
+  std::uint64_t bits = 0;
+  int count = 0;  // of the record's fields
+};
+SetFields fields_set(const Style& style) {
+  const auto& [width, height, min_width, min_height, max_width, max_height, aspect_ratio, padding,
+               margin, gap, cross_gap, direction, wrap, grid_column_flow, grid_placement,
+               align_items, justify_items, align_self, justify_self, justify, align_content, pin,
+               clip, isolate, background, border, corner_radii, box_shadows, opacity, backdrop_blur,
+               transform, cursor, font_family, font_size, font_weight, font_style, text_paint,
+               line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
+               hover, active, focus, disabled, selected] = style;
+  const auto note = [](const auto&... field) {
+    SetFields out;
+    ((out.bits |= std::uint64_t{static_cast<bool>(field)} << out.count++), ...);
+    return out;
+  };
+  return note(width, height, min_width, min_height, max_width, max_height, aspect_ratio, padding,
+              margin, gap, cross_gap, direction, wrap, grid_column_flow, grid_placement,
+              align_items, justify_items, align_self, justify_self, justify, align_content, pin,
+              clip, isolate, background, border, corner_radii, box_shadows, opacity, backdrop_blur,
+              transform, cursor, font_family, font_size, font_weight, font_style, text_paint,
+              line_height, max_lines, ellipsis, text_align, text_shadows, transition, enter, exit,
+              hover, active, focus, disabled, selected);
+}
+// A style with any of these has no key.
+constexpr int kOverrideFields = 5;
+
+// Two siblings whose own styles differ in one field alone, each field of the record in turn, set
+// to values a key can hold: the second is never answered with the first's look, in either order.
+// Each value shows in the look, so a field left out of the key shows as a shared look.
+TEST(StyleKey, SiblingsApartInOneFieldKeepTheirOwnLooks) {
+  using tovu_core::geom::Transform;
+  using tovu_text::collection::GenericFamily;
+  using Ms = std::chrono::milliseconds;
+  struct Field {
+    const char* name;
+    std::vector<Style> values;  // each apart from the unset field and from the others
+  };
+  const auto moved = [](float x) {
+    Presence p;
+    p.offset_x = x;
+    return p;
+  };
+  Presence faded, slow;
+  faded.opacity = 0.5f;
+  slow.duration = Ms(10);
+  const Field fields[] = {
+      {"width",
+       {Style{}.with_width(layout::Size::fixed(10)),
+        Style{}.with_width(layout::Size::preferred(10)),
+        Style{}.with_width(layout::Size::fixed(11))}},
+      {"height",
+       {Style{}.with_height(layout::Size::fixed(10)),
+        Style{}.with_height(layout::Size::fraction(2))}},
+      {"min_width", {Style{}.with_min_width(1), Style{}.with_min_width(2)}},
+      {"min_height", {Style{}.with_min_height(1), Style{}.with_min_height(2)}},
+      {"max_width", {Style{}.with_max_width(1), Style{}.with_max_width(2)}},
+      {"max_height", {Style{}.with_max_height(1), Style{}.with_max_height(2)}},
+      {"aspect_ratio", {Style{}.with_aspect_ratio(1), Style{}.with_aspect_ratio(2)}},
+      {"padding", {Style{}.with_padding({1, 2, 3, 4}), Style{}.with_padding({1, 2, 3, 5})}},
+      {"margin", {Style{}.with_margin({1, 2, 3, 4}), Style{}.with_margin({5, 2, 3, 4})}},
+      {"gap", {Style{}.with_gap(1), Style{}.with_gap(2)}},
+      {"cross_gap", {Style{}.with_cross_gap(1), Style{}.with_cross_gap(2)}},
+      {"direction",
+       {Style{}.with_direction(Direction::Row), Style{}.with_direction(Direction::Grid)}},
+      {"wrap", {Style{}.with_wrap(true)}},
+      {"grid_column_flow", {Style{}.with_grid_column_flow(true)}},
+      {"grid_placement",
+       {Style{}.with_grid_placement({1, 2, 3, 4}), Style{}.with_grid_placement({1, 2, 3, 5}),
+        Style{}.with_grid_placement({std::nullopt, 2, 3, 4})}},
+      {"align_items",
+       {Style{}.with_align_items(Align::End), Style{}.with_align_items(Align::Center)}},
+      {"justify_items",
+       {Style{}.with_justify_items(Align::End), Style{}.with_justify_items(Align::Center)}},
+      {"align_self", {Style{}.with_align_self(Align::End), Style{}.with_align_self(Align::Center)}},
+      {"justify_self",
+       {Style{}.with_justify_self(Align::End), Style{}.with_justify_self(Align::Center)}},
+      {"justify", {Style{}.with_justify(Justify::End), Style{}.with_justify(Justify::SpaceAround)}},
+      {"align_content",
+       {Style{}.with_align_content(Justify::End), Style{}.with_align_content(Justify::Center)}},
+      {"pin",
+       {Style{}.with_pin({Anchor::Bottom, 1, 2}), Style{}.with_pin({Anchor::Bottom, 1, 3}),
+        Style{}.with_pin({Anchor::Top, 1, 2})}},
+      {"clip", {Style{}.with_clip(true)}},
+      {"isolate", {Style{}.with_isolate(true)}},
+      {"background",
+       {Style{}.bg(Color{1, 0, 0, 1}), Style{}.bg(Color{0, 1, 0, 1}),
+        Style{}.with_background(Paint{Color{1, 0, 0, 1}, 1, tovu_gfx::BlendMode::Multiply})}},
+      {"border",
+       {Style{}.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 1, 1}}),
+        Style{}.with_border({Paint::solid({0, 1, 0, 1}), {1, 1, 2, 1}}),
+        Style{}.with_border({std::nullopt, {1, 1, 1, 1}})}},
+      {"corner_radii",
+       {Style{}.with_corner_radii({1, 2, 3, 4}), Style{}.with_corner_radii({1, 2, 3, 5})}},
+      {"box_shadows", {Style{}.no_shadow()}},
+      {"opacity", {Style{}.with_opacity(0.5f), Style{}.with_opacity(0.25f)}},
+      {"backdrop_blur", {Style{}.with_backdrop_blur(1), Style{}.with_backdrop_blur(2)}},
+      {"transform",
+       {Style{}.with_transform(Transform::scale(2)), Style{}.with_transform(Transform::scale(3))}},
+      {"cursor",
+       {Style{}.with_cursor(CursorShape::Pointer), Style{}.with_cursor(CursorShape::Text)}},
+      {"font_family",
+       {Style{}.with_font_family(GenericFamily::Serif),
+        Style{}.with_font_family(GenericFamily::Monospace)}},
+      {"font_size", {Style{}.with_font_size(11), Style{}.with_font_size(12)}},
+      {"font_weight", {Style{}.with_font_weight(700), Style{}.with_font_weight(300)}},
+      {"font_style",
+       {Style{}.with_font_style(tovu_ui::style::FontStyle::Italic),
+        Style{}.with_font_style(tovu_ui::style::FontStyle::Oblique)}},
+      {"text_paint", {Style{}.color({1, 0, 0, 1}), Style{}.color({0, 1, 0, 1})}},
+      {"line_height", {Style{}.with_line_height(1.5f), Style{}.with_line_height(2)}},
+      {"max_lines", {Style{}.with_max_lines(2), Style{}.with_max_lines(3)}},
+      {"ellipsis", {Style{}.with_ellipsis(true)}},
+      {"text_align",
+       {Style{}.with_text_align(tovu_ui::style::TextAlign::Center),
+        Style{}.with_text_align(tovu_ui::style::TextAlign::End)}},
+      {"text_shadows", {Style{}.with_text_shadows({})}},
+      {"transition",
+       {Style{}.with_transition(Transition{Ms(100), {}, Easing::ease_in()}),
+        Style{}.with_transition(Transition{Ms(200), {}, Easing::ease_in()}),
+        Style{}.with_transition(Transition{Ms(100), Ms(5), Easing::ease_in()}),
+        Style{}.with_transition(Transition{Ms(100), {}, Easing::ease_out()})}},
+      {"enter",
+       {Style{}.with_enter(moved(1)), Style{}.with_enter(moved(2)), Style{}.with_enter(faded)}},
+      {"exit", {Style{}.with_exit(moved(1)), Style{}.with_exit(moved(2)), Style{}.with_exit(slow)}},
+  };
+
+  // The siblings' kind lays shadows the empty lists take away.
+  Theme theme = Theme::dark();
+  const WidgetKind tile = WidgetKind::custom("tile");
+  theme.set_widget_style(tile,
+                         Style{}.shadow(tovu_gfx::BoxShadow{}).with_text_shadows({TextShadow{}}));
+  const ResolvedStyle parent = theme.base;
+  const std::optional<Variant> none;
+  auto look = [&](const Style& own) {
+    return resolve_style(theme, parent, tile, none, {}, own, {});
+  };
+
+  std::uint64_t covered = 0;
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.name);
+    const std::uint64_t row = fields_set(field.values.front()).bits;
+    ASSERT_EQ(std::popcount(row), 1) << "a row sets one field";
+    ASSERT_EQ(row & covered, 0u) << "and no other row sets it";
+    covered |= row;
+    std::vector<Style> styles{Style{}};
+    for (const Style& value : field.values) {
+      ASSERT_EQ(fields_set(value).bits, row);
+      styles.push_back(value);
+    }
+    for (std::size_t first = 0; first < styles.size(); ++first) {
+      for (std::size_t second = 0; second < styles.size(); ++second) {
+        if (first == second) continue;
+        SCOPED_TRACE(::testing::Message() << "value " << first << " then value " << second);
+        const ResolvedStyle kept = look(styles[first]);
+        const ResolvedStyle want = look(styles[second]);
+        ASSERT_FALSE(kept == want) << "the values must show in the look";
+        ResolveMemo memo;
+        StyleKey first_key, second_key;
+        const std::optional<LookKey> a = key_of(&parent, tile, none, {}, styles[first], first_key);
+        const std::optional<LookKey> b =
+            key_of(&parent, tile, none, {}, styles[second], second_key);
+        ASSERT_TRUE(a && b) << "a key holds every value here";
+        memo.keep(*a, kept);
+        const ResolvedStyle* found = memo.find(*b);
+        EXPECT_TRUE(found == nullptr || *found == want);
+      }
+    }
+  }
+  // Every field but the overrides has its row.
+  EXPECT_EQ(covered, (std::uint64_t{1} << (fields_set(Style{}).count - kOverrideFields)) - 1);
 }
 
 // A pass of lookups against resolving every node through its layers: whatever the memo
