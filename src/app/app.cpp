@@ -112,6 +112,7 @@ App::App(platform::Waker wake, AppOptions app_options)
   library.adopt_steam_install(play.environment.steam_install(), activity);
   if (sole_launcher) {
     finish_save_swap(*this);
+    finish_save_restores(*this);
     move_old_mac_saves(*this);
     // Backups a kill cut short; this copy holds the data folder, so none is being made.
     if (data) instances::save_backup::discard_unfinished_below(data->auto_save_backups_dir());

@@ -3,6 +3,8 @@
 
 #include "app/saves.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "app/kept_path.h"
 #include "app/save_swap.h"
@@ -98,6 +100,25 @@ void finish_save_swap(App& app) {
     return;
   }
   if (*restored) activity.push_log(fmt::format("Swapped the save of \"{}\" back", **restored));
+}
+
+void finish_save_restores(App& app) {
+  std::vector<fs::path> folders;
+  if (std::optional<fs::path> main = main_save_dir(app)) folders.push_back(std::move(*main));
+  for (const InstanceEntry& entry : app.library.instances) {
+    if (!entry) continue;
+    fs::path save = gd_save_dir(app, *entry);
+    if (!save.empty()) folders.push_back(std::move(save));
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const fs::path& save : folders) {
+    if (auto cleaned = instances::save_backup::clean_up_restore(save); !cleaned) {
+      app.activity.notice(
+          Notice::failure(fmt::format("Couldn't finish restoring the save in {}: {}",
+                                      format::path_text(save), cleaned.error().message())));
+    }
+  }
 }
 
 void move_old_mac_saves(App& app) {

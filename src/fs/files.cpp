@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -185,32 +186,44 @@ bool is_random_tail(std::string_view text) {
   return text.size() == 12 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+bool is_held_live(const stdfs::path& parent, std::string_view name) {
+  LiveTemps& live = live_temps();
+  std::lock_guard lock(live.mutex);
+  return live.names.contains(live_key(parent, name));
+}
+
+// Calls `remove` with the folder's descriptor and the name of each regular file (links not
+// followed) of `parent` that `stale` accepts by name and no writer of this process holds.
+template <class Stale, class Remove>
+void for_each_stale_temp(const stdfs::path& parent, Stale&& stale, Remove&& remove) {
+  DIR* dir = ::opendir(parent.empty() ? "." : parent.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!stale(name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || is_held_live(parent, name)) continue;
+    remove(::dirfd(dir), entry->d_name);
+  }
+  ::closedir(dir);
+}
+
 // A kill between a temporary's creation and its rename leaves the temporary behind. Once the
 // file is written again, the temporaries of its name that no writer of this process holds are
 // removed: only regular files named exactly as open_temp_sibling names them. The caller flushes
 // the folder after.
 void sweep_stale_temps(const stdfs::path& path, std::string_view suffix) {
-  const std::string prefix = path.filename().native() + std::string(suffix) + "-";
-  const stdfs::path parent = path.parent_path();
-  DIR* dir = ::opendir(parent.empty() ? "." : parent.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !is_random_tail(name.substr(prefix.size()))) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode)) continue;
-    LiveTemps& live = live_temps();
-    std::lock_guard lock(live.mutex);
-    if (live.names.contains(live_key(parent, name))) continue;
-    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
-  ::closedir(dir);
+  const std::string own = path.filename().native();
+  for_each_stale_temp(
+      path.parent_path(),
+      [&](std::string_view name) { return temp_target_name(name, suffix) == own; },
+      [](int dir, const char* name) { (void)::unlinkat(dir, name, 0); });
 }
 
 // The durable writes go through a temporary too, so that nothing found at the name itself (a
 // link, a second name of someone else's file) is ever written through.
-constexpr std::string_view kDurableSuffix = ".orvik-tmp";
+constexpr std::string_view kDurableSuffix = kTempSuffix;
 
 // Writes each piece as it comes; one buffer's worth is all that is held.
 std::expected<void, IoError> pour(int fd, const Pieces& pieces) {
@@ -290,6 +303,36 @@ IoError os_error(int errno_value) {
 
 IoError error_with_text(std::errc kind, std::string text) {
   return IoError{std::make_error_code(kind), std::move(text)};
+}
+
+std::optional<std::string_view> temp_target_name(std::string_view name,
+                                                 std::string_view temp_suffix) {
+  constexpr std::size_t kTail = 12;
+  const std::size_t tail_at = name.size() - std::min(name.size(), kTail);
+  if (tail_at < temp_suffix.size() + 2 || !is_random_tail(name.substr(tail_at)) ||
+      name[tail_at - 1] != '-') {
+    return std::nullopt;
+  }
+  const std::string_view before = name.substr(0, tail_at - 1);
+  if (!before.ends_with(temp_suffix)) return std::nullopt;
+  return before.substr(0, before.size() - temp_suffix.size());
+}
+
+void remove_stale_temps(const stdfs::path& folder, std::string_view temp_suffix,
+                        const std::function<bool(std::string_view name)>& made_for) {
+  for_each_stale_temp(
+      folder,
+      [&](std::string_view name) {
+        const std::optional<std::string_view> target = temp_target_name(name, temp_suffix);
+        return target && made_for(*target);
+      },
+      [&](int dir, const char* name) {
+        (void)run(FileOp::Remove, join(folder, name), [&]() -> std::expected<void, IoError> {
+          if (::unlinkat(dir, name, 0) != 0) return std::unexpected(last_error());
+          flush_dir(folder);
+          return {};
+        });
+      });
 }
 
 std::expected<void, IoError> make_dirs(const stdfs::path& dir) {

@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,21 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
 std::expected<void, IoError> write_durable(const std::filesystem::path& path,
                                            std::string_view bytes,
                                            std::filesystem::perms mode = kFileMode);
+
+// The suffix of the temporaries write_durable and copy_durable make, and write_atomic's unless
+// told another. A temporary is named after the file it is made for: that name, the suffix, "-"
+// and twelve lowercase hex digits.
+inline constexpr std::string_view kTempSuffix = ".orvik-tmp";
+// The name of the file `name` is a temporary of, made with `temp_suffix`; none when `name` is
+// not named like one.
+std::optional<std::string_view> temp_target_name(std::string_view name,
+                                                 std::string_view temp_suffix);
+// Removes from `folder` the temporaries with `temp_suffix` that a kill left of the files whose
+// names `made_for` accepts: regular files only, links never followed, none that a writer of this
+// process holds. Each removal is a Remove. Every error is ignored. For a start, while no other
+// launcher is writing there; a write already clears the leftovers of its own name.
+void remove_stale_temps(const std::filesystem::path& folder, std::string_view temp_suffix,
+                        const std::function<bool(std::string_view name)>& made_for);
 
 // Bytes that arrive in pieces (an archive's entry as it is unpacked): fills `into` and says how
 // much it put there, 0 at the end; an error stops the write and is returned as it is.

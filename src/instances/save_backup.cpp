@@ -157,18 +157,36 @@ fs::path staging_path(const fs::path& save, std::string_view name) {
   return save / (std::string(name) + std::string(detail::kStagingSuffix));
 }
 
+// Whether the player's game wrote the file after the plan was written: then it holds the save's
+// newest state, which a restore finished late must not replace.
+bool written_after(const fs::path& file, const timespec& plan_written) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return false;
+  return st.st_mtim.tv_sec != plan_written.tv_sec ? st.st_mtim.tv_sec > plan_written.tv_sec
+                                                  : st.st_mtim.tv_nsec > plan_written.tv_nsec;
+}
+
 // Past the plan's commit point: every step here can be repeated until it all went through.
-std::expected<void, IoError> apply_plan(const fs::path& save,
-                                        const std::vector<std::string>& names) {
+// `plan_written` is the plan's time when an earlier run left it, and the game may have run since.
+std::expected<void, IoError> apply_plan(const fs::path& save, const std::vector<std::string>& names,
+                                        const std::optional<timespec>& plan_written) {
+  const auto newer = [&](const fs::path& file) {
+    return plan_written && written_after(file, *plan_written);
+  };
   for (const std::string& name : names) {
     fs::path staged = staging_path(save, name);
     struct stat st {};
     if (::lstat(staged.c_str(), &st) != 0) continue;  // already in place
-    if (auto moved = orvik::fs::rename(staged, save / name); !moved) return moved;
+    if (newer(save / name)) {
+      TRY(orvik::fs::remove(staged));
+    } else {
+      TRY(orvik::fs::rename(staged, save / name));
+    }
   }
   for (const fs::path& file : TRY(save_files(save))) {
     if (std::find(names.begin(), names.end(), file.filename().native()) != names.end()) continue;
-    if (auto removed = orvik::fs::remove(file); !removed) return removed;
+    if (newer(file)) continue;
+    TRY(orvik::fs::remove(file));
   }
   return orvik::fs::remove(save / detail::kPlanName);
 }
@@ -321,28 +339,43 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
     }
   }
   // The commit point: once the plan is on disk the restore goes forward, crash or not.
-  if (auto planned =
-          orvik::fs::write_atomic(save / detail::kPlanName, plan_text(contents), ".partial");
+  if (auto planned = orvik::fs::write_atomic(save / detail::kPlanName, plan_text(contents),
+                                             detail::kPlanTempSuffix);
       !planned) {
     discard_staged(save);
     return planned;
   }
   std::vector<std::string> names;
   for (const auto& [name, bytes] : contents) names.push_back(name);
-  return apply_plan(save, names);
+  return apply_plan(save, names, std::nullopt);
 }
 
 std::expected<void, IoError> finish_restore(const fs::path& save) {
   fs::path plan = save / detail::kPlanName;
   auto text = orvik::fs::read_own_file(plan);
   if (!text) {
-    if (text.error().code != std::errc::no_such_file_or_directory) {
+    // No plan, nor a save folder to hold one.
+    if (text.error().code != std::errc::no_such_file_or_directory &&
+        text.error().code != std::errc::not_a_directory) {
       return std::unexpected(text.error());
     }
     discard_staged(save);
     return {};
   }
-  return apply_plan(save, TRY(parse_plan(*text, plan)));
+  struct stat st {};
+  if (::lstat(plan.c_str(), &st) != 0) return std::unexpected(orvik::fs::os_error(errno));
+  return apply_plan(save, TRY(parse_plan(*text, plan)), st.st_mtim);
+}
+
+std::expected<void, IoError> clean_up_restore(const fs::path& save) {
+  std::expected<void, IoError> finished = finish_restore(save);
+  orvik::fs::remove_stale_temps(save, orvik::fs::kTempSuffix, [](std::string_view name) {
+    return name.ends_with(detail::kStagingSuffix) &&
+           is_save_file_name(name.substr(0, name.size() - detail::kStagingSuffix.size()));
+  });
+  orvik::fs::remove_stale_temps(save, detail::kPlanTempSuffix,
+                                [](std::string_view name) { return name == detail::kPlanName; });
+  return finished;
 }
 
 // [SECTION] Backing up and pruning

@@ -78,12 +78,18 @@ void discard_unfinished_below(const fs::path& auto_backups);
 // A restore cut short after its plan was written is finished by finish_restore.
 std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save);
 // Completes a restore of this folder that was cut short, or drops one that never committed.
-// Restoring and backing up a save run it first.
+// Restoring and backing up a save run it first. A save file written after the plan was is the
+// player's, from a game played since: it is neither replaced nor removed.
 std::expected<void, IoError> finish_restore(const fs::path& save);
+// At start, before anything reads the save: finish_restore, then the removal of the temporaries
+// a kill left in the save folder (of staged files and of plans), which no other call clears.
+// Only while no other launcher may be restoring into the folder.
+std::expected<void, IoError> clean_up_restore(const fs::path& save);
 
 namespace detail {
 
 inline constexpr std::string_view kPlanName = ".orvik-restore-plan";
+inline constexpr std::string_view kPlanTempSuffix = ".partial";
 inline constexpr std::string_view kStagingSuffix = ".orvik-restore";
 // A backup being made: this, then the name it takes once whole.
 inline constexpr std::string_view kUnfinishedPrefix = ".unfinished-";

@@ -156,6 +156,51 @@ TEST(SaveSwapWithoutMainSaveTest, AnOwnSaveCantGoIn) {
   EXPECT_EQ(swap_save_in(app, *app.library.find(name("Linked")), true), false);
 }
 
+// ---- A restore a kill cut short ----
+
+// A restore of one file, killed after its plan was written, with a temporary of the staged file
+// and one of the plan left half written.
+void leave_restore_cut_short(const fs::path& save, std::string_view plan) {
+  testing::write_text(save / "CCGameManager.dat.orvik-restore", "restored");
+  testing::write_text(save / ".orvik-restore-plan", std::string(plan));
+  testing::write_text(save / "CCGameManager.dat.orvik-restore.orvik-tmp-0123456789ab", "half");
+  testing::write_text(save / ".orvik-restore-plan.partial-0123456789ab", "half");
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FinishSaveRestoresTest, AStartFinishesRestoresInEverySaveFolderAndShowsWhatItCant) {
+  FrameHarness h;
+  const fs::path main_save = make_main_save(h, "before");
+  make_instance(h, "Own", "2.2", kMac);
+  make_instance(h, "Bad", "2.2", kMac);
+  const fs::path own = h.data() / "instances/Own/save";
+  const fs::path bad = h.data() / "instances/Bad/save";
+  testing::write_text(own / "CCGameManager.dat", "before");
+  const std::string plan("orvik restore plan\nCCGameManager.dat\0", 37);
+  leave_restore_cut_short(main_save, plan);
+  leave_restore_cut_short(own, plan);
+  leave_restore_cut_short(bad, "not a plan");
+
+  EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure("Couldn't finish restoring the save in " +
+                                                          bad.string() + ": bad restore plan " +
+                                                          (bad / ".orvik-restore-plan").string())});
+  for (const fs::path& save : {main_save, own}) {
+    EXPECT_EQ(entries(save), std::vector<std::string>{"CCGameManager.dat"}) << save;
+    EXPECT_EQ(game_manager(save), "restored") << save;
+  }
+  // Nothing is restored by a plan that can't be read, but what the kill left half written goes.
+  EXPECT_EQ(entries(bad),
+            (std::vector<std::string>{".orvik-restore-plan", "CCGameManager.dat.orvik-restore"}));
+}
+
 // ---- Saves of the older layout ----
 
 TEST(SaveFilesTest, AnyEntryNamedLikeASaveFile) {

@@ -16,6 +16,7 @@ namespace orvik::instances::save_backup {
 namespace {
 
 using test::read_tree;
+using test::set_written;
 using test::TempDir;
 using test::Tree;
 using test::write_tree;
@@ -453,6 +454,7 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
               {"CCb.dat.orvik-restore", "new b"},
               {"CCc.dat", "old c"},
               {".orvik-restore-plan", std::string("orvik restore plan\nCCa.dat\0CCb.dat\0", 35)}});
+  set_written(save / "CCc.dat", -std::chrono::hours(1));  // from before the restore
   ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow));
   EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
   const std::vector<fs::path> made = folders_in(dir / "b");
@@ -463,6 +465,83 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
   auto bad = finish_restore(save);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message(), "bad restore plan " + (save / ".orvik-restore-plan").string());
+}
+
+// A kill after the plan, then a game played on the save before any launcher ran again: what the
+// game wrote is newer than the plan and stays, in the save and in the next backup; the rest of
+// the restore goes through.
+TEST(SaveRestore, ARestoreFinishedLateKeepsWhatThePlayerWroteSince) {
+  TempDir dir;
+  const fs::path save = dir / "save";
+  write_tree(save,
+             {{"CCGameManager.dat", "old manager"},
+              {"CCLocalLevels.dat", "levels made since"},
+              {"CCOld.dat", "old extra"},
+              {"CCMade.dat", "made since"},
+              {"CCGameManager.dat.orvik-restore", "backup manager"},
+              {"CCLocalLevels.dat.orvik-restore", "backup levels"},
+              {".orvik-restore-plan",
+               std::string("orvik restore plan\nCCGameManager.dat\0CCLocalLevels.dat\0", 55)}});
+  for (const char* old : {"CCGameManager.dat", "CCOld.dat", "CCGameManager.dat.orvik-restore",
+                          "CCLocalLevels.dat.orvik-restore"}) {
+    set_written(save / old, -std::chrono::minutes(2));
+  }
+  set_written(save / ".orvik-restore-plan", -std::chrono::minutes(1));
+
+  auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+  ASSERT_TRUE(made && *made);
+  const Tree expected{{"CCGameManager.dat", "backup manager"},
+                      {"CCLocalLevels.dat", "levels made since"},
+                      {"CCMade.dat", "made since"}};
+  EXPECT_EQ(read_tree(save), expected);
+  EXPECT_EQ(read_tree(**made), expected);
+}
+
+// What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
+// staged files and of the plan, never a file of another name, a folder or a link.
+TEST(SaveRestore, AStartRemovesExactlyTheTemporariesAKillLeft) {
+  TempDir dir;
+  const fs::path save = dir / "save";
+  const std::string tail = "0123456789ab";
+  const std::vector<std::string> leftovers = {
+      "CCLocalLevels.dat.orvik-restore.orvik-tmp-" + tail,
+      "CCGameManager.dat.orvik-restore.orvik-tmp-ffffffffffff",
+      "CC.dat.orvik-restore.orvik-tmp-" + tail,
+      ".orvik-restore-plan.partial-" + tail,
+  };
+  const std::vector<std::string> look_alikes = {
+      "CCLocalLevels.dat.orvik-restore.orvik-tmp-0123456789AB",   // not the layer's digits
+      "CCLocalLevels.dat.orvik-restore.orvik-tmp-0123456789a",    // one short
+      "CCLocalLevels.dat.orvik-restore.orvik-tmp-0123456789abc",  // one over
+      "CCLocalLevels.dat.orvik-restore.orvik-tmp" + tail,         // no hyphen
+      "CCLocalLevels.dat.orvik-restore.partial-" + tail,          // the plan's suffix
+      "CCLocalLevels.dat.orvik-tmp-" + tail,                      // not a staged file's
+      "cclocallevels.dat.orvik-restore.orvik-tmp-" + tail,        // not a save file's
+      "notes.txt.orvik-restore.orvik-tmp-" + tail,
+      ".orvik-restore-plan.orvik-tmp-" + tail,  // the staged files' suffix
+      "x.orvik-restore-plan.partial-" + tail,
+      ".orvik-restore-plan.partial-" + tail + ".dat",
+      "CCLocalLevels.dat",
+      "options.txt",
+  };
+  for (const std::string& name : leftovers) write_tree(save, {{name, "half written"}});
+  Tree kept;
+  for (const std::string& name : look_alikes) kept[name] = "someone's";
+  write_tree(save, kept);
+  write_tree(save, {{"CCGameManager.dat.orvik-restore.orvik-tmp-111111111111/", ""}});
+  kept["CCGameManager.dat.orvik-restore.orvik-tmp-111111111111/"] = "";
+  write_tree(dir / "elsewhere", {{"CCLocalLevels.dat", "the target"}});
+  for (const std::string link : {"CCLocalLevels.dat.orvik-restore.orvik-tmp-222222222222",
+                                 ".orvik-restore-plan.partial-333333333333"}) {
+    fs::create_symlink(dir / "elsewhere" / "CCLocalLevels.dat", save / link);
+    kept[link + "@"] = "";
+  }
+
+  ASSERT_TRUE(clean_up_restore(save));
+  EXPECT_EQ(read_tree(save), kept);
+  EXPECT_EQ(read_tree(dir / "elsewhere"), (Tree{{"CCLocalLevels.dat", "the target"}}));
+  // A folder that isn't there has nothing to clean.
+  EXPECT_TRUE(clean_up_restore(dir / "absent"));
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 // player's files must be exactly as before or exactly as after, with nothing lost.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "instances/save_backup.h"
 #include "save_swap_world.h"
@@ -21,6 +26,7 @@ using orvik::fs::FileHook;
 using orvik::fs::FileOp;
 using orvik::fs::ScopedFileHook;
 using test::read_tree;
+using test::set_written;
 using test::SwapWorld;
 using test::Tree;
 using test::write_tree;
@@ -250,6 +256,165 @@ TEST(SaveCrash, EveryInterruptionOfEverySaveOperationRecovers) {
     points += scenario_points;
   }
   std::cout << "[ crash    ] " << points << " interruptions tried\n";
+}
+
+// [SECTION] A restore killed at any moment, a game played, the next start
+
+// Where a run of the restore ends: at its `mark`-th report of a disk change (one as each starts,
+// one once it is done), or `delay` later, wherever the work has got to by then (in the middle
+// of writing a file, say).
+struct KillAt {
+  int mark = 0;
+  std::chrono::microseconds delay{0};
+};
+
+// Runs `work` in a forked child that dies at that moment as a killed launcher does, with nothing
+// of its own clean-up run; without a moment, runs it here to the end and returns the number of
+// reports it makes.
+int run_killed(const std::function<void()>& work, std::optional<KillAt> kill_at) {
+  int seen = 0;
+  std::function<void()> report = [&] { ++seen; };
+  if (kill_at) {
+    report = [&, at = *kill_at] {
+      if (++seen != at.mark) return;
+      if (at.delay.count() == 0) ::raise(SIGKILL);
+      // The alarm's default action ends the process wherever it is.
+      itimerval alarm{};
+      alarm.it_value.tv_usec = static_cast<suseconds_t>(at.delay.count());
+      ::setitimer(ITIMER_REAL, &alarm, nullptr);
+    };
+  }
+  const auto run = [&] {
+    ScopedFileHook reporting({.before =
+                                  [&](FileOp, const fs::path&) {
+                                    report();
+                                    return std::error_code();
+                                  },
+                              .after = [&](FileOp, const fs::path&) { report(); }});
+    work();
+  };
+  if (!kill_at) {
+    run();
+    return seen;
+  }
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    run();
+    ::_exit(0);  // the moment came after the end
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  const bool killed =
+      WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGALRM);
+  EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+  return seen;
+}
+
+// The save before the restore, the backup put back, and what the player's game writes later.
+// The levels are large enough for a kill to land in the middle of writing them.
+const Tree kPlayedBefore{{"CCGameManager.dat", "manager before"},
+                         {"CCLocalLevels.dat", std::string(1 << 20, 'o')},
+                         {"CCOnlyBefore.dat", "gone after the restore"},
+                         {"options.txt", "not a save file"}};
+const Tree kBackedUp{{"CCGameManager.dat", "manager backed up"},
+                     {"CCLocalLevels.dat", std::string(1 << 20, 'b')},
+                     {"options.txt", "not a save file"}};
+const std::string kPlayedSince = "levels the player made after the kill";
+
+Tree without(Tree tree, const std::string& name) {
+  tree.erase(name);
+  return tree;
+}
+
+// Each file by name, and its bytes when short: the levels run to a megabyte.
+std::string summary(const std::optional<Tree>& tree) {
+  if (!tree) return "no folder";
+  std::string text;
+  for (const auto& [name, bytes] : *tree) {
+    text += bytes.size() <= 64 ? fmt::format("{}: \"{}\"; ", name, bytes)
+                               : fmt::format("{}: {} bytes of {}; ", name, bytes.size(), bytes[0]);
+  }
+  return text;
+}
+
+// The launcher restores a backup (the save backed up first, as every restore does) and is killed
+// at each disk change in turn. The player then plays, before or after the next start, and the
+// next Play backs the save up. Whatever the moment, the save holds what the player wrote last,
+// the rest of it is wholly as before or wholly restored with nothing a kill left beside it, and
+// the backups hold what it replaced.
+TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
+  save_backup::Contents contents;
+  for (const auto& [name, bytes] : without(kBackedUp, "options.txt")) {
+    contents.emplace_back(name, bytes);
+  }
+  const auto restore = [&](const fs::path& save, const fs::path& backups) {
+    return [=] {
+      if (save_backup::detail::back_up_save_at(save, backups, "2.2", kNow)) {
+        (void)save_backup::restore_files(contents, save);
+      }
+    };
+  };
+  int marks = 0;
+  {
+    test::TempDir dir;
+    write_tree(dir / "save", kPlayedBefore);
+    marks = run_killed(restore(dir / "save", dir / "backups"), std::nullopt);
+    ASSERT_TRUE(read_tree(dir / "save") == kBackedUp) << summary(read_tree(dir / "save"));
+  }
+  ASSERT_GT(marks, 10);
+
+  int went_forward = 0;
+  for (int mark = 1; mark <= marks; ++mark) {
+    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(50),
+                             std::chrono::microseconds(500)}) {
+      for (const bool played_before_start : {true, false}) {
+        SCOPED_TRACE(fmt::format("killed {} us after report {}, played {} the next start",
+                                 delay.count(), mark, played_before_start ? "before" : "after"));
+        test::TempDir dir;
+        const fs::path save = dir / "save";
+        const fs::path backups = dir / "backups";
+        write_tree(save, kPlayedBefore);
+        run_killed(restore(save, backups), KillAt{mark, delay});
+
+        const auto play = [&] {
+          test::write_file(save / "CCLocalLevels.dat", kPlayedSince);
+          set_written(save / "CCLocalLevels.dat", std::chrono::seconds(2));
+        };
+        if (played_before_start) play();
+        ASSERT_TRUE(save_backup::clean_up_restore(save));
+        if (!played_before_start) play();
+        ASSERT_TRUE(save_backup::detail::back_up_save_at(save, backups, "2.2", kNow + 10));
+
+        const std::optional<Tree> now = read_tree(save);
+        ASSERT_TRUE(now);
+        const auto levels = now->find("CCLocalLevels.dat");
+        EXPECT_TRUE(levels != now->end() && levels->second == kPlayedSince)
+            << "what the player wrote is gone: " << summary(now);
+        // Apart from the levels the player wrote over.
+        const Tree rest = without(*now, "CCLocalLevels.dat");
+        const bool forward = rest == without(kBackedUp, "CCLocalLevels.dat");
+        EXPECT_TRUE(forward || rest == without(kPlayedBefore, "CCLocalLevels.dat"))
+            << "a mixed save or a leftover: " << summary(now);
+        auto listed = save_backup::list_backups(backups);
+        ASSERT_TRUE(listed);
+        ASSERT_FALSE(listed->empty());
+        const std::optional<Tree> newest = read_tree(listed->front().folder);
+        EXPECT_TRUE(newest == without(*now, "options.txt"))
+            << "the newest backup isn't the save: " << summary(newest);
+        if (forward) {
+          ++went_forward;
+          const bool kept = std::any_of(listed->begin(), listed->end(), [](const auto& backup) {
+            return read_tree(backup.folder) == without(kPlayedBefore, "options.txt");
+          });
+          EXPECT_TRUE(kept) << "the save the restore replaced is in no backup";
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(went_forward, 0);
+  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 6 << " kills\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,15 @@ inline std::optional<Tree> read_tree(const fs::path& folder) {
     }
   }
   return tree;
+}
+
+// Sets a file's modification time this far from now, as a write at that moment would have. A
+// write a test makes just after the launcher's may fall in the same tick of the file system's
+// clock; one that a player makes seconds later does not.
+inline void set_written(const fs::path& file, std::chrono::seconds from_now) {
+  std::error_code ec;
+  fs::last_write_time(file, fs::file_time_type::clock::now() + from_now, ec);
+  ASSERT_FALSE(ec) << file << ": " << ec.message();
 }
 
 // A tiny tmpfs, mounted for the life of the object when this process may mount (root in a
