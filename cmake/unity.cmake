@@ -87,6 +87,7 @@ orvik_unity_alone(
   src/tests/gd/version_test.cpp                 # v
   src/tests/instances/existing_install_test.cpp # v
   src/tests/instances/instance_store_test.cpp   # v
+  src/tests/instances/save_disk_errors_test.cpp # kNow (save_crash_test)
   src/tests/mods/geode_install_test.cpp         # Tree, tree, digest
   src/tests/mods/geode_mod_file_test.cpp        # v
   src/tests/mods/geode_mod_install_test.cpp     # v
@@ -114,6 +115,9 @@ orvik_unity_alone(src/tests/format/text_test.cpp)
 
 orvik_unity_alone(
   src/ui/mods/geode.cpp)  # ModChange (browse)
+# With the dialogs before it inlined, g++ -O2 takes a moved path of its QR drawing for maybe
+# uninitialised.
+orvik_unity_alone(src/ui/dialogs/steam_sign_in.cpp)
 orvik_unity_alone(
   src/tests/ui/e2e/dialogs_e2e_test.cpp  # kStamp2_2074
   src/tests/ui/window/window_test.cpp)   # shows
