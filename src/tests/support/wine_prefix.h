@@ -25,7 +25,12 @@ class WinePrefix {
     run(wineserver("-p"));
     booted_ = run(command({"wineboot", "-u"}, "mscoree,mshtml,winemenubuilder.exe="));
   }
-  ~WinePrefix() { run(wineserver("-k")); }
+  // Waits for the server to be gone before the folder goes: Wine names a prefix's server after
+  // the folder's inode, and a new prefix given the same inode would meet the dying server.
+  ~WinePrefix() {
+    run(wineserver("-k"));
+    run(wineserver("-w"));
+  }
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
 
