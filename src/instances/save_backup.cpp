@@ -12,6 +12,7 @@
 #include "common/try.h"
 #include "format/format.h"
 #include "format/text.h"
+#include "net/sha256.h"
 #include "platform/fd.h"
 
 namespace orvik::instances::save_backup {
@@ -127,68 +128,162 @@ std::expected<bool, IoError> holds_same_save(const std::vector<fs::path>& files,
 
 // [SECTION] Restoring
 
-std::string plan_text(const Contents& contents) {
-  std::string text = "orvik restore plan\n";
-  for (const auto& [name, bytes] : contents) {
-    text += name;
+// A plan names each step of a restore with what stood at its name when the plan was written: a
+// restore finished at a later start goes only where that is still there. The clock can't tell:
+// it may have been set back since, or a game may have written in the same tick.
+//
+// The plan is "orvik restore plan\n" and then fields, each ended by a NUL: the format's mark,
+// then "put" or "remove", a name and what stood there, for each step. An older launcher's plan
+// holds only the names put. Such a launcher reads every field here as a name put: it finds staged
+// files for this plan's puts alone, and removes none of the files this plan would remove.
+constexpr std::string_view kPlanHeader = "orvik restore plan\n";
+constexpr std::string_view kPlanFormat = "format 2";
+constexpr std::string_view kPut = "put";
+constexpr std::string_view kRemove = "remove";
+
+struct Step {
+  bool put = true;  // else a save file the restore removes
+  std::string name;
+  std::string was;  // what stood at the name: state_of's text
+};
+
+// What stands at a name, as text that compares equal only while nothing changed it: none, a
+// regular file by its size and SHA-256 (times and inodes change without a write, and a write
+// may leave them as they were), or anything else by its kind and inode.
+std::expected<std::string, IoError> state_of(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::string("none");
+    return std::unexpected(orvik::fs::os_error(errno));
+  }
+  const auto other = [](const struct stat& s) {
+    return fmt::format("other {:o} {} {}", s.st_mode & S_IFMT, s.st_dev, s.st_ino);
+  };
+  if (!S_ISREG(st.st_mode)) return other(st);
+  // Without blocking: whatever took the file's place since the look above is only looked at.
+  platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::unexpected(orvik::fs::os_error(errno));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(orvik::fs::os_error(errno));
+  if (!S_ISREG(st.st_mode)) return other(st);
+  net::Sha256 digest;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  std::uint64_t size = 0;
+  for (;;) {
+    const std::size_t n = TRY(platform::read_some(fd.get(), buffer),
+                              [](std::error_code error) { return orvik::fs::os_error(error); });
+    if (n == 0) break;
+    digest.update(std::string_view(buffer).substr(0, n));
+    size += n;
+  }
+  return fmt::format("file {} {}", size, net::hex(digest.finish()));
+}
+
+std::string plan_text(const std::vector<Step>& steps) {
+  std::string text(kPlanHeader);
+  const auto field = [&](std::string_view value) {
+    text += value;
     text.push_back('\0');
+  };
+  field(kPlanFormat);
+  for (const Step& step : steps) {
+    field(step.put ? kPut : kRemove);
+    field(step.name);
+    field(step.was);
   }
   return text;
 }
 
-std::expected<std::vector<std::string>, IoError> parse_plan(std::string_view text,
-                                                            const fs::path& plan) {
-  constexpr std::string_view kHeader = "orvik restore plan\n";
-  if (!text.starts_with(kHeader) || (text.size() > kHeader.size() && !text.ends_with('\0'))) {
+bool restorable_name(std::string_view name) {
+  return is_save_file_name(name) && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+struct Plan {
+  std::vector<Step> steps;
+  // An older launcher's plan: the names it puts, and nothing of what they replace.
+  bool recorded = true;
+};
+
+std::expected<Plan, IoError> parse_plan(std::string_view text, const fs::path& plan) {
+  const auto bad = [&] {
     return std::unexpected(orvik::fs::error_with_text(
         std::errc::bad_message, fmt::format("bad restore plan {}", format::path_text(plan))));
+  };
+  if (!text.starts_with(kPlanHeader) ||
+      (text.size() > kPlanHeader.size() && !text.ends_with('\0'))) {
+    return bad();
   }
-  text.remove_prefix(kHeader.size());
-  std::vector<std::string> names;
+  text.remove_prefix(kPlanHeader.size());
+  std::vector<std::string> fields;
   while (!text.empty()) {
     std::size_t end = text.find('\0');
-    names.emplace_back(text.substr(0, end));
+    fields.emplace_back(text.substr(0, end));
     text.remove_prefix(end + 1);
   }
-  return names;
+  Plan parsed;
+  if (fields.empty() || fields.front() != kPlanFormat) {
+    parsed.recorded = false;
+    for (std::string& name : fields) parsed.steps.push_back({true, std::move(name), ""});
+    return parsed;
+  }
+  if ((fields.size() - 1) % 3 != 0) return bad();
+  for (std::size_t i = 1; i < fields.size(); i += 3) {
+    if ((fields[i] != kPut && fields[i] != kRemove) || !restorable_name(fields[i + 1])) {
+      return bad();
+    }
+    parsed.steps.push_back({fields[i] == kPut, std::move(fields[i + 1]), std::move(fields[i + 2])});
+  }
+  return parsed;
 }
 
 fs::path staging_path(const fs::path& save, std::string_view name) {
   return save / (std::string(name) + std::string(detail::kStagingSuffix));
 }
 
-// Whether the player's game wrote the file after the plan was written: then it holds the save's
-// newest state, which a restore finished late must not replace.
-bool written_after(const fs::path& file, const timespec& plan_written) {
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return false;
-  return st.st_mtim.tv_sec != plan_written.tv_sec ? st.st_mtim.tv_sec > plan_written.tv_sec
-                                                  : st.st_mtim.tv_nsec > plan_written.tv_nsec;
-}
-
 // Past the plan's commit point: every step here can be repeated until it all went through.
-// `plan_written` is the plan's time when an earlier run left it, and the game may have run since.
-std::expected<void, IoError> apply_plan(const fs::path& save, const std::vector<std::string>& names,
-                                        const std::optional<timespec>& plan_written) {
-  const auto newer = [&](const fs::path& file) {
-    return plan_written && written_after(file, *plan_written);
+// `late`: an earlier run left the plan, and the game may have run on the save since; a step
+// goes only where what it replaces is still what the plan recorded, else the player's file
+// stays and the staged copy goes.
+std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, bool late) {
+  const auto unchanged = [&](const Step& step) {
+    if (!late) return true;
+    std::expected<std::string, IoError> now = state_of(save / step.name);
+    return now && *now == step.was;
   };
-  for (const std::string& name : names) {
-    fs::path staged = staging_path(save, name);
+  for (const Step& step : plan.steps) {
+    if (!step.put) continue;
+    fs::path staged = staging_path(save, step.name);
     struct stat st {};
     if (::lstat(staged.c_str(), &st) != 0) continue;  // already in place
-    if (newer(save / name)) {
-      TRY(orvik::fs::remove(staged));
+    if (unchanged(step)) {
+      TRY(orvik::fs::rename(staged, save / step.name));
     } else {
-      TRY(orvik::fs::rename(staged, save / name));
+      TRY(orvik::fs::remove(staged));
     }
   }
-  for (const fs::path& file : TRY(save_files(save))) {
-    if (std::find(names.begin(), names.end(), file.filename().native()) != names.end()) continue;
-    if (newer(file)) continue;
-    TRY(orvik::fs::remove(file));
+  for (const Step& step : plan.steps) {
+    if (step.put) continue;
+    struct stat st {};
+    if (::lstat((save / step.name).c_str(), &st) != 0) continue;  // already removed
+    if (unchanged(step)) TRY(orvik::fs::remove(save / step.name));
   }
   return orvik::fs::remove(save / detail::kPlanName);
+}
+
+// An older launcher's plan says nothing of what its steps replace, so none can be told safe:
+// the staged copies go and the save stays as it is, the part already restored included.
+std::expected<void, IoError> drop_unrecorded_plan(const fs::path& save, const Plan& plan) {
+  for (const Step& step : plan.steps) {
+    if (!restorable_name(step.name)) continue;
+    fs::path staged = staging_path(save, step.name);
+    struct stat st {};
+    if (::lstat(staged.c_str(), &st) == 0) TRY(orvik::fs::remove(staged));
+  }
+  TRY(orvik::fs::remove(save / detail::kPlanName));
+  return std::unexpected(orvik::fs::error_with_text(
+      std::errc::operation_canceled,
+      "an older Orvik's restore was cut short, and its plan doesn't say what it replaces, so "
+      "the save was left as it is"));
 }
 
 // Staged files of a restore that never committed; the save itself was not touched.
@@ -199,11 +294,6 @@ void discard_staged(const fs::path& save) {
   });
   if (!staged) return;
   for (const fs::path& file : *staged) (void)orvik::fs::remove(file);
-}
-
-bool restorable_name(std::string_view name) {
-  return is_save_file_name(name) && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -321,7 +411,11 @@ std::expected<Contents, IoError> read_backup(const fs::path& folder) {
   return contents;
 }
 
-std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save) {
+namespace {
+
+// Stages the files and writes the plan: the restore from then on goes forward.
+std::expected<std::vector<Step>, IoError> plan_restore(const Contents& contents,
+                                                       const fs::path& save) {
   for (const auto& [name, bytes] : contents) {
     if (!restorable_name(name)) {
       return std::unexpected(orvik::fs::error_with_text(
@@ -329,30 +423,58 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
           fmt::format("{} isn't a save file name", format::lossy_utf8(name))));
     }
   }
-  if (auto made = orvik::fs::make_dirs(save); !made) return made;
-  if (auto finished = finish_restore(save); !finished) return finished;
-
+  TRY(orvik::fs::make_dirs(save));
+  TRY(finish_restore(save));
+  const auto give_up = [&](IoError error) {
+    discard_staged(save);
+    return std::unexpected(std::move(error));
+  };
   for (const auto& [name, bytes] : contents) {
     if (auto staged = orvik::fs::write_durable(staging_path(save, name), bytes); !staged) {
-      discard_staged(save);
-      return staged;
+      return give_up(staged.error());
     }
   }
+  // What each step replaces, looked at last, so that a finish after a kill sees any change made
+  // since.
+  std::vector<Step> steps;
+  const auto add = [&](bool put, std::string name) -> std::expected<void, IoError> {
+    auto was = state_of(save / name);
+    if (!was) return std::unexpected(was.error());
+    steps.push_back({put, std::move(name), std::move(*was)});
+    return {};
+  };
+  for (const auto& [name, bytes] : contents) {
+    if (auto added = add(true, name); !added) return give_up(added.error());
+  }
+  auto present = save_files(save);
+  if (!present) return give_up(present.error());
+  for (const fs::path& file : *present) {
+    std::string name = file.filename().native();
+    if (std::any_of(contents.begin(), contents.end(),
+                    [&](const auto& entry) { return entry.first == name; })) {
+      continue;
+    }
+    if (auto added = add(false, std::move(name)); !added) return give_up(added.error());
+  }
   // The commit point: once the plan is on disk the restore goes forward, crash or not.
-  if (auto planned = orvik::fs::write_atomic(save / detail::kPlanName, plan_text(contents),
+  if (auto planned = orvik::fs::write_atomic(save / detail::kPlanName, plan_text(steps),
                                              detail::kPlanTempSuffix);
       !planned) {
-    discard_staged(save);
-    return planned;
+    return give_up(planned.error());
   }
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : contents) names.push_back(name);
-  return apply_plan(save, names, std::nullopt);
+  return steps;
+}
+
+}  // namespace
+
+std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save) {
+  std::vector<Step> steps = TRY(plan_restore(contents, save));
+  return apply_plan(save, Plan{std::move(steps)}, false);
 }
 
 std::expected<void, IoError> finish_restore(const fs::path& save) {
-  fs::path plan = save / detail::kPlanName;
-  auto text = orvik::fs::read_own_file(plan);
+  fs::path plan_file = save / detail::kPlanName;
+  auto text = orvik::fs::read_own_file(plan_file);
   if (!text) {
     // No plan, nor a save folder to hold one.
     if (text.error().code != std::errc::no_such_file_or_directory &&
@@ -362,9 +484,9 @@ std::expected<void, IoError> finish_restore(const fs::path& save) {
     discard_staged(save);
     return {};
   }
-  struct stat st {};
-  if (::lstat(plan.c_str(), &st) != 0) return std::unexpected(orvik::fs::os_error(errno));
-  return apply_plan(save, TRY(parse_plan(*text, plan)), st.st_mtim);
+  const Plan plan = TRY(parse_plan(*text, plan_file));
+  if (!plan.recorded) return drop_unrecorded_plan(save, plan);
+  return apply_plan(save, plan, true);
 }
 
 std::expected<void, IoError> clean_up_restore(const fs::path& save) {
@@ -381,6 +503,11 @@ std::expected<void, IoError> clean_up_restore(const fs::path& save) {
 // [SECTION] Backing up and pruning
 
 namespace detail {
+
+std::expected<void, IoError> stage_restore(const Contents& contents, const fs::path& save) {
+  TRY(plan_restore(contents, save));
+  return {};
+}
 
 std::string folder_name(Stamp stamp, std::string_view version) {
   std::string digits = to_decimal(stamp);

@@ -78,8 +78,11 @@ void discard_unfinished_below(const fs::path& auto_backups);
 // A restore cut short after its plan was written is finished by finish_restore.
 std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save);
 // Completes a restore of this folder that was cut short, or drops one that never committed.
-// Restoring and backing up a save run it first. A save file written after the plan was is the
-// player's, from a game played since: it is neither replaced nor removed.
+// Restoring and backing up a save run it first. A file changed at a name since the plan was
+// written (a game played since, whatever the clock says) is neither replaced nor removed, and a
+// file made at a name the restore would fill stays too. A plan of an older launcher, which
+// doesn't say what it replaces, changes nothing in the save: its staged files and the plan go,
+// and the call fails saying so.
 std::expected<void, IoError> finish_restore(const fs::path& save);
 // At start, before anything reads the save: finish_restore, then the removal of the temporaries
 // a kill left in the save folder (of staged files and of plans), which no other call clears.
@@ -102,6 +105,8 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
 // The folders pruning deletes, given every backup folder newest first.
 std::vector<fs::path> folders_to_prune(std::span<const fs::path> newest_first, Stamp now);
 std::string folder_name(Stamp stamp, std::string_view version);
+// restore_files up to its commit point: what a kill right after the plan was written leaves.
+std::expected<void, IoError> stage_restore(const Contents& contents, const fs::path& save);
 
 }  // namespace detail
 

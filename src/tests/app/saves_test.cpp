@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,10 +160,15 @@ TEST(SaveSwapWithoutMainSaveTest, AnOwnSaveCantGoIn) {
 // ---- A restore a kill cut short ----
 
 // A restore of one file, killed after its plan was written, with a temporary of the staged file
-// and one of the plan left half written.
-void leave_restore_cut_short(const fs::path& save, std::string_view plan) {
-  testing::write_text(save / "CCGameManager.dat.orvik-restore", "restored");
-  testing::write_text(save / ".orvik-restore-plan", std::string(plan));
+// and one of the plan left half written. Without a plan, `plan` is written in its place.
+void leave_restore_cut_short(const fs::path& save, std::optional<std::string> plan = {}) {
+  if (plan) {
+    testing::write_text(save / "CCGameManager.dat.orvik-restore", "restored");
+    testing::write_text(save / ".orvik-restore-plan", *plan);
+  } else {
+    ASSERT_TRUE(
+        instances::save_backup::detail::stage_restore({{"CCGameManager.dat", "restored"}}, save));
+  }
   testing::write_text(save / "CCGameManager.dat.orvik-restore.orvik-tmp-0123456789ab", "half");
   testing::write_text(save / ".orvik-restore-plan.partial-0123456789ab", "half");
 }
@@ -184,9 +190,8 @@ TEST(FinishSaveRestoresTest, AStartFinishesRestoresInEverySaveFolderAndShowsWhat
   const fs::path own = h.data() / "instances/Own/save";
   const fs::path bad = h.data() / "instances/Bad/save";
   testing::write_text(own / "CCGameManager.dat", "before");
-  const std::string plan("orvik restore plan\nCCGameManager.dat\0", 37);
-  leave_restore_cut_short(main_save, plan);
-  leave_restore_cut_short(own, plan);
+  leave_restore_cut_short(main_save);
+  leave_restore_cut_short(own);
   leave_restore_cut_short(bad, "not a plan");
 
   EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure("Couldn't finish restoring the save in " +

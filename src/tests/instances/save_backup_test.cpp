@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "save_test_util.h"
 
@@ -33,6 +37,11 @@ std::vector<std::string> names(const std::vector<fs::path>& paths) {
 
 gd::GdVersion version(std::string_view text) {
   return *gd::GdVersion::from_str(text);
+}
+
+Tree without_options(Tree tree) {
+  tree.erase("options.txt");
+  return tree;
 }
 
 // The backup folders, none when they can't be listed (the test then fails).
@@ -449,52 +458,98 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
   EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "old"}}));
 
   // Committed and half applied: the rest goes through, even from a backup of the save.
-  write_tree(save,
-             {{"CCa.dat", "new a"},
-              {"CCb.dat.orvik-restore", "new b"},
-              {"CCc.dat", "old c"},
-              {".orvik-restore-plan", std::string("orvik restore plan\nCCa.dat\0CCb.dat\0", 35)}});
-  set_written(save / "CCc.dat", -std::chrono::hours(1));  // from before the restore
+  write_tree(save, {{"CCa.dat", "old a"}, {"CCc.dat", "old c"}, {"options.txt", "mine"}});
+  ASSERT_TRUE(detail::stage_restore({{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}, save));
+  fs::rename(save / "CCa.dat.orvik-restore", save / "CCa.dat");
   ASSERT_TRUE(detail::back_up_save_at(save, dir / "b", "2.2", kNow));
-  EXPECT_EQ(read_tree(save), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
+  EXPECT_EQ(read_tree(save),
+            (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}, {"options.txt", "mine"}}));
   const std::vector<fs::path> made = folders_in(dir / "b");
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(read_tree(made.back()), read_tree(save));
+  EXPECT_EQ(read_tree(made.back()), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
 
   write_tree(save, {{".orvik-restore-plan", "garbage"}});
   auto bad = finish_restore(save);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message(), "bad restore plan " + (save / ".orvik-restore-plan").string());
+  fs::remove(save / ".orvik-restore-plan");
 }
 
-// A kill after the plan, then a game played on the save before any launcher ran again: what the
-// game wrote is newer than the plan and stays, in the save and in the next backup; the rest of
-// the restore goes through.
-TEST(SaveRestore, ARestoreFinishedLateKeepsWhatThePlayerWroteSince) {
+// An older launcher's plan names what it puts but not what that replaces: nothing of the save
+// can be told safe to replace, so the save stays as it is and the start says so once.
+TEST(SaveRestore, AnOlderLaunchersPlanLeavesTheSaveAsItIs) {
   TempDir dir;
   const fs::path save = dir / "save";
+  const Tree before{{"CCa.dat", "restored before the kill"},
+                    {"CCb.dat", "the player's, whatever its time"},
+                    {"CCc.dat", "would have gone"}};
+  write_tree(save, before);
   write_tree(save,
-             {{"CCGameManager.dat", "old manager"},
-              {"CCLocalLevels.dat", "levels made since"},
-              {"CCOld.dat", "old extra"},
-              {"CCMade.dat", "made since"},
-              {"CCGameManager.dat.orvik-restore", "backup manager"},
-              {"CCLocalLevels.dat.orvik-restore", "backup levels"},
-              {".orvik-restore-plan",
-               std::string("orvik restore plan\nCCGameManager.dat\0CCLocalLevels.dat\0", 55)}});
-  for (const char* old : {"CCGameManager.dat", "CCOld.dat", "CCGameManager.dat.orvik-restore",
-                          "CCLocalLevels.dat.orvik-restore"}) {
-    set_written(save / old, -std::chrono::minutes(2));
-  }
-  set_written(save / ".orvik-restore-plan", -std::chrono::minutes(1));
+             {{"CCb.dat.orvik-restore", "backup b"},
+              {".orvik-restore-plan", std::string("orvik restore plan\nCCa.dat\0CCb.dat\0", 35)}});
+  set_written(save / "CCb.dat", -std::chrono::hours(1));
+  auto finished = finish_restore(save);
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().message(),
+            "an older Orvik's restore was cut short, and its plan doesn't say what it replaces, "
+            "so the save was left as it is");
+  EXPECT_EQ(read_tree(save), before);
+  EXPECT_TRUE(finish_restore(save));
+}
 
-  auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
-  ASSERT_TRUE(made && *made);
-  const Tree expected{{"CCGameManager.dat", "backup manager"},
-                      {"CCLocalLevels.dat", "levels made since"},
-                      {"CCMade.dat", "made since"}};
-  EXPECT_EQ(read_tree(save), expected);
-  EXPECT_EQ(read_tree(**made), expected);
+// A kill after the plan, then a game played on the save before any launcher ran again. A file
+// the game wrote stays, whatever its time says: an hour before the plan (a clock set back), or
+// the very time it had (a write in the same tick), as well as a later one. So does a file made
+// at a name the restore would fill, or one it would remove. What nobody touched is restored.
+TEST(SaveRestore, ARestoreFinishedLateKeepsWhatThePlayerWroteSince) {
+  enum class Write { None, Later, AnHourBeforeThePlan, InTheSameTick };
+  struct Case {
+    const char* label;
+    Write write;
+  };
+  const Case cases[] = {{"untouched", Write::None},
+                        {"written later", Write::Later},
+                        {"written with the clock an hour back", Write::AnHourBeforeThePlan},
+                        {"written in the same tick", Write::InTheSameTick}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    write_tree(save, {{"CCGameManager.dat", "old manager"},
+                      {"CCLocalLevels.dat", "old levels"},
+                      {"CCOld.dat", "old extra"},
+                      {"CCGone.dat", "goes with the restore"},
+                      {"options.txt", "mine"}});
+    ASSERT_TRUE(detail::stage_restore({{"CCGameManager.dat", "backup manager"},
+                                       {"CCLocalLevels.dat", "backup levels"},
+                                       {"CCNew.dat", "backup new"}},
+                                      save));
+    const timespec plan = test::written_at(save / ".orvik-restore-plan");
+    const timespec an_hour_before{plan.tv_sec - 3600, plan.tv_nsec};
+
+    // The player's game, before the next start; the same size as what it replaces.
+    const fs::path levels = save / "CCLocalLevels.dat";
+    const timespec levels_had = test::written_at(levels);
+    if (c.write != Write::None) test::write_file(levels, "new levels");
+    if (c.write == Write::AnHourBeforeThePlan) test::set_written_at(levels, an_hour_before);
+    if (c.write == Write::InTheSameTick) test::set_written_at(levels, levels_had);
+    test::write_file(save / "CCOld.dat", "old extra, played on");
+    test::set_written_at(save / "CCOld.dat", an_hour_before);
+    test::write_file(save / "CCNew.dat", "made by the game");
+    test::set_written_at(save / "CCNew.dat", an_hour_before);
+
+    ASSERT_TRUE(clean_up_restore(save));
+    const Tree expected{
+        {"CCGameManager.dat", "backup manager"},
+        {"CCLocalLevels.dat", c.write == Write::None ? "backup levels" : "new levels"},
+        {"CCOld.dat", "old extra, played on"},
+        {"CCNew.dat", "made by the game"},
+        {"options.txt", "mine"}};
+    EXPECT_EQ(read_tree(save), expected);
+    auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+    ASSERT_TRUE(made && *made);
+    EXPECT_EQ(read_tree(**made), without_options(expected));
+  }
 }
 
 // What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
@@ -537,11 +592,43 @@ TEST(SaveRestore, AStartRemovesExactlyTheTemporariesAKillLeft) {
     kept[link + "@"] = "";
   }
 
+  // A FIFO, only looked at: none of this opens it.
+  const fs::path fifo = save / "CC.dat.orvik-restore.orvik-tmp-444444444444";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
   ASSERT_TRUE(clean_up_restore(save));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  fs::remove(fifo);
   EXPECT_EQ(read_tree(save), kept);
   EXPECT_EQ(read_tree(dir / "elsewhere"), (Tree{{"CCLocalLevels.dat", "the target"}}));
   // A folder that isn't there has nothing to clean.
   EXPECT_TRUE(clean_up_restore(dir / "absent"));
+}
+
+// A temporary this process is still writing is no leftover, though named like one.
+TEST(SaveRestore, AStartLeavesATemporaryThisProcessIsWriting) {
+  TempDir dir;
+  const fs::path save = dir / "save";
+  const fs::path staged = save / "CCGameManager.dat.orvik-restore";
+  fs::create_directories(save);
+  int pieces = 0;
+  const auto written = orvik::fs::write_durable_from(staged, [&](std::span<char> into) {
+    if (pieces++ > 0) return std::expected<std::size_t, IoError>(0);
+    std::vector<std::string> temporaries;
+    for (const auto& entry : fs::directory_iterator(save)) {
+      temporaries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(temporaries.size(), 1u);
+    EXPECT_TRUE(clean_up_restore(save));
+    for (const std::string& name : temporaries) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(save / name))) << name << " was removed";
+    }
+    const std::string_view bytes = "whole";
+    std::copy(bytes.begin(), bytes.end(), into.begin());
+    return std::expected<std::size_t, IoError>(bytes.size());
+  });
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_EQ(read_tree(save), (Tree{{"CCGameManager.dat.orvik-restore", "whole"}}));
 }
 
 }  // namespace

@@ -321,6 +321,14 @@ const Tree kBackedUp{{"CCGameManager.dat", "manager backed up"},
                      {"CCLocalLevels.dat", std::string(1 << 20, 'b')},
                      {"options.txt", "not a save file"}};
 const std::string kPlayedSince = "levels the player made after the kill";
+// The same size as the levels it replaces, for a write that leaves the time as it was.
+const std::string kPlayedInPlace(1 << 20, 'p');
+
+// When the player's game writes the levels, and the time the file system gives the write.
+enum class Play { BeforeTheStart, WithTheClockAnHourBack, InTheSameTick, AfterTheStart };
+constexpr const char* kPlayNames[] = {"before the next start",
+                                      "before it, with the clock an hour back",
+                                      "before it, in the same tick", "after the next start"};
 
 Tree without(Tree tree, const std::string& name) {
   tree.erase(name);
@@ -339,7 +347,8 @@ std::string summary(const std::optional<Tree>& tree) {
 }
 
 // The launcher restores a backup (the save backed up first, as every restore does) and is killed
-// at each disk change in turn. The player then plays, before or after the next start, and the
+// at each disk change in turn. The player then plays, before or after the next start, with the
+// file system's clock ahead, an hour back or in the tick of the levels' last write, and the
 // next Play backs the save up. Whatever the moment, the save holds what the player wrote last,
 // the rest of it is wholly as before or wholly restored with nothing a kill left beside it, and
 // the backups hold what it replaced.
@@ -368,28 +377,34 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
   for (int mark = 1; mark <= marks; ++mark) {
     for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(50),
                              std::chrono::microseconds(500)}) {
-      for (const bool played_before_start : {true, false}) {
-        SCOPED_TRACE(fmt::format("killed {} us after report {}, played {} the next start",
-                                 delay.count(), mark, played_before_start ? "before" : "after"));
+      for (const Play when : {Play::BeforeTheStart, Play::WithTheClockAnHourBack,
+                              Play::InTheSameTick, Play::AfterTheStart}) {
+        SCOPED_TRACE(fmt::format("killed {} us after report {}, played {}", delay.count(), mark,
+                                 kPlayNames[static_cast<int>(when)]));
         test::TempDir dir;
         const fs::path save = dir / "save";
         const fs::path backups = dir / "backups";
         write_tree(save, kPlayedBefore);
         run_killed(restore(save, backups), KillAt{mark, delay});
 
+        const fs::path levels = save / "CCLocalLevels.dat";
+        const std::string& played = when == Play::InTheSameTick ? kPlayedInPlace : kPlayedSince;
         const auto play = [&] {
-          test::write_file(save / "CCLocalLevels.dat", kPlayedSince);
-          set_written(save / "CCLocalLevels.dat", std::chrono::seconds(2));
+          const timespec had = test::written_at(levels);
+          test::write_file(levels, played);
+          if (when == Play::BeforeTheStart) set_written(levels, std::chrono::seconds(2));
+          if (when == Play::WithTheClockAnHourBack) set_written(levels, -std::chrono::hours(1));
+          if (when == Play::InTheSameTick) test::set_written_at(levels, had);
         };
-        if (played_before_start) play();
+        if (when != Play::AfterTheStart) play();
         ASSERT_TRUE(save_backup::clean_up_restore(save));
-        if (!played_before_start) play();
+        if (when == Play::AfterTheStart) play();
         ASSERT_TRUE(save_backup::detail::back_up_save_at(save, backups, "2.2", kNow + 10));
 
         const std::optional<Tree> now = read_tree(save);
         ASSERT_TRUE(now);
-        const auto levels = now->find("CCLocalLevels.dat");
-        EXPECT_TRUE(levels != now->end() && levels->second == kPlayedSince)
+        const auto now_levels = now->find("CCLocalLevels.dat");
+        EXPECT_TRUE(now_levels != now->end() && now_levels->second == played)
             << "what the player wrote is gone: " << summary(now);
         // Apart from the levels the player wrote over.
         const Tree rest = without(*now, "CCLocalLevels.dat");
@@ -414,7 +429,7 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
     }
   }
   EXPECT_GT(went_forward, 0);
-  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 6 << " kills\n";
+  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 12 << " kills\n";
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // Small helpers shared by the save tests: a scratch folder, file trees written and read back
 // in one call, and the mounts that make a folder read-only or full for real.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -81,6 +83,18 @@ inline void set_written(const fs::path& file, std::chrono::seconds from_now) {
   std::error_code ec;
   fs::last_write_time(file, fs::file_time_type::clock::now() + from_now, ec);
   ASSERT_FALSE(ec) << file << ": " << ec.message();
+}
+
+// A file's modification time to the nanosecond, and that time put back on it, as a write in the
+// same tick of the file system's clock, or under a clock set back, leaves it.
+inline timespec written_at(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+  return st.st_mtim;
+}
+inline void set_written_at(const fs::path& file, timespec when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, when};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
 }
 
 // A tiny tmpfs, mounted for the life of the object when this process may mount (root in a
