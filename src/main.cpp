@@ -8,11 +8,10 @@
 
 #include "app/app.h"
 #include "app/launcher_lock.h"
+#include "app/launcher_start.h"
 #include "app/show_request.h"
 #include "net/libraries.h"
-#include "net/request.h"
 #include "platform/fatal.h"
-#include "platform/paths.h"
 #include "tovu/app.h"
 #include "ui/theme.h"
 #include "ui/window/layout_dump.h"
@@ -20,40 +19,16 @@
 #include "ui/window/window.h"
 #include "ui/window/window_icon.h"
 
-namespace {
-
-// Outside addresses and helpers can be pointed elsewhere for the end-to-end tests; each is
-// read once, here. Unset, the production values stay.
-std::optional<std::string> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
-}
-
-orvik::app::AppOptions options_from_env() {
-  orvik::app::AppOptions options;
-  if (auto v = env("ORVIK_TRUST_STORE")) orvik::net::set_trust_store(std::filesystem::path(*v));
-  if (auto v = env("ORVIK_RELEASE_SITE")) options.update.site = *v;
-  if (auto v = env("ORVIK_GEODE_API")) options.mods.sources.geode.api = *v;
-  if (auto v = env("ORVIK_GEODE_RELEASES")) options.mods.sources.geode.releases = *v;
-  if (auto v = env("ORVIK_ECHO_SITE")) options.mods.sources.echo.address = *v;
-  if (auto v = env("ORVIK_DEPOT_HOST")) options.depot_source.host = *v;
-  if (auto v = env("ORVIK_STEAM_INSTALLER")) options.wine.sources.steam_installer = *v;
-  return options;
-}
-
-}  // namespace
-
 int main() {
   orvik::net::init_libraries();
   // Before anything reads or writes the data folder: a second copy leaves it untouched, and
   // with it what a running copy's update has beside the program (the controller clears what
-  // an earlier update left once the lock is held).
-  const std::optional<std::filesystem::path> data_dir = orvik::platform::data_dir();
-  orvik::app::LauncherLock lock = orvik::app::claim_data_folder_at_start(data_dir);
-  if (lock.already_running()) {
+  // an earlier update left once the lock is held). Without the lock the window says why, and
+  // start-up clears nothing another copy may use.
+  orvik::app::LauncherStart start = orvik::app::start_launcher();
+  if (start.lock.already_running()) {
     // The running one shows its window instead: starting again is how a user asks for it.
-    orvik::app::ask_to_show(*data_dir);
+    orvik::app::ask_to_show(*start.data_dir);
     return 0;
   }
 
@@ -70,16 +45,13 @@ int main() {
   toolkit = std::move(toolkit).with_theme(orvik::ui::theme::orvik_theme());
 
   std::unique_ptr<orvik::app::ShowRequests> show_requests;
-  if (lock.state == orvik::app::LauncherLock::State::Held) {
+  if (start.lock.state == orvik::app::LauncherLock::State::Held) {
     show_requests = orvik::app::ShowRequests::listen(
-        *data_dir, [wake = toolkit.wake_handle] { (void)wake.show_window(); });
+        *start.data_dir, [wake = toolkit.wake_handle] { (void)wake.show_window(); });
   }
 
-  orvik::app::AppOptions options = options_from_env();
-  // Without the lock the window says why, and start-up clears nothing another copy may use.
-  options.lock_failure = lock.failure();
   orvik::app::App controller([wake = toolkit.wake_handle] { (void)wake.wake(); },
-                             std::move(options));
+                             std::move(start.options));
   auto window = std::make_shared<orvik::ui::window::Window>(std::move(controller));
   std::optional<orvik::ui::window::layout_dump::Writer> dump =
       orvik::ui::window::layout_dump::Writer::from_env();

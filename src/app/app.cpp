@@ -81,9 +81,11 @@ App::App(platform::Waker wake, AppOptions app_options)
   // lock, another copy may be in the middle of an update, a swap or a backup that looks left over.
   const bool sole_launcher = !options.lock_failure.has_value();
   if (options.lock_failure && data) {
-    activity.notice(Notice::failure(fmt::format(
-        "Couldn't lock {}: {}. Orvik skipped its start-up clean-up, as another copy may be running",
-        format::home_relative(data->path / kLockFileName), *options.lock_failure)));
+    activity.notice(Notice::failure(
+        fmt::format("Couldn't lock {}: {}. Orvik skipped its start-up clean-up, as {}",
+                    format::home_relative(data->path / kLockFileName), options.lock_failure->reason,
+                    options.lock_failure->cannot_write ? "it can't write to its data folder"
+                                                       : "another copy may be running")));
   }
   // What an earlier self-update left behind is removed here, then the update check starts.
   if (auto exe = executable_path(options.update); exe && sole_launcher) {

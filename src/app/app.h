@@ -17,6 +17,7 @@
 #include "app/activity.h"
 #include "app/downloads/downloads.h"
 #include "app/install_recognition.h"
+#include "app/launcher_lock.h"
 #include "app/library.h"
 #include "app/messages.h"
 #include "app/mods/manager.h"
@@ -68,7 +69,7 @@ struct AppOptions {
   mods::ModOptions mods;
   // Why the data folder's lock couldn't be taken, when this copy runs without it: another copy
   // may be running, so what looks left over by earlier runs is left alone.
-  std::optional<std::string> lock_failure;
+  std::optional<LockFailure> lock_failure;
 
   AppOptions();
 };

@@ -16,14 +16,17 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
   LauncherLock lock;
   if (!data_dir) return lock;
   std::filesystem::path file = *data_dir / kLockFileName;
-  auto unlocked = [&](std::string reason) {
+  auto unlocked = [&](std::error_code error, std::string reason) {
     lock.state = LauncherLock::State::Unlocked;
+    lock.error = error;
     lock.reason = std::move(reason);
     fmt::print(messages, "Couldn't lock {}, going on without: {}\n", file.string(), lock.reason);
     return std::move(lock);
   };
   // Only a folder that doesn't exist yet is created: when it exists this writes nothing.
-  if (auto made = fs::make_dirs(*data_dir); !made) return unlocked(made.error().message());
+  if (auto made = fs::make_dirs(*data_dir); !made) {
+    return unlocked(made.error().code, made.error().message());
+  }
   platform::FileLock taken = platform::try_lock_file(file, flock);
   const auto until = std::chrono::steady_clock::now() + patience;
   while (taken.state == platform::FileLock::State::HeldElsewhere &&
@@ -43,17 +46,26 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
     case platform::FileLock::State::Failed:
       break;
   }
-  return unlocked(platform::os_error_text(taken.error));
+  return unlocked(taken.error, platform::os_error_text(taken.error));
 }
 
-LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir) {
+std::optional<LockFailure> LauncherLock::failure() const {
+  if (state != State::Unlocked) return std::nullopt;
+  const bool cannot_write = error == std::errc::permission_denied ||
+                            error == std::errc::operation_not_permitted ||
+                            error == std::errc::read_only_file_system;
+  return LockFailure{reason, cannot_write};
+}
+
+LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir,
+                                        platform::FlockFunction flock) {
   const bool relaunched = std::getenv(update::kRelaunchedVariable) != nullptr;
   ::unsetenv(update::kRelaunchedVariable);
   // Quitting takes the launcher it replaces well under a second; the margin is for a busy
   // machine.
   const std::chrono::milliseconds patience =
       relaunched ? std::chrono::seconds(15) : std::chrono::seconds(0);
-  return claim_data_folder(data_dir, stderr, nullptr, patience);
+  return claim_data_folder(data_dir, stderr, flock, patience);
 }
 
 }  // namespace orvik::app

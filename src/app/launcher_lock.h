@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/fd.h"
 #include "platform/file_lock.h"
@@ -19,6 +20,16 @@ namespace orvik::app {
 
 inline constexpr std::string_view kLockFileName = "orvik.lock";
 inline constexpr std::string_view kAlreadyRunning = "Orvik is already running";
+
+// Why a launcher runs without the lock.
+struct LockFailure {
+  std::string reason;
+  // The data folder can't be written (permissions, a read-only file system), as opposed to a
+  // lock that may be held or a file system without locks.
+  bool cannot_write = false;
+
+  bool operator==(const LockFailure&) const = default;
+};
 
 struct LauncherLock {
   enum class State {
@@ -30,13 +41,11 @@ struct LauncherLock {
   State state = State::NoDataFolder;
   platform::FileDescriptor fd;  // holds the lock; kept open for the life of the process
   std::string reason;           // why the lock couldn't be taken (Unlocked)
+  std::error_code error;        // the same as the system gave it
 
   bool already_running() const { return state == State::AlreadyRunning; }
   // Why the lock couldn't be taken, when the launcher goes on without it.
-  std::optional<std::string> failure() const {
-    if (state != State::Unlocked) return std::nullopt;
-    return reason;
-  }
+  std::optional<LockFailure> failure() const;
 };
 
 // Creates the data folder when needed and tries the lock, again and again for up to
@@ -50,6 +59,7 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
 // The claim a starting launcher makes: without waiting, unless the launcher it replaces
 // started it (update::relaunch), which quits right after and may still hold the lock. Takes
 // that mark out of the environment, so programs started later don't inherit it.
-LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir);
+LauncherLock claim_data_folder_at_start(const std::optional<std::filesystem::path>& data_dir,
+                                        platform::FlockFunction flock = nullptr);
 
 }  // namespace orvik::app

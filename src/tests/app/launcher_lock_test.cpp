@@ -1,4 +1,3 @@
-#include "build_paths.h"
 #include "app/launcher_lock.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,11 @@
 
 #include "../platform/stand_in.h"
 #include "../support/files.h"
+#include "app/launcher_start.h"
+#include "build_paths.h"
+#include "frame_harness.h"
+#include "instances/save_backup.h"
+#include "instances/save_swap.h"
 #include "platform/process.h"
 #include "test_support/temp_dir.h"
 
@@ -39,6 +43,11 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     }
   }
   return out;
+}
+
+int fail_with(int error) {
+  errno = error;
+  return -1;
 }
 
 class LauncherLockTest : public ::testing::Test {
@@ -159,7 +168,9 @@ TEST_F(LauncherLockTest, ProgramsStartedByTheLauncherDoNotInheritTheLock) {
 }
 
 // A copy that can't lock the data folder (its lock file's name taken by a folder) runs on, but
-// clears nothing another copy may be using, and says why in a notice.
+// clears nothing another copy may be using, and says why in a notice: not an update's files
+// beside the program, an unfinished backup, a restore cut short, the save swap's journal, nor a
+// save of the older layout.
 TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   fs::create_directories(data() / "orvik.lock");
   // The program in a folder of its own, where a running copy's update works beside it.
@@ -174,6 +185,29 @@ TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   testing::write_text(bin / "orvik.old", "old");
   const fs::path backup = data() / "save-backups/auto/main-save/.unfinished-1/CCGameManager.dat";
   testing::write_text(backup, "half");
+  // ... a restore into an instance's own save, past its plan ...
+  const fs::path instances = data() / "instances";
+  testing::write_text(instances / "Own/instance.txt", "version 2.2\nplatform windows\n");
+  const fs::path own = instances / "Own/save";
+  testing::write_text(own / "CCGameManager.dat", "before the restore");
+  ASSERT_TRUE(instances::save_backup::detail::stage_restore(
+      {{"CCGameManager.dat", "from the backup"}}, own));
+  // ... a swap of another instance's save into the game's main save ...
+  const fs::path steam = temp_ / "home/.local/share/Steam";
+  testing::write_text(steam / "steamapps/appmanifest_322170.acf",
+                      "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  fs::create_directories(steam / "steamapps/common/Geometry Dash");
+  const fs::path main_save =
+      steam / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local/GeometryDash";
+  testing::write_text(main_save / "CCGameManager.dat", "usual");
+  testing::write_text(instances / "Swapped/instance.txt", "version 2.2\nplatform windows\n");
+  testing::write_text(instances / "Swapped/save/CCGameManager.dat", "swapped in");
+  const instances::SaveSwap swap(DataDir{data()}, main_save);
+  ASSERT_TRUE(swap.swap_in(*InstanceName::from_str("Swapped"), instances / "Swapped/save"));
+  // ... and a save of the older layout, which the first copy may be moving.
+  testing::write_text(instances / "Mac/instance.txt", "version 2.2\nplatform macos\n");
+  const fs::path old_layout = instances / "Mac/home/Library/Application Support/GeometryDash";
+  testing::write_text(old_layout / "CCGameManager.dat", "older layout");
 
   platform::Output second = run_second();
   EXPECT_TRUE(second.status.success()) << second.status.to_string();
@@ -185,8 +219,56 @@ TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   EXPECT_TRUE(fs::exists(bin / ".orvik-update" / "orvik"));
   EXPECT_TRUE(fs::exists(bin / "orvik.old"));
   EXPECT_TRUE(fs::exists(backup));
+  EXPECT_TRUE(fs::exists(own / ".orvik-restore-plan"));
+  EXPECT_EQ(testing::contents(own / "CCGameManager.dat"), "before the restore");
+  EXPECT_EQ(testing::contents(own / "CCGameManager.dat.orvik-restore"), "from the backup");
+  EXPECT_TRUE(fs::exists(swap.lock_file));
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "swapped in");
+  EXPECT_EQ(testing::contents(old_layout / "CCGameManager.dat"), "older layout");
+  EXPECT_FALSE(fs::exists(instances / "Mac/save"));
   first.take_stdin().reset();
   EXPECT_TRUE(first.wait().has_value());
+
+  // The same start with the lock clears each: the plants above are what start-up would clear.
+  fs::remove(data() / "orvik.lock");
+  platform::Output locked = run_second();
+  EXPECT_TRUE(locked.status.success()) << locked.status.to_string();
+  EXPECT_EQ(locked.out.find("notice Couldn't lock"), std::string::npos) << locked.out;
+  EXPECT_FALSE(fs::exists(bin / "orvik.old"));
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_FALSE(fs::exists(own / ".orvik-restore-plan"));
+  EXPECT_EQ(testing::contents(own / "CCGameManager.dat"), "from the backup");
+  EXPECT_FALSE(fs::exists(swap.lock_file));
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "usual");
+  EXPECT_EQ(testing::contents(instances / "Mac/save/CCGameManager.dat"), "older layout");
+}
+
+// The notice's reason follows the failure: a data folder that can't be written is no sign of
+// another copy. Taken by the launcher's own start-up path, as the program takes it.
+TEST_F(LauncherLockTest, TheNoticeSaysWhyTheLockFailed) {
+  struct Case {
+    platform::FlockFunction flock;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {[](int, int) { return fail_with(EACCES); }, "it can't write to its data folder"},
+      {[](int, int) { return fail_with(EPERM); }, "it can't write to its data folder"},
+      {[](int, int) { return fail_with(EROFS); }, "it can't write to its data folder"},
+      {[](int, int) { return fail_with(ENOLCK); }, "another copy may be running"},
+      {[](int, int) { return fail_with(EINVAL); }, "another copy may be running"},
+  };
+  for (const Case& c : cases) {
+    test::FrameHarness h;
+    LauncherStart start = start_launcher(h.options, c.flock);
+    ASSERT_EQ(start.lock.state, LauncherLock::State::Unlocked);
+    h.options = std::move(start.options);
+    const std::vector<Notice> notices = h.app().activity.take_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string text = notices[0].text;
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(text.starts_with("Couldn't lock " + (h.data() / "orvik.lock").string() + ": "));
+    EXPECT_TRUE(text.ends_with(". Orvik skipped its start-up clean-up, as " + c.reason));
+  }
 }
 
 // A stream for the launcher's messages, read back as text.
@@ -209,10 +291,6 @@ class Messages {
   std::FILE* file_;
 };
 
-int fail_with(int error) {
-  errno = error;
-  return -1;
-}
 int no_locks(int, int) {
   return fail_with(ENOLCK);
 }
