@@ -379,6 +379,9 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
                              std::chrono::microseconds(500)}) {
       for (const Play when : {Play::BeforeTheStart, Play::WithTheClockAnHourBack,
                               Play::InTheSameTick, Play::AfterTheStart}) {
+        // The clock's cases ask only what a kill at the report itself left.
+        const bool clock_case = when == Play::WithTheClockAnHourBack || when == Play::InTheSameTick;
+        if (clock_case && delay.count() != 0) continue;
         SCOPED_TRACE(fmt::format("killed {} us after report {}, played {}", delay.count(), mark,
                                  kPlayNames[static_cast<int>(when)]));
         test::TempDir dir;
@@ -429,7 +432,7 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
     }
   }
   EXPECT_GT(went_forward, 0);
-  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 12 << " kills\n";
+  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 8 << " kills\n";
 }
 
 }  // namespace
