@@ -274,10 +274,17 @@ TEST(Settings, ANameTakenByALinkIsPassedOverAndTheLinkLeftAlone) {
       EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(file)));
       // What held the name is as it was, and nothing went through a link.
       EXPECT_EQ(stdfs::symlink_status(taken).type(), kind);
-      if (kind == stdfs::file_type::symlink) EXPECT_EQ(stdfs::read_symlink(taken), target);
+      std::error_code ec;
+      if (kind == stdfs::file_type::symlink) {
+        EXPECT_EQ(stdfs::read_symlink(taken, ec), target);
+      }
       EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir / "nowhere")));
-      if (stdfs::exists(dir / "kept.txt")) EXPECT_EQ(testing::contents(dir / "kept.txt"), "kept\n");
-      if (stdfs::exists(dir / "kept")) EXPECT_TRUE(stdfs::is_empty(dir / "kept"));
+      if (stdfs::exists(dir / "kept.txt", ec)) {
+        EXPECT_EQ(testing::contents(dir / "kept.txt"), "kept\n");
+      }
+      if (stdfs::exists(dir / "kept", ec)) {
+        EXPECT_TRUE(stdfs::is_empty(dir / "kept", ec));
+      }
     }
   }
 }
