@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "common/try.h"
+#include "depot/download_request.h"
 #include "format/format.h"
 #include "format/text.h"
 #include "fs/files.h"
@@ -85,19 +86,31 @@ LoadedSettings Settings::load_checked(const std::filesystem::path& data_dir) {
     }
     // The next save would replace it: it is kept, under a name the user is told now.
     return {Settings{},
-            RefusedSettings{file, text.error().message(), free_settings_aside(data_dir)}};
+            RefusedSettings{file, text.error().message(), free_settings_aside(data_dir)},
+            std::nullopt};
   }
-  if (format::is_utf8(*text)) return {from_text(*text), std::nullopt};
-  // A line that isn't UTF-8 is dropped like any other bad line; the rest still count.
-  std::string kept;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
-    rest.remove_prefix(line.size());
-    if (format::is_utf8(line)) kept += line;
+  LoadedSettings loaded;
+  if (format::is_utf8(*text)) {
+    loaded.settings = from_text(*text);
+  } else {
+    // A line that isn't UTF-8 is dropped like any other bad line; the rest still count.
+    std::string kept;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+      std::size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+      rest.remove_prefix(line.size());
+      if (format::is_utf8(line)) kept += line;
+    }
+    loaded.settings = from_text(kept);
   }
-  return {from_text(kept), std::nullopt};
+  // The sign-in dialog's rule holds for a name from the file too: the tool couldn't take it,
+  // and a huge one would be laid out wherever the name is shown.
+  if (const auto& user = loaded.settings.steam_username) {
+    loaded.username_problem = depot::username_problem(*user);
+    if (loaded.username_problem) loaded.settings.steam_username.reset();
+  }
+  return loaded;
 }
 
 std::expected<std::optional<std::filesystem::path>, std::error_code> set_aside(

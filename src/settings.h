@@ -31,7 +31,8 @@ struct Settings {
 
   // The file in the data folder; the defaults when it is missing, unreadable or not UTF-8.
   static Settings load(const std::filesystem::path& data_dir);
-  // As load, and what was passed over when something at the file's name couldn't be read.
+  // As load, and what was passed over: something at the file's name that couldn't be read, or
+  // a Steam user name that no account can have.
   static LoadedSettings load_checked(const std::filesystem::path& data_dir);
   // A line that doesn't make sense (unknown key, no value, a bad name or mode) is skipped on
   // its own; every other line still counts, so one bad line can't reset the preferences.
@@ -57,6 +58,8 @@ struct RefusedSettings {
 struct LoadedSettings {
   Settings settings;
   std::optional<RefusedSettings> refused;
+  // Why the file's Steam user name was dropped: one the sign-in dialog would refuse.
+  std::optional<std::string> username_problem;
 };
 
 // Moves what is at the refused file's name to its aside name, or to the next free one should

@@ -11,6 +11,12 @@ void Activity::notice(Notice n) {
   notices.push_back(std::move(n));
 }
 
+void Activity::withdraw(std::string text) {
+  // Cut as the notice was, so it names the toast shown.
+  format::shorten_for_display(text);
+  withdrawn.push_back(std::move(text));
+}
+
 void Activity::push_log(std::string line) {
   format::shorten_for_display(line);
   if (log.size() >= kMaxLines) log.pop_front();

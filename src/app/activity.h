@@ -16,6 +16,8 @@ struct Activity {
   static constexpr std::size_t kMaxLines = 2000;
 
   std::vector<Notice> notices;
+  // Texts of notices withdrawn since the window last looked.
+  std::vector<std::string> withdrawn;
   std::deque<std::string> log;
   // Raised by one with every line, also when the oldest is dropped, so a view can tell new
   // lines arrived while the count stays at kMaxLines.
@@ -23,6 +25,8 @@ struct Activity {
 
   // Texts longer than a line can show are cut short with an ellipsis, here and in the log.
   void notice(Notice n);
+  // A notice given earlier that no longer holds: its toast is taken down, its log line stays.
+  void withdraw(std::string text);
 
   // Stored unchanged but for that cut: no time stamp, no splitting at line breaks.
   void push_log(std::string line);

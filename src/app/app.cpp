@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <cctype>
 #include <utility>
 
 #include "app/launcher_lock.h"
@@ -45,6 +46,14 @@ downloads::Downloads find_download_tools(const InstanceLibrary& library,
   tools.tools_dir = library.store->data_dir() / "tools";
   tools.tool = options.find_depot(*tools.tools_dir);
   return tools;
+}
+
+// Shown at start while the refused file stands at settings.txt; taken down once it is moved.
+std::string refused_settings_notice(const RefusedSettings& refused) {
+  return fmt::format(
+      "Couldn't read {}: {}. Orvik uses default settings, and saving them moves that file to {}",
+      format::home_relative(refused.file), refused.reason,
+      format::path_text(refused.aside.filename()));
 }
 
 LaunchEnvironment find_launch_environment() {
@@ -98,11 +107,16 @@ App::App(platform::Waker wake, AppOptions app_options)
     settings = std::move(loaded.settings);
     refused_settings = std::move(loaded.refused);
     if (refused_settings) {
-      activity.notice(Notice::failure(fmt::format(
-          "Couldn't read {}: {}. Orvik uses default settings, and saving them moves that file "
-          "to {}",
-          format::home_relative(refused_settings->file), refused_settings->reason,
-          format::path_text(refused_settings->aside.filename()))));
+      activity.notice(Notice::failure(refused_settings_notice(*refused_settings)));
+    }
+    if (loaded.username_problem) {
+      // The dialog's hint is a sentence of its own; here it follows a colon.
+      std::string reason = std::move(*loaded.username_problem);
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      activity.notice(Notice::failure(
+          fmt::format("Couldn't use the Steam username in {}: {}. The next download asks you to "
+                      "sign in",
+                      format::home_relative(data->path / "settings.txt"), reason)));
     }
   } else {
     activity.notice(Notice::failure("Orvik can't find its data folder"));
@@ -137,6 +151,7 @@ void App::save_settings() {
       activity.push_log(fmt::format("Moved {} to {}", format::path_text(refused_settings->file),
                                     format::path_text(**moved)));
     }
+    activity.withdraw(refused_settings_notice(*refused_settings));
     refused_settings.reset();
   }
   if (auto saved = settings.save(data->path); !saved) {

@@ -324,6 +324,8 @@ Applied apply_actions(App& app, std::vector<Action>& queued, std::optional<std::
     app.mods.force_refresh();
     applied.redraw = true;
   }
+  applied.withdrawn = std::exchange(app.activity.withdrawn, {});
+  if (!applied.withdrawn.empty()) applied.redraw = true;
   return applied;
 }
 

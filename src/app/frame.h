@@ -22,8 +22,9 @@ void poll_controller(App& app);
 std::optional<Notice> update_refusal(const App& app);
 
 struct Applied {
-  std::vector<Notice> toasts;  // the frame's notices, already copied into the log
-  bool redraw = false;         // another frame is wanted
+  std::vector<Notice> toasts;          // the frame's notices, already copied into the log
+  std::vector<std::string> withdrawn;  // texts of notices whose toasts go, these included
+  bool redraw = false;                 // another frame is wanted
 };
 
 // The end of every pass. Takes the queued actions (leaving the list empty); when there are

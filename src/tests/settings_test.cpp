@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
+#include "fmt/format.h"
 #include "fs/files.h"
+#include "support/child_run.h"
 #include "support/files.h"
 #include "test_support/temp_dir.h"
 
@@ -125,6 +129,25 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
 }
 
+// Loads in a forked child that SIGALRM ends after a few seconds: a FIFO at the file's name must
+// never block the read, and if it did, the test fails instead of hanging. The result as text:
+// whether the settings were the defaults, then the refusal's reason and set-aside name.
+std::string load_within_seconds(const std::filesystem::path& data) {
+  const testing::ChildRun run = testing::run_in_child(
+      [] { ::alarm(5); },
+      [&] {
+        LoadedSettings loaded = Settings::load_checked(data);
+        std::string out = loaded.settings == Settings{} ? "defaults" : "settings";
+        if (loaded.refused) {
+          out += " | " + loaded.refused->file.filename().string() + " | " + loaded.refused->reason +
+                 " | " + loaded.refused->aside.filename().string();
+        }
+        return out;
+      });
+  EXPECT_TRUE(run.finished) << "loading didn't end within 5 s";
+  return run.finished ? run.result : "(stuck)";
+}
+
 // What stands at settings.txt and isn't a small regular file is passed over with the reason,
 // and set aside whole (a link stays a link, a FIFO a FIFO) under the name given at load.
 TEST(Settings, ARefusedFileIsNamedAndSetAsideWhole) {
@@ -151,7 +174,7 @@ TEST(Settings, ARefusedFileIsNamedAndSetAsideWhole) {
       {"an oversized file",
        [](const stdfs::path& data) {
          write_text(data / "settings.txt", "favorite Mine\n");
-         stdfs::resize_file(data / "settings.txt", fs::kOwnFileCap + 1);
+         stdfs::resize_file(data / "settings.txt", 8388609);
        },
        "larger than 8 MiB", stdfs::file_type::regular},
       {"a folder",
@@ -164,32 +187,31 @@ TEST(Settings, ARefusedFileIsNamedAndSetAsideWhole) {
     c.make(dir.path());
     const stdfs::path file = dir / "settings.txt";
     const auto before = stdfs::symlink_status(file);
-    LoadedSettings loaded = Settings::load_checked(dir.path());
-    EXPECT_EQ(loaded.settings, Settings{});
-    ASSERT_TRUE(loaded.refused.has_value());
-    EXPECT_EQ(loaded.refused->file, file);
-    EXPECT_EQ(loaded.refused->reason, c.reason);
-    EXPECT_EQ(loaded.refused->aside, dir / "settings.refused.txt");
+    EXPECT_EQ(load_within_seconds(dir.path()),
+              fmt::format("defaults | settings.txt | {} | settings.refused.txt", c.reason));
     // Loading changes nothing.
     EXPECT_EQ(stdfs::symlink_status(file).type(), before.type());
 
-    auto moved = set_aside(*loaded.refused);
+    auto moved = set_aside(RefusedSettings{file, c.reason, dir / "settings.refused.txt"});
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(*moved, dir / "settings.refused.txt");
     EXPECT_EQ(stdfs::symlink_status(dir / "settings.refused.txt").type(), c.kept_as);
     EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(file)));
     if (c.kept_as == stdfs::file_type::symlink) {
       EXPECT_EQ(stdfs::read_symlink(dir / "settings.refused.txt"), dir / "dotfiles/settings.txt");
+      EXPECT_EQ(testing::contents(dir / "dotfiles/settings.txt"), "favorite Mine\n");
     }
     if (c.kept_as == stdfs::file_type::regular) {
-      EXPECT_EQ(stdfs::file_size(dir / "settings.refused.txt"), fs::kOwnFileCap + 1);
+      EXPECT_EQ(stdfs::file_size(dir / "settings.refused.txt"), 8388609u);
+    }
+    if (c.kept_as == stdfs::file_type::directory) {
+      EXPECT_EQ(testing::contents(dir / "settings.refused.txt" / "notes"), "x");
     }
 
     // Refused again: the earlier one stays where it was put.
     c.make(dir.path());
-    LoadedSettings again = Settings::load_checked(dir.path());
-    ASSERT_TRUE(again.refused.has_value());
-    EXPECT_EQ(again.refused->aside, dir / "settings.refused-2.txt");
+    EXPECT_EQ(load_within_seconds(dir.path()),
+              fmt::format("defaults | settings.txt | {} | settings.refused-2.txt", c.reason));
   }
   // A missing file is no refusal, and with nothing there nothing is moved.
   TempDir empty;
@@ -197,6 +219,117 @@ TEST(Settings, ARefusedFileIsNamedAndSetAsideWhole) {
   auto nothing = set_aside(RefusedSettings{empty / "settings.txt", "gone", empty / "aside"});
   ASSERT_TRUE(nothing.has_value());
   EXPECT_EQ(*nothing, std::nullopt);
+}
+
+// Whatever stands at a set-aside name is the user's, a link too, live or dangling: it is never
+// renamed over nor followed, at load or when something took the name after load. The refused
+// file goes to the next free name.
+TEST(Settings, ANameTakenByALinkIsPassedOverAndTheLinkLeftAlone) {
+  namespace stdfs = std::filesystem;
+  using Plant = void (*)(const stdfs::path& at, const stdfs::path& data);
+  struct Case {
+    const char* what;
+    Plant plant;
+  };
+  const Case cases[] = {
+      {"a dangling link",
+       [](const stdfs::path& at, const stdfs::path& data) {
+         stdfs::create_symlink(data / "nowhere", at);
+       }},
+      {"a link to a file",
+       [](const stdfs::path& at, const stdfs::path& data) {
+         write_text(data / "kept.txt", "kept\n");
+         stdfs::create_symlink(data / "kept.txt", at);
+       }},
+      {"a link to a folder",
+       [](const stdfs::path& at, const stdfs::path& data) {
+         stdfs::create_directories(data / "kept");
+         stdfs::create_symlink(data / "kept", at);
+       }},
+      {"a link to itself",
+       [](const stdfs::path& at, const stdfs::path&) { stdfs::create_symlink(at, at); }},
+      {"a file", [](const stdfs::path& at, const stdfs::path&) { write_text(at, "old\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool after_load : {false, true}) {
+      SCOPED_TRACE(after_load ? "taken after load" : "taken at load");
+      TempDir dir;
+      const stdfs::path file = dir / "settings.txt";
+      const stdfs::path taken = dir / "settings.refused.txt";
+      stdfs::create_symlink(dir / "elsewhere.txt", file);
+      if (!after_load) c.plant(taken, dir.path());
+      LoadedSettings loaded = Settings::load_checked(dir.path());
+      ASSERT_TRUE(loaded.refused.has_value());
+      EXPECT_EQ(loaded.refused->aside, after_load ? taken : dir / "settings.refused-2.txt");
+      if (after_load) c.plant(taken, dir.path());
+      const auto kind = stdfs::symlink_status(taken).type();
+      const auto target =
+          kind == stdfs::file_type::symlink ? stdfs::read_symlink(taken) : stdfs::path();
+
+      auto moved = set_aside(*loaded.refused);
+      ASSERT_TRUE(moved.has_value()) << moved.error().message();
+      EXPECT_EQ(*moved, dir / "settings.refused-2.txt");
+      EXPECT_EQ(stdfs::read_symlink(dir / "settings.refused-2.txt"), dir / "elsewhere.txt");
+      EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(file)));
+      // What held the name is as it was, and nothing went through a link.
+      EXPECT_EQ(stdfs::symlink_status(taken).type(), kind);
+      std::error_code ec;
+      if (kind == stdfs::file_type::symlink) {
+        EXPECT_EQ(stdfs::read_symlink(taken, ec), target);
+      }
+      EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir / "nowhere")));
+      if (stdfs::exists(dir / "kept.txt", ec)) {
+        EXPECT_EQ(testing::contents(dir / "kept.txt"), "kept\n");
+      }
+      if (stdfs::exists(dir / "kept", ec)) {
+        EXPECT_TRUE(stdfs::is_empty(dir / "kept", ec));
+      }
+    }
+  }
+}
+
+// The sign-in dialog's rule for a Steam user name holds for one read from the file: a name the
+// tool can't take is dropped, with the reason, and the other lines still count.
+TEST(Settings, AUserNameNoAccountCanHaveIsDroppedWithTheReason) {
+  constexpr char kControl[] = "A Steam username can't hold control characters";
+  constexpr char kLong[] = "That's far too long for a Steam username";
+  struct Case {
+    const char* what;
+    std::string user;
+    const char* problem;  // null: kept
+  };
+  const Case cases[] = {
+      {"a NUL", std::string("al\0ice", 6), kControl},
+      {"an escape", "al\x1bice", kControl},
+      {"a DEL", "al\x7fice", kControl},
+      {"one byte past 256", std::string(257, 'a'), kLong},
+      {"a mebibyte", std::string(1 << 20, 'a'), kLong},
+      {"256 bytes", std::string(256, 'a'), nullptr},
+      {"256 bytes in two-byte characters",
+       [] {
+         std::string two;
+         for (int i = 0; i < 128; ++i) two += "\xC3\xA9";
+         return two;
+       }(),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_text(dir / "settings.txt", "favorite A\nsteam-username " + c.user + "\nfavorite B\n");
+    LoadedSettings loaded = Settings::load_checked(dir.path());
+    EXPECT_EQ(loaded.settings.favorites, (std::vector{name("A"), name("B")}));
+    EXPECT_FALSE(loaded.refused.has_value());
+    if (c.problem) {
+      EXPECT_EQ(loaded.username_problem, c.problem);
+      EXPECT_EQ(loaded.settings.steam_username, std::nullopt);
+    } else {
+      EXPECT_EQ(loaded.username_problem, std::nullopt);
+      EXPECT_EQ(loaded.settings.steam_username, c.user);
+    }
+    EXPECT_EQ(Settings::load(dir.path()), loaded.settings);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/kept_path.h"
 #include "app/saves.h"
 #include "frame_harness.h"
+#include "fs/files.h"
 #include "instances/save_backup.h"
 #include "paths.h"
 
@@ -80,23 +81,107 @@ TEST(AppStartTest, ARefusedSettingsFileIsNoticedAndKeptWhenASaveReplacesIt) {
   testing::write_text(mine, "default-instance Mine\n");
   fs::create_directories(h.data());
   fs::create_symlink(mine, h.data() / "settings.txt");
-  EXPECT_EQ(h.frame().toasts,
-            std::vector{Notice::failure(
-                "Couldn't read " + (h.data() / "settings.txt").string() +
-                ": not a regular file. Orvik uses default settings, and saving them moves that "
-                "file to settings.refused.txt")});
+  const std::string notice = "Couldn't read " + (h.data() / "settings.txt").string() +
+                             ": not a regular file. Orvik uses default settings, and saving them "
+                             "moves that file to settings.refused.txt";
+  EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure(notice)});
   EXPECT_EQ(h.app().settings, Settings{});
 
-  EXPECT_TRUE(h.frame({Action{Action::ToggleFavorite{name("2.2")}}}).toasts.empty());
+  // Once moved, the notice no longer holds: its toast goes, and the log says where it went.
+  test::FrameResult saved = h.frame({Action{Action::ToggleFavorite{name("2.2")}}});
+  EXPECT_TRUE(saved.toasts.empty());
+  EXPECT_EQ(saved.withdrawn, std::vector{notice});
+  EXPECT_EQ(h.app().activity.log.back(), "Moved " + (h.data() / "settings.txt").string() + " to " +
+                                             (h.data() / "settings.refused.txt").string());
   ASSERT_TRUE(fs::is_symlink(h.data() / "settings.refused.txt"));
   EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
   EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.data() / "settings.txt")));
   EXPECT_EQ(testing::contents(h.data() / "settings.txt"), "favorite 2.2\n");
   // Set aside once: later saves write settings.txt as usual.
-  EXPECT_TRUE(h.frame({Action{Action::SetDefaultInstance{name("2.2")}}}).toasts.empty());
+  test::FrameResult later = h.frame({Action{Action::SetDefaultInstance{name("2.2")}}});
+  EXPECT_TRUE(later.toasts.empty());
+  EXPECT_TRUE(later.withdrawn.empty());
   EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), mine);
-  EXPECT_FALSE(fs::exists(h.data() / "settings.refused-2.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(h.data() / "settings.refused-2.txt")));
+}
+
+// The refused file is the user's: while it can't be moved aside, nothing is written, neither
+// through a link at its name nor in its place, and the notice stays. The next save moves it to
+// the name the notice gave, past one an earlier refusal's link holds.
+TEST(AppStartTest, SettingsAreNotWrittenWhileTheRefusedFileCantBeMovedAside) {
+  FrameHarness h;
+  const fs::path mine = h.home() / "dotfiles/orvik-settings.txt";
+  testing::write_text(mine, "default-instance Mine\n");
+  fs::create_directories(h.data());
+  const fs::path file = h.data() / "settings.txt";
+  fs::create_symlink(mine, file);
+  fs::create_symlink(h.home() / "gone.txt", h.data() / "settings.refused.txt");
+  const std::vector<Notice> first = h.frame().toasts;
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(first[0].text.ends_with("saving them moves that file to settings.refused-2.txt"))
+      << first[0].text;
+  {
+    orvik::fs::ScopedFileHook refuse({.before = [&](orvik::fs::FileOp op, const fs::path& path) {
+      return op == orvik::fs::FileOp::Rename && path == file
+                 ? std::make_error_code(std::errc::permission_denied)
+                 : std::error_code();
+    }});
+    test::FrameResult refused = h.frame({Action{Action::ToggleFavorite{name("2.2")}}});
+    ASSERT_EQ(refused.toasts.size(), 1u);
+    EXPECT_TRUE(refused.toasts[0].failed);
+    EXPECT_TRUE(refused.toasts[0].text.starts_with("Couldn't save settings: couldn't move " +
+                                                   file.string() + " aside: "))
+        << refused.toasts[0].text;
+    EXPECT_TRUE(refused.withdrawn.empty());
+  }
+  ASSERT_TRUE(fs::is_symlink(file)) << "written in the refused file's place";
+  EXPECT_EQ(fs::read_symlink(file), mine);
+  EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.data()), {}), 2) << "only the two links";
+  EXPECT_EQ(h.app().settings.favorites, std::vector{name("2.2")});
+
+  test::FrameResult saved = h.frame({Action{Action::ToggleFavorite{name("B")}}});
+  EXPECT_TRUE(saved.toasts.empty());
+  EXPECT_EQ(saved.withdrawn, std::vector{first[0].text});
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused-2.txt"), mine);
+  EXPECT_EQ(fs::read_symlink(h.data() / "settings.refused.txt"), h.home() / "gone.txt");
+  EXPECT_EQ(testing::contents(file), "favorite 2.2\nfavorite B\n");
+  EXPECT_EQ(testing::contents(mine), "default-instance Mine\n");
+}
+
+// The sign-in dialog's rule holds for the Steam user name in settings.txt: a name the tool
+// can't take (a huge one would be laid out wherever it is shown) is dropped with a notice, and
+// the next download asks for a sign-in.
+TEST(AppStartTest, AUserNameNoAccountCanHaveIsDroppedWithANotice) {
+  struct Case {
+    const char* what;
+    std::string user;
+    const char* reason;  // null: kept, no notice
+  };
+  const Case cases[] = {
+      {"a control character", "al\x01ice", "a Steam username can't hold control characters"},
+      {"257 bytes", std::string(257, 'a'), "that's far too long for a Steam username"},
+      {"256 bytes", std::string(256, 'a'), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameHarness h;
+    testing::write_text(h.data() / "settings.txt",
+                        "steam-username " + c.user + "\nfavorite Mine\n");
+    const test::FrameResult first = h.frame();
+    EXPECT_EQ(h.app().settings.favorites, std::vector{name("Mine")});
+    if (c.reason) {
+      EXPECT_EQ(first.toasts,
+                std::vector{Notice::failure("Couldn't use the Steam username in " +
+                                            (h.data() / "settings.txt").string() + ": " + c.reason +
+                                            ". The next download asks you to sign in")});
+      EXPECT_EQ(h.app().settings.steam_username, std::nullopt);
+    } else {
+      EXPECT_TRUE(first.toasts.empty());
+      EXPECT_EQ(h.app().settings.steam_username, c.user);
+    }
+  }
 }
 
 TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {

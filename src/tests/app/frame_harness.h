@@ -76,6 +76,7 @@ class HarnessEnv {
 
 struct FrameResult {
   std::vector<Notice> toasts;
+  std::vector<std::string> withdrawn;  // texts of notices taken down
   bool redraw = false;
   bool quit = false;
 
@@ -138,6 +139,7 @@ class FrameHarness {
       std::vector<Action> queued = pass;
       Applied applied = apply_actions(controller, queued, selected, once_per_frame);
       for (Notice& n : applied.toasts) result.toasts.push_back(std::move(n));
+      for (std::string& text : applied.withdrawn) result.withdrawn.push_back(std::move(text));
       result.redraw = result.redraw || applied.redraw;
     }
     result.quit = controller.quit_requested();

@@ -175,6 +175,13 @@ void Window::apply(Ui& ui) {
     tovu_ui::widget::Toast toast(ui, notice.text);
     if (notice.failed) std::move(toast).danger();
   }
+  if (!applied.withdrawn.empty()) {
+    tovu_ui::widget::edit_state(ui.context, "withdrawn notices", [&](tovu_ui::widget::StateEdit s) {
+      std::erase_if(s.toasts().entries, [&](const tovu_ui::overlay::ToastEntry& e) {
+        return std::ranges::find(applied.withdrawn, e.message) != applied.withdrawn.end();
+      });
+    });
+  }
   if (applied.redraw) ui.request_redraw();
 }
 

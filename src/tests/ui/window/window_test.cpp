@@ -253,6 +253,29 @@ TEST(WindowApply, NoticesBecomeToastsAndLogLines) {
   EXPECT_EQ(h.app().activity.log.back(), "Signed out");
 }
 
+// The refused settings file's notice says a save moves the file: once one has, its toast goes,
+// and a danger toast that still holds stays.
+TEST(WindowApply, TheRefusedSettingsToastGoesOnceTheFileIsMovedAside) {
+  WindowHarness h;
+  h.write_settings = false;
+  h.env.options.lock_failure = "held";
+  std::filesystem::create_directories(h.env.data());
+  std::filesystem::create_symlink(h.env.home() / "elsewhere.txt", h.env.data() / "settings.txt");
+  auto shown = [&](std::string_view start) {
+    h.frame();
+    for (const NamedRect& r : h.rects()) {
+      if (r.name.starts_with(start)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(shown("Couldn't read "));
+  ASSERT_TRUE(shown("Couldn't lock "));
+  h.frame_twice({{Action{Action::ToggleFavorite{name("a")}}}, {}});
+  EXPECT_TRUE(std::filesystem::is_symlink(h.env.data() / "settings.refused.txt"));
+  EXPECT_FALSE(shown("Couldn't read "));
+  EXPECT_TRUE(shown("Couldn't lock "));
+}
+
 TEST(WindowQuit, OnlyOnceAnUpdateIsInstalled) {
   WindowHarness h;
   EXPECT_FALSE(h.frame().output.quit);
