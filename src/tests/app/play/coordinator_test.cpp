@@ -527,6 +527,7 @@ TEST(PlayTest, AGameOpenOutsideTheLauncherInTheSameFolderOrPrefixRefusesPlay) {
   const fs::path prefix = w.h.data() / "wine";
   const std::string elsewhere = (w.h.scratch() / "another prefix").string();
   const fs::path prefix_link = w.h.scratch() / "link to the prefix";
+  fs::create_directories(w.h.scratch());
   fs::create_directory_symlink(prefix, prefix_link);
   const fs::path game_link = w.h.scratch() / "link to B";
   fs::create_directory_symlink(w.game("B"), game_link);
