@@ -30,7 +30,7 @@ std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& 
   std::unordered_set<std::string> seen{comparison_text(steam)};
   Lines lines(*text);
   std::string_view line;
-  while (lines.next(line)) {
+  while (libraries.size() < kMaxSteamLibraries && lines.next(line)) {
     auto kv = key_value(line);
     if (!kv || kv->key != "path") continue;
     if (!seen.insert(comparison_text(kv->value)).second) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +13,14 @@ namespace orvik::steam {
 // Geometry Dash's Steam app.
 inline constexpr std::uint32_t kGameAppId = platform::kGameAppId;
 
+// Steam makes a library per drive, so a machine has a handful. Every library is looked into on
+// the two-second refresh, which runs on the window's thread: a list longer than this is not
+// Steam's, and the rest of it is left unread.
+inline constexpr std::size_t kMaxSteamLibraries = 256;
+
 // Steam's library folders: the Steam folder first, then every "path" of
-// steamapps/libraryfolders.vdf not already listed, in file order, as written in the file.
+// steamapps/libraryfolders.vdf not already listed, in file order, as written in the file, up to
+// kMaxSteamLibraries in all.
 std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& steam);
 
 // The first library whose manifest of the app names a non-empty install folder.

@@ -53,18 +53,18 @@ std::optional<fs::path> route_prefix(const App& app, const Instance& instance, L
 
 // A copy of the game runs, started outside the launcher, from the instance's game folder or in
 // the prefix this run would use: a second copy on the same save would lose one copy's progress
-// when both write it as they close. A process list that can't be read shows none.
+// when both write it as they close. The process list read now decides, not the watcher's last
+// look, which may be two seconds old; only when the list can't be read does that look count.
 bool game_runs_outside(const App& app, const Instance& instance, LaunchRoute route) {
-  if (is_game_open(app, instance)) return true;
+  if (app.play.game && app.play.game->name == instance.name) return true;
   auto listed = app.options.processes();
-  if (!listed) return false;
+  if (!listed) return is_game_open(app, instance);
   const fs::path game = instance.game_dir();
+  if (launch::is_running_in(platform::host::game_dirs_in(*listed), game)) return true;
   const std::optional<fs::path> prefix = route_prefix(app, instance, route);
+  if (!prefix) return false;
   for (const platform::host::ProcessInfo& process : *listed) {
-    std::optional<fs::path> dir = platform::host::windows_game_dir(process);
-    if (!dir) continue;
-    if (launch::is_running_in(std::span(&*dir, 1), game)) return true;
-    if (!prefix) continue;
+    if (!platform::host::windows_game_dir(process)) continue;
     if (platform::host::in_wine_prefix(process, *prefix)) return true;
     // The same prefix reached through a link.
     if (process.wine_prefix) {

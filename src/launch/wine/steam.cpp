@@ -225,7 +225,7 @@ bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processe
 }
 
 bool wine_steam_running(const fs::path& prefix) {
-  auto list = platform::host::processes(true);
+  auto list = platform::host::processes(platform::host::WinePrefixOf::Every);
   return list && wine_steam_running_in(*list, prefix);
 }
 

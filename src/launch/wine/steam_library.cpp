@@ -211,7 +211,7 @@ bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
 }
 
 bool is_steam_gd_running(const fs::path& prefix) {
-  auto list = platform::host::processes(true);
+  auto list = platform::host::processes(platform::host::WinePrefixOf::Every);
   return list && steam_gd_running_in(*list, prefix);
 }
 

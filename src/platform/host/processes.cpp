@@ -48,20 +48,6 @@ std::string executable_of(const fs::path& process_dir) {
   return first_argument(process_dir / "cmdline");
 }
 
-// A whole small file of /proc; none when it can't be opened.
-std::optional<std::string> read_whole(const fs::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  while (true) {
-    auto n = read_some(fd.get(), buffer);
-    if (!n || *n == 0) break;
-    text.append(buffer, *n);
-  }
-  return text;
-}
-
 // The NUL-terminated strings of cmdline or environ.
 std::vector<std::string> nul_separated(std::string_view text) {
   std::vector<std::string> items;
@@ -74,7 +60,69 @@ std::vector<std::string> nul_separated(std::string_view text) {
   return items;
 }
 
-ProcessInfo process_info(const fs::path& dir, bool with_environment) {
+// A command line longer than this is read only this far. What the checks look for (the game's
+// path of at most PATH_MAX bytes, after a loader or Proton's script and entry point) lies well
+// within it, and a process with a huge command line can't hold the window up.
+constexpr std::size_t kCommandLineBytes = 16 * 1024;
+// The kernel lets a program's arguments and environment take 6 MiB at most together: a read of
+// an environment stops here, past anything a real process has.
+constexpr std::size_t kEnvironmentBytes = 8 * 1024 * 1024;
+
+// The strings of a command line, from at most its first kCommandLineBytes; none when it can't
+// be opened. A string that limit cuts is dropped whole.
+std::optional<std::vector<std::string>> read_command_line(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  bool cut = false;
+  for (;;) {
+    auto n = read_some(fd.get(), buffer);
+    if (!n || *n == 0) break;
+    text.append(buffer, *n);
+    if (text.size() >= kCommandLineBytes) {
+      char more = 0;
+      cut = text.size() > kCommandLineBytes || read_some(fd.get(), std::span(&more, 1)) != 0uz;
+      text.resize(kCommandLineBytes);
+      break;
+    }
+  }
+  std::vector<std::string> items = nul_separated(text);
+  if (cut && !text.ends_with('\0') && !items.empty()) items.pop_back();
+  return items;
+}
+
+// The WINEPREFIX of an environ file, read only as far as that variable: an inner none when the
+// file doesn't set it; none when the file can't be opened.
+std::optional<std::optional<std::string>> read_wine_prefix(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  std::string text;
+  std::size_t variable = 0;  // where the first variable not yet looked at starts
+  char buffer[16 * 1024];
+  bool ended = false;  // the whole file is read
+  while (!ended && text.size() < kEnvironmentBytes) {
+    const std::size_t room = std::min(sizeof buffer, kEnvironmentBytes - text.size());
+    auto n = read_some(fd.get(), std::span(buffer, room));
+    ended = !n || *n == 0;
+    if (!ended) text.append(buffer, *n);
+    // Whole variables only: the last one counts once the file has ended, not where the limit
+    // cut it.
+    while (variable < text.size()) {
+      const std::size_t stop = text.find('\0', variable);
+      if (stop == std::string::npos && !ended) break;
+      std::string_view item = std::string_view(text).substr(variable, stop - variable);
+      if (item.starts_with(kWinePrefixVariable)) {
+        return std::optional(std::string(item.substr(kWinePrefixVariable.size())));
+      }
+      if (stop == std::string::npos) break;
+      variable = stop + 1;
+    }
+  }
+  return std::optional<std::string>();
+}
+
+ProcessInfo process_info(const fs::path& dir, WinePrefixOf wine_prefix_of) {
   ProcessInfo info;
   std::error_code ec;
   fs::path exe = fs::read_symlink(dir / "exe", ec);
@@ -84,18 +132,17 @@ ProcessInfo process_info(const fs::path& dir, bool with_environment) {
       info.executable.resize(info.executable.size() - kDeleted.size());
     }
   }
-  info.args = nul_separated(read_whole(dir / "cmdline").value_or(""));
+  info.args = read_command_line(dir / "cmdline").value_or(std::vector<std::string>{});
   fs::path cwd = fs::read_symlink(dir / "cwd", ec);
   if (!ec) info.cwd = std::move(cwd);
-  if (with_environment) {
+  // Environments can be large: only the processes that need one are read.
+  const bool wanted = wine_prefix_of == WinePrefixOf::Every ||
+                      (wine_prefix_of == WinePrefixOf::WindowsGame && windows_game_dir(info));
+  if (wanted) {
     // Other users' environments can't be read: they then stay unknown.
-    if (std::optional<std::string> env_text = read_whole(dir / "environ")) {
+    if (auto prefix = read_wine_prefix(dir / "environ")) {
       info.environment_read = true;
-      for (std::string& item : nul_separated(*env_text)) {
-        if (item.starts_with(kWinePrefixVariable)) {
-          info.wine_prefix = item.substr(kWinePrefixVariable.size());
-        }
-      }
+      info.wine_prefix = std::move(*prefix);
     }
   }
   return info;
@@ -199,15 +246,15 @@ std::expected<bool, std::error_code> steam_running() {
   return steam_running_in(TRY(programs()));
 }
 
-std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(const fs::path& proc,
-                                                                        bool with_environment) {
+std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
+    const fs::path& proc, WinePrefixOf wine_prefix_of) {
   std::error_code ec;
   fs::directory_iterator it(proc, ec);
   if (ec) return std::unexpected(ec);
   std::vector<ProcessInfo> list;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (!is_process_id(it->path().filename().native())) continue;
-    ProcessInfo info = process_info(it->path(), with_environment);
+    ProcessInfo info = process_info(it->path(), wine_prefix_of);
     // Ended while we looked, or a kernel thread.
     if (info.executable.empty() && info.args.empty()) continue;
     list.push_back(std::move(info));
@@ -216,8 +263,8 @@ std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(const fs
   return list;
 }
 
-std::expected<std::vector<ProcessInfo>, std::error_code> processes(bool with_environment) {
-  return processes_from("/proc", with_environment);
+std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf wine_prefix_of) {
+  return processes_from("/proc", wine_prefix_of);
 }
 
 std::optional<fs::path> windows_game_dir(const ProcessInfo& process) {
@@ -266,7 +313,7 @@ std::vector<fs::path> game_dirs_in(std::span<const ProcessInfo> processes) {
 }
 
 std::expected<std::vector<fs::path>, std::error_code> game_dirs() {
-  return game_dirs_in(TRY(processes(false)));
+  return game_dirs_in(TRY(processes(WinePrefixOf::None)));
 }
 
 }  // namespace orvik::platform::host

@@ -38,11 +38,16 @@ struct ProcessInfo {
   std::optional<std::string> wine_prefix;  // its WINEPREFIX, when read and set
 };
 
-// The running processes of a /proc-like folder; their environments only when asked (reading
-// every environment costs more than the rest).
+// Whose WINEPREFIX is read from their environment: nobody's, every process's, or only that of
+// the processes whose command line names the Windows game (windows_game_dir). Environments can
+// take megabytes each, and a read stops at that variable.
+enum class WinePrefixOf { None, Every, WindowsGame };
+
+// The running processes of a /proc-like folder. Each command line is read only as far as its
+// first 16 KiB.
 std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
-    const std::filesystem::path& proc, bool with_environment);
-std::expected<std::vector<ProcessInfo>, std::error_code> processes(bool with_environment);
+    const std::filesystem::path& proc, WinePrefixOf wine_prefix_of);
+std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf wine_prefix_of);
 
 // The folder of the Windows game a process runs: its command line names GeometryDash.exe
 // (any case) as a Z: path, a Linux path (Wine shows the path it was started with), or a

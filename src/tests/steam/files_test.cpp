@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/within_deadline.h"
 #include "steam/library.h"
 #include "temp_tree.h"
 
@@ -29,21 +30,25 @@ TEST(SteamFiles, OnlyRegularFilesUpToTheCapAreRead) {
   t.link(t / "plain.vdf", "link.vdf");
   t.mkdir("folder.vdf");
   ASSERT_EQ(::mkfifo((t / "fifo.vdf").c_str(), 0600), 0);
-  padded_file(t, "at-cap.vdf", "", kSteamFileCap);
-  padded_file(t, "over-cap.vdf", "", kSteamFileCap + 1);
+  // Steam's files are read up to 4 MiB.
+  padded_file(t, "at-cap.vdf", "", 4194304);
+  padded_file(t, "over-cap.vdf", "", 4194304 + 1);
   const struct {
     const char* name;
     std::optional<std::uint64_t> size;  // none: refused
   } cases[] = {
-      {"plain.vdf", plain.size()},   {"link.vdf", plain.size()},     {"folder.vdf", std::nullopt},
-      {"fifo.vdf", std::nullopt},  // a FIFO with no writer would block a plain open
-      {"at-cap.vdf", kSteamFileCap}, {"over-cap.vdf", std::nullopt}, {"missing.vdf", std::nullopt},
+      {"plain.vdf", plain.size()}, {"link.vdf", plain.size()},     {"folder.vdf", std::nullopt},
+      {"at-cap.vdf", 4194304},     {"over-cap.vdf", std::nullopt}, {"missing.vdf", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<std::string> read = read_file(t / c.name);
     EXPECT_EQ(read ? std::optional(read->size()) : std::nullopt, c.size);
   }
+  // A FIFO with no writer would block a plain open for good.
+  EXPECT_EQ(orvik::testing::within_deadline(
+                [&] { return read_file(t / "fifo.vdf") ? "read" : "refused"; }),
+            "refused");
 }
 
 // A library list or manifest far beyond any of Steam's is refused whole, good lines and all.
@@ -53,10 +58,10 @@ TEST(SteamFiles, OversizedLibraryFilesAreNotRead) {
   const fs::path library = t.mkdir("Library");
   padded_file(t, "Steam/steamapps/libraryfolders.vdf",
               "\"libraryfolders\"\n{\n\"1\"\n{\n\"path\" \"" + library.string() + "\"\n}\n}\n",
-              kSteamFileCap + 1);
+              4194304 + 1);
   EXPECT_EQ(steam_libraries(steam), std::vector<fs::path>{steam});
   padded_file(t, "Steam/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n",
-              kSteamFileCap + 1);
+              4194304 + 1);
   EXPECT_EQ(steam_app_library(steam, kGameAppId), std::nullopt);
 }
 

@@ -34,6 +34,33 @@ TEST(SteamLibraries, SteamFolderFirstThenEachNewPathOnce) {
             (Paths{steam, "/Volumes/Games/SteamLibrary", "D:\\Games\\", "/Volumes/Other"}));
 }
 
+// Each library is looked into on every refresh: a list far past Steam's handful is read only as
+// far as 256 libraries, the Steam folder among them; repeats don't use up that room.
+TEST(SteamLibraries, NoMoreThan256AreListed) {
+  TempTree t;
+  const auto steam = t.mkdir("Steam");
+  std::string text = "\"libraryfolders\"\n{\n";
+  Paths expected{steam};
+  for (int i = 0; i < 300; ++i) {
+    const std::string path = fmt::format("/mnt/library{}", i);
+    text += fmt::format("\"{}\"\n{{\n\"path\" \"{}\"\n\"path\" \"{}/\"\n}}\n", i, path, path);
+    if (expected.size() < 256) expected.emplace_back(path);
+  }
+  t.write("Steam/steamapps/libraryfolders.vdf", text + "}\n");
+  EXPECT_EQ(steam_libraries(steam), expected);
+  // The game in the 256th library is found; in the 257th it isn't.
+  const fs::path last = t.mkdir("last");
+  const fs::path past = t.mkdir("past");
+  text = "";
+  for (int i = 0; i < 254; ++i) text += fmt::format("\"path\" \"/mnt/library{}\"\n", i);
+  t.write("Steam/steamapps/libraryfolders.vdf",
+          text + fmt::format("\"path\" \"{}\"\n\"path\" \"{}\"\n", last.string(), past.string()));
+  t.write("past/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n");
+  EXPECT_EQ(steam_app_library(steam, kGameAppId), std::nullopt);
+  t.write("last/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n");
+  EXPECT_EQ(steam_app_library(steam, kGameAppId), last);
+}
+
 TEST(SteamLibraries, UnreadableFileLeavesTheSteamFolderAlone) {
   TempTree t;
   const auto steam = t.mkdir("Steam");

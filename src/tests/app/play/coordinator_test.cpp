@@ -517,27 +517,33 @@ platform::host::ProcessInfo wine_game(const fs::path& game, const std::string& p
 }
 
 // Two copies on one save each write it as they close: one copy's progress is lost. Play refuses
-// while the game runs from the instance's folder or in the prefix its run would use.
+// while the game runs from the instance's folder or in the prefix its run would use, as the
+// process list read at the press shows it.
 TEST(PlayTest, AGameOpenOutsideTheLauncherInTheSameFolderOrPrefixRefusesPlay) {
   PlayWorld w;
   testing::WineStandIn wine = w.add_wine();
   w.windows_instance("A");
   w.windows_instance("B");
-  const std::string prefix = (w.h.data() / "wine").string();
+  const fs::path prefix = w.h.data() / "wine";
   const std::string elsewhere = (w.h.scratch() / "another prefix").string();
+  const fs::path prefix_link = w.h.scratch() / "link to the prefix";
+  fs::create_directories(w.h.scratch());
+  fs::create_directory_symlink(prefix, prefix_link);
+  const fs::path game_link = w.h.scratch() / "link to B";
+  fs::create_directory_symlink(w.game("B"), game_link);
   struct Case {
     const char* what;
-    std::vector<fs::path> seen_by_the_watcher;
     std::vector<platform::host::ProcessInfo> listed;
   };
   const Case refused[] = {
-      {"from its folder, as the watcher saw it", {w.game("B")}, {}},
-      {"from its folder, listed at the press", {}, {wine_game(w.game("B"), elsewhere)}},
-      {"another instance in the launcher's prefix", {}, {wine_game(w.game("A"), prefix)}},
+      {"from its folder", {wine_game(w.game("B"), elsewhere)}},
+      {"from its folder reached through a link", {wine_game(game_link, elsewhere)}},
+      {"another instance in the launcher's prefix", {wine_game(w.game("A"), prefix.string())}},
+      {"another instance in the launcher's prefix reached through a link",
+       {wine_game(w.game("A"), prefix_link.string())}},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
-    w.h.set_running_games(c.seen_by_the_watcher);
     w.h.set_processes(c.listed);
     EXPECT_EQ(w.h.frame({play("B")}).toasts,
               std::vector{Notice::failure("Close Geometry Dash first")});
@@ -545,9 +551,23 @@ TEST(PlayTest, AGameOpenOutsideTheLauncherInTheSameFolderOrPrefixRefusesPlay) {
     EXPECT_EQ(w.log_index("Starting \"B\""), -1);
   }
 
-  // Another instance's game in a prefix of its own shares nothing with this run.
-  w.h.set_running_games({});
-  w.h.set_processes({wine_game(w.game("A"), elsewhere)});
+  // The watcher looks every two seconds: a game it still saw is refused only when the list
+  // can't be read at the press.
+  w.h.set_running_games({w.game("B")});
+  w.h.app().options.processes = [] {
+    return std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>(
+        std::unexpected(std::make_error_code(std::errc::permission_denied)));
+  };
+  EXPECT_EQ(w.h.frame({play("B")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+
+  // The game closed since the watcher looked, and another instance's game runs in a prefix of
+  // its own, sharing nothing with this run.
+  w.h.app().options.processes = [listed = std::vector{wine_game(w.game("A"), elsewhere)}] {
+    return std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>(listed);
+  };
+  ASSERT_EQ(w.h.app().play.running.game_dirs(), std::vector{w.game("B")});
   EXPECT_TRUE(w.h.frame({play("B")}).toasts.empty());
   EXPECT_TRUE(w.logged("Starting \"B\" (Geometry Dash 2.206) with Wine"));
   w.wait_for_exit();

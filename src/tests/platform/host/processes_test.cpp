@@ -1,17 +1,22 @@
-#include "build_paths.h"
 #include "platform/host/processes.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "../../support/wine_prefix.h"
+#include "../../support/within_deadline.h"
 #include "../stand_in.h"
+#include "build_paths.h"
 #include "gtest/gtest.h"
 #include "platform/fd.h"
 #include "platform/process.h"
@@ -184,7 +189,7 @@ TEST(Processes, ReadsArgumentsWorkingFolderAndWinePrefixFromAProcFolder) {
   process("8", "C:\\windows\\system32\\steam.exe\0"sv, nullptr, std::nullopt);
   process("9", "", nullptr, std::nullopt);  // a kernel thread, but it has an executable
 
-  auto with_environment = processes_from(proc.path(), true);
+  auto with_environment = processes_from(proc.path(), WinePrefixOf::Every);
   ASSERT_TRUE(with_environment);
   ASSERT_EQ(with_environment->size(), 3u);
   std::sort(with_environment->begin(), with_environment->end(),
@@ -201,10 +206,102 @@ TEST(Processes, ReadsArgumentsWorkingFolderAndWinePrefixFromAProcFolder) {
   EXPECT_EQ(steam.wine_prefix, std::nullopt);
   EXPECT_EQ(game_dirs_in(*with_environment), (Paths{"/home/ann/GD"}));
 
-  auto without = processes_from(proc.path(), false);
+  auto without = processes_from(proc.path(), WinePrefixOf::None);
   ASSERT_TRUE(without);
   for (const ProcessInfo& p : *without) EXPECT_FALSE(p.environment_read);
-  EXPECT_FALSE(processes_from(proc / "missing", false));
+  EXPECT_FALSE(processes_from(proc / "missing", WinePrefixOf::None));
+}
+
+// A process folder of a /proc-like folder with Wine's loader as its executable.
+fs::path wine_process(const fs::path& proc, const char* pid, std::string_view cmdline,
+                      const char* cwd) {
+  const fs::path dir = proc / pid;
+  fs::create_directories(dir);
+  fs::create_symlink("/usr/lib/wine/wine64", dir / "exe");
+  std::ofstream(dir / "cmdline", std::ios::binary) << cmdline;
+  fs::create_directory_symlink(cwd, dir / "cwd");
+  return dir;
+}
+
+// `bytes` at `offset` of a new file, zeros before them, taking no room on disk.
+void write_at(const fs::path& file, std::uint64_t offset, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out << bytes;
+}
+
+// Command lines are read up to 16 KiB: the game named within them is seen, one named past them
+// isn't, nor is an argument that limit cuts taken for a shorter one.
+TEST(Processes, CommandLinesAreReadNoFurtherThan16KiB) {
+  test_support::TempDir proc;
+  using namespace std::string_view_literals;
+  const std::string game = "/games/GD/GeometryDash.exe";
+  // An argument of `filler` bytes, then the game's path and its end, from byte 0 on.
+  auto cmdline = [&](std::size_t filler, std::string_view last) {
+    return std::string(filler, 'x') + '\0' + std::string(last);
+  };
+  const std::size_t fits = 16384 - game.size() - 2;
+  wine_process(proc.path(), "10", cmdline(fits, game + '\0'), "/");
+  wine_process(proc.path(), "11", cmdline(fits + 1, game + '\0'), "/");
+  // Cut by the limit right after its ".exe": the whole argument names another file.
+  wine_process(proc.path(), "12", cmdline(fits + 1, game + std::string(".bak\0", 5)), "/");
+  auto list = processes_from(proc.path(), WinePrefixOf::None);
+  ASSERT_TRUE(list);
+  std::vector<std::string> seen;
+  for (const ProcessInfo& p : *list) {
+    if (windows_game_dir(p)) seen.push_back(fs::path(p.args.back()).filename());
+    EXPECT_EQ(p.args.front().size(), p.args.size() == 2 ? fits : fits + 1);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"GeometryDash.exe"});
+}
+
+// Environments can take megabytes each, and reading every process's held the window up for
+// seconds: only the game's processes have theirs read, and only as far as WINEPREFIX, and no
+// further than 8 MiB.
+TEST(Processes, OnlyTheGamesEnvironmentIsReadAndOnlyAsFarAsItsPrefix) {
+  test_support::TempDir proc;
+  using namespace std::string_view_literals;
+  const std::string_view game = "Z:\\games\\GD\\GeometryDash.exe\0"sv;
+  const fs::path at_limit = wine_process(proc.path(), "20", game, "/");
+  write_at(at_limit / "environ", 8388608 - 14, "WINEPREFIX=/p\0"sv);
+  const fs::path past_limit = wine_process(proc.path(), "21", game, "/");
+  write_at(past_limit / "environ", 8388608 - 13, "WINEPREFIX=/p\0"sv);
+  const fs::path other = wine_process(proc.path(), "22", "C:\\windows\\explorer.exe\0"sv, "/");
+  std::ofstream(other / "environ", std::ios::binary) << "WINEPREFIX=/pfx"sv;
+  // The game's environment is a FIFO holding the prefix, then more than a read takes at once: a
+  // read that went on past the prefix would empty it.
+  const fs::path fifo = wine_process(proc.path(), "23", game, "/") / "environ";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::string held(65536, 'y');
+  const std::string_view start = "HOME=/home/ann\0WINEPREFIX=/home/ann/pfx\0"sv;
+  held.replace(0, start.size(), start);
+  ASSERT_EQ(::write(writer, held.data(), held.size()), static_cast<ssize_t>(held.size()));
+
+  std::optional<std::string> seen = orvik::testing::within_deadline([&] {
+    auto list = processes_from(proc.path(), WinePrefixOf::WindowsGame);
+    if (!list) return std::string("no list");
+    std::string said;
+    for (const ProcessInfo& p : *list) {
+      said += p.environment_read ? "read" : "unread";
+      said += " " + p.wine_prefix.value_or("-") + "\n";
+    }
+    return said;
+  });
+  int left = 0;
+  ASSERT_EQ(::ioctl(writer, FIONREAD, &left), 0);
+  ::close(writer);
+  ASSERT_TRUE(seen);
+  std::vector<std::string> lines;
+  for (std::string_view rest = *seen; !rest.empty();) {
+    lines.emplace_back(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(lines.back().size() + 1);
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"read -", "read /home/ann/pfx", "read /p", "unread -"}));
+  EXPECT_GE(left, 65536 - 16384);
 }
 
 TEST(Processes, TheRealListHasThisTestInIt) {
@@ -258,7 +355,7 @@ TEST(ProcessesUnderWine, TheGameIsSeenInItsFolderAndItsPrefix) {
     std::optional<ProcessInfo> seen;
     if (ready) {
       if (auto listed = game_dirs()) dirs = std::move(*listed);
-      if (auto list = processes(true)) {
+      if (auto list = processes(WinePrefixOf::WindowsGame)) {
         for (ProcessInfo& p : *list) {
           std::error_code ec;
           std::optional<fs::path> dir = windows_game_dir(p);
