@@ -445,6 +445,15 @@ TEST(MainScreenDetails, SaveKindComesBeforeItsFolder) {
   h.select("Own");
   EXPECT_TRUE(
       h.find("Per-instance save: " + h.app().library.short_path(h.loaded("Own").folder / "save")));
+
+  // Linked, but without Proton it plays on a save of its own.
+  MainScreen no_proton;
+  steam_with_proton(no_proton, false);
+  no_proton.instance("Linked", "2.2", false, gd::GdPlatform::Windows, true);
+  no_proton.frame();
+  no_proton.select("Linked");
+  EXPECT_TRUE(no_proton.find("Per-instance save: " + no_proton.app().library.short_path(
+                                                         no_proton.loaded("Linked").folder / "save")));
 }
 
 // A linked Windows build where Steam has Proton, and one where it has none.
