@@ -110,8 +110,11 @@ struct App {
   bool quit_requested() const;
 };
 
-// Plays on the game's main save: a linked build of 2.2 or later, of macOS, or of Windows on the
-// Proton route (it runs in the prefix of Steam's own copy). Every other instance keeps a save
+// Whether a build can play on the game's main save here, once linked: of 2.2 or later, of
+// macOS, or of Windows on the Proton route (it runs in the prefix of Steam's own copy).
+bool can_play_on_main_save(const LaunchEnvironment& environment, const gd::GdVersion& version,
+                           gd::GdPlatform platform);
+// Plays on the game's main save: a linked build that can. Every other instance keeps a save
 // of its own.
 bool plays_on_main_save(const LaunchEnvironment& environment, const instances::Instance& instance);
 

@@ -149,11 +149,8 @@ std::optional<Notice> run(App& app, const Action& action) {
   return std::visit(
       common::Overloaded{
           [&](const Action::CreateInstance& a) -> std::optional<Notice> {
-            // Builds of 2.2 or later can play on the main save: a macOS one always, a Windows
-            // one only through Proton, which runs it in the prefix of Steam's copy.
-            const bool route = a.platform == gd::GdPlatform::MacOs ||
-                               (app.play.environment.steam && app.play.environment.proton);
-            const bool main_save = a.main_save && route && !gd::is_before_2_2(a.version);
+            const bool main_save =
+                a.main_save && can_play_on_main_save(app.play.environment, a.version, a.platform);
             gd::CatalogEntry release =
                 app.catalog.find(a.version, a.platform)
                     .value_or(gd::CatalogEntry{a.version, gd::ManifestId{}, a.platform});

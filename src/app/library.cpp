@@ -189,7 +189,7 @@ std::optional<Notice> InstanceLibrary::add_existing(const fs::path& folder,
   auto created = store->create(*free, *recognized);
   Notice outcome =
       created ? plain(fmt::format("Added \"{}\" ({}) at {}", created->name, recognized->version,
-                                  format::path_text(folder)))
+                                  format::home_relative(folder)))
               : Notice::failure(fmt::format("Couldn't add it: {}", created.error().message()));
   refresh(activity);
   return outcome;

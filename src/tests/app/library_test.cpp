@@ -101,7 +101,9 @@ TEST_F(Library, AddExistingNamesAfterTheFolderElseTheVersionAlwaysMadeFree) {
     std::optional<std::string> name;
     std::string notice;
   };
-  auto at = [&](std::string_view f) { return (t / f).native(); };
+  // The notice writes the folder as the other texts do, from the home folder.
+  ScopedEnv home("HOME", t.path().c_str());
+  auto at = [&](std::string_view f) { return "~/" + std::string(f); };
   const Case cases[] = {
       {t / "a/Geometry Dash", {}, "Added \"Geometry Dash\" (2.2074) at " + at("a/Geometry Dash")},
       {t / "b/Geometry Dash",
@@ -111,7 +113,7 @@ TEST_F(Library, AddExistingNamesAfterTheFolderElseTheVersionAlwaysMadeFree) {
       // A folder whose name is not UTF-8 would come back as another folder: refused, named.
       {t / "d/Caf\xE9",
        {},
-       "failed: Couldn't add it: " + at("d/Caf\uFFFD") +
+       "failed: Couldn't add it: " + (t / "d/Caf\uFFFD").native() +
            " has a name that isn't UTF-8, which Orvik can't keep"},
       {t / "e/Steam", {}, "Added \"Steam\" (2.2074) at " + at("e/Steam")},
       {t / "f/x", "Steam", "Added \"Steam (2)\" (2.2074) at " + at("f/x")},

@@ -1,5 +1,7 @@
 #include "ui/dialogs/dialog.h"
 
+#include <algorithm>
+
 namespace orvik::ui::dialogs {
 
 std::optional<gd::GdVersion> newest(const gd::Catalog& catalog, gd::GdPlatform platform) {
@@ -32,8 +34,20 @@ std::optional<std::filesystem::path> delete_link_target(const std::filesystem::p
   std::filesystem::path target = std::filesystem::read_symlink(folder, ec);
   // Still a link, even when where it leads can't be told.
   if (ec) return std::filesystem::path();
+  if (target.is_absolute()) return target.lexically_normal();
   // A relative target counts from the folder that holds the link.
-  return (folder.parent_path() / target).lexically_normal();
+  const std::filesystem::path base = folder.parent_path();
+  std::filesystem::path named = (base / target).lexically_normal();
+  if (std::ranges::none_of(target, [](const std::filesystem::path& s) { return s == ".."; })) {
+    return named;
+  }
+  // Its ".." steps back from where that folder really is, which the folder's path doesn't say
+  // when it runs through a link. The path as named still reads best where it leads there too.
+  std::filesystem::path real = std::filesystem::canonical(base, ec);
+  if (ec) return named;
+  std::filesystem::path stepped = (real / target).lexically_normal();
+  if (std::filesystem::equivalent(named, stepped, ec) && !ec) return named;
+  return stepped;
 }
 
 }  // namespace

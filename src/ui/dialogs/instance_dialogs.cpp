@@ -92,12 +92,16 @@ void show_mac_hint(const Ui& ui, bool mac, const std::optional<gd::GdVersion>& v
       .muted();
 }
 
-void show_save_choice(const Ui& ui, const app::App& app, bool mac,
+// Asked only where the controller would keep the main save for the build; true when shown.
+bool show_save_choice(const Ui& ui, const app::App& app, GdPlatform platform,
                       const std::optional<gd::GdVersion>& version, bool& linked) {
-  if (!mac || !version || gd::is_before_2_2(*version)) return;
-  if (app.settings.new_instance_save != NewInstanceSave::Ask) return;
+  if (app.settings.new_instance_save != NewInstanceSave::Ask) return false;
+  if (!version || !app::can_play_on_main_save(app.play.environment, *version, platform)) {
+    return false;
+  }
   form::field_label(ui, "Save");
   ui.segmented(linked, {false, true}).labels({"Per-instance", "Main GD save"}).name("Save").show();
+  return true;
 }
 
 void show_release(const Ui& ui, NewInstance& dialog, const gd::Catalog& catalog) {
@@ -133,6 +137,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
         bool enter = false;
+        bool asked = false;
         NameState state;
         form::show_form(inner, [&](Ui& grid) {
           form::field_label(grid, "Name");
@@ -156,7 +161,7 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
           show_release(grid, dialog, app.catalog);
           const bool mac = dialog.platform == GdPlatform::MacOs;
           show_mac_hint(grid, mac, dialog.version);
-          show_save_choice(grid, app, mac, dialog.version, dialog.linked);
+          asked = show_save_choice(grid, app, dialog.platform, dialog.version, dialog.linked);
         });
 
         const Releases found = releases(app.catalog, dialog);
@@ -193,7 +198,8 @@ void show_new_instance(const Ui& ui, bool& open, NewInstance& dialog, const app:
         }
         actions.push_back(app::Action{app::Action::CreateInstance{
             chosen->version, chosen->platform, std::move(typed),
-            linked_for(app.settings.new_instance_save, dialog.linked)}});
+            // A choice made for a row no longer shown is not the player's.
+            linked_for(app.settings.new_instance_save, asked && dialog.linked)}});
       });
 }
 

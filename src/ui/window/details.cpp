@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "app/mods/cache.h"
@@ -309,9 +310,45 @@ const std::string* unlinkable_text(const App& app, const Instance& instance) {
   return nullptr;
 }
 
+// The steps of a path written as text, "." and repeated separators aside; the next step from
+// `at`, or an empty view at the end. Walked in place: the pane asks every frame.
+std::string_view next_step(std::string_view path, std::size_t& at) {
+  while (at < path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view step = path.substr(at, end - at);
+    at = end + 1;
+    if (!step.empty() && step != ".") return step;
+  }
+  return {};
+}
+
+// Steam's own copy of the game: a game folder straight inside the steamapps/common folder of
+// the library holding the game (Steam's own folder when none is known).
+bool is_steam_copy(const app::LaunchEnvironment& environment, const Instance& instance) {
+  if (!environment.steam || !instance.config.game_folder) return false;
+  const std::string_view library =
+      (environment.game_library ? *environment.game_library : *environment.steam).native();
+  const std::string_view folder = instance.config.game_folder->native();
+  if (library.starts_with('/') != folder.starts_with('/')) return false;
+  std::size_t in_library = 0;
+  std::size_t in_folder = 0;
+  for (std::string_view step = next_step(library, in_library); !step.empty();
+       step = next_step(library, in_library)) {
+    if (next_step(folder, in_folder) != step) return false;
+  }
+  if (next_step(folder, in_folder) != "steamapps" || next_step(folder, in_folder) != "common") {
+    return false;
+  }
+  // The game's own folder, and nothing below it.
+  return !next_step(folder, in_folder).empty() && next_step(folder, in_folder).empty();
+}
+
 void show_link(const Ui& ui, Window& window, const Instance& instance) {
   const bool old = gd::is_before_2_2(instance.config.version);
   const bool linked = instance.config.linked;
+  // Steam's copy plays on the save Steam keeps for it, which is the main save: it has no save
+  // of its own to go to.
+  const bool unlinkable = linked && !is_steam_copy(window.app.play.environment, instance);
   const bool main_save = app::plays_on_main_save(window.app.play.environment, instance);
   const bool enabled = !busy(window.app, instance);
   auto set_linked = [&window, &instance](bool on) {
@@ -324,7 +361,7 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
   std::size_t count = 0;
   if (const std::string* why = unlinkable_text(window.app, instance)) {
     // A link made where Proton was found can still go.
-    if (linked) {
+    if (unlinkable) {
       buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
     }
     field(ui, "Linked", *why, *why, std::span<FieldButton>(buttons.data(), count));
@@ -345,9 +382,9 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
                           window.actions.push_back(Action{Action::CopyMainSave{instance.name}});
                         }};
   }
-  if (linked) {
+  if (unlinkable) {
     buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
-  } else if (!old) {
+  } else if (!linked && !old) {
     buttons[count++] = {"Link",
                         "Will use your main save. The per-instance save will stay in its folder",
                         enabled, set_linked(true)};

@@ -1,6 +1,8 @@
 #include "ui/window/window.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/frame.h"
@@ -35,6 +37,29 @@ constexpr bool kKeepNativeButtons = false;
 
 constexpr input::Modifiers kNoModifiers{};
 constexpr input::Modifiers kCommand{false, false, false, true};
+
+// A notice's text with each path that fits a line of the toast joined into one word: the
+// lines break between words, never after a slash or a hyphen inside a path. A longer path may
+// still break inside, or it would run out of the toast.
+std::string paths_kept_whole(std::string_view text) {
+  constexpr std::size_t kLongestJoined = 40;
+  constexpr std::string_view kWordJoiner = "\u2060";
+  std::string out;
+  out.reserve(text.size() + 32);
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    const bool path = (word.starts_with("~/") || word.starts_with('/')) &&
+                      word.size() <= kLongestJoined;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      out += word[i];
+      if (path && (word[i] == '/' || word[i] == '-') && i + 1 < word.size()) out += kWordJoiner;
+    }
+    if (end < text.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
 
 // Whether the keyboard is in a text field: there F2 and Delete edit the text.
 bool typing(const Ui& ui) {
@@ -172,7 +197,8 @@ void Window::apply(Ui& ui) {
       app::apply_actions(app, actions, selected, [&] { return ui.once_per_frame(key); });
   for (const app::Notice& notice : applied.toasts) {
     if (probe.toast) probe.toast(notice);
-    tovu_ui::widget::Toast toast(ui, notice.text);
+    const std::string shown = paths_kept_whole(notice.text);
+    tovu_ui::widget::Toast toast(ui, shown);
     if (notice.failed) std::move(toast).danger();
   }
   if (!applied.withdrawn.empty()) {

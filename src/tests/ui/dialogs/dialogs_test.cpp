@@ -331,7 +331,7 @@ TEST(NewInstanceDialog, AnOldMacReleasesButtonsFitInsideTheDialog) {
   ASSERT_FALSE(titled.empty());
   const tovu_core::geom::Rect panel =
       std::ranges::max(titled, {}, [](const NamedRect& r) { return r.rect.width(); }).rect;
-  ASSERT_EQ(panel.width(), dialogs::kFormWidth);
+  ASSERT_EQ(panel.width(), 420);
   const float left = panel.min.x;
   const float right = panel.max.x;
   std::vector<tovu_core::geom::Rect> buttons;
@@ -355,33 +355,96 @@ TEST(NewInstanceDialog, AnOldMacReleasesButtonsFitInsideTheDialog) {
             "");
 }
 
-TEST(NewInstanceDialog, TheSettingDecidesTheSaveUnlessItAsks) {
+// What Steam for Linux holds in the scratch HOME: nothing, Steam alone, or Steam with
+// Proton - Experimental. Made before the controller starts, which looks for them once.
+enum class SteamHere { None, SteamOnly, Proton };
+
+void make_steam(WindowHarness& h, SteamHere steam) {
+  if (steam == SteamHere::None) return;
+  const fs::path folder = h.env.home() / ".local/share/Steam/steamapps/common";
+  fs::create_directories(folder);
+  if (steam == SteamHere::Proton) {
+    orvik::testing::write_text(folder / "Proton - Experimental/proton", "");
+  }
+}
+
+// "Ask" asks exactly where "Main save" would link: a macOS build from 2.2, or a Windows one
+// from 2.2 on the Proton route. What is created follows the choice shown, and only that.
+TEST(NewInstanceDialog, TheSettingDecidesTheSaveAndAskAsksWhereTheBuildCanBeLinked) {
   struct Case {
     NewInstanceSave setting;
     GdPlatform platform;
     std::string version;
+    SteamHere steam;
     bool linked;     // the dialog's own choice
     bool save_row;   // the Save row shows
+    bool main_save;  // what the create action asks, and the new instance plays on
+  };
+  const Case cases[] = {
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", SteamHere::None, true, true, true},
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", SteamHere::None, false, true, false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::Proton, true, true, true},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.2", SteamHere::Proton, false, true, false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::SteamOnly, true, false,
+       false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::None, true, false, false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.113", SteamHere::Proton, true, false, false},
+      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", SteamHere::None, false, false, true},
+      {NewInstanceSave::Link, GdPlatform::Windows, "2.206", SteamHere::Proton, false, false, true},
+      {NewInstanceSave::Own, GdPlatform::Windows, "2.206", SteamHere::Proton, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        fmt::format("{} {} {} steam {} linked {}", to_string(c.setting), c.platform, c.version,
+                    static_cast<int>(c.steam), c.linked);
+    SCOPED_TRACE(what);
+    WindowHarness h;
+    make_steam(h, c.steam);
+    h.settings.new_instance_save = c.setting;
+    open(h, Dialog{dialogs::NewInstance{"", v(c.version), c.platform, c.linked}});
+    EXPECT_EQ(h.find("Main GD save").has_value(), c.save_row);
+    ASSERT_TRUE(h.click("Create"));
+    auto creates = queued_of<Action::CreateInstance>(h);
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].main_save, c.main_save);
+    h.frame();
+    ASSERT_TRUE(h.window().selected);
+    EXPECT_EQ(instance(h, *h.window().selected).config.linked, c.main_save);
+  }
+}
+
+// A choice made on one platform and left behind by switching to the other: what is sent is
+// what the dialog shows now.
+TEST(NewInstanceDialog, SwitchingPlatformSendsTheChoiceShown) {
+  struct Case {
+    SteamHere steam;
+    GdPlatform from;
+    bool save_row;   // on the other platform
     bool main_save;  // what the create action asks
   };
   const Case cases[] = {
-      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", true, true, true},
-      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", false, true, false},
-      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", false, true, false},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", true, false, true},
-      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", false, false, true},
-      {NewInstanceSave::Own, GdPlatform::MacOs, "2.206", true, false, false},
+      // Windows keeps its own save without Proton: no row, and the macOS choice isn't sent.
+      {SteamHere::SteamOnly, GdPlatform::MacOs, false, false},
+      // With Proton both platforms ask, and the row still shows the choice made.
+      {SteamHere::Proton, GdPlatform::MacOs, true, true},
+      {SteamHere::Proton, GdPlatform::Windows, true, true},
   };
-  WindowHarness h;
   for (const Case& c : cases) {
-    h.app().settings.new_instance_save = c.setting;
-    open(h, Dialog{dialogs::NewInstance{"", v(c.version), c.platform, c.linked}});
-    const std::string what = fmt::format("{} {} {}", to_string(c.setting), c.platform, c.version);
-    EXPECT_EQ(h.find("Main GD save").has_value(), c.save_row) << what;
-    ASSERT_TRUE(h.click("Create")) << what;
+    SCOPED_TRACE(fmt::format("steam {} from {}", static_cast<int>(c.steam), c.from));
+    WindowHarness h;
+    make_steam(h, c.steam);
+    h.settings.new_instance_save = NewInstanceSave::Ask;
+    open(h, Dialog{dialogs::NewInstance{"", dialogs::newest(h.app().catalog, c.from), c.from,
+                                        false}});
+    ASSERT_TRUE(h.click("Main GD save"));
+    ASSERT_TRUE(h.click(c.from == GdPlatform::MacOs ? "Windows" : "macOS"));
+    h.frame();
+    EXPECT_EQ(h.find("Main GD save").has_value(), c.save_row);
+    ASSERT_TRUE(h.click("Create"));
     auto creates = queued_of<Action::CreateInstance>(h);
-    ASSERT_EQ(creates.size(), 1u) << what;
-    EXPECT_EQ(creates[0].main_save, c.main_save) << what;
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_NE(creates[0].platform, c.from);
+    EXPECT_EQ(creates[0].main_save, c.main_save);
   }
 }
 
@@ -478,23 +541,47 @@ TEST(DeleteDialog, SaysWhatGoesAndOnlyTheButtonDeletes) {
 }
 
 // An instance folder that is a link to one kept elsewhere: deleting removes the link alone,
-// and the dialog says so instead of promising the files go.
+// and the dialog says so instead of promising the files go. A relative link counts from the
+// folder holding it, as the system reads it: ".." steps back from where that folder really is.
 TEST(DeleteDialog, ALinkedFolderSaysOnlyTheLinkGoes) {
-  WindowHarness h;
-  app::test::make_instance(h.env, "Linked", "2.2", gd::GdPlatform::Windows, true);
-  const fs::path kept = h.env.home() / "Kept" / "Linked";
-  const fs::path link = h.env.data() / "instances" / "Linked";
-  fs::create_directories(kept.parent_path());
-  fs::rename(link, kept);
-  fs::create_directory_symlink(kept, link);
-  h.frame();
-  open(h, Dialog::delete_(instance(h, "Linked")));
-  EXPECT_FALSE(h.find("Deletes the game files, mods and save."));
-  EXPECT_TRUE(h.find("Removes only the link. Orvik keeps the files in ~/Kept/Linked."));
-  ASSERT_TRUE(h.click("Delete instance"));
-  h.frame();
-  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
-  EXPECT_TRUE(fs::exists(kept / "instance.txt"));
+  struct Case {
+    const char* what;
+    bool relative;
+    bool instances_linked;  // the instances folder itself reached through a link
+    const char* kept;       // under the home folder
+  };
+  const Case cases[] = {
+      {"absolute", false, false, "Kept/Linked"},
+      {"relative", true, false, "Kept/Linked"},
+      {"relative, from a linked folder", true, true, "Elsewhere/Kept/Linked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHarness h;
+    app::test::make_instance(h.env, "Linked", "2.2", gd::GdPlatform::Windows, true);
+    fs::path instances = h.env.data() / "instances";
+    if (c.instances_linked) {
+      const fs::path real = h.env.home() / "Elsewhere" / "instances";
+      fs::create_directories(real.parent_path());
+      fs::rename(instances, real);
+      fs::create_directory_symlink(real, instances);
+      instances = real;
+    }
+    const fs::path kept = h.env.home() / c.kept;
+    const fs::path link = h.env.data() / "instances" / "Linked";
+    fs::create_directories(kept.parent_path());
+    fs::rename(instances / "Linked", kept);
+    fs::create_directory_symlink(c.relative ? kept.lexically_relative(instances) : kept,
+                                 instances / "Linked");
+    h.frame();
+    open(h, Dialog::delete_(instance(h, "Linked")));
+    EXPECT_FALSE(h.find("Deletes the game files, mods and save."));
+    EXPECT_TRUE(h.find(fmt::format("Removes only the link. Orvik keeps the files in ~/{}.", c.kept)));
+    ASSERT_TRUE(h.click("Delete instance"));
+    h.frame();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(kept / "instance.txt"));
+  }
 }
 
 // [SECTION] Settings, Wine setup, Update
@@ -579,6 +666,21 @@ TEST(MoveDialog, SaysWhyTheMoveHelpsAndWhereItGoes) {
 }
 
 // The setup as it runs here: the system's Wine unless a Wine archive was configured.
+// The refusal of a move names two paths: its lines break between words, and each path goes to
+// the next line whole rather than breaking after a slash.
+TEST(MoveDialog, ARefusalWrapsBetweenWordsNotInsideItsPaths) {
+  WindowHarness h;
+  h.frame();
+  h.app().activity.notice(app::Notice::failure(
+      "Couldn't move Orvik to ~/.local/bin: ~/.local/bin/orvik is a folder, move it away first"));
+  h.frame();
+  h.frame();
+  EXPECT_EQ(tovu_gfx::testing::check_golden(
+                fs::path(ORVIK_TEST_DATA) / "golden", "toast-move-refusal",
+                tovu_ui::testing::render_display_list(h.last().output.display_list, {1100, 720})),
+            "");
+}
+
 TEST(WineSetupDialog, ListsTheStepsOfTheSetupHere) {
   WindowHarness h;
   ASSERT_FALSE(h.app().wine.downloads_wine());
@@ -816,3 +918,4 @@ TEST(AddExistingDialog, BrowseIsOffWhileAPickRuns) {
 
 }  // namespace
 }  // namespace orvik::ui::testing
+

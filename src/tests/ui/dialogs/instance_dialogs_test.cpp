@@ -122,6 +122,9 @@ TEST(DeleteText, NamesTheKeptFolderFromHome) {
   EXPECT_EQ(delete_text(Delete{"a", "/home/player/Games/GD"}),
             "Orvik keeps the files in ~/Games/GD.");
   EXPECT_EQ(delete_text(Delete{"a", "/mnt/GD"}), "Orvik keeps the files in /mnt/GD.");
+  // A link whose target can't be read is still only a link.
+  EXPECT_EQ(delete_text(Delete{"a", std::nullopt, std::filesystem::path()}),
+            "Removes only the link.");
 }
 
 TEST(DialogTitles, QuoteTheNameAndShowBothVersions) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
+#include "../../instances/game_builds.h"
 #include "../support/window_harness.h"
 #include "app/mods/cache.h"
 #include "build_paths.h"
@@ -364,8 +365,11 @@ fs::path steam_with_proton(MainScreen& h, bool proton = true) {
 }
 
 // On the Proton route a Windows build of 2.2 or later plays on the main save once linked; the
-// main save can only be copied over a macOS build's own save.
+// main save can only be copied over a macOS build's own save. Elsewhere the row says why it
+// isn't linked, and a link made before can still go. Steam's own copy (adopted as "Steam")
+// plays on the save Steam keeps for it, the main save: it is never offered a save of its own.
 TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
+  enum class Here { NoSteam, SteamOnly, Proton };
   struct Case {
     const char* name;
     const char* version;
@@ -373,38 +377,59 @@ TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
     const char* value;
     bool unlink, link;
   };
+  const char* const no_steam = "No. Steam not found";
+  const char* const no_proton = "No. Install Proton - Experimental in Steam first";
   const Case with_proton[] = {
-      {"L22", "2.2", true, "Yes", true, false},
-      {"U22", "2.2", false, "No", false, true},
-      {"L21", "2.1", true, "No", true, false},
-      {"U21", "2.1", false, "No", false, false},
+      {"L22", "2.2", true, "Yes", true, false},  {"U22", "2.2", false, "No", false, true},
+      {"L21", "2.1", true, "No", true, false},   {"U21", "2.1", false, "No", false, false},
+      {"Steam", nullptr, true, "Yes", false, false},
   };
-  const Case without_proton[] = {
-      {"L22", "2.2", true, "No. Install Proton - Experimental in Steam first", true, false},
-      {"U22", "2.2", false, "No. Install Proton - Experimental in Steam first", false, false},
+  const Case steam_only[] = {
+      {"L22", "2.2", true, no_proton, true, false},
+      {"U22", "2.2", false, no_proton, false, false},
+      {"Steam", nullptr, true, no_proton, false, false},
   };
-  for (bool proton : {true, false}) {
-    SCOPED_TRACE(proton ? "with Proton" : "Steam without Proton");
+  const Case without_steam[] = {
+      {"L22", "2.2", true, no_steam, true, false},
+      {"U22", "2.2", false, no_steam, false, false},
+  };
+  for (Here here : {Here::Proton, Here::SteamOnly, Here::NoSteam}) {
+    SCOPED_TRACE(here == Here::Proton      ? "with Proton"
+                 : here == Here::SteamOnly ? "Steam without Proton"
+                                           : "no Steam");
     MainScreen h;
-    steam_with_proton(h, proton);
-    const std::span<const Case> cases =
-        proton ? std::span<const Case>(with_proton) : std::span<const Case>(without_proton);
+    if (here != Here::NoSteam) {
+      const fs::path steam = steam_with_proton(h, here == Here::Proton);
+      // Steam's copy of 2.2074, which the controller adopts at its start.
+      orvik::testing::write_bytes(steam / "steamapps/common/Geometry Dash/GeometryDash.exe",
+                                  orvik::testing::pe_file(1731376950));
+    }
+    const std::span<const Case> cases = here == Here::Proton ? std::span<const Case>(with_proton)
+                                        : here == Here::SteamOnly
+                                            ? std::span<const Case>(steam_only)
+                                            : std::span<const Case>(without_steam);
     for (const Case& c : cases) {
-      h.instance(c.name, c.version, false, gd::GdPlatform::Windows, c.linked);
+      if (c.version) h.instance(c.name, c.version, false, gd::GdPlatform::Windows, c.linked);
     }
     h.frame();
     for (const Case& c : cases) {
       h.select(c.name);
+      ASSERT_EQ(h.loaded(c.name).config.linked, c.linked) << c.name;
       EXPECT_TRUE(h.find("Linked")) << c.name;
       EXPECT_TRUE(h.find(c.value)) << c.name;
       EXPECT_FALSE(h.find("Copy main save")) << c.name;
       EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
       EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
     }
-    if (!proton) continue;
-    h.select("U22");
-    ASSERT_TRUE(h.click("Link"));
-    EXPECT_EQ(linked_to(h.queued(), "U22"), true);
+    h.select("L22");
+    if (here == Here::Proton) {
+      h.select("U22");
+      ASSERT_TRUE(h.click("Link"));
+      EXPECT_EQ(linked_to(h.queued(), "U22"), true);
+    } else {
+      ASSERT_TRUE(h.click("Unlink"));
+      EXPECT_EQ(linked_to(h.queued(), "L22"), false);
+    }
   }
 }
 
@@ -420,6 +445,15 @@ TEST(MainScreenDetails, SaveKindComesBeforeItsFolder) {
   h.select("Own");
   EXPECT_TRUE(
       h.find("Per-instance save: " + h.app().library.short_path(h.loaded("Own").folder / "save")));
+
+  // Linked, but without Proton it plays on a save of its own.
+  MainScreen no_proton;
+  steam_with_proton(no_proton, false);
+  no_proton.instance("Linked", "2.2", false, gd::GdPlatform::Windows, true);
+  no_proton.frame();
+  no_proton.select("Linked");
+  EXPECT_TRUE(no_proton.find("Per-instance save: " + no_proton.app().library.short_path(
+                                                         no_proton.loaded("Linked").folder / "save")));
 }
 
 // A linked Windows build where Steam has Proton, and one where it has none.
