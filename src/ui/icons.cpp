@@ -5,12 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <utility>
 
 #include "tovu_gfx/path/path_builder.h"
 #include "tovu_ui/ui/node_builder.h"
 #include "tovu_ui/widget/canvas_widget.h"
+#include "tovu_ui/widget/state_view.h"
 #include "ui/theme.h"
 
 namespace orvik::ui::icons {
@@ -172,6 +174,16 @@ tovu_ui::Response end_drawn(tovu_ui::ui::NodeBuilder&& b, DrawnLeaf&& leaf) {
   return std::move(b).show();
 }
 
+std::shared_ptr<const tovu_ui::style::Style> button_focus(const tovu_ui::ui::Ui& ui) {
+  std::shared_ptr<const tovu_ui::style::Style> look;
+  tovu_ui::widget::read_state(ui.context, "icons::button_focus", [&](tovu_ui::widget::StateView s) {
+    if (const tovu_ui::style::Style* button = s.widget_style(tovu_ui::style::WidgetKind::Button)) {
+      look = button->focus;
+    }
+  });
+  return look;
+}
+
 tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_view name) {
   constexpr float kSide = 36;
   constexpr float kIcon = 18;
@@ -179,6 +191,9 @@ tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_
   tovu_ui::ui::NodeBuilder b = ui.canvas().node();
   b.style_->width = tovu_ui::layout::Size::fixed(kSide);
   b.style_->height = tovu_ui::layout::Size::fixed(kSide);
+  // The ring follows the hover fill's corners; at rest nothing is drawn with them.
+  b.style_->corner_radii = tovu_ui::style::Sides{kIcon / 2, kIcon / 2, kIcon / 2, kIcon / 2};
+  b.style_->focus = button_focus(ui);
   b.senses_ = tovu_ui::Senses{.click = true, .hover = true, .focus = true};
   // Named from the caller's text as the node is committed: no copy of it for every frame.
   b.name_view_ = name;

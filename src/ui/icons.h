@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "tovu_core/color/srgb.h"
@@ -102,7 +103,11 @@ tovu_ui::Response show_drawn(tovu_ui::ui::NodeBuilder&& b, F&& draw) {
   return end_drawn(std::move(b), std::move(leaf));
 }
 
-// A 36 × 36 button showing the icon.
+// The theme's buttons' focus look, for controls of the launcher's own that take focus like a
+// button: shared with the theme, not rebuilt each frame. None when the theme has none.
+std::shared_ptr<const tovu_ui::style::Style> button_focus(const tovu_ui::ui::Ui& ui);
+
+// A 36 × 36 button showing the icon, with the buttons' focus look.
 tovu_ui::Response icon_button(const tovu_ui::ui::Ui& ui, Icon icon, std::string_view name);
 
 }  // namespace orvik::ui::icons

@@ -95,8 +95,8 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
     int mods;
     std::size_t kept;
   };
-  const Case cases[] = {{"120,000 mods", 120'000, kIndexPageSize},
-                        {"21 mods", 21, kIndexPageSize},
+  const Case cases[] = {{"120,000 mods", 120'000, 20},
+                        {"21 mods", 21, 20},
                         {"19 mods", 19, 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST(SearchGeodeIndex, ParsesLongListsInOnePass) {
   const Case cases[] = {
       {"developers", mod + R"("versions": [{"version": "1"}], "developers": [)",
        R"({{"username": "d{}"}})", "]}]}}",
-       fmt::format("a|1|{}|d0|d{} ", kIndexDevelopersKept, kIndexDevelopersKept - 1)},
+       "a|1|64|d0|d63 "},
       {"versions", mod + R"("versions": [)", R"({{"version": "{}"}})", "]}]}}", "a|0|0|| "},
       {"members nothing reads", R"({"extra": {)", R"("k{}": {{}})",
        R"(}, "payload": {"data": [{"id": "a", "versions": [{"version": "1"}]}]}})", "a|1|0|| "},

@@ -323,6 +323,45 @@ TEST(SetSavedBool, ADeeplyNestedFileIsLeftAloneLightly) {
   }
 }
 
+// The file may nest 64 levels deep, its outer object the first; brackets inside its texts,
+// after an escaped quote too, are no levels.
+TEST(SetSavedBool, NestsAtMost64LevelsDeep) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool written;
+  };
+  const Case cases[] = {
+      {"64 levels", "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}", true},
+      {"65 levels", "{\"a\":" + std::string(64, '[') + std::string(64, ']') + "}", false},
+      {"65 levels of objects",
+       [] {
+         std::string s;
+         for (int i = 0; i < 65; ++i) s += "{\"a\":";
+         return s + "1" + std::string(65, '}');
+       }(),
+       false},
+      {"brackets in texts",
+       "{\"a\":\"" + std::string(100, '[') + "\",\"b\":\"\\\"" + std::string(100, '{') + "\"}",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    write_text(f.saved(), c.text);
+    auto result = set_geode_mod_enabled(f.save, "x", false);
+    if (c.written) {
+      ASSERT_TRUE(result) << result.error().message();
+      EXPECT_NE(contents(f.saved()).find(R"("should-load-x":false)"), std::string::npos);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message(),
+                "can't read " + f.saved().string() + ": it nests more than 64 levels deep");
+      EXPECT_EQ(contents(f.saved()), c.text);
+    }
+  }
+}
+
 TEST(SetSavedBool, WritesThroughItsPartialSibling) {
   Folders f;
   write_text(f.saved(), R"({"should-load-x":true})");

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "../../../toolkit/tovu_gfx/tests/golden.h"
+#include "support/focus_rings.h"
+#include "support/window_harness.h"
 #include "tovu_gfx/damage/damage_region.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 #include "tovu_ui/context.h"
@@ -313,6 +316,20 @@ TEST(IconButton, HoverShowsARoundedSquareBehindABrightIcon) {
   const auto& bright = std::get<tovu_gfx::cmd::Stroke>(lit.back());
   EXPECT_EQ(bright.paint, tovu_gfx::Paint::solid(theme::palette::kText));
   EXPECT_EQ(Grid({9, 9, 18.0f / 20}).command(lit.back()), fmt::format("stroke {}", kStar));
+}
+
+// Tab walks the window's focus through the details pane: the favourite star and More each show
+// the buttons' ring while they hold the focus, and only then.
+TEST(IconButton, TabFocusShowsTheButtonsRing) {
+  testing::WindowHarness h;
+  app::test::make_instance(h.env, "Mine", "2.2");
+  h.frame();
+  h.window().selected = "Mine";
+  h.frame();
+  h.frame();
+  const std::vector<std::string> names{"Add to favorites", "More"};
+  ASSERT_EQ(h.find("More")->rect.width(), 36);
+  EXPECT_EQ(testing::tab_through_rings(h, names), names);
 }
 
 // [SECTION] drawn leaves

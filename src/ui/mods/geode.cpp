@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "app/play/coordinator.h"
@@ -258,6 +259,8 @@ bool show_card(const Ui& ui, const GeodeMod& mod, bool game_open,
   tovu_ui::style::Transition ease;
   ease.duration = std::chrono::milliseconds(80);
   ease.easing = tovu_ui::style::Easing::ease_out();
+  // It takes focus like a button, so it shows the focus as one does.
+  const std::shared_ptr<const Style> focus = icons::button_focus(ui);
   const tovu_ui::Response card =
       scoped.column()
           .name(mod.info.name)
@@ -274,6 +277,7 @@ bool show_card(const Ui& ui, const GeodeMod& mod, bool game_open,
               h.bg(kHover);
               return h;
             });
+            s.focus = focus;
             return s;
           })
           .show([&](Ui& inside) {

@@ -2,6 +2,7 @@
 
 #include "ui/mods/browse.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../../tests/app/mods/index_server.h"
@@ -20,7 +22,6 @@
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "app/play/coordinator.h"
-#include "format/text.h"
 
 namespace orvik::ui::mods {
 namespace {
@@ -277,32 +278,47 @@ TEST(BrowserBuiltTwice, OneClickAsksOnce) {
   }
 }
 
-// A mod whose texts run to 100 KB each: its row lays out the start of each, cut where the row
-// would show no more of it anyway.
+// A mod whose texts run to 100 KB each: its row lays out the first 400 characters of each
+// (cut between characters, never inside one) and an ellipsis, where the row would show no more
+// of it anyway. A mod with 100 developers names the first and counts 63 others, as many as the
+// parser keeps.
 TEST_F(Browser, RowsLayOutABoundedPartOfHugeTexts) {
+  // Two-, three- and four-byte characters, so a cut by bytes lands inside one.
   std::string huge;
-  while (huge.size() < 100'000) huge += " word";
+  while (huge.size() < 100'000) huge += " w\u00f6r\u20acd\U0001F600";
+  const auto first_400 = [](std::string_view text) {
+    std::size_t chars = 0;
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+      const bool lead = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+      if (lead && chars++ == 400) break;
+    }
+    return std::string(text.substr(0, end)) + "\u2026";
+  };
   nlohmann::json mod = app::mods::test::index_mod("big");
   mod["versions"][0]["name"] = "Name" + huge;
   mod["versions"][0]["description"] = "About" + huge;
   mod["versions"][0]["version"] = "1." + std::string(100'000, '1');
   mod["developers"][0]["display_name"] = "Dev" + huge;
+  nlohmann::json many = app::mods::test::index_mod("many");
+  many["download_count"] = 0;
+  many["developers"] = nlohmann::json::array();
+  for (int i = 0; i < 100; ++i) many["developers"].push_back({{"username", fmt::format("d{}", i)}});
   IndexServer server;
-  server.page(1, nlohmann::json{{"payload", {{"data", {mod}}, {"count", 1}}}}.dump());
+  server.page(1, nlohmann::json{{"payload", {{"data", {mod, many}}, {"count", 2}}}}.dump());
   open(server.server());
-  ASSERT_TRUE(shows("1 of 1 mods"));
+  ASSERT_TRUE(shows("2 of 2 mods"));
 
-  std::size_t longest = 0;
-  for (const testing::NamedRect& r : h.rects()) {
-    longest = std::max(longest, format::count_code_points(r.name));
-  }
-  EXPECT_LE(longest, kRowTextChars + 1) << "characters laid out in one text, ellipsis included";
-  for (std::string_view start : {"Name word", "v1.111", "About word"}) {
+  for (const std::string& text :
+       {"Name" + huge, "About" + huge, "v1." + std::string(100'000, '1')}) {
+    const std::string start = text.substr(0, 6);
     const auto rects = h.rects();
-    EXPECT_TRUE(std::ranges::any_of(rects, [&](const testing::NamedRect& r) {
-      return r.name.starts_with(start) && r.name.ends_with("\u2026");
-    })) << start;
+    const auto row = std::ranges::find_if(
+        rects, [&](const testing::NamedRect& r) { return r.name.starts_with(start); });
+    ASSERT_NE(row, rects.end()) << start;
+    EXPECT_EQ(row->name, first_400(text)) << start;
   }
+  EXPECT_TRUE(h.find("v1.0.0 - d0 +63"));
 }
 
 TEST_F(Browser, SearchesStartOverAndSayWhenNothingMatches) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../tests/app/mods/mod_fixtures.h"
+#include "../support/focus_rings.h"
 #include "../support/window_harness.h"
 
 namespace orvik::ui::mods {
@@ -208,6 +209,13 @@ TEST_F(GeodeScreen, AnOpenGameLocksSwitchesAndPins) {
   EXPECT_TRUE(h.queued().empty());
   ASSERT_TRUE(h.click("Pin to the top"));
   EXPECT_TRUE(h.queued().empty());
+}
+
+// A card and its pin take the focus like buttons, and show it as buttons do.
+TEST_F(GeodeScreen, TabFocusShowsTheButtonsRingOnCardsAndPins) {
+  ASSERT_TRUE(h.frames_until([&] { return h.find("Load Gamma").has_value(); }));
+  const std::vector<std::string> names{"Alpha", "Pin to the top"};
+  EXPECT_EQ(testing::tab_through_rings(h, names), names);
 }
 
 TEST_F(GeodeScreen, TheSheetGoesAndComesBackWithItsMod) {
