@@ -383,10 +383,12 @@ TEST_F(ShellEndToEnd, DeleteWindowMessageEndsTheLoop) {
   EXPECT_EQ(scene_.wait_exit_for(kPatience), 0);
 }
 
-// SDL's drivers that draw into memory are refused even by name, with a display at hand: a
-// window there would run unseen. Named beside one that shows a window, that one serves.
+// SDL's drivers that draw into memory are refused even by name, in any case (SDL reads the
+// names so), with a display at hand: a window there would run unseen. Named beside one that
+// shows a window, that one serves, and the window is on the display.
 TEST_F(ShellEndToEnd, DriversThatShowNothingAreRefused) {
-  for (const std::string driver : {"offscreen", "dummy", "offscreen,x11"}) {
+  for (const std::string driver : {"offscreen", "dummy", "evdev", "OFFSCREEN", "Offscreen",
+                                   "DUMMY,Offscreen", "offscreen,x11", "Offscreen,x11"}) {
     SCOPED_TRACE(driver);
     const bool opens = driver.find("x11") != std::string::npos;
     test_support::Spawn spawn;
@@ -398,6 +400,9 @@ TEST_F(ShellEndToEnd, DriversThatShowNothingAreRefused) {
     const std::optional<std::string> said = scene.line(kPatience);
     if (opens) {
       EXPECT_TRUE(said && said->rfind("frame ", 0) == 0) << said.value_or("nothing");
+      EXPECT_TRUE(poll_until([&] {
+        return !output({"xdotool", "search", "--onlyvisible", "--name", "^shell-scene$"}).empty();
+      })) << "no window on the display";
     } else {
       EXPECT_EQ(said,
                 "error EventLoop(\"no display to open the window on "
@@ -406,6 +411,21 @@ TEST_F(ShellEndToEnd, DriversThatShowNothingAreRefused) {
       EXPECT_EQ(scene.wait_exit_for(kPatience), 1);
     }
     scene.stop();
+  }
+}
+
+// The press goes where the server saw it when SDL says otherwise, as after a window manager's
+// resize; a press emulated from a touch keeps its own place.
+TEST_F(ShellEndToEnd, APressLandsWhereTheServerSawItUnlessATouchMadeIt) {
+  ASSERT_NO_FATAL_FAILURE(start_scene());
+  settle();
+  for (const std::string from : {"mouse", "touch"}) {
+    SCOPED_TRACE(from);
+    tell("push " + from + " " + std::to_string(kBoxX) + " " + std::to_string(kBoxY) + " 400 250");
+    EXPECT_EQ(until("press "), from == "mouse"
+                                   ? "press " + std::to_string(kBoxX) + " " + std::to_string(kBoxY)
+                                   : std::string("press 400 250"));
+    ASSERT_TRUE(until("release "));
   }
 }
 
@@ -505,6 +525,43 @@ TEST_F(ShellEndToEnd, EveryEdgeAndCornerResizesBothWaysAndAClickLandsWhereItIs) 
     EXPECT_NE(l.rfind("click ", 0), 0u) << l;
     EXPECT_NE(l.rfind("press ", 0), 0u) << l;
   }
+}
+
+// A press and its release sent together on the border, as automation and some remote desktops
+// send them, hand nothing to the manager: it would wait for a release that came already and
+// resize until the next click. The UI hears the release, the next click elsewhere is a click
+// and the window keeps its size; a drag still resizes.
+TEST_F(ShellEndToEnd, APressAndReleaseAtOnceOnTheBorderResizeNothing) {
+  ASSERT_NO_FATAL_FAILURE(start_scene(true));
+  const Geometry before = geometry();
+  struct Zone {
+    const char* name;
+    int x, y;
+  };
+  const Zone zones[] = {{"east", kWidth - 3, kHeight / 2},
+                        {"south-east", kWidth - 3, kHeight - 3},
+                        {"north-west", 3, 3}};
+  for (const Zone& zone : zones) {
+    SCOPED_TRACE(zone.name);
+    move_to(zone.x, zone.y);
+    ASSERT_TRUE(tovu::testing::click_at_once(display_));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(until("release ", &lines)) << "the release was not heard";
+    for (const std::string& l : lines) EXPECT_NE(l.rfind("press ", 0), 0u) << l;
+    move_to(kBoxX, kBoxY);
+    ASSERT_EQ(xdo({"click", "1"}), 0);
+    ASSERT_EQ(until("click "), std::string("click box 2"))
+        << "the click went to the window manager";
+    const Geometry after = geometry();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+  }
+  move_to(kWidth - 3, kHeight / 2);
+  Geometry wider = before;
+  wider.width += 20;
+  ASSERT_NO_FATAL_FAILURE(resize_by(20, 0, wider));
 }
 
 TEST_F(ShellEndToEnd, MaximiseFillsTheScreenAndRestoreReturns) {

@@ -215,9 +215,13 @@ namespace {
 std::atomic<bool> g_ran{false};
 
 // SDL's own fallbacks when no display answers draw into memory nobody sees: a window there would
-// run unseen and keep whatever the program holds, so they never serve, even asked for by name.
-bool draws_nowhere(std::string_view driver) {
-  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+// run unseen and keep whatever the program holds, so they never serve, even asked for by name,
+// in any case: SDL reads the names without regard to it.
+bool draws_nowhere(const std::string& driver) {
+  for (const char* nowhere : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver.c_str(), nowhere) == 0) return true;
+  }
+  return false;
 }
 
 // Only video: joysticks and sensors would make SDL poll instead of sleeping.

@@ -111,6 +111,10 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point pre
   int root_x = 0, root_y = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
   XQueryPointer(x.display, x.window, &root_return, &child, &root_x, &root_y, &wx, &wy, &mask);
+  // Automation and remote desktops can send the release with the press. Handed over then, the
+  // manager would wait for a release that came already and end at the next click, wherever
+  // that lands.
+  if (!(mask & Button1Mask)) return false;
   int press_x = root_x, press_y = root_y;
   Window press_child = 0;
   XTranslateCoordinates(x.display, x.window, root_return, press.x, press.y, &press_x, &press_y,

@@ -12,10 +12,11 @@ namespace tovu_platform::window_backend {
 void set_window_class(SDL_Window* window, const std::string& app_id);
 
 // Hands the pointer to the window manager to move the window (direction 255) or resize it
-// from an edge (0 north … 7 south-west). False when there is no manager that supports it. SDL
-// hears a release of the button right after, in place of the one the manager takes; the shell
-// drops it, having told the UI already. `press` is where the button went down, in the window's
-// coordinates: the manager measures the drag from there, so motion before the hand-off counts.
+// from an edge (0 north … 7 south-west). False when there is no manager that supports it, or
+// when the server has the button up already. SDL hears a release of the button right after, in
+// place of the one the manager takes; the shell drops it, having told the UI already. `press`
+// is where the button went down, in the window's coordinates: the manager measures the drag
+// from there, so motion before the hand-off counts.
 bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point press);
 
 // Where the server says a button went down, in the window's coordinates. SDL stamps a press

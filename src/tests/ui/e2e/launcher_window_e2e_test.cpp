@@ -98,9 +98,8 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
     ASSERT_EQ(xdo({"click", "--repeat", "2", "--delay", "60", "1"}), 0);
   }
   // How the program ended: its exit status, or -1 with the signal that ended it in `signal`.
-  // One still running after two minutes is killed, and the test fails.
-  int program_exit(int* signal) {
-    constexpr std::chrono::seconds kExitDeadline{120};
+  // One still running after `deadline` is killed, and the test fails.
+  int program_exit(int* signal, std::chrono::seconds deadline) {
     // The C library's own wrapper is declared without C linkage here: the call goes direct.
     const platform::FileDescriptor ended(
         static_cast<int>(::syscall(SYS_pidfd_open, program_.pid, 0)));
@@ -112,10 +111,10 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
     pollfd p{ended.get(), POLLIN, 0};
     int polled = 0;
     do {
-      polled = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kExitDeadline).count()));
+      polled = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(deadline).count()));
     } while (polled < 0 && errno == EINTR);
     if (polled != 1) {
-      ADD_FAILURE() << "the program was still running after " << kExitDeadline.count() << " s";
+      ADD_FAILURE() << "the program was still running after " << deadline.count() << " s";
       ::kill(program_.pid, SIGKILL);
     }
     return program_.wait_exit(signal);
@@ -234,15 +233,15 @@ TEST_F(LauncherWindowEndToEnd, HoveringAToolbarButtonPresentsLittle) {
 }
 
 // Without a display the start fails aloud and ends as a program does, and the next start is
-// not locked out. SDL's drivers that draw into memory count as no display, even named.
+// not locked out. SDL's drivers that draw into memory count as no display, even named, in any
+// case. A program that runs on is killed after its deadline, well within the test's own.
 TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
   struct Case {
     std::optional<std::string> display, driver;
   };
-  const Case cases[] = {{std::nullopt, std::nullopt},
-                        {"127.0.0.1:99", std::nullopt},
-                        {std::nullopt, "offscreen"},
-                        {std::nullopt, "dummy"}};
+  const Case cases[] = {{std::nullopt, std::nullopt}, {"127.0.0.1:99", std::nullopt},
+                        {std::nullopt, "offscreen"},  {std::nullopt, "dummy"},
+                        {std::nullopt, "OFFSCREEN"},  {std::nullopt, "evdev,Dummy"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", SDL_VIDEODRIVER " +
                  c.driver.value_or("unset"));
@@ -254,14 +253,16 @@ TEST_F(LauncherWindowEndToEnd, WithoutADisplayItStopsWithTheReason) {
     spawn.env.emplace_back("SDL_VIDEODRIVER", c.driver);
     spawn.stderr_too = true;
     program_ = test_support::Child::start(spawn);
+    int signal = 0;
+    EXPECT_EQ(program_exit(&signal, kPatience), 1);
+    EXPECT_EQ(signal, 0);
     const std::string said = program_.rest(kPatience);
-    EXPECT_NE(said.find("failed to open window: no display to open the window on"),
+    EXPECT_NE(said.find("failed to open window: no display to open the window on" +
+                        (c.driver ? " (SDL_VIDEODRIVER=" + *c.driver + " shows no window)\n"
+                                  : std::string())),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("Platform("), std::string::npos) << said;
-    int signal = 0;
-    EXPECT_EQ(program_exit(&signal), 1);
-    EXPECT_EQ(signal, 0);
     const platform::FileDescriptor lock(
         ::open((data() / "orvik.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(lock.valid());

@@ -8,13 +8,19 @@
 //   click box <n>
 // Keys: Ctrl+Q quits, Ctrl+C copies a fixed text, M toggles maximised. Lines on stdin reach the
 // loop from a worker thread: "wake" wakes it, "animate" wakes it to ask for three redraws
-// 100 ms apart (a line "tick <left>" each).
+// 100 ms apart (a line "tick <left>" each), "push <mouse|touch> <sx> <sy> <x> <y>" has the
+// loop hear of a primary press the X server saw at (sx, sy), then SDL's pointer move, press
+// and release at (x, y), from the mouse or emulated from a touch, as SDL would put them.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "tovu/resize_border.h"
@@ -26,6 +32,12 @@
 #include "tovu_ui/widget/canvas_widget.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
+
+// Xlib's macros (None, Status, Bool) clash with names above: it comes last, and the one that
+// names a toolkit type below goes.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#undef CursorShape
 
 namespace {
 
@@ -54,6 +66,67 @@ tovu_ui::interaction::Shortcut key(char c, bool ctrl = false) {
 
 std::atomic<bool> g_animate{false};
 
+// A "push" line, kept for the main thread: SDL's event filter, which records the server's
+// presses, runs on the thread that pushes.
+struct Pushed {
+  bool touch = false;
+  int server_x = 0, server_y = 0, x = 0, y = 0;
+};
+std::mutex g_pushed_lock;
+std::optional<Pushed> g_pushed;
+
+SDL_Window* scene_window() {
+  for (Uint32 id = 1; id < 64; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  }
+  return nullptr;
+}
+
+void push(const Pushed& p) {
+  SDL_Window* window = scene_window();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    say("push failed: no X window");
+    return;
+  }
+  SDL_SysWMmsg msg{};
+  SDL_VERSION(&msg.version);
+  msg.subsystem = SDL_SYSWM_X11;
+  XEvent& x = msg.msg.x11.event;
+  x.xbutton.type = ButtonPress;
+  x.xbutton.display = info.info.x11.display;
+  x.xbutton.window = info.info.x11.window;
+  x.xbutton.button = Button1;
+  x.xbutton.x = p.server_x;
+  x.xbutton.y = p.server_y;
+  SDL_Event server{};
+  server.type = SDL_SYSWMEVENT;
+  server.syswm.msg = &msg;
+  SDL_PushEvent(&server);
+  const Uint32 id = SDL_GetWindowID(window);
+  const Uint32 which = p.touch ? SDL_TOUCH_MOUSEID : 0;
+  SDL_Event moved{};
+  moved.type = SDL_MOUSEMOTION;
+  moved.motion.windowID = id;
+  moved.motion.which = which;
+  moved.motion.x = p.x;
+  moved.motion.y = p.y;
+  SDL_PushEvent(&moved);
+  for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event b{};
+    b.type = type;
+    b.button.windowID = id;
+    b.button.which = which;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    b.button.clicks = 1;
+    b.button.x = p.x;
+    b.button.y = p.y;
+    SDL_PushEvent(&b);
+  }
+}
+
 // The timed redraws asked for on stdin.
 struct Ticks {
   int left = 0;
@@ -68,6 +141,12 @@ void build(Ui& root) {
         "scene copy", [](tovu_ui::ContextState& s) { s.copied_text = "from the scene"; });
   }
   if (root.shortcut(key('m'))) root.toggle_maximized();
+  std::optional<Pushed> pushed;
+  {
+    const std::lock_guard lock(g_pushed_lock);
+    pushed = std::exchange(g_pushed, std::nullopt);
+  }
+  if (pushed) push(*pushed);
   const tovu_ui::Id ticks_id = tovu_ui::Id::with(root.scope, "ticks");
   if (g_animate.exchange(false)) {
     const tovu_ui::Duration now = root.time();
@@ -195,7 +274,16 @@ int main() {
   std::thread([w = wake] {
     for (std::string line; std::getline(std::cin, line);) {
       if (line == "animate") g_animate = true;
-      if (line == "wake" || line == "animate") w.wake();
+      if (line.rfind("push ", 0) == 0) {
+        std::istringstream in(line.substr(5));
+        std::string from;
+        Pushed p;
+        in >> from >> p.server_x >> p.server_y >> p.x >> p.y;
+        p.touch = from == "touch";
+        const std::lock_guard lock(g_pushed_lock);
+        g_pushed = p;
+      }
+      if (line == "wake" || line == "animate" || line.rfind("push ", 0) == 0) w.wake();
     }
   }).detach();
 

@@ -3,7 +3,9 @@
 #include "x_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/xtestproto.h>
 // clang-format on
 
 namespace tovu::testing {
@@ -86,6 +88,39 @@ bool pointer_free(const std::string& display) {
       XGrabPointer(x.display, root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
   if (grabbed != GrabSuccess) return false;
   XUngrabPointer(x.display, CurrentTime);
+  XSync(x.display, False);
+  return true;
+}
+
+namespace {
+
+// XTest's FakeInput request, written out: the build has the protocol's header but not the
+// client library's. The left button at the pointer, at once.
+void fake_button(Display* dpy, int opcode, bool press) {
+  xXTestFakeInputReq* req = nullptr;
+  LockDisplay(dpy);
+  GetReq(XTestFakeInput, req);
+  req->reqType = static_cast<CARD8>(opcode);
+  req->xtReqType = X_XTestFakeInput;
+  req->type = press ? ButtonPress : ButtonRelease;
+  req->detail = Button1;
+  req->time = CurrentTime;
+  UnlockDisplay(dpy);
+  SyncHandle();
+}
+
+}  // namespace
+
+bool click_at_once(const std::string& display) {
+  Connection x(display);
+  if (!x.display) return false;
+  int opcode = 0, first_event = 0, first_error = 0;
+  if (!XQueryExtension(x.display, "XTEST", &opcode, &first_event, &first_error)) return false;
+  // Nobody's request runs between the two, so whoever hears of the press finds the button up.
+  XGrabServer(x.display);
+  fake_button(x.display, opcode, true);
+  fake_button(x.display, opcode, false);
+  XUngrabServer(x.display);
   XSync(x.display, False);
   return true;
 }

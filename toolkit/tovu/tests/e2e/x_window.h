@@ -29,4 +29,9 @@ bool send_delete_window(const std::string& display, const std::string& window);
 // manager took the release. False also when the server could not be reached.
 bool pointer_free(const std::string& display);
 
+// Presses and releases the left button where the pointer is, in one go, as automation and some
+// remote desktops do: the release has happened before any other program can ask the server.
+// False when the server could not be reached or lacks XTest.
+bool click_at_once(const std::string& display);
+
 }  // namespace tovu::testing
