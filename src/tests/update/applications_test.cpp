@@ -179,6 +179,7 @@ TEST(Applications, AFolderAtTheProgramsNameRefusesTheMove) {
       orvik::testing::write_text(bin / "orvik" / "notes.txt", "mine");
     };
     ASSERT_TRUE(fs::make_dirs(bin));
+    ASSERT_TRUE(fs::make_dirs(home / "Downloads"));
     ASSERT_TRUE(fs::write_durable(home / "Downloads" / "orvik", "new"));
     if (!during) plant();
 
