@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,12 +189,12 @@ TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
   struct Case {
     const char* what;
     std::uint64_t declared;
-    std::uint64_t cap;
+    std::optional<std::uint64_t> cap;  // none: the one every install gets
     bool writable;
     std::string error;
   };
   const Case cases[] = {
-      {"says how large it is", 1ull << 30, kDepotEntryCap, false,
+      {"says how large it is", 1ull << 30, std::nullopt, false,
        "its zip is broken: its DepotDownloader is too large: it says 1073741824 bytes, more than "
        "268435456"},
       // Counted as it unpacks; a small cap keeps the test quick.
@@ -212,7 +213,8 @@ TEST(InstallDepotArchive, ZipBombsAreRefusedWithoutTheirWeight) {
     const testing::ChildRun run = testing::run_in_child(
         [] { testing::bound_child({.file_bytes = 16 << 20, .memory_bytes = 256 << 20}); },
         [&] {
-          auto installed = install_depot_archive(tools, bomb, c.cap);
+          auto installed = c.cap ? install_depot_archive(tools, bomb, *c.cap)
+                                 : install_depot_archive(tools, bomb);
           return installed ? std::string("installed") : installed.error().message();
         });
     testing::expect_light(run, std::string("DepotDownloader archive that ") + c.what);

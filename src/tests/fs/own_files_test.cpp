@@ -101,7 +101,9 @@ TEST(OwnFiles, SpecialHugeAndLinkedFilesAreRefusedAtOnceAndLightly) {
       stdfs::create_directories(at.parent_path());
       hostile.plant(at, outside);
 
-      const testing::ChildRun run = testing::run_in_child([&] { return reader.read(data); });
+      const testing::ChildRun run = testing::run_in_child(
+          [] { testing::bound_child({.memory_bytes = 256 << 20}); },
+          [&] { return reader.read(data); }, testing::kSpecialFileDeadline);
       testing::expect_light(run, std::string(reader.file) + " as " + hostile.what);
       EXPECT_EQ(run.result, reader.expected(data, hostile.reason));
       EXPECT_EQ(testing::contents(outside), "favorite Elsewhere\n");

@@ -1,9 +1,7 @@
 #include "instances/config.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 namespace orvik::instances {
@@ -87,10 +85,11 @@ TEST(InstanceConfig, RejectsWithLineNumbers) {
 }
 
 // A game folder of millions of path parts would be joined to other paths on every refresh of
-// the window; the system takes none longer than PATH_MAX - 1 bytes anyway.
+// the window; the system takes none of PATH_MAX (4096) bytes or more anyway.
 TEST(InstanceConfig, GameFolderNoLongerThanTheSystemTakes) {
   const std::string head = "version 2.2\nplatform windows\ngame-folder ";
-  const std::string longest = "/" + std::string(PATH_MAX - 2, 'g');
+  const std::string longest = "/" + std::string(4094, 'g');
+  ASSERT_EQ(longest.size(), 4095u);
   auto read = InstanceConfig::from_text(head + longest + "\n");
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->game_folder, longest);
@@ -99,7 +98,7 @@ TEST(InstanceConfig, GameFolderNoLongerThanTheSystemTakes) {
   while (parts.size() < 1'000'000) parts += "/a";
   for (const std::string& folder : {longest + "g", parts}) {
     EXPECT_EQ(error_of(head + folder + "\nsave own\n"),
-              fmt::format("line 3: game-folder is longer than {} bytes", PATH_MAX - 1));
+              "line 3: game-folder is longer than 4095 bytes");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "../support/child_run.h"
 #include "game_builds.h"
 #include "gd/macho_uuid.h"
 #include "instances/install_search.h"
@@ -176,12 +177,16 @@ TEST(Recognize, NothingHere) {
 
 // The exe is there but its bytes can't be had. A file without permissions stops only other
 // users than root; this process's memory file fails the read at offset 0, where nothing is ever
-// mapped, for root too.
+// mapped, for root too. Read in a child under a deadline, so that a read that tried it again
+// and again fails the test.
 TEST(Recognize, UnreadableExeNamesItsPath) {
   TempDir dir;
   const std::filesystem::path exe = dir / "GeometryDash.exe";
   std::filesystem::create_symlink("/proc/self/mem", exe);
-  EXPECT_EQ(error_text(dir.path()),
+  const testing::ChildRun run = testing::run_in_child(
+      [] {}, [&] { return error_text(dir.path()); }, testing::kSpecialFileDeadline);
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.result,
             fmt::format("couldn't read {}: Input/output error (os error 5)", exe.string()));
 
   if (::geteuid() == 0) return;

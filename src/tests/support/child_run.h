@@ -55,6 +55,10 @@ struct ChildRun {
 // Far beyond what any child here needs, even under the sanitizer on a loaded machine; a child
 // still running then is stuck, and its test fails instead of waiting out the test's own timeout.
 inline constexpr std::chrono::seconds kChildDeadline{300};
+// For work that opens or reads a special file (a FIFO, a device, a huge sparse file), which
+// answers at once when sound: a fault that blocks on it or reads it without end fails the test
+// within seconds instead of holding it until ctest's own timeout.
+inline constexpr std::chrono::seconds kSpecialFileDeadline{5};
 
 // Bounds on what a child's work may take, so that a fault letting an input grow without end
 // fails its test at once instead of filling the disk or the machine's memory.
@@ -86,9 +90,11 @@ inline void bound_child(const ChildBounds& bounds) {
   }
 }
 
-// `prepare` runs in the child before the work and counts towards nothing.
+// `prepare` runs in the child before the work and counts towards nothing. A child still running
+// at `deadline` is killed and fails the test.
 inline ChildRun run_in_child(const std::function<void()>& prepare,
-                             const std::function<std::string()>& work) {
+                             const std::function<std::string()>& work,
+                             std::chrono::seconds deadline = kChildDeadline) {
   int fds[2];
   if (::pipe(fds) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -120,11 +126,11 @@ inline ChildRun run_in_child(const std::function<void()>& prepare,
   ::close(fds[1]);
   std::string message;
   char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
+  const auto until = std::chrono::steady_clock::now() + deadline;
   bool stuck = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+        until - std::chrono::steady_clock::now());
     pollfd ready{fds[0], POLLIN, 0};
     const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
     if (polled < 0 && errno == EINTR) continue;
@@ -141,7 +147,7 @@ inline ChildRun run_in_child(const std::function<void()>& prepare,
   ::close(fds[0]);
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_FALSE(stuck) << "the child was still running after " << kChildDeadline.count() << " s";
+  EXPECT_FALSE(stuck) << "the child was still running after " << deadline.count() << " s";
   ChildRun run;
   run.finished =
       !stuck && WIFEXITED(status) && WEXITSTATUS(status) == 0 && message.size() >= 8;

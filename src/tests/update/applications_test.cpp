@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../support/files.h"
 #include "fs/files.h"
@@ -61,6 +64,22 @@ TEST(Applications, DownloadsFolderThroughALinkedUserDirs) {
   stdfs::create_directories(home / ".config");
   stdfs::create_symlink(home / "dotfiles/user-dirs.dirs", home / ".config/user-dirs.dirs");
   EXPECT_EQ(downloads_folder(home.path().string()), home / "dl");
+}
+
+// The file is read before the window opens: 64 KiB of it at most, far more than any real one.
+TEST(Applications, UserDirsIsReadUpTo64KiB) {
+  test_support::TempDir home;
+  orvik::testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  const std::string line = "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n";
+  for (const std::size_t size : {65536u, 65537u}) {
+    SCOPED_TRACE(size);
+    // A comment pads the file to the size, the setting last.
+    const std::string text = "#" + std::string(size - line.size() - 2, ' ') + "\n" + line;
+    ASSERT_EQ(text.size(), size);
+    orvik::testing::write_text(home / ".config/user-dirs.dirs", text);
+    EXPECT_EQ(downloads_folder(home.path().string()),
+              size == 65536 ? home / "dl" : home / "Downloads");
+  }
 }
 
 // Self-update works from any folder the user can write: the move is offered only from the
@@ -146,24 +165,47 @@ TEST(Applications, FailedCopyLeavesTheTarget) {
 }
 
 // The program is one file here: a folder at its name is the user's, and the move leaves it
-// and everything in it alone, with a message that names it.
+// and everything in it alone, with a message that names it. Found there at the start, it is
+// refused before anything is copied; made there while the program is copied, it is refused by
+// the last rename.
 TEST(Applications, AFolderAtTheProgramsNameRefusesTheMove) {
-  test_support::TempDir temp;
-  const stdfs::path home = temp.path() / "home";
-  const stdfs::path bin = home / ".local" / "bin";
-  ASSERT_TRUE(fs::make_dirs(bin / "orvik"));
-  ASSERT_TRUE(fs::make_dirs(home / "Downloads"));
-  ASSERT_TRUE(fs::write_durable(bin / "orvik" / "notes.txt", "mine"));
-  ASSERT_TRUE(fs::write_durable(home / "Downloads" / "orvik", "new"));
+  for (const bool during : {false, true}) {
+    SCOPED_TRACE(during ? "made during the move" : "there from the start");
+    test_support::TempDir temp;
+    const stdfs::path home = temp.path() / "home";
+    const stdfs::path bin = home / ".local" / "bin";
+    const auto plant = [&] {
+      stdfs::create_directories(bin / "orvik");
+      orvik::testing::write_text(bin / "orvik" / "notes.txt", "mine");
+    };
+    ASSERT_TRUE(fs::make_dirs(bin));
+    ASSERT_TRUE(fs::make_dirs(home / "Downloads"));
+    ASSERT_TRUE(fs::write_durable(home / "Downloads" / "orvik", "new"));
+    if (!during) plant();
 
-  auto moved = move_to_applications(home / "Downloads" / "orvik", bin, home);
-  ASSERT_FALSE(moved.has_value());
-  EXPECT_EQ(moved.error().message(), "~/.local/bin/orvik is a folder, move it away first");
-  EXPECT_EQ(*fs::read_file(bin / "orvik" / "notes.txt"), "mine");
-  EXPECT_EQ(*fs::read_file(home / "Downloads" / "orvik"), "new");
-  EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
-  EXPECT_FALSE(stdfs::exists(bin / ".orvik.old"));
-  EXPECT_FALSE(stdfs::exists(home / ".local/share/applications/orvik.desktop"));
+    std::vector<fs::FileOp> ops;
+    std::expected<Moved, fs::IoError> moved;
+    {
+      fs::ScopedFileHook hook({.before = [&](fs::FileOp op, const stdfs::path& path) {
+        ops.push_back(op);
+        if (during && op == fs::FileOp::Rename && path == bin / ".orvik.moving") plant();
+        return std::error_code();
+      }});
+      moved = move_to_applications(home / "Downloads" / "orvik", bin, home);
+    }
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error().message(), "~/.local/bin/orvik is a folder, move it away first");
+    EXPECT_EQ(orvik::testing::contents(bin / "orvik" / "notes.txt"), "mine");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(bin / "orvik"), {}), 1);
+    EXPECT_EQ(*fs::read_file(home / "Downloads" / "orvik"), "new");
+    EXPECT_FALSE(stdfs::exists(bin / ".orvik.moving"));
+    EXPECT_FALSE(stdfs::exists(bin / ".orvik.old"));
+    EXPECT_FALSE(stdfs::exists(home / ".local/share/applications/orvik.desktop"));
+    if (!during) {
+      // Nothing but the folder it would move into is made.
+      for (const fs::FileOp op : ops) EXPECT_EQ(op, fs::FileOp::MakeDirs);
+    }
+  }
 }
 
 // The move ended by a kill right after each of its disk changes in turn: at every point there is

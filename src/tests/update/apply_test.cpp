@@ -1,11 +1,20 @@
 #include "update/apply.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,11 +132,11 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   struct Case {
     const char* what;
     std::uint64_t declared;
-    std::uint64_t cap;
+    std::optional<std::uint64_t> cap;  // none: the one every update gets
     std::string error;
   };
   const Case cases[] = {
-      {"says how large it is", 1ull << 30, kUnpackedCap,
+      {"says how large it is", 1ull << 30, std::nullopt,
        "the download is broken: it unpacks to more than 536870912 bytes"},
       // Counted as it unpacks; a small cap keeps the test quick.
       {"lies about its size", 1000, 8ull << 20,
@@ -139,7 +148,8 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
     const testing::ChildRun run = testing::run_in_child(
         [] { testing::bound_child({.file_bytes = 16 << 20, .memory_bytes = 256 << 20}); },
         [&] {
-          auto installed = install_archive(release_of(bomb), bomb, exe(), c.cap);
+          auto installed = c.cap ? install_archive(release_of(bomb), bomb, exe(), *c.cap)
+                                 : install_archive(release_of(bomb), bomb, exe());
           return installed ? std::string("installed") : installed.error().message();
         });
     testing::expect_light(run, std::string("update archive that ") + c.what);
@@ -147,6 +157,40 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
     expect_untouched();
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir()), {}), 1);
   }
+}
+
+// The bound the bomb tests rely on: in a child bound to 1 MiB files, a file grows to 1 MiB and
+// no further, and the child can't lift the bound.
+TEST(BoundChild, WritesNoFileLargerThanItsBound) {
+  test_support::TempDir temp;
+  const testing::ChildRun run = testing::run_in_child(
+      [] { testing::bound_child({.file_bytes = 1 << 20}); },
+      [&] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        std::string said = fmt::format("bound {} {}", limit.rlim_cur, limit.rlim_max);
+        for (const std::size_t size : {1048576u, 1048577u}) {
+          const std::string path = (temp / std::to_string(size)).string();
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+          if (fd < 0) return said + "; can't create " + path;
+          const std::string bytes(size, 'x');
+          std::size_t written = 0;
+          int error = 0;
+          while (written < size) {
+            const ssize_t n = ::write(fd, bytes.data() + written, size - written);
+            if (n <= 0) {
+              error = errno;
+              break;
+            }
+            written += static_cast<std::size_t>(n);
+          }
+          ::close(fd);
+          said += fmt::format("; {}: {}{}", size, written, error == EFBIG ? " EFBIG" : "");
+        }
+        return said;
+      });
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.result, "bound 1048576 1048576; 1048576: 1048576; 1048577: 1048576 EFBIG");
 }
 
 TEST_F(Install, RefusesEscapes) {
@@ -195,17 +239,46 @@ TEST_F(Install, ChecksumAndArchiveFailures) {
 }
 
 // Where the program should be there is a folder of the user's: the update names it and
-// leaves it whole.
+// leaves it whole. Found there at the start, it is refused before anything is unpacked; made
+// there while the archive unpacks, it is refused by the last rename.
 TEST_F(Install, AFolderAtTheProgramsNameIsLeftWhole) {
-  ASSERT_TRUE(fs::remove(exe()));
-  ASSERT_TRUE(fs::make_dirs(exe()));
-  ASSERT_TRUE(fs::write_durable(exe() / "notes.txt", "mine"));
-  auto done = run({{"orvik", "new program"}});
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().message(),
-            format::home_relative(exe()) + " is a folder, move it away first");
-  EXPECT_EQ(*fs::read_file(exe() / "notes.txt"), "mine");
-  EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
+  const std::string archive = make_archive({{"orvik", "new program"}});
+  for (const bool during : {false, true}) {
+    SCOPED_TRACE(during ? "made during the update" : "there from the start");
+    stdfs::remove_all(exe());
+    const auto plant = [&] {
+      stdfs::create_directories(exe());
+      std::ofstream(exe() / "notes.txt") << "mine";
+    };
+    if (during) {
+      ASSERT_TRUE(fs::write_durable(exe(), "old program"));
+    } else {
+      plant();
+    }
+    std::vector<fs::FileOp> ops;
+    std::expected<stdfs::path, UpdateError> done;
+    {
+      fs::ScopedFileHook hook({.before = [&](fs::FileOp op, const stdfs::path& path) {
+        ops.push_back(op);
+        if (during && op == fs::FileOp::Rename && path == dir() / ".orvik-update" / "orvik") {
+          std::error_code ec;
+          stdfs::remove(exe(), ec);
+          plant();
+        }
+        return std::error_code();
+      }});
+      done = install_archive(release_of(archive), archive, exe());
+    }
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message(),
+              format::home_relative(exe()) + " is a folder, move it away first");
+    EXPECT_EQ(*fs::read_file(exe() / "notes.txt"), "mine");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(exe()), {}), 1);
+    EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
+    if (!during) {
+      EXPECT_TRUE(ops.empty());
+    }
+  }
 }
 
 // An address no request could fetch is the feed's fault: the message says so instead of
@@ -213,13 +286,26 @@ TEST_F(Install, AFolderAtTheProgramsNameIsLeftWhole) {
 TEST_F(Install, ABadDownloadAddressIsTheFeedsFault) {
   for (std::string_view url :
        {"http://127.0.0.1:1/orvik.zip", "ftp://127.0.0.1:1/orvik.zip", "orvik.zip", "", "https://",
-        "https:///orvik.zip", "https://127.0.0.1:1/a b.zip", "https://127.0.0.1:1/\n"}) {
+        "https:///orvik.zip", "https://?orvik.zip", "https://#orvik.zip",
+        "https://127.0.0.1:1/a b.zip", "https://127.0.0.1:1/\n", "https://127.0.0.1:1/\x7f"}) {
     SCOPED_TRACE(url);
     Release release = release_of("x");
     release.url = url;
     auto installed = install(release, exe(), "feed.example");
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(), "the release feed gives a bad download address");
+    expect_untouched();
+  }
+  // An https address with a host is tried, whatever case its scheme is written in; nothing
+  // listens at port 1.
+  for (std::string_view url : {"https://127.0.0.1:1/orvik.zip", "HTTPS://127.0.0.1:1/orvik.zip"}) {
+    SCOPED_TRACE(url);
+    Release release = release_of("x");
+    release.url = url;
+    auto installed = install(release, exe(), "feed.example");
+    ASSERT_FALSE(installed);
+    EXPECT_TRUE(installed.error().message().starts_with("couldn't reach feed.example: "))
+        << installed.error().message();
     expect_untouched();
   }
 }
