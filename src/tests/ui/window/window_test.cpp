@@ -258,7 +258,7 @@ TEST(WindowApply, NoticesBecomeToastsAndLogLines) {
 TEST(WindowApply, TheRefusedSettingsToastGoesOnceTheFileIsMovedAside) {
   WindowHarness h;
   h.write_settings = false;
-  h.env.options.lock_failure = "held";
+  h.env.options.lock_failure = orvik::app::LockFailure{"held"};
   std::filesystem::create_directories(h.env.data());
   std::filesystem::create_symlink(h.env.home() / "elsewhere.txt", h.env.data() / "settings.txt");
   auto shown = [&](std::string_view start) {
