@@ -204,7 +204,10 @@ void Window::apply(Ui& ui) {
   if (!applied.withdrawn.empty()) {
     tovu_ui::widget::edit_state(ui.context, "withdrawn notices", [&](tovu_ui::widget::StateEdit s) {
       std::erase_if(s.toasts().entries, [&](const tovu_ui::overlay::ToastEntry& e) {
-        return std::ranges::find(applied.withdrawn, e.message) != applied.withdrawn.end();
+        // The toast holds the text as shown, paths joined.
+        return std::ranges::any_of(applied.withdrawn, [&](const std::string& text) {
+          return paths_kept_whole(text) == e.message;
+        });
       });
     });
   }

@@ -254,9 +254,11 @@ TEST(WindowApply, NoticesBecomeToastsAndLogLines) {
 }
 
 // The refused settings file's notice says a save moves the file: once one has, its toast goes,
-// and a danger toast that still holds stays.
+// and a danger toast that still holds stays. The data folder sits under a short home, as it
+// does for a player, so the toast shows its path joined into one word.
 TEST(WindowApply, TheRefusedSettingsToastGoesOnceTheFileIsMovedAside) {
   WindowHarness h;
+  orvik::testing::ScopedEnv home("HOME", h.env.data().parent_path().parent_path().c_str());
   h.write_settings = false;
   h.env.options.lock_failure = orvik::app::LockFailure{"held"};
   std::filesystem::create_directories(h.env.data());
