@@ -71,10 +71,15 @@ void steam_libraries() {
 void processes() {
   constexpr int kProcesses = 300;
   constexpr std::size_t kEnvironment = 1800 * 1024;
-  std::string big = "ORVIK_BENCH_FILLER=" + std::string(kEnvironment, 'x');
+  // One string may take 128 KiB at most: the environment is made of many.
+  std::vector<std::string> filler;
+  for (std::size_t made = 0; made < kEnvironment; made += 120 * 1024) {
+    filler.push_back("ORVIK_BENCH_FILLER" + std::to_string(filler.size()) + "=" +
+                     std::string(120 * 1024, 'x'));
+  }
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(big.data());
+  for (std::string& f : filler) env.push_back(f.data());
   env.push_back(nullptr);
   char sleep_program[] = "/bin/sleep";
   char seconds[] = "600";
