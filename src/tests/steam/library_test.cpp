@@ -111,8 +111,8 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
     Paths then;
     int reads;  // reads of the next two asks
   } cases[] = {
-      {"rewritten in place, same size and time", [&] { write("/mnt/b"); },
-       Paths{steam, "/mnt/b"}, 1},
+      {"rewritten in place, same size and time", [&] { write("/mnt/b"); }, Paths{steam, "/mnt/b"},
+       1},
       {"replaced, same size and time",
        [&] {
          fs::rename(file, t / "kept");  // the old file lives on: its inode isn't reused
