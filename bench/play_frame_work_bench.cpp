@@ -1,6 +1,7 @@
 // Work done on the window's thread that grows with what is on the machine.
-// - The mods refresh's two-second beat reads Steam's libraries again: a libraryfolders.vdf of
-//   113,000 libraries (4 MiB, under the file cap), against reading that file alone.
+// - The mods refresh's two-second beat looks at Steam's libraries again: a libraryfolders.vdf of
+//   113,000 libraries (4 MiB, under the file cap), unchanged since start-up read it, against
+//   reading that file alone.
 // - Play's check for a game already open lists the processes: 300 real processes with 1.8 MiB
 //   environments, against listing them with every environment read (as the check once did).
 // Goal for both: far under a frame's 50 ms.
@@ -59,6 +60,11 @@ void steam_libraries() {
   orvik::app::LaunchEnvironment environment;
   environment.steam = steam;
   auto refresh = [&] { environment.read_steam_library(); };
+  // Start-up's read, once the file clock has moved past the file's writing.
+  for (auto written = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - written < std::chrono::milliseconds(50);) {
+  }
+  refresh();
   auto read = [&] { (void)orvik::steam::read_text(steam / "steamapps/libraryfolders.vdf"); };
   auto times = bench::best_of_rounds(refresh, read);
   const std::string name = "Steam libraries on the refresh, " + std::to_string(libraries) +
@@ -71,10 +77,15 @@ void steam_libraries() {
 void processes() {
   constexpr int kProcesses = 300;
   constexpr std::size_t kEnvironment = 1800 * 1024;
-  std::string big = "ORVIK_BENCH_FILLER=" + std::string(kEnvironment, 'x');
+  // One string may take 128 KiB at most: the environment is made of many.
+  std::vector<std::string> filler;
+  for (std::size_t made = 0; made < kEnvironment; made += 120 * 1024) {
+    filler.push_back("ORVIK_BENCH_FILLER" + std::to_string(filler.size()) + "=" +
+                     std::string(120 * 1024, 'x'));
+  }
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(big.data());
+  for (std::string& f : filler) env.push_back(f.data());
   env.push_back(nullptr);
   char sleep_program[] = "/bin/sleep";
   char seconds[] = "600";

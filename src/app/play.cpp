@@ -98,7 +98,7 @@ void LaunchEnvironment::read_steam_library() {
   game_library.reset();
   main_save.reset();
   if (!steam) return;
-  game_library = steam::steam_app_library(*steam, kAppId);
+  game_library = steam::steam_app_library(libraries.libraries(*steam), kAppId);
   if (game_library) main_save = steam::main_save_in_library(*game_library);
 }
 

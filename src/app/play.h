@@ -20,6 +20,7 @@
 #include "launch/game_process.h"
 #include "launch/proton.h"
 #include "launch/wine/setup.h"
+#include "steam/library.h"
 #include "steam/shortcuts.h"
 
 namespace orvik::app {
@@ -34,6 +35,8 @@ struct LaunchEnvironment {
   // screen built every frame reads nothing of Steam's.
   std::optional<std::filesystem::path> game_library = std::nullopt;
   std::optional<std::filesystem::path> main_save = std::nullopt;
+  // Steam's library list, kept from one refresh to the next while its file is unchanged.
+  steam::SteamLibraryList libraries = steam::SteamLibraryList();
 
   // The game's folder in the Steam library, when it exists.
   std::optional<std::filesystem::path> steam_install() const;

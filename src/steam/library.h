@@ -1,9 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/game_app.h"
@@ -26,6 +31,33 @@ std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& 
 // The first library whose manifest of the app names a non-empty install folder.
 std::optional<std::filesystem::path> steam_app_library(const std::filesystem::path& steam,
                                                        std::uint32_t app_id);
+std::optional<std::filesystem::path> steam_app_library(
+    std::span<const std::filesystem::path> libraries, std::uint32_t app_id);
+
+// Steam's library list as last read, read again only once libraryfolders.vdf changed: the file
+// may take megabytes and the list is wanted every two seconds on the window's thread.
+class SteamLibraryList {
+ public:
+  using Reader = std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
+  explicit SteamLibraryList(Reader read = steam_libraries) : read_(std::move(read)) {}
+
+  const std::vector<std::filesystem::path>& libraries(const std::filesystem::path& steam);
+
+ private:
+  // What tells one version of the file from another without reading it.
+  struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified = {};
+    timespec changed = {};
+  };
+
+  Reader read_;
+  std::optional<std::filesystem::path> steam_;
+  std::optional<Stamp> stamp_;  // none: read again next time
+  std::vector<std::filesystem::path> libraries_;
+};
 
 // The install folder an app's manifest names, from the first library that has one. The
 // folder is not checked for existence.

@@ -232,6 +232,22 @@ TEST(Proton, GameAndToolInDifferentLibraries) {
   EXPECT_EQ(request->steam, steam);
 }
 
+// The refresh finds the game through the library list kept from one refresh to the next, which
+// reads Steam's list again only once it changed.
+TEST(Proton, TheRefreshFindsTheGameThroughTheKeptLibraryList) {
+  TempTree t;
+  const fs::path steam = t.mkdir("Steam");
+  const fs::path games = t.mkdir("Games");
+  t.write("Games/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n");
+  app::LaunchEnvironment env;
+  env.steam = steam;
+  env.libraries = steam::SteamLibraryList([&](const fs::path&) {
+    return std::vector<fs::path>{steam, games};
+  });
+  env.read_steam_library();
+  EXPECT_EQ(env.game_library, games);
+}
+
 TEST(Proton, CommandLineFolderAndEnvironment) {
   ProtonSteam s;
   s.with_proton();

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <functional>
 
 #include "steam/locate.h"
 #include "temp_tree.h"
@@ -59,6 +64,76 @@ TEST(SteamLibraries, NoMoreThan256AreListed) {
   EXPECT_EQ(steam_app_library(steam, kGameAppId), std::nullopt);
   t.write("last/steamapps/appmanifest_322170.acf", "\"installdir\" \"Geometry Dash\"\n");
   EXPECT_EQ(steam_app_library(steam, kGameAppId), last);
+}
+
+// Once the file clock has moved past a file's last change, any later change shows on its stamp.
+void wait_for_the_file_clock(const fs::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    struct stat st {};
+    timespec now{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (st.st_ctim.tv_sec < now.tv_sec ||
+        (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec < now.tv_nsec)) {
+      return;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the file clock stood still";
+  }
+}
+
+// The refresh asks for the list every two seconds and the file may take megabytes: it is read
+// again only once it changed, in place or replaced, even with its size and time kept.
+TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
+  TempTree t;
+  const fs::path steam = t.mkdir("Steam");
+  const fs::path other_steam = t.mkdir("Other Steam");
+  const fs::path file = steam / "steamapps/libraryfolders.vdf";
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto write = [&](std::string_view library) {
+    t.write("Steam/steamapps/libraryfolders.vdf", library_folders({library}));
+    fs::last_write_time(file, an_hour_ago);
+    wait_for_the_file_clock(file);
+  };
+  int reads = 0;
+  SteamLibraryList list([&](const fs::path& folder) {
+    ++reads;
+    return steam_libraries(folder);
+  });
+  write("/mnt/a");
+  EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
+  EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
+  EXPECT_EQ(reads, 1) << "an unchanged file was read again";
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    Paths then;
+    int reads;  // reads of the next two asks
+  } cases[] = {
+      {"rewritten in place, same size and time", [&] { write("/mnt/b"); }, Paths{steam, "/mnt/b"},
+       1},
+      {"replaced, same size and time",
+       [&] {
+         fs::rename(file, t / "kept");  // the old file lives on: its inode isn't reused
+         write("/mnt/c");
+       },
+       Paths{steam, "/mnt/c"}, 1},
+      // The same file, reached from another Steam folder, lists that folder first.
+      {"another Steam folder asked for",
+       [&] { t.link(file, "Other Steam/steamapps/libraryfolders.vdf"); },
+       Paths{other_steam, "/mnt/c"}, 1},
+      {"removed", [&] { fs::remove(file); }, Paths{steam}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    const fs::path& folder = c.then.front();
+    reads = 0;
+    EXPECT_EQ(list.libraries(folder), c.then);
+    EXPECT_EQ(list.libraries(folder), c.then);
+    EXPECT_EQ(reads, c.reads);
+  }
 }
 
 TEST(SteamLibraries, UnreadableFileLeavesTheSteamFolderAlone) {
