@@ -548,12 +548,15 @@ TEST(DeleteDialog, ALinkedFolderSaysOnlyTheLinkGoes) {
     const char* what;
     bool relative;
     bool instances_linked;  // the instances folder itself reached through a link
-    const char* kept;       // under the home folder
+    bool beside;            // kept inside the instances folder, else under the home folder
+    const char* kept;
   };
   const Case cases[] = {
-      {"absolute", false, false, "Kept/Linked"},
-      {"relative", true, false, "Kept/Linked"},
-      {"relative, from a linked folder", true, true, "Elsewhere/Kept/Linked"},
+      {"absolute", false, false, false, "Kept/Linked"},
+      {"relative", true, false, false, "Kept/Linked"},
+      {"relative, from a linked folder", true, true, false, "Elsewhere/Kept/Linked"},
+      {"relative, beside the link", true, false, true, "Real"},
+      {"relative, below the link's folder", true, false, true, "sub/Real"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -567,7 +570,8 @@ TEST(DeleteDialog, ALinkedFolderSaysOnlyTheLinkGoes) {
       fs::create_directory_symlink(real, instances);
       instances = real;
     }
-    const fs::path kept = h.env.home() / c.kept;
+    const fs::path kept = c.beside ? instances / c.kept : h.env.home() / c.kept;
+    const std::string shown = c.beside ? kept.native() : fmt::format("~/{}", c.kept);
     const fs::path link = h.env.data() / "instances" / "Linked";
     fs::create_directories(kept.parent_path());
     fs::rename(instances / "Linked", kept);
@@ -576,7 +580,7 @@ TEST(DeleteDialog, ALinkedFolderSaysOnlyTheLinkGoes) {
     h.frame();
     open(h, Dialog::delete_(instance(h, "Linked")));
     EXPECT_FALSE(h.find("Deletes the game files, mods and save."));
-    EXPECT_TRUE(h.find(fmt::format("Removes only the link. Orvik keeps the files in ~/{}.", c.kept)));
+    EXPECT_TRUE(h.find(fmt::format("Removes only the link. Orvik keeps the files in {}.", shown)));
     ASSERT_TRUE(h.click("Delete instance"));
     h.frame();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
