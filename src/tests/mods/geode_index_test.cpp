@@ -88,16 +88,19 @@ testing::ChildRun search_in_child(const std::string& body, const std::function<v
       });
 }
 
-// A page of 120,000 mods where 20 were asked for keeps the first 20 it can read.
+// A page of 120,000 mods where 20 were asked for keeps the first 20 it can read, and holds
+// no more than those while it parses: the answer's text is about 6 MiB and is held twice, a
+// parse that kept every mod would add some 70 MiB more.
 TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
   struct Case {
     const char* what;
     int mods;
     std::size_t kept;
+    std::int64_t ceiling_kib;  // peak growth allowed in the child
   };
-  const Case cases[] = {{"120,000 mods", 120'000, 20},
-                        {"21 mods", 21, 20},
-                        {"19 mods", 19, 19}};
+  const Case cases[] = {{"120,000 mods", 120'000, 20, 32 * 1024},
+                        {"21 mods", 21, 20, 8 * 1024},
+                        {"19 mods", 19, 19, 8 * 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // One broken element first: the page is filled from those that can be read.
@@ -114,6 +117,9 @@ TEST(SearchGeodeIndex, KeepsNoMoreThanThePageAskedFor) {
           return ids;
         });
     testing::expect_light(run, std::string("index page of ") + c.what);
+    if (testing::kMeasuresMemory) {
+      EXPECT_LT(run.peak_growth_kib, c.ceiling_kib);
+    }
     std::string expected;
     for (std::size_t i = 0; i < c.kept; ++i) expected += fmt::format("m{} ", i);
     EXPECT_EQ(run.result, expected);
