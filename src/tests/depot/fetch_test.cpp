@@ -52,7 +52,7 @@ class FetchDepotTest : public ::testing::Test {
                            res.status = 404;
                            res.set_content("Not Found", "text/plain");
                          } else if (oversized_) {
-                           res.set_content_provider(kDepotArchiveCap + 1, "application/zip",
+                           res.set_content_provider(104857600 + 1, "application/zip",
                                                     [](size_t, size_t, httplib::DataSink& sink) {
                                                       std::string piece(65536, 'P');
                                                       return sink.write(piece.data(), piece.size());
