@@ -129,12 +129,12 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(Settings::load(dir.path()).favorites, std::vector<InstanceName>{name("Old")});
 }
 
-// Loads in a forked child that SIGALRM ends after a few seconds: a FIFO at the file's name must
-// never block the read, and if it did, the test fails instead of hanging. The result as text:
-// whether the settings were the defaults, then the refusal's reason and set-aside name.
+// Loads in a forked child under a special file's deadline: a FIFO at the file's name must never
+// block the read, and if it did, the test fails instead of hanging. The result as text: whether
+// the settings were the defaults, then the refusal's reason and set-aside name.
 std::string load_within_seconds(const std::filesystem::path& data) {
   const testing::ChildRun run = testing::run_in_child(
-      [] { ::alarm(5); },
+      [] {},
       [&] {
         LoadedSettings loaded = Settings::load_checked(data);
         std::string out = loaded.settings == Settings{} ? "defaults" : "settings";
@@ -143,8 +143,9 @@ std::string load_within_seconds(const std::filesystem::path& data) {
                  " | " + loaded.refused->aside.filename().string();
         }
         return out;
-      });
-  EXPECT_TRUE(run.finished) << "loading didn't end within 5 s";
+      },
+      testing::kSpecialFileDeadline);
+  EXPECT_TRUE(run.finished) << "loading got stuck";
   return run.finished ? run.result : "(stuck)";
 }
 

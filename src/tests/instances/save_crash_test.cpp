@@ -346,13 +346,39 @@ std::string summary(const std::optional<Tree>& tree) {
   return text;
 }
 
+// How a kill lands and when the player plays. The clock's cases ask only what a kill at the
+// report itself left.
+struct KillCase {
+  const char* name;
+  std::chrono::microseconds delay;
+  Play when;
+};
+const KillCase kKillCases[] = {
+    {"AtTheReportPlayedBeforeTheStart", std::chrono::microseconds(0), Play::BeforeTheStart},
+    {"AtTheReportPlayedAnHourBack", std::chrono::microseconds(0), Play::WithTheClockAnHourBack},
+    {"AtTheReportPlayedInTheSameTick", std::chrono::microseconds(0), Play::InTheSameTick},
+    {"AtTheReportPlayedAfterTheStart", std::chrono::microseconds(0), Play::AfterTheStart},
+    {"50usLaterPlayedBeforeTheStart", std::chrono::microseconds(50), Play::BeforeTheStart},
+    {"50usLaterPlayedAfterTheStart", std::chrono::microseconds(50), Play::AfterTheStart},
+    {"500usLaterPlayedBeforeTheStart", std::chrono::microseconds(500), Play::BeforeTheStart},
+    {"500usLaterPlayedAfterTheStart", std::chrono::microseconds(500), Play::AfterTheStart},
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// One test per case, for ctest to run side by side: each kills at every report.
+class RestoreKilled : public ::testing::TestWithParam<KillCase> {};
+
 // The launcher restores a backup (the save backed up first, as every restore does) and is killed
 // at each disk change in turn. The player then plays, before or after the next start, with the
 // file system's clock ahead, an hour back or in the tick of the levels' last write, and the
 // next Play backs the save up. Whatever the moment, the save holds what the player wrote last,
 // the rest of it is wholly as before or wholly restored with nothing a kill left beside it, and
 // the backups hold what it replaced.
-TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
+TEST_P(RestoreKilled, AnywhereNeverOverwritesWhatThePlayerWroteSince) {
+  const KillCase& c = GetParam();
   save_backup::Contents contents;
   for (const auto& [name, bytes] : without(kBackedUp, "options.txt")) {
     contents.emplace_back(name, bytes);
@@ -373,67 +399,62 @@ TEST(SaveCrash, ARestoreKilledAnywhereNeverOverwritesWhatThePlayerWroteSince) {
   }
   ASSERT_GT(marks, 10);
 
+  const Play when = c.when;
   int went_forward = 0;
   for (int mark = 1; mark <= marks; ++mark) {
-    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(50),
-                             std::chrono::microseconds(500)}) {
-      for (const Play when : {Play::BeforeTheStart, Play::WithTheClockAnHourBack,
-                              Play::InTheSameTick, Play::AfterTheStart}) {
-        // The clock's cases ask only what a kill at the report itself left.
-        const bool clock_case = when == Play::WithTheClockAnHourBack || when == Play::InTheSameTick;
-        if (clock_case && delay.count() != 0) continue;
-        SCOPED_TRACE(fmt::format("killed {} us after report {}, played {}", delay.count(), mark,
-                                 kPlayNames[static_cast<int>(when)]));
-        test::TempDir dir;
-        const fs::path save = dir / "save";
-        const fs::path backups = dir / "backups";
-        write_tree(save, kPlayedBefore);
-        run_killed(restore(save, backups), KillAt{mark, delay});
+    SCOPED_TRACE(fmt::format("killed {} us after report {}, played {}", c.delay.count(), mark,
+                             kPlayNames[static_cast<int>(when)]));
+    test::TempDir dir;
+    const fs::path save = dir / "save";
+    const fs::path backups = dir / "backups";
+    write_tree(save, kPlayedBefore);
+    run_killed(restore(save, backups), KillAt{mark, c.delay});
 
-        const fs::path levels = save / "CCLocalLevels.dat";
-        const std::string& played = when == Play::InTheSameTick ? kPlayedInPlace : kPlayedSince;
-        const auto play = [&] {
-          const timespec had = test::written_at(levels);
-          test::write_file(levels, played);
-          if (when == Play::BeforeTheStart) set_written(levels, std::chrono::seconds(2));
-          if (when == Play::WithTheClockAnHourBack) set_written(levels, -std::chrono::hours(1));
-          if (when == Play::InTheSameTick) test::set_written_at(levels, had);
-        };
-        if (when != Play::AfterTheStart) play();
-        ASSERT_TRUE(save_backup::clean_up_restore(save));
-        if (when == Play::AfterTheStart) play();
-        ASSERT_TRUE(save_backup::detail::back_up_save_at(save, backups, "2.2", kNow + 10));
+    const fs::path levels = save / "CCLocalLevels.dat";
+    const std::string& played = when == Play::InTheSameTick ? kPlayedInPlace : kPlayedSince;
+    const auto play = [&] {
+      const timespec had = test::written_at(levels);
+      test::write_file(levels, played);
+      if (when == Play::BeforeTheStart) set_written(levels, std::chrono::seconds(2));
+      if (when == Play::WithTheClockAnHourBack) set_written(levels, -std::chrono::hours(1));
+      if (when == Play::InTheSameTick) test::set_written_at(levels, had);
+    };
+    if (when != Play::AfterTheStart) play();
+    ASSERT_TRUE(save_backup::clean_up_restore(save));
+    if (when == Play::AfterTheStart) play();
+    ASSERT_TRUE(save_backup::detail::back_up_save_at(save, backups, "2.2", kNow + 10));
 
-        const std::optional<Tree> now = read_tree(save);
-        ASSERT_TRUE(now);
-        const auto now_levels = now->find("CCLocalLevels.dat");
-        EXPECT_TRUE(now_levels != now->end() && now_levels->second == played)
-            << "what the player wrote is gone: " << summary(now);
-        // Apart from the levels the player wrote over.
-        const Tree rest = without(*now, "CCLocalLevels.dat");
-        const bool forward = rest == without(kBackedUp, "CCLocalLevels.dat");
-        EXPECT_TRUE(forward || rest == without(kPlayedBefore, "CCLocalLevels.dat"))
-            << "a mixed save or a leftover: " << summary(now);
-        auto listed = save_backup::list_backups(backups);
-        ASSERT_TRUE(listed);
-        ASSERT_FALSE(listed->empty());
-        const std::optional<Tree> newest = read_tree(listed->front().folder);
-        EXPECT_TRUE(newest == without(*now, "options.txt"))
-            << "the newest backup isn't the save: " << summary(newest);
-        if (forward) {
-          ++went_forward;
-          const bool kept = std::any_of(listed->begin(), listed->end(), [](const auto& backup) {
-            return read_tree(backup.folder) == without(kPlayedBefore, "options.txt");
-          });
-          EXPECT_TRUE(kept) << "the save the restore replaced is in no backup";
-        }
-        if (HasFailure()) return;
-      }
+    const std::optional<Tree> now = read_tree(save);
+    ASSERT_TRUE(now);
+    const auto now_levels = now->find("CCLocalLevels.dat");
+    EXPECT_TRUE(now_levels != now->end() && now_levels->second == played)
+        << "what the player wrote is gone: " << summary(now);
+    // Apart from the levels the player wrote over.
+    const Tree rest = without(*now, "CCLocalLevels.dat");
+    const bool forward = rest == without(kBackedUp, "CCLocalLevels.dat");
+    EXPECT_TRUE(forward || rest == without(kPlayedBefore, "CCLocalLevels.dat"))
+        << "a mixed save or a leftover: " << summary(now);
+    auto listed = save_backup::list_backups(backups);
+    ASSERT_TRUE(listed);
+    ASSERT_FALSE(listed->empty());
+    const std::optional<Tree> newest = read_tree(listed->front().folder);
+    EXPECT_TRUE(newest == without(*now, "options.txt"))
+        << "the newest backup isn't the save: " << summary(newest);
+    if (forward) {
+      ++went_forward;
+      const bool kept = std::any_of(listed->begin(), listed->end(), [](const auto& backup) {
+        return read_tree(backup.folder) == without(kPlayedBefore, "options.txt");
+      });
+      EXPECT_TRUE(kept) << "the save the restore replaced is in no backup";
     }
+    if (HasFailure()) return;
   }
   EXPECT_GT(went_forward, 0);
-  std::cout << "[ crash    ] a restore: " << marks << " reports, " << marks * 8 << " kills\n";
+  std::cout << "[ crash    ] a restore killed " << c.name << ": " << marks << " kills\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveCrash, RestoreKilled, ::testing::ValuesIn(kKillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvik::instances
