@@ -328,7 +328,10 @@ TEST(SaveSwap, LinkedSaveFilesMoveWithTheirFoldersOrTheSwapSaysWhyNot) {
     fs::create_symlink("../../../../sync/usual.dat", w.main_save / "CCLocalLevels.dat");
     fs::create_symlink(w.dir / "gone.dat", w.main_save / "CCDangling.dat");
 
-    const fs::path s = w.save_of("Pack");
+    // Two folders below the scratch folder, the game's save folder four: a relative path from
+    // one leads elsewhere from the other.
+    const fs::path s = w.dir / "own/save";
+    write_tree(s, w.pack);
     fs::path link = s / "CCLocalLevels.dat";
     fs::remove(link);
     switch (c.linked) {
@@ -336,7 +339,7 @@ TEST(SaveSwap, LinkedSaveFilesMoveWithTheirFoldersOrTheSwapSaysWhyNot) {
         fs::create_symlink(sync / "pack.dat", link);
         break;
       case FileByRelativePath:
-        fs::create_symlink("../../../../sync/pack.dat", link);
+        fs::create_symlink("../../sync/pack.dat", link);
         break;
       case NowhereByFullPath:
         fs::create_symlink(w.dir / "gone.dat", link);
@@ -351,7 +354,7 @@ TEST(SaveSwap, LinkedSaveFilesMoveWithTheirFoldersOrTheSwapSaysWhyNot) {
         if (c.linked == FolderByFullPath) {
           fs::create_directory_symlink(w.dir / "kept-save", s);
         } else {
-          fs::create_directory_symlink("../../../kept-save", s);
+          fs::create_directory_symlink("../kept-save", s);
           link = s;
         }
         break;
