@@ -305,8 +305,22 @@ bool is_save_file_name(std::string_view name) {
 }
 
 std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder) {
+  std::vector<fs::path> files =
+      TRY(entries_of(folder, [](fs::file_type type, std::string_view name) {
+        return (type == fs::file_type::regular || type == fs::file_type::symlink) &&
+               is_save_file_name(name);
+      }));
+  // A link counts by what it leads to now, as the game's open would find it.
+  std::erase_if(files, [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+  });
+  return files;
+}
+
+std::expected<std::vector<fs::path>, IoError> linked_save_files(const fs::path& folder) {
   return entries_of(folder, [](fs::file_type type, std::string_view name) {
-    return type == fs::file_type::regular && is_save_file_name(name);
+    return type == fs::file_type::symlink && is_save_file_name(name);
   });
 }
 
@@ -413,6 +427,13 @@ std::expected<Contents, IoError> read_backup(const fs::path& folder) {
 
 namespace {
 
+IoError linked_refusal(const fs::path& link) {
+  return orvik::fs::error_with_text(
+      std::errc::operation_not_permitted,
+      fmt::format("{} is a link, and Orvik doesn't restore over a linked save file",
+                  format::path_text(link)));
+}
+
 // Stages the files and writes the plan: the restore from then on goes forward.
 std::expected<std::vector<Step>, IoError> plan_restore(const Contents& contents,
                                                        const fs::path& save) {
@@ -425,6 +446,10 @@ std::expected<std::vector<Step>, IoError> plan_restore(const Contents& contents,
   }
   TRY(orvik::fs::make_dirs(save));
   TRY(finish_restore(save));
+  // Renaming over a link would replace the link, not the file the player keeps elsewhere.
+  if (const std::vector<fs::path> linked = TRY(linked_save_files(save)); !linked.empty()) {
+    return std::unexpected(linked_refusal(linked.front()));
+  }
   const auto give_up = [&](IoError error) {
     discard_staged(save);
     return std::unexpected(std::move(error));

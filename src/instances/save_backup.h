@@ -43,12 +43,16 @@ struct SaveBackup {
 // File names with their bytes, in the order of the backup's save files.
 using Contents = std::vector<std::pair<std::string, std::string>>;
 
-// The entries of a save folder that hold the save: regular files (links not followed) named
-// "CC…" ending in ".dat".
+// The entries of a save folder that hold the save are named "CC…" ending in ".dat".
 bool is_save_file_name(std::string_view name);
 
-// The save files of a folder sorted by name; a missing folder has none.
+// The save files of a folder sorted by name; a missing folder has none. A save file is what the
+// game reads at such a name: a regular file, or a link that leads to one now (a player may keep
+// the file elsewhere and link it in). A link that leads nowhere, or to anything but a regular
+// file, holds no save.
 std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder);
+// The entries named like save files that are links, whatever they lead to, sorted by name.
+std::expected<std::vector<fs::path>, IoError> linked_save_files(const fs::path& folder);
 // Every subfolder (links not followed) sorted by name: the last is the newest. A backup still
 // being made is no backup folder.
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups);
@@ -56,7 +60,8 @@ std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& bac
 std::optional<Stamp> stamp_of(const fs::path& folder);
 
 // Copies the save into a new backup folder and prunes the old ones. None when the save has no
-// files or the newest backup already holds exactly these bytes.
+// files or the newest backup already holds exactly these bytes. A linked save file is backed up
+// as the bytes it leads to, never as a link.
 std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& save,
                                                              const fs::path& backups,
                                                              const gd::GdVersion& version);
@@ -73,6 +78,8 @@ void discard_unfinished(const fs::path& backups);
 void discard_unfinished_below(const fs::path& auto_backups);
 
 // Makes the save files of `save` exactly those of `contents`; other files are left alone.
+// Refused while a name of the save is held by a link (linked_save_files): the link itself would
+// be replaced or removed, and the file it leads to would drop out of the save unchanged.
 // Either every file changes or none does: the new files are written beside the old ones and
 // flushed, then a plan naming them is written, and only then are they renamed into place.
 // A restore cut short after its plan was written is finished by finish_restore.

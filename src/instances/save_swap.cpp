@@ -29,6 +29,29 @@ fs::path without_trailing_separator(const fs::path& path) {
   return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
+// The save folder, or a save file in it, that is a link by a relative path: moved into the
+// game's save folder it would lead elsewhere, and the game would not read the player's file.
+// Links by a full path, and whatever the usual save holds (parked beside its own folder), move
+// safely.
+std::expected<std::optional<fs::path>, IoError> relative_link_in(const fs::path& save) {
+  const auto relative = [](const fs::path& link) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(link, ec);
+    return !ec && target.is_relative();
+  };
+  const fs::path folder = without_trailing_separator(save);
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+    // Only the link moves: what it leads to stays where it is, links in it included.
+    if (relative(folder)) return folder;
+    return std::nullopt;
+  }
+  for (const fs::path& link : TRY(save_backup::linked_save_files(save))) {
+    if (relative(link)) return link;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SaveSwapError save_swap::io_error(const fs::path& path, IoError error) {
@@ -48,6 +71,13 @@ std::expected<void, SaveSwapError> SaveSwap::swap_in(const InstanceName& instanc
   TRY(restore());
   if (orvik::fs::exists(parked)) {
     return std::unexpected(unexpected_error(fmt::format("unexpected {}", path_text(parked))));
+  }
+  if (std::optional<fs::path> link = TRY(relative_link_in(save), io_on(save, "read"))) {
+    return std::unexpected(
+        io(*link, "move",
+           orvik::fs::error_with_text(std::errc::operation_not_permitted,
+                                      "it's a link by a relative path, which would lead elsewhere "
+                                      "from the game's save folder; link it by its full path")));
   }
   TRY(orvik::fs::make_dirs(save), io_on(save, "make"));
   fs::path parent = without_trailing_separator(main_save).parent_path();

@@ -27,7 +27,9 @@ struct SaveSwap {
 
   SaveSwap(const DataDir& data_dir, const std::filesystem::path& main_save);
 
-  // Ends any swap left over, then swaps `save`, the instance's own save folder, in.
+  // Ends any swap left over, then swaps `save`, the instance's own save folder, in. Nothing
+  // moves while the folder, or a save file in it, is a link by a relative path: in the game's
+  // save folder it would lead elsewhere.
   std::expected<void, SaveSwapError> swap_in(const InstanceName& instance,
                                              const std::filesystem::path& save) const;
   // Ends whatever swap the journal records and names its instance; none without a journal.

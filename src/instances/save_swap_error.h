@@ -11,7 +11,7 @@ namespace orvik::instances {
 // What a save swap or its restore reports. The message is the sentence shown after
 // "Couldn't swap the save in: " or "Couldn't put your usual save back: ".
 struct SaveSwapError {
-  // verb: "make", "remove", "read", "write", "back up", "finish the backup in".
+  // verb: "make", "remove", "read", "write", "back up", "finish the backup in", "move".
   struct Io {
     std::filesystem::path path;
     std::string verb;

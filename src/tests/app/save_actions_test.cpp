@@ -1,5 +1,6 @@
 #include "app/save_actions.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "fs/files.h"
 #include "instances/instance_store.h"
 #include "instances/save_backup.h"
+#include "launch/wine/distribution.h"
 
 namespace orvik::app {
 namespace {
@@ -357,6 +359,82 @@ TEST_F(RestoreBackupTest, RefusedWhileAGameRuns) {
   record_game(h.app(), "Linked");
   EXPECT_EQ(restore(backup).toasts, std::vector{Notice::failure("Close Geometry Dash first")});
   EXPECT_EQ(save_bytes(save()), "current");
+}
+
+// ---- A save file kept elsewhere and linked into the save folder ----
+
+// The player's levels, kept in a sync folder and linked into `save`; the link's path.
+fs::path link_levels_in(FrameHarness& h, const fs::path& save) {
+  const fs::path kept = h.scratch() / "sync/CCLocalLevels.dat";
+  testing::write_text(kept, "the player's levels");
+  fs::create_directories(save);
+  fs::create_symlink(kept, save / "CCLocalLevels.dat");
+  return save / "CCLocalLevels.dat";
+}
+
+std::string refusal(std::string_view verb, const fs::path& link) {
+  return fmt::format("Didn't {}, {} is a link, and Orvik doesn't {} over a linked save file", verb,
+                     link.string(), verb);
+}
+
+// Play's backup holds the bytes the game reads through the link. Restoring that backup would
+// replace the link and hide the player's file from the game: the restore refuses and says why,
+// and the save, the link and the kept file stay as they were.
+TEST(LinkedSaveFileTest, PlaysBackupHoldsTheLinkedFileAndARestoreOverItRefuses) {
+  FrameHarness h;
+  // Only the launcher's own Wine, which this home lacks: Play backs up and starts nothing.
+  h.options.wine.sources.wine_archive =
+      launch::wine::WineArchive{"https://127.0.0.1:1/wine.tar.xz", std::string(64, '0')};
+  make_instance(h, "Win", "2.2", kWindows);
+  const fs::path save = h.data() / "instances/Win/save";
+  testing::write_text(save / "CCGameManager.dat", "game");
+  const fs::path link = link_levels_in(h, save);
+  const fs::path kept = fs::read_symlink(link);
+
+  EXPECT_EQ(play::start_ready(h.app(), *h.app().library.find(name("Win")), LaunchRoute::Wine),
+            std::nullopt);
+  std::vector<save_backup::SaveBackup> listed = save_backups(h.app(), name("Win"));
+  ASSERT_EQ(listed.size(), 1u);
+  const fs::path backup = listed[0].folder;
+  EXPECT_FALSE(fs::is_symlink(backup / "CCLocalLevels.dat"));
+  EXPECT_EQ(testing::contents(backup / "CCLocalLevels.dat"), "the player's levels");
+
+  testing::write_text(kept, "levels played since");
+  FrameResult frame = h.frame({Action{Action::RestoreBackup{name("Win"), backup}}});
+  EXPECT_EQ(frame.toasts, std::vector{Notice::failure(refusal("restore", link))});
+  EXPECT_EQ(fs::read_symlink(link), kept);
+  EXPECT_EQ(testing::contents(kept), "levels played since");
+  EXPECT_EQ(save_bytes(save), "game");
+  EXPECT_EQ(save_backups(h.app(), name("Win")).size(), 1u);
+  for (const std::string& line : h.app().activity.log) {
+    EXPECT_FALSE(line.starts_with("Restored ")) << line;
+  }
+}
+
+// The main save's linked file is copied by its bytes; a copy into an own save that links a file
+// in refuses as a restore does.
+TEST(LinkedSaveFileTest, CopyingTheMainSaveReadsThroughALinkAndNeverWritesOverOne) {
+  FrameHarness h;
+  const fs::path main_save = make_main_save(h, "main");
+  make_instance(h, "Old", "2.113", kMac, true);
+  const fs::path own = h.data() / "instances/Old/save";
+  const fs::path main_link = link_levels_in(h, main_save);
+  FrameResult copied = h.frame({Action{Action::CopyMainSave{name("Old")}}});
+  EXPECT_EQ(copied.toasts,
+            std::vector{Notice{
+                "Copied your main save into \"Old\". Orvik backed up the per-instance save"}});
+  EXPECT_FALSE(fs::is_symlink(own / "CCLocalLevels.dat"));
+  EXPECT_EQ(testing::contents(own / "CCLocalLevels.dat"), "the player's levels");
+  EXPECT_TRUE(fs::is_symlink(main_link));
+
+  fs::remove(own / "CCLocalLevels.dat");
+  fs::create_symlink(fs::read_symlink(main_link), own / "CCLocalLevels.dat");
+  FrameResult refused = h.frame({Action{Action::CopyMainSave{name("Old")}}});
+  EXPECT_EQ(refused.toasts,
+            std::vector{Notice::failure(refusal("copy", own / "CCLocalLevels.dat"))});
+  EXPECT_TRUE(fs::is_symlink(own / "CCLocalLevels.dat"));
+  EXPECT_EQ(save_bytes(own), "main");
+  EXPECT_EQ(testing::contents(fs::read_symlink(main_link)), "the player's levels");
 }
 
 }  // namespace

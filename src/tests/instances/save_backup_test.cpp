@@ -54,7 +54,7 @@ std::vector<fs::path> folders_in(const fs::path& backups) {
   return *folders;
 }
 
-TEST(SaveFiles, OnlyRegularCcDatFilesCountSortedByName) {
+TEST(SaveFiles, OnlyCcDatFilesCountSortedByName) {
   TempDir dir;
   write_tree(dir.path(), {{"CCLocalLevels.dat", "l"},
                           {"CC.dat", "c"},
@@ -67,8 +67,8 @@ TEST(SaveFiles, OnlyRegularCcDatFilesCountSortedByName) {
   fs::create_symlink(dir / "CC.dat", dir / "CClink.dat");
   auto files = save_files(dir.path());
   ASSERT_TRUE(files);
-  EXPECT_EQ(names(*files),
-            (std::vector<std::string>{"CC.dat", "CCGameManager.dat", "CCLocalLevels.dat"}));
+  EXPECT_EQ(names(*files), (std::vector<std::string>{"CC.dat", "CCGameManager.dat",
+                                                     "CCLocalLevels.dat", "CClink.dat"}));
 
   auto missing = save_files(dir / "nope");
   ASSERT_TRUE(missing);
@@ -136,8 +136,9 @@ TEST(SaveBackup, CopiesOnlyTheSaveFilesAndSkipsARepeat) {
   ASSERT_TRUE(first && *first);
   EXPECT_EQ((*first)->parent_path(), backups);
   EXPECT_TRUE((*first)->filename().string().ends_with("-2.2"));
-  EXPECT_EQ(read_tree(**first),
-            (Tree{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "levels"}}));
+  EXPECT_EQ(read_tree(**first), (Tree{{"CCGameManager.dat", "game"},
+                                      {"CCLink.dat", "game"},
+                                      {"CCLocalLevels.dat", "levels"}}));
 
   auto again = back_up_save(save, backups, version("2.2"));
   ASSERT_TRUE(again);
@@ -629,6 +630,125 @@ TEST(SaveRestore, AStartLeavesATemporaryThisProcessIsWriting) {
   });
   ASSERT_TRUE(written) << written.error().message();
   EXPECT_EQ(read_tree(save), (Tree{{"CCGameManager.dat.orvik-restore", "whole"}}));
+}
+
+// [SECTION] A save file kept elsewhere and linked into the save folder
+
+// A player keeps CCLocalLevels.dat in a sync folder and links it into the save folder.
+struct LinkedSave {
+  TempDir dir;
+  fs::path save = dir / "save";
+  fs::path kept = dir / "sync" / "CCLocalLevels.dat";
+  fs::path link = save / "CCLocalLevels.dat";
+
+  LinkedSave() {
+    write_tree(dir / "sync", {{"CCLocalLevels.dat", "the player's levels"}});
+    write_tree(save, {{"CCGameManager.dat", "game"}});
+    fs::create_symlink(kept, link);
+  }
+};
+
+// What the game reads through a link is backed up as bytes; a link that leads to no regular
+// file holds nothing to back up, and none of them is opened or changed.
+TEST(LinkedSaveFile, BackupsHoldWhatALinkLeadsToAndNeverTheLink) {
+  LinkedSave w;
+  write_tree(w.dir / "sync", {{"CCOther.dat", "by a relative path"}});
+  fs::create_symlink("../sync/CCOther.dat", w.save / "CCRelative.dat");
+  fs::create_symlink(w.dir / "gone.dat", w.save / "CCDangling.dat");
+  fs::create_directories(w.dir / "folder");
+  fs::create_symlink(w.dir / "folder", w.save / "CCFolder.dat");
+  ASSERT_EQ(::mkfifo((w.dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(w.dir / "fifo", w.save / "CCFifo.dat");
+  const Tree save_before = *read_tree(w.save);
+
+  auto files = save_files(w.save);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(names(*files),
+            (std::vector<std::string>{"CCGameManager.dat", "CCLocalLevels.dat", "CCRelative.dat"}));
+  auto linked = linked_save_files(w.save);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(names(*linked),
+            (std::vector<std::string>{"CCDangling.dat", "CCFifo.dat", "CCFolder.dat",
+                                      "CCLocalLevels.dat", "CCRelative.dat"}));
+
+  const fs::path backups = w.dir / "backups";
+  auto made = back_up_save(w.save, backups, version("2.2"));
+  ASSERT_TRUE(made && *made);
+  // A link would read back as "name@".
+  const Tree expected{{"CCGameManager.dat", "game"},
+                      {"CCLocalLevels.dat", "the player's levels"},
+                      {"CCRelative.dat", "by a relative path"}};
+  EXPECT_EQ(read_tree(**made), expected);
+  auto contents = read_backup(w.save);
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(*contents, Contents(expected.begin(), expected.end()));
+
+  // The repeat check reads through the link as well: the same bytes make no backup, one byte
+  // changed in the kept file (the size the same) makes one.
+  auto again = back_up_save(w.save, backups, version("2.2"));
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  test::write_file(w.kept, "the player's levelz");
+  auto changed = back_up_save(w.save, backups, version("2.2"));
+  ASSERT_TRUE(changed && *changed);
+  EXPECT_EQ(read_tree(**changed).value_or(Tree{})["CCLocalLevels.dat"], "the player's levelz");
+
+  EXPECT_EQ(read_tree(w.save), save_before);
+  EXPECT_EQ(fs::read_symlink(w.link), w.kept);
+  EXPECT_EQ(test::read_whole(w.kept), "the player's levelz");
+}
+
+// Renaming a restored file over the link would replace the link, and removing it would drop
+// it: either way the game would no longer read the player's file. The restore refuses, saying
+// why, before anything is staged; the save, the link and the kept file stay as they were.
+TEST(LinkedSaveFile, ARestoreRefusesWhileANameOfTheSaveIsALink) {
+  enum Leads { ToTheFile, ToNothing, ToAFolder };
+  struct Case {
+    const char* what;
+    Leads leads;
+    Contents contents;
+  };
+  const Contents both{{"CCGameManager.dat", "old game"}, {"CCLocalLevels.dat", "old levels"}};
+  const Contents game_only{{"CCGameManager.dat", "old game"}};
+  const Case cases[] = {
+      {"a link the restore would replace", ToTheFile, both},
+      {"a link the restore would remove", ToTheFile, game_only},
+      {"a dangling link the restore would replace", ToNothing, both},
+      {"a dangling link left beside the restored files", ToNothing, game_only},
+      {"a link to a folder the restore would replace", ToAFolder, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkedSave w;
+    if (c.leads != ToTheFile) {
+      fs::remove(w.link);
+      fs::create_symlink(c.leads == ToNothing ? w.dir / "gone.dat" : w.dir / "sync", w.link);
+    }
+    const Tree save_before = *read_tree(w.save);
+    auto restored = restore_files(c.contents, w.save);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().code, std::errc::operation_not_permitted);
+    EXPECT_EQ(restored.error().message(),
+              w.link.string() + " is a link, and Orvik doesn't restore over a linked save file");
+    EXPECT_EQ(read_tree(w.save), save_before);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(w.link)));
+    EXPECT_EQ(test::read_whole(w.kept), "the player's levels");
+  }
+}
+
+// A restore cut short, and the player links the file in before the next start: the late finish
+// leaves the link, and the file it leads to, as they are.
+TEST(LinkedSaveFile, ARestoreFinishedLateLeavesALinkMadeSince) {
+  LinkedSave w;
+  fs::remove(w.link);
+  write_tree(w.save, {{"CCLocalLevels.dat", "levels before"}});
+  ASSERT_TRUE(detail::stage_restore({{"CCLocalLevels.dat", "old levels"}}, w.save));
+  fs::remove(w.link);
+  fs::create_symlink(w.kept, w.link);
+  ASSERT_TRUE(finish_restore(w.save));
+  EXPECT_EQ(read_tree(w.save), (Tree{{"CCLocalLevels.dat@", ""}}));
+  EXPECT_EQ(fs::read_symlink(w.link), w.kept);
+  EXPECT_EQ(test::read_whole(w.kept), "the player's levels");
 }
 
 }  // namespace

@@ -270,5 +270,127 @@ TEST(SaveSwap, RestoreDecidesByTheFoldersOnDisk) {
   }
 }
 
+// ---- Save files kept elsewhere and linked in ----
+
+// A folder as the game would find it, and where each link in it leads: the folder's own link
+// as "=>", a link as "@" and its target, a file by its bytes.
+Tree links_and_bytes(const fs::path& folder) {
+  Tree tree;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(folder, ec)))
+    tree["=>"] = fs::read_symlink(folder).string();
+  if (!fs::is_directory(folder, ec)) return tree;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      tree[name] = "@" + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      tree[name] = test::read_whole(entry.path());
+    }
+  }
+  return tree;
+}
+
+// The usual save links one file in by a relative path and has a link that leads nowhere; the
+// instance's save is linked in one way or another. A swap moves the links with their folders
+// and never through them: the one-time copy holds what the usual save's links lead to, the game
+// reads the instance's kept file, and after the restore every link leads where it did. A link
+// that would lead elsewhere from the game's save folder stops the swap before anything moves.
+TEST(SaveSwap, LinkedSaveFilesMoveWithTheirFoldersOrTheSwapSaysWhyNot) {
+  enum Linked {
+    FileByFullPath,
+    FileByRelativePath,
+    NowhereByFullPath,
+    NowhereByRelativePath,
+    FolderByFullPath,
+    FolderByRelativePath
+  };
+  struct Case {
+    const char* what;
+    Linked linked;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a save file linked by its full path", FileByFullPath, false},
+      {"a save file linked by a relative path", FileByRelativePath, true},
+      {"a link by its full path to nothing", NowhereByFullPath, false},
+      {"a link by a relative path to nothing", NowhereByRelativePath, true},
+      {"the save folder linked by its full path, a relative link in it", FolderByFullPath, false},
+      {"the save folder linked by a relative path", FolderByRelativePath, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwapWorld w;
+    w.set_up();
+    const fs::path sync = w.dir / "sync";
+    write_tree(sync, {{"usual.dat", "usual levels kept"}, {"pack.dat", "pack levels kept"}});
+    fs::remove(w.main_save / "CCLocalLevels.dat");
+    fs::create_symlink("../../../../sync/usual.dat", w.main_save / "CCLocalLevels.dat");
+    fs::create_symlink(w.dir / "gone.dat", w.main_save / "CCDangling.dat");
+
+    // Two folders below the scratch folder, the game's save folder four: a relative path from
+    // one leads elsewhere from the other.
+    const fs::path s = w.dir / "own/save";
+    write_tree(s, w.pack);
+    fs::path link = s / "CCLocalLevels.dat";
+    fs::remove(link);
+    switch (c.linked) {
+      case FileByFullPath:
+        fs::create_symlink(sync / "pack.dat", link);
+        break;
+      case FileByRelativePath:
+        fs::create_symlink("../../sync/pack.dat", link);
+        break;
+      case NowhereByFullPath:
+        fs::create_symlink(w.dir / "gone.dat", link);
+        break;
+      case NowhereByRelativePath:
+        fs::create_symlink("../gone.dat", link);
+        break;
+      case FolderByFullPath:
+      case FolderByRelativePath:
+        fs::rename(s, w.dir / "kept-save");
+        fs::create_symlink("../sync/pack.dat", w.dir / "kept-save/CCLocalLevels.dat");
+        if (c.linked == FolderByFullPath) {
+          fs::create_directory_symlink(w.dir / "kept-save", s);
+        } else {
+          fs::create_directory_symlink("../kept-save", s);
+          link = s;
+        }
+        break;
+    }
+    const Tree usual_before = links_and_bytes(w.main_save);
+    const Tree save_before = links_and_bytes(s);
+
+    auto swapped = w.swap.swap_in(w.name("Pack"), s);
+    if (c.refused) {
+      ASSERT_FALSE(swapped);
+      EXPECT_EQ(swapped.error().message(),
+                "couldn't move " + link.string() +
+                    ": it's a link by a relative path, which would lead elsewhere from the game's "
+                    "save folder; link it by its full path");
+      EXPECT_FALSE(w.journal_exists());
+      EXPECT_FALSE(fs::exists(w.swap.parked));
+      EXPECT_FALSE(fs::exists(w.swap.first_swap_copy));
+    } else {
+      ASSERT_TRUE(swapped) << swapped.error().message();
+      EXPECT_EQ(
+          read_tree(w.swap.first_swap_copy),
+          (Tree{{"CCGameManager.dat", "usual game"}, {"CCLocalLevels.dat", "usual levels kept"}}));
+      EXPECT_EQ(test::read_whole(w.swap.parked / "CCLocalLevels.dat"), "usual levels kept");
+      const bool reads_pack = c.linked != NowhereByFullPath;
+      EXPECT_EQ(fs::exists(w.main_save / "CCLocalLevels.dat"), reads_pack);
+      if (reads_pack) {
+        EXPECT_EQ(test::read_whole(w.main_save / "CCLocalLevels.dat"), "pack levels kept");
+      }
+      ASSERT_TRUE(w.swap.restore());
+    }
+    EXPECT_EQ(links_and_bytes(w.main_save), usual_before);
+    EXPECT_EQ(links_and_bytes(s), save_before);
+    EXPECT_EQ(read_tree(sync),
+              (Tree{{"usual.dat", "usual levels kept"}, {"pack.dat", "pack levels kept"}}));
+  }
+}
+
 }  // namespace
 }  // namespace orvik::instances
