@@ -10,6 +10,7 @@
 #include "app/save_swap.h"
 #include "fmt/format.h"
 #include "format/format.h"
+#include "format/text.h"
 #include "instances/save_swap.h"
 #include "platform/os_error.h"
 #include "platform/paths.h"
@@ -28,6 +29,16 @@ std::optional<SaveSwap> save_swap_of(const App& app) {
   std::optional<fs::path> main_save = main_save_dir(app);
   if (!data || !main_save) return std::nullopt;
   return SaveSwap(*data, *main_save);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += format::lossy_utf8(names[i]);
+  }
+  return text;
 }
 
 }  // namespace
@@ -113,10 +124,18 @@ void finish_save_restores(App& app) {
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const fs::path& save : folders) {
-    if (auto cleaned = instances::save_backup::clean_up_restore(save); !cleaned) {
+    auto cleaned = instances::save_backup::clean_up_restore(save);
+    if (!cleaned) {
       app.activity.notice(
           Notice::failure(fmt::format("Couldn't finish restoring the save in {}: {}",
                                       format::path_text(save), cleaned.error().message())));
+    } else if (!cleaned->empty()) {
+      // The save is now part backup, part what the game wrote since: the player may want
+      // either whole.
+      app.activity.notice(Notice::failure(
+          fmt::format("Finished restoring the save in {}, except {}, which changed after the "
+                      "restore was cut short",
+                      format::path_text(save), listed(*cleaned))));
     }
   }
 }

@@ -60,7 +60,8 @@ std::expected<bool, std::string> swap_save_in(App& app, const instances::Instanc
 void finish_save_swap(App& app);
 // Start-up, once the swap is finished and before anything reads a save: a restore a kill cut
 // short is finished or dropped in every save folder the launcher restores into, and what the
-// kill left there is removed. A failure is shown in the activity.
+// kill left there is removed. A failure is shown in the activity, and so are the files the
+// finish left as the game changed them since.
 void finish_save_restores(App& app);
 // Start-up: saves older launchers kept in an instance's own home move into its save folder.
 void move_old_mac_saves(App& app);

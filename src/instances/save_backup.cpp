@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <set>
 
 #include "common/try.h"
@@ -198,12 +199,28 @@ bool restorable_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// Whose plan: this launcher's; an older launcher's, which holds the names it puts and nothing of
+// what they replace; or a newer launcher's, which this one can't tell the meaning of.
+enum class PlanFormat { Current, Older, Newer };
+
 struct Plan {
   std::vector<Step> steps;
-  // An older launcher's plan: the names it puts, and nothing of what they replace.
-  bool recorded = true;
+  PlanFormat format = PlanFormat::Current;
 };
 
+// A format mark of a later launcher: "format " and a number above this launcher's.
+bool newer_format(std::string_view mark) {
+  constexpr std::string_view kMark = "format ";
+  if (!mark.starts_with(kMark)) return false;
+  mark.remove_prefix(kMark.size());
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(mark.data(), mark.data() + mark.size(), number);
+  return error == std::errc() && end == mark.data() + mark.size() && !mark.starts_with('0') &&
+         number > 2;
+}
+
+// A plan read back may have been damaged: a name it gives is used only when it is one a
+// restore could have written, so nothing it says reaches outside the save folder.
 std::expected<Plan, IoError> parse_plan(std::string_view text, const fs::path& plan) {
   const auto bad = [&] {
     return std::unexpected(orvik::fs::error_with_text(
@@ -221,9 +238,16 @@ std::expected<Plan, IoError> parse_plan(std::string_view text, const fs::path& p
     text.remove_prefix(end + 1);
   }
   Plan parsed;
+  if (!fields.empty() && newer_format(fields.front())) {
+    parsed.format = PlanFormat::Newer;
+    return parsed;
+  }
   if (fields.empty() || fields.front() != kPlanFormat) {
-    parsed.recorded = false;
-    for (std::string& name : fields) parsed.steps.push_back({true, std::move(name), ""});
+    parsed.format = PlanFormat::Older;
+    for (std::string& name : fields) {
+      if (!restorable_name(name)) return bad();
+      parsed.steps.push_back({true, std::move(name), ""});
+    }
     return parsed;
   }
   if ((fields.size() - 1) % 3 != 0) return bad();
@@ -243,12 +267,15 @@ fs::path staging_path(const fs::path& save, std::string_view name) {
 // Past the plan's commit point: every step here can be repeated until it all went through.
 // `late`: an earlier run left the plan, and the game may have run on the save since; a step
 // goes only where what it replaces is still what the plan recorded, else the player's file
-// stays and the staged copy goes.
-std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, bool late) {
+// stays, its name goes into `kept`, and the staged copy goes.
+std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, bool late,
+                                        std::vector<std::string>* kept = nullptr) {
   const auto unchanged = [&](const Step& step) {
     if (!late) return true;
     std::expected<std::string, IoError> now = state_of(save / step.name);
-    return now && *now == step.was;
+    if (now && *now == step.was) return true;
+    if (kept) kept->push_back(step.name);
+    return false;
   };
   for (const Step& step : plan.steps) {
     if (!step.put) continue;
@@ -272,7 +299,7 @@ std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, 
 
 // An older launcher's plan says nothing of what its steps replace, so none can be told safe:
 // the staged copies go and the save stays as it is, the part already restored included.
-std::expected<void, IoError> drop_unrecorded_plan(const fs::path& save, const Plan& plan) {
+std::unexpected<IoError> drop_unrecorded_plan(const fs::path& save, const Plan& plan) {
   for (const Step& step : plan.steps) {
     if (!restorable_name(step.name)) continue;
     fs::path staged = staging_path(save, step.name);
@@ -286,12 +313,41 @@ std::expected<void, IoError> drop_unrecorded_plan(const fs::path& save, const Pl
       "the save was left as it is"));
 }
 
-// Staged files of a restore that never committed; the save itself was not touched.
-void discard_staged(const fs::path& save) {
-  auto staged = entries_of(save, [](fs::file_type type, std::string_view name) {
+std::expected<std::vector<fs::path>, IoError> staged_files(const fs::path& save) {
+  return entries_of(save, [](fs::file_type type, std::string_view name) {
     return type == fs::file_type::regular && name.ends_with(detail::kStagingSuffix) &&
            is_save_file_name(name.substr(0, name.size() - detail::kStagingSuffix.size()));
   });
+}
+
+// A plan that can't be read, or one of a newer launcher, can't be told to be safe to act on,
+// nor whether its staged files are the only copy left of what it restores: nothing it says is
+// done, and it moves with them into a new folder in the save folder, which neither the game
+// nor a later start reads. The staged files go first, so a kill leaves none without the plan.
+// `why` says what the plan is; the failure says where it went.
+std::unexpected<IoError> set_aside_plan(const fs::path& save, std::string_view why) {
+  fs::path aside;
+  for (int attempt = 1;; ++attempt) {
+    aside = save / fmt::format("{}{}", detail::kAsidePrefix, attempt);
+    auto made = orvik::fs::make_dir(aside);
+    if (made) break;
+    if (made.error().code != std::errc::file_exists || attempt == kNameAttempts) {
+      return std::unexpected(made.error());
+    }
+  }
+  for (const fs::path& file : TRY(staged_files(save))) {
+    TRY(orvik::fs::rename(file, aside / file.filename()));
+  }
+  TRY(orvik::fs::rename(save / detail::kPlanName, aside / detail::kPlanName));
+  return std::unexpected(orvik::fs::error_with_text(
+      std::errc::operation_canceled,
+      fmt::format("{}, so the save was left as it is. The plan and its files are in {}", why,
+                  format::path_text(aside))));
+}
+
+// Staged files of a restore that never committed; the save itself was not touched.
+void discard_staged(const fs::path& save) {
+  auto staged = staged_files(save);
   if (!staged) return;
   for (const fs::path& file : *staged) (void)orvik::fs::remove(file);
 }
@@ -497,25 +553,32 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
   return apply_plan(save, Plan{std::move(steps)}, false);
 }
 
-std::expected<void, IoError> finish_restore(const fs::path& save) {
+std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& save) {
   fs::path plan_file = save / detail::kPlanName;
   auto text = orvik::fs::read_own_file(plan_file);
-  if (!text) {
-    // No plan, nor a save folder to hold one.
-    if (text.error().code != std::errc::no_such_file_or_directory &&
-        text.error().code != std::errc::not_a_directory) {
-      return std::unexpected(text.error());
-    }
+  // No plan, nor a save folder to hold one.
+  if (!text && (text.error().code == std::errc::no_such_file_or_directory ||
+                text.error().code == std::errc::not_a_directory)) {
     discard_staged(save);
     return {};
   }
-  const Plan plan = TRY(parse_plan(*text, plan_file));
-  if (!plan.recorded) return drop_unrecorded_plan(save, plan);
-  return apply_plan(save, plan, true);
+  std::expected<Plan, IoError> plan =
+      text ? parse_plan(*text, plan_file) : std::unexpected(text.error());
+  if (!plan) return set_aside_plan(save, "a restore was cut short, and its plan can't be read");
+  if (plan->format == PlanFormat::Older) return drop_unrecorded_plan(save, *plan);
+  if (plan->format == PlanFormat::Newer) {
+    return set_aside_plan(save,
+                          "a newer Orvik's restore was cut short, and its plan is of a format "
+                          "this Orvik doesn't know");
+  }
+  std::vector<std::string> kept;
+  TRY(apply_plan(save, *plan, true, &kept));
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
-std::expected<void, IoError> clean_up_restore(const fs::path& save) {
-  std::expected<void, IoError> finished = finish_restore(save);
+std::expected<std::vector<std::string>, IoError> clean_up_restore(const fs::path& save) {
+  auto finished = finish_restore(save);
   orvik::fs::remove_stale_temps(save, orvik::fs::kTempSuffix, [](std::string_view name) {
     return name.ends_with(detail::kStagingSuffix) &&
            is_save_file_name(name.substr(0, name.size() - detail::kStagingSuffix.size()));

@@ -87,20 +87,24 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
 // Completes a restore of this folder that was cut short, or drops one that never committed.
 // Restoring and backing up a save run it first. A file changed at a name since the plan was
 // written (a game played since, whatever the clock says) is neither replaced nor removed, and a
-// file made at a name the restore would fill stays too. A plan of an older launcher, which
-// doesn't say what it replaces, changes nothing in the save: its staged files and the plan go,
-// and the call fails saying so.
-std::expected<void, IoError> finish_restore(const fs::path& save);
+// file made at a name the restore would fill stays too: the names of all such files, sorted,
+// are the result. A plan of an older launcher, which doesn't say what it replaces, changes
+// nothing in the save: its staged files and the plan go, and the call fails saying so. A plan
+// that can't be read, or one of a newer launcher, changes nothing either: it moves with the
+// staged files into a new folder in the save folder, and the call fails saying where.
+std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& save);
 // At start, before anything reads the save: finish_restore, then the removal of the temporaries
 // a kill left in the save folder (of staged files and of plans), which no other call clears.
 // Only while no other launcher may be restoring into the folder.
-std::expected<void, IoError> clean_up_restore(const fs::path& save);
+std::expected<std::vector<std::string>, IoError> clean_up_restore(const fs::path& save);
 
 namespace detail {
 
 inline constexpr std::string_view kPlanName = ".orvik-restore-plan";
 inline constexpr std::string_view kPlanTempSuffix = ".partial";
 inline constexpr std::string_view kStagingSuffix = ".orvik-restore";
+// A plan that couldn't be acted on, with its staged files: this and a number.
+inline constexpr std::string_view kAsidePrefix = ".orvik-restore-set-aside-";
 // A backup being made: this, then the name it takes once whole.
 inline constexpr std::string_view kUnfinishedPrefix = ".unfinished-";
 

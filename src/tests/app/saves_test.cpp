@@ -194,16 +194,53 @@ TEST(FinishSaveRestoresTest, AStartFinishesRestoresInEverySaveFolderAndShowsWhat
   leave_restore_cut_short(own);
   leave_restore_cut_short(bad, "not a plan");
 
-  EXPECT_EQ(h.frame().toasts, std::vector{Notice::failure("Couldn't finish restoring the save in " +
-                                                          bad.string() + ": bad restore plan " +
-                                                          (bad / ".orvik-restore-plan").string())});
+  const fs::path aside = bad / ".orvik-restore-set-aside-1";
+  EXPECT_EQ(h.frame().toasts,
+            std::vector{Notice::failure(
+                "Couldn't finish restoring the save in " + bad.string() +
+                ": a restore was cut short, and its plan can't be read, so the save was left as "
+                "it is. The plan and its files are in " +
+                aside.string())});
   for (const fs::path& save : {main_save, own}) {
     EXPECT_EQ(entries(save), std::vector<std::string>{"CCGameManager.dat"}) << save;
     EXPECT_EQ(game_manager(save), "restored") << save;
   }
-  // Nothing is restored by a plan that can't be read, but what the kill left half written goes.
-  EXPECT_EQ(entries(bad),
+  // Nothing is restored by a plan that can't be read: it moves aside with its staged file, and
+  // what the kill left half written goes.
+  EXPECT_EQ(entries(bad), std::vector<std::string>{".orvik-restore-set-aside-1"});
+  EXPECT_EQ(entries(aside),
             (std::vector<std::string>{".orvik-restore-plan", "CCGameManager.dat.orvik-restore"}));
+  // Said once.
+  App next(h.wakes.waker(), h.options);
+  EXPECT_EQ(next.activity.take_notices(), std::vector<Notice>{});
+}
+
+// A restore finished late leaves the files the game changed since as they are, and the start
+// names them, once: the save is part backup, part newer.
+TEST(FinishSaveRestoresTest, AStartNamesTheFilesItLeftAsTheGameChangedThem) {
+  FrameHarness h;
+  const fs::path main_save = make_main_save(h, "before");
+  make_instance(h, "Own", "2.2", kMac);
+  const fs::path own = h.data() / "instances/Own/save";
+  testing::write_text(own / "CCGameManager.dat", "before");
+  testing::write_text(own / "CCLocalLevels.dat", "levels before");
+  testing::write_text(own / "CCExtra.dat", "extra");
+  ASSERT_TRUE(save_backup::detail::stage_restore(
+      {{"CCGameManager.dat", "restored"}, {"CCLocalLevels.dat", "restored levels"}}, own));
+  testing::write_text(own / "CCLocalLevels.dat", "played levels");
+  testing::write_text(own / "CCExtra.dat", "played extra");
+  leave_restore_cut_short(main_save);
+
+  EXPECT_EQ(h.frame().toasts,
+            std::vector{Notice::failure("Finished restoring the save in " + own.string() +
+                                        ", except CCExtra.dat and CCLocalLevels.dat, which "
+                                        "changed after the restore was cut short")});
+  EXPECT_EQ(game_manager(own), "restored");
+  EXPECT_EQ(testing::contents(own / "CCLocalLevels.dat"), "played levels");
+  EXPECT_EQ(testing::contents(own / "CCExtra.dat"), "played extra");
+  EXPECT_EQ(game_manager(main_save), "restored");
+  App next(h.wakes.waker(), h.options);
+  EXPECT_EQ(next.activity.take_notices(), std::vector<Notice>{});
 }
 
 // ---- Saves of the older layout ----

@@ -468,12 +468,6 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
   const std::vector<fs::path> made = folders_in(dir / "b");
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(read_tree(made.back()), (Tree{{"CCa.dat", "new a"}, {"CCb.dat", "new b"}}));
-
-  write_tree(save, {{".orvik-restore-plan", "garbage"}});
-  auto bad = finish_restore(save);
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message(), "bad restore plan " + (save / ".orvik-restore-plan").string());
-  fs::remove(save / ".orvik-restore-plan");
 }
 
 // An older launcher's plan names what it puts but not what that replaces: nothing of the save
@@ -539,7 +533,11 @@ TEST(SaveRestore, ARestoreFinishedLateKeepsWhatThePlayerWroteSince) {
     test::write_file(save / "CCNew.dat", "made by the game");
     test::set_written_at(save / "CCNew.dat", an_hour_before);
 
-    ASSERT_TRUE(clean_up_restore(save));
+    const auto kept = clean_up_restore(save);
+    ASSERT_TRUE(kept) << kept.error().message();
+    std::vector<std::string> changed{"CCNew.dat", "CCOld.dat"};
+    if (c.write != Write::None) changed.insert(changed.begin(), "CCLocalLevels.dat");
+    EXPECT_EQ(*kept, changed);
     const Tree expected{
         {"CCGameManager.dat", "backup manager"},
         {"CCLocalLevels.dat", c.write == Write::None ? "backup levels" : "new levels"},
@@ -551,6 +549,216 @@ TEST(SaveRestore, ARestoreFinishedLateKeepsWhatThePlayerWroteSince) {
     ASSERT_TRUE(made && *made);
     EXPECT_EQ(read_tree(**made), without_options(expected));
   }
+}
+
+// ---- Plans read back at a later start ----
+
+const std::string kPlanHeader = "orvik restore plan\n";
+
+// A file of 200 KiB restored late, changed by the player at one byte and left at its size and
+// time: wherever the byte is, the player's file stays and the start names it.
+TEST(SaveRestoreLate, AChangeAnywhereInALargeFileKeepsIt) {
+  constexpr std::size_t kSize = 200 << 10;
+  for (const std::size_t at : {std::size_t{0}, std::size_t{(64 << 10) - 1}, std::size_t{64 << 10},
+                               std::size_t{150 << 10}, kSize - 1}) {
+    SCOPED_TRACE(at);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    const fs::path levels = save / "CCLocalLevels.dat";
+    write_tree(save, {{"CCLocalLevels.dat", std::string(kSize, 'o')}});
+    ASSERT_TRUE(detail::stage_restore({{"CCLocalLevels.dat", std::string(kSize, 'b')}}, save));
+    const timespec had = test::written_at(levels);
+    std::string played(kSize, 'o');
+    played[at] = 'p';
+    test::write_file(levels, played);
+    test::set_written_at(levels, had);
+
+    const auto kept = clean_up_restore(save);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(*kept, std::vector<std::string>{"CCLocalLevels.dat"});
+    EXPECT_TRUE(read_tree(save) == (Tree{{"CCLocalLevels.dat", played}}));
+  }
+}
+
+// A damaged plan naming a file outside the save folder, by "../" or through a folder named like
+// a save file: nothing outside is replaced or removed, and the plan is set aside like any plan
+// that can't be read.
+TEST(SaveRestoreLate, NoNameAPlanGivesReachesOutsideTheSaveFolder) {
+  struct Case {
+    const char* label;
+    bool put;  // else the plan removes the file
+    std::string name;
+    bool older = false;  // a plan of names alone
+  };
+  const Case cases[] = {
+      {"removes ../", false, "../CCvictim.dat"},
+      {"removes through a folder", false, "CC/../../CCvictim.dat"},
+      {"puts ../", true, "../CCvictim.dat"},
+      {"puts through a folder", true, "CC/../../CCvictim.dat"},
+      {"an older plan puts ../", true, "../CCvictim.dat", true},
+      {"an older plan puts through a folder", true, "CC/../../CCvictim.dat", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    // The plan is one the launcher wrote for a file of the victim's bytes, its name then damaged.
+    write_tree(save, {{"CCvictim.dat", "the victim"}, {"CC/", ""}});
+    const Contents contents = c.put ? Contents{{"CCvictim.dat", "from the plan"}} : Contents{};
+    ASSERT_TRUE(detail::stage_restore(contents, save));
+    std::string plan = test::read_whole(save / ".orvik-restore-plan");
+    const std::string was = std::string(1, '\0') + "CCvictim.dat" + std::string(1, '\0');
+    const std::size_t at = plan.find(was);
+    ASSERT_NE(at, std::string::npos);
+    plan.replace(at + 1, was.size() - 2, c.name);
+    if (c.older) plan = kPlanHeader + c.name + std::string(1, '\0');
+    write_tree(save, {{".orvik-restore-plan", plan}});
+    write_tree(dir.path(), {{"CCvictim.dat", "the victim"}});
+    Tree outside{{"CCvictim.dat", "the victim"}};
+    if (c.put) {
+      fs::rename(save / "CCvictim.dat.orvik-restore", dir / "CCvictim.dat.orvik-restore");
+      outside["CCvictim.dat.orvik-restore"] = "from the plan";
+    }
+
+    const auto finished = finish_restore(save);
+    ASSERT_FALSE(finished);
+    EXPECT_TRUE(finished.error().message().starts_with(
+        "a restore was cut short, and its plan can't be read"))
+        << finished.error().message();
+    Tree now = read_tree(dir.path()).value_or(Tree{});
+    now.erase("save/");
+    EXPECT_EQ(now, outside);
+  }
+}
+
+// A plan that can't be read or is of a newer format says nothing this launcher can act on:
+// the save stays as it is, the plan and the staged files move into a folder of their own, the
+// failure says so once, and backups and restores of the save go on.
+TEST(SaveRestoreLate, APlanThatCantBeActedOnIsSetAsideAndTheSaveGoesOn) {
+  const std::string damaged = "a restore was cut short, and its plan can't be read";
+  const std::string newer =
+      "a newer Orvik's restore was cut short, and its plan is of a format this Orvik doesn't know";
+  const std::string nul(1, '\0');
+  enum class Kind { Text, Folder, Fifo, Link };
+  struct Case {
+    const char* label;
+    Kind kind;
+    std::string text;
+    const std::string& why;
+  };
+  const Case cases[] = {
+      {"no header", Kind::Text, "garbage", damaged},
+      {"empty", Kind::Text, "", damaged},
+      {"a field cut off", Kind::Text, kPlanHeader + "format 2" + nul + "put" + nul + "CCa.dat",
+       damaged},
+      {"a step short", Kind::Text, kPlanHeader + "format 2" + nul + "put" + nul + "CCa.dat" + nul,
+       damaged},
+      {"an unknown step", Kind::Text,
+       kPlanHeader + "format 2" + nul + "move" + nul + "CCa.dat" + nul + "none" + nul, damaged},
+      {"an older plan of a name no restore writes", Kind::Text,
+       kPlanHeader + "CCa.dat" + nul + "notes.txt" + nul, damaged},
+      {"format 1, which never was", Kind::Text, kPlanHeader + "format 1" + nul, damaged},
+      {"format 02", Kind::Text, kPlanHeader + "format 02" + nul, damaged},
+      {"format 3x", Kind::Text, kPlanHeader + "format 3x" + nul, damaged},
+      {"larger than any plan", Kind::Text, kPlanHeader + std::string(9 << 20, 'x'), damaged},
+      {"a folder", Kind::Folder, "", damaged},
+      {"a FIFO", Kind::Fifo, "", damaged},
+      {"a link", Kind::Link, "", damaged},
+      {"format 3", Kind::Text,
+       kPlanHeader + "format 3" + nul + "put" + nul + "CCa.dat" + nul + "none" + nul, newer},
+      {"format 12", Kind::Text, kPlanHeader + "format 12" + nul + "anything" + nul, newer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    const Tree before{{"CCa.dat", "the player's a"},
+                      {"CCb.dat", "the player's b"},
+                      {"options.txt", "mine"},
+                      {".orvik-restore-set-aside-1/", ""}};
+    write_tree(save, before);
+    write_tree(save,
+               {{"CCa.dat.orvik-restore", "backup a"}, {"CCc.dat.orvik-restore", "backup c"}});
+    write_tree(dir / "elsewhere", {{"plan", "the link's target"}});
+    const fs::path plan = save / ".orvik-restore-plan";
+    switch (c.kind) {
+      case Kind::Text:
+        write_tree(save, {{".orvik-restore-plan", c.text}});
+        break;
+      case Kind::Folder:
+        write_tree(save, {{".orvik-restore-plan/", ""}});
+        break;
+      case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(plan.c_str(), 0600), 0);
+        break;
+      case Kind::Link:
+        fs::create_symlink(dir / "elsewhere" / "plan", plan);
+        break;
+    }
+
+    const auto finished = finish_restore(save);
+    ASSERT_FALSE(finished);
+    // The number 1 is taken.
+    const fs::path aside = save / ".orvik-restore-set-aside-2";
+    EXPECT_EQ(
+        finished.error().message(),
+        c.why + ", so the save was left as it is. The plan and its files are in " + aside.string());
+    EXPECT_EQ(read_tree(save).value_or(Tree{}), [&] {
+      Tree t = before;
+      t[".orvik-restore-set-aside-2/"] = "";
+      return t;
+    }());
+    Tree set_aside{{"CCa.dat.orvik-restore", "backup a"}, {"CCc.dat.orvik-restore", "backup c"}};
+    if (c.kind == Kind::Text) set_aside[".orvik-restore-plan"] = c.text;
+    if (c.kind == Kind::Folder) set_aside[".orvik-restore-plan/"] = "";
+    if (c.kind == Kind::Link) set_aside[".orvik-restore-plan@"] = "";
+    if (c.kind == Kind::Fifo) {
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(aside / ".orvik-restore-plan")));
+      fs::remove(aside / ".orvik-restore-plan");
+    }
+    EXPECT_TRUE(read_tree(aside) == set_aside);
+    EXPECT_EQ(read_tree(dir / "elsewhere"), (Tree{{"plan", "the link's target"}}));
+
+    // Said once; from then on the save backs up and restores as any other.
+    const auto again = clean_up_restore(save);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_TRUE(again->empty());
+    auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
+    ASSERT_TRUE(made && *made);
+    EXPECT_EQ(read_tree(**made),
+              (Tree{{"CCa.dat", "the player's a"}, {"CCb.dat", "the player's b"}}));
+    ASSERT_TRUE(restore_files({{"CCa.dat", "restored"}}, save));
+    EXPECT_EQ(test::read_whole(save / "CCa.dat"), "restored");
+  }
+}
+
+// The staged files move before the plan: stopped between the two, the next start sets the plan
+// aside again, and nothing is lost.
+TEST(SaveRestoreLate, SettingAsideStoppedHalfWayLosesNothing) {
+  TempDir dir;
+  const fs::path save = dir / "save";
+  write_tree(save, {{"CCa.dat", "the player's"},
+                    {"CCa.dat.orvik-restore", "backup a"},
+                    {".orvik-restore-plan", "garbage"}});
+  {
+    int renames = 0;
+    orvik::fs::ScopedFileHook hook({.before = [&](orvik::fs::FileOp op, const fs::path&) {
+      return op == orvik::fs::FileOp::Rename && ++renames == 2
+                 ? std::make_error_code(std::errc::io_error)
+                 : std::error_code();
+    }});
+    EXPECT_FALSE(finish_restore(save));
+  }
+  EXPECT_FALSE(clean_up_restore(save));
+  EXPECT_TRUE(clean_up_restore(save));
+  Tree kept;
+  for (const auto& entry : fs::recursive_directory_iterator(save)) {
+    if (entry.is_regular_file())
+      kept[entry.path().filename().string()] = test::read_whole(entry.path());
+  }
+  EXPECT_EQ(kept, (Tree{{"CCa.dat", "the player's"},
+                        {"CCa.dat.orvik-restore", "backup a"},
+                        {".orvik-restore-plan", "garbage"}}));
 }
 
 // What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
