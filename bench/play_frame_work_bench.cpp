@@ -178,8 +178,9 @@ void game_processes_with_large_environments() {
 }
 
 void game_processes_with_many_arguments() {
-  std::vector<std::string> args = {kGame};
-  args.resize(50'000, "a");
+  // sleep adds up its arguments: the game's name stands first, as Wine shows it.
+  std::vector<std::string> args = {kGame, "600"};
+  args.resize(50'000, "0");
   Children children(std::move(args), {});
   std::size_t read = 0;
   std::size_t held = 0;

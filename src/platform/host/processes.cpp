@@ -73,20 +73,16 @@ constexpr std::size_t kEnvironmentBytes = 8 * 1024 * 1024;
 std::optional<std::string> read_command_line_text(const fs::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  bool cut = false;
-  for (;;) {
-    auto n = read_some(fd.get(), buffer);
+  // One byte more than the limit tells whether the limit cut it.
+  std::string text(kCommandLineBytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    auto n = read_some(fd.get(), std::span(text.data() + size, text.size() - size));
     if (!n || *n == 0) break;
-    text.append(buffer, *n);
-    if (text.size() >= kCommandLineBytes) {
-      char more = 0;
-      cut = text.size() > kCommandLineBytes || read_some(fd.get(), std::span(&more, 1)) != 0uz;
-      text.resize(kCommandLineBytes);
-      break;
-    }
+    size += *n;
   }
+  const bool cut = size > kCommandLineBytes;
+  text.resize(std::min(size, kCommandLineBytes));
   if (cut && !text.ends_with('\0')) {
     const std::size_t last_end = text.rfind('\0');
     text.resize(last_end == std::string::npos ? 0 : last_end + 1);
