@@ -8,7 +8,8 @@
 //   GeometryDash.exe): with 1.8 MiB environments without WINEPREFIX, each read through to its
 //   end, against reading those environments whole; with 50,000 arguments each, against reading
 //   the command lines whole. The heap the list holds is reported beside.
-// Goal for all: far under a frame's 50 ms.
+// Goal for all: far under a frame's 50 ms. Reading 1.8 MiB environments of 300 processes takes
+// the kernel itself longer than that: the reference shows how far.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -147,11 +148,10 @@ std::size_t heap_in_use() {
 
 void processes() {
   Children children({"/bin/sleep", "600"}, large_environment());
-  std::size_t listed = 0;
-  auto ours = [&] {
-    auto list = orvik::platform::host::processes(WinePrefixOf::WindowsGame);
-    if (list) listed = list->size();
-  };
+  const std::size_t listed = orvik::platform::host::processes(WinePrefixOf::None)
+                                 .value_or(std::vector<orvik::platform::host::ProcessInfo>{})
+                                 .size();
+  auto ours = [] { (void)orvik::app::play::ProcessList{}(); };
   auto every = [&] { (void)orvik::platform::host::processes(WinePrefixOf::Every); };
   auto times = bench::best_of_rounds(ours, every, 3, 0.05);
   const std::string name = "Play's process list, " + std::to_string(listed) + " processes (" +

@@ -491,10 +491,11 @@ TEST_F(SignedIn, WithDrmSteamInstallsTheGameOnceThenStartsIt) {
       << notice_of(launch)->text;
 }
 
-// A process folder of a /proc-like folder: Wine's loader running `arg` with WINEPREFIX set to
-// `prefix`.
+// A process folder of a /proc-like folder, in place of any of that id: Wine's loader running
+// `arg` with WINEPREFIX set to `prefix`.
 void fake_process(const fs::path& proc, const std::string& pid, const std::string& arg,
                   const fs::path& prefix) {
+  fs::remove_all(proc / pid);
   fs::create_directories(proc / pid);
   fs::create_symlink("/usr/lib/wine/wine64", proc / pid / "exe");
   orvik::testing::write_text(proc / pid / "cmdline", arg + '\0');
@@ -535,7 +536,6 @@ TEST_F(SignedIn, TheShippedProbesSeeSteamAndItsGameInThePrefix) {
                       .proc = proc};
   // Another prefix's Steam (Proton's, say) is not ours.
   EXPECT_FALSE(w.support().steam_running());
-  fs::remove_all(proc / "20");
   fake_process(proc, "20", steam, w.prefix);
   EXPECT_TRUE(w.support().steam_running());
 
