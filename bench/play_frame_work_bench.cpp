@@ -4,10 +4,18 @@
 //   reading that file alone.
 // - Play's check for a game already open lists the processes: 300 real processes with 1.8 MiB
 //   environments, against listing them with every environment read (as the check once did).
-// Goal for both: far under a frame's 50 ms.
+// - The same check when those 300 processes run the game under Wine (their command line names
+//   GeometryDash.exe): with 1.8 MiB environments without WINEPREFIX, each read through to its
+//   end, against reading those environments whole; with 50,000 arguments each, against reading
+//   the command lines whole. The heap the list holds is reported beside.
+// Goal for all: far under a frame's 50 ms. Reading 1.8 MiB environments of 300 processes takes
+// the kernel itself longer than that: the reference shows how far.
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +28,7 @@
 #include <vector>
 
 #include "app/play.h"
+#include "app/play/running.h"
 #include "bench_report.h"
 #include "platform/host/processes.h"
 #include "steam/files.h"
@@ -74,33 +83,75 @@ void steam_libraries() {
   sfs::remove_all(root);
 }
 
-void processes() {
-  constexpr int kProcesses = 300;
+// 300 children of /bin/sleep with `args` as their command line and the filler variables added
+// to this program's environment; killed and reaped when dropped.
+class Children {
+ public:
+  Children(std::vector<std::string> args, const std::vector<std::string>& filler, int count = 300) {
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (const std::string& f : filler) env.push_back(const_cast<char*>(f.c_str()));
+    env.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = 0;
+      if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), env.data()) != 0) {
+        break;
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~Children() {
+    for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+    for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+  }
+  std::size_t size() const { return pids_.size(); }
+
+  // Reads one file of every child whole, as the reference does.
+  std::size_t read_whole(const char* file) const {
+    static char buffer[1 << 16];
+    std::size_t total = 0;
+    for (pid_t pid : pids_) {
+      const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        total += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    }
+    return total;
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// Variables of 120 KiB (one string may take 128 KiB at most) up to 1.8 MiB in all.
+std::vector<std::string> large_environment() {
   constexpr std::size_t kEnvironment = 1800 * 1024;
-  // One string may take 128 KiB at most: the environment is made of many.
   std::vector<std::string> filler;
   for (std::size_t made = 0; made < kEnvironment; made += 120 * 1024) {
     filler.push_back("ORVIK_BENCH_FILLER" + std::to_string(filler.size()) + "=" +
                      std::string(120 * 1024, 'x'));
   }
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  for (std::string& f : filler) env.push_back(f.data());
-  env.push_back(nullptr);
-  char sleep_program[] = "/bin/sleep";
-  char seconds[] = "600";
-  char* argv[] = {sleep_program, seconds, nullptr};
-  std::vector<pid_t> children;
-  for (int i = 0; i < kProcesses; ++i) {
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, env.data()) != 0) break;
-    children.push_back(pid);
-  }
-  std::size_t listed = 0;
-  auto ours = [&] {
-    auto list = orvik::platform::host::processes(WinePrefixOf::WindowsGame);
-    if (list) listed = list->size();
-  };
+  return filler;
+}
+
+// Heap bytes in use, for what a list holds.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void processes() {
+  Children children({"/bin/sleep", "600"}, large_environment());
+  const std::size_t listed = orvik::platform::host::processes(WinePrefixOf::None)
+                                 .value_or(std::vector<orvik::platform::host::ProcessInfo>{})
+                                 .size();
+  auto ours = [] { (void)orvik::app::play::ProcessList{}(); };
   auto every = [&] { (void)orvik::platform::host::processes(WinePrefixOf::Every); };
   auto times = bench::best_of_rounds(ours, every, 3, 0.05);
   const std::string name = "Play's process list, " + std::to_string(listed) + " processes (" +
@@ -108,8 +159,45 @@ void processes() {
                            " with 1.8 MiB environments), vs every environment read";
   bench::report(name, times.ours * 1e3, times.reference * 1e3, "ms");
   bench::report(name + ", slowest of 20", slowest(ours) * 1e3, slowest(every, 3) * 1e3, "ms");
-  for (pid_t pid : children) ::kill(pid, SIGKILL);
-  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+}
+
+// The game as Wine shows it in a command line.
+constexpr const char* kGame = "Z:\\orvik-bench\\GeometryDash.exe";
+
+void game_processes_with_large_environments() {
+  Children children({kGame, "600"}, large_environment());
+  std::size_t read = 0;
+  auto ours = [] { (void)orvik::app::play::ProcessList{}(); };
+  auto whole = [&] { read = children.read_whole("environ"); };
+  auto times = bench::best_of_rounds(ours, whole, 3, 0.05);
+  const std::string name = "Play's process list, " + std::to_string(children.size()) +
+                           " games with 1.8 MiB environments without WINEPREFIX, vs reading " +
+                           std::to_string(read >> 20) + " MiB of environments whole";
+  bench::report(name, times.ours * 1e3, times.reference * 1e3, "ms");
+  bench::report(name + ", slowest of 20", slowest(ours) * 1e3, slowest(whole) * 1e3, "ms");
+}
+
+void game_processes_with_many_arguments() {
+  // sleep adds up its arguments: the game's name stands first, as Wine shows it.
+  std::vector<std::string> args = {kGame, "600"};
+  args.resize(50'000, "0");
+  Children children(std::move(args), {});
+  std::size_t read = 0;
+  std::size_t held = 0;
+  auto ours = [&] {
+    const std::size_t before = heap_in_use();
+    auto list = orvik::app::play::ProcessList{}();
+    held = std::max(held, heap_in_use() - before);
+  };
+  auto whole = [&] { read = children.read_whole("cmdline"); };
+  auto times = bench::best_of_rounds(ours, whole, 3, 0.05);
+  const std::string name = "Play's process list, " + std::to_string(children.size()) +
+                           " games with 50,000 arguments, vs reading " +
+                           std::to_string(read >> 10) + " KiB of command lines whole";
+  bench::report(name, times.ours * 1e3, times.reference * 1e3, "ms");
+  bench::report(name + ", slowest of 20", slowest(ours) * 1e3, slowest(whole) * 1e3, "ms");
+  std::printf("%s: the list holds %.1f MiB of heap\n", name.c_str(),
+              static_cast<double>(held) / (1 << 20));
 }
 
 }  // namespace
@@ -117,5 +205,7 @@ void processes() {
 int main() {
   steam_libraries();
   processes();
+  game_processes_with_large_environments();
+  game_processes_with_many_arguments();
   return 0;
 }

@@ -28,8 +28,7 @@ using instances::Instance;
 
 AppOptions::AppOptions()
     : game_dirs([] { return platform::host::game_dirs(); }),
-      processes(
-          [] { return platform::host::processes(platform::host::WinePrefixOf::WindowsGame); }),
+      processes(play::ProcessList{}),
       find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
   update.relaunch = [](const fs::path& program) {
     return update::relaunch(program, update::own_arguments());

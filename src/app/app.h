@@ -51,7 +51,7 @@ struct AppOptions {
   play::GameDirsSource game_dirs;
   std::chrono::milliseconds running_games_interval = play::kRunningGamesInterval;
   // The process list Play reads at once: a game started outside the launcher may run in the
-  // folder or the Wine prefix the instance would use.
+  // folder or the Wine prefix the instance would use. By default a play::ProcessList of /proc.
   play::ProcessesSource processes;
   // A game's start and its end are measured with these.
   PlayClock play_clock;

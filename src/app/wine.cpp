@@ -166,7 +166,7 @@ WineStatus WineSupport::status() const {
 bool WineSupport::steam_running() const {
   if (hooks_.steam_running) return hooks_.steam_running();
   std::optional<WineSteam> s = steam();
-  return s && launch::wine::wine_steam_running(s->prefix);
+  return s && launch::wine::wine_steam_running(s->prefix, hooks_.proc);
 }
 
 WineLaunch WineSupport::start_game(const instances::Instance& instance, bool steam_drm,
@@ -208,9 +208,15 @@ WineLaunch WineSupport::start_drm(const WineSteam& steam, const instances::Insta
                                   launch::Notify on_exit) const {
   const SteamLibrary library = SteamLibrary::in_prefix(steam.prefix);
   if (library.has_gd()) {
+    launch::ProcessPoll poll = hooks_.game_poll;
+    if (!poll.found) {
+      poll.found = [prefix = steam.prefix, proc = hooks_.proc] {
+        return launch::wine::is_steam_gd_running(prefix, proc);
+      };
+    }
     auto started = GameProcess::start_through_steam(
         steam, instance.game_dir(), instance.name.as_str(), instance.folder / "save",
-        std::move(on_exit), hooks_.game_poll);
+        std::move(on_exit), std::move(poll));
     return WineLaunch{WineLaunch::Started{std::move(started), "through Steam for Windows"}};
   }
   if (library.is_installing_gd()) return not_started(plain("Steam is installing GD"));
@@ -218,7 +224,13 @@ WineLaunch WineSupport::start_drm(const WineSteam& steam, const instances::Insta
     return not_started(Notice::failure(
         fmt::format("Couldn't queue the GD install: {}", queued.error().message())));
   }
-  steam.restart_steam([waker = waker_] { waker.wake(); }, hooks_.restart_poll);
+  launch::ProcessPoll poll = hooks_.restart_poll;
+  if (!poll.found) {
+    poll.found = [prefix = steam.prefix, proc = hooks_.proc] {
+      return launch::wine::wine_steam_running(prefix, proc);
+    };
+  }
+  steam.restart_steam([waker = waker_] { waker.wake(); }, std::move(poll));
   return not_started(plain(fmt::format(
       "{} has Steam DRM, so Steam is restarting to install GD (~250 MB). Press Play again when "
       "it's done",

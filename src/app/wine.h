@@ -78,9 +78,11 @@ using SetupWork = std::function<SetupResult(
 struct WineHooks {
   launch::wine::SetupSources sources = {};
   SetupWork setup = {};                      // empty: setup_wine with the sources
-  std::function<bool()> steam_running = {};  // empty: the prefix's processes in /proc
+  std::function<bool()> steam_running = {};  // empty: the prefix's processes in `proc`
   launch::ProcessPoll restart_poll = {};     // Steam's restart after queueing the game's install
   launch::ProcessPoll game_poll = {};        // a game started through Steam
+  // Where the probes left empty (and the polls without `found`) read the process list.
+  std::filesystem::path proc = platform::host::kProcFolder;
 };
 
 // The running setup's state shared with its job thread.

@@ -7,6 +7,11 @@ namespace orvik::app::play {
 
 namespace fs = std::filesystem;
 
+std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> ProcessList::operator()()
+    const {
+  return platform::host::game_processes_from(proc);
+}
+
 RunningGames RunningGames::watch(platform::Waker waker) {
   return watch(
       std::move(waker), [] { return platform::host::game_dirs(); }, kRunningGamesInterval);

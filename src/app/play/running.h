@@ -28,6 +28,14 @@ using GameDirsSource =
 using ProcessesSource =
     std::function<std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>()>;
 
+// What Play reads when nothing else is given: the processes of a /proc-like folder that run the
+// game, each with its WINEPREFIX.
+struct ProcessList {
+  std::filesystem::path proc = platform::host::kProcFolder;
+
+  std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> operator()() const;
+};
+
 inline constexpr std::chrono::milliseconds kRunningGamesInterval = std::chrono::seconds(2);
 
 class RunningGames {

@@ -210,22 +210,26 @@ std::expected<void, IoError> WineSteam::link_save(const fs::path& save_folder,
   return {};
 }
 
-bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processes,
-                           const fs::path& prefix) {
-  for (const platform::host::ProcessInfo& process : processes) {
-    // Proton's own steam.exe runs in another prefix: only ours counts.
-    if (!platform::host::in_wine_prefix(process, prefix)) continue;
-    for (std::string_view arg : process.args) {
-      std::size_t cut = arg.find_last_of("/\\");
-      std::string_view name = cut == std::string_view::npos ? arg : arg.substr(cut + 1);
-      if (format::to_lower(name) == "steam.exe") return true;
-    }
+bool runs_steam_for_windows(const platform::host::ProcessInfo& process) {
+  for (std::string_view arg : process.args) {
+    std::size_t cut = arg.find_last_of("/\\");
+    std::string_view name = cut == std::string_view::npos ? arg : arg.substr(cut + 1);
+    if (format::to_lower(name) == "steam.exe") return true;
   }
   return false;
 }
 
-bool wine_steam_running(const fs::path& prefix) {
-  auto list = platform::host::processes(platform::host::WinePrefixOf::Every);
+bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processes,
+                           const fs::path& prefix) {
+  // Proton's own steam.exe runs in another prefix: only ours counts.
+  return std::ranges::any_of(processes, [&](const platform::host::ProcessInfo& process) {
+    return runs_steam_for_windows(process) && platform::host::in_wine_prefix(process, prefix);
+  });
+}
+
+bool wine_steam_running(const fs::path& prefix, const fs::path& proc) {
+  // Only Steam's processes have their environments read.
+  auto list = platform::host::processes_from(proc, runs_steam_for_windows);
   return list && wine_steam_running_in(*list, prefix);
 }
 

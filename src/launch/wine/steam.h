@@ -66,9 +66,13 @@ std::expected<void, IoError> run_to_end(platform::Command command, std::string_v
 
 // Reads `reg query` output for a signed-in ActiveUser.
 bool signed_in_in(std::string_view reg_query_output);
+// An argument of the process names steam.exe (any case), after a slash or a backslash, or alone.
+bool runs_steam_for_windows(const platform::host::ProcessInfo& process);
 // Some process of the prefix runs Steam for Windows.
 bool wine_steam_running_in(std::span<const platform::host::ProcessInfo> processes,
                            const std::filesystem::path& prefix);
-bool wine_steam_running(const std::filesystem::path& prefix);
+// The same, in the process list of a /proc-like folder.
+bool wine_steam_running(const std::filesystem::path& prefix,
+                        const std::filesystem::path& proc = platform::host::kProcFolder);
 
 }  // namespace orvik::launch::wine

@@ -194,24 +194,27 @@ bool SteamLibrary::is_installing_gd() const {
   return fs::is_regular_file(steamapps / kAppManifest, ec) && !has_gd();
 }
 
-bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
-                         const fs::path& prefix) {
-  for (const platform::host::ProcessInfo& process : processes) {
-    // Steam for Linux runs its own copy under Proton from the same place: not ours.
-    if (!platform::host::in_wine_prefix(process, prefix)) continue;
-    // The arguments joined: a path with spaces may come split into several.
-    std::string line;
-    for (const std::string& arg : process.args) {
-      if (!line.empty()) line += ' ';
-      line += arg;
-    }
-    if (format::to_lower(line).find(kRunningGame) != std::string::npos) return true;
+bool runs_steam_library_game(const platform::host::ProcessInfo& process) {
+  // The arguments joined: a path with spaces may come split into several.
+  std::string line;
+  for (const std::string& arg : process.args) {
+    if (!line.empty()) line += ' ';
+    line += arg;
   }
-  return false;
+  return format::to_lower(line).find(kRunningGame) != std::string::npos;
 }
 
-bool is_steam_gd_running(const fs::path& prefix) {
-  auto list = platform::host::processes(platform::host::WinePrefixOf::Every);
+bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
+                         const fs::path& prefix) {
+  // Steam for Linux runs its own copy under Proton from the same place: not ours.
+  return std::ranges::any_of(processes, [&](const platform::host::ProcessInfo& process) {
+    return runs_steam_library_game(process) && platform::host::in_wine_prefix(process, prefix);
+  });
+}
+
+bool is_steam_gd_running(const fs::path& prefix, const fs::path& proc) {
+  // Only the game's processes have their environments read.
+  auto list = platform::host::processes_from(proc, runs_steam_library_game);
   return list && steam_gd_running_in(*list, prefix);
 }
 

@@ -48,10 +48,14 @@ struct SteamLibrary {
   }
 };
 
+// The process's command line runs the game from a Steam library's game place.
+bool runs_steam_library_game(const platform::host::ProcessInfo& process);
 // Whether a process of the prefix runs the game from the prefix library's game place.
 bool steam_gd_running_in(std::span<const platform::host::ProcessInfo> processes,
                          const std::filesystem::path& prefix);
-bool is_steam_gd_running(const std::filesystem::path& prefix);
+// The same, in the process list of a /proc-like folder.
+bool is_steam_gd_running(const std::filesystem::path& prefix,
+                         const std::filesystem::path& proc = platform::host::kProcFolder);
 
 // Copies a game folder: names starting with "." (but Echo's ".echo") and "steam_appid.txt"
 // (any case) are left out at every depth; links are followed; each file keeps its permission bits

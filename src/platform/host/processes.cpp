@@ -68,83 +68,137 @@ constexpr std::size_t kCommandLineBytes = 16 * 1024;
 // an environment stops here, past anything a real process has.
 constexpr std::size_t kEnvironmentBytes = 8 * 1024 * 1024;
 
-// The strings of a command line, from at most its first kCommandLineBytes; none when it can't
-// be opened. A string that limit cuts is dropped whole.
-std::optional<std::vector<std::string>> read_command_line(const fs::path& file) {
+// A command line's NUL-terminated strings, from at most its first kCommandLineBytes; none when
+// it can't be opened. A string that limit cuts is dropped whole.
+std::optional<std::string> read_command_line_text(const fs::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  bool cut = false;
-  for (;;) {
-    auto n = read_some(fd.get(), buffer);
+  // One byte more than the limit tells whether the limit cut it.
+  std::string text(kCommandLineBytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    auto n = read_some(fd.get(), std::span(text.data() + size, text.size() - size));
     if (!n || *n == 0) break;
-    text.append(buffer, *n);
-    if (text.size() >= kCommandLineBytes) {
-      char more = 0;
-      cut = text.size() > kCommandLineBytes || read_some(fd.get(), std::span(&more, 1)) != 0uz;
-      text.resize(kCommandLineBytes);
-      break;
-    }
+    size += *n;
   }
-  std::vector<std::string> items = nul_separated(text);
-  if (cut && !text.ends_with('\0') && !items.empty()) items.pop_back();
-  return items;
+  const bool cut = size > kCommandLineBytes;
+  text.resize(std::min(size, kCommandLineBytes));
+  if (cut && !text.ends_with('\0')) {
+    const std::size_t last_end = text.rfind('\0');
+    text.resize(last_end == std::string::npos ? 0 : last_end + 1);
+  }
+  return text;
 }
+
+std::optional<std::vector<std::string>> read_command_line(const fs::path& file) {
+  std::optional<std::string> text = read_command_line_text(file);
+  if (!text) return std::nullopt;
+  return nul_separated(*text);
+}
+
+// The executable's path; empty when it can't be read.
+std::string read_executable(const fs::path& dir) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink(dir / "exe", ec);
+  if (ec) return {};
+  std::string path = exe.native();
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
+// Looks for WINEPREFIX in an environment handed over piece by piece, in one pass: a variable is
+// compared with the name only as far as it matches, and only the value looked for is kept.
+class WinePrefixScan {
+ public:
+  // Takes the next bytes; false once the variable was found whole.
+  bool feed(std::string_view bytes) {
+    while (!bytes.empty() && !found_) {
+      if (state_ == State::Skipping || state_ == State::Value) {
+        const std::size_t stop = bytes.find('\0');
+        if (state_ == State::Value) value_.append(bytes.substr(0, stop));
+        if (stop == std::string_view::npos) return true;
+        bytes.remove_prefix(stop + 1);
+        if (state_ == State::Value) {
+          found_ = true;
+        } else {
+          state_ = State::Name;
+          matched_ = 0;
+        }
+        continue;
+      }
+      const char c = bytes.front();
+      bytes.remove_prefix(1);
+      if (c == kWinePrefixVariable[matched_]) {
+        if (++matched_ == kWinePrefixVariable.size()) state_ = State::Value;
+      } else if (c == '\0') {
+        matched_ = 0;
+      } else {
+        state_ = State::Skipping;
+      }
+    }
+    return !found_;
+  }
+
+  // The value, once found; a last variable without its NUL counts only when the file ended
+  // there, not where a limit cut it.
+  std::optional<std::string> result(bool ended) {
+    if (found_ || (ended && state_ == State::Value)) return std::move(value_);
+    return std::nullopt;
+  }
+
+ private:
+  enum class State { Name, Skipping, Value };
+  State state_ = State::Name;
+  std::size_t matched_ = 0;  // bytes of the current variable that match the name so far
+  bool found_ = false;
+  std::string value_;
+};
 
 // The WINEPREFIX of an environ file, read only as far as that variable: an inner none when the
 // file doesn't set it; none when the file can't be opened.
 std::optional<std::optional<std::string>> read_wine_prefix(const fs::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
-  std::string text;
-  std::size_t variable = 0;  // where the first variable not yet looked at starts
+  WinePrefixScan scan;
   char buffer[16 * 1024];
+  std::size_t total = 0;
   bool ended = false;  // the whole file is read
-  while (!ended && text.size() < kEnvironmentBytes) {
-    const std::size_t room = std::min(sizeof buffer, kEnvironmentBytes - text.size());
+  while (total < kEnvironmentBytes) {
+    const std::size_t room = std::min(sizeof buffer, kEnvironmentBytes - total);
     auto n = read_some(fd.get(), std::span(buffer, room));
-    ended = !n || *n == 0;
-    if (!ended) text.append(buffer, *n);
-    // Whole variables only: the last one counts once the file has ended, not where the limit
-    // cut it.
-    while (variable < text.size()) {
-      const std::size_t stop = text.find('\0', variable);
-      if (stop == std::string::npos && !ended) break;
-      std::string_view item = std::string_view(text).substr(variable, stop - variable);
-      if (item.starts_with(kWinePrefixVariable)) {
-        return std::optional(std::string(item.substr(kWinePrefixVariable.size())));
-      }
-      if (stop == std::string::npos) break;
-      variable = stop + 1;
+    if (!n || *n == 0) {
+      ended = true;
+      break;
     }
+    total += *n;
+    if (!scan.feed(std::string_view(buffer, *n))) break;
   }
-  return std::optional<std::string>();
+  return std::optional(scan.result(ended));
 }
 
-ProcessInfo process_info(const fs::path& dir, WinePrefixOf wine_prefix_of) {
+void read_environment(const fs::path& dir, ProcessInfo& info) {
+  // Other users' environments can't be read: they then stay unknown.
+  if (auto prefix = read_wine_prefix(dir / "environ")) {
+    info.environment_read = true;
+    info.wine_prefix = std::move(*prefix);
+  }
+}
+
+// The process of a /proc-like process folder, its environment read when `wanted` asks for it:
+// none when it is left out.
+template <class Kept, class Wanted>
+std::optional<ProcessInfo> process_info(const fs::path& dir, Kept kept, Wanted wanted) {
   ProcessInfo info;
   std::error_code ec;
-  fs::path exe = fs::read_symlink(dir / "exe", ec);
-  if (!ec) {
-    info.executable = exe.native();
-    if (info.executable.ends_with(kDeleted)) {
-      info.executable.resize(info.executable.size() - kDeleted.size());
-    }
-  }
+  info.executable = read_executable(dir);
   info.args = read_command_line(dir / "cmdline").value_or(std::vector<std::string>{});
+  // Ended while we looked, or a kernel thread.
+  if (info.executable.empty() && info.args.empty()) return std::nullopt;
   fs::path cwd = fs::read_symlink(dir / "cwd", ec);
   if (!ec) info.cwd = std::move(cwd);
+  if (!kept(info)) return std::nullopt;
   // Environments can be large: only the processes that need one are read.
-  const bool wanted = wine_prefix_of == WinePrefixOf::Every ||
-                      (wine_prefix_of == WinePrefixOf::WindowsGame && windows_game_dir(info));
-  if (wanted) {
-    // Other users' environments can't be read: they then stay unknown.
-    if (auto prefix = read_wine_prefix(dir / "environ")) {
-      info.environment_read = true;
-      info.wine_prefix = std::move(*prefix);
-    }
-  }
+  if (wanted(info)) read_environment(dir, info);
   return info;
 }
 
@@ -222,6 +276,59 @@ std::expected<std::string, std::error_code> process_lines(const fs::path& proc, 
   return format::lossy_utf8(list);
 }
 
+// What read_process makes of each process folder of a /proc-like folder, in the folder's order.
+template <class Read>
+std::expected<std::vector<ProcessInfo>, std::error_code> read_processes(const fs::path& proc,
+                                                                        Read read_process) {
+  std::error_code ec;
+  fs::directory_iterator it(proc, ec);
+  if (ec) return std::unexpected(ec);
+  std::vector<ProcessInfo> list;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (!is_process_id(it->path().filename().native())) continue;
+    if (auto info = read_process(it->path())) list.push_back(std::move(*info));
+  }
+  if (ec) return std::unexpected(ec);
+  return list;
+}
+
+template <class Kept, class Wanted>
+std::expected<std::vector<ProcessInfo>, std::error_code> process_list(const fs::path& proc,
+                                                                      Kept kept, Wanted wanted) {
+  return read_processes(proc, [&](const fs::path& dir) { return process_info(dir, kept, wanted); });
+}
+
+// A process that runs the game, with of its command line only the argument naming the Windows
+// game: the strings of a long command line are looked at in place, never copied one by one.
+std::optional<ProcessInfo> game_process(const fs::path& dir) {
+  ProcessInfo info;
+  info.executable = read_executable(dir);
+  // The macOS build is known by its executable alone.
+  if (!game_dirs_in(std::span(&info, 1)).empty()) return info;
+  std::optional<std::string> text = read_command_line_text(dir / "cmdline");
+  if (!text) return std::nullopt;
+  bool cwd_read = false;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    const std::string_view arg = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view path = windows_game_path(arg);
+    if (path.empty()) continue;
+    if (!cwd_read) {
+      std::error_code ec;
+      fs::path cwd = fs::read_symlink(dir / "cwd", ec);
+      if (!ec) info.cwd = std::move(cwd);
+      cwd_read = true;
+    }
+    if (!windows_game_dir(path, info.cwd)) continue;
+    info.args = {std::string(arg)};
+    read_environment(dir, info);
+    return info;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<std::string, std::error_code> programs_from(const fs::path& proc) {
@@ -229,7 +336,7 @@ std::expected<std::string, std::error_code> programs_from(const fs::path& proc) 
 }
 
 std::expected<std::string, std::error_code> programs() {
-  return programs_from("/proc");
+  return programs_from(kProcFolder);
 }
 
 bool steam_running_in(std::string_view programs) {
@@ -246,25 +353,32 @@ std::expected<bool, std::error_code> steam_running() {
   return steam_running_in(TRY(programs()));
 }
 
+std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(const fs::path& proc,
+                                                                        ProcessPick pick) {
+  return process_list(proc, pick, pick);
+}
+
 std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
     const fs::path& proc, WinePrefixOf wine_prefix_of) {
-  std::error_code ec;
-  fs::directory_iterator it(proc, ec);
-  if (ec) return std::unexpected(ec);
-  std::vector<ProcessInfo> list;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (!is_process_id(it->path().filename().native())) continue;
-    ProcessInfo info = process_info(it->path(), wine_prefix_of);
-    // Ended while we looked, or a kernel thread.
-    if (info.executable.empty() && info.args.empty()) continue;
-    list.push_back(std::move(info));
+  auto all = [](const ProcessInfo&) { return true; };
+  switch (wine_prefix_of) {
+    case WinePrefixOf::None:
+      return process_list(proc, all, [](const ProcessInfo&) { return false; });
+    case WinePrefixOf::Every:
+      return process_list(proc, all, all);
+    case WinePrefixOf::WindowsGame:
+      return process_list(proc, all,
+                          [](const ProcessInfo& p) { return windows_game_dir(p).has_value(); });
   }
-  if (ec) return std::unexpected(ec);
-  return list;
+  return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+}
+
+std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(const fs::path& proc) {
+  return read_processes(proc, game_process);
 }
 
 std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf wine_prefix_of) {
-  return processes_from("/proc", wine_prefix_of);
+  return processes_from(kProcFolder, wine_prefix_of);
 }
 
 std::optional<fs::path> windows_game_dir(const ProcessInfo& process) {

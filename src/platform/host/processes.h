@@ -18,6 +18,9 @@
 // host: the Linux layer of the launcher's macos module.
 namespace orvik::platform::host {
 
+// Where the running processes are listed.
+inline constexpr std::string_view kProcFolder = "/proc";
+
 // The executable name of the Steam client on this system.
 inline constexpr std::string_view kSteamClient = "steam";
 
@@ -43,11 +46,21 @@ struct ProcessInfo {
 // take megabytes each, and a read stops at that variable.
 enum class WinePrefixOf { None, Every, WindowsGame };
 
-// The running processes of a /proc-like folder. Each command line is read only as far as its
-// first 16 KiB.
+// The running processes of a /proc-like folder, each read once: its command line only as far as
+// its first 16 KiB, its environment (when asked for) in one pass, up to WINEPREFIX.
 std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
     const std::filesystem::path& proc, WinePrefixOf wine_prefix_of);
+// Picks a process by its executable, command line and working folder.
+using ProcessPick = bool (*)(const ProcessInfo&);
+// Only the processes `pick` picks, each with its WINEPREFIX read: the others take no memory.
+std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
+    const std::filesystem::path& proc, ProcessPick pick);
 std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf wine_prefix_of);
+// Only the processes that run the game: the macOS build by its executable, the Windows build by
+// an argument naming it with its folder (windows_game_dir), each with its WINEPREFIX and, of its
+// command line, only the first such argument.
+std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(
+    const std::filesystem::path& proc);
 
 // The folder of the Windows game a process runs: its command line names GeometryDash.exe
 // (any case) as a Z: path, a Linux path (Wine shows the path it was started with), or a

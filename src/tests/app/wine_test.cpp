@@ -491,5 +491,81 @@ TEST_F(SignedIn, WithDrmSteamInstallsTheGameOnceThenStartsIt) {
       << notice_of(launch)->text;
 }
 
+// A process folder of a /proc-like folder, in place of any of that id: Wine's loader running
+// `arg` with WINEPREFIX set to `prefix`.
+void fake_process(const fs::path& proc, const std::string& pid, const std::string& arg,
+                  const fs::path& prefix) {
+  fs::remove_all(proc / pid);
+  fs::create_directories(proc / pid);
+  fs::create_symlink("/usr/lib/wine/wine64", proc / pid / "exe");
+  orvik::testing::write_text(proc / pid / "cmdline", arg + '\0');
+  orvik::testing::write_text(proc / pid / "environ", "HOME=/home/ann" + std::string(1, '\0') +
+                                                         "WINEPREFIX=" + prefix.string() + '\0');
+}
+
+// The probes as shipped read the process list themselves: Steam for Windows and the game it
+// started are seen in the prefix only through the WINEPREFIX of their environments. Steam's
+// restart waits while Steam runs; a game started through Steam is followed while it runs.
+TEST_F(SignedIn, TheShippedProbesSeeSteamAndItsGameInThePrefix) {
+  const fs::path proc = w.t / "proc";
+  const std::string steam = "C:\\Program Files (x86)\\Steam\\steam.exe";
+  fake_process(proc, "20", steam, w.t / "another prefix");
+  struct Polls {
+    std::atomic<int> restart_waits = 0;
+    std::atomic<int> game_waits = 0;
+  };
+  auto polls = std::make_shared<Polls>();
+  w.hooks = WineHooks{.sources = w.hooks.sources,
+                      .setup = {},
+                      .steam_running = {},
+                      .restart_poll = {.found = {},
+                                       .sleep =
+                                           [polls, proc](auto) {
+                                             // Steam has shut down after two looks.
+                                             if (++polls->restart_waits == 2) {
+                                               fs::remove_all(proc / "20");
+                                             }
+                                           }},
+                      .game_poll = {.found = {},
+                                    .sleep =
+                                        [polls, proc](auto) {
+                                          if (++polls->game_waits == 3) {
+                                            fs::remove_all(proc / "30");
+                                          }
+                                        }},
+                      .proc = proc};
+  // Another prefix's Steam (Proton's, say) is not ours.
+  EXPECT_FALSE(w.support().steam_running());
+  fake_process(proc, "20", steam, w.prefix);
+  EXPECT_TRUE(w.support().steam_running());
+
+  instances::Instance main = instance_in(w, false);
+  WineLaunch launch = w.support().start_game(main, true, {});
+  ASSERT_NE(notice_of(launch), nullptr);
+  EXPECT_TRUE(
+      notice_of(launch)->text.ends_with("Steam is restarting to install GD (~250 MB). "
+                                        "Press Play again when it's done"))
+      << notice_of(launch)->text;
+  ASSERT_TRUE(w.wakes.wait_for(1));
+  EXPECT_EQ(polls->restart_waits, 2);
+
+  fake_process(proc, "20", steam, w.prefix);
+  const launch::wine::SteamLibrary library = launch::wine::SteamLibrary::in_prefix(w.prefix);
+  w.t.write(library.steamapps / "appmanifest_322170.acf",
+            "\"AppState\"\n{\n\t\"appid\"\t\t\"322170\"\n\t\"StateFlags\"\t\t\"4\"\n}\n");
+  w.t.write(library.steamapps / "common/Geometry Dash/GeometryDash.exe", "steam's exe");
+  fake_process(proc, "30",
+               "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Geometry "
+               "Dash\\GeometryDash.exe",
+               w.prefix);
+  Wakes exits;
+  launch = w.support().start_game(main, true, exits.waker());
+  auto* started = std::get_if<WineLaunch::Started>(&launch.value);
+  ASSERT_NE(started, nullptr);
+  ASSERT_TRUE(started->game) << started->game.error().message();
+  ASSERT_TRUE(exits.wait_for(1));
+  EXPECT_EQ(polls->game_waits, 3);
+}
+
 }  // namespace
 }  // namespace orvik::app

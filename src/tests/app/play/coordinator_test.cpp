@@ -563,11 +563,74 @@ TEST(PlayTest, AGameOpenOutsideTheLauncherInTheSameFolderOrPrefixRefusesPlay) {
   EXPECT_FALSE(w.h.app().play.game.has_value());
 
   // The game closed since the watcher looked, and another instance's game runs in a prefix of
-  // its own, sharing nothing with this run.
-  w.h.app().options.processes = [listed = std::vector{wine_game(w.game("A"), elsewhere)}] {
-    return std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>(listed);
+  // its own, sharing nothing with this run. Only the game blocks: Steam for Windows and Wine's
+  // server run in the launcher's prefix all the time.
+  auto in_prefix = [&](std::string exe, std::vector<std::string> args) {
+    return platform::host::ProcessInfo{.executable = std::move(exe),
+                                       .args = std::move(args),
+                                       .cwd = prefix / "drive_c",
+                                       .environment_read = true,
+                                       .wine_prefix = prefix.string()};
+  };
+  const std::vector<platform::host::ProcessInfo> others = {
+      wine_game(w.game("A"), elsewhere),
+      in_prefix("/usr/lib/wine/wine64", {"C:\\Program Files (x86)\\Steam\\steam.exe"}),
+      in_prefix("/usr/lib/wine/wineserver", {"/usr/lib/wine/wineserver"}),
+      in_prefix("/usr/lib/wine/wine64", {"C:\\windows\\system32\\services.exe"}),
+  };
+  w.h.app().options.processes = [others] {
+    return std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>(others);
   };
   ASSERT_EQ(w.h.app().play.running.game_dirs(), std::vector{w.game("B")});
+  EXPECT_TRUE(w.h.frame({play("B")}).toasts.empty());
+  EXPECT_TRUE(w.logged("Starting \"B\" (Geometry Dash 2.206) with Wine"));
+  w.wait_for_exit();
+}
+
+// A process folder of a /proc-like folder: Wine's loader running `args`, in `cwd`, with
+// `environ` as its environment.
+void fake_process(const fs::path& proc, const std::string& pid,
+                  const std::vector<std::string>& args, const fs::path& cwd,
+                  const std::string& environ) {
+  fs::create_directories(proc / pid);
+  fs::create_symlink("/usr/lib/wine/wine64", proc / pid / "exe");
+  fs::create_directory_symlink(cwd, proc / pid / "cwd");
+  std::string cmdline;
+  for (const std::string& arg : args) cmdline += arg + '\0';
+  testing::write_text(proc / pid / "cmdline", cmdline);
+  testing::write_text(proc / pid / "environ", environ);
+}
+
+// The program as shipped reads the process list itself: the game's prefix comes from its
+// environment, or a game open in the prefix of this run goes unseen.
+TEST(PlayTest, TheShippedProcessListSeesAGameInThePrefixOfThisRun) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("A");
+  w.windows_instance("B");
+  const fs::path proc = w.h.scratch() / "proc";
+  const std::string prefix = (w.h.data() / "wine").string();
+  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
+  std::replace(game.begin(), game.end(), '/', '\\');
+  // Steam, with the prefix in its environment, never blocks.
+  fake_process(proc, "20", {"C:\\Program Files (x86)\\Steam\\steam.exe"}, "/",
+               "WINEPREFIX=" + prefix + std::string("\0", 1));
+  fake_process(
+      proc, "30", {game}, "/",
+      "HOME=/home/ann" + std::string("\0", 1) + "WINEPREFIX=" + prefix + std::string("\0", 1));
+
+  play::ProcessesSource shipped = AppOptions().processes;
+  play::ProcessList* list = shipped.target<play::ProcessList>();
+  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
+  EXPECT_EQ(list->proc, "/proc");
+  list->proc = proc;
+  w.h.app().options.processes = shipped;
+  EXPECT_EQ(w.h.frame({play("B")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+
+  // Closed: Play goes on.
+  fs::remove_all(proc / "30");
   EXPECT_TRUE(w.h.frame({play("B")}).toasts.empty());
   EXPECT_TRUE(w.logged("Starting \"B\" (Geometry Dash 2.206) with Wine"));
   w.wait_for_exit();

@@ -209,6 +209,14 @@ TEST(Processes, ReadsArgumentsWorkingFolderAndWinePrefixFromAProcFolder) {
   auto without = processes_from(proc.path(), WinePrefixOf::None);
   ASSERT_TRUE(without);
   for (const ProcessInfo& p : *without) EXPECT_FALSE(p.environment_read);
+
+  // Picked by their command line: only the game is kept, its prefix read.
+  auto picked = processes_from(
+      proc.path(), [](const ProcessInfo& p) { return windows_game_dir(p).has_value(); });
+  ASSERT_TRUE(picked);
+  ASSERT_EQ(picked->size(), 1u);
+  EXPECT_EQ(picked->front().args, game.args);
+  EXPECT_EQ(picked->front().wine_prefix, "/home/ann/pfx");
   EXPECT_FALSE(processes_from(proc / "missing", WinePrefixOf::None));
 }
 
@@ -302,6 +310,83 @@ TEST(Processes, OnlyTheGamesEnvironmentIsReadAndOnlyAsFarAsItsPrefix) {
   EXPECT_EQ(lines,
             (std::vector<std::string>{"read -", "read /home/ann/pfx", "read /p", "unread -"}));
   EXPECT_GE(left, 65536 - 16384);
+}
+
+// Play's list holds the game's processes only, each with no more of its command line than the
+// argument its folder comes from: a machine full of long command lines takes no memory there.
+TEST(Processes, TheGamesListKeepsOnlyTheGamesProcessesAndTheArgumentNamingIt) {
+  test_support::TempDir proc;
+  using namespace std::string_literals;
+  std::string filler;
+  for (int i = 0; i < 5000; ++i) filler += "a\0"s;
+  const fs::path game = wine_process(proc.path(), "10",
+                                     filler + "C:\\gd\\GeometryDash.exe\0"s +
+                                         "Z:\\home\\ann\\GD\\GeometryDash.exe\0-x\0"s + filler,
+                                     "/");
+  std::ofstream(game / "environ", std::ios::binary) << "WINEPREFIX=/pfx\0"s;
+  wine_process(proc.path(), "11", filler + "C:\\windows\\system32\\steam.exe\0"s, "/");
+  wine_process(proc.path(), "12", filler, "/");
+  fs::create_directories(proc / "13");
+  fs::create_symlink("/Users/ann/GD/Geometry Dash.app/Contents/MacOS/Geometry Dash",
+                     proc / "13/exe");
+  std::ofstream(proc / "13/cmdline", std::ios::binary) << filler;
+
+  auto list = game_processes_from(proc.path());
+  ASSERT_TRUE(list);
+  std::sort(list->begin(), list->end(),
+            [](const ProcessInfo& a, const ProcessInfo& b) { return a.executable < b.executable; });
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].args, std::vector<std::string>{});
+  EXPECT_EQ(game_dirs_in(std::span(list->data(), 1)), Paths{"/Users/ann/GD"});
+  EXPECT_EQ((*list)[1].args, std::vector<std::string>{"Z:\\home\\ann\\GD\\GeometryDash.exe"});
+  EXPECT_EQ((*list)[1].wine_prefix, "/pfx");
+  EXPECT_EQ(windows_game_dir((*list)[1]), fs::path("/home/ann/GD"));
+  EXPECT_FALSE(game_processes_from(proc / "missing"));
+}
+
+// WINEPREFIX is looked for variable by variable in one pass, whatever pieces the reads bring:
+// only a variable of exactly that name counts.
+TEST(Processes, TheWinePrefixIsTheVariableOfThatNameOnly) {
+  using namespace std::string_literals;
+  const std::string big(100 * 1024, 'x');  // more than one read takes
+  struct Case {
+    std::string label;
+    std::string environ;
+    std::optional<std::string> prefix;
+  };
+  const Case cases[] = {
+      {"first", "WINEPREFIX=/p\0HOME=/h\0"s, "/p"},
+      {"after another", "HOME=/h\0WINEPREFIX=/p\0"s, "/p"},
+      {"a longer name ending in it", "XWINEPREFIX=/x\0"s, std::nullopt},
+      {"a value naming it", "A=WINEPREFIX=/x\0"s, std::nullopt},
+      {"a longer name starting with it", "WINEPREFIXES=/x\0"s, std::nullopt},
+      {"without its =", "WINEPREFIX\0"s, std::nullopt},
+      {"after empty strings", "\0\0WINEPREFIX=/p\0"s, "/p"},
+      {"set empty", "WINEPREFIX=\0"s, ""},
+      {"the last, without its NUL", "HOME=/h\0WINEPREFIX=/p"s, "/p"},
+      {"after a variable longer than a read", "A=" + big + "\0WINEPREFIX=/p\0"s, "/p"},
+      {"after a name longer than a read", big + "\0WINEPREFIX=/p\0"s, "/p"},
+      {"a value longer than a read", "WINEPREFIX=/" + big + "\0HOME=/h\0"s, "/" + big},
+      {"the first of two", "WINEPREFIX=/a\0WINEPREFIX=/b\0"s, "/a"},
+      {"none", "HOME=/h\0"s, std::nullopt},
+      {"an empty environment", "", std::nullopt},
+  };
+  test_support::TempDir proc;
+  int pid = 100;
+  for (const Case& c : cases) {
+    const fs::path dir = wine_process(proc.path(), std::to_string(pid++).c_str(), c.label, "/");
+    std::ofstream(dir / "environ", std::ios::binary) << c.environ;
+  }
+  auto list = processes_from(proc.path(), WinePrefixOf::Every);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), std::size(cases));
+  for (const Case& c : cases) {
+    auto it = std::ranges::find_if(
+        *list, [&](const ProcessInfo& p) { return p.args == std::vector<std::string>{c.label}; });
+    ASSERT_NE(it, list->end()) << c.label;
+    EXPECT_TRUE(it->environment_read) << c.label;
+    EXPECT_EQ(it->wine_prefix, c.prefix) << c.label;
+  }
 }
 
 TEST(Processes, TheRealListHasThisTestInIt) {
