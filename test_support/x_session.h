@@ -265,13 +265,18 @@ struct WindowManager {
   std::string said;  // what it wrote before it came up or gave up
 
   // True once openbox is up on `display` within `within`; false when it gave up or did not
-  // finish starting in time (it is then stopped).
-  bool start(const std::string& display, std::chrono::milliseconds within) {
+  // finish starting in time (it is then stopped). `config`: an rc.xml in place of the system's.
+  bool start(const std::string& display, std::chrono::milliseconds within,
+             const std::string& config = {}) {
     static constexpr const char* kStarted = "window manager started";
     stop();
     said.clear();
     Spawn spawn;
     spawn.argv = {"openbox", "--sm-disable", "--startup", std::string("echo ") + kStarted};
+    if (!config.empty()) {
+      spawn.argv.emplace_back("--config-file");
+      spawn.argv.push_back(config);
+    }
     spawn.display = display;
     spawn.stderr_too = true;
     process = Child::start(spawn);

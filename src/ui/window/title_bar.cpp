@@ -51,6 +51,8 @@ tovu_ui::Response button_node(const Ui& ui, std::string_view name, icons::Icon i
   b.access_->name.emplace(name);
   b.style_->width = Size::fixed(46);
   b.style_->height = Size::fixed(34);
+  // Tab reaches them, Close among them: the ring says which one Space would press.
+  b.style_->focus = icons::button_focus(ui);
   return icons::show_drawn(std::move(b), [&](tovu_gfx::Canvas& canvas, tovu_core::geom::Rect rect,
                                              const tovu_ui::Response& response) {
     icons::with_outlines(ui.context, [&](icons::Outlines& kept) {

@@ -2,6 +2,7 @@
 // needed), xdotool and xclip as the user, the scene program (e2e/shell_scene.cpp) reporting
 // what reached its UI and what its loop did. Waits are bounded waits for the scene's lines.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,13 +74,14 @@ class ShellEndToEnd : public ::testing::Test {
   }
 
   // Starts the scene; returns once its window is shown, has the focus and drew its first frame.
-  void start_scene(bool window_manager = false) {
+  // `config`: the window manager's rc.xml in place of the system's.
+  void start_scene(bool window_manager = false, const std::string& config = {}) {
     if (window_manager) {
       // openbox that stalls in its start is rare; a second one on the same server comes up.
       bool up = false;
       std::string said;
       for (int attempt = 0; attempt < 3 && !up; ++attempt) {
-        up = wm_.start(display_, kPatience);
+        up = wm_.start(display_, kPatience, config);
         if (!up) said += wm_.said + "; ";
       }
       ASSERT_TRUE(up) << "openbox did not come up on " << display_ << "; it said: " << said;
@@ -548,6 +550,66 @@ TEST_F(ShellEndToEnd, APressAndReleaseAtOnceOnTheBorderResizeNothing) {
     std::vector<std::string> lines;
     ASSERT_TRUE(until("release ", &lines)) << "the release was not heard";
     for (const std::string& l : lines) EXPECT_NE(l.rfind("press ", 0), 0u) << l;
+    move_to(kBoxX, kBoxY);
+    ASSERT_EQ(xdo({"click", "1"}), 0);
+    ASSERT_EQ(until("click "), std::string("click box 2"))
+        << "the click went to the window manager";
+    const Geometry after = geometry();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+  }
+  move_to(kWidth - 3, kHeight / 2);
+  Geometry wider = before;
+  wider.width += 20;
+  ASSERT_NO_FATAL_FAILURE(resize_by(20, 0, wider));
+}
+
+// The release can also reach the server after the shell looked at the button and before the
+// manager took the pointer: the manager, held stopped here, takes up the hand-off only once the
+// button is up. The window heard the release in its place and has the manager cancel, so on
+// every edge and corner the pointer comes free, a move resizes nothing and the next click is
+// the UI's.
+TEST_F(ShellEndToEnd, AReleaseBeforeTheManagerTookThePointerCancelsTheResize) {
+  // Presses reach the window with the manager stopped only when it grabs none of them.
+  ASSERT_NO_FATAL_FAILURE(start_scene(
+      true,
+      (std::filesystem::path(ORVIK_TEST_DATA) / "openbox_without_client_presses.xml").string()));
+  const Geometry before = geometry();
+  struct Resumed {
+    pid_t manager;
+    ~Resumed() { kill(manager, SIGCONT); }
+  } resumed{wm_.process.pid};
+  struct Zone {
+    const char* name;
+    int x, y;
+  };
+  const Zone zones[] = {{"north", kWidth / 2, 3},
+                        {"south", kWidth / 2, kHeight - 3},
+                        {"east", kWidth - 3, kHeight / 2},
+                        {"west", 3, kHeight / 2},
+                        {"north-west", 3, 3},
+                        {"north-east", kWidth - 3, 3},
+                        {"south-east", kWidth - 3, kHeight - 3},
+                        {"south-west", 3, kHeight - 3}};
+  for (const Zone& zone : zones) {
+    SCOPED_TRACE(zone.name);
+    move_to(zone.x, zone.y);
+    ASSERT_TRUE(poll_until([&] { return tovu::testing::pointer_free(display_); }));
+    ASSERT_EQ(kill(wm_.process.pid, SIGSTOP), 0);
+    ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(until("release ", &lines)) << "no hand-off to the window manager";
+    for (const std::string& l : lines) EXPECT_NE(l.rfind("press ", 0), 0u) << l;
+    ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+    ASSERT_EQ(kill(wm_.process.pid, SIGCONT), 0);
+    // Once the manager took up the hand-off, a free pointer means it let go, not that it has
+    // yet to grab.
+    ASSERT_TRUE(tovu::testing::manager_caught_up(display_, kPatience));
+    ASSERT_TRUE(poll_until([&] { return tovu::testing::pointer_free(display_); }))
+        << "the window manager still holds the pointer";
+    ASSERT_EQ(xdo({"mousemove_relative", "--", "-15", "-15"}), 0);
     move_to(kBoxX, kBoxY);
     ASSERT_EQ(xdo({"click", "1"}), 0);
     ASSERT_EQ(until("click "), std::string("click box 2"))

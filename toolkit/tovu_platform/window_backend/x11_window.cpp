@@ -58,6 +58,27 @@ XErrorHandler g_previous_handler = nullptr;
 // thread only, so only that thread's pass through the filter touches these.
 Window g_pressed_window = 0;
 std::optional<ServerPress> g_server_press;
+// Set while the window manager should hold the left button of a move or resize handed to it.
+Display* g_handed_display = nullptr;
+Window g_handed_window = 0;
+
+constexpr long kMoveResizeCancel = 11;
+
+void send_move_resize(Display* d, Window w, long x, long y, long what) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = x;
+  ev.xclient.data.l[1] = y;
+  ev.xclient.data.l[2] = what;
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &ev);
+  XFlush(d);
+}
 
 // SDL numbers the side buttons 4 and 5 after X's wheel "buttons" 4 to 7; those are no press.
 std::uint8_t sdl_button_of(unsigned int x_button) {
@@ -76,6 +97,16 @@ int note_server_press(void*, SDL_Event* event) {
       if (std::uint8_t button = sdl_button_of(x.xbutton.button)) {
         g_server_press = ServerPress{button, {x.xbutton.x, x.xbutton.y}};
       }
+      if (x.xbutton.button == Button1) g_handed_window = 0;
+    }
+    // A release that came here after the hand-off was let go before the manager took the
+    // pointer: the manager would wait for it and resize until the next click. The one put
+    // back at the hand-off carries no server time.
+    if (x.type == ButtonRelease && x.xbutton.button == Button1 && g_handed_window != 0 &&
+        x.xbutton.window == g_handed_window && x.xbutton.time != CurrentTime) {
+      send_move_resize(g_handed_display, g_handed_window, x.xbutton.x_root, x.xbutton.y_root,
+                       kMoveResizeCancel);
+      g_handed_window = 0;
     }
   }
   return 0;
@@ -113,7 +144,7 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point pre
   XQueryPointer(x.display, x.window, &root_return, &child, &root_x, &root_y, &wx, &wy, &mask);
   // Automation and remote desktops can send the release with the press. Handed over then, the
   // manager would wait for a release that came already and end at the next click, wherever
-  // that lands.
+  // that lands. A release that comes after this look is met by a cancel when it arrives.
   if (!(mask & Button1Mask)) return false;
   int press_x = root_x, press_y = root_y;
   Window press_child = 0;
@@ -122,19 +153,11 @@ bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point pre
   // The manager can only take the pointer once nobody holds it.
   SDL_CaptureMouse(SDL_FALSE);
   XUngrabPointer(x.display, CurrentTime);
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = x.window;
-  ev.xclient.message_type = moveresize;
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = press_x;
-  ev.xclient.data.l[1] = press_y;
-  ev.xclient.data.l[2] = ewmh_direction(direction);
-  ev.xclient.data.l[3] = Button1;
-  ev.xclient.data.l[4] = 1;  // a normal application
-  XSendEvent(x.display, DefaultRootWindow(x.display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  XFlush(x.display);
+  send_move_resize(x.display, x.window, press_x, press_y, ewmh_direction(direction));
+  if (x.window == g_pressed_window) {
+    g_handed_display = x.display;
+    g_handed_window = x.window;
+  }
   // The manager now owns the button and takes its release, so SDL never hears of it and still
   // counts the button held: it would drop the next press as no change. A release of our own at
   // the head of SDL's queue sets its count right before any later press is read.
@@ -170,6 +193,7 @@ void stop_recording_presses() {
   SDL_SetEventFilter(nullptr, nullptr);
   g_pressed_window = 0;
   g_server_press.reset();
+  g_handed_window = 0;
 }
 
 std::optional<ServerPress> take_server_press(std::uint8_t button) {

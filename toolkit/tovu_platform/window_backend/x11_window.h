@@ -16,7 +16,9 @@ void set_window_class(SDL_Window* window, const std::string& app_id);
 // when the server has the button up already. SDL hears a release of the button right after, in
 // place of the one the manager takes; the shell drops it, having told the UI already. `press`
 // is where the button went down, in the window's coordinates: the manager measures the drag
-// from there, so motion before the hand-off counts.
+// from there, so motion before the hand-off counts. While presses are recorded (below), a
+// release this window still hears afterwards came before the manager took the pointer; the
+// manager is then told to cancel, so it does not carry on until the next click.
 bool start_move_resize(SDL_Window* window, std::uint8_t direction, SDL_Point press);
 
 // Where the server says a button went down, in the window's coordinates. SDL stamps a press

@@ -9,6 +9,7 @@
 #include "build_paths.h"
 #include "../../../../toolkit/tovu_ui/tests/golden_frame.h"
 #include "../../../tests/depot/depot_stand_in.h"
+#include "../support/focus_rings.h"
 #include "../support/window_harness.h"
 #include "main_screen_fixture.h"
 #include "tovu_gfx/display/canvas.h"
@@ -78,6 +79,16 @@ TEST(TitleBar, ButtonsMinimiseMaximiseAndQuit) {
   EXPECT_TRUE(asked(h.last(), WindowRequest::Kind::SetMaximized, 0));
   ASSERT_TRUE(h.click("Close"));
   EXPECT_TRUE(h.last().output.quit);
+}
+
+// Tab reaches the window buttons, Close among them, so each shows the buttons' ring while it
+// holds the focus, and only then.
+TEST(TitleBar, TabFocusShowsTheButtonsRing) {
+  WindowHarness h;
+  h.frame();
+  h.frame();
+  const std::vector<std::string> names{"Close", "Maximize", "Minimize"};
+  EXPECT_EQ(tab_through_rings(h, names), names);
 }
 
 TEST(TitleBar, DoubleClickTogglesMaximisedAndADragMovesTheWindow) {

@@ -2,6 +2,7 @@
 // clang-format off
 #include "x_window.h"
 
+#include <poll.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
@@ -90,6 +91,36 @@ bool pointer_free(const std::string& display) {
   XUngrabPointer(x.display, CurrentTime);
   XSync(x.display, False);
   return true;
+}
+
+bool manager_caught_up(const std::string& display, std::chrono::milliseconds within) {
+  Connection x(display);
+  if (!x.display) return false;
+  const ::Window root = DefaultRootWindow(x.display);
+  const ::Window asker = XCreateSimpleWindow(x.display, root, 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(x.display, asker, PropertyChangeMask);
+  const Atom extents = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = asker;
+  ask.xclient.message_type = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  ask.xclient.format = 32;
+  XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+  XFlush(x.display);
+  const auto until = std::chrono::steady_clock::now() + within;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < until) {
+    XEvent e;
+    if (XCheckTypedWindowEvent(x.display, asker, PropertyNotify, &e)) {
+      answered = e.xproperty.atom == extents;
+      continue;
+    }
+    pollfd p{ConnectionNumber(x.display), POLLIN, 0};
+    poll(&p, 1, 50);
+  }
+  XDestroyWindow(x.display, asker);
+  XSync(x.display, False);
+  return answered;
 }
 
 namespace {

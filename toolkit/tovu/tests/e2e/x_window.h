@@ -3,6 +3,7 @@
 // What the tests ask of the X server directly, beside what xdotool does: a window's pixels, its
 // place and size, and the window manager's close message. Xlib stays in x_window.cpp.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ bool send_delete_window(const std::string& display, const std::string& window);
 // Whether nobody holds the pointer: a window manager's move or resize keeps it until the
 // manager took the release. False also when the server could not be reached.
 bool pointer_free(const std::string& display);
+
+// Whether the window manager handled all that reached it before this call, within `within`:
+// it is asked for the frame extents of a window of the caller's own and answers in order.
+bool manager_caught_up(const std::string& display, std::chrono::milliseconds within);
 
 // Presses and releases the left button where the pointer is, in one go, as automation and some
 // remote desktops do: the release has happened before any other program can ask the server.
