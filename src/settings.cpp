@@ -11,6 +11,7 @@ namespace orvik {
 namespace {
 
 constexpr std::string_view kFileName = "settings.txt";
+constexpr std::string_view kUsernameNotUtf8 = "A Steam username must be UTF-8 text";
 
 // Anything at the name, a link to nothing included. What can't be looked at counts as nothing:
 // a rename there would fail the same way.
@@ -103,6 +104,16 @@ LoadedSettings Settings::load_checked(const std::filesystem::path& data_dir) {
       if (format::is_utf8(line)) kept += line;
     }
     loaded.settings = from_text(kept);
+    // Dropping the last user name line must not bring back an earlier one: that name is not
+    // the account the tool was last given.
+    std::string_view last_user;
+    for (const TextLine& line : text_lines(*text)) {
+      if (line.has_value && line.key == "steam-username") last_user = line.value;
+    }
+    if (!last_user.empty() && !format::is_utf8(last_user)) {
+      loaded.settings.steam_username.reset();
+      loaded.username_problem = std::string(kUsernameNotUtf8);
+    }
   }
   // The sign-in dialog's rule holds for a name from the file too: the tool couldn't take it,
   // and a huge one would be laid out wherever the name is shown.

@@ -58,7 +58,8 @@ struct RefusedSettings {
 struct LoadedSettings {
   Settings settings;
   std::optional<RefusedSettings> refused;
-  // Why the file's Steam user name was dropped: one the sign-in dialog would refuse.
+  // Why the file's Steam user name was dropped: one the sign-in dialog would refuse, or one
+  // that isn't UTF-8 text.
   std::optional<std::string> username_problem;
 };
 

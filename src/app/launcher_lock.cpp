@@ -25,6 +25,7 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
   };
   // Only a folder that doesn't exist yet is created: when it exists this writes nothing.
   if (auto made = fs::make_dirs(*data_dir); !made) {
+    lock.folder_not_made = true;
     return unlocked(made.error().code, made.error().message());
   }
   platform::FileLock taken = platform::try_lock_file(file, flock);
@@ -51,7 +52,8 @@ LauncherLock claim_data_folder(const std::optional<std::filesystem::path>& data_
 
 std::optional<LockFailure> LauncherLock::failure() const {
   if (state != State::Unlocked) return std::nullopt;
-  const bool cannot_write = error == std::errc::permission_denied ||
+  // A folder that can't be made can't be written, whatever stood in the way: no copy runs there.
+  const bool cannot_write = folder_not_made || error == std::errc::permission_denied ||
                             error == std::errc::operation_not_permitted ||
                             error == std::errc::read_only_file_system;
   return LockFailure{reason, cannot_write};

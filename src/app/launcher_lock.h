@@ -24,8 +24,8 @@ inline constexpr std::string_view kAlreadyRunning = "Orvik is already running";
 // Why a launcher runs without the lock.
 struct LockFailure {
   std::string reason;
-  // The data folder can't be written (permissions, a read-only file system), as opposed to a
-  // lock that may be held or a file system without locks.
+  // The data folder can't be written (permissions, a read-only file system) or made, as opposed
+  // to a lock that may be held or a file system without locks.
   bool cannot_write = false;
 
   bool operator==(const LockFailure&) const = default;
@@ -39,9 +39,10 @@ struct LauncherLock {
     Unlocked,        // the file system can't lock; the launcher runs as it did before locks
   };
   State state = State::NoDataFolder;
-  platform::FileDescriptor fd;  // holds the lock; kept open for the life of the process
-  std::string reason;           // why the lock couldn't be taken (Unlocked)
-  std::error_code error;        // the same as the system gave it
+  platform::FileDescriptor fd;   // holds the lock; kept open for the life of the process
+  std::string reason;            // why the lock couldn't be taken (Unlocked)
+  std::error_code error;         // the same as the system gave it
+  bool folder_not_made = false;  // the data folder itself couldn't be made
 
   bool already_running() const { return state == State::AlreadyRunning; }
   // Why the lock couldn't be taken, when the launcher goes on without it.

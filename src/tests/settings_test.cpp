@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fmt/format.h"
 #include "fs/files.h"
@@ -330,6 +332,41 @@ TEST(Settings, AUserNameNoAccountCanHaveIsDroppedWithTheReason) {
       EXPECT_EQ(loaded.settings.steam_username, c.user);
     }
     EXPECT_EQ(Settings::load(dir.path()), loaded.settings);
+  }
+}
+
+// A user name line that isn't UTF-8 is dropped like any bad line; but as the last such line it
+// names the account the tool was last given, so an earlier line's name doesn't come back in its
+// place, and the reason is given. A later line still replaces it.
+TEST(Settings, AUserNameThatIsntUtf8IsDroppedWithTheReason) {
+  constexpr char kNotUtf8[] = "A Steam username must be UTF-8 text";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> user;
+    const char* problem;  // null: none
+  };
+  const Case cases[] = {
+      {"alone", "steam-username b\xffob\nfavorite A\n", std::nullopt, kNotUtf8},
+      {"after another", "steam-username ann\nfavorite A\nsteam-username b\xffob\n", std::nullopt,
+       kNotUtf8},
+      {"before another", "steam-username b\xffob\nfavorite A\nsteam-username ann\n", "ann",
+       nullptr},
+      {"beside another line that isn't", "steam-username ann\nfavorite A\nfavorite B\xe9\n", "ann",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_text(dir / "settings.txt", c.text);
+    LoadedSettings loaded = Settings::load_checked(dir.path());
+    EXPECT_EQ(loaded.settings.favorites, std::vector{name("A")});
+    EXPECT_EQ(loaded.settings.steam_username, c.user);
+    if (c.problem) {
+      EXPECT_EQ(loaded.username_problem, c.problem);
+    } else {
+      EXPECT_EQ(loaded.username_problem, std::nullopt);
+    }
   }
 }
 

@@ -162,6 +162,7 @@ TEST(AppStartTest, AUserNameNoAccountCanHaveIsDroppedWithANotice) {
   const Case cases[] = {
       {"a control character", "al\x01ice", "a Steam username can't hold control characters"},
       {"257 bytes", std::string(257, 'a'), "that's far too long for a Steam username"},
+      {"bytes that aren't UTF-8", "b\xffob", "a Steam username must be UTF-8 text"},
       {"256 bytes", std::string(256, 'a'), nullptr},
   };
   for (const Case& c : cases) {

@@ -1,25 +1,34 @@
 #include "app/launcher_lock.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "../platform/stand_in.h"
 #include "../support/files.h"
 #include "app/launcher_start.h"
 #include "build_paths.h"
 #include "frame_harness.h"
+#include "fs/files.h"
 #include "instances/save_backup.h"
 #include "instances/save_swap.h"
+#include "platform/host/launch.h"
+#include "platform/host/processes.h"
 #include "platform/process.h"
 #include "test_support/temp_dir.h"
 
@@ -44,6 +53,9 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   }
   return out;
 }
+
+// Far beyond a start of the probe, even under the sanitizer on a loaded machine.
+constexpr std::chrono::seconds kStartDeadline{120};
 
 int fail_with(int error) {
   errno = error;
@@ -76,15 +88,32 @@ class LauncherLockTest : public ::testing::Test {
     return std::move(*child);
   }
 
-  static void expect_ready(Child& child, std::string* ready = nullptr) {
-    platform::FileDescriptor out = child.take_stdout();
+  // The next line a copy prints, with its line feed; what came before the end of its output
+  // or the deadline otherwise. The deadline only tells a stuck copy from a slow one.
+  static std::string read_line(const platform::FileDescriptor& out) {
+    const auto until = std::chrono::steady_clock::now() + kStartDeadline;
     std::string line;
     char c;
-    while (line.find('\n') == std::string::npos) {
+    while (!line.ends_with('\n')) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      pollfd readable{out.get(), POLLIN, 0};
+      const int polled =
+          left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        ADD_FAILURE() << "no line within " << kStartDeadline.count() << " s";
+        break;
+      }
       auto n = platform::read_some(out.get(), {&c, 1});
       if (!n || *n == 0) break;
       line += c;
     }
+    return line;
+  }
+
+  static void expect_ready(Child& child, std::string* ready = nullptr) {
+    const std::string line = read_line(child.take_stdout());
     EXPECT_TRUE(line.starts_with("ready")) << line;
     if (ready) *ready = line;
   }
@@ -93,6 +122,27 @@ class LauncherLockTest : public ::testing::Test {
     auto output = platform::run_output(probe());
     EXPECT_TRUE(output.has_value());
     return output ? *output : platform::Output{platform::ExitStatus::from_wait_status(-1), {}, {}};
+  }
+
+  // Steam's copy of the game under HOME, its main save "usual", and the save of instance
+  // "Swapped" ("swapped in") swapped into it by a run that ended there: the journal stays. The
+  // main save folder; empty when the swap failed.
+  fs::path swap_into_main_save() const {
+    const fs::path steam = temp_ / "home/.local/share/Steam";
+    testing::write_text(steam / "steamapps/appmanifest_322170.acf",
+                        "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+    fs::create_directories(steam / "steamapps/common/Geometry Dash");
+    const fs::path main_save = steam /
+                               "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/"
+                               "Local/GeometryDash";
+    testing::write_text(main_save / "CCGameManager.dat", "usual");
+    const fs::path instance = data() / "instances/Swapped";
+    testing::write_text(instance / "instance.txt", "version 2.2\nplatform windows\n");
+    testing::write_text(instance / "save/CCGameManager.dat", "swapped in");
+    const instances::SaveSwap swap(DataDir{data()}, main_save);
+    auto swapped = swap.swap_in(*InstanceName::from_str("Swapped"), instance / "save");
+    EXPECT_TRUE(swapped.has_value());
+    return swapped ? main_save : fs::path();
   }
 
   test_support::TempDir temp_;
@@ -124,18 +174,19 @@ TEST_F(LauncherLockTest, SecondCopyLeavesAtOnceAndChangesNothing) {
 
 TEST_F(LauncherLockTest, ARelaunchedCopyWaitsForTheLauncherItReplaces) {
   Child first = start_running();
-  Command command = probe();
+  Command command = probe({"--say-waiting"});
   command.env.emplace_back("ORVIK_RELAUNCHED", "1");
   command.in = Stdio::Piped;
   command.out = Stdio::Piped;
   command.err = Stdio::Piped;
   auto second = platform::spawn(command);
   ASSERT_TRUE(second.has_value());
+  const platform::FileDescriptor out = second->take_stdout();
   // The replaced launcher quits only after the new copy has found the lock taken.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(read_line(out), "waiting\n");
   first.take_stdin().reset();
   ASSERT_TRUE(first.wait().has_value());
-  expect_ready(*second);
+  EXPECT_TRUE(read_line(out).starts_with("ready"));
   second->take_stdin().reset();
   EXPECT_TRUE(second->wait().has_value());
 }
@@ -193,17 +244,9 @@ TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   ASSERT_TRUE(instances::save_backup::detail::stage_restore(
       {{"CCGameManager.dat", "from the backup"}}, own));
   // ... a swap of another instance's save into the game's main save ...
-  const fs::path steam = temp_ / "home/.local/share/Steam";
-  testing::write_text(steam / "steamapps/appmanifest_322170.acf",
-                      "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
-  fs::create_directories(steam / "steamapps/common/Geometry Dash");
-  const fs::path main_save =
-      steam / "steamapps/compatdata/322170/pfx/drive_c/users/steamuser/AppData/Local/GeometryDash";
-  testing::write_text(main_save / "CCGameManager.dat", "usual");
-  testing::write_text(instances / "Swapped/instance.txt", "version 2.2\nplatform windows\n");
-  testing::write_text(instances / "Swapped/save/CCGameManager.dat", "swapped in");
-  const instances::SaveSwap swap(DataDir{data()}, main_save);
-  ASSERT_TRUE(swap.swap_in(*InstanceName::from_str("Swapped"), instances / "Swapped/save"));
+  const fs::path main_save = swap_into_main_save();
+  ASSERT_FALSE(main_save.empty());
+  const fs::path swap_journal = data() / "save-swap.lock";
   // ... and a save of the older layout, which the first copy may be moving.
   testing::write_text(instances / "Mac/instance.txt", "version 2.2\nplatform macos\n");
   const fs::path old_layout = instances / "Mac/home/Library/Application Support/GeometryDash";
@@ -222,7 +265,7 @@ TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   EXPECT_TRUE(fs::exists(own / ".orvik-restore-plan"));
   EXPECT_EQ(testing::contents(own / "CCGameManager.dat"), "before the restore");
   EXPECT_EQ(testing::contents(own / "CCGameManager.dat.orvik-restore"), "from the backup");
-  EXPECT_TRUE(fs::exists(swap.lock_file));
+  EXPECT_TRUE(fs::exists(swap_journal));
   EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "swapped in");
   EXPECT_EQ(testing::contents(old_layout / "CCGameManager.dat"), "older layout");
   EXPECT_FALSE(fs::exists(instances / "Mac/save"));
@@ -238,7 +281,7 @@ TEST_F(LauncherLockTest, WithoutTheLockStartUpClearsNothingAndSaysWhy) {
   EXPECT_FALSE(fs::exists(backup));
   EXPECT_FALSE(fs::exists(own / ".orvik-restore-plan"));
   EXPECT_EQ(testing::contents(own / "CCGameManager.dat"), "from the backup");
-  EXPECT_FALSE(fs::exists(swap.lock_file));
+  EXPECT_FALSE(fs::exists(swap_journal));
   EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "usual");
   EXPECT_EQ(testing::contents(instances / "Mac/save/CCGameManager.dat"), "older layout");
 }
@@ -269,6 +312,118 @@ TEST_F(LauncherLockTest, TheNoticeSaysWhyTheLockFailed) {
     EXPECT_TRUE(text.starts_with("Couldn't lock " + (h.data() / "orvik.lock").string() + ": "));
     EXPECT_TRUE(text.ends_with(". Orvik skipped its start-up clean-up, as " + c.reason));
   }
+}
+
+// A data folder that can't be made holds no other copy: the notice doesn't blame one, whatever
+// the error. ENOLCK is among them, which from flock would mean a file system without locks.
+TEST_F(LauncherLockTest, ADataFolderThatCantBeMadeIsNoSignOfAnotherCopy) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& data)> lay_out;
+    std::error_code injected;
+  };
+  const Case cases[] = {
+      {"a file at its name", [](const fs::path& data) { testing::write_text(data, "file"); }, {}},
+      {"a file at its parent's name",
+       [](const fs::path& data) { testing::write_text(data.parent_path(), "file"); },
+       {}},
+      {"a full disk", [](const fs::path&) {}, std::make_error_code(std::errc::no_space_on_device)},
+      {"no locks", [](const fs::path&) {}, std::make_error_code(std::errc::no_lock_available)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FrameHarness h;
+    c.lay_out(h.data());
+    std::optional<orvik::fs::ScopedFileHook> hook;
+    if (c.injected) {
+      hook.emplace(orvik::fs::FileHook{
+          .before = [&](orvik::fs::FileOp op, const fs::path& path) -> std::error_code {
+            return op == orvik::fs::FileOp::MakeDirs && path == h.data() ? c.injected
+                                                                         : std::error_code();
+          }});
+    }
+    LauncherStart start = start_launcher(h.options);
+    hook.reset();
+    ASSERT_EQ(start.lock.state, LauncherLock::State::Unlocked);
+    h.options = std::move(start.options);
+    const std::vector<Notice> notices = h.app().activity.take_notices();
+    const std::string lock = "Couldn't lock " + (h.data() / "orvik.lock").string() + ": ";
+    auto notice = std::find_if(notices.begin(), notices.end(),
+                               [&](const Notice& n) { return n.text.starts_with(lock); });
+    ASSERT_NE(notice, notices.end()) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(notice->text.ends_with(
+        ". Orvik skipped its start-up clean-up, as it can't write to its data folder"))
+        << notice->text;
+  }
+}
+
+// Start-up hands on the lists of running games and processes it is given, as the probe and the
+// controller's tests give them; the shipped program gives the machine's own (below).
+TEST_F(LauncherLockTest, StartUpKeepsTheProcessListsItIsGiven) {
+  test::FrameHarness h;
+  AppOptions base;
+  base.game_dirs = []() -> std::expected<std::vector<fs::path>, std::error_code> {
+    return std::vector<fs::path>{"/games/given"};
+  };
+  base.processes =
+      []() -> std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> {
+    platform::host::ProcessInfo given;
+    given.executable = "given";
+    return std::vector{given};
+  };
+  LauncherStart start = start_launcher(std::move(base));
+  ASSERT_EQ(start.lock.state, LauncherLock::State::Held);
+  const auto dirs = start.options.game_dirs();
+  ASSERT_TRUE(dirs.has_value());
+  EXPECT_EQ(*dirs, std::vector<fs::path>{"/games/given"});
+  const auto processes = start.options.processes();
+  ASSERT_TRUE(processes.has_value());
+  ASSERT_EQ(processes->size(), 1u);
+  EXPECT_EQ(processes->front().executable, "given");
+}
+
+// The shipped program as its main() starts it, with the machine's process list: while a game
+// runs (the test's own stand-in) start-up leaves a swapped save alone. Another program that looks
+// like the game only adds to that list, so the answer is the same whatever else runs. Without a
+// display the program stops once start-up is done.
+TEST_F(LauncherLockTest, TheShippedStartUpLeavesASwappedSaveAloneWhileAGameRuns) {
+  const fs::path main_save = swap_into_main_save();
+  ASSERT_FALSE(main_save.empty());
+  // Cleared by a start that holds the lock: gone, it shows that start-up ran.
+  const fs::path backup = data() / "save-backups/auto/main-save/.unfinished-1/CCGameManager.dat";
+  testing::write_text(backup, "half");
+  const fs::path game = temp_ / "GD" / platform::host::kGameExecutable;
+  fs::create_directories(game.parent_path());
+  fs::copy_file("/bin/sleep", game);
+  Command play;
+  play.program = game;
+  play.args = {"600"};
+  play.in = play.out = play.err = Stdio::Null;
+  auto playing = platform::spawn(play);
+  ASSERT_TRUE(playing.has_value());
+  struct Quit {
+    Child& game;
+    ~Quit() {
+      (void)game.kill();
+      (void)game.wait();
+    }
+  } quit{*playing};
+
+  Command shipped;
+  shipped.program = ORVIK_PROGRAM;
+  shipped.env = {{"HOME", (temp_ / "home").string()},
+                 {"XDG_DATA_HOME", (temp_ / "data").string()},
+                 {"SDL_VIDEODRIVER", "dummy"},
+                 // No release feed nor Echo site: nothing answers there.
+                 {"ORVIK_RELEASE_SITE", "127.0.0.1:1"},
+                 {"ORVIK_ECHO_SITE", "https://127.0.0.1:1/"}};
+  auto ran = platform::run_output(shipped);
+  ASSERT_TRUE(ran.has_value());
+  EXPECT_EQ(ran->status.code(), 1) << ran->status.to_string();
+  EXPECT_NE(ran->err.find("failed to open window"), std::string::npos) << ran->err;
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_TRUE(fs::exists(data() / "save-swap.lock"));
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "swapped in");
 }
 
 // A stream for the launcher's messages, read back as text.
@@ -339,6 +494,18 @@ TEST_F(LauncherLockTest, InProcessSecondClaimIsRefusedAndNoHomeTakesNoLock) {
   EXPECT_FALSE(none.fd.valid());
 }
 
+// The launcher a relaunch replaces, which lets the lock go once the new copy found it taken.
+LauncherLock* quitting = nullptr;
+int refused_then_let_go(int fd, int operation) {
+  const int result = ::flock(fd, operation);
+  if (result != 0 && quitting != nullptr) {
+    const int error = errno;
+    std::exchange(quitting, nullptr)->fd.reset();
+    errno = error;
+  }
+  return result;
+}
+
 TEST_F(LauncherLockTest, PatienceWaitsForTheLockToComeFreeAndNoLonger) {
   Messages messages;
   LauncherLock first = claim_data_folder(data(), messages.file());
@@ -347,12 +514,11 @@ TEST_F(LauncherLockTest, PatienceWaitsForTheLockToComeFreeAndNoLonger) {
                   .already_running());
   EXPECT_EQ(messages.text(), "Orvik is already running\n");
 
-  std::thread quitting([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    first.fd.reset();
-  });
-  LauncherLock next = claim_data_folder(data(), messages.file(), nullptr, std::chrono::seconds(20));
-  quitting.join();
+  quitting = &first;
+  LauncherLock next =
+      claim_data_folder(data(), messages.file(), refused_then_let_go, std::chrono::seconds(20));
+  EXPECT_EQ(quitting, nullptr) << "the first try should have found the lock taken";
+  quitting = nullptr;
   EXPECT_EQ(next.state, LauncherLock::State::Held);
   EXPECT_EQ(messages.text(), "Orvik is already running\n");
 }
