@@ -601,8 +601,11 @@ TEST(MainScreenDetails, SteamLibrariesAreReadOnTheRefreshNotEveryFrame) {
   h.frame();
   EXPECT_FALSE(h.find(main));
   EXPECT_TRUE(h.find("Your main save: Steam/compatdata/322170/\u2026/GeometryDash"));
+  // The macOS build's link waits for a main save, on its own save meanwhile.
   h.select("Mac");
-  EXPECT_TRUE(h.find("Your main save"));
+  EXPECT_TRUE(h.find("Yes, but your main save isn't found"));
+  EXPECT_TRUE(
+      h.find("Per-instance save: " + h.app().library.short_path(h.loaded("Mac").folder / "save")));
 }
 
 TEST(MainScreenDetails, CopyMainSaveWarnsOlderVersionsInItsTooltip) {
