@@ -350,12 +350,13 @@ TEST_F(RestoreBackupTest, NothingIsRestoredWithoutABackupOfTheCurrentSave) {
 }
 
 TEST_F(RestoreBackupTest, NothingIsWrittenWhenTheMainSaveIsNotThere) {
-  // A linked 2.2 build plays on the main save, which this home doesn't have.
+  // A linked 2.2 build waits for a main save, which this home doesn't have: it keeps its own
+  // save meanwhile, and a backup of the main save isn't one of its own.
   fs::path main_backups = h.data() / "save-backups/auto/main-save";
   auto made = save_backup::back_up_save(backup, main_backups, version("2.2"));
   ASSERT_TRUE(made.has_value() && made->has_value());
   FrameResult frame = restore(**made, "Linked");
-  EXPECT_EQ(frame.toasts, std::vector{Notice::failure("Couldn't find your main save")});
+  EXPECT_EQ(frame.toasts, std::vector{Notice::failure("That backup isn't this instance's")});
   EXPECT_FALSE(fs::exists(fs::current_path() / "CCGameManager.dat"));
 }
 

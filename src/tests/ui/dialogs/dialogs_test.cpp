@@ -819,8 +819,10 @@ TEST(SegmentedControls, LabelsFitTheirSegmentsOnOneLine) {
   const Case cases[] = {
       {[](WindowHarness&) { return Dialog{dialogs::Settings{}}; },
        {"Main save", "Per-instance", "Ask"}},
-      // A macOS release of 2.2 or later with the setting at Ask offers the save choice too.
+      // A macOS release of 2.2 or later with the setting at Ask offers the save choice too,
+      // where the main save is found.
       {[](WindowHarness& h) {
+         app::test::make_main_save(h.env, "main");
          Dialog d = Dialog::new_instance(h.app().catalog);
          auto& start = std::get<dialogs::NewInstance>(d.value);
          start.platform = GdPlatform::MacOs;
