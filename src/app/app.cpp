@@ -249,15 +249,16 @@ std::optional<fs::path> main_save_dir(const App& app) {
 bool can_play_on_main_save(const LaunchEnvironment& environment, const gd::GdVersion& version,
                            gd::GdPlatform platform) {
   if (gd::is_before_2_2(version)) return false;
-  if (platform == gd::GdPlatform::MacOs) return true;
+  // A macOS build doesn't run here: its save is the main save itself, so only one that was found.
+  if (platform == gd::GdPlatform::MacOs) return environment.main_save.has_value();
   // A Windows build plays on it through Proton, in the prefix of Steam's own copy; under the
   // launcher's Wine it keeps a save of its own.
   return environment.steam && environment.proton;
 }
 
 bool plays_on_main_save(const LaunchEnvironment& environment, const Instance& instance) {
-  return instance.config.linked && can_play_on_main_save(environment, instance.config.version,
-                                                         instance.config.platform);
+  return instance.config.linked &&
+         can_play_on_main_save(environment, instance.config.version, instance.config.platform);
 }
 
 namespace {

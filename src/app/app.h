@@ -111,7 +111,8 @@ struct App {
 };
 
 // Whether a build can play on the game's main save here, once linked: of 2.2 or later, of
-// macOS, or of Windows on the Proton route (it runs in the prefix of Steam's own copy).
+// macOS where the main save was found, or of Windows on the Proton route (it runs in the prefix
+// of Steam's own copy, which Proton makes when it is missing).
 bool can_play_on_main_save(const LaunchEnvironment& environment, const gd::GdVersion& version,
                            gd::GdPlatform platform);
 // Plays on the game's main save: a linked build that can. Every other instance keeps a save

@@ -63,6 +63,11 @@ std::optional<Notice> set_linked(App& app, const InstanceName& name, bool linked
       if (gd::is_before_2_2(instance->config.version)) {
         return Notice::failure("2.1 and older can't use your main save, copy it instead");
       }
+      // A macOS build's save would be the main save itself: there must be one.
+      if (!can_play_on_main_save(app.play.environment, instance->config.version,
+                                 instance->config.platform)) {
+        return Notice::failure("Couldn't find your main save");
+      }
     }
   }
   return app.library.set_linked(name, linked, app.activity);

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -81,13 +82,18 @@ std::optional<std::filesystem::path> steam_app_install(const std::filesystem::pa
   return app->library / "steamapps" / "common" / app->installdir;
 }
 
+timespec SteamLibraryList::wall_clock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 const std::vector<std::filesystem::path>& SteamLibraryList::libraries(
     const std::filesystem::path& steam) {
   const std::filesystem::path file = steam / "steamapps" / "libraryfolders.vdf";
-  // The file clock ticks coarsely: a file changed in the tick its stamp was taken may change
-  // again in that tick, keeping the stamp. Such a stamp is trusted only until the next look.
-  timespec before{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  // A file changed within the grain of its times before it is read may be changed again with
+  // the same stamp: the list read from it is trusted only until the next look.
+  const timespec before = now_();
   std::optional<Stamp> now;
   if (struct stat st{}; ::stat(file.c_str(), &st) == 0) {
     now = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -103,10 +109,15 @@ const std::vector<std::filesystem::path>& SteamLibraryList::libraries(
   libraries_ = read_(steam);
   steam_ = steam;
   stamp_.reset();
-  if (now && (now->changed.tv_sec < before.tv_sec ||
-              (now->changed.tv_sec == before.tv_sec && now->changed.tv_nsec < before.tv_nsec))) {
-    stamp_ = now;
-  }
+  auto older_by_a_grain = [&](const timespec& t) {
+    // Seconds first: a time set far off would overflow as nanoseconds.
+    const std::int64_t seconds = std::int64_t{before.tv_sec} - t.tv_sec;
+    if (seconds > kFileTimeGrain.count() + 1) return true;
+    if (seconds < kFileTimeGrain.count() - 1) return false;
+    return seconds * 1'000'000'000 + (before.tv_nsec - t.tv_nsec) >
+           std::chrono::nanoseconds(kFileTimeGrain).count();
+  };
+  if (now && older_by_a_grain(now->modified) && older_by_a_grain(now->changed)) stamp_ = now;
   return libraries_;
 }
 

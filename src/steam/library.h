@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -39,7 +40,16 @@ std::optional<std::filesystem::path> steam_app_library(
 class SteamLibraryList {
  public:
   using Reader = std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
-  explicit SteamLibraryList(Reader read = steam_libraries) : read_(std::move(read)) {}
+  // The wall clock that file times are written by.
+  using Clock = std::function<timespec()>;
+  static timespec wall_clock();
+
+  // A file system may keep file times this coarsely (two seconds on FAT): a file changed less
+  // than this before it was read may change again without a new stamp.
+  static constexpr std::chrono::seconds kFileTimeGrain{2};
+
+  explicit SteamLibraryList(Reader read = steam_libraries, Clock now = wall_clock)
+      : read_(std::move(read)), now_(std::move(now)) {}
 
   const std::vector<std::filesystem::path>& libraries(const std::filesystem::path& steam);
 
@@ -54,6 +64,7 @@ class SteamLibraryList {
   };
 
   Reader read_;
+  Clock now_;
   std::optional<std::filesystem::path> steam_;
   std::optional<Stamp> stamp_;  // none: read again next time
   std::vector<std::filesystem::path> libraries_;

@@ -22,6 +22,7 @@ namespace disk = orvik::fs;
 using test::FrameHarness;
 using test::FrameResult;
 using test::make_instance;
+using test::make_main_save;
 using test::name;
 using test::record_game;
 using test::version;
@@ -239,33 +240,49 @@ TEST(FrameTest, AMissingOpenerOrProgramPathIsNamed) {
             std::vector{Notice::failure("Couldn't update Orvik: Permission denied (os error 13)")});
 }
 
-// A macOS build from 2.2 plays on the main save; a Windows one from 2.2 only through Proton.
+// A macOS build from 2.2 plays on the main save where it was found; a Windows one from 2.2 only
+// through Proton. Linking afterwards is held to the same.
 TEST(FrameTest, CreateKeepsTheMainSaveRequestOnlyWhereTheBuildCanPlayOnIt) {
+  enum Steam { NoSteam, SteamOnly, NeverRan, MainSave };
   struct Case {
     std::string_view version;
     gd::GdPlatform platform;
+    Steam steam;
     bool proton;  // Steam for Linux with Proton - Experimental
     bool linked;
   };
   const Case cases[] = {
-      {"2.2", gd::GdPlatform::MacOs, false, true},
-      {"2.206", gd::GdPlatform::MacOs, true, true},
-      {"2.113", gd::GdPlatform::MacOs, true, false},
-      {"2.2", gd::GdPlatform::Windows, false, false},
-      {"2.2", gd::GdPlatform::Windows, true, true},
-      {"2.113", gd::GdPlatform::Windows, true, false},
+      {"2.2", gd::GdPlatform::MacOs, NoSteam, false, false},
+      {"2.2", gd::GdPlatform::MacOs, SteamOnly, true, false},
+      // Steam's copy is there, but Proton never made its prefix: no main save yet.
+      {"2.2", gd::GdPlatform::MacOs, NeverRan, true, false},
+      {"2.2", gd::GdPlatform::MacOs, MainSave, false, true},
+      {"2.206", gd::GdPlatform::MacOs, MainSave, true, true},
+      {"2.113", gd::GdPlatform::MacOs, MainSave, true, false},
+      {"2.2", gd::GdPlatform::Windows, SteamOnly, false, false},
+      {"2.2", gd::GdPlatform::Windows, SteamOnly, true, true},
+      {"2.113", gd::GdPlatform::Windows, SteamOnly, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.version << (c.proton ? " with Proton" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << c.version << (c.platform == gd::GdPlatform::MacOs ? " macOS" : " Windows")
+                 << " steam " << c.steam << (c.proton ? " with Proton" : ""));
     FrameHarness h;
-    fs::create_directories(h.home() / ".local/share/Steam/steamapps");
+    const fs::path steam = h.home() / ".local/share/Steam";
+    if (c.steam != NoSteam) fs::create_directories(steam / "steamapps");
     if (c.proton) {
-      orvik::testing::write_text(
-          h.home() / ".local/share/Steam/steamapps/common/Proton - Experimental/proton", "");
+      orvik::testing::write_text(steam / "steamapps/common/Proton - Experimental/proton", "");
     }
-    h.frame({create(c.version, c.platform, true)});
-    ASSERT_EQ(h.app().library.instances.size(), 1u);
-    EXPECT_EQ(h.app().library.instances[0]->config.linked, c.linked);
+    if (c.steam == NeverRan || c.steam == MainSave) make_main_save(h, "main");
+    if (c.steam == NeverRan) fs::remove_all(steam / "steamapps/compatdata");
+    h.frame({create(c.version, c.platform, true), create(c.version, c.platform, false)});
+    ASSERT_EQ(h.app().library.instances.size(), 2u);
+    const instances::Instance& made = *h.app().library.instances[0];
+    EXPECT_EQ(made.config.linked, c.linked);
+    // The Link button's action: refused where the create was.
+    const InstanceName own = h.app().library.instances[1]->name;
+    h.frame({Action{Action::SetLinked{own, true}}});
+    EXPECT_EQ(h.app().library.find(own)->config.linked, c.linked);
   }
 }
 

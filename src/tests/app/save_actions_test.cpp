@@ -65,7 +65,7 @@ fs::path make_main_save_in_other_library(FrameHarness& h, const fs::path& librar
 // Where an instance's save is, whose backups it has, which Proton prefix it runs in and whether
 // the details call it the main save, by platform, linked flag and route.
 TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
-  enum Save { Own, Main, Prefix, NoSave };
+  enum Save { Own, Main, Prefix };
   enum Backups { OwnBackups, MainBackups, NoBackups };
   enum Compat { NotAsked, SteamsPrefix, OwnPrefix };
   enum Setup {
@@ -113,8 +113,9 @@ TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
        false},
       {"Windows before 2.2, linked, Proton route", "2.113", kWindows, true, Proton, Prefix,
        OwnBackups, OwnPrefix, false},
-      {"no data folder, macOS linked", "2.2", kMac, true, NoDataFolder, NoSave, NoBackups, NotAsked,
-       true},
+      // No home, so no main save found: the link waits, and the build keeps its own.
+      {"no data folder, macOS linked", "2.2", kMac, true, NoDataFolder, Own, NoBackups, NotAsked,
+       false},
       {"no data folder, Windows", "2.2", kWindows, false, NoDataFolder, Own, NoBackups, NotAsked,
        false},
   };
@@ -149,7 +150,7 @@ TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
     if (c.setup == SwappedIn) record_game(app, "I", true);
     const fs::path own = instance.folder / "save";
     const fs::path own_compat = instance.folder / "proton";
-    const fs::path expected_save[] = {own, main_save, prefix_save(own_compat), fs::path()};
+    const fs::path expected_save[] = {own, main_save, prefix_save(own_compat)};
     EXPECT_EQ(gd_save_dir(app, instance), expected_save[c.save]);
     const std::optional<fs::path> expected_backups[] = {h.data() / "save-backups/auto/instances/I",
                                                         h.data() / "save-backups/auto/main-save",
@@ -165,11 +166,15 @@ TEST(SaveFoldersTest, SavePrefixBackupsAndLabelByPlatformLinkAndRoute) {
   }
 }
 
-TEST(SaveFoldersTest, TheMainSaveThatIsNotThereIsAnEmptyPath) {
+// A macOS build's link is to a main save that was found: with none here it keeps its own save,
+// and never an empty path.
+TEST(SaveFoldersTest, ALinkedMacBuildWithNoMainSaveFoundKeepsItsOwn) {
   FrameHarness h;
   make_instance(h, "I", "2.2", kMac, true);
   App& app = h.app();
-  EXPECT_EQ(gd_save_dir(app, *app.library.find(name("I"))), fs::path());
+  const instances::Instance& instance = *app.library.find(name("I"));
+  EXPECT_FALSE(plays_on_main_save(app.play.environment, instance));
+  EXPECT_EQ(gd_save_dir(app, instance), instance.folder / "save");
 }
 
 TEST(SaveFoldersTest, AGameIsOpenWhenRecordedOrRunningFromItsFolder) {
@@ -193,6 +198,7 @@ TEST(SetLinkedTest, Refusals) {
     bool linked;
     bool proton;
     Notice expected;
+    bool main_save = false;  // Steam's copy ran through Proton: the main save is there
   };
   const Case cases[] = {
       {"Win", true, false, Notice::failure("Windows builds keep their own save under Wine")},
@@ -202,13 +208,16 @@ TEST(SetLinkedTest, Refusals) {
        Notice::failure("2.1 and older can't use your main save, copy it instead")},
       {"Old", true, false,
        Notice::failure("2.1 and older can't use your main save, copy it instead")},
-      {"New", true, false, Notice{"\"New\" uses your main save now"}},
+      {"New", true, false, Notice{"\"New\" uses your main save now"}, true},
+      // A macOS build's save would be the main save itself.
+      {"New", true, true, Notice::failure("Couldn't find your main save")},
       {"Win", false, false, Notice{"\"Win\" uses a per-instance save now"}},
       {"Old", false, false, Notice{"\"Old\" uses a per-instance save now"}},
   };
   for (const Case& c : cases) {
     FrameHarness h;
     if (c.proton) make_proton(h);
+    if (c.main_save) make_main_save(h, "main");
     make_instance(h, "Win", "2.2", kWindows);
     make_instance(h, "OldWin", "2.113", kWindows);
     make_instance(h, "Old", "2.113", kMac);
@@ -343,12 +352,13 @@ TEST_F(RestoreBackupTest, NothingIsRestoredWithoutABackupOfTheCurrentSave) {
 }
 
 TEST_F(RestoreBackupTest, NothingIsWrittenWhenTheMainSaveIsNotThere) {
-  // A linked 2.2 build plays on the main save, which this home doesn't have.
+  // A linked 2.2 build waits for a main save, which this home doesn't have: it keeps its own
+  // save meanwhile, and a backup of the main save isn't one of its own.
   fs::path main_backups = h.data() / "save-backups/auto/main-save";
   auto made = save_backup::back_up_save(backup, main_backups, version("2.2"));
   ASSERT_TRUE(made.has_value() && made->has_value());
   FrameResult frame = restore(**made, "Linked");
-  EXPECT_EQ(frame.toasts, std::vector{Notice::failure("Couldn't find your main save")});
+  EXPECT_EQ(frame.toasts, std::vector{Notice::failure("That backup isn't this instance's")});
   EXPECT_FALSE(fs::exists(fs::current_path() / "CCGameManager.dat"));
 }
 

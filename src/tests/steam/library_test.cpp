@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "build_paths.h"
 #include "steam/locate.h"
 #include "temp_tree.h"
 
@@ -96,10 +97,17 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
     wait_for_the_file_clock(file);
   };
   int reads = 0;
-  SteamLibraryList list([&](const fs::path& folder) {
-    ++reads;
-    return steam_libraries(folder);
-  });
+  // Read a minute after the files' changes: their stamps are trusted at once.
+  SteamLibraryList list(
+      [&](const fs::path& folder) {
+        ++reads;
+        return steam_libraries(folder);
+      },
+      [] {
+        timespec now = SteamLibraryList::wall_clock();
+        now.tv_sec += 60;
+        return now;
+      });
   write("/mnt/a");
   EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
   EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
@@ -134,6 +142,93 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
     EXPECT_EQ(list.libraries(folder), c.then);
     EXPECT_EQ(reads, c.reads);
   }
+}
+
+timespec file_changed(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  return st.st_ctim;
+}
+
+timespec plus(timespec t, std::chrono::nanoseconds by) {
+  const auto ns = std::chrono::nanoseconds(t.tv_nsec) + by;
+  t.tv_sec += std::chrono::floor<std::chrono::seconds>(ns).count();
+  t.tv_nsec = (ns - std::chrono::floor<std::chrono::seconds>(ns)).count();
+  return t;
+}
+
+// A file's times may be as coarse as two seconds: a list read within that grain of the file's
+// last change may have been rewritten since with the same stamp, and is read again at the next
+// ask; one read later than that is kept. The reader stands in for the file's contents, so a
+// rewrite the stamp can't show is what the test changes.
+TEST(SteamLibraries, AListReadWithinTheFileTimesGrainIsReadAgain) {
+  using std::chrono::seconds;
+  const struct {
+    const char* when;
+    std::chrono::nanoseconds after_change;  // from the file's change to the read
+    bool mtime_ahead;                       // a tool set the file's time an hour ahead
+    bool kept;
+  } cases[] = {
+      {"in the tick of the change", seconds(0), false, false},
+      {"a second later, within a 2 s grain", seconds(1), false, false},
+      {"two seconds later", seconds(2), false, false},
+      {"just past the grain", seconds(2) + std::chrono::nanoseconds(1), false, true},
+      {"an hour later", std::chrono::hours(1), false, true},
+      {"an hour later, the time set ahead", std::chrono::hours(1), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    TempTree t;
+    const fs::path steam = t.mkdir("Steam");
+    const fs::path file = t.write("Steam/steamapps/libraryfolders.vdf", library_folders({"/a"}));
+    if (c.mtime_ahead) {
+      const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(2);
+      fs::last_write_time(file, ahead);
+    }
+    Paths in_file{steam, "/a"};
+    int reads = 0;
+    SteamLibraryList list(
+        [&](const fs::path&) {
+          ++reads;
+          return in_file;
+        },
+        [&] { return plus(file_changed(file), c.after_change); });
+    EXPECT_EQ(list.libraries(steam), (Paths{steam, "/a"}));
+    in_file = Paths{steam, "/b"};  // rewritten with the same stamp
+    EXPECT_EQ(list.libraries(steam), c.kept ? (Paths{steam, "/a"}) : (Paths{steam, "/b"}));
+    EXPECT_EQ(reads, c.kept ? 1 : 2);
+  }
+}
+
+// The shipped clock is the wall clock file times are written by: a file just written is read
+// again at the next ask, one changed long ago is kept.
+TEST(SteamLibraries, TheDefaultClockIsTheFileTimesClock) {
+  int reads = 0;
+  auto counted = [&](const fs::path& folder) {
+    ++reads;
+    return Paths{folder};
+  };
+  TempTree t;
+  const fs::path steam = t.mkdir("Steam");
+  const fs::path file = t.write("Steam/steamapps/libraryfolders.vdf", library_folders({"/a"}));
+  SteamLibraryList fresh(counted);
+  fresh.libraries(steam);
+  fresh.libraries(steam);
+  // Only while the asks came within the grain of the write, however slow the build.
+  const std::int64_t since = SteamLibraryList::wall_clock().tv_sec - file_changed(file).tv_sec;
+  if (since < SteamLibraryList::kFileTimeGrain.count()) {
+    EXPECT_EQ(reads, 2) << "a file written just now was trusted";
+  }
+
+  // The source tree was laid out long before its tests run.
+  TempTree u;
+  const fs::path old_steam = u.mkdir("Steam");
+  u.link(fs::path(ORVIK_SOURCE_DIR) / "CMakeLists.txt", "Steam/steamapps/libraryfolders.vdf");
+  SteamLibraryList old(counted);
+  reads = 0;
+  old.libraries(old_steam);
+  old.libraries(old_steam);
+  EXPECT_EQ(reads, 1) << "a file changed long ago was read again";
 }
 
 TEST(SteamLibraries, UnreadableFileLeavesTheSteamFolderAlone) {

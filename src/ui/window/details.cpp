@@ -13,6 +13,7 @@
 
 #include "app/mods/cache.h"
 #include "app/saves.h"
+#include "launch/proton.h"
 #include "tovu_ui/widget/button.h"
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
@@ -343,13 +344,27 @@ bool is_steam_copy(const app::LaunchEnvironment& environment, const Instance& in
   return !next_step(folder, in_folder).empty() && next_step(folder, in_folder).empty();
 }
 
+// Why a linked build of 2.2 or later plays on a save of its own for now, if it does: what it
+// needs to reach the main save is missing here. The link stays for when it is back.
+std::string_view waiting_text(const App& app, const Instance& instance) {
+  const app::LaunchEnvironment& environment = app.play.environment;
+  if (!environment.steam) return "Yes, but Steam not found";
+  if (instance.config.platform == gd::GdPlatform::MacOs) {
+    return "Yes, but your main save isn't found";
+  }
+  static const std::string no_proton =
+      fmt::format("Yes, but install {} in Steam first", launch::kProtonName);
+  return no_proton;
+}
+
 void show_link(const Ui& ui, Window& window, const Instance& instance) {
+  const app::LaunchEnvironment& environment = window.app.play.environment;
   const bool old = gd::is_before_2_2(instance.config.version);
   const bool linked = instance.config.linked;
   // Steam's copy plays on the save Steam keeps for it, which is the main save: it has no save
   // of its own to go to.
-  const bool unlinkable = linked && !is_steam_copy(window.app.play.environment, instance);
-  const bool main_save = app::plays_on_main_save(window.app.play.environment, instance);
+  const bool unlinkable = linked && !is_steam_copy(environment, instance);
+  const bool main_save = app::plays_on_main_save(environment, instance);
   const bool enabled = !busy(window.app, instance);
   auto set_linked = [&window, &instance](bool on) {
     return [&window, &instance, on] {
@@ -359,17 +374,27 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
 
   std::array<FieldButton, 2> buttons;
   std::size_t count = 0;
-  if (const std::string* why = unlinkable_text(window.app, instance)) {
-    // A link made where Proton was found can still go.
+  auto unlink = [&] {
     if (unlinkable) {
       buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
     }
-    field(ui, "Linked", *why, *why, std::span<FieldButton>(buttons.data(), count));
+  };
+  // A link made where the main save was reachable says so, and can still go.
+  if (linked && !old && !main_save) {
+    unlink();
+    field(ui, "Linked", waiting_text(window.app, instance), "Uses a per-instance save until then",
+          std::span<FieldButton>(buttons.data(), count));
+    return;
+  }
+  // A link of a build before 2.2 is never used: it shows "No" below, with Unlink.
+  const std::string* why = linked ? nullptr : unlinkable_text(window.app, instance);
+  if (why) {
+    field(ui, "Linked", *why, *why, {});
     return;
   }
   std::string tooltip;
   // The controller copies the main save only over a macOS build's own save.
-  if (!main_save && instance.config.platform == gd::GdPlatform::MacOs) {
+  if ((!linked || old) && instance.config.platform == gd::GdPlatform::MacOs) {
     tooltip =
         "Copies your main save over the per-instance save. Orvik will back up the per-instance "
         "save first";
@@ -382,9 +407,11 @@ void show_link(const Ui& ui, Window& window, const Instance& instance) {
                           window.actions.push_back(Action{Action::CopyMainSave{instance.name}});
                         }};
   }
-  if (unlinkable) {
-    buttons[count++] = {"Unlink", "Will use a per-instance save", enabled, set_linked(false)};
-  } else if (!linked && !old) {
+  if (linked) {
+    unlink();
+  } else if (app::can_play_on_main_save(environment, instance.config.version,
+                                        instance.config.platform)) {
+    // Offered only where the link would hold: the controller refuses it elsewhere.
     buttons[count++] = {"Link",
                         "Will use your main save. The per-instance save will stay in its folder",
                         enabled, set_linked(true)};

@@ -268,9 +268,9 @@ TEST(ChangeMods, EveryKindWithItsNotices) {
   }
 }
 
-// A macOS 2.2 build on the main save, with no Steam copy: its save folder is unknown, and the
-// switches would otherwise land below the working folder.
-TEST(ChangeMods, GeodeSwitchesWithoutTheMainSaveAreRefusedAndWriteNothing) {
+// A macOS 2.2 build linked where no main save is found keeps its own save: the loader's
+// switches land there, never below the working folder.
+TEST(ChangeMods, GeodeSwitchesWithoutTheMainSaveGoToTheOwnSave) {
   using C = ModChange;
   TempDir work;
   struct WorkingFolder {
@@ -282,10 +282,12 @@ TEST(ChangeMods, GeodeSwitchesWithoutTheMainSaveAreRefusedAndWriteNothing) {
   make_instance(h, "M", "2.2", gd::GdPlatform::MacOs, true);
   for (const ModChange& change : {ModChange{C::SetGeodeModEnabled{"dev.a", false}},
                                   ModChange{C::SetGeodeModPinned{"dev.a", true}}}) {
-    EXPECT_EQ(h.frame({Action{Action::ChangeMods{name("M"), change}}}).toasts,
-              std::vector{Notice::failure("Couldn't find your main save")});
+    for (const Notice& toast : h.frame({Action{Action::ChangeMods{name("M"), change}}}).toasts) {
+      EXPECT_FALSE(toast.failed) << toast.text;
+    }
   }
   EXPECT_TRUE(stdfs::is_empty(work.path()));
+  EXPECT_FALSE(stdfs::is_empty(h.data() / "instances/M/save"));
 }
 
 }  // namespace

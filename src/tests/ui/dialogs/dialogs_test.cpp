@@ -1,8 +1,5 @@
 // The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
 // path queues.
-#include "build_paths.h"
-#include "ui/window/dialog_host.h"
-
 #include <functional>
 #include <utility>
 #include <variant>
@@ -14,11 +11,13 @@
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "app/saves.h"
+#include "build_paths.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/dialog_modal.h"
 #include "ui/theme.h"
+#include "ui/window/dialog_host.h"
 
 namespace orvik::ui::testing {
 namespace {
@@ -357,41 +356,63 @@ TEST(NewInstanceDialog, AnOldMacReleasesButtonsFitInsideTheDialog) {
 
 // What Steam for Linux holds in the scratch HOME: nothing, Steam alone, or Steam with
 // Proton - Experimental. Made before the controller starts, which looks for them once.
-enum class SteamHere { None, SteamOnly, Proton };
+// What of Steam the scratch HOME holds: Steam's folder, Proton - Experimental in it, and the
+// main save (Steam's copy of the game, run once through Proton).
+enum class SteamHere { None, SteamOnly, Proton, MainSave, ProtonMainSave };
 
 void make_steam(WindowHarness& h, SteamHere steam) {
   if (steam == SteamHere::None) return;
   const fs::path folder = h.env.home() / ".local/share/Steam/steamapps/common";
   fs::create_directories(folder);
-  if (steam == SteamHere::Proton) {
+  if (steam == SteamHere::Proton || steam == SteamHere::ProtonMainSave) {
     orvik::testing::write_text(folder / "Proton - Experimental/proton", "");
+  }
+  if (steam == SteamHere::MainSave || steam == SteamHere::ProtonMainSave) {
+    app::test::make_main_save(h.env, "main");
   }
 }
 
-// "Ask" asks exactly where "Main save" would link: a macOS build from 2.2, or a Windows one
-// from 2.2 on the Proton route. What is created follows the choice shown, and only that.
+// "Ask" asks exactly where "Main save" would link: a macOS build from 2.2 where the main save
+// was found, or a Windows one from 2.2 on the Proton route. What is created follows the choice
+// shown, and only that.
 TEST(NewInstanceDialog, TheSettingDecidesTheSaveAndAskAsksWhereTheBuildCanBeLinked) {
   struct Case {
     NewInstanceSave setting;
     GdPlatform platform;
     std::string version;
     SteamHere steam;
-    bool linked;     // the dialog's own choice
-    bool save_row;   // the Save row shows
-    bool main_save;  // what the create action asks, and the new instance plays on
+    bool linked;    // the dialog's own choice
+    bool save_row;  // the Save row shows
+    bool asks;      // what the create action asks
+    bool made;      // the new instance is linked
   };
   const Case cases[] = {
-      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", SteamHere::None, true, true, true},
-      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", SteamHere::None, false, true, false},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::Proton, true, true, true},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.2", SteamHere::Proton, false, true, false},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::SteamOnly, true, false,
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.206", SteamHere::MainSave, true, true, true,
+       true},
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", SteamHere::MainSave, false, true, false,
        false},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::None, true, false, false},
-      {NewInstanceSave::Ask, GdPlatform::Windows, "2.113", SteamHere::Proton, true, false, false},
-      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", SteamHere::None, false, false, true},
-      {NewInstanceSave::Link, GdPlatform::Windows, "2.206", SteamHere::Proton, false, false, true},
-      {NewInstanceSave::Own, GdPlatform::Windows, "2.206", SteamHere::Proton, true, false, false},
+      // No main save to link to: no Steam, or Steam's copy never ran.
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", SteamHere::None, true, false, false, false},
+      {NewInstanceSave::Ask, GdPlatform::MacOs, "2.2", SteamHere::Proton, true, false, false,
+       false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::Proton, true, true, true,
+       true},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.2", SteamHere::Proton, false, true, false,
+       false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::SteamOnly, true, false, false,
+       false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.206", SteamHere::None, true, false, false,
+       false},
+      {NewInstanceSave::Ask, GdPlatform::Windows, "2.113", SteamHere::Proton, true, false, false,
+       false},
+      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", SteamHere::MainSave, false, false, true,
+       true},
+      {NewInstanceSave::Link, GdPlatform::MacOs, "2.206", SteamHere::None, false, false, true,
+       false},
+      {NewInstanceSave::Link, GdPlatform::Windows, "2.206", SteamHere::Proton, false, false, true,
+       true},
+      {NewInstanceSave::Own, GdPlatform::Windows, "2.206", SteamHere::Proton, true, false, false,
+       false},
   };
   for (const Case& c : cases) {
     const std::string what =
@@ -406,10 +427,10 @@ TEST(NewInstanceDialog, TheSettingDecidesTheSaveAndAskAsksWhereTheBuildCanBeLink
     ASSERT_TRUE(h.click("Create"));
     auto creates = queued_of<Action::CreateInstance>(h);
     ASSERT_EQ(creates.size(), 1u);
-    EXPECT_EQ(creates[0].main_save, c.main_save);
+    EXPECT_EQ(creates[0].main_save, c.asks);
     h.frame();
     ASSERT_TRUE(h.window().selected);
-    EXPECT_EQ(instance(h, *h.window().selected).config.linked, c.main_save);
+    EXPECT_EQ(instance(h, *h.window().selected).config.linked, c.made);
   }
 }
 
@@ -424,18 +445,20 @@ TEST(NewInstanceDialog, SwitchingPlatformSendsTheChoiceShown) {
   };
   const Case cases[] = {
       // Windows keeps its own save without Proton: no row, and the macOS choice isn't sent.
-      {SteamHere::SteamOnly, GdPlatform::MacOs, false, false},
+      {SteamHere::MainSave, GdPlatform::MacOs, false, false},
       // With Proton both platforms ask, and the row still shows the choice made.
-      {SteamHere::Proton, GdPlatform::MacOs, true, true},
-      {SteamHere::Proton, GdPlatform::Windows, true, true},
+      {SteamHere::ProtonMainSave, GdPlatform::MacOs, true, true},
+      {SteamHere::ProtonMainSave, GdPlatform::Windows, true, true},
+      // A macOS build has no main save to link to where Steam's copy never ran.
+      {SteamHere::Proton, GdPlatform::Windows, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("steam {} from {}", static_cast<int>(c.steam), c.from));
     WindowHarness h;
     make_steam(h, c.steam);
     h.settings.new_instance_save = NewInstanceSave::Ask;
-    open(h, Dialog{dialogs::NewInstance{"", dialogs::newest(h.app().catalog, c.from), c.from,
-                                        false}});
+    open(h,
+         Dialog{dialogs::NewInstance{"", dialogs::newest(h.app().catalog, c.from), c.from, false}});
     ASSERT_TRUE(h.click("Main GD save"));
     ASSERT_TRUE(h.click(c.from == GdPlatform::MacOs ? "Windows" : "macOS"));
     h.frame();
@@ -796,8 +819,10 @@ TEST(SegmentedControls, LabelsFitTheirSegmentsOnOneLine) {
   const Case cases[] = {
       {[](WindowHarness&) { return Dialog{dialogs::Settings{}}; },
        {"Main save", "Per-instance", "Ask"}},
-      // A macOS release of 2.2 or later with the setting at Ask offers the save choice too.
+      // A macOS release of 2.2 or later with the setting at Ask offers the save choice too,
+      // where the main save is found.
       {[](WindowHarness& h) {
+         app::test::make_main_save(h.env, "main");
          Dialog d = Dialog::new_instance(h.app().catalog);
          auto& start = std::get<dialogs::NewInstance>(d.value);
          start.platform = GdPlatform::MacOs;
@@ -922,4 +947,3 @@ TEST(AddExistingDialog, BrowseIsOffWhileAPickRuns) {
 
 }  // namespace
 }  // namespace orvik::ui::testing
-

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using app::mods::ModsSnapshot;
 using app::mods::ModsState;
+using namespace std::string_view_literals;
 
 // A window whose mod cache is read at the first frame, and again only once the test moves its
 // clock on, so a test can set it by hand.
@@ -308,50 +309,9 @@ TEST(MainScreenDetails, EmptyStateWithoutInstances) {
   EXPECT_TRUE(h.find("Make one with New\u2026 or add an existing GD folder."));
 }
 
-TEST(MainScreenDetails, LinkFieldOfMacBuilds) {
-  MainScreen h;
-  const auto mac = gd::GdPlatform::MacOs;
-  h.instance("L22", "2.2", false, mac, true);
-  h.instance("L113", "2.113", false, mac, true);
-  h.instance("U22", "2.2", false, mac, false);
-  h.instance("U21", "2.1", false, mac, false);
-  h.instance("Win", "2.2", false);
-  h.frame();
-  struct Case {
-    const char* name;
-    const char* value;
-    bool copy, unlink, link;
-  };
-  const Case cases[] = {
-      {"L22", "Yes", false, true, false},
-      {"L113", "No", true, true, false},
-      {"U22", "No", true, false, true},
-      {"U21", "No", true, false, false},
-  };
-  for (const Case& c : cases) {
-    h.select(c.name);
-    EXPECT_TRUE(h.find(c.value)) << c.name;
-    EXPECT_EQ(h.find("Copy main save").has_value(), c.copy) << c.name;
-    EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
-    EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
-  }
-  // A Windows build without Steam: the row says why it can't be linked.
-  h.select("Win");
-  EXPECT_TRUE(h.find("No. Steam not found"));
-  EXPECT_FALSE(h.find("Link"));
-
-  h.select("U22");
-  ASSERT_TRUE(h.click("Link"));
-  EXPECT_EQ(linked_to(h.queued(), "U22"), true);
-  h.select("L113");
-  ASSERT_TRUE(h.click("Unlink"));
-  EXPECT_EQ(linked_to(h.queued(), "L113"), false);
-
-  // The actions ran: L113 is unlinked now. Nothing changes a save while its game downloads.
-  hold_download(h.app(), "L22");
-  h.select("L22");
-  ASSERT_TRUE(h.click("Unlink"));
-  EXPECT_TRUE(h.queued().empty());
+bool shows_starting_with(MainScreen& h, std::string_view prefix) {
+  return std::ranges::any_of(h.rects(),
+                             [&](const NamedRect& r) { return r.name.starts_with(prefix); });
 }
 
 // Steam for Linux in the scratch HOME, with Proton - Experimental unless `proton` is off.
@@ -362,6 +322,84 @@ fs::path steam_with_proton(MainScreen& h, bool proton = true) {
     orvik::testing::write_text(steam / "steamapps/common/Proton - Experimental/proton", "");
   }
   return steam;
+}
+
+// A macOS build doesn't run here: its link is to the main save itself, so it is offered only
+// where the main save was found, and a link made before says when it waits for it.
+TEST(MainScreenDetails, LinkFieldOfMacBuilds) {
+  enum class Here { MainSave, NeverRan, NoSteam };
+  struct Case {
+    const char* name;
+    const char* value;
+    bool copy, unlink, link;
+  };
+  const Case with_main_save[] = {
+      {"L22", "Yes", false, true, false},
+      {"L113", "No", true, true, false},
+      {"U22", "No", true, false, true},
+      {"U21", "No", true, false, false},
+  };
+  // Steam's copy is there, but Proton never made its prefix.
+  const Case never_ran[] = {
+      {"L22", "Yes, but your main save isn't found", false, true, false},
+      {"U22", "No", true, false, false},
+  };
+  const Case without_steam[] = {
+      {"L22", "Yes, but Steam not found", false, true, false},
+      {"L113", "No", true, true, false},
+      {"U22", "No", true, false, false},
+      {"U21", "No", true, false, false},
+  };
+  for (Here here : {Here::MainSave, Here::NeverRan, Here::NoSteam}) {
+    SCOPED_TRACE(here == Here::MainSave   ? "main save found"
+                 : here == Here::NeverRan ? "Steam's copy never ran"
+                                          : "no Steam");
+    MainScreen h;
+    if (here != Here::NoSteam) app::test::make_main_save(h.env, "main");
+    if (here == Here::NeverRan)
+      fs::remove_all(h.env.home() / ".local/share/Steam/steamapps/compatdata");
+    const auto mac = gd::GdPlatform::MacOs;
+    h.instance("L22", "2.2", false, mac, true);
+    h.instance("L113", "2.113", false, mac, true);
+    h.instance("U22", "2.2", false, mac, false);
+    h.instance("U21", "2.1", false, mac, false);
+    h.frame();
+    const std::span<const Case> cases =
+        here == Here::MainSave   ? std::span<const Case>(with_main_save)
+        : here == Here::NeverRan ? std::span<const Case>(never_ran)
+                                 : std::span<const Case>(without_steam);
+    for (const Case& c : cases) {
+      h.select(c.name);
+      EXPECT_TRUE(h.find(c.value)) << c.name;
+      EXPECT_EQ(h.find("Copy main save").has_value(), c.copy) << c.name;
+      EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
+      EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
+      // Only a save that plays on the main save is called so.
+      EXPECT_EQ(shows_starting_with(h, "Your main save"), std::string_view(c.value) == "Yes")
+          << c.name;
+    }
+    if (here == Here::MainSave) {
+      h.select("U22");
+      ASSERT_TRUE(h.click("Link"));
+      EXPECT_EQ(linked_to(h.queued(), "U22"), true);
+    }
+    h.select("L113");
+    ASSERT_TRUE(h.click("Unlink"));
+    EXPECT_EQ(linked_to(h.queued(), "L113"), false);
+    h.select("L22");
+    ASSERT_TRUE(h.click("Unlink"));
+    EXPECT_EQ(linked_to(h.queued(), "L22"), false);
+  }
+
+  // Nothing changes a save while its game downloads.
+  MainScreen h;
+  app::test::make_main_save(h.env, "main");
+  h.instance("L22", "2.2", false, gd::GdPlatform::MacOs, true);
+  h.frame();
+  hold_download(h.app(), "L22");
+  h.select("L22");
+  ASSERT_TRUE(h.click("Unlink"));
+  EXPECT_TRUE(h.queued().empty());
 }
 
 // On the Proton route a Windows build of 2.2 or later plays on the main save once linked; the
@@ -379,19 +417,24 @@ TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
   };
   const char* const no_steam = "No. Steam not found";
   const char* const no_proton = "No. Install Proton - Experimental in Steam first";
+  // A link made before says it waits, beside the Unlink that undoes it.
+  const char* const linked_no_steam = "Yes, but Steam not found";
+  const char* const linked_no_proton = "Yes, but install Proton - Experimental in Steam first";
   const Case with_proton[] = {
-      {"L22", "2.2", true, "Yes", true, false},  {"U22", "2.2", false, "No", false, true},
-      {"L21", "2.1", true, "No", true, false},   {"U21", "2.1", false, "No", false, false},
+      {"L22", "2.2", true, "Yes", true, false},      {"U22", "2.2", false, "No", false, true},
+      {"L21", "2.1", true, "No", true, false},       {"U21", "2.1", false, "No", false, false},
       {"Steam", nullptr, true, "Yes", false, false},
   };
   const Case steam_only[] = {
-      {"L22", "2.2", true, no_proton, true, false},
+      {"L22", "2.2", true, linked_no_proton, true, false},
       {"U22", "2.2", false, no_proton, false, false},
-      {"Steam", nullptr, true, no_proton, false, false},
+      {"L21", "2.1", true, "No", true, false},
+      {"Steam", nullptr, true, linked_no_proton, false, false},
   };
   const Case without_steam[] = {
-      {"L22", "2.2", true, no_steam, true, false},
+      {"L22", "2.2", true, linked_no_steam, true, false},
       {"U22", "2.2", false, no_steam, false, false},
+      {"L21", "2.1", true, "No", true, false},
   };
   for (Here here : {Here::Proton, Here::SteamOnly, Here::NoSteam}) {
     SCOPED_TRACE(here == Here::Proton      ? "with Proton"
@@ -417,6 +460,12 @@ TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
       ASSERT_EQ(h.loaded(c.name).config.linked, c.linked) << c.name;
       EXPECT_TRUE(h.find("Linked")) << c.name;
       EXPECT_TRUE(h.find(c.value)) << c.name;
+      // "No" never stands beside Unlink unless the link is one a build before 2.2 can't use.
+      if (h.find("Unlink")) {
+        EXPECT_TRUE(std::string_view(c.value).starts_with("Yes") ||
+                    (c.version && c.version == "2.1"sv))
+            << c.name;
+      }
       EXPECT_FALSE(h.find("Copy main save")) << c.name;
       EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
       EXPECT_EQ(h.find("Link").has_value(), c.link) << c.name;
@@ -430,6 +479,45 @@ TEST(MainScreenDetails, LinkFieldOfWindowsBuilds) {
       ASSERT_TRUE(h.click("Unlink"));
       EXPECT_EQ(linked_to(h.queued(), "L22"), false);
     }
+  }
+}
+
+// Steam's own copy is never offered Unlink, in whichever library Steam keeps it; only that
+// folder is Steam's copy, not a build in a folder below it or a folder of the same name in a
+// library that doesn't hold the game.
+TEST(MainScreenDetails, SteamsCopyInASecondLibraryIsNeverUnlinked) {
+  MainScreen h;
+  const fs::path steam = steam_with_proton(h);
+  const fs::path library = h.env.scratch() / "Library";
+  orvik::testing::write_text(
+      steam / "steamapps/libraryfolders.vdf",
+      "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + library.string() + "\"\n\t}\n}\n");
+  orvik::testing::write_text(library / "steamapps/appmanifest_322170.acf",
+                             "\"AppState\"\n{\n\t\"installdir\"\t\"Geometry Dash\"\n}\n");
+  const fs::path copy = library / "steamapps/common/Geometry Dash";
+  orvik::testing::write_bytes(copy / "GeometryDash.exe", orvik::testing::pe_file(1731376950));
+  auto imported = [&](std::string_view name, const fs::path& folder) {
+    auto made = instances::InstanceStore(h.env.data())
+                    .create(app::test::name(name),
+                            instances::InstanceConfig{.version = app::test::version("2.2"),
+                                                      .game_folder = folder,
+                                                      .platform = gd::GdPlatform::Windows,
+                                                      .linked = true});
+    ASSERT_TRUE(made.has_value()) << made.error().message();
+  };
+  imported("Below", copy / "Below");
+  imported("In Steam's folder", steam / "steamapps/common/Geometry Dash");
+  h.frame();
+  ASSERT_TRUE(h.app().library.find(app::test::name("Steam")));
+  ASSERT_EQ(h.loaded("Steam").config.game_folder, copy);
+  const struct {
+    const char* name;
+    bool unlink;
+  } cases[] = {{"Steam", false}, {"Below", true}, {"In Steam's folder", true}};
+  for (const auto& c : cases) {
+    h.select(c.name);
+    EXPECT_TRUE(h.find("Yes")) << c.name;
+    EXPECT_EQ(h.find("Unlink").has_value(), c.unlink) << c.name;
   }
 }
 
@@ -452,8 +540,9 @@ TEST(MainScreenDetails, SaveKindComesBeforeItsFolder) {
   no_proton.instance("Linked", "2.2", false, gd::GdPlatform::Windows, true);
   no_proton.frame();
   no_proton.select("Linked");
-  EXPECT_TRUE(no_proton.find("Per-instance save: " + no_proton.app().library.short_path(
-                                                         no_proton.loaded("Linked").folder / "save")));
+  EXPECT_TRUE(no_proton.find(
+      "Per-instance save: " +
+      no_proton.app().library.short_path(no_proton.loaded("Linked").folder / "save")));
 }
 
 // A linked Windows build where Steam has Proton, and one where it has none.
@@ -512,8 +601,11 @@ TEST(MainScreenDetails, SteamLibrariesAreReadOnTheRefreshNotEveryFrame) {
   h.frame();
   EXPECT_FALSE(h.find(main));
   EXPECT_TRUE(h.find("Your main save: Steam/compatdata/322170/\u2026/GeometryDash"));
+  // The macOS build's link waits for a main save, on its own save meanwhile.
   h.select("Mac");
-  EXPECT_TRUE(h.find("Your main save"));
+  EXPECT_TRUE(h.find("Yes, but your main save isn't found"));
+  EXPECT_TRUE(
+      h.find("Per-instance save: " + h.app().library.short_path(h.loaded("Mac").folder / "save")));
 }
 
 TEST(MainScreenDetails, CopyMainSaveWarnsOlderVersionsInItsTooltip) {
