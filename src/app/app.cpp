@@ -27,9 +27,12 @@ namespace fs = std::filesystem;
 using instances::Instance;
 
 AppOptions::AppOptions()
-    : game_dirs([] { return platform::host::game_dirs(); }),
-      processes(play::ProcessList{}),
-      find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
+    : find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
+  // The watcher and Play share one list's prefixes: what the watcher read, Play doesn't read
+  // again at the press.
+  play::ProcessList list;
+  game_dirs = play::GameDirsList{list};
+  processes = std::move(list);
   update.relaunch = [](const fs::path& program) {
     return update::relaunch(program, update::own_arguments());
   };
@@ -256,8 +259,8 @@ bool can_play_on_main_save(const LaunchEnvironment& environment, const gd::GdVer
 }
 
 bool plays_on_main_save(const LaunchEnvironment& environment, const Instance& instance) {
-  return instance.config.linked && can_play_on_main_save(environment, instance.config.version,
-                                                         instance.config.platform);
+  return instance.config.linked &&
+         can_play_on_main_save(environment, instance.config.version, instance.config.platform);
 }
 
 namespace {
