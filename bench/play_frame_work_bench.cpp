@@ -5,11 +5,12 @@
 // - Play's check for a game already open lists the processes: 300 real processes with 1.8 MiB
 //   environments, against listing them with every environment read (as the check once did).
 // - The same check when those 300 processes run the game under Wine (their command line names
-//   GeometryDash.exe): with 1.8 MiB environments without WINEPREFIX, each read through to its
-//   end, against reading those environments whole; with 50,000 arguments each, against reading
-//   the command lines whole. The heap the list holds is reported beside.
-// Goal for all: far under a frame's 50 ms. Reading 1.8 MiB environments of 300 processes takes
-// the kernel itself longer than that: the reference shows how far.
+//   GeometryDash.exe): with 1.8 MiB environments without WINEPREFIX, at the press after the
+//   background watcher's pass read them (and that pass itself, off the window's thread), against
+//   reading those environments whole; with 50,000 arguments each, against reading the command
+//   lines whole. The heap the list holds is reported beside.
+// Goal for all on the window's thread: far under a frame's 50 ms. Reading 1.8 MiB environments
+// of 300 processes takes the kernel itself longer than that: the watcher's pass shows how far.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -167,14 +168,26 @@ constexpr const char* kGame = "Z:\\orvik-bench\\GeometryDash.exe";
 void game_processes_with_large_environments() {
   Children children({kGame, "600"}, large_environment());
   std::size_t read = 0;
-  auto ours = [] { (void)orvik::app::play::ProcessList{}(); };
   auto whole = [&] { read = children.read_whole("environ"); };
-  auto times = bench::best_of_rounds(ours, whole, 3, 0.05);
-  const std::string name = "Play's process list, " + std::to_string(children.size()) +
-                           " games with 1.8 MiB environments without WINEPREFIX, vs reading " +
-                           std::to_string(read >> 20) + " MiB of environments whole";
+  // The watcher's pass that first sees the games reads their environments, off the window's
+  // thread: each call with nothing read before.
+  auto first_pass = [] { (void)orvik::app::play::GameDirsList{}(); };
+  auto times = bench::best_of_rounds(first_pass, whole, 3, 0.05);
+  const std::string games = std::to_string(children.size()) +
+                            " games with 1.8 MiB environments without WINEPREFIX, vs reading " +
+                            std::to_string(read >> 20) + " MiB of environments whole";
+  const std::string watcher = "The watcher's first pass over " + games;
+  bench::report(watcher, times.ours * 1e3, times.reference * 1e3, "ms");
+  bench::report(watcher + ", slowest of 3", slowest(first_pass, 3) * 1e3, slowest(whole, 3) * 1e3,
+                "ms");
+  // Play's press after that pass, sharing what it read as the program does.
+  orvik::app::play::ProcessList press;
+  (void)orvik::app::play::GameDirsList{press}();
+  auto at_press = [&] { (void)press(); };
+  times = bench::best_of_rounds(at_press, whole, 3, 0.05);
+  const std::string name = "Play's process list after the watcher's pass, " + games;
   bench::report(name, times.ours * 1e3, times.reference * 1e3, "ms");
-  bench::report(name + ", slowest of 20", slowest(ours) * 1e3, slowest(whole) * 1e3, "ms");
+  bench::report(name + ", slowest of 20", slowest(at_press) * 1e3, slowest(whole, 3) * 1e3, "ms");
 }
 
 void game_processes_with_many_arguments() {

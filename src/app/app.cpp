@@ -27,9 +27,12 @@ namespace fs = std::filesystem;
 using instances::Instance;
 
 AppOptions::AppOptions()
-    : game_dirs([] { return platform::host::game_dirs(); }),
-      processes(play::ProcessList{}),
-      find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
+    : find_depot([](const fs::path& tools) { return depot::find_depot(tools); }) {
+  // The watcher and Play share one list's prefixes: what the watcher read, Play doesn't read
+  // again at the press.
+  play::ProcessList list;
+  game_dirs = play::GameDirsList{list};
+  processes = std::move(list);
   update.relaunch = [](const fs::path& program) {
     return update::relaunch(program, update::own_arguments());
   };

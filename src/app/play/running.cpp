@@ -9,7 +9,13 @@ namespace fs = std::filesystem;
 
 std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> ProcessList::operator()()
     const {
-  return platform::host::game_processes_from(proc);
+  return platform::host::game_processes_from(proc, *prefixes);
+}
+
+std::expected<std::vector<fs::path>, std::error_code> GameDirsList::operator()() const {
+  auto listed = processes();
+  if (!listed) return std::unexpected(listed.error());
+  return platform::host::game_dirs_in(*listed);
 }
 
 RunningGames RunningGames::watch(platform::Waker waker) {

@@ -29,11 +29,22 @@ using ProcessesSource =
     std::function<std::expected<std::vector<platform::host::ProcessInfo>, std::error_code>()>;
 
 // What Play reads when nothing else is given: the processes of a /proc-like folder that run the
-// game, each with its WINEPREFIX.
+// game, each with its WINEPREFIX. A prefix once read is kept in `prefixes` while its process
+// runs: shared with the watcher's list, Play reads at once only the games started since.
 struct ProcessList {
   std::filesystem::path proc = platform::host::kProcFolder;
+  std::shared_ptr<platform::host::WinePrefixCache> prefixes =
+      std::make_shared<platform::host::WinePrefixCache>();
 
   std::expected<std::vector<platform::host::ProcessInfo>, std::error_code> operator()() const;
+};
+
+// What the watcher lists when nothing else is given: the folders of the games `processes`
+// finds. Their prefixes are read along, off the window's thread.
+struct GameDirsList {
+  ProcessList processes;
+
+  std::expected<std::vector<std::filesystem::path>, std::error_code> operator()() const;
 };
 
 inline constexpr std::chrono::milliseconds kRunningGamesInterval = std::chrono::seconds(2);

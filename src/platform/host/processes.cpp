@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "common/try.h"
@@ -298,9 +299,69 @@ std::expected<std::vector<ProcessInfo>, std::error_code> process_list(const fs::
   return read_processes(proc, [&](const fs::path& dir) { return process_info(dir, kept, wanted); });
 }
 
+// The process's id and start time from its stat file; none when it can't be read.
+std::optional<WinePrefixCache::Key> process_key(const fs::path& dir) {
+  FileDescriptor fd(::open((dir / "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  // The name in parentheses takes at most 64 bytes: the start time lies well within this.
+  char buffer[1024];
+  auto n = read_some(fd.get(), buffer);
+  if (!n) return std::nullopt;
+  std::string_view text(buffer, *n);
+  // The name may hold spaces and parentheses: the fields after it follow its last ')'.
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string_view::npos) return std::nullopt;
+  WinePrefixCache::Key key;
+  const std::string_view pid = text.substr(0, text.find(' '));
+  if (std::from_chars(pid.data(), pid.data() + pid.size(), key.pid).ec != std::errc{}) {
+    return std::nullopt;
+  }
+  // Fields 3 to 21, then the start time.
+  std::string_view rest = text.substr(name_end + 1);
+  for (int field = 3; field <= 22; ++field) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(start);
+    const std::size_t end = rest.find(' ');
+    if (field == 22) {
+      const std::string_view value = rest.substr(0, end);
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), key.start);
+      if (parsed.ec != std::errc{} || parsed.ptr != value.data() + value.size()) {
+        return std::nullopt;
+      }
+      return key;
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(end);
+  }
+  return std::nullopt;
+}
+
+// Where a listing keeps what it read of environments.
+struct KnownPrefixes {
+  WinePrefixCache& cache;
+  std::uint64_t listing;
+};
+
+// The process's WINEPREFIX: from `known` when it holds the process, else read (and kept).
+void environment_of(const fs::path& dir, ProcessInfo& info, const KnownPrefixes* known) {
+  std::optional<WinePrefixCache::Key> key;
+  if (known) key = process_key(dir);
+  if (key) {
+    if (auto prefix = known->cache.find(*key, known->listing)) {
+      info.environment_read = true;
+      info.wine_prefix = std::move(*prefix);
+      return;
+    }
+  }
+  read_environment(dir, info);
+  // An environment that couldn't be read is tried again next time.
+  if (key && info.environment_read) known->cache.keep(*key, info.wine_prefix, known->listing);
+}
+
 // A process that runs the game, with of its command line only the argument naming the Windows
 // game: the strings of a long command line are looked at in place, never copied one by one.
-std::optional<ProcessInfo> game_process(const fs::path& dir) {
+std::optional<ProcessInfo> game_process(const fs::path& dir, const KnownPrefixes* known) {
   ProcessInfo info;
   info.executable = read_executable(dir);
   // The macOS build is known by its executable alone.
@@ -323,7 +384,7 @@ std::optional<ProcessInfo> game_process(const fs::path& dir) {
     }
     if (!windows_game_dir(path, info.cwd)) continue;
     info.args = {std::string(arg)};
-    read_environment(dir, info);
+    environment_of(dir, info, known);
     return info;
   }
   return std::nullopt;
@@ -374,7 +435,50 @@ std::expected<std::vector<ProcessInfo>, std::error_code> processes_from(
 }
 
 std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(const fs::path& proc) {
-  return read_processes(proc, game_process);
+  return read_processes(proc, [](const fs::path& dir) { return game_process(dir, nullptr); });
+}
+
+std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(
+    const fs::path& proc, WinePrefixCache& known) {
+  const KnownPrefixes listing{known, known.begin_listing()};
+  auto list =
+      read_processes(proc, [&](const fs::path& dir) { return game_process(dir, &listing); });
+  // Only a whole listing tells which processes are gone.
+  if (list) known.forget_unseen(listing.listing);
+  return list;
+}
+
+std::uint64_t WinePrefixCache::begin_listing() {
+  std::lock_guard lock(mutex_);
+  return ++listings_;
+}
+
+std::optional<std::optional<std::string>> WinePrefixCache::find(const Key& key,
+                                                                std::uint64_t listing) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  it->second.seen = std::max(it->second.seen, listing);
+  return it->second.prefix;
+}
+
+void WinePrefixCache::keep(const Key& key, std::optional<std::string> prefix,
+                           std::uint64_t listing) {
+  std::lock_guard lock(mutex_);
+  Entry& entry = entries_[key];
+  entry.prefix = std::move(prefix);
+  entry.seen = std::max(entry.seen, listing);
+}
+
+void WinePrefixCache::forget_unseen(std::uint64_t listing) {
+  std::lock_guard lock(mutex_);
+  // A listing that began later, still running or not, may have seen a process this one missed.
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.seen < listing; });
+}
+
+std::size_t WinePrefixCache::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
 }
 
 std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf wine_prefix_of) {

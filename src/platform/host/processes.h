@@ -6,8 +6,12 @@
 // under Wine or Proton, whose executable is Wine's loader, its command line, working folder and
 // Wine prefix. The readers are pure functions, so they are tested on canned lists.
 
+#include <compare>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +65,42 @@ std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf 
 // command line, only the first such argument.
 std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(
     const std::filesystem::path& proc);
+
+// The WINEPREFIX read from each game process's environment, kept while the process runs (its
+// environment doesn't change), so that the environment is read once, not at every listing. A
+// process is known by its id and start time: an id taken again by a new process is read
+// afresh. Listings on several threads may share it; none waits for another's reads.
+class WinePrefixCache {
+ public:
+  struct Key {
+    std::int64_t pid = 0;
+    std::uint64_t start = 0;  // clock ticks after boot, /proc/PID/stat's 22nd field
+    auto operator<=>(const Key&) const = default;
+  };
+
+  // A listing begins: the processes it finds are marked with the number returned.
+  std::uint64_t begin_listing();
+  // The prefix kept for the process (inner none: its environment sets none), marked as seen.
+  std::optional<std::optional<std::string>> find(const Key& key, std::uint64_t listing);
+  void keep(const Key& key, std::optional<std::string> prefix, std::uint64_t listing);
+  // A whole listing ended: processes no listing since its start has seen are gone.
+  void forget_unseen(std::uint64_t listing);
+  std::size_t size() const;
+
+ private:
+  struct Entry {
+    std::optional<std::string> prefix;
+    std::uint64_t seen = 0;
+  };
+  mutable std::mutex mutex_;
+  std::uint64_t listings_ = 0;
+  std::map<Key, Entry> entries_;
+};
+
+// The same, each game process's WINEPREFIX taken from `known` where it is there, and read and
+// kept there where not.
+std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(
+    const std::filesystem::path& proc, WinePrefixCache& known);
 
 // The folder of the Windows game a process runs: its command line names GeometryDash.exe
 // (any case) as a Z: path, a Linux path (Wine shows the path it was started with), or a

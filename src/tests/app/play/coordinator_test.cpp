@@ -599,6 +599,10 @@ void fake_process(const fs::path& proc, const std::string& pid,
   for (const std::string& arg : args) cmdline += arg + '\0';
   testing::write_text(proc / pid / "cmdline", cmdline);
   testing::write_text(proc / pid / "environ", environ);
+  // Started at one clock tick after boot.
+  std::string stat = pid + " (wine64) S";
+  for (int field = 4; field < 22; ++field) stat += " 0";
+  testing::write_text(proc / pid / "stat", stat + " 1 0\n");
 }
 
 // The program as shipped reads the process list itself: the game's prefix comes from its
@@ -634,6 +638,40 @@ TEST(PlayTest, TheShippedProcessListSeesAGameInThePrefixOfThisRun) {
   EXPECT_TRUE(w.h.frame({play("B")}).toasts.empty());
   EXPECT_TRUE(w.logged("Starting \"B\" (Geometry Dash 2.206) with Wine"));
   w.wait_for_exit();
+}
+
+// As shipped, the watcher's list reads each game's prefix off the window's thread, and Play's list
+// takes it from there: the press doesn't read again an environment the watcher read.
+TEST(PlayTest, TheShippedWatcherReadsThePrefixesPlayTakesAtThePress) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("A");
+  w.windows_instance("B");
+  const fs::path proc = w.h.scratch() / "proc";
+  const std::string prefix = (w.h.data() / "wine").string();
+  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
+  std::replace(game.begin(), game.end(), '/', '\\');
+  fake_process(proc, "30", {game}, "/", "WINEPREFIX=" + prefix + std::string("\0", 1));
+
+  AppOptions shipped;
+  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
+  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
+  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
+  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
+  EXPECT_EQ(watched->processes.proc, "/proc");
+  watched->processes.proc = proc;
+  list->proc = proc;
+  // The watcher's pass.
+  auto dirs = shipped.game_dirs();
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(*dirs, std::vector{w.game("A")});
+
+  // Read now, the environment would no longer tell the prefix: only the watcher's read can.
+  testing::write_text(proc / "30/environ", "HOME=/home/ann" + std::string("\0", 1));
+  w.h.app().options.processes = shipped.processes;
+  EXPECT_EQ(w.h.frame({play("B")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
 }
 
 // Under Proton a linked instance plays in the prefix of Steam's own copy: that copy, started

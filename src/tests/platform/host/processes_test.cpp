@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -387,6 +388,58 @@ TEST(Processes, TheWinePrefixIsTheVariableOfThatNameOnly) {
     EXPECT_TRUE(it->environment_read) << c.label;
     EXPECT_EQ(it->wine_prefix, c.prefix) << c.label;
   }
+}
+
+// A game process's prefix is read once while it runs: later listings sharing what was read take
+// it from there, whatever its environment file says now. A process is known by its id and start
+// time, and one that is gone is forgotten.
+TEST(Processes, AGamesPrefixIsReadOnceWhileItsProcessRuns) {
+  using namespace std::string_literals;
+  test_support::TempDir proc;
+  auto start = [&](const std::string& pid, const std::string& started, const std::string& prefix) {
+    fs::remove_all(proc / pid);
+    const fs::path dir =
+        wine_process(proc.path(), pid.c_str(), "Z:\\gd" + pid + "\\GeometryDash.exe\0"s, "/");
+    if (!started.empty()) {
+      // A name with spaces and parentheses, as a program may give itself.
+      std::string stat = pid + " (Geometry) (Dash) S";
+      for (int field = 4; field < 22; ++field) stat += " 0";
+      std::ofstream(dir / "stat", std::ios::binary) << stat + " " + started + " 0 0\n";
+    }
+    std::ofstream(dir / "environ", std::ios::binary) << "WINEPREFIX=" + prefix + "\0"s;
+  };
+  WinePrefixCache known;
+  auto prefixes = [&] {
+    std::map<std::string, std::optional<std::string>> seen;
+    auto list = game_processes_from(proc.path(), known);
+    EXPECT_TRUE(list);
+    for (const ProcessInfo& p : list.value_or(std::vector<ProcessInfo>{})) {
+      EXPECT_TRUE(p.environment_read);
+      seen[windows_game_dir(p).value_or("?").filename().string()] = p.wine_prefix;
+    }
+    return seen;
+  };
+  start("10", "500", "/a");
+  start("11", "600", "/b");
+  start("12", "", "/c");  // its start time can't be read
+  using Seen = std::map<std::string, std::optional<std::string>>;
+  EXPECT_EQ(prefixes(), (Seen{{"gd10", "/a"}, {"gd11", "/b"}, {"gd12", "/c"}}));
+  EXPECT_EQ(known.size(), 2u);
+
+  // Read no more: the kept prefix stands. What can't be told apart is read each time.
+  std::ofstream(proc / "10/environ", std::ios::binary) << "WINEPREFIX=/read-again\0"s;
+  std::ofstream(proc / "12/environ", std::ios::binary) << "WINEPREFIX=/c2\0"s;
+  // Process 11 ended and its id went to a new process.
+  start("11", "700", "/d");
+  EXPECT_EQ(prefixes(), (Seen{{"gd10", "/a"}, {"gd11", "/d"}, {"gd12", "/c2"}}));
+  EXPECT_EQ(known.size(), 2u);
+
+  fs::remove_all(proc / "10");
+  EXPECT_EQ(prefixes(), (Seen{{"gd11", "/d"}, {"gd12", "/c2"}}));
+  EXPECT_EQ(known.size(), 1u);
+  // A listing that fails forgets nothing.
+  EXPECT_FALSE(game_processes_from(proc / "missing", known));
+  EXPECT_EQ(known.size(), 1u);
 }
 
 TEST(Processes, TheRealListHasThisTestInIt) {
