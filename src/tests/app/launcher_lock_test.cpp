@@ -358,7 +358,7 @@ TEST_F(LauncherLockTest, ADataFolderThatCantBeMadeIsNoSignOfAnotherCopy) {
 }
 
 // Start-up hands on the lists of running games and processes it is given, as the probe and the
-// controller's tests give them; the shipped program gives the machine's own (below).
+// controller's tests give them; the shipped program gives its own (below).
 TEST_F(LauncherLockTest, StartUpKeepsTheProcessListsItIsGiven) {
   test::FrameHarness h;
   AppOptions base;
@@ -382,48 +382,34 @@ TEST_F(LauncherLockTest, StartUpKeepsTheProcessListsItIsGiven) {
   EXPECT_EQ(processes->front().executable, "given");
 }
 
-// The shipped program as its main() starts it, with the machine's process list: while a game
-// runs (the test's own stand-in) start-up leaves a swapped save alone. Another program that looks
-// like the game only adds to that list, so the answer is the same whatever else runs. Without a
-// display the program stops once start-up is done.
-TEST_F(LauncherLockTest, TheShippedStartUpLeavesASwappedSaveAloneWhileAGameRuns) {
+// The program's own process lists, as main() starts with them, read from a process folder of
+// the test's in place of /proc: while a game runs there, start-up leaves a swapped save alone;
+// once it is gone, start-up puts the usual save back.
+TEST_F(LauncherLockTest, TheShippedListsKeepStartUpFromASwappedSaveWhileAGameRuns) {
   const fs::path main_save = swap_into_main_save();
   ASSERT_FALSE(main_save.empty());
-  // Cleared by a start that holds the lock: gone, it shows that start-up ran.
-  const fs::path backup = data() / "save-backups/auto/main-save/.unfinished-1/CCGameManager.dat";
-  testing::write_text(backup, "half");
+  // A macOS game from a folder of its own, as the process folder shows it.
+  const fs::path proc = temp_ / "proc";
   const fs::path game = temp_ / "GD" / platform::host::kGameExecutable;
-  fs::create_directories(game.parent_path());
-  fs::copy_file("/bin/sleep", game);
-  Command play;
-  play.program = game;
-  play.args = {"600"};
-  play.in = play.out = play.err = Stdio::Null;
-  auto playing = platform::spawn(play);
-  ASSERT_TRUE(playing.has_value());
-  struct Quit {
-    Child& game;
-    ~Quit() {
-      (void)game.kill();
-      (void)game.wait();
-    }
-  } quit{*playing};
+  fs::create_directories(proc / "40");
+  fs::create_symlink(game, proc / "40" / "exe");
+  testing::write_text(proc / "40" / "cmdline", game.string() + std::string("\0", 1));
+  std::string stat = "40 (Geometry Dash) S";
+  for (int field = 4; field < 22; ++field) stat += " 0";
+  testing::write_text(proc / "40" / "stat", stat + " 1 0\n");
 
-  Command shipped;
-  shipped.program = ORVIK_PROGRAM;
-  shipped.env = {{"HOME", (temp_ / "home").string()},
-                 {"XDG_DATA_HOME", (temp_ / "data").string()},
-                 {"SDL_VIDEODRIVER", "dummy"},
-                 // No release feed nor Echo site: nothing answers there.
-                 {"ORVIK_RELEASE_SITE", "127.0.0.1:1"},
-                 {"ORVIK_ECHO_SITE", "https://127.0.0.1:1/"}};
-  auto ran = platform::run_output(shipped);
-  ASSERT_TRUE(ran.has_value());
-  EXPECT_EQ(ran->status.code(), 1) << ran->status.to_string();
-  EXPECT_NE(ran->err.find("failed to open window"), std::string::npos) << ran->err;
-  EXPECT_FALSE(fs::exists(backup));
+  auto playing = platform::run_output(probe({"--proc", proc.string()}));
+  ASSERT_TRUE(playing.has_value());
+  EXPECT_TRUE(playing->status.success()) << playing->status.to_string() << playing->out;
   EXPECT_TRUE(fs::exists(data() / "save-swap.lock"));
   EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "swapped in");
+
+  fs::remove_all(proc / "40");
+  auto closed = platform::run_output(probe({"--proc", proc.string()}));
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(closed->status.success()) << closed->status.to_string() << closed->out;
+  EXPECT_FALSE(fs::exists(data() / "save-swap.lock"));
+  EXPECT_EQ(testing::contents(main_save / "CCGameManager.dat"), "usual");
 }
 
 // A stream for the launcher's messages, read back as text.

@@ -5,8 +5,9 @@
 // and keeps running until its standard input closes.
 //
 // Arguments, in any order: "--game-dir FOLDER" (again for each) names a folder a game runs
-// from, for it never reads the machine's own process list; "--say-waiting" prints "waiting"
-// when it first finds the lock taken; anything else is the program to start.
+// from, for it never reads the machine's own process list; "--proc FOLDER" keeps the program's
+// own process lists but has them read FOLDER in place of /proc; "--say-waiting" prints
+// "waiting" when it first finds the lock taken; anything else is the program to start.
 
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "app/app.h"
 #include "app/launcher_start.h"
+#include "app/play/running.h"
 #include "platform/host/processes.h"
 #include "platform/process.h"
 
@@ -45,11 +47,14 @@ int flock_saying_waiting(int fd, int operation) {
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> game_dirs;
   const char* program = nullptr;
+  const char* proc = nullptr;
   orvik::platform::FlockFunction flock = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--game-dir" && i + 1 < argc) {
       game_dirs.emplace_back(argv[++i]);
+    } else if (arg == "--proc" && i + 1 < argc) {
+      proc = argv[++i];
     } else if (arg == "--say-waiting") {
       flock = flock_saying_waiting;
     } else {
@@ -59,15 +64,27 @@ int main(int argc, char** argv) {
   orvik::app::AppOptions base;
   base.mods.fetch_echo = false;  // no Echo site in tests
   base.update.check = false;     // nor a release feed: quitting must not wait on the network
-  // The running games are the test's, whatever else runs on the machine.
-  base.game_dirs =
-      [game_dirs]() -> std::expected<std::vector<std::filesystem::path>, std::error_code> {
-    return game_dirs;
-  };
-  base.processes =
-      []() -> std::expected<std::vector<orvik::platform::host::ProcessInfo>, std::error_code> {
-    return {};
-  };
+  if (proc) {
+    // The lists the program itself reads, only pointed elsewhere.
+    auto* dirs = base.game_dirs.target<orvik::app::play::GameDirsList>();
+    auto* listed = base.processes.target<orvik::app::play::ProcessList>();
+    if (dirs == nullptr || listed == nullptr) {
+      std::puts("the program reads its process lists some other way");
+      return 3;
+    }
+    dirs->processes.proc = proc;
+    listed->proc = proc;
+  } else {
+    // The running games are the test's, whatever else runs on the machine.
+    base.game_dirs =
+        [game_dirs]() -> std::expected<std::vector<std::filesystem::path>, std::error_code> {
+      return game_dirs;
+    };
+    base.processes =
+        []() -> std::expected<std::vector<orvik::platform::host::ProcessInfo>, std::error_code> {
+      return {};
+    };
+  }
   orvik::app::LauncherStart start = orvik::app::start_launcher(std::move(base), flock);
   if (start.lock.already_running()) return 0;
   orvik::app::App app{orvik::platform::Waker(), std::move(start.options)};
