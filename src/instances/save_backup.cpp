@@ -80,6 +80,32 @@ std::expected<std::vector<fs::path>, IoError> entries_of(const fs::path& folder,
   return found;
 }
 
+// Deletes a folder one entry at a time, each a disk change of its own, so that a test can stop
+// the process between any two. Stops at the first failure.
+std::expected<void, IoError> remove_tree(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  if (ec) return std::unexpected(orvik::fs::os_error(ec));
+  for (const fs::path& entry : entries) {
+    std::error_code status_ec;
+    if (fs::symlink_status(entry, status_ec).type() == fs::file_type::directory) {
+      TRY(remove_tree(entry));
+    } else {
+      TRY(orvik::fs::remove(entry));
+    }
+  }
+  return orvik::fs::remove(folder);
+}
+
+// The folders a backup, or the deletion of one, left behind when cut short.
+bool is_leftover_name(std::string_view name) {
+  return name.starts_with(detail::kUnfinishedPrefix) || name.starts_with(detail::kPrunedPrefix);
+}
+
 // [SECTION] The repeat check
 
 // Compares two files chunk by chunk so that a large save is never held twice in memory.
@@ -298,19 +324,38 @@ std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, 
 }
 
 // An older launcher's plan says nothing of what its steps replace, so none can be told safe:
-// the staged copies go and the save stays as it is, the part already restored included.
+// the staged copies go and the save stays as it is, the part already restored included. Such a
+// launcher staged every file before its plan, so a step whose staged copy is gone was put.
 std::unexpected<IoError> drop_unrecorded_plan(const fs::path& save, const Plan& plan) {
+  std::vector<std::string> put;
   for (const Step& step : plan.steps) {
     if (!restorable_name(step.name)) continue;
     fs::path staged = staging_path(save, step.name);
     struct stat st {};
-    if (::lstat(staged.c_str(), &st) == 0) TRY(orvik::fs::remove(staged));
+    if (::lstat(staged.c_str(), &st) == 0) {
+      TRY(orvik::fs::remove(staged));
+    } else if (::lstat((save / step.name).c_str(), &st) == 0) {
+      put.push_back(step.name);
+    }
   }
   TRY(orvik::fs::remove(save / detail::kPlanName));
+  if (put.empty()) {
+    return std::unexpected(orvik::fs::error_with_text(
+        std::errc::operation_canceled,
+        "an older Orvik's restore was cut short, and its plan doesn't say what it replaces, so "
+        "the save was left as it is"));
+  }
+  std::sort(put.begin(), put.end());
+  std::string names;
+  for (const std::string& name : put) {
+    names += (names.empty() ? "" : ", ") + format::lossy_utf8(name);
+  }
   return std::unexpected(orvik::fs::error_with_text(
       std::errc::operation_canceled,
-      "an older Orvik's restore was cut short, and its plan doesn't say what it replaces, so "
-      "the save was left as it is"));
+      fmt::format("an older Orvik's restore was cut short after it had put {} in place, and its "
+                  "plan doesn't say what it replaces, so Orvik went no further: the save holds "
+                  "{} from the backup, and the rest as it was",
+                  names, put.size() == 1 ? "that file" : "those files")));
 }
 
 std::expected<std::vector<fs::path>, IoError> staged_files(const fs::path& save) {
@@ -320,29 +365,53 @@ std::expected<std::vector<fs::path>, IoError> staged_files(const fs::path& save)
   });
 }
 
+bool is_folder_here(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // A plan that can't be read, or one of a newer launcher, can't be told to be safe to act on,
 // nor whether its staged files are the only copy left of what it restores: nothing it says is
 // done, and it moves with them into a new folder in the save folder, which neither the game
-// nor a later start reads. The staged files go first, so a kill leaves none without the plan.
-// `why` says what the plan is; the failure says where it went.
+// nor a later start reads. They gather in one folder that takes a numbered name only once the
+// plan is in, so a setting-aside cut short goes on into the folder it began: the files never
+// end up split over two, and no folder is left empty. The staged files go first, so a kill
+// leaves none without the plan. Whether the cut restore had put any file in place already
+// can't be told without the plan. `why` says what the plan is; the failure says where it went.
 std::unexpected<IoError> set_aside_plan(const fs::path& save, std::string_view why) {
+  const fs::path gathering = save / detail::kAsideGathering;
+  if (auto made = orvik::fs::make_dir(gathering);
+      !made && made.error().code != std::errc::file_exists) {
+    return std::unexpected(made.error());
+  }
+  for (const fs::path& file : TRY(staged_files(save))) {
+    TRY(orvik::fs::rename(file, gathering / file.filename()));
+  }
+  if (struct stat st{}; ::lstat((save / detail::kPlanName).c_str(), &st) == 0) {
+    TRY(orvik::fs::rename(save / detail::kPlanName, gathering / detail::kPlanName));
+  }
   fs::path aside;
   for (int attempt = 1;; ++attempt) {
     aside = save / fmt::format("{}{}", detail::kAsidePrefix, attempt);
-    auto made = orvik::fs::make_dir(aside);
-    if (made) break;
-    if (made.error().code != std::errc::file_exists || attempt == kNameAttempts) {
-      return std::unexpected(made.error());
+    // A rename would take the place of an empty folder: one already there is never touched.
+    struct stat st {};
+    const bool taken = ::lstat(aside.c_str(), &st) == 0;
+    if (!taken) {
+      auto renamed = orvik::fs::rename(gathering, aside);
+      if (renamed) break;
+      const std::error_code code = renamed.error().code;
+      if (code != std::errc::file_exists && code != std::errc::directory_not_empty) {
+        return std::unexpected(renamed.error());
+      }
     }
+    if (attempt == kNameAttempts) return std::unexpected(orvik::fs::os_error(EEXIST));
   }
-  for (const fs::path& file : TRY(staged_files(save))) {
-    TRY(orvik::fs::rename(file, aside / file.filename()));
-  }
-  TRY(orvik::fs::rename(save / detail::kPlanName, aside / detail::kPlanName));
   return std::unexpected(orvik::fs::error_with_text(
       std::errc::operation_canceled,
-      fmt::format("{}, so the save was left as it is. The plan and its files are in {}", why,
-                  format::path_text(aside))));
+      fmt::format("{}, so Orvik went no further: the save holds whatever the restore had put in "
+                  "place before it was cut short, and the rest as it was. The plan and its files "
+                  "are in {}",
+                  why, format::path_text(aside))));
 }
 
 // Staged files of a restore that never committed; the save itself was not touched.
@@ -382,16 +451,16 @@ std::expected<std::vector<fs::path>, IoError> linked_save_files(const fs::path& 
 
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups) {
   return entries_of(backups, [](fs::file_type type, std::string_view name) {
-    return type == fs::file_type::directory && !name.starts_with(detail::kUnfinishedPrefix);
+    return type == fs::file_type::directory && !is_leftover_name(name);
   });
 }
 
 void discard_unfinished(const fs::path& backups) {
-  auto unfinished = entries_of(backups, [](fs::file_type type, std::string_view name) {
-    return type == fs::file_type::directory && name.starts_with(detail::kUnfinishedPrefix);
+  auto leftovers = entries_of(backups, [](fs::file_type type, std::string_view name) {
+    return type == fs::file_type::directory && is_leftover_name(name);
   });
-  if (!unfinished) return;
-  for (const fs::path& folder : *unfinished) (void)orvik::fs::remove_all(folder);
+  if (!leftovers) return;
+  for (const fs::path& folder : *leftovers) (void)remove_tree(folder);
 }
 
 void discard_unfinished_below(const fs::path& auto_backups) {
@@ -554,23 +623,41 @@ std::expected<void, IoError> restore_files(const Contents& contents, const fs::p
 }
 
 std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& save) {
+  constexpr std::string_view kUnreadable = "a restore was cut short, and its plan can't be read";
+  constexpr std::string_view kNewer =
+      "a newer Orvik's restore was cut short, and its plan is of a format this Orvik doesn't know";
   fs::path plan_file = save / detail::kPlanName;
   auto text = orvik::fs::read_own_file(plan_file);
+  const auto missing = [](const std::expected<std::string, IoError>& read) {
+    return !read && (read.error().code == std::errc::no_such_file_or_directory ||
+                     read.error().code == std::errc::not_a_directory);
+  };
+  const fs::path gathering = save / detail::kAsideGathering;
+  if (is_folder_here(gathering)) {
+    // A setting-aside cut short goes on, whatever the plan reads as now: some of its staged
+    // files are no longer beside it.
+    if (missing(text)) {
+      plan_file = gathering / detail::kPlanName;
+      text = orvik::fs::read_own_file(plan_file);
+      // Nothing was gathered: no folder is left for nothing.
+      if (missing(text) && orvik::fs::remove(gathering)) {
+        discard_staged(save);
+        return {};
+      }
+    }
+    auto plan = text ? parse_plan(*text, plan_file) : std::unexpected(text.error());
+    return set_aside_plan(save, plan && plan->format == PlanFormat::Newer ? kNewer : kUnreadable);
+  }
   // No plan, nor a save folder to hold one.
-  if (!text && (text.error().code == std::errc::no_such_file_or_directory ||
-                text.error().code == std::errc::not_a_directory)) {
+  if (missing(text)) {
     discard_staged(save);
     return {};
   }
   std::expected<Plan, IoError> plan =
       text ? parse_plan(*text, plan_file) : std::unexpected(text.error());
-  if (!plan) return set_aside_plan(save, "a restore was cut short, and its plan can't be read");
+  if (!plan) return set_aside_plan(save, kUnreadable);
   if (plan->format == PlanFormat::Older) return drop_unrecorded_plan(save, *plan);
-  if (plan->format == PlanFormat::Newer) {
-    return set_aside_plan(save,
-                          "a newer Orvik's restore was cut short, and its plan is of a format "
-                          "this Orvik doesn't know");
-  }
+  if (plan->format == PlanFormat::Newer) return set_aside_plan(save, kNewer);
   std::vector<std::string> kept;
   TRY(apply_plan(save, *plan, true, &kept));
   std::sort(kept.begin(), kept.end());
@@ -651,7 +738,7 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
       backups / (std::string(detail::kUnfinishedPrefix) + folder_name(stamp, version));
   TRY(orvik::fs::make_dir(unfinished));
   const auto give_up = [&](IoError error) {
-    (void)orvik::fs::remove_all(unfinished);
+    (void)remove_tree(unfinished);
     return std::unexpected(std::move(error));
   };
   for (const fs::path& file : files) {
@@ -683,8 +770,14 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
 
   std::vector<fs::path> newest_first{folder};
   newest_first.insert(newest_first.end(), folders.rbegin(), folders.rend());
+  // Deleted in place, a backup cut short by a kill or a failed removal would stay listed with
+  // files missing, and restoring it would delete them from the save. It leaves the listing in
+  // one rename first; what is left of it is cleared with the unfinished backups. A folder that
+  // can't be renamed stays whole and is considered again next time.
   for (const fs::path& doomed : folders_to_prune(newest_first, now)) {
-    (void)orvik::fs::remove_all(doomed);
+    const fs::path pruned =
+        backups / (std::string(detail::kPrunedPrefix) + doomed.filename().native());
+    if (orvik::fs::rename(doomed, pruned)) (void)remove_tree(pruned);
   }
   return folder;
 }

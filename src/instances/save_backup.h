@@ -54,7 +54,7 @@ std::expected<std::vector<fs::path>, IoError> save_files(const fs::path& folder)
 // The entries named like save files that are links, whatever they lead to, sorted by name.
 std::expected<std::vector<fs::path>, IoError> linked_save_files(const fs::path& folder);
 // Every subfolder (links not followed) sorted by name: the last is the newest. A backup still
-// being made is no backup folder.
+// being made, or one being deleted, is no backup folder.
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups);
 // The decimal number before the first hyphen of the last component.
 std::optional<Stamp> stamp_of(const fs::path& folder);
@@ -71,8 +71,9 @@ std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& bac
 // the first, as a screen asks it in every frame.
 bool has_backup(const fs::path& backups);
 std::expected<Contents, IoError> read_backup(const fs::path& folder);
-// Removes what backups cut short left in the folder: a backup is made under a temporary name
-// and takes its own only when all its files are in. Every error is ignored.
+// Removes what backups and prunings cut short left in the folder: a backup is made under a
+// temporary name and takes its own only when all its files are in, and a pruned one leaves its
+// name before anything in it is deleted. Every error is ignored.
 void discard_unfinished(const fs::path& backups);
 // The same for every backups folder below the data folder's save-backups/auto.
 void discard_unfinished_below(const fs::path& auto_backups);
@@ -105,8 +106,12 @@ inline constexpr std::string_view kPlanTempSuffix = ".partial";
 inline constexpr std::string_view kStagingSuffix = ".orvik-restore";
 // A plan that couldn't be acted on, with its staged files: this and a number.
 inline constexpr std::string_view kAsidePrefix = ".orvik-restore-set-aside-";
+// Where they gather before the folder takes its number.
+inline constexpr std::string_view kAsideGathering = ".orvik-restore-setting-aside";
 // A backup being made: this, then the name it takes once whole.
 inline constexpr std::string_view kUnfinishedPrefix = ".unfinished-";
+// A backup being deleted: this, then the name it had.
+inline constexpr std::string_view kPrunedPrefix = ".pruned-";
 
 // back_up_save with the version already displayed and the clock given.
 std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& save,

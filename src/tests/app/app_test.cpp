@@ -224,25 +224,31 @@ TEST(AppStartTest, SteamInstallOnlyWhenTheGameFolderExists) {
   }
 }
 
-// A backup a kill cut short is gone once the launcher has started, under the main save's and
-// each instance's backups alike; whole backups and other entries stay.
+// A backup a kill cut short, and what a kill left of one being pruned, are gone once the
+// launcher has started, under the main save's and each instance's backups alike; whole backups
+// and other entries stay.
 TEST(AppStartTest, ClearsBackupsAKillCutShort) {
   FrameHarness h;
   const DataDir data{h.data()};
   const std::string unfinished(instances::save_backup::detail::kUnfinishedPrefix);
+  const std::string pruned(instances::save_backup::detail::kPrunedPrefix);
   const fs::path folders[] = {data.main_save_backups_dir(), data.own_save_backups_dir(name("Mine")),
                               data.own_save_backups_dir(name("Other"))};
   for (const fs::path& backups : folders) {
     testing::write_text(backups / (unfinished + "0000000000002-2.2") / "CCGameManager.dat", "half");
+    testing::write_text(backups / (pruned + "0000000000000-2.2") / "CCLocalLevels.dat", "half");
     testing::write_text(backups / "0000000000001-2.2" / "CCGameManager.dat", "whole");
     testing::write_text(backups / (unfinished + "notes.txt"), "a file, not a backup");
+    testing::write_text(backups / (pruned + "notes.txt"), "a file, not a backup");
   }
   (void)h.app();
   for (const fs::path& backups : folders) {
     SCOPED_TRACE(backups);
     EXPECT_FALSE(fs::exists(backups / (unfinished + "0000000000002-2.2")));
+    EXPECT_FALSE(fs::exists(backups / (pruned + "0000000000000-2.2")));
     EXPECT_EQ(testing::contents(backups / "0000000000001-2.2" / "CCGameManager.dat"), "whole");
     EXPECT_TRUE(fs::exists(backups / (unfinished + "notes.txt")));
+    EXPECT_TRUE(fs::exists(backups / (pruned + "notes.txt")));
   }
 }
 

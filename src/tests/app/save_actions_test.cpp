@@ -2,10 +2,18 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "../support/files.h"
@@ -16,6 +24,7 @@
 #include "instances/instance_store.h"
 #include "instances/save_backup.h"
 #include "launch/wine/distribution.h"
+#include "paths.h"
 
 namespace orvik::app {
 namespace {
@@ -446,6 +455,247 @@ TEST(LinkedSaveFileTest, CopyingTheMainSaveReadsThroughALinkAndNeverWritesOverOn
   EXPECT_EQ(save_bytes(own), "main");
   EXPECT_EQ(testing::contents(fs::read_symlink(main_link)), "the player's levels");
 }
+
+// ---- Old backups pruned, the pruning cut short ----
+
+using Files = std::map<std::string, std::string>;
+
+// The regular files directly in a folder, by name.
+Files files_in(const fs::path& folder) {
+  Files files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file()) files[it->path().filename()] = testing::contents(it->path());
+  }
+  return files;
+}
+
+enum class SaveAction { Play, Restore, CopyMainSave };
+
+// An instance whose backups folder holds eleven backups of its version a month old, so that the
+// backup the action makes first pushes the two oldest out.
+struct PruneWorld {
+  explicit PruneWorld(SaveAction action) : action(action) {
+    const std::string_view v = action == SaveAction::CopyMainSave ? "2.113" : "2.2";
+    switch (action) {
+      case SaveAction::Play:
+        // Only the launcher's own Wine, which this home lacks: Play backs up and starts nothing.
+        h.options.wine.sources.wine_archive =
+            launch::wine::WineArchive{"https://127.0.0.1:1/wine.tar.xz", std::string(64, '0')};
+        make_instance(h, "Win", v, kWindows);
+        instance = "Win";
+        break;
+      case SaveAction::Restore:
+        make_instance(h, "Own", v, kMac);
+        instance = "Own";
+        break;
+      case SaveAction::CopyMainSave:
+        make_main_save(h, "main");
+        make_instance(h, "Old", v, kMac, true);
+        instance = "Old";
+        break;
+    }
+    save = h.data() / "instances" / instance / "save";
+    backups = h.data() / "save-backups/auto/instances" / instance;
+    for (const auto& [file, bytes] : before) testing::write_text(save / file, bytes);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto month_ago = static_cast<save_backup::Stamp>(now.count()) - 30 * 86'400'000ull;
+    for (int i = 0; i < 11; ++i) {
+      const std::string folder = save_backup::detail::folder_name(month_ago + i, v);
+      old[folder] = {{"CCGameManager.dat", fmt::format("game {}", i)},
+                     {"CCLocalLevels.dat", fmt::format("levels {}", i)}};
+      for (const auto& [file, bytes] : old[folder])
+        testing::write_text(backups / folder / file, bytes);
+    }
+  }
+
+  // The notices the action gives.
+  std::vector<Notice> act() {
+    switch (action) {
+      case SaveAction::Play: {
+        auto notice =
+            play::start_ready(h.app(), *h.app().library.find(name(instance)), LaunchRoute::Wine);
+        return notice ? std::vector{*notice} : std::vector<Notice>{};
+      }
+      case SaveAction::Restore:
+        return h
+            .frame({Action{Action::RestoreBackup{name(instance), backups / old.rbegin()->first}}})
+            .toasts;
+      case SaveAction::CopyMainSave:
+        return h.frame({Action{Action::CopyMainSave{name(instance)}}}).toasts;
+    }
+    return {};
+  }
+  // What the action says and leaves in the save once it went through.
+  std::vector<Notice> said() const {
+    switch (action) {
+      case SaveAction::Play:
+        return {};
+      case SaveAction::Restore:
+        return {Notice{"Restored the save. Orvik backed up the one it replaced"}};
+      case SaveAction::CopyMainSave:
+        return {
+            Notice{"Copied your main save into \"Old\". Orvik backed up the per-instance save"}};
+    }
+    return {};
+  }
+  Files save_after() const {
+    switch (action) {
+      case SaveAction::Play:
+        return before;
+      case SaveAction::Restore:
+        return old.rbegin()->second;
+      case SaveAction::CopyMainSave:
+        return {{"CCGameManager.dat", "main"}};
+    }
+    return {};
+  }
+
+  bool in_backups(const fs::path& path) const {
+    return path == backups || path.string().starts_with(backups.string() + "/");
+  }
+
+  // Every backup offered holds every file it held: one of the old ones, or the save as it was.
+  void expect_every_listed_backup_whole() const {
+    auto listed = save_backup::list_backups(backups);
+    ASSERT_TRUE(listed);
+    ASSERT_GE(listed->size(), 10u);
+    for (const save_backup::SaveBackup& backup : *listed) {
+      const std::string folder = backup.folder.filename();
+      const Files& held = old.contains(folder) ? old.at(folder) : before;
+      EXPECT_EQ(files_in(backup.folder), held) << "a listed backup lost files: " << folder;
+    }
+  }
+
+  // What the next start does to the backups: nothing is left of the doomed folders.
+  void expect_the_next_start_clears() const {
+    save_backup::discard_unfinished_below(DataDir{h.data()}.auto_save_backups_dir());
+    for (const auto& entry : fs::directory_iterator(backups)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with('.')) << entry.path();
+    }
+  }
+
+  SaveAction action;
+  FrameHarness h;
+  std::string instance;
+  fs::path save;
+  fs::path backups;
+  const Files before{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "the player's levels"}};
+  std::map<std::string, Files> old;
+};
+
+void PrintTo(SaveAction action, std::ostream* out) {
+  constexpr const char* kNames[] = {"Play", "Restore", "CopyMainSave"};
+  *out << kNames[static_cast<int>(action)];
+}
+
+class PruneCutShortTest : public ::testing::TestWithParam<SaveAction> {};
+
+// The action runs in a forked child (the App starts there, so the test forks on one thread)
+// that is killed at its `kill_at`-th report of a change in the backups folder, one report as a
+// change starts and one once it is done. Without a kill it runs to the end and the child exits
+// with the number of reports.
+int run_killed(PruneWorld& w, int kill_at) {
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    (void)w.h.app();
+    int seen = 0;
+    const auto report = [&](const fs::path& path) {
+      if (w.in_backups(path) && ++seen == kill_at) ::raise(SIGKILL);
+    };
+    disk::ScopedFileHook hook({.before =
+                                   [&](disk::FileOp, const fs::path& path) {
+                                     report(path);
+                                     return std::error_code();
+                                   },
+                               .after = [&](disk::FileOp, const fs::path& path) { report(path); }});
+    (void)w.act();
+    ::_exit(std::min(seen, 255));
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  if (kill_at == 0) {
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  return kill_at;
+}
+
+// Killed at each change its backup makes, the pruning's removals among them: the save is as it
+// was, every listed backup is whole, and the next start clears what the kill left.
+TEST_P(PruneCutShortTest, AKillAtAnyRemovalLeavesEveryListedBackupWhole) {
+  int reports = 0;
+  {
+    PruneWorld w(GetParam());
+    reports = run_killed(w, 0);
+    // The backup's own changes and, per doomed folder, its rename, two files and the folder.
+    ASSERT_GE(reports, 2 * 8);
+    ASSERT_LT(reports, 255);
+    EXPECT_EQ(files_in(w.save), w.save_after());
+    auto listed = save_backup::list_backups(w.backups);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 10u);
+  }
+  for (int kill_at = 1; kill_at <= reports; ++kill_at) {
+    SCOPED_TRACE(fmt::format("killed at report {} of {}", kill_at, reports));
+    PruneWorld w(GetParam());
+    run_killed(w, kill_at);
+    EXPECT_EQ(files_in(w.save), w.before);
+    w.expect_every_listed_backup_whole();
+    w.expect_the_next_start_clears();
+    if (HasFailure()) return;
+  }
+}
+
+// A removal of the pruning that fails (a file that can't be deleted) fails neither the backup
+// nor the action, and leaves no listed backup short of a file for its success to hide.
+TEST_P(PruneCutShortTest, ARemovalThatFailsLeavesEveryListedBackupWhole) {
+  const auto pruning = [](const PruneWorld& w, disk::FileOp op, const fs::path& path) {
+    return w.in_backups(path) && (op == disk::FileOp::Remove ||
+                                  (op == disk::FileOp::Rename && w.old.contains(path.filename())));
+  };
+  int removals = 0;
+  {
+    PruneWorld w(GetParam());
+    disk::ScopedFileHook counting({.before = [&](disk::FileOp op, const fs::path& path) {
+      if (pruning(w, op, path)) ++removals;
+      return std::error_code();
+    }});
+    EXPECT_EQ(w.act(), w.said());
+  }
+  ASSERT_EQ(removals, 8);
+  for (int fail_at = 1; fail_at <= removals; ++fail_at) {
+    SCOPED_TRACE(fmt::format("removal {} fails", fail_at));
+    PruneWorld w(GetParam());
+    (void)w.h.app();
+    {
+      int seen = 0;
+      disk::ScopedFileHook failing({.before = [&](disk::FileOp op, const fs::path& path) {
+        return pruning(w, op, path) && ++seen == fail_at
+                   ? std::make_error_code(std::errc::permission_denied)
+                   : std::error_code();
+      }});
+      EXPECT_EQ(w.act(), w.said());
+    }
+    EXPECT_EQ(files_in(w.save), w.save_after());
+    w.expect_every_listed_backup_whole();
+    w.expect_the_next_start_clears();
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveActions, PruneCutShortTest,
+                         ::testing::Values(SaveAction::Play, SaveAction::Restore,
+                                           SaveAction::CopyMainSave),
+                         [](const auto& info) {
+                           std::ostringstream out;
+                           PrintTo(info.param, &out);
+                           return out.str();
+                         });
 
 }  // namespace
 }  // namespace orvik::app

@@ -198,8 +198,9 @@ TEST(FinishSaveRestoresTest, AStartFinishesRestoresInEverySaveFolderAndShowsWhat
   EXPECT_EQ(h.frame().toasts,
             std::vector{Notice::failure(
                 "Couldn't finish restoring the save in " + bad.string() +
-                ": a restore was cut short, and its plan can't be read, so the save was left as "
-                "it is. The plan and its files are in " +
+                ": a restore was cut short, and its plan can't be read, so Orvik went no "
+                "further: the save holds whatever the restore had put in place before it was cut "
+                "short, and the rest as it was. The plan and its files are in " +
                 aside.string())});
   for (const fs::path& save : {main_save, own}) {
     EXPECT_EQ(entries(save), std::vector<std::string>{"CCGameManager.dat"}) << save;

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -339,6 +341,119 @@ TEST(SaveBackupPrune, BackingUpPrunesTheFolder) {
   EXPECT_EQ(test::read_whole(left->back() / "CC.dat"), "11");
 }
 
+enum class Stop { Killed, Failed };
+
+// Runs `work` with its disk change number `change` stopped: the process ends right after it (a
+// forked child, so none of the work's own clean-up runs), or the change fails untouched. Only
+// the failed run's result reaches the caller.
+template <class Work>
+void run_stopped(Stop stop, int change, Work work) {
+  if (stop == Stop::Failed) {
+    int tried = 0;
+    orvik::fs::ScopedFileHook hook({.before = [&](orvik::fs::FileOp, const fs::path&) {
+      return ++tried == change ? std::make_error_code(std::errc::permission_denied)
+                               : std::error_code();
+    }});
+    work();
+    return;
+  }
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int done = 0;
+    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path&) {
+      if (++done == change) ::_exit(0);
+    }});
+    work();
+    ::_exit(3);  // fewer changes than that
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Pruning stopped at each of its disk changes, by a kill or by the change failing (a file that
+// can't be deleted): every listed backup still holds every file it held, the next start clears
+// what is left of the doomed folders, and the next backup leaves the ten newest.
+TEST(SaveBackupPrune, AKillOrAFailureAtAnyRemovalLeavesNoListedBackupShort) {
+  const Tree save_tree{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "the player's levels"}};
+  // Eleven of one version a month old: the new backup pushes the two oldest out.
+  std::map<std::string, Tree> old;
+  for (int i = 0; i < 11; ++i) {
+    old[at(kNow - 30 * kDay + i, "2.2")] = {{"CCGameManager.dat", fmt::format("game {}", i)},
+                                            {"CCLocalLevels.dat", fmt::format("levels {}", i)}};
+  }
+  const auto set_up = [&](const fs::path& save, const fs::path& backups) {
+    write_tree(save, save_tree);
+    for (const auto& [folder, tree] : old) write_tree(backups / folder, tree);
+  };
+  const auto back_up = [](const fs::path& save, const fs::path& backups) {
+    return detail::back_up_save_at(save, backups, "2.2", kNow);
+  };
+  // The disk changes of the whole backup, and those of its pruning alone.
+  int changes = 0;
+  std::vector<int> removals;
+  {
+    TempDir dir;
+    set_up(dir / "save", dir / "b");
+    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp op, const fs::path& path) {
+      ++changes;
+      const auto pruned = [](const fs::path& p) {
+        return p.filename().string().starts_with(detail::kPrunedPrefix);
+      };
+      if (pruned(path) || pruned(path.parent_path()) ||
+          (op == orvik::fs::FileOp::Rename && old.contains(path.filename()))) {
+        removals.push_back(changes);
+      }
+    }});
+    ASSERT_TRUE(back_up(dir / "save", dir / "b"));
+  }
+  // Per doomed folder: its rename, its two files, the folder itself.
+  ASSERT_EQ(removals.size(), 8u);
+  ASSERT_EQ(removals.back(), changes);
+
+  for (const int at_change : removals) {
+    for (const Stop stop : {Stop::Killed, Stop::Failed}) {
+      SCOPED_TRACE(fmt::format("change {} of {} {}", at_change, changes,
+                               stop == Stop::Killed ? "killed" : "failed"));
+      TempDir dir;
+      const fs::path save = dir / "save";
+      const fs::path backups = dir / "b";
+      set_up(save, backups);
+      run_stopped(stop, at_change, [&] {
+        // The backup was made: a pruning that fails doesn't fail it.
+        auto made = back_up(save, backups);
+        if (stop == Stop::Failed) EXPECT_TRUE(made && *made);
+      });
+
+      auto listed = list_backups(backups);
+      ASSERT_TRUE(listed);
+      ASSERT_EQ(listed->front().folder.filename(), at(kNow, "2.2"));
+      EXPECT_EQ(read_tree(listed->front().folder), save_tree);
+      for (auto it = std::next(listed->begin()); it != listed->end(); ++it) {
+        const std::string name = it->folder.filename().string();
+        ASSERT_TRUE(old.contains(name)) << name;
+        EXPECT_EQ(read_tree(it->folder), old.at(name)) << "a listed backup lost files: " << name;
+      }
+
+      // The next start clears what is left; the next backup keeps the ten newest.
+      discard_unfinished(backups);
+      std::vector<std::string> whole;
+      for (const auto& entry : fs::directory_iterator(backups)) {
+        whole.push_back(entry.path().filename().string());
+      }
+      for (const std::string& name : whole) EXPECT_FALSE(name.starts_with('.')) << name;
+      test::write_file(save / "CCLocalLevels.dat", "levels played since");
+      ASSERT_TRUE(detail::back_up_save_at(save, backups, "2.2", kNow + 5));
+      whole.push_back(at(kNow + 5, "2.2"));
+      std::sort(whole.begin(), whole.end());
+      EXPECT_EQ(names(folders_in(backups)),
+                std::vector<std::string>(whole.end() - 10, whole.end()));
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(SaveBackup, ListsStampedFoldersWithAHyphenNewestFirst) {
   TempDir dir;
   fs::path b = dir / "b";
@@ -471,25 +586,49 @@ TEST(SaveRestore, ARestoreCutShortIsFinishedOrDroppedByItsPlan) {
 }
 
 // An older launcher's plan names what it puts but not what that replaces: nothing of the save
-// can be told safe to replace, so the save stays as it is and the start says so once.
+// can be told safe to replace, so the save stays as it is and the start says so once, naming
+// what the cut restore had already put in place.
 TEST(SaveRestore, AnOlderLaunchersPlanLeavesTheSaveAsItIs) {
-  TempDir dir;
-  const fs::path save = dir / "save";
-  const Tree before{{"CCa.dat", "restored before the kill"},
-                    {"CCb.dat", "the player's, whatever its time"},
-                    {"CCc.dat", "would have gone"}};
-  write_tree(save, before);
-  write_tree(save,
-             {{"CCb.dat.orvik-restore", "backup b"},
-              {".orvik-restore-plan", std::string("orvik restore plan\nCCa.dat\0CCb.dat\0", 35)}});
-  set_written(save / "CCb.dat", -std::chrono::hours(1));
-  auto finished = finish_restore(save);
-  ASSERT_FALSE(finished);
-  EXPECT_EQ(finished.error().message(),
-            "an older Orvik's restore was cut short, and its plan doesn't say what it replaces, "
-            "so the save was left as it is");
-  EXPECT_EQ(read_tree(save), before);
-  EXPECT_TRUE(finish_restore(save));
+  const std::string plan("orvik restore plan\nCCa.dat\0CCb.dat\0", 35);
+  const std::string cut_short = "an older Orvik's restore was cut short";
+  const std::string unsaid = ", and its plan doesn't say what it replaces, so ";
+  struct Case {
+    const char* label;
+    Tree staged;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"nothing put yet",
+       {{"CCa.dat.orvik-restore", "backup a"}, {"CCb.dat.orvik-restore", "b"}},
+       cut_short + unsaid + "the save was left as it is"},
+      {"one put",
+       {{"CCb.dat.orvik-restore", "backup b"}},
+       cut_short + " after it had put CCa.dat in place" + unsaid +
+           "Orvik went no further: the save holds that file from the backup, and the rest as it "
+           "was"},
+      {"both put",
+       {},
+       cut_short + " after it had put CCa.dat, CCb.dat in place" + unsaid +
+           "Orvik went no further: the save holds those files from the backup, and the rest as "
+           "it was"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    const Tree before{{"CCa.dat", "restored before the kill, or the player's"},
+                      {"CCb.dat", "the player's, whatever its time"},
+                      {"CCc.dat", "would have gone"}};
+    write_tree(save, before);
+    write_tree(save, c.staged);
+    write_tree(save, {{".orvik-restore-plan", plan}});
+    set_written(save / "CCb.dat", -std::chrono::hours(1));
+    auto finished = finish_restore(save);
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().message(), c.said);
+    EXPECT_EQ(read_tree(save), before);
+    EXPECT_TRUE(finish_restore(save));
+  }
 }
 
 // A kill after the plan, then a game played on the save before any launcher ran again. A file
@@ -702,7 +841,10 @@ TEST(SaveRestoreLate, APlanThatCantBeActedOnIsSetAsideAndTheSaveGoesOn) {
     const fs::path aside = save / ".orvik-restore-set-aside-2";
     EXPECT_EQ(
         finished.error().message(),
-        c.why + ", so the save was left as it is. The plan and its files are in " + aside.string());
+        c.why +
+            ", so Orvik went no further: the save holds whatever the restore had put in place "
+            "before it was cut short, and the rest as it was. The plan and its files are in " +
+            aside.string());
     EXPECT_EQ(read_tree(save).value_or(Tree{}), [&] {
       Tree t = before;
       t[".orvik-restore-set-aside-2/"] = "";
@@ -759,6 +901,68 @@ TEST(SaveRestoreLate, SettingAsideStoppedHalfWayLosesNothing) {
   EXPECT_EQ(kept, (Tree{{"CCa.dat", "the player's"},
                         {"CCa.dat.orvik-restore", "backup a"},
                         {".orvik-restore-plan", "garbage"}}));
+}
+
+// Setting a plan aside, killed or failing at each of its disk changes: the next start goes on
+// into the folder it began, so the plan and every staged file end in one folder, that is the
+// folder the notice names, and no folder is left empty. An earlier one keeps its number.
+TEST(SaveRestoreLate, ASettingAsideCutShortGoesOnIntoTheFolderItBegan) {
+  const Tree player{{"CCa.dat", "the player's a"}, {"options.txt", "mine"}};
+  const Tree staged{{"CCa.dat.orvik-restore", "backup a"},
+                    {"CCb.dat.orvik-restore", "backup b"},
+                    {"CCc.dat.orvik-restore", "backup c"}};
+  const Tree earlier{{".orvik-restore-plan", "an earlier plan"}};
+  const auto set_up = [&](const fs::path& save) {
+    write_tree(save, player);
+    write_tree(save, staged);
+    write_tree(save, {{".orvik-restore-plan", "garbage"}});
+    write_tree(save / ".orvik-restore-set-aside-1", earlier);
+  };
+  int changes = 0;
+  {
+    TempDir dir;
+    set_up(dir / "save");
+    orvik::fs::ScopedFileHook hook(
+        {.after = [&](orvik::fs::FileOp, const fs::path&) { ++changes; }});
+    ASSERT_FALSE(finish_restore(dir / "save"));
+  }
+  // The folder, three staged files, the plan, the number.
+  ASSERT_EQ(changes, 6);
+
+  for (int at_change = 1; at_change <= changes; ++at_change) {
+    for (const Stop stop : {Stop::Killed, Stop::Failed}) {
+      SCOPED_TRACE(
+          fmt::format("change {} {}", at_change, stop == Stop::Killed ? "killed" : "failed"));
+      TempDir dir;
+      const fs::path save = dir / "save";
+      set_up(save);
+      run_stopped(stop, at_change, [&] { EXPECT_FALSE(finish_restore(save)); });
+
+      // The next start; the last change done, it has nothing left to say.
+      const auto next = clean_up_restore(save);
+      const fs::path aside = save / ".orvik-restore-set-aside-2";
+      if (stop == Stop::Killed && at_change == changes) {
+        EXPECT_TRUE(next);
+      } else {
+        ASSERT_FALSE(next);
+        EXPECT_TRUE(
+            next.error().message().ends_with("The plan and its files are in " + aside.string()))
+            << next.error().message();
+      }
+      const auto again = clean_up_restore(save);
+      EXPECT_TRUE(again) << again.error().message();
+
+      Tree expected = player;
+      expected[".orvik-restore-set-aside-1/"] = "";
+      expected[".orvik-restore-set-aside-2/"] = "";
+      EXPECT_EQ(read_tree(save), expected);
+      EXPECT_EQ(read_tree(save / ".orvik-restore-set-aside-1"), earlier);
+      Tree all = staged;
+      all[".orvik-restore-plan"] = "garbage";
+      EXPECT_EQ(read_tree(aside), all);
+      if (HasFailure()) return;
+    }
+  }
 }
 
 // What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
