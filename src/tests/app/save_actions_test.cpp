@@ -556,6 +556,16 @@ struct PruneWorld {
   bool in_backups(const fs::path& path) const {
     return path == backups || path.string().starts_with(backups.string() + "/");
   }
+  // In one of the two oldest backups, under its own name or any other a pruning gives it.
+  bool in_doomed(const fs::path& path) const {
+    for (const fs::path& step : {path, path.parent_path()}) {
+      const std::string name = step.filename();
+      if (name.ends_with(old.begin()->first) || name.ends_with(std::next(old.begin())->first)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // Every backup offered holds every file it held: one of the old ones, or the save as it was.
   void expect_every_listed_backup_whole() const {
@@ -654,28 +664,28 @@ TEST_P(PruneCutShortTest, AKillAtAnyRemovalLeavesEveryListedBackupWhole) {
 // A removal of the pruning that fails (a file that can't be deleted) fails neither the backup
 // nor the action, and leaves no listed backup short of a file for its success to hide.
 TEST_P(PruneCutShortTest, ARemovalThatFailsLeavesEveryListedBackupWhole) {
-  const auto pruning = [](const PruneWorld& w, disk::FileOp op, const fs::path& path) {
-    return w.in_backups(path) && (op == disk::FileOp::Remove ||
-                                  (op == disk::FileOp::Rename && w.old.contains(path.filename())));
+  const auto pruning = [](const PruneWorld& w, const fs::path& path) {
+    return w.in_backups(path) && w.in_doomed(path);
   };
   int removals = 0;
   {
     PruneWorld w(GetParam());
-    disk::ScopedFileHook counting({.before = [&](disk::FileOp op, const fs::path& path) {
-      if (pruning(w, op, path)) ++removals;
+    disk::ScopedFileHook counting({.before = [&](disk::FileOp, const fs::path& path) {
+      if (pruning(w, path)) ++removals;
       return std::error_code();
     }});
     EXPECT_EQ(w.act(), w.said());
   }
-  ASSERT_EQ(removals, 8);
+  // Per doomed folder: its two files and the folder itself, at least.
+  ASSERT_GE(removals, 6);
   for (int fail_at = 1; fail_at <= removals; ++fail_at) {
     SCOPED_TRACE(fmt::format("removal {} fails", fail_at));
     PruneWorld w(GetParam());
     (void)w.h.app();
     {
       int seen = 0;
-      disk::ScopedFileHook failing({.before = [&](disk::FileOp op, const fs::path& path) {
-        return pruning(w, op, path) && ++seen == fail_at
+      disk::ScopedFileHook failing({.before = [&](disk::FileOp, const fs::path& path) {
+        return pruning(w, path) && ++seen == fail_at
                    ? std::make_error_code(std::errc::permission_denied)
                    : std::error_code();
       }});

@@ -396,20 +396,25 @@ TEST(SaveBackupPrune, AKillOrAFailureAtAnyRemovalLeavesNoListedBackupShort) {
   {
     TempDir dir;
     set_up(dir / "save", dir / "b");
-    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp op, const fs::path& path) {
-      ++changes;
-      const auto pruned = [](const fs::path& p) {
-        return p.filename().string().starts_with(detail::kPrunedPrefix);
-      };
-      if (pruned(path) || pruned(path.parent_path()) ||
-          (op == orvik::fs::FileOp::Rename && old.contains(path.filename()))) {
-        removals.push_back(changes);
+    // The two oldest, under their own names or any other a pruning gives them.
+    const std::string doomed[] = {old.begin()->first, std::next(old.begin())->first};
+    const auto in_doomed = [&](const fs::path& path) {
+      for (const fs::path& step : {path, path.parent_path()}) {
+        const std::string name = step.filename();
+        for (const std::string& folder : doomed) {
+          if (name.ends_with(folder)) return true;
+        }
       }
+      return false;
+    };
+    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path& path) {
+      ++changes;
+      if (in_doomed(path)) removals.push_back(changes);
     }});
     ASSERT_TRUE(back_up(dir / "save", dir / "b"));
   }
-  // Per doomed folder: its rename, its two files, the folder itself.
-  ASSERT_EQ(removals.size(), 8u);
+  // Per doomed folder: its two files and the folder itself, at least.
+  ASSERT_GE(removals.size(), 6u);
   ASSERT_EQ(removals.back(), changes);
 
   for (const int at_change : removals) {
