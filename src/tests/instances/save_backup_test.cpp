@@ -428,7 +428,9 @@ TEST(SaveBackupPrune, AKillOrAFailureAtAnyRemovalLeavesNoListedBackupShort) {
       run_stopped(stop, at_change, [&] {
         // The backup was made: a pruning that fails doesn't fail it.
         auto made = back_up(save, backups);
-        if (stop == Stop::Failed) EXPECT_TRUE(made && *made);
+        if (stop == Stop::Failed) {
+          EXPECT_TRUE(made && *made);
+        }
       });
 
       auto listed = list_backups(backups);
