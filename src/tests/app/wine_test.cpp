@@ -567,5 +567,25 @@ TEST_F(SignedIn, TheShippedProbesSeeSteamAndItsGameInThePrefix) {
   EXPECT_EQ(polls->game_waits, 3);
 }
 
+// Started from a shell with its Linux path, Steam for Windows shows that path in its command
+// line. Missed, every Play press would start Steam again.
+TEST_F(SignedIn, SteamStartedByItsLinuxPathIsSeenAndPlayGoesOn) {
+  const fs::path proc = w.t / "proc";
+  w.hooks.steam_running = {};
+  w.hooks.proc = proc;
+  fake_process(proc, "20", (w.prefix / "drive_c/Program Files (x86)/Steam/steam.exe").string(),
+               w.prefix);
+  EXPECT_TRUE(w.support().steam_running());
+
+  Wakes exits;
+  instances::Instance main = instance_in(w, false);
+  WineLaunch launch = w.support().start_game(main, false, exits.waker());
+  auto* started = std::get_if<WineLaunch::Started>(&launch.value);
+  ASSERT_NE(started, nullptr) << (notice_of(launch) ? said(*notice_of(launch)) : "no notice");
+  ASSERT_TRUE(started->game) << started->game.error().message();
+  ASSERT_TRUE(exits.wait_for(1));
+  EXPECT_TRUE(game_ran());
+}
+
 }  // namespace
 }  // namespace orvik::app

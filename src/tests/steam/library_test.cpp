@@ -83,6 +83,16 @@ void wait_for_the_file_clock(const fs::path& file) {
   }
 }
 
+struct stat stat_of(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  return st;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // The refresh asks for the list every two seconds and the file may take megabytes: it is read
 // again only once it changed, in place or replaced, even with its size and time kept.
 TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
@@ -119,8 +129,19 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
     Paths then;
     int reads;  // reads of the next two asks
   } cases[] = {
-      {"rewritten in place, same size and time", [&] { write("/mnt/b"); }, Paths{steam, "/mnt/b"},
-       1},
+      // Only the change time tells this version from the last, as when a copy that keeps
+      // times rewrites the file.
+      {"rewritten in place, same size and time",
+       [&] {
+         const struct stat before = stat_of(file);
+         write("/mnt/b");
+         const struct stat after = stat_of(file);
+         EXPECT_EQ(after.st_ino, before.st_ino);
+         EXPECT_EQ(after.st_size, before.st_size);
+         EXPECT_TRUE(same_time(after.st_mtim, before.st_mtim));
+         EXPECT_FALSE(same_time(after.st_ctim, before.st_ctim));
+       },
+       Paths{steam, "/mnt/b"}, 1},
       {"replaced, same size and time",
        [&] {
          fs::rename(file, t / "kept");  // the old file lives on: its inode isn't reused

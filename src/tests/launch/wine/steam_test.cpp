@@ -266,6 +266,8 @@ TEST(WineSteam, OnlySteamForWindowsInThisPrefixCounts) {
   const Case cases[] = {
       {{"C:\\Program Files (x86)\\Steam\\steam.exe", "-silent"}, prefix.native(), true},
       {{"C:\\Program Files (x86)\\Steam\\STEAM.EXE"}, prefix.native(), true},
+      // Started from a shell: the Linux path, in one argument for all its spaces.
+      {{(prefix / "drive_c/Program Files (x86)/Steam/steam.exe").string()}, prefix.native(), true},
       // Proton's steam.exe shim, for this game or any other: another prefix.
       {{"c:\\windows\\system32\\steam.exe", "Z:\\games\\GeometryDash.exe"}, proton_prefix, false},
       {{"C:\\windows\\system32\\steam.exe", "Z:\\other\\game.exe"},

@@ -62,19 +62,6 @@ const instances::Instance& instance(WindowHarness& h, std::string_view name) {
   return *found;
 }
 
-// Hovers the node until its tooltip shows; true when a node with the text appeared.
-bool tooltip_shows(WindowHarness& h, std::string_view anchor, std::string_view text) {
-  std::optional<NamedRect> target = h.find(anchor);
-  if (!target) return false;
-  h.move(target->rect.center());
-  h.frame();
-  for (int i = 0; i < 4 && !h.find(text); ++i) {
-    h.advance(std::chrono::milliseconds(700));
-    h.frame();
-  }
-  return h.find(text).has_value();
-}
-
 // [SECTION] dispatch
 
 // A kind's panel ids, kept from the last scope asked, are the ids hashed afresh: under scopes
@@ -300,7 +287,7 @@ TEST(NewInstanceDialog, AnOldMacReleaseOffersWineAndEnterTakesTheWindowsBuild) {
   EXPECT_TRUE(h.find("Use the macOS build"));
   EXPECT_TRUE(h.find("Use the Windows build"));
   EXPECT_FALSE(h.find("Create"));
-  EXPECT_TRUE(tooltip_shows(h, "Use the macOS build", "It won't open"));
+  EXPECT_TRUE(h.tooltip_shows("Use the macOS build", "It won't open"));
 
   h.type("Old");
   h.key(NamedKey::Enter);
@@ -664,11 +651,11 @@ TEST(UpdateDialog, ARunningGameBlocksUpdating) {
   WindowHarness h;
   app::test::make_instance(h.env, "Main", "2.2");
   open(h, Dialog{dialogs::Update{update::Version{0, 2, 0}}});
-  EXPECT_TRUE(tooltip_shows(h, "Update", "Download and install the update"));
+  EXPECT_TRUE(h.tooltip_shows("Update", "Download and install the update"));
 
   app::test::record_game(h.app(), "Main");
   h.frame();
-  EXPECT_TRUE(tooltip_shows(h, "Update", "Close Geometry Dash first"));
+  EXPECT_TRUE(h.tooltip_shows("Update", "Close Geometry Dash first"));
   ASSERT_TRUE(h.click("Update"));
   EXPECT_TRUE(h.queued().empty());
   EXPECT_NE(open_as<dialogs::Update>(h), nullptr);
@@ -793,13 +780,13 @@ TEST(SaveBackupsDialog, RestoreIsOffWhileTheGameRuns) {
     h.click_at(r.rect.center());
     EXPECT_TRUE(h.queued().empty());
   }
-  EXPECT_TRUE(tooltip_shows(h, "Restore", "Close Geometry Dash first"));
+  EXPECT_TRUE(h.tooltip_shows("Restore", "Close Geometry Dash first"));
   EXPECT_NE(open_as<dialogs::SaveBackups>(h), nullptr);
 
   h.app().play.game.reset();
   h.frame();
   EXPECT_TRUE(
-      tooltip_shows(h, "Restore", "Restores this save. Orvik will back up the current save first"));
+      h.tooltip_shows("Restore", "Restores this save. Orvik will back up the current save first"));
   ASSERT_TRUE(h.click("Restore"));
   auto restores = queued_of<Action::RestoreBackup>(h);
   ASSERT_EQ(restores.size(), 1u);

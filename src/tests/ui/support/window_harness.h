@@ -209,6 +209,19 @@ class WindowHarness {
     release(p);
     frame();
   }
+  // Hovers the first node named `anchor` until its tooltip shows; true when a node with the
+  // text appeared.
+  bool tooltip_shows(std::string_view anchor, std::string_view text) {
+    std::optional<NamedRect> target = find(anchor);
+    if (!target) return false;
+    move(target->rect.center());
+    frame();
+    for (int i = 0; i < 4 && !find(text); ++i) {
+      advance(std::chrono::milliseconds(700));
+      frame();
+    }
+    return find(text).has_value();
+  }
 
  private:
   // Waits until as many jobs finished as the pass since `before` started. A job held back by

@@ -402,6 +402,41 @@ TEST(MainScreenDetails, LinkFieldOfMacBuilds) {
   EXPECT_TRUE(h.queued().empty());
 }
 
+// The Linked row's tooltip names the save the instance plays on; a link that waits for what
+// it needs plays on the instance's own save until then.
+TEST(MainScreenDetails, LinkedTooltipNamesTheSaveInUse) {
+  enum class Here { MainSave, NeverRan, NoSteam };
+  struct Case {
+    const char* what;
+    Here here;
+    gd::GdPlatform platform;
+    bool linked;
+    const char* value;
+    const char* tooltip;
+  };
+  const auto mac = gd::GdPlatform::MacOs;
+  const Case cases[] = {
+      {"linked, main save found", Here::MainSave, mac, true, "Yes", "Uses your main save"},
+      {"not linked", Here::MainSave, mac, false, "No", "Uses a per-instance save"},
+      {"linked, waiting for the main save", Here::NeverRan, mac, true,
+       "Yes, but your main save isn't found", "Uses a per-instance save until then"},
+      {"linked Windows build, waiting for Steam", Here::NoSteam, gd::GdPlatform::Windows, true,
+       "Yes, but Steam not found", "Uses a per-instance save until then"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainScreen h;
+    if (c.here != Here::NoSteam) app::test::make_main_save(h.env, "main");
+    if (c.here == Here::NeverRan)
+      fs::remove_all(h.env.home() / ".local/share/Steam/steamapps/compatdata");
+    h.instance("I", "2.2", false, c.platform, c.linked);
+    h.frame();
+    h.select("I");
+    ASSERT_TRUE(h.find(c.value));
+    EXPECT_TRUE(h.tooltip_shows(c.value, c.tooltip));
+  }
+}
+
 // On the Proton route a Windows build of 2.2 or later plays on the main save once linked; the
 // main save can only be copied over a macOS build's own save. Elsewhere the row says why it
 // isn't linked, and a link made before can still go. Steam's own copy (adopted as "Steam")
