@@ -156,7 +156,7 @@ class WinePrefixScan {
 };
 
 // The WINEPREFIX of an environ file, read only as far as that variable: an inner none when the
-// file doesn't set it; none when the file can't be opened.
+// file doesn't set it; none when the file can't be opened or a read of it fails.
 std::optional<std::optional<std::string>> read_wine_prefix(const fs::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
@@ -167,7 +167,10 @@ std::optional<std::optional<std::string>> read_wine_prefix(const fs::path& file)
   while (total < kEnvironmentBytes) {
     const std::size_t room = std::min(sizeof buffer, kEnvironmentBytes - total);
     auto n = read_some(fd.get(), std::span(buffer, room));
-    if (!n || *n == 0) {
+    // A failed read is no end of the file: the prefix stays unknown and is read again at the
+    // next look. Kept as "none", it would hide a game in the launcher's prefix while it runs.
+    if (!n) return std::nullopt;
+    if (*n == 0) {
       ended = true;
       break;
     }
@@ -178,7 +181,8 @@ std::optional<std::optional<std::string>> read_wine_prefix(const fs::path& file)
 }
 
 void read_environment(const fs::path& dir, ProcessInfo& info) {
-  // Other users' environments can't be read: they then stay unknown.
+  // Other users' environments can't be read, and a read may fail part way: they then stay
+  // unknown.
   if (auto prefix = read_wine_prefix(dir / "environ")) {
     info.environment_read = true;
     info.wine_prefix = std::move(*prefix);

@@ -11,6 +11,7 @@
 #include "../support/files.h"
 #include "app/app.h"
 #include "app/play/coordinator.h"
+#include "app/play/running.h"
 #include "app/save_swap.h"
 #include "frame_harness.h"
 #include "instances/instance_store.h"
@@ -137,6 +138,48 @@ TEST_F(SaveSwapTest, WhileAGameRunsNothingMoves) {
   EXPECT_TRUE(frame.toasts[0].text.starts_with("Couldn't check if GD is open, restart Orvik: "))
       << frame.toasts[0].text;
   EXPECT_EQ(game_manager(main_save), "a");
+}
+
+// As shipped, the swap's look at the running games reads a process folder: one that can't be
+// listed must stop the swap, not pass for a machine where no game runs.
+TEST_F(SaveSwapTest, TheShippedGameListThatCantBeReadMovesNothing) {
+  h.app();
+  leave_a_swapped_in();
+  const fs::path not_a_folder = h.scratch() / "proc-file";
+  testing::write_text(not_a_folder, "");
+  struct Case {
+    const char* what;
+    fs::path proc;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"missing", h.scratch() / "no-proc", "No such file or directory (os error 2)"},
+      {"not a folder", not_a_folder, "Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    play::GameDirsSource shipped = AppOptions().game_dirs;
+    play::GameDirsList* list = shipped.target<play::GameDirsList>();
+    ASSERT_NE(list, nullptr) << "the program lists the running games some other way";
+    list->processes.proc = c.proc;
+    h.app().options.game_dirs = shipped;
+
+    // The swap's answer as text, so a swap that went ahead shows as one.
+    auto said = [](const std::expected<bool, std::string>& swapped) {
+      return swapped ? std::string(*swapped ? "swapped in" : "nothing swapped") : swapped.error();
+    };
+    EXPECT_EQ(said(swap_save_in(h.app(), instance("B"), false)),
+              std::string("Couldn't check if GD is open: ") + c.error);
+    EXPECT_EQ(said(swap_save_in(h.app(), instance("Linked"), true)),
+              std::string("Couldn't check if GD is open: ") + c.error);
+    finish_save_swap(h.app());
+    EXPECT_EQ(h.frame().texts(),
+              std::vector<std::string>{
+                  std::string("Couldn't check if GD is open, restart Orvik: ") + c.error});
+    EXPECT_EQ(game_manager(main_save), "a");
+    EXPECT_EQ(game_manager(own("B")), "b");
+    EXPECT_TRUE(fs::exists(journal()));
+  }
 }
 
 TEST_F(SaveSwapTest, AStartFinishesASwapLeftByTheLastRun) {

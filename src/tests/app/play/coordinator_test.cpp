@@ -674,6 +674,87 @@ TEST(PlayTest, TheShippedWatcherReadsThePrefixesPlayTakesAtThePress) {
   EXPECT_FALSE(w.h.app().play.game.has_value());
 }
 
+// Started from its folder by its name (cd "Geometry Dash"; wine GeometryDash.exe), a game shows
+// only a relative path: the process's working folder tells where it runs from, to the watcher
+// and to Play as shipped.
+TEST(PlayTest, TheShippedListsSeeAGameStartedByARelativePath) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("B");
+  const fs::path proc = w.h.scratch() / "proc";
+  // Not in the prefix of this run: only its folder can block Play.
+  const std::string environ =
+      "WINEPREFIX=" + (w.h.scratch() / "another prefix").string() + std::string("\0", 1);
+  AppOptions shipped;
+  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
+  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
+  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
+  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
+  watched->processes.proc = proc;
+  list->proc = proc;
+  w.h.app().options.processes = shipped.processes;
+  struct Case {
+    const char* what;
+    std::string arg;
+    fs::path cwd;
+  };
+  const Case cases[] = {
+      {"in the game's folder", "GeometryDash.exe", w.game("B")},
+      {"in the instance's folder", "game\\GeometryDash.exe", w.instance_folder("B")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(proc);
+    fake_process(proc, "30", {c.arg}, c.cwd, environ);
+    auto dirs = shipped.game_dirs();
+    ASSERT_TRUE(dirs);
+    EXPECT_EQ(*dirs, std::vector{w.game("B")});
+    EXPECT_EQ(w.h.frame({play("B")}).toasts,
+              std::vector{Notice::failure("Close Geometry Dash first")});
+    EXPECT_FALSE(w.h.app().play.game.has_value());
+    EXPECT_EQ(w.log_index("Starting \"B\""), -1);
+  }
+}
+
+// A read of an environment can fail after it was opened; what the environment names is then
+// unknown, not "no prefix": the next look reads it again, and a game in the prefix of this run
+// is seen there.
+TEST(PlayTest, AGameWhoseEnvironmentFailedToReadOnceIsSeenAtTheNextLook) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("A");
+  w.windows_instance("B");
+  const fs::path proc = w.h.scratch() / "proc";
+  const std::string prefix = (w.h.data() / "wine").string();
+  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
+  std::replace(game.begin(), game.end(), '/', '\\');
+  const std::string environ = "WINEPREFIX=" + prefix + std::string("\0", 1);
+  fake_process(proc, "30", {game}, "/", environ);
+  // A folder opens for reading, and then fails the read.
+  fs::remove(proc / "30/environ");
+  fs::create_directory(proc / "30/environ");
+
+  AppOptions shipped;
+  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
+  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
+  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
+  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
+  watched->processes.proc = proc;
+  list->proc = proc;
+  // The watcher's pass meets the failed read.
+  auto dirs = shipped.game_dirs();
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(*dirs, std::vector{w.game("A")});
+
+  fs::remove(proc / "30/environ");
+  testing::write_text(proc / "30/environ", environ);
+  w.h.app().options.processes = shipped.processes;
+  EXPECT_EQ(w.h.frame({play("B")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+  EXPECT_EQ(w.log_index("Starting \"B\""), -1);
+}
+
 // Under Proton a linked instance plays in the prefix of Steam's own copy: that copy, started
 // from Steam, blocks it, and not an instance with a prefix of its own.
 TEST(PlayTest, SteamsCopyOpenUnderProtonRefusesPlayOnTheMainSave) {

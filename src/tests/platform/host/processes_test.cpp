@@ -442,6 +442,40 @@ TEST(Processes, AGamesPrefixIsReadOnceWhileItsProcessRuns) {
   EXPECT_EQ(known.size(), 1u);
 }
 
+// A read that fails after the environment was opened (a folder in its place opens, and then
+// fails the read) is no empty environment: the prefix stays unknown, is not kept, and the next
+// look reads it.
+TEST(Processes, AnEnvironmentThatFailsToReadStaysUnknownUntilItIsRead) {
+  using namespace std::string_literals;
+  test_support::TempDir proc;
+  const fs::path dir = wine_process(proc.path(), "10", "Z:\\gd\\GeometryDash.exe\0"s, "/");
+  std::string stat = "10 (wine64) S";
+  for (int field = 4; field < 22; ++field) stat += " 0";
+  std::ofstream(dir / "stat", std::ios::binary) << stat + " 500 0 0\n";
+  fs::create_directory(dir / "environ");
+
+  auto every = processes_from(proc.path(), WinePrefixOf::Every);
+  ASSERT_TRUE(every);
+  ASSERT_EQ(every->size(), 1u);
+  EXPECT_FALSE(every->front().environment_read);
+  EXPECT_EQ(every->front().wine_prefix, std::nullopt);
+
+  WinePrefixCache known;
+  auto first = game_processes_from(proc.path(), known);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_FALSE(first->front().environment_read);
+  EXPECT_EQ(first->front().wine_prefix, std::nullopt);
+
+  fs::remove(dir / "environ");
+  std::ofstream(dir / "environ", std::ios::binary) << "WINEPREFIX=/pfx\0"s;
+  auto next = game_processes_from(proc.path(), known);
+  ASSERT_TRUE(next);
+  ASSERT_EQ(next->size(), 1u);
+  EXPECT_TRUE(next->front().environment_read);
+  EXPECT_TRUE(in_wine_prefix(next->front(), "/pfx"));
+}
+
 TEST(Processes, TheRealListHasThisTestInIt) {
   auto list = programs();
   ASSERT_TRUE(list) << list.error().message();
