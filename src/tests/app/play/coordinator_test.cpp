@@ -506,14 +506,30 @@ TEST(PlayTest, AFailedBackupStopsBeforeAnythingIsStarted) {
 
 // GeometryDash.exe under Wine as /proc shows it: Wine's loader as its executable, the game named
 // by a Z: path, the prefix in its environment.
-platform::host::ProcessInfo wine_game(const fs::path& game, const std::string& prefix) {
+// The game's executable in a folder as Wine names it: a Z: path.
+std::string z_path(const fs::path& game) {
   std::string windows_path = "Z:" + (game / "GeometryDash.exe").string();
   std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  return windows_path;
+}
+
+platform::host::ProcessInfo wine_game(const fs::path& game, const std::string& prefix) {
   return platform::host::ProcessInfo{.executable = "/usr/lib/wine/wine64",
-                                     .args = {windows_path},
+                                     .args = {z_path(game)},
                                      .cwd = "/",
                                      .environment_read = true,
                                      .wine_prefix = prefix};
+}
+
+// The program's own lists, as AppOptions() makes them, pointed at a process folder of the
+// test's. False when the program reads the processes some other way.
+bool point_shipped_lists_at(AppOptions& shipped, const fs::path& proc) {
+  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
+  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
+  if (watched == nullptr || list == nullptr) return false;
+  watched->processes.proc = proc;
+  list->proc = proc;
+  return true;
 }
 
 // Two copies on one save each write it as they close: one copy's progress is lost. Play refuses
@@ -614,8 +630,7 @@ TEST(PlayTest, TheShippedProcessListSeesAGameInThePrefixOfThisRun) {
   w.windows_instance("B");
   const fs::path proc = w.h.scratch() / "proc";
   const std::string prefix = (w.h.data() / "wine").string();
-  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
-  std::replace(game.begin(), game.end(), '/', '\\');
+  const std::string game = z_path(w.game("A"));
   // Steam, with the prefix in its environment, never blocks.
   fake_process(proc, "20", {"C:\\Program Files (x86)\\Steam\\steam.exe"}, "/",
                "WINEPREFIX=" + prefix + std::string("\0", 1));
@@ -649,8 +664,7 @@ TEST(PlayTest, TheShippedWatcherReadsThePrefixesPlayTakesAtThePress) {
   w.windows_instance("B");
   const fs::path proc = w.h.scratch() / "proc";
   const std::string prefix = (w.h.data() / "wine").string();
-  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
-  std::replace(game.begin(), game.end(), '/', '\\');
+  const std::string game = z_path(w.game("A"));
   fake_process(proc, "30", {game}, "/", "WINEPREFIX=" + prefix + std::string("\0", 1));
 
   AppOptions shipped;
@@ -686,12 +700,8 @@ TEST(PlayTest, TheShippedListsSeeAGameStartedByARelativePath) {
   const std::string environ =
       "WINEPREFIX=" + (w.h.scratch() / "another prefix").string() + std::string("\0", 1);
   AppOptions shipped;
-  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
-  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
-  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
-  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
-  watched->processes.proc = proc;
-  list->proc = proc;
+  ASSERT_TRUE(point_shipped_lists_at(shipped, proc))
+      << "the program lists processes some other way";
   w.h.app().options.processes = shipped.processes;
   struct Case {
     const char* what;
@@ -726,8 +736,7 @@ TEST(PlayTest, AGameWhoseEnvironmentFailedToReadOnceIsSeenAtTheNextLook) {
   w.windows_instance("B");
   const fs::path proc = w.h.scratch() / "proc";
   const std::string prefix = (w.h.data() / "wine").string();
-  std::string game = "Z:" + (w.game("A") / "GeometryDash.exe").string();
-  std::replace(game.begin(), game.end(), '/', '\\');
+  const std::string game = z_path(w.game("A"));
   const std::string environ = "WINEPREFIX=" + prefix + std::string("\0", 1);
   fake_process(proc, "30", {game}, "/", environ);
   // A folder opens for reading, and then fails the read.
@@ -735,12 +744,8 @@ TEST(PlayTest, AGameWhoseEnvironmentFailedToReadOnceIsSeenAtTheNextLook) {
   fs::create_directory(proc / "30/environ");
 
   AppOptions shipped;
-  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
-  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
-  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
-  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
-  watched->processes.proc = proc;
-  list->proc = proc;
+  ASSERT_TRUE(point_shipped_lists_at(shipped, proc))
+      << "the program lists processes some other way";
   // The watcher's pass meets the failed read.
   auto dirs = shipped.game_dirs();
   ASSERT_TRUE(dirs);
