@@ -970,6 +970,14 @@ TEST(SaveRestoreLate, ASettingAsideCutShortGoesOnIntoTheFolderItBegan) {
       if (HasFailure()) return;
     }
   }
+
+  // Begun with nothing to gather, the plan gone since: no folder is named for nothing.
+  TempDir dir;
+  write_tree(dir / "save", player);
+  write_tree(dir / "save", {{".orvik-restore-setting-aside/", ""}});
+  const auto next = clean_up_restore(dir / "save");
+  EXPECT_TRUE(next) << next.error().message();
+  EXPECT_EQ(read_tree(dir / "save"), player);
 }
 
 // What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
