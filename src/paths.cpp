@@ -13,6 +13,7 @@ constexpr std::string_view kAutoBackups = "auto";
 constexpr std::string_view kOwnSaveBackups = "instances";
 constexpr std::string_view kMainSaveBackups = "main-save";
 constexpr std::string_view kFirstSwapCopy = "usual-before-first-swap";
+constexpr std::string_view kSetAsideBackups = "set-aside";
 
 // data/part/part…, written over `out` with its room reserved first: a warm `out` allocates
 // nothing, and a new one once.
@@ -66,6 +67,10 @@ void DataDir::own_save_backups_into(std::string& out, const std::filesystem::pat
 
 void DataDir::main_save_backups_into(std::string& out, const std::filesystem::path& data) {
   join_parts_into(out, data, {kSaveBackups, kAutoBackups, kMainSaveBackups});
+}
+
+std::filesystem::path DataDir::set_aside_backups_dir() const {
+  return join_parts(path, {kSaveBackups, kSetAsideBackups});
 }
 
 std::filesystem::path DataDir::first_swap_copy() const {

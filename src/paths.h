@@ -26,6 +26,10 @@ struct DataDir {
                                     const InstanceName& name);
   static void main_save_backups_into(std::string& out, const std::filesystem::path& data);
 
+  // save-backups/set-aside: backups that a rename found under the new name, left by an instance
+  // deleted (or renamed away) before; one folder each, named after that name.
+  std::filesystem::path set_aside_backups_dir() const;
+
   // save-backups/usual-before-first-swap: the main save as it was before the first swap.
   std::filesystem::path first_swap_copy() const;
 

@@ -127,6 +127,8 @@ App::App(platform::Waker wake, AppOptions app_options)
   if (options.mods.fetch_echo) {
     mods.echo = mods::EchoFetch::start(waker, options.mods.sources.echo);
   }
+  // Before the list is read and anything is made under a name a cut rename may have left.
+  if (sole_launcher) library.finish_cut_rename(activity);
   library.refresh(activity);
   library.adopt_steam_install(play.environment.steam_install(), activity);
   if (sole_launcher) {

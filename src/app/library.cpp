@@ -21,6 +21,11 @@ InstanceName version_name(const gd::GdVersion& version) {
   return *InstanceName::from_str(version.to_string());
 }
 
+std::string set_aside_text(const InstanceName& name, const fs::path& folder) {
+  return fmt::format("Orvik moved the older backups kept under \"{}\" to {}", name,
+                     format::home_relative(folder));
+}
+
 std::vector<fs::path> search_folders(const std::optional<fs::path>& home) {
   if (!home) return {};
   return {*home / "Games", *home / "Desktop", *home / "Downloads", *home / "Documents"};
@@ -200,10 +205,46 @@ std::optional<Notice> InstanceLibrary::rename(const InstanceName& from, const In
   if (!store) return std::nullopt;
   auto renamed = store->rename(from, to);
   Notice outcome =
-      renamed ? plain(fmt::format("Renamed \"{}\" to \"{}\"", from, to))
-              : Notice::failure(fmt::format("Couldn't rename: {}", renamed.error().message()));
+      !renamed ? Notice::failure(fmt::format("Couldn't rename: {}", renamed.error().message()))
+      : renamed->set_aside
+          ? plain(fmt::format("Renamed \"{}\" to \"{}\". {}", from, to,
+                              set_aside_text(to, *renamed->set_aside)))
+          : plain(fmt::format("Renamed \"{}\" to \"{}\"", from, to));
   refresh(activity);
   return outcome;
+}
+
+void InstanceLibrary::finish_cut_rename(Activity& activity) {
+  if (!store) return;
+  using Outcome = instances::CutRename::Outcome;
+  auto cut = store->finish_rename();
+  if (!cut) {
+    activity.notice(Notice::failure(
+        fmt::format("Couldn't finish renaming an instance: {}", cut.error().message())));
+    return;
+  }
+  if (!*cut) return;
+  const instances::CutRename& r = **cut;
+  switch (r.outcome) {
+    case Outcome::Finished:
+      if (r.set_aside) {
+        activity.notice(plain(fmt::format("Finished renaming \"{}\" to \"{}\". {}", r.from, r.to,
+                                          set_aside_text(r.to, *r.set_aside))));
+      } else {
+        activity.push_log(fmt::format("Finished renaming \"{}\" to \"{}\"", r.from, r.to));
+      }
+      break;
+    case Outcome::Undone:
+      activity.push_log(fmt::format("Renaming \"{}\" to \"{}\" was cut short: it keeps its name",
+                                    r.from, r.to));
+      break;
+    case Outcome::Unclear:
+      activity.notice(Notice::failure(
+          fmt::format("Renaming \"{}\" to \"{}\" was cut short, and Orvik found both folders or "
+                      "neither, so it moved no backups",
+                      r.from, r.to)));
+      break;
+  }
 }
 
 std::optional<Notice> InstanceLibrary::delete_instance(const InstanceName& name,

@@ -42,6 +42,9 @@ std::vector<std::filesystem::path> search_folders(const std::optional<std::files
 // they are not, or the path is not below: ask lexically_relative then.
 std::optional<std::string_view> plain_rest_below(std::string_view path, std::string_view dir);
 
+// What a rename says of the backups it found kept under the new name and moved to `folder`.
+std::string set_aside_text(const InstanceName& name, const std::filesystem::path& folder);
+
 struct InstanceLibrary {
   // Absent without a data folder: every operation then does nothing.
   std::optional<instances::InstanceStore> store;
@@ -87,6 +90,9 @@ struct InstanceLibrary {
                                      const std::optional<InstanceName>& name, Activity& activity);
   std::optional<Notice> rename(const InstanceName& from, const InstanceName& to,
                                Activity& activity);
+  // At start, before the list is read: finishes or undoes a rename that a kill cut short, so
+  // that every instance lists its own backups and no namesake takes them.
+  void finish_cut_rename(Activity& activity);
   std::optional<Notice> delete_instance(const InstanceName& name, Activity& activity);
   std::optional<Notice> set_linked(const InstanceName& name, bool linked, Activity& activity);
 

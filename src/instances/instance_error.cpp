@@ -29,6 +29,12 @@ std::string InstanceError::message() const {
       return fmt::format("{} has a name that isn't UTF-8, which Orvik can't keep",
                          format::path_text(e.folder));
     }
+    std::string operator()(const BackupsLeftBehind& e) const {
+      return fmt::format(
+          "couldn't move the backups in {}: {}. Orvik finishes renaming \"{}\" to \"{}\" when it "
+          "next starts",
+          format::path_text(e.backups), platform::os_error_text(e.error), e.from, e.to);
+    }
   };
   return std::visit(Visitor{}, value);
 }

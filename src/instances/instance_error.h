@@ -35,7 +35,16 @@ struct InstanceError {
   struct NotUtf8Folder {
     std::filesystem::path folder;
   };
-  std::variant<Exists, NotFound, NotAnInstance, BadConfig, Io, NotUtf8Folder> value;
+  // A rename whose backups couldn't follow it and that couldn't be taken back either: the
+  // instance has its new name, its backups still the old one, until the rename is finished.
+  struct BackupsLeftBehind {
+    InstanceName from;
+    InstanceName to;
+    std::filesystem::path backups;
+    std::error_code error;
+  };
+  std::variant<Exists, NotFound, NotAnInstance, BadConfig, Io, NotUtf8Folder, BackupsLeftBehind>
+      value;
 
   std::string message() const;
 };

@@ -8,6 +8,7 @@
 #include "fs/files.h"
 #include "gd/build_timestamp.h"
 #include "instances/existing_install.h"
+#include "paths.h"
 
 namespace orvik::instances {
 namespace {
@@ -40,7 +41,74 @@ void remove_quietly(const std::filesystem::path& path) {
   (void)fs::remove_all(path);
 }
 
+// [SECTION] The rename journal
+
+// A rename moves up to three folders: the older backups kept under the new name aside, the
+// instance's folder, then its backups. No two renames are one step, so the journal says what is
+// under way until the last is done, and the next start finishes or undoes it from there.
+constexpr std::string_view kRenameJournal = "instance-rename.lock";
+constexpr std::string_view kMoveAsideVerb = "move aside the older backups in";
+constexpr std::string_view kMoveBackVerb = "move back the older backups in";
+constexpr std::string_view kMoveBackupsVerb = "move the backups in";
+
+struct RenameJournal {
+  InstanceName from;
+  InstanceName to;
+  std::optional<std::string> aside;  // a folder of DataDir::set_aside_backups_dir
+};
+
+std::string journal_text(const RenameJournal& journal) {
+  std::string text = fmt::format("from {}\nto {}\n", journal.from, journal.to);
+  if (journal.aside) text += fmt::format("aside {}\n", *journal.aside);
+  return text;
+}
+
+// One folder name, which is all a rename writes there: nothing read back reaches elsewhere.
+bool plain_folder_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && format::is_utf8(name);
+}
+
+std::optional<RenameJournal> parse_journal(std::string_view text) {
+  std::optional<InstanceName> from;
+  std::optional<InstanceName> to;
+  std::optional<std::string> aside;
+  bool bad = false;
+  format::Lines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, space);
+    const std::string_view value = line.substr(space + 1);
+    if (key == "from" || key == "to") {
+      auto name = InstanceName::from_str(value);
+      if (!name) bad = true;
+      (key == "from" ? from : to) = name ? std::optional(*name) : std::nullopt;
+    } else if (key == "aside") {
+      if (!plain_folder_name(value)) bad = true;
+      aside = std::string(value);
+    }
+  }
+  if (bad || !from || !to) return std::nullopt;
+  return RenameJournal{std::move(*from), std::move(*to), std::move(aside)};
+}
+
+// The backups already kept under a name go to a folder of that name, or the first of
+// "name (2)", "name (3)" … that is free.
+std::optional<std::string> free_aside_name(const std::filesystem::path& dir,
+                                           const InstanceName& name) {
+  for (int n = 1; n < 1000; ++n) {
+    std::string candidate = n == 1 ? name.as_str() : fmt::format("{} ({})", name, n);
+    if (!taken(dir / candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::filesystem::path InstanceStore::rename_journal() const {
+  return data_dir_ / kRenameJournal;
+}
 
 std::expected<std::vector<std::expected<Instance, InstanceError>>, InstanceError>
 InstanceStore::list() const {
@@ -109,6 +177,8 @@ std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName&
   if (config.game_folder && !format::is_utf8(config.game_folder->native())) {
     return std::unexpected(InstanceError{InstanceError::NotUtf8Folder{*config.game_folder}});
   }
+  // A rename still under way may have left backups under this very name.
+  TRY(settle_rename());
   if (auto made = fs::make_dirs(instances_dir()); !made) {
     return io_error("create the folder", instances_dir(), made.error().code);
   }
@@ -138,18 +208,121 @@ std::expected<Instance, InstanceError> InstanceStore::create(const InstanceName&
   return instance;
 }
 
-std::expected<Instance, InstanceError> InstanceStore::rename(const InstanceName& from,
-                                                             const InstanceName& to) const {
+std::expected<Renamed, InstanceError> InstanceStore::rename(const InstanceName& from,
+                                                            const InstanceName& to) const {
+  TRY(settle_rename());
   Instance loaded = TRY(load(from));
   auto target = folder_of(to);
   if (taken(target)) return std::unexpected(InstanceError{InstanceError::Exists{to}});
+  const DataDir data{data_dir_};
+  const std::filesystem::path backups = data.own_save_backups_dir(from);
+  const std::filesystem::path target_backups = data.own_save_backups_dir(to);
+  // Backups of a save the instance doesn't play on now are its own all the same: they go too.
+  const bool carries = taken(backups);
+  const bool clears = taken(target_backups);
+  if (!carries && !clears) {
+    // One rename: a kill leaves the instance under one name or the other, whole.
+    if (auto moved = fs::rename(loaded.folder, target); !moved) {
+      return io_error("rename", loaded.folder, moved.error().code);
+    }
+    return Renamed{Instance::make(to, std::move(loaded.config), std::move(target)), std::nullopt};
+  }
+
+  RenameJournal journal{from, to, std::nullopt};
+  const std::filesystem::path aside_dir = data.set_aside_backups_dir();
+  if (clears) {
+    journal.aside = free_aside_name(aside_dir, to);
+    if (!journal.aside) {
+      return io_error(std::string(kMoveAsideVerb), target_backups,
+                      std::make_error_code(std::errc::file_exists));
+    }
+  }
+  const std::filesystem::path journal_path = rename_journal();
+  if (auto written = fs::write_atomic(journal_path, journal_text(journal), ".partial"); !written) {
+    return io_error("write", journal_path, written.error().code);
+  }
+  // Once every move is done or taken back; a journal that stays is settled by the next call.
+  const auto drop_journal = [&] { (void)fs::remove(journal_path); };
+
+  std::optional<std::filesystem::path> aside;
+  if (clears) {
+    aside = aside_dir / *journal.aside;
+    auto moved = fs::make_dirs(aside_dir);
+    if (moved) moved = fs::rename(target_backups, *aside);
+    if (!moved) {
+      drop_journal();
+      return io_error(std::string(kMoveAsideVerb), target_backups, moved.error().code);
+    }
+  }
+  const auto put_aside_back = [&] { return !aside || fs::rename(*aside, target_backups); };
   if (auto moved = fs::rename(loaded.folder, target); !moved) {
+    if (put_aside_back()) drop_journal();
     return io_error("rename", loaded.folder, moved.error().code);
   }
-  return Instance::make(to, std::move(loaded.config), std::move(target));
+  if (carries) {
+    if (auto moved = fs::rename(backups, target_backups); !moved) {
+      // Taken back, so no instance goes without its backups; what can't be is finished later.
+      if (!fs::rename(target, loaded.folder)) {
+        return std::unexpected(InstanceError{
+            InstanceError::BackupsLeftBehind{from, to, backups, moved.error().code}});
+      }
+      if (put_aside_back()) drop_journal();
+      return io_error(std::string(kMoveBackupsVerb), backups, moved.error().code);
+    }
+  }
+  drop_journal();
+  return Renamed{Instance::make(to, std::move(loaded.config), std::move(target)), aside};
+}
+
+std::expected<void, InstanceError> InstanceStore::settle_rename() const {
+  if (taken(rename_journal())) TRY(finish_rename());
+  return {};
+}
+
+std::expected<std::optional<CutRename>, InstanceError> InstanceStore::finish_rename() const {
+  const std::filesystem::path journal_path = rename_journal();
+  auto text = fs::read_own_file(journal_path);
+  if (!text) {
+    if (text.error().code == std::errc::no_such_file_or_directory) return std::nullopt;
+    return io_error("read", journal_path, text.error().code);
+  }
+  // Left as it is: what it would say is lost, and nothing is moved on a guess.
+  auto journal = parse_journal(*text);
+  if (!journal) return io_error("read", journal_path, std::make_error_code(std::errc::bad_message));
+
+  const DataDir data{data_dir_};
+  const std::filesystem::path backups = data.own_save_backups_dir(journal->from);
+  const std::filesystem::path target_backups = data.own_save_backups_dir(journal->to);
+  std::optional<std::filesystem::path> aside;
+  if (journal->aside) aside = data.set_aside_backups_dir() / *journal->aside;
+  const bool renamed = taken(folder_of(journal->to));
+  const bool kept = taken(folder_of(journal->from));
+  CutRename out{journal->from, journal->to, CutRename::Outcome::Unclear, std::nullopt};
+  if (renamed && !kept) {
+    if (taken(backups) && !taken(target_backups)) {
+      if (auto moved = fs::rename(backups, target_backups); !moved) {
+        return std::unexpected(InstanceError{InstanceError::BackupsLeftBehind{
+            journal->from, journal->to, backups, moved.error().code}});
+      }
+    }
+    out.outcome = CutRename::Outcome::Finished;
+    if (aside && taken(*aside)) out.set_aside = aside;
+  } else if (kept && !renamed) {
+    if (aside && taken(*aside) && !taken(target_backups)) {
+      if (auto moved = fs::rename(*aside, target_backups); !moved) {
+        return io_error(std::string(kMoveBackVerb), *aside, moved.error().code);
+      }
+    }
+    out.outcome = CutRename::Outcome::Undone;
+  }
+  if (auto removed = fs::remove(journal_path); !removed) {
+    return io_error("delete", journal_path, removed.error().code);
+  }
+  return out;
 }
 
 std::expected<void, InstanceError> InstanceStore::delete_instance(const InstanceName& name) const {
+  TRY(settle_rename());
   auto folder = folder_of(name);
   if (!orvik::fs::is_folder(folder))
     return std::unexpected(InstanceError{InstanceError::NotFound{name}});

@@ -188,9 +188,10 @@ TEST_F(InstanceStoreTest, RenameMovesTheFolderAndKeepsTheFile) {
 
   auto renamed = store.rename(name("A"), name("C (2)"));
   ASSERT_TRUE(renamed.has_value());
-  EXPECT_EQ(renamed->name, name("C (2)"));
-  EXPECT_EQ(renamed->folder, instances / "C (2)");
-  EXPECT_EQ(renamed->config.version, v("1.9"));
+  EXPECT_EQ(renamed->instance.name, name("C (2)"));
+  EXPECT_EQ(renamed->instance.folder, instances / "C (2)");
+  EXPECT_EQ(renamed->instance.config.version, v("1.9"));
+  EXPECT_EQ(renamed->set_aside, std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(instances / "A"));
   EXPECT_EQ(contents(instances / "C (2)" / "instance.txt"), before);
 }
