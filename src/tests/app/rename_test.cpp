@@ -113,7 +113,9 @@ TEST(RenameTest, AKillAtAnyChangeLeavesEveryBackupWithItsInstanceAfterTheNextSta
     }
     EXPECT_FALSE(fs::exists(next.library.store->rename_journal()));
     // The journal, the folder for the set-aside backups, three renames, the journal's removal.
-    if (ran_out) EXPECT_GT(kill_at, 6);
+    if (ran_out) {
+      EXPECT_GT(kill_at, 6);
+    }
     if (HasFailure() || ran_out) return;
   }
 }
