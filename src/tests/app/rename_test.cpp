@@ -129,6 +129,9 @@ TEST(RenameTest, TheNoticeSaysWhereTheBackupsKeptUnderTheNewNameWent) {
                                aside.string()}});
   EXPECT_EQ(RenameWorld::listed(w.h.app(), "Renamed"), kMine);
   EXPECT_EQ(RenameWorld::held(aside), kLeft);
+  // The details pane's Backups button reads what the next pass finds.
+  (void)w.h.frame();
+  EXPECT_TRUE(has_save_backups(w.h.app(), *w.h.app().library.find(name("Renamed"))));
 }
 
 // Backups that can't move: the rename is taken back and says why.
