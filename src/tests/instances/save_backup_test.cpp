@@ -566,7 +566,8 @@ TEST(SaveRestore, RefusesNamesThatWouldLeaveTheSaveFolder) {
        std::vector<std::string>{"CC/../../x.dat", "notes.txt", "", std::string("CC\0.dat", 7)}) {
     auto restored = restore_files({{"CCok.dat", "x"}, {name, "evil"}}, dir / "save");
     ASSERT_FALSE(restored) << name;
-    EXPECT_EQ(restored.error().code, std::errc::invalid_argument);
+    EXPECT_EQ(restored.error().error.code, std::errc::invalid_argument);
+    EXPECT_EQ(restored.error().cut_short, std::nullopt);
   }
   EXPECT_EQ(read_tree(dir / "save"), (Tree{{"CC.dat", "kept"}}));
   EXPECT_EQ(read_tree(dir.path()).value_or(Tree{}).size(), 1u);
@@ -871,7 +872,7 @@ TEST(SaveRestoreLate, APlanThatCantBeActedOnIsSetAsideAndTheSaveGoesOn) {
     // Said once; from then on the save backs up and restores as any other.
     const auto again = clean_up_restore(save);
     ASSERT_TRUE(again) << again.error().message();
-    EXPECT_TRUE(again->empty());
+    EXPECT_EQ(*again, std::nullopt);
     auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
     ASSERT_TRUE(made && *made);
     EXPECT_EQ(read_tree(**made),
@@ -1154,7 +1155,7 @@ TEST(LinkedSaveFile, ARestoreRefusesWhileANameOfTheSaveIsALink) {
     const Tree save_before = *read_tree(w.save);
     auto restored = restore_files(c.contents, w.save);
     ASSERT_FALSE(restored);
-    EXPECT_EQ(restored.error().code, std::errc::operation_not_permitted);
+    EXPECT_EQ(restored.error().error.code, std::errc::operation_not_permitted);
     EXPECT_EQ(restored.error().message(),
               w.link.string() + " is a link, and Orvik doesn't restore over a linked save file");
     EXPECT_EQ(read_tree(w.save), save_before);
