@@ -31,22 +31,24 @@ bool game_in_use(const App& app, const Instance& instance) {
 
 // Writes `contents` into the save only once the save as it is was backed up (or held nothing
 // to back up). Each failure is worded by the caller; `verb` names the action in a refusal.
-std::optional<Notice> replace_save(const Instance& instance, const fs::path& save,
+std::optional<Notice> replace_save(App& app, const Instance& instance, const fs::path& save,
                                    const fs::path& backups, const save_backup::Contents& contents,
                                    std::string_view verb, std::string_view backup_failed,
-                                   std::string_view write_failed) {
+                                   const RestoreWords& write_failed) {
   // The write would replace the link, not the file the player links in: the save stays whole.
   if (auto linked = save_backup::linked_save_files(save); linked && !linked->empty()) {
     return Notice::failure(
         fmt::format("Didn't {}, {} is a link, and Orvik doesn't {} over a linked save file", verb,
                     format::path_text(linked->front()), verb));
   }
+  // An earlier restore cut short goes on first, so that its failure isn't taken for the backup's.
+  if (auto notice = finish_cut_restore(app, save, fmt::format("Didn't {}", verb))) return notice;
   if (auto backed_up = save_backup::back_up_save(save, backups, instance.config.version);
       !backed_up) {
     return Notice::failure(fmt::format("{}: {}", backup_failed, backed_up.error().message()));
   }
   if (auto written = save_backup::restore_files(contents, save); !written) {
-    return Notice::failure(fmt::format("{}: {}", write_failed, written.error().message()));
+    return restore_failure(written.error(), write_failed);
   }
   return std::nullopt;
 }
@@ -91,9 +93,13 @@ std::optional<Notice> copy_main_save(App& app, const InstanceName& name) {
   fs::path save = gd_save_dir(app, instance);
   std::optional<fs::path> backups = backups_dir(app, instance);
   if (!backups) return std::nullopt;
-  if (auto failed = replace_save(instance, save, *backups, *contents, "copy",
-                                 "Didn't copy, couldn't back up the per-instance save first",
-                                 "Couldn't copy your main save")) {
+  if (auto failed =
+          replace_save(app, instance, save, *backups, *contents, "copy",
+                       "Didn't copy, couldn't back up the per-instance save first",
+                       {.failed = "Couldn't copy your main save",
+                        .from = "your main save",
+                        .noun = "copy",
+                        .done = fmt::format("Copied your main save into \"{}\"", name)})) {
     return failed;
   }
   return Notice{fmt::format(
@@ -121,9 +127,11 @@ std::optional<Notice> restore_backup(App& app, const InstanceName& name, const f
   fs::path save = gd_save_dir(app, instance);
   // The main save that isn't there: nothing to restore into, and never the working folder.
   if (save.empty()) return Notice::failure("Couldn't find your main save");
-  if (auto failed = replace_save(instance, save, *backups, *contents, "restore",
+  if (auto failed = replace_save(app, instance, save, *backups, *contents, "restore",
                                  "Didn't restore, couldn't back up the current save first",
-                                 "Couldn't restore the save")) {
+                                 {.failed = "Couldn't restore the save",
+                                  .from = "the backup",
+                                  .done = "Restored the save"})) {
     return failed;
   }
   app.activity.push_log(

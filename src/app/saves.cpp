@@ -41,7 +41,72 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
+// What a restore cut short past its commit point left in the save, after the failure's text.
+std::string cut_short_text(const instances::save_backup::CutShortRestore& cut,
+                           const RestoreWords& words) {
+  if (cut.whole) {
+    return fmt::format(
+        "Every file of the save is as restored, and Orvik clears up after the {} at "
+        "its next start",
+        words.noun);
+  }
+  if (cut.untouched()) {
+    return fmt::format(
+        "No file of the save changed yet, and Orvik finishes the {} at its next start", words.noun);
+  }
+  std::string holds;
+  if (!cut.put.empty()) holds = fmt::format("holds {} from {}", listed(cut.put), words.from);
+  if (!cut.removed.empty()) {
+    holds += fmt::format("{}no longer holds {}", holds.empty() ? "" : ", ", listed(cut.removed));
+  }
+  return fmt::format(
+      "The save {}, and the rest is as it was until Orvik finishes the {} at its next "
+      "start",
+      holds, words.noun);
+}
+
+// A restore finished late: the log says so, and a notice names the files it left as the game
+// changed them since.
+void report_finished_restore(App& app, const fs::path& save, const std::vector<std::string>& kept) {
+  if (kept.empty()) {
+    app.activity.push_log(
+        fmt::format("Finished restoring the save in {}", format::path_text(save)));
+    return;
+  }
+  // The save is now part backup, part what the game wrote since: the player may want either
+  // whole.
+  app.activity.notice(Notice::failure(
+      fmt::format("Finished restoring the save in {}, except {}, which changed after the "
+                  "restore was cut short",
+                  format::path_text(save), listed(kept))));
+}
+
 }  // namespace
+
+Notice restore_failure(const instances::save_backup::RestoreError& error,
+                       const RestoreWords& words) {
+  const std::optional<instances::save_backup::CutShortRestore>& cut = error.cut_short;
+  if (!cut) return Notice::failure(fmt::format("{}: {}", words.failed, error.message()));
+  if (cut->whole && words.done) {
+    return Notice::failure(
+        fmt::format("{}, but couldn't clear up after it: {}. Orvik does that at its next start",
+                    *words.done, error.message()));
+  }
+  return Notice::failure(
+      fmt::format("{}: {}. {}", words.failed, error.message(), cut_short_text(*cut, words)));
+}
+
+std::optional<Notice> finish_cut_restore(App& app, const fs::path& save, std::string_view refusal) {
+  auto finished = instances::save_backup::finish_restore(save);
+  if (!finished) {
+    return restore_failure(finished.error(),
+                           {.failed = fmt::format("{}, couldn't finish restoring the save in {}",
+                                                  refusal, format::path_text(save)),
+                            .from = "the restore"});
+  }
+  if (*finished) report_finished_restore(app, save, **finished);
+  return std::nullopt;
+}
 
 std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
                                                              const InstanceName& name) {
@@ -126,16 +191,14 @@ void finish_save_restores(App& app) {
   for (const fs::path& save : folders) {
     auto cleaned = instances::save_backup::clean_up_restore(save);
     if (!cleaned) {
-      app.activity.notice(
-          Notice::failure(fmt::format("Couldn't finish restoring the save in {}: {}",
-                                      format::path_text(save), cleaned.error().message())));
-    } else if (!cleaned->empty()) {
-      // The save is now part backup, part what the game wrote since: the player may want
-      // either whole.
-      app.activity.notice(Notice::failure(
-          fmt::format("Finished restoring the save in {}, except {}, which changed after the "
-                      "restore was cut short",
-                      format::path_text(save), listed(*cleaned))));
+      app.activity.notice(restore_failure(
+          cleaned.error(),
+          {.failed =
+               fmt::format("Couldn't finish restoring the save in {}", format::path_text(save)),
+           .from = "the restore",
+           .done = fmt::format("Finished restoring the save in {}", format::path_text(save))}));
+    } else if (*cleaned) {
+      report_finished_restore(app, save, **cleaned);
     }
   }
 }

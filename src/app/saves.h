@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/kept_path.h"
+#include "app/messages.h"
 #include "instance_name.h"
 #include "instances/instance.h"
 #include "instances/save_backup.h"
@@ -58,10 +60,29 @@ std::expected<bool, std::string> swap_save_in(App& app, const instances::Instanc
                                               bool uses_main_save);
 // Puts the usual save back when a swap is pending and no game runs; reports in the activity.
 void finish_save_swap(App& app);
-// Start-up, once the swap is finished and before anything reads a save: a restore a kill cut
-// short is finished or dropped in every save folder the launcher restores into, and what the
-// kill left there is removed. A failure is shown in the activity, and so are the files the
-// finish left as the game changed them since.
+// How a notice words a restore that failed: `failed` leads it ("Couldn't restore the save"),
+// `from` names where the restored files came from ("the backup"), `noun` names what goes on at
+// the next start. `done`, when set, leads instead where every file was restored and only the
+// clearing up after it failed.
+struct RestoreWords {
+  std::string failed;
+  std::string from;
+  std::string noun = "restore";
+  std::optional<std::string> done = std::nullopt;
+};
+// The failure notice of a restore: past its commit point, what the save holds and that the next
+// start finishes it.
+Notice restore_failure(const instances::save_backup::RestoreError& error,
+                       const RestoreWords& words);
+// Ahead of a backup that comes before a Play or a change of the save: finishes a restore of
+// `save` cut short and says so in the activity, as the start does. Its failure is the notice,
+// led by `refusal` ("Didn't start"): the backup never ran.
+std::optional<Notice> finish_cut_restore(App& app, const std::filesystem::path& save,
+                                         std::string_view refusal);
+// Start-up, once the swap is finished and before anything reads a save: a restore a kill or a
+// failure cut short is finished or dropped in every save folder the launcher restores into, and
+// what the kill left there is removed. The log says which saves it finished; a failure is shown
+// in the activity, and so are the files the finish left as the game changed them since.
 void finish_save_restores(App& app);
 // Start-up: saves older launchers kept in an instance's own home move into its save folder.
 void move_old_mac_saves(App& app);

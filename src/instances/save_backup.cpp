@@ -293,34 +293,52 @@ fs::path staging_path(const fs::path& save, std::string_view name) {
 // Past the plan's commit point: every step here can be repeated until it all went through.
 // `late`: an earlier run left the plan, and the game may have run on the save since; a step
 // goes only where what it replaces is still what the plan recorded, else the player's file
-// stays, its name goes into `kept`, and the staged copy goes.
-std::expected<void, IoError> apply_plan(const fs::path& save, const Plan& plan, bool late,
-                                        std::vector<std::string>* kept = nullptr) {
+// stays, its name goes into `kept`, and the staged copy goes. A step that fails says how far
+// the restore got; a name whose staged copy is gone counts as put.
+std::expected<void, RestoreError> apply_plan(const fs::path& save, const Plan& plan, bool late,
+                                             std::vector<std::string>* kept = nullptr) {
+  CutShortRestore done;
+  const auto cut_short = [&](IoError error) {
+    std::sort(done.put.begin(), done.put.end());
+    std::sort(done.removed.begin(), done.removed.end());
+    return RestoreError{std::move(error), std::move(done)};
+  };
+  bool kept_any = false;
   const auto unchanged = [&](const Step& step) {
     if (!late) return true;
     std::expected<std::string, IoError> now = state_of(save / step.name);
     if (now && *now == step.was) return true;
     if (kept) kept->push_back(step.name);
+    kept_any = true;
     return false;
   };
   for (const Step& step : plan.steps) {
     if (!step.put) continue;
     fs::path staged = staging_path(save, step.name);
     struct stat st {};
-    if (::lstat(staged.c_str(), &st) != 0) continue;  // already in place
-    if (unchanged(step)) {
-      TRY(orvik::fs::rename(staged, save / step.name));
+    if (::lstat(staged.c_str(), &st) != 0) {
+      done.put.push_back(step.name);  // already in place
+    } else if (unchanged(step)) {
+      TRY(orvik::fs::rename(staged, save / step.name), cut_short);
+      done.put.push_back(step.name);
     } else {
-      TRY(orvik::fs::remove(staged));
+      TRY(orvik::fs::remove(staged), cut_short);
     }
   }
   for (const Step& step : plan.steps) {
     if (step.put) continue;
     struct stat st {};
-    if (::lstat((save / step.name).c_str(), &st) != 0) continue;  // already removed
-    if (unchanged(step)) TRY(orvik::fs::remove(save / step.name));
+    if (::lstat((save / step.name).c_str(), &st) != 0) {
+      done.removed.push_back(step.name);  // already removed
+    } else if (unchanged(step)) {
+      TRY(orvik::fs::remove(save / step.name), cut_short);
+      done.removed.push_back(step.name);
+    }
   }
-  return orvik::fs::remove(save / detail::kPlanName);
+  // A file the player changed since is not the restored one.
+  done.whole = !kept_any;
+  TRY(orvik::fs::remove(save / detail::kPlanName), cut_short);
+  return {};
 }
 
 // An older launcher's plan says nothing of what its steps replace, so none can be told safe:
@@ -412,6 +430,11 @@ std::unexpected<IoError> set_aside_plan(const fs::path& save, std::string_view w
                   "place before it was cut short, and the rest as it was. The plan and its files "
                   "are in {}",
                   why, format::path_text(aside))));
+}
+
+// A plan not acted on: what the save holds is the failure's own text to say.
+std::unexpected<RestoreError> refused(std::unexpected<IoError> failure) {
+  return std::unexpected(RestoreError{std::move(failure.error()), std::nullopt});
 }
 
 // Staged files of a restore that never committed; the save itself was not touched.
@@ -570,7 +593,7 @@ std::expected<std::vector<Step>, IoError> plan_restore(const Contents& contents,
     }
   }
   TRY(orvik::fs::make_dirs(save));
-  TRY(finish_restore(save));
+  TRY(finish_restore(save), [](RestoreError error) { return std::move(error.error); });
   // Renaming over a link would replace the link, not the file the player keeps elsewhere.
   if (const std::vector<fs::path> linked = TRY(linked_save_files(save)); !linked.empty()) {
     return std::unexpected(linked_refusal(linked.front()));
@@ -617,12 +640,15 @@ std::expected<std::vector<Step>, IoError> plan_restore(const Contents& contents,
 
 }  // namespace
 
-std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save) {
-  std::vector<Step> steps = TRY(plan_restore(contents, save));
+std::expected<void, RestoreError> restore_files(const Contents& contents, const fs::path& save) {
+  std::vector<Step> steps = TRY(plan_restore(contents, save), [](IoError error) {
+    return RestoreError{std::move(error), std::nullopt};
+  });
   return apply_plan(save, Plan{std::move(steps)}, false);
 }
 
-std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& save) {
+std::expected<std::optional<std::vector<std::string>>, RestoreError> finish_restore(
+    const fs::path& save) {
   constexpr std::string_view kUnreadable = "a restore was cut short, and its plan can't be read";
   constexpr std::string_view kNewer =
       "a newer Orvik's restore was cut short, and its plan is of a format this Orvik doesn't know";
@@ -642,29 +668,31 @@ std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& 
       // Nothing was gathered: no folder is left for nothing.
       if (missing(text) && orvik::fs::remove(gathering)) {
         discard_staged(save);
-        return {};
+        return std::nullopt;
       }
     }
     auto plan = text ? parse_plan(*text, plan_file) : std::unexpected(text.error());
-    return set_aside_plan(save, plan && plan->format == PlanFormat::Newer ? kNewer : kUnreadable);
+    return refused(
+        set_aside_plan(save, plan && plan->format == PlanFormat::Newer ? kNewer : kUnreadable));
   }
   // No plan, nor a save folder to hold one.
   if (missing(text)) {
     discard_staged(save);
-    return {};
+    return std::nullopt;
   }
   std::expected<Plan, IoError> plan =
       text ? parse_plan(*text, plan_file) : std::unexpected(text.error());
-  if (!plan) return set_aside_plan(save, kUnreadable);
-  if (plan->format == PlanFormat::Older) return drop_unrecorded_plan(save, *plan);
-  if (plan->format == PlanFormat::Newer) return set_aside_plan(save, kNewer);
+  if (!plan) return refused(set_aside_plan(save, kUnreadable));
+  if (plan->format == PlanFormat::Older) return refused(drop_unrecorded_plan(save, *plan));
+  if (plan->format == PlanFormat::Newer) return refused(set_aside_plan(save, kNewer));
   std::vector<std::string> kept;
   TRY(apply_plan(save, *plan, true, &kept));
   std::sort(kept.begin(), kept.end());
   return kept;
 }
 
-std::expected<std::vector<std::string>, IoError> clean_up_restore(const fs::path& save) {
+std::expected<std::optional<std::vector<std::string>>, RestoreError> clean_up_restore(
+    const fs::path& save) {
   auto finished = finish_restore(save);
   orvik::fs::remove_stale_temps(save, orvik::fs::kTempSuffix, [](std::string_view name) {
     return name.ends_with(detail::kStagingSuffix) &&
@@ -714,7 +742,7 @@ std::expected<std::optional<fs::path>, IoError> back_up_save_at(const fs::path& 
                                                                 std::string_view version,
                                                                 Stamp now) {
   // A restore cut short would otherwise be backed up, or played, half done.
-  TRY(finish_restore(save));
+  TRY(finish_restore(save), [](RestoreError error) { return std::move(error.error); });
   const std::vector<fs::path> files = TRY(save_files(save));
   if (files.empty()) return std::nullopt;
 

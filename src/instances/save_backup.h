@@ -61,7 +61,8 @@ std::optional<Stamp> stamp_of(const fs::path& folder);
 
 // Copies the save into a new backup folder and prunes the old ones. None when the save has no
 // files or the newest backup already holds exactly these bytes. A linked save file is backed up
-// as the bytes it leads to, never as a link.
+// as the bytes it leads to, never as a link. A restore cut short is finished first; a caller that
+// words that finish's failure apart runs finish_restore itself before.
 std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& save,
                                                              const fs::path& backups,
                                                              const gd::GdVersion& version);
@@ -78,26 +79,54 @@ void discard_unfinished(const fs::path& backups);
 // The same for every backups folder below the data folder's save-backups/auto.
 void discard_unfinished_below(const fs::path& auto_backups);
 
+// Where a restore stood when a step past its commit point failed. The restore is not undone: it
+// goes on from there at the next start, or before the save is next backed up, and until then the
+// save holds the names below as the restore left them and the rest as it was.
+struct CutShortRestore {
+  // Names that hold the restored file now, and save files the restore removed; both sorted.
+  std::vector<std::string> put;
+  std::vector<std::string> removed;
+  // Every file is as restored: only the removal of the plan failed.
+  bool whole = false;
+
+  bool untouched() const { return put.empty() && removed.empty() && !whole; }
+  bool operator==(const CutShortRestore&) const = default;
+};
+
+// A restore's failure. Without `cut_short` the save is as it was and nothing is left to finish.
+struct RestoreError {
+  IoError error;
+  std::optional<CutShortRestore> cut_short;
+
+  // What failed, alone: a caller words what the save holds from `cut_short`.
+  std::string message() const { return error.message(); }
+};
+
 // Makes the save files of `save` exactly those of `contents`; other files are left alone.
 // Refused while a name of the save is held by a link (linked_save_files): the link itself would
 // be replaced or removed, and the file it leads to would drop out of the save unchanged.
 // Either every file changes or none does: the new files are written beside the old ones and
 // flushed, then a plan naming them is written, and only then are they renamed into place.
-// A restore cut short after its plan was written is finished by finish_restore.
-std::expected<void, IoError> restore_files(const Contents& contents, const fs::path& save);
+// A restore cut short after its plan was written is finished by finish_restore; one that fails
+// after it says how far it got.
+std::expected<void, RestoreError> restore_files(const Contents& contents, const fs::path& save);
 // Completes a restore of this folder that was cut short, or drops one that never committed.
-// Restoring and backing up a save run it first. A file changed at a name since the plan was
-// written (a game played since, whatever the clock says) is neither replaced nor removed, and a
-// file made at a name the restore would fill stays too: the names of all such files, sorted,
-// are the result. A plan of an older launcher, which doesn't say what it replaces, changes
-// nothing in the save: its staged files and the plan go, and the call fails saying so. A plan
-// that can't be read, or one of a newer launcher, changes nothing either: it moves with the
-// staged files into a new folder in the save folder, and the call fails saying where.
-std::expected<std::vector<std::string>, IoError> finish_restore(const fs::path& save);
+// Restoring and backing up a save run it first. None when no restore was cut short after its
+// commit point. A file changed at a name since the plan was written (a game played since,
+// whatever the clock says) is neither replaced nor removed, and a file made at a name the
+// restore would fill stays too: the names of all such files, sorted, are the result. A plan of
+// an older launcher, which doesn't say what it replaces, changes nothing in the save: its staged
+// files and the plan go, and the call fails saying so. A plan that can't be read, or one of a
+// newer launcher, changes nothing either: it moves with the staged files into a new folder in
+// the save folder, and the call fails saying where. A step of the finish that fails says how far
+// the restore got, as restore_files does.
+std::expected<std::optional<std::vector<std::string>>, RestoreError> finish_restore(
+    const fs::path& save);
 // At start, before anything reads the save: finish_restore, then the removal of the temporaries
 // a kill left in the save folder (of staged files and of plans), which no other call clears.
 // Only while no other launcher may be restoring into the folder.
-std::expected<std::vector<std::string>, IoError> clean_up_restore(const fs::path& save);
+std::expected<std::optional<std::vector<std::string>>, RestoreError> clean_up_restore(
+    const fs::path& save);
 
 namespace detail {
 

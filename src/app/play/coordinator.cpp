@@ -189,6 +189,7 @@ std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRout
   // The backup goes where that save's backups are listed and restored from.
   if (std::optional<fs::path> backups = backups_dir(app, instance)) {
     const fs::path save = gd_save_dir(app, instance);
+    if (auto notice = finish_cut_restore(app, save, "Didn't start")) return notice;
     auto backed_up = instances::save_backup::back_up_save(save, *backups, instance.config.version);
     if (!backed_up) {
       return Notice::failure(fmt::format("Didn't start, couldn't back up the save in {}: {}",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -699,6 +700,145 @@ TEST_P(PruneCutShortTest, ARemovalThatFailsLeavesEveryListedBackupWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveActions, PruneCutShortTest,
+                         ::testing::Values(SaveAction::Play, SaveAction::Restore,
+                                           SaveAction::CopyMainSave),
+                         [](const auto& info) {
+                           std::ostringstream out;
+                           PrintTo(info.param, &out);
+                           return out.str();
+                         });
+
+// ---- A restore that fails past its commit point ----
+
+// The save files of a folder, without what a restore leaves beside them.
+Files save_files_in(const fs::path& folder) {
+  Files files = files_in(folder);
+  std::erase_if(files,
+                [](const auto& file) { return !save_backup::is_save_file_name(file.first); });
+  return files;
+}
+
+bool logged(const App& app, const std::string& line) {
+  return std::find(app.activity.log.begin(), app.activity.log.end(), line) !=
+         app.activity.log.end();
+}
+
+// A restore whose step past its plan fails, at each such step in turn: the notice says what the
+// save holds, that the next start finishes the restore, or that only clearing up is left. The
+// next start finishes it and says so.
+TEST(RestoreCutShortTest, TheNoticeSaysWhatTheSaveHoldsAndTheNextStartFinishes) {
+  const std::string io = disk::os_error(EIO).message();
+  const Files now{{"CCGameManager.dat", "game now"},
+                  {"CCLocalLevels.dat", "levels now"},
+                  {"CCExtra.dat", "extra now"}};
+  const Files then{{"CCGameManager.dat", "game then"}, {"CCLocalLevels.dat", "levels then"}};
+  const std::string later =
+      " and the rest is as it was until Orvik finishes the restore at its next start";
+  struct Case {
+    const char* label;
+    disk::FileOp op;
+    std::string fails;  // the path of the step that fails, in the save
+    std::string said;
+    Files holds;
+  };
+  const Case cases[] = {
+      {"the first staged file's rename", disk::FileOp::Rename, "CCGameManager.dat.orvik-restore",
+       "Couldn't restore the save: " + io +
+           ". No file of the save changed yet, and Orvik finishes the restore at its next start",
+       now},
+      {"a later staged file's rename",
+       disk::FileOp::Rename,
+       "CCLocalLevels.dat.orvik-restore",
+       "Couldn't restore the save: " + io + ". The save holds CCGameManager.dat from the backup," +
+           later,
+       {{"CCGameManager.dat", "game then"},
+        {"CCLocalLevels.dat", "levels now"},
+        {"CCExtra.dat", "extra now"}}},
+      {"the removal of a file the backup lacks",
+       disk::FileOp::Remove,
+       "CCExtra.dat",
+       "Couldn't restore the save: " + io +
+           ". The save holds CCGameManager.dat and CCLocalLevels.dat from the backup," + later,
+       {{"CCGameManager.dat", "game then"},
+        {"CCLocalLevels.dat", "levels then"},
+        {"CCExtra.dat", "extra now"}}},
+      {"the plan's removal", disk::FileOp::Remove, ".orvik-restore-plan",
+       "Restored the save, but couldn't clear up after it: " + io +
+           ". Orvik does that at its next start",
+       then},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FrameHarness h;
+    make_instance(h, "Own", "2.2", kMac);
+    const fs::path save = h.data() / "instances/Own/save";
+    const fs::path backup =
+        h.data() / "save-backups/auto/instances/Own" / save_backup::detail::folder_name(1, "2.2");
+    for (const auto& [file, bytes] : now) testing::write_text(save / file, bytes);
+    for (const auto& [file, bytes] : then) testing::write_text(backup / file, bytes);
+    (void)h.app();
+    {
+      disk::ScopedFileHook failing({.before = [&](disk::FileOp op, const fs::path& path) {
+        return op == c.op && path == save / c.fails ? std::make_error_code(std::errc::io_error)
+                                                    : std::error_code();
+      }});
+      EXPECT_EQ(h.frame({Action{Action::RestoreBackup{name("Own"), backup}}}).toasts,
+                std::vector{Notice::failure(c.said)});
+    }
+    EXPECT_EQ(save_files_in(save), c.holds);
+
+    App next(h.wakes.waker(), h.options);
+    EXPECT_EQ(next.activity.take_notices(), std::vector<Notice>{});
+    EXPECT_TRUE(logged(next, "Finished restoring the save in " + save.string()));
+    // Restored whole, and nothing of the restore is left beside it.
+    EXPECT_EQ(files_in(save), then);
+    if (HasFailure()) return;
+  }
+}
+
+class CutRestoreFirstTest : public ::testing::TestWithParam<SaveAction> {};
+
+// Play, a restore and Copy main save each back the save up first, and a restore cut short
+// before goes on ahead of that backup. When it fails again, the notice says so and what the
+// save holds, never that the backup failed, and nothing is backed up. When it goes through, the
+// log says so, and the backup holds the save restored whole.
+TEST_P(CutRestoreFirstTest, ItsFailureIsNotTheBackupsAndItsFinishIsLogged) {
+  PruneWorld w(GetParam());
+  (void)w.h.app();
+  const Files cut{{"CCGameManager.dat", "cut game"}, {"CCLocalLevels.dat", "cut levels"}};
+  ASSERT_TRUE(save_backup::detail::stage_restore({cut.begin(), cut.end()}, w.save));
+  fs::rename(w.save / "CCGameManager.dat.orvik-restore", w.save / "CCGameManager.dat");
+
+  const std::string refusal = GetParam() == SaveAction::Play      ? "Didn't start"
+                              : GetParam() == SaveAction::Restore ? "Didn't restore"
+                                                                  : "Didn't copy";
+  {
+    disk::ScopedFileHook failing({.before = [&](disk::FileOp op, const fs::path& path) {
+      return op == disk::FileOp::Rename && path == w.save / "CCLocalLevels.dat.orvik-restore"
+                 ? std::make_error_code(std::errc::io_error)
+                 : std::error_code();
+    }});
+    EXPECT_EQ(w.act(),
+              std::vector{Notice::failure(
+                  refusal + ", couldn't finish restoring the save in " + w.save.string() + ": " +
+                  disk::os_error(EIO).message() +
+                  ". The save holds CCGameManager.dat from the restore, and the rest is as it "
+                  "was until Orvik finishes the restore at its next start")});
+  }
+  EXPECT_EQ(save_files_in(w.save), (Files{{"CCGameManager.dat", "cut game"},
+                                          {"CCLocalLevels.dat", "the player's levels"}}));
+  auto listed = save_backup::list_backups(w.backups);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->size(), 11u);
+
+  EXPECT_EQ(w.act(), w.said());
+  EXPECT_TRUE(logged(w.h.app(), "Finished restoring the save in " + w.save.string()));
+  listed = save_backup::list_backups(w.backups);
+  ASSERT_TRUE(listed && !listed->empty());
+  EXPECT_EQ(files_in(listed->front().folder), cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveActions, CutRestoreFirstTest,
                          ::testing::Values(SaveAction::Play, SaveAction::Restore,
                                            SaveAction::CopyMainSave),
                          [](const auto& info) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/play/running.h"
 #include "app/save_swap.h"
 #include "frame_harness.h"
+#include "fs/files.h"
 #include "instances/instance_store.h"
 #include "instances/save_backup.h"
 #include "instances/save_swap.h"
@@ -248,7 +250,9 @@ TEST(FinishSaveRestoresTest, AStartFinishesRestoresInEverySaveFolderAndShowsWhat
   for (const fs::path& save : {main_save, own}) {
     EXPECT_EQ(entries(save), std::vector<std::string>{"CCGameManager.dat"}) << save;
     EXPECT_EQ(game_manager(save), "restored") << save;
+    EXPECT_TRUE(log_has(h.app(), "Finished restoring the save in " + save.string())) << save;
   }
+  EXPECT_FALSE(log_has(h.app(), "Finished restoring the save in " + bad.string()));
   // Nothing is restored by a plan that can't be read: it moves aside with its staged file, and
   // what the kill left half written goes.
   EXPECT_EQ(entries(bad), std::vector<std::string>{".orvik-restore-set-aside-1"});
@@ -285,6 +289,59 @@ TEST(FinishSaveRestoresTest, AStartNamesTheFilesItLeftAsTheGameChangedThem) {
   EXPECT_EQ(game_manager(main_save), "restored");
   App next(h.wakes.waker(), h.options);
   EXPECT_EQ(next.activity.take_notices(), std::vector<Notice>{});
+}
+
+// A start whose finishing of a restore fails, at each kind of step: the notice says what the
+// save holds, and the start after it finishes the restore and says so.
+TEST(FinishSaveRestoresTest, AFinishThatFailsSaysWhatTheSaveHoldsAndTheNextStartFinishes) {
+  const std::string failed = ": " + orvik::fs::os_error(EIO).message() + ". ";
+  struct Case {
+    const char* label;
+    orvik::fs::FileOp op;
+    std::string fails;  // the path of the step that fails, in the save
+    std::string said;   // after the save's path
+    std::string game_manager;
+  };
+  const Case cases[] = {
+      {"the first staged file's rename", orvik::fs::FileOp::Rename,
+       "CCGameManager.dat.orvik-restore",
+       failed + "No file of the save changed yet, and Orvik finishes the restore at its next start",
+       "before"},
+      {"a later staged file's rename", orvik::fs::FileOp::Rename, "CCLocalLevels.dat.orvik-restore",
+       failed + "The save holds CCGameManager.dat from the restore, and the rest is as it was "
+                "until Orvik finishes the restore at its next start",
+       "restored"},
+      {"the plan's removal", orvik::fs::FileOp::Remove, ".orvik-restore-plan",
+       ", but couldn't clear up after it" + failed + "Orvik does that at its next start",
+       "restored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FrameHarness h;
+    make_instance(h, "Own", "2.2", kMac);
+    const fs::path own = h.data() / "instances/Own/save";
+    testing::write_text(own / "CCGameManager.dat", "before");
+    ASSERT_TRUE(save_backup::detail::stage_restore(
+        {{"CCGameManager.dat", "restored"}, {"CCLocalLevels.dat", "restored levels"}}, own));
+    const std::string lead = c.op == orvik::fs::FileOp::Remove ? "Finished restoring the save in "
+                                                               : "Couldn't finish restoring "
+                                                                 "the save in ";
+    {
+      orvik::fs::ScopedFileHook failing({.before = [&](orvik::fs::FileOp op, const fs::path& path) {
+        return op == c.op && path == own / c.fails ? std::make_error_code(std::errc::io_error)
+                                                   : std::error_code();
+      }});
+      EXPECT_EQ(h.app().activity.take_notices(),
+                std::vector{Notice::failure(lead + own.string() + c.said)});
+    }
+    EXPECT_EQ(game_manager(own), c.game_manager);
+
+    App next(h.wakes.waker(), h.options);
+    EXPECT_EQ(next.activity.take_notices(), std::vector<Notice>{});
+    EXPECT_TRUE(log_has(next, "Finished restoring the save in " + own.string()));
+    EXPECT_EQ(entries(own), (std::vector<std::string>{"CCGameManager.dat", "CCLocalLevels.dat"}));
+    EXPECT_EQ(game_manager(own), "restored");
+  }
 }
 
 // ---- Saves of the older layout ----

@@ -566,7 +566,8 @@ TEST(SaveRestore, RefusesNamesThatWouldLeaveTheSaveFolder) {
        std::vector<std::string>{"CC/../../x.dat", "notes.txt", "", std::string("CC\0.dat", 7)}) {
     auto restored = restore_files({{"CCok.dat", "x"}, {name, "evil"}}, dir / "save");
     ASSERT_FALSE(restored) << name;
-    EXPECT_EQ(restored.error().code, std::errc::invalid_argument);
+    EXPECT_EQ(restored.error().error.code, std::errc::invalid_argument);
+    EXPECT_EQ(restored.error().cut_short, std::nullopt);
   }
   EXPECT_EQ(read_tree(dir / "save"), (Tree{{"CC.dat", "kept"}}));
   EXPECT_EQ(read_tree(dir.path()).value_or(Tree{}).size(), 1u);
@@ -871,7 +872,7 @@ TEST(SaveRestoreLate, APlanThatCantBeActedOnIsSetAsideAndTheSaveGoesOn) {
     // Said once; from then on the save backs up and restores as any other.
     const auto again = clean_up_restore(save);
     ASSERT_TRUE(again) << again.error().message();
-    EXPECT_TRUE(again->empty());
+    EXPECT_EQ(*again, std::nullopt);
     auto made = detail::back_up_save_at(save, dir / "b", "2.2", kNow);
     ASSERT_TRUE(made && *made);
     EXPECT_EQ(read_tree(**made),
@@ -978,6 +979,71 @@ TEST(SaveRestoreLate, ASettingAsideCutShortGoesOnIntoTheFolderItBegan) {
   const auto next = clean_up_restore(dir / "save");
   EXPECT_TRUE(next) << next.error().message();
   EXPECT_EQ(read_tree(dir / "save"), player);
+}
+
+// A setting-aside cut short after it gathered one staged file, its plan still beside the save
+// or gathered too. Whatever the plan reads as by the next start (this launcher's own format
+// included: it says nothing of the staged file gone into the folder), nothing of it is done:
+// everything ends in one numbered folder, the save is as it was, and the notice gives the
+// reason a newer launcher's plan has, or else that of a plan that can't be read.
+TEST(SaveRestoreLate, AResumedSettingAsideActsOnNoPlanWhateverItReadsAs) {
+  const std::string nul(1, '\0');
+  const std::string unreadable = "a restore was cut short, and its plan can't be read";
+  const std::string newer =
+      "a newer Orvik's restore was cut short, and its plan is of a format this Orvik doesn't know";
+  enum class Plan { Own, Older, Newer, Damaged };
+  struct Case {
+    const char* label;
+    Plan plan;
+    bool plan_gathered;
+    const std::string& why;
+  };
+  const Case cases[] = {
+      {"this launcher's plan, beside the save", Plan::Own, false, unreadable},
+      {"this launcher's plan, gathered", Plan::Own, true, unreadable},
+      {"an older launcher's plan, beside the save", Plan::Older, false, unreadable},
+      {"a newer launcher's plan, beside the save", Plan::Newer, false, newer},
+      {"a newer launcher's plan, gathered", Plan::Newer, true, newer},
+      {"a damaged plan, gathered", Plan::Damaged, true, unreadable},
+  };
+  const Tree player{{"CCa.dat", "the player's a"}, {"CCb.dat", "the player's b"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const fs::path save = dir / "save";
+    const fs::path gathering = save / ".orvik-restore-setting-aside";
+    write_tree(save, player);
+    ASSERT_TRUE(detail::stage_restore({{"CCa.dat", "backup a"}, {"CCb.dat", "backup b"}}, save));
+    std::string plan = test::read_whole(save / ".orvik-restore-plan");
+    if (c.plan == Plan::Older) plan = kPlanHeader + "CCa.dat" + nul + "CCb.dat" + nul;
+    if (c.plan == Plan::Newer) plan = kPlanHeader + "format 3" + nul;
+    if (c.plan == Plan::Damaged) plan = "garbage";
+    write_tree(save, {{".orvik-restore-plan", plan}});
+    write_tree(gathering, {});
+    fs::rename(save / "CCa.dat.orvik-restore", gathering / "CCa.dat.orvik-restore");
+    if (c.plan_gathered)
+      fs::rename(save / ".orvik-restore-plan", gathering / ".orvik-restore-plan");
+
+    const auto next = clean_up_restore(save);
+    ASSERT_FALSE(next);
+    const fs::path aside = save / ".orvik-restore-set-aside-1";
+    EXPECT_EQ(next.error().message(),
+              c.why +
+                  ", so Orvik went no further: the save holds whatever the restore had put in "
+                  "place before it was cut short, and the rest as it was. The plan and its files "
+                  "are in " +
+                  aside.string());
+    Tree expected = player;
+    expected[".orvik-restore-set-aside-1/"] = "";
+    EXPECT_EQ(read_tree(save), expected);
+    EXPECT_EQ(read_tree(aside), (Tree{{"CCa.dat.orvik-restore", "backup a"},
+                                      {"CCb.dat.orvik-restore", "backup b"},
+                                      {".orvik-restore-plan", plan}}));
+    const auto again = clean_up_restore(save);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(*again, std::nullopt);
+    EXPECT_EQ(read_tree(save), expected);
+  }
 }
 
 // What a kill leaves in a save folder goes at the next start: exactly the temporaries of the
@@ -1154,7 +1220,7 @@ TEST(LinkedSaveFile, ARestoreRefusesWhileANameOfTheSaveIsALink) {
     const Tree save_before = *read_tree(w.save);
     auto restored = restore_files(c.contents, w.save);
     ASSERT_FALSE(restored);
-    EXPECT_EQ(restored.error().code, std::errc::operation_not_permitted);
+    EXPECT_EQ(restored.error().error.code, std::errc::operation_not_permitted);
     EXPECT_EQ(restored.error().message(),
               w.link.string() + " is a link, and Orvik doesn't restore over a linked save file");
     EXPECT_EQ(read_tree(w.save), save_before);
