@@ -461,6 +461,68 @@ TEST(SaveBackupPrune, AKillOrAFailureAtAnyRemovalLeavesNoListedBackupShort) {
   }
 }
 
+// A start that doesn't hold the data folder clears nothing, so what a pruning and a backup cut
+// short left is cleared by the next backup made in that folder.
+TEST(SaveBackupPrune, TheNextBackupClearsWhatACutPruningLeft) {
+  TempDir dir;
+  const fs::path save = dir / "save";
+  const fs::path backups = dir / "b";
+  const Tree save_tree{{"CCGameManager.dat", "game"}, {"CCLocalLevels.dat", "levels"}};
+  const Tree older{{"CCGameManager.dat", "older game"}, {"CCLocalLevels.dat", "older levels"}};
+  write_tree(save, save_tree);
+  write_tree(backups / at(kNow - kDay, "2.2"), older);
+  // A pruned backup with one of its files deleted, and a backup with one of its two copies in.
+  const fs::path pruned =
+      backups / (std::string(detail::kPrunedPrefix) + at(kNow - 40 * kDay, "2.2"));
+  const fs::path unfinished =
+      backups / (std::string(detail::kUnfinishedPrefix) + at(kNow - 2 * kDay, "2.2"));
+  write_tree(pruned, {{"CCLocalLevels.dat", "pruned levels"}});
+  write_tree(unfinished, {{"CCGameManager.dat", "game"}});
+
+  auto made = detail::back_up_save_at(save, backups, "2.2", kNow);
+  ASSERT_TRUE(made && *made);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{at(kNow - kDay, "2.2"), at(kNow, "2.2")}));
+  auto listed = list_backups(backups);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ(listed->front().folder, **made);
+  EXPECT_EQ(read_tree(listed->front().folder), save_tree);
+  EXPECT_EQ(read_tree(listed->back().folder), older);
+}
+
+// A leftover folder may hold links (one put there by hand, or by a sync tool): clearing it
+// removes each as a link and never goes into what it leads to.
+TEST(SaveBackup, ClearingALeftoverRemovesItsLinksNeverWhatTheyLeadTo) {
+  const Tree outside{{"CCGameManager.dat", "kept game"}, {"notes.txt", "kept"}, {"sub/", ""}};
+  for (const std::string_view prefix : {detail::kPrunedPrefix, detail::kUnfinishedPrefix}) {
+    SCOPED_TRACE(prefix);
+    TempDir dir;
+    const fs::path elsewhere = dir / "elsewhere";
+    write_tree(elsewhere, outside);
+    test::write_file(elsewhere / "sub" / "CCLocalLevels.dat", "kept levels");
+    const fs::path auto_backups = dir / "auto";
+    const fs::path backups = auto_backups / "instances" / "Pack";
+    const fs::path leftover = backups / (std::string(prefix) + at(kNow, "2.2"));
+    write_tree(leftover, {{"CCGameManager.dat", "game"}, {"deeper/", ""}});
+    fs::create_directory_symlink(elsewhere, leftover / "folder");
+    fs::create_directory_symlink(elsewhere / "sub", leftover / "deeper" / "sub");
+    fs::create_symlink(elsewhere / "CCGameManager.dat", leftover / "CCLocalLevels.dat");
+    fs::create_symlink(dir / "gone", leftover / "dangling");
+    write_tree(backups / at(kNow - kDay, "2.2"), {{"CC.dat", "whole"}});
+
+    discard_unfinished_below(auto_backups);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(leftover)));
+    EXPECT_EQ(read_tree(elsewhere), outside);
+    EXPECT_EQ(read_tree(elsewhere / "sub"), (Tree{{"CCLocalLevels.dat", "kept levels"}}));
+    EXPECT_EQ(names(folders_in(backups)), std::vector<std::string>{at(kNow - kDay, "2.2")});
+  }
+}
+
 TEST(SaveBackup, ListsStampedFoldersWithAHyphenNewestFirst) {
   TempDir dir;
   fs::path b = dir / "b";

@@ -159,6 +159,43 @@ TEST_F(Install, ZipBombsAreRefusedWithoutTheirWeight) {
   }
 }
 
+// The cap is what all the entries together may unpack to: exactly that installs, a byte more
+// is refused, whether the archive says its sizes or only counting as it unpacks finds them.
+TEST_F(Install, AnArchiveOfExactlyTheCapInstallsAndOneByteMoreDoesNot) {
+  const std::string program = "new program";
+  const std::string said = make_archive({{"orvik", program}, {"data/", ""}, {"data/a", "12345"}});
+  const std::uint64_t said_size = program.size() + 5;
+  // Its one entry says it is 1 byte.
+  const std::string piece(1000, 'x');
+  const std::string lying = testing::bomb_zip("orvik", piece, 4, 1);
+  struct Case {
+    const char* what;
+    const std::string& archive;
+    std::uint64_t cap;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"says its sizes, exactly the cap", said, said_size, true},
+      {"says its sizes, a byte over", said, said_size - 1, false},
+      {"lies about its size, a byte over", lying, 4 * piece.size() - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(fs::write_durable(exe(), "old program", static_cast<stdfs::perms>(0755)));
+    auto installed = install_archive(release_of(c.archive), c.archive, exe(), c.cap);
+    if (c.installs) {
+      ASSERT_TRUE(installed.has_value()) << installed.error().message();
+      EXPECT_EQ(*fs::read_file(exe()), program);
+      EXPECT_FALSE(stdfs::exists(dir() / ".orvik-update"));
+    } else {
+      ASSERT_FALSE(installed.has_value());
+      EXPECT_EQ(installed.error().message(),
+                fmt::format("the download is broken: it unpacks to more than {} bytes", c.cap));
+      expect_untouched();
+    }
+  }
+}
+
 // The bound the bomb tests rely on: in a child bound to 1 MiB files, a file grows to 1 MiB and
 // no further, and the child can't lift the bound.
 TEST(BoundChild, WritesNoFileLargerThanItsBound) {
