@@ -814,39 +814,43 @@ bool within(const tovu_core::geom::Rect& inner, const tovu_core::geom::Rect& out
 }
 
 // The oldest row's Restore button (the rows are built newest first; a button and its text are
-// both named), and whether it lies whole inside the list's view and the window.
+// both named), and whether it lies whole inside the list's view and the window. None without a
+// list of seventeen rows.
 struct OldestRestore {
   tovu_core::geom::Rect rect;
   bool in_view = false;
 };
-OldestRestore oldest_restore(WindowHarness& h) {
+std::optional<OldestRestore> oldest_restore(WindowHarness& h) {
   const std::vector<NamedRect> restores = h.find_all("Restore");
   const std::optional<NamedRect> list = h.find("Backups");
-  if (restores.size() != 2 * 17 || !list) {
-    ADD_FAILURE() << restores.size() << " nodes named Restore, " << (list ? "a" : "no") << " list";
-    return {};
-  }
+  if (restores.size() != 2 * 17 || !list) return std::nullopt;
   const tovu_core::geom::Rect window = tovu_core::geom::Rect::from_xywh(0, 0, h.size.x, h.size.y);
   const tovu_core::geom::Rect r = restores[restores.size() - 2].rect;
   EXPECT_TRUE(within(restores.back().rect, r)) << "the last but one is the button";
-  return {r, within(r, list->rect) && within(r, window)};
+  return OldestRestore{r, within(r, list->rect) && within(r, window)};
 }
 
-// The title and "Done" are whole inside the window, and the list inside the dialog's panel.
+std::string shown(const tovu_core::geom::Rect& r) {
+  return fmt::format("at {},{} to {},{}", r.min.x, r.min.y, r.max.x, r.max.y);
+}
+
+// The title and "Done" are whole inside the window and the dialog's panel, and so is the list,
+// above "Done".
 void expect_frame_in_view(WindowHarness& h) {
   const std::string title = dialogs::saves::backups_title("Main");
   // The panel is named by its title, and its heading shows it.
   const std::vector<NamedRect> titled = h.find_all(title);
   const std::optional<NamedRect> done = h.find("Done");
-  const std::optional<NamedRect> list = h.find("Backups");
   ASSERT_EQ(titled.size(), 2u);
-  ASSERT_TRUE(done && list);
+  ASSERT_TRUE(done);
   const tovu_core::geom::Rect window = tovu_core::geom::Rect::from_xywh(0, 0, h.size.x, h.size.y);
   const tovu_core::geom::Rect panel = titled[0].rect;
-  EXPECT_TRUE(within(panel, window));
-  EXPECT_TRUE(within(titled[1].rect, panel));
-  EXPECT_TRUE(within(done->rect, panel));
-  EXPECT_TRUE(within(list->rect, panel));
+  EXPECT_TRUE(within(panel, window)) << "the panel " << shown(panel);
+  EXPECT_TRUE(within(titled[1].rect, panel)) << "the title " << shown(titled[1].rect);
+  EXPECT_TRUE(within(done->rect, panel)) << "Done " << shown(done->rect);
+  const std::optional<NamedRect> list = h.find("Backups");
+  ASSERT_TRUE(list) << "no list";
+  EXPECT_TRUE(within(list->rect, panel)) << "the list " << shown(list->rect);
   EXPECT_LE(list->rect.max.y, done->rect.min.y);
 }
 
@@ -864,14 +868,19 @@ TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
       h.size = size;
       app::test::make_instance(h.env, "Main", "2.2");
       h.frame();
-      const fs::path oldest = daily_backups(h);
+      const fs::path oldest_folder = daily_backups(h);
       open(h, Dialog{dialogs::SaveBackups{"Main"}});
       h.frame();
       expect_frame_in_view(h);
-      ASSERT_FALSE(oldest_restore(h).in_view) << "all rows fit: nothing to reach";
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(oldest_restore(h));
+      ASSERT_FALSE(oldest_restore(h)->in_view) << "all rows fit: nothing to reach";
       const tovu_core::geom::Rect list = h.find("Backups")->rect;
       // Each way is given more steps than it needs, and stops once the row shows.
-      for (int step = 0; step < 40 && !oldest_restore(h).in_view; ++step) {
+      for (int step = 0; step < 40; ++step) {
+        const std::optional<OldestRestore> oldest = oldest_restore(h);
+        ASSERT_TRUE(oldest);
+        if (oldest->in_view) break;
         switch (way) {
           case Way::Wheel:
             h.move(list.center());
@@ -895,9 +904,11 @@ TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
         }
         h.frame();
       }
-      const OldestRestore reached = oldest_restore(h);
-      ASSERT_TRUE(reached.in_view);
+      const std::optional<OldestRestore> oldest = oldest_restore(h);
+      ASSERT_TRUE(oldest && oldest->in_view) << "the oldest row is out of reach";
+      const OldestRestore reached = *oldest;
       expect_frame_in_view(h);
+      if (HasFatalFailure()) return;
       if (way == Way::Tab) {
         // The keyboard's focus is on it, and the keyboard restores it.
         const std::vector<tovu_core::geom::Rect> rings = focus_rings(h.last().output.display_list);
@@ -910,7 +921,7 @@ TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
       }
       const auto restores = queued_of<Action::RestoreBackup>(h);
       ASSERT_EQ(restores.size(), 1u);
-      EXPECT_EQ(restores[0].backup, oldest);
+      EXPECT_EQ(restores[0].backup, oldest_folder);
       EXPECT_FALSE(h.window().dialog);
     }
   }

@@ -312,11 +312,13 @@ TEST_F(DialogsEndToEnd, SeventeenBackupsScrollWithTheTitleAndDoneInView) {
   expect_golden("dialogs-save-backups-17");
   ASSERT_FALSE(oldest_in_view().has_value()) << "every row fits: the list has nothing to scroll";
   move_to("Backups");
+  if (HasFatalFailure()) return;
   for (int notch = 0; notch < 20 && !oldest_in_view(); ++notch) {
     // A wheel notch is no press or release the program counts: the list moving tells it took it.
     const std::vector<Rect> before = find_all("Restore");
     ASSERT_EQ(test_support::run_tool({"xdotool", "click", "5"}, display_), 0);
-    poll_until([&] { return find_all("Restore") != before; });
+    ASSERT_TRUE(poll_until([&] { return find_all("Restore") != before; }))
+        << "the list did not move for the wheel";
     ASSERT_TRUE(settle());
   }
   const std::optional<Rect> wheeled = oldest_in_view();
