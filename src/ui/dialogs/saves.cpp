@@ -8,6 +8,7 @@
 #include "tovu_ui/widget/container.h"
 #include "tovu_ui/widget/label.h"
 #include "tovu_ui/widget/modal.h"
+#include "tovu_ui/widget/scroll_area.h"
 #include "tovu_ui/widget/tooltip.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/dialog_modal.h"
@@ -49,6 +50,14 @@ void show_row(const Ui& ui, const SaveBackup& backup, bool game_running, bool& r
       });
 }
 
+// The rows as far apart as the panel's own parts.
+Style list_style(float gap) {
+  Style s;
+  s.width = Size::fraction(1);
+  s.gap = gap;
+  return s;
+}
+
 }  // namespace
 
 void show_backups(const Ui& ui, const app::App& app, bool& open, const std::string& name,
@@ -61,15 +70,26 @@ void show_backups(const Ui& ui, const app::App& app, bool& open, const std::stri
       .with_title(backups_title(name))
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
-        if (backups.empty())
+        if (backups.empty()) {
           inner.label("No backups. Orvik makes one each time the game opens.").muted();
-        for (const SaveBackup& backup : backups) {
-          bool restore = false;
-          show_row(inner, backup, game_running, restore);
-          if (restore && instance) {
-            actions.push_back(app::Action{app::Action::RestoreBackup{*instance, backup.folder}});
-            inner.close_overlay();
-          }
+        } else {
+          // A daily player has up to 17 rows, more than a small window holds: the list takes
+          // the height its rows need and scrolls once the panel, kept inside the window, has no
+          // more to give, so the title and "Done" stay in view.
+          const float gap = inner.tokens().space_lg;
+          inner.scroll_area().name("Backups").fit_height(true).show([&](Ui& content) {
+            content.column().style([gap](Style) { return list_style(gap); }).show([&](Ui& list) {
+              for (const SaveBackup& backup : backups) {
+                bool restore = false;
+                show_row(list, backup, game_running, restore);
+                if (restore && instance) {
+                  actions.push_back(
+                      app::Action{app::Action::RestoreBackup{*instance, backup.folder}});
+                  inner.close_overlay();
+                }
+              }
+            });
+          });
         }
         form::button_row(inner, [&](Ui& row) {
           if (row.button("Done").primary().clicked()) row.close_overlay();

@@ -1,5 +1,6 @@
 // The dialogs in the real window, headless: dispatch, the forms' rules and what each confirming
 // path queues.
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <variant>
@@ -8,6 +9,7 @@
 #include "../../../tests/instances/game_builds.h"
 #include "../../../tests/platform/stand_in.h"
 #include "../../../tests/support/files.h"
+#include "../support/focus_rings.h"
 #include "../support/window_harness.h"
 #include "app/frame.h"
 #include "app/saves.h"
@@ -16,6 +18,7 @@
 #include "tovu_ui/context_state.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/dialog_modal.h"
+#include "ui/dialogs/saves.h"
 #include "ui/theme.h"
 #include "ui/window/dialog_host.h"
 
@@ -793,6 +796,135 @@ TEST(SaveBackupsDialog, RestoreIsOffWhileTheGameRuns) {
   EXPECT_EQ(restores[0].name.as_str(), "Main");
   EXPECT_EQ(restores[0].backup, newer);
   EXPECT_FALSE(h.window().dialog);
+}
+
+// Seventeen backups, as a player who plays daily keeps: the ten newest, then one a day for the
+// seven days before. The oldest one's folder.
+fs::path daily_backups(WindowHarness& h) {
+  using std::chrono::seconds;
+  fs::path oldest;
+  for (int minutes = 1; minutes <= 10; ++minutes) backup(h, "Main", seconds(60 * minutes), "new");
+  for (int days = 1; days <= 7; ++days) oldest = backup(h, "Main", seconds(86400 * days), "old");
+  return oldest;
+}
+
+bool within(const tovu_core::geom::Rect& inner, const tovu_core::geom::Rect& outer) {
+  return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.max.x <= outer.max.x &&
+         inner.max.y <= outer.max.y;
+}
+
+// The oldest row's Restore button (the rows are built newest first; a button and its text are
+// both named), and whether it lies whole inside the list's view and the window. None without a
+// list of seventeen rows.
+struct OldestRestore {
+  tovu_core::geom::Rect rect;
+  bool in_view = false;
+};
+std::optional<OldestRestore> oldest_restore(WindowHarness& h) {
+  const std::vector<NamedRect> restores = h.find_all("Restore");
+  const std::optional<NamedRect> list = h.find("Backups");
+  if (restores.size() != 2 * 17 || !list) return std::nullopt;
+  const tovu_core::geom::Rect window = tovu_core::geom::Rect::from_xywh(0, 0, h.size.x, h.size.y);
+  const tovu_core::geom::Rect r = restores[restores.size() - 2].rect;
+  EXPECT_TRUE(within(restores.back().rect, r)) << "the last but one is the button";
+  return OldestRestore{r, within(r, list->rect) && within(r, window)};
+}
+
+std::string shown(const tovu_core::geom::Rect& r) {
+  return fmt::format("at {},{} to {},{}", r.min.x, r.min.y, r.max.x, r.max.y);
+}
+
+// The title and "Done" are whole inside the window and the dialog's panel, and so is the list,
+// above "Done".
+void expect_frame_in_view(WindowHarness& h) {
+  const std::string title = dialogs::saves::backups_title("Main");
+  // The panel is named by its title, and its heading shows it.
+  const std::vector<NamedRect> titled = h.find_all(title);
+  const std::optional<NamedRect> done = h.find("Done");
+  ASSERT_EQ(titled.size(), 2u);
+  ASSERT_TRUE(done);
+  const tovu_core::geom::Rect window = tovu_core::geom::Rect::from_xywh(0, 0, h.size.x, h.size.y);
+  const tovu_core::geom::Rect panel = titled[0].rect;
+  EXPECT_TRUE(within(panel, window)) << "the panel " << shown(panel);
+  EXPECT_TRUE(within(titled[1].rect, panel)) << "the title " << shown(titled[1].rect);
+  EXPECT_TRUE(within(done->rect, panel)) << "Done " << shown(done->rect);
+  const std::optional<NamedRect> list = h.find("Backups");
+  ASSERT_TRUE(list) << "no list";
+  EXPECT_TRUE(within(list->rect, panel)) << "the list " << shown(list->rect);
+  EXPECT_LE(list->rect.max.y, done->rect.min.y);
+}
+
+// A daily player's seventeen rows, at the window's first size and at smaller ones: the title
+// and "Done" stay in view, and the oldest backup's Restore comes into view by the wheel, the
+// scroll bar, the End key and Tab, and restores that backup.
+TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
+  enum class Way { Wheel, Bar, EndKey, Tab };
+  const std::pair<Way, const char*> ways[] = {
+      {Way::Wheel, "wheel"}, {Way::Bar, "bar"}, {Way::EndKey, "End"}, {Way::Tab, "Tab"}};
+  for (const Vec2 size : {Vec2{1100, 720}, Vec2{1000, 600}, Vec2{640, 360}}) {
+    for (const auto& [way, way_name] : ways) {
+      SCOPED_TRACE(fmt::format("{}x{} by {}", size.x, size.y, way_name));
+      WindowHarness h;
+      h.size = size;
+      app::test::make_instance(h.env, "Main", "2.2");
+      h.frame();
+      const fs::path oldest_folder = daily_backups(h);
+      open(h, Dialog{dialogs::SaveBackups{"Main"}});
+      h.frame();
+      expect_frame_in_view(h);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(oldest_restore(h));
+      ASSERT_FALSE(oldest_restore(h)->in_view) << "all rows fit: nothing to reach";
+      const tovu_core::geom::Rect list = h.find("Backups")->rect;
+      // Each way is given more steps than it needs, and stops once the row shows.
+      for (int step = 0; step < 40; ++step) {
+        const std::optional<OldestRestore> oldest = oldest_restore(h);
+        ASSERT_TRUE(oldest);
+        if (oldest->in_view) break;
+        switch (way) {
+          case Way::Wheel:
+            h.move(list.center());
+            h.event(tovu_core::input::Scroll{tovu_core::input::ScrollUnit::Lines, {0, -1},
+                                             list.center()});
+            h.frame();
+            break;
+          case Way::Bar:
+            // The track's lower end, below the thumb until the list's end shows.
+            h.advance(std::chrono::milliseconds(600));
+            h.click_at({list.max.x - 4, list.max.y - 4});
+            break;
+          case Way::EndKey:
+            h.key(NamedKey::End);
+            h.frame();
+            break;
+          case Way::Tab:
+            h.key(NamedKey::Tab);
+            h.frame();
+            break;
+        }
+        h.frame();
+      }
+      const std::optional<OldestRestore> oldest = oldest_restore(h);
+      ASSERT_TRUE(oldest && oldest->in_view) << "the oldest row is out of reach";
+      const OldestRestore reached = *oldest;
+      expect_frame_in_view(h);
+      if (HasFatalFailure()) return;
+      if (way == Way::Tab) {
+        // The keyboard's focus is on it, and the keyboard restores it.
+        const std::vector<tovu_core::geom::Rect> rings = focus_rings(h.last().output.display_list);
+        EXPECT_NE(std::ranges::find(rings, reached.rect), rings.end());
+        h.key(NamedKey::Enter);
+        h.frame();
+      } else {
+        h.advance(std::chrono::milliseconds(600));
+        h.click_at(reached.rect.center());
+      }
+      const auto restores = queued_of<Action::RestoreBackup>(h);
+      ASSERT_EQ(restores.size(), 1u);
+      EXPECT_EQ(restores[0].backup, oldest_folder);
+      EXPECT_FALSE(h.window().dialog);
+    }
+  }
 }
 
 // [SECTION] segmented controls

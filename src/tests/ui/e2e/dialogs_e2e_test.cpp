@@ -244,6 +244,118 @@ TEST_F(DialogsEndToEnd, RestoreTheOlderOfTwoBackups) {
   EXPECT_EQ(quit(), 0);
 }
 
+// A daily player's seventeen backups, in the window's first size and in a small one: the title
+// and "Done" in view, the list scrolling by the wheel and by Tab, the oldest backup restored.
+TEST_F(DialogsEndToEnd, SeventeenBackupsScrollWithTheTitleAndDoneInView) {
+  make_instance("Main");
+  const fs::path save = instances() / "Main" / "save";
+  const fs::path backups = data() / "save-backups" / "auto" / "instances" / "Main";
+  // Made afresh for each run of the program: a restore backs up the save it replaces.
+  const auto make_backups = [&] {
+    fs::remove_all(backups);
+    orvik::testing::write_text(save / "CCGameManager.dat", "current");
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    // The ten newest an hour apart (their ages read the same for an hour), then one a day.
+    for (int hours = 1; hours <= 10; ++hours) {
+      orvik::testing::write_text(backups / fmt::format("{:013}-2.2", now - hours * 3'600'000) /
+                                     "CCGameManager.dat",
+                                 "new");
+    }
+    for (int days = 1; days <= 7; ++days) {
+      orvik::testing::write_text(backups / fmt::format("{:013}-2.2", now - days * 86'400'000) /
+                                     "CCGameManager.dat",
+                                 fmt::format("{} days old", days));
+    }
+  };
+  make_backups();
+  start();
+  const std::string title = "Save backups of \"Main\"";
+  const auto open_dialog = [&] {
+    ASSERT_TRUE(wait_for("Main"));
+    click("Main");
+    ASSERT_TRUE(wait_for("Backups…"));
+    click("Backups…");
+    ASSERT_TRUE(wait_for(title));
+    ASSERT_TRUE(wait_for("7 days ago - GD 2.2"));
+    ASSERT_TRUE(settle());
+  };
+  const auto expect_in_view = [&](const Rect& r, int width, int height, std::string_view what) {
+    EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.max.x <= width && r.max.y <= height)
+        << what << " at " << r.min.x << "," << r.min.y << " " << r.width() << "x" << r.height();
+  };
+  // The oldest row's Restore (the rows go newest first), when it lies whole in the list's view.
+  const auto oldest_in_view = [&]() -> std::optional<Rect> {
+    const std::vector<Rect> restore = find_all("Restore");  // each button and its text
+    const std::optional<Rect> list = find("Backups");
+    const std::optional<Rect> row = find("7 days ago - GD 2.2");
+    if (restore.size() != 2 * 17 || !list || !row) return std::nullopt;
+    const Rect r = restore.back();
+    const bool in = r.min.y >= list->min.y && r.max.y <= list->max.y && r.max.x <= list->max.x &&
+                    r.center().y >= row->min.y && r.center().y <= row->max.y;
+    return in ? std::optional<Rect>(r) : std::nullopt;
+  };
+  const auto expect_title_and_done = [&](int width, int height) {
+    const std::vector<Rect> titled = find_all(title);  // the panel and its heading
+    ASSERT_EQ(titled.size(), 2u);
+    for (const Rect& r : titled) expect_in_view(r, width, height, "the title");
+    const std::optional<Rect> done = find("Done");
+    ASSERT_TRUE(done);
+    expect_in_view(*done, width, height, "Done");
+  };
+
+  // The first size: the wheel brings the oldest row into view, and a click restores it.
+  open_dialog();
+  if (HasFatalFailure()) return;
+  expect_title_and_done(1100, 720);
+  expect_golden("dialogs-save-backups-17");
+  ASSERT_FALSE(oldest_in_view().has_value()) << "every row fits: the list has nothing to scroll";
+  move_to("Backups");
+  if (HasFatalFailure()) return;
+  for (int notch = 0; notch < 20 && !oldest_in_view(); ++notch) {
+    // A wheel notch is no press or release the program counts: the list moving tells it took it.
+    const std::vector<Rect> before = find_all("Restore");
+    ASSERT_EQ(test_support::run_tool({"xdotool", "click", "5"}, display_), 0);
+    ASSERT_TRUE(poll_until([&] { return find_all("Restore") != before; }))
+        << "the list did not move for the wheel";
+    ASSERT_TRUE(settle());
+  }
+  const std::optional<Rect> wheeled = oldest_in_view();
+  ASSERT_TRUE(wheeled) << "the wheel did not bring the oldest row into view";
+  expect_title_and_done(1100, 720);
+  click_at(*wheeled);
+  ASSERT_TRUE(wait_file(
+      [&] { return orvik::testing::contents(save / "CCGameManager.dat") == "7 days old"; }));
+  ASSERT_TRUE(wait_gone(title));
+  ASSERT_EQ(quit(), 0);
+
+  // A small window: Tab walks the rows down to the oldest and the list follows; Return
+  // restores it.
+  make_backups();
+  start();
+  ASSERT_EQ(xdo({"windowsize", "--sync", window_, "640", "400"}), 0);
+  ASSERT_TRUE(wait_geometry([](const Geometry& g) { return g.width == 640 && g.height == 400; }));
+  ASSERT_TRUE(poll_until([&] {
+    const std::optional<Rect> steam = find("Steam: not signed in");
+    return steam && steam->max.x <= 640 && steam->max.y <= 400;
+  }));
+  open_dialog();
+  if (HasFatalFailure()) return;
+  expect_title_and_done(640, 400);
+  ASSERT_FALSE(oldest_in_view().has_value());
+  // The newest row's Restore has the focus: the oldest one's is 16 Tabs away.
+  for (int tab = 0; tab < 16; ++tab) key("Tab");
+  ASSERT_TRUE(poll_until([&] { return oldest_in_view().has_value(); }))
+      << "Tab did not bring the oldest row into view";
+  expect_title_and_done(640, 400);
+  expect_golden("dialogs-save-backups-17-small");
+  key("Return");
+  ASSERT_TRUE(wait_file(
+      [&] { return orvik::testing::contents(save / "CCGameManager.dat") == "7 days old"; }));
+  EXPECT_EQ(quit(), 0);
+}
+
 TEST_F(DialogsEndToEnd, MoveIntoLocalBinOrNeverAskAgain) {
   const fs::path downloaded = copy_program(home() / "Downloads" / "orvik");
   start_desktop();

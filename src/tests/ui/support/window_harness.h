@@ -1,8 +1,8 @@
 #pragma once
 
 // The launcher window without a window: a real controller on a scratch HOME and data folder,
-// the real theme and layout at 1100 × 720, frames built as the shell builds them (a second
-// pass when the first asks for it), input fed as events.
+// the real theme and layout at 1100 × 720 (or the `size` a test gives), frames built as the
+// shell builds them (a second pass when the first asks for it), input fed as events.
 //
 //   WindowHarness h;                              // scratch folders; nothing runs yet
 //   app::test::make_instance(h.env, "a", "2.2");  // lay out files before the first frame
@@ -79,6 +79,8 @@ class WindowHarness {
   bool write_settings = true;
   // What the shell reports of the window.
   tovu_ui::WindowState window_state;
+  // The window's inner size in logical pixels, as the user left it.
+  Vec2 size{1100, 720};
   // Every frame in two passes, with the first pass's jobs finished in between.
   bool twice = std::getenv("ORVIK_TWICE_BUILT_FRAMES") != nullptr;
 
@@ -97,7 +99,7 @@ class WindowHarness {
     for (bool first = true;; first = false) {
       const platform::JobCounts before = platform::job_counts();
       tovu_ui::ui::Ui root = ctx_.begin_pass(tovu_ui::FrameInput{
-          time_, tovu_core::geom::Rect::from_xywh(0, 0, 1100, 720), 1, window_state});
+          time_, tovu_core::geom::Rect::from_xywh(0, 0, size.x, size.y), 1, window_state});
       if (first && (twice || !inject_.empty())) root.request_discard();
       w.build(root);
       if (std::optional<tovu_ui::FrameOutput> out = ctx_.end_pass()) {
