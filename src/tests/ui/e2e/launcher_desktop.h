@@ -73,6 +73,11 @@ std::optional<Screenshot> grab_window(const std::string& display, const std::str
 std::optional<std::pair<int, int>> pointer_in_window(const std::string& display,
                                                      const std::string& window);
 
+// False while another client holds the pointer grabbed (a window manager still moving or
+// resizing): the motion it is sent goes to that client, and the window under it never hears of
+// it. Tried with a grab of our own on the window (its id in decimal), let go at once.
+bool pointer_free(const std::string& display, const std::string& window);
+
 // Counts the pixels drawn into an X window (its id in decimal) from its construction on, as
 // the server's damage reports give them (screenshot.cpp).
 class DamageCounter {

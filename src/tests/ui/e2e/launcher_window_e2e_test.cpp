@@ -48,10 +48,16 @@ class LauncherWindowEndToEnd : public LauncherEndToEnd {
       return s.releases > r;
     };
     ASSERT_EQ(xdo({"mousedown", "1"}), 0);
-    // A failed step must not leave the button held for the tests that follow.
+    // A failed step must not leave the button held for the tests that follow. The manager
+    // keeps the pointer until it has read the release, and a move sent before that goes to it
+    // alone: the next input waits until it let go.
     struct Release {
       LauncherWindowEndToEnd* test;
-      ~Release() { test->xdo({"mouseup", "1"}); }
+      ~Release() {
+        test->xdo({"mouseup", "1"});
+        EXPECT_TRUE(poll_until([&] { return pointer_free(test->display_, test->window_); }))
+            << "the window manager kept the pointer after the release";
+      }
     } release{this};
     if (hand_off == HandOff::Ui) {
       ASSERT_TRUE(await_frames([p = before->state.presses](const FrameState& s) {

@@ -50,6 +50,18 @@ std::optional<std::pair<int, int>> pointer_in_window(const std::string& display,
   return std::pair{x, y};
 }
 
+bool pointer_free(const std::string& display, const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  // On the window the pointer is in, the grab moves it nowhere: the program gets no crossing
+  // event from it.
+  const int grabbed = XGrabPointer(d, static_cast<::Window>(std::stoul(window)), False, 0,
+                                   GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+  if (grabbed == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XCloseDisplay(d);
+  return grabbed != AlreadyGrabbed && grabbed != GrabFrozen;
+}
+
 struct DamageCounter::State {
   Display* display = nullptr;
   Damage damage = 0;
