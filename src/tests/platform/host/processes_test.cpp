@@ -512,10 +512,10 @@ TEST(Processes, AProcessIsReadAgainOnceItExecs) {
     run(c.before, "HOME=/h\0"s);
     EXPECT_EQ(prefix(), std::nullopt);
     run(c.after, "HOME=/h\0WINEPREFIX=/pfx\0"s);
-    EXPECT_EQ(prefix(), "/pfx") << "the wrapper's environment was kept after its exec";
+    EXPECT_EQ(prefix(), std::string("/pfx")) << "the wrapper's environment was kept after its exec";
     // Without a further exec the prefix read is kept, and the wrapper's is forgotten.
     std::ofstream(dir / "environ", std::ios::binary) << "WINEPREFIX=/read-again\0"s;
-    EXPECT_EQ(prefix(), "/pfx");
+    EXPECT_EQ(prefix(), std::string("/pfx"));
     EXPECT_EQ(known.size(), 1u);
   }
 }
