@@ -94,6 +94,8 @@ const std::vector<std::filesystem::path>& SteamLibraryList::libraries(
   // A file changed within the grain of its times before it is read may be changed again with
   // the same stamp: the list read from it is trusted only until the next look.
   const timespec before = now_();
+  // Taken before the read: a rewrite while the file is read leaves it a newer stamp than the
+  // one kept with the list, so the next look reads it again.
   std::optional<Stamp> now;
   if (struct stat st{}; ::stat(file.c_str(), &st) == 0) {
     now = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};

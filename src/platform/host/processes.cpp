@@ -303,15 +303,23 @@ std::expected<std::vector<ProcessInfo>, std::error_code> process_list(const fs::
   return read_processes(proc, [&](const fs::path& dir) { return process_info(dir, kept, wanted); });
 }
 
-// The process's id and start time from its stat file; none when it can't be read.
+// The fields of /proc/PID/stat that key a process's environment.
+constexpr int kStartTimeField = 22;
+constexpr int kEnvironmentStartField = 50;
+constexpr int kEnvironmentEndField = 51;
+
+// The process's id, start time and environment's place from its stat file; none when they
+// can't be read. A kernel that lists no place for the environment (older ones, some sandboxes)
+// leaves it 0.
 std::optional<WinePrefixCache::Key> process_key(const fs::path& dir) {
   FileDescriptor fd(::open((dir / "stat").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
-  // The name in parentheses takes at most 64 bytes: the start time lies well within this.
-  char buffer[1024];
+  // The name in parentheses takes at most 64 bytes, and 52 fields of at most 20 digits follow.
+  char buffer[2048];
   auto n = read_some(fd.get(), buffer);
   if (!n) return std::nullopt;
   std::string_view text(buffer, *n);
+  if (text.ends_with('\n')) text.remove_suffix(1);
   // The name may hold spaces and parentheses: the fields after it follow its last ')'.
   const std::size_t name_end = text.rfind(')');
   if (name_end == std::string_view::npos) return std::nullopt;
@@ -320,25 +328,27 @@ std::optional<WinePrefixCache::Key> process_key(const fs::path& dir) {
   if (std::from_chars(pid.data(), pid.data() + pid.size(), key.pid).ec != std::errc{}) {
     return std::nullopt;
   }
-  // Fields 3 to 21, then the start time.
+  auto number = [](std::string_view value, std::uint64_t& to) {
+    const auto parsed = std::from_chars(value.data(), value.data() + value.size(), to);
+    return parsed.ec == std::errc{} && parsed.ptr == value.data() + value.size();
+  };
   std::string_view rest = text.substr(name_end + 1);
-  for (int field = 3; field <= 22; ++field) {
+  for (int field = 3; field <= kEnvironmentEndField; ++field) {
     const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(start);
-    const std::size_t end = rest.find(' ');
-    if (field == 22) {
-      const std::string_view value = rest.substr(0, end);
-      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), key.start);
-      if (parsed.ec != std::errc{} || parsed.ptr != value.data() + value.size()) {
-        return std::nullopt;
-      }
+    if (start == std::string_view::npos) {
+      if (field <= kStartTimeField) return std::nullopt;
       return key;
     }
-    if (end == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(end);
+    rest.remove_prefix(start);
+    const std::string_view value = rest.substr(0, rest.find(' '));
+    rest.remove_prefix(value.size());
+    std::uint64_t* to = field == kStartTimeField          ? &key.start
+                        : field == kEnvironmentStartField ? &key.environment_start
+                        : field == kEnvironmentEndField   ? &key.environment_end
+                                                          : nullptr;
+    if (to && !number(value, *to)) return std::nullopt;
   }
-  return std::nullopt;
+  return key;
 }
 
 // Where a listing keeps what it read of environments.
@@ -347,11 +357,16 @@ struct KnownPrefixes {
   std::uint64_t listing;
 };
 
-// The process's WINEPREFIX: from `known` when it holds the process, else read (and kept).
-void environment_of(const fs::path& dir, ProcessInfo& info, const KnownPrefixes* known) {
+// The process's WINEPREFIX: from `known` when it holds the process, else read (and kept). The
+// executable and command line were read before, as the key's other parts are read here before
+// the environment: an exec after they were read shows in the next listing's key.
+void environment_of(const fs::path& dir, ProcessInfo& info, std::string command_line,
+                    const KnownPrefixes* known) {
   std::optional<WinePrefixCache::Key> key;
   if (known) key = process_key(dir);
   if (key) {
+    key->executable = info.executable;
+    key->command_line = std::move(command_line);
     if (auto prefix = known->cache.find(*key, known->listing)) {
       info.environment_read = true;
       info.wine_prefix = std::move(*prefix);
@@ -388,7 +403,7 @@ std::optional<ProcessInfo> game_process(const fs::path& dir, const KnownPrefixes
     }
     if (!windows_game_dir(path, info.cwd)) continue;
     info.args = {std::string(arg)};
-    environment_of(dir, info, known);
+    environment_of(dir, info, std::move(*text), known);
     return info;
   }
   return std::nullopt;

@@ -66,15 +66,24 @@ std::expected<std::vector<ProcessInfo>, std::error_code> processes(WinePrefixOf 
 std::expected<std::vector<ProcessInfo>, std::error_code> game_processes_from(
     const std::filesystem::path& proc);
 
-// The WINEPREFIX read from each game process's environment, kept while the process runs (its
-// environment doesn't change), so that the environment is read once, not at every listing. A
-// process is known by its id and start time: an id taken again by a new process is read
-// afresh. Listings on several threads may share it; none waits for another's reads.
+// The WINEPREFIX read from each game process's environment, kept while the process runs the
+// same program (its environment changes only with an exec), so that the environment is read
+// once, not at every listing. A process is known by its id and start time, so that an id taken
+// again by a new process is read afresh, and by what an exec replaces, which keeps both: a
+// wrapper that execs the game under Wine with a prefix of its own is read again. Listings on
+// several threads may share it; none waits for another's reads.
 class WinePrefixCache {
  public:
   struct Key {
     std::int64_t pid = 0;
     std::uint64_t start = 0;  // clock ticks after boot, /proc/PID/stat's 22nd field
+    // Where the environment lies in the process's memory (/proc/PID/stat's 50th and 51st
+    // fields): a new one at each exec, even of the same program with the same arguments. 0
+    // where the kernel shows none.
+    std::uint64_t environment_start = 0;
+    std::uint64_t environment_end = 0;
+    std::string executable;    // /proc/PID/exe
+    std::string command_line;  // /proc/PID/cmdline, as far as it is read
     auto operator<=>(const Key&) const = default;
   };
 

@@ -93,6 +93,23 @@ bool same_time(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Steam/steamapps/libraryfolders.vdf listing one library, its modification time always the
+// same hour-old time (a rewrite of the same size shows only on the change time), its change
+// time behind the file clock.
+void write_library_list(const TempTree& t, std::string_view library) {
+  static const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const fs::path file = t.write("Steam/steamapps/libraryfolders.vdf", library_folders({library}));
+  fs::last_write_time(file, an_hour_ago);
+  wait_for_the_file_clock(file);
+}
+
+// Lists read a minute after their files' changes: their stamps are trusted at once.
+timespec a_minute_from_now() {
+  timespec now = SteamLibraryList::wall_clock();
+  now.tv_sec += 60;
+  return now;
+}
+
 // The refresh asks for the list every two seconds and the file may take megabytes: it is read
 // again only once it changed, in place or replaced, even with its size and time kept.
 TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
@@ -100,24 +117,14 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
   const fs::path steam = t.mkdir("Steam");
   const fs::path other_steam = t.mkdir("Other Steam");
   const fs::path file = steam / "steamapps/libraryfolders.vdf";
-  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  auto write = [&](std::string_view library) {
-    t.write("Steam/steamapps/libraryfolders.vdf", library_folders({library}));
-    fs::last_write_time(file, an_hour_ago);
-    wait_for_the_file_clock(file);
-  };
+  auto write = [&](std::string_view library) { write_library_list(t, library); };
   int reads = 0;
-  // Read a minute after the files' changes: their stamps are trusted at once.
   SteamLibraryList list(
       [&](const fs::path& folder) {
         ++reads;
         return steam_libraries(folder);
       },
-      [] {
-        timespec now = SteamLibraryList::wall_clock();
-        now.tv_sec += 60;
-        return now;
-      });
+      a_minute_from_now);
   write("/mnt/a");
   EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
   EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
@@ -162,6 +169,41 @@ TEST(SteamLibraries, TheListIsReadAgainOnlyOnceItsFileChanged) {
     EXPECT_EQ(list.libraries(folder), c.then);
     EXPECT_EQ(list.libraries(folder), c.then);
     EXPECT_EQ(reads, c.reads);
+  }
+}
+
+// Steam may rewrite the file while it is read: the list is kept with the stamp the file had
+// before the read, so the next look sees a newer one and reads the new list.
+TEST(SteamLibraries, AListRewrittenWhileItIsReadIsReadAgain) {
+  const struct {
+    const char* change;
+    bool replaced;
+  } cases[] = {
+      {"rewritten in place, same size and time", false},
+      {"replaced, same size and time", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TempTree t;
+    const fs::path steam = t.mkdir("Steam");
+    const fs::path file = steam / "steamapps/libraryfolders.vdf";
+    write_library_list(t, "/mnt/a");
+    int reads = 0;
+    SteamLibraryList list(
+        [&](const fs::path& folder) {
+          Paths read = steam_libraries(folder);
+          // The rewrite lands after the bytes were taken, before the read returns.
+          if (++reads == 1) {
+            if (c.replaced) fs::rename(file, t / "kept");  // keeps the old inode in use
+            write_library_list(t, "/mnt/b");
+          }
+          return read;
+        },
+        a_minute_from_now);
+    EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/a"}));
+    EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/b"})) << "the rewrite was missed";
+    EXPECT_EQ(list.libraries(steam), (Paths{steam, "/mnt/b"}));
+    EXPECT_EQ(reads, 2);
   }
 }
 

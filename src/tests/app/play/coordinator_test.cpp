@@ -688,6 +688,43 @@ TEST(PlayTest, TheShippedWatcherReadsThePrefixesPlayTakesAtThePress) {
   EXPECT_FALSE(w.h.app().play.game.has_value());
 }
 
+// A wrapper whose command line names the game, seen by the watcher before it execs the game
+// under Wine in the prefix of this run, keeps its id and start time: Play's list still sees
+// the game in the prefix, not the wrapper's environment.
+TEST(PlayTest, TheShippedListsSeeAWrapperExecTheGameIntoThePrefix) {
+  PlayWorld w;
+  testing::WineStandIn wine = w.add_wine();
+  w.windows_instance("A");
+  w.windows_instance("B");
+  const fs::path proc = w.h.scratch() / "proc";
+  const std::string prefix = (w.h.data() / "wine").string();
+  const std::string game = z_path(w.game("A"));
+  fake_process(proc, "30", {"sh", "/usr/local/bin/run-gd", game}, "/",
+               "HOME=/home/ann" + std::string("\0", 1));
+  fs::remove(proc / "30/exe");
+  fs::create_symlink("/bin/sh", proc / "30/exe");
+
+  AppOptions shipped;
+  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
+  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
+  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
+  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
+  watched->processes.proc = proc;
+  list->proc = proc;
+  auto dirs = shipped.game_dirs();
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(*dirs, std::vector{w.game("A")});
+
+  fs::remove(proc / "30/exe");
+  fs::create_symlink("/usr/lib/wine/wine64", proc / "30/exe");
+  testing::write_text(proc / "30/cmdline", game + '\0');
+  testing::write_text(proc / "30/environ", "WINEPREFIX=" + prefix + '\0');
+  w.h.app().options.processes = shipped.processes;
+  EXPECT_EQ(w.h.frame({play("B")}).toasts,
+            std::vector{Notice::failure("Close Geometry Dash first")});
+  EXPECT_FALSE(w.h.app().play.game.has_value());
+}
+
 // Started from its folder by its name (cd "Geometry Dash"; wine GeometryDash.exe), a game shows
 // only a relative path: the process's working folder tells where it runs from, to the watcher
 // and to Play as shipped.

@@ -442,6 +442,84 @@ TEST(Processes, AGamesPrefixIsReadOnceWhileItsProcessRuns) {
   EXPECT_EQ(known.size(), 1u);
 }
 
+// A stat line as the kernel writes it, its 52 fields: only the start time and the environment's
+// place in memory are not 0.
+std::string stat_line(std::string_view pid, std::string_view started,
+                      std::string_view environment_place) {
+  std::string line = std::string(pid) + " (wrapper) S";
+  for (int field = 4; field <= 52; ++field) {
+    if (field == 51) continue;  // the place takes fields 50 and 51
+    line += ' ';
+    line += field == 22 ? started : field == 50 ? environment_place : "0";
+  }
+  return line + "\n";
+}
+
+// A wrapper whose command line names the game is listed before it execs the game under Wine
+// with a prefix of its own: its id and start time stay, and what the exec replaced tells that
+// its environment is read again. Each case shows one sign of an exec alone; 0 0 is the place of
+// an environment the kernel doesn't show.
+TEST(Processes, AProcessIsReadAgainOnceItExecs) {
+  using namespace std::string_literals;
+  const std::string game = "Z:\\gd\\GeometryDash.exe\0"s;
+  struct Image {
+    std::string exe;
+    std::string cmdline;
+    std::string environment_place;
+  };
+  const struct {
+    const char* exec;
+    Image before, after;
+  } cases[] = {
+      {"another program with other arguments",
+       {"/bin/sh", "sh\0/gd/run-gd\0"s + game, "0 0"},
+       {"/usr/lib/wine/wine64", game, "0 0"}},
+      {"another program with the same arguments",
+       {"/usr/bin/gd-wrapper", game, "0 0"},
+       {"/usr/lib/wine/wine64", game, "0 0"}},
+      {"the same program with other arguments",
+       {"/usr/lib/wine/wine64", game + "--wrapped\0"s, "0 0"},
+       {"/usr/lib/wine/wine64", game, "0 0"}},
+      {"the same program with the same arguments",
+       {"/usr/lib/wine/wine64", game, "140730000000000 140730000004000"},
+       {"/usr/lib/wine/wine64", game, "140720000000000 140720000004000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exec);
+    test_support::TempDir proc;
+    const fs::path dir = proc / "10";
+    fs::create_directories(dir);
+    fs::create_directory_symlink("/", dir / "cwd");
+    auto run = [&](const Image& image, const std::string& environment) {
+      fs::remove(dir / "exe");
+      fs::create_symlink(image.exe, dir / "exe");
+      std::ofstream(dir / "cmdline", std::ios::binary) << image.cmdline;
+      std::ofstream(dir / "stat", std::ios::binary)
+          << stat_line("10", "500", image.environment_place);
+      std::ofstream(dir / "environ", std::ios::binary) << environment;
+    };
+    WinePrefixCache known;
+    auto prefix = [&]() -> std::optional<std::string> {
+      auto list = game_processes_from(proc.path(), known);
+      EXPECT_TRUE(list);
+      if (!list || list->size() != 1) {
+        ADD_FAILURE() << "the process wasn't listed as the game";
+        return "?";
+      }
+      EXPECT_TRUE(list->front().environment_read);
+      return list->front().wine_prefix;
+    };
+    run(c.before, "HOME=/h\0"s);
+    EXPECT_EQ(prefix(), std::nullopt);
+    run(c.after, "HOME=/h\0WINEPREFIX=/pfx\0"s);
+    EXPECT_EQ(prefix(), std::string("/pfx")) << "the wrapper's environment was kept after its exec";
+    // Without a further exec the prefix read is kept, and the wrapper's is forgotten.
+    std::ofstream(dir / "environ", std::ios::binary) << "WINEPREFIX=/read-again\0"s;
+    EXPECT_EQ(prefix(), std::string("/pfx"));
+    EXPECT_EQ(known.size(), 1u);
+  }
+}
+
 // A read that fails after the environment was opened (a folder in its place opens, and then
 // fails the read) is no empty environment: the prefix stays unknown, is not kept, and the next
 // look reads it.
