@@ -15,6 +15,7 @@
 #include "gd/catalog_error.h"
 #include "instances/existing_install.h"
 #include "instances/instance_error.h"
+#include "instances/save_backup.h"
 #include "instances/save_swap_error.h"
 #include "mods/geode_error.h"
 #include "mods/mod_error.h"
@@ -44,6 +45,7 @@ ORVIK_REPORTABLE(depot::SeedError);
 ORVIK_REPORTABLE(instances::InstanceError);
 ORVIK_REPORTABLE(instances::RecognizeError);
 ORVIK_REPORTABLE(instances::SaveSwapError);
+ORVIK_REPORTABLE(instances::save_backup::RestoreError);
 ORVIK_REPORTABLE(mods::ModError);
 ORVIK_REPORTABLE(mods::GeodeError);
 ORVIK_REPORTABLE(update::UpdateError);
@@ -54,7 +56,7 @@ ORVIK_REPORTABLE(update::UpdateError);
 const std::set<std::string> kChecked = {
     "ParseError",    "IoError",    "NetError",   "PickError",     "CatalogError",
     "DepotError",    "FetchError", "SeedError",  "InstanceError", "RecognizeError",
-    "SaveSwapError", "ModError",   "GeodeError", "UpdateError",
+    "SaveSwapError", "ModError",   "GeodeError", "UpdateError",   "RestoreError",
 };
 
 TEST(ErrorTypes, EveryErrorTypeOfTheCoreIsChecked) {
