@@ -602,6 +602,12 @@ void PrintTo(SaveAction action, std::ostream* out) {
   *out << kNames[static_cast<int>(action)];
 }
 
+std::string action_name(const ::testing::TestParamInfo<SaveAction>& info) {
+  std::ostringstream out;
+  PrintTo(info.param, &out);
+  return out.str();
+}
+
 class PruneCutShortTest : public ::testing::TestWithParam<SaveAction> {};
 
 // The action runs in a forked child (the App starts there, so the test forks on one thread)
@@ -702,11 +708,7 @@ TEST_P(PruneCutShortTest, ARemovalThatFailsLeavesEveryListedBackupWhole) {
 INSTANTIATE_TEST_SUITE_P(SaveActions, PruneCutShortTest,
                          ::testing::Values(SaveAction::Play, SaveAction::Restore,
                                            SaveAction::CopyMainSave),
-                         [](const auto& info) {
-                           std::ostringstream out;
-                           PrintTo(info.param, &out);
-                           return out.str();
-                         });
+                         action_name);
 
 // ---- A restore that fails past its commit point ----
 
@@ -841,11 +843,7 @@ TEST_P(CutRestoreFirstTest, ItsFailureIsNotTheBackupsAndItsFinishIsLogged) {
 INSTANTIATE_TEST_SUITE_P(SaveActions, CutRestoreFirstTest,
                          ::testing::Values(SaveAction::Play, SaveAction::Restore,
                                            SaveAction::CopyMainSave),
-                         [](const auto& info) {
-                           std::ostringstream out;
-                           PrintTo(info.param, &out);
-                           return out.str();
-                         });
+                         action_name);
 
 }  // namespace
 }  // namespace orvik::app

@@ -705,12 +705,8 @@ TEST(PlayTest, TheShippedListsSeeAWrapperExecTheGameIntoThePrefix) {
   fs::create_symlink("/bin/sh", proc / "30/exe");
 
   AppOptions shipped;
-  play::GameDirsList* watched = shipped.game_dirs.target<play::GameDirsList>();
-  play::ProcessList* list = shipped.processes.target<play::ProcessList>();
-  ASSERT_NE(watched, nullptr) << "the watcher lists the games some other way";
-  ASSERT_NE(list, nullptr) << "the program reads its process list some other way";
-  watched->processes.proc = proc;
-  list->proc = proc;
+  ASSERT_TRUE(point_shipped_lists_at(shipped, proc))
+      << "the program lists processes some other way";
   auto dirs = shipped.game_dirs();
   ASSERT_TRUE(dirs);
   EXPECT_EQ(*dirs, std::vector{w.game("A")});
