@@ -172,9 +172,10 @@ TEST(Updater, InstallOutcomes) {
   h.frame({Action{Action::InstallUpdate{}}});
   EXPECT_TRUE(logged(h.app(), fmt::format("Downloading Orvik 0.1.2 from {}", update::kSiteHost)));
   ASSERT_TRUE(h.app().updater.installing());
-  // A second click while installing starts nothing.
-  h.frame({Action{Action::InstallUpdate{}}});
-  std::vector<Notice> toasts = run_install(h);
+  // A second click while installing starts nothing. The job may end before that frame, which
+  // then takes its outcome: its notices count too.
+  std::vector<Notice> toasts = h.frame({Action{Action::InstallUpdate{}}}).toasts;
+  for (Notice& n : run_install(h)) toasts.push_back(std::move(n));
   EXPECT_EQ(toasts, std::vector{Notice::failure(
                         "Couldn't update Orvik: the download doesn't match its checksum")});
   EXPECT_TRUE(std::holds_alternative<Updater::Idle>(h.app().updater.state));
