@@ -206,10 +206,9 @@ std::optional<Notice> InstanceLibrary::rename(const InstanceName& from, const In
   auto renamed = store->rename(from, to);
   Notice outcome =
       !renamed ? Notice::failure(fmt::format("Couldn't rename: {}", renamed.error().message()))
-      : renamed->set_aside
-          ? plain(fmt::format("Renamed \"{}\" to \"{}\". {}", from, to,
-                              set_aside_text(to, *renamed->set_aside)))
-          : plain(fmt::format("Renamed \"{}\" to \"{}\"", from, to));
+      : renamed->set_aside ? plain(fmt::format("Renamed \"{}\" to \"{}\". {}", from, to,
+                                               set_aside_text(to, *renamed->set_aside)))
+                           : plain(fmt::format("Renamed \"{}\" to \"{}\"", from, to));
   refresh(activity);
   return outcome;
 }
@@ -235,8 +234,8 @@ void InstanceLibrary::finish_cut_rename(Activity& activity) {
       }
       break;
     case Outcome::Undone:
-      activity.push_log(fmt::format("Renaming \"{}\" to \"{}\" was cut short: it keeps its name",
-                                    r.from, r.to));
+      activity.push_log(
+          fmt::format("Renaming \"{}\" to \"{}\" was cut short: it keeps its name", r.from, r.to));
       break;
     case Outcome::Unclear:
       activity.notice(Notice::failure(

@@ -65,8 +65,8 @@ std::string journal_text(const RenameJournal& journal) {
 
 // One folder name, which is all a rename writes there: nothing read back reaches elsewhere.
 bool plain_folder_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos && format::is_utf8(name);
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         format::is_utf8(name);
 }
 
 std::optional<RenameJournal> parse_journal(std::string_view text) {
@@ -263,8 +263,8 @@ std::expected<Renamed, InstanceError> InstanceStore::rename(const InstanceName& 
     if (auto moved = fs::rename(backups, target_backups); !moved) {
       // Taken back, so no instance goes without its backups; what can't be is finished later.
       if (!fs::rename(target, loaded.folder)) {
-        return std::unexpected(InstanceError{
-            InstanceError::BackupsLeftBehind{from, to, backups, moved.error().code}});
+        return std::unexpected(
+            InstanceError{InstanceError::BackupsLeftBehind{from, to, backups, moved.error().code}});
       }
       if (put_aside_back()) drop_journal();
       return io_error(std::string(kMoveBackupsVerb), backups, moved.error().code);

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 namespace disk = orvik::fs;
 using test::FrameHarness;
 using test::FrameResult;
-using test::version;
 using test::make_instance;
 using test::name;
+using test::version;
 
 // Folder name -> the bytes of its one save file.
 using Held = std::map<std::string, std::string>;
@@ -103,8 +103,9 @@ TEST(RenameTest, AKillAtAnyChangeLeavesEveryBackupWithItsInstanceAfterTheNextSta
       EXPECT_EQ(RenameWorld::listed(next, "Renamed"), kMine);
       EXPECT_EQ(RenameWorld::held(data.set_aside_backups_dir() / "Renamed"), kLeft);
       const auto made = next.library.create(
-          name("Main"), gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows},
-          false, next.activity);
+          name("Main"),
+          gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows}, false,
+          next.activity);
       ASSERT_EQ(made, Notice{"Created \"Main\""});
       EXPECT_EQ(RenameWorld::listed(next, "Main"), Held{});
     } else {
@@ -143,10 +144,11 @@ TEST(RenameTest, BackupsThatCantMoveKeepTheInstanceItsNameAndSaySo) {
   disk::ScopedFileHook failing({.before = [&](disk::FileOp op, const fs::path& path) {
     return op == disk::FileOp::Rename && path == mine ? denied : std::error_code();
   }});
-  EXPECT_EQ(w.rename().toasts,
-            std::vector{Notice::failure(fmt::format("Couldn't rename: couldn't move the backups "
-                                                    "in {}: {}",
-                                                    mine.string(), platform::os_error_text(denied)))});
+  EXPECT_EQ(
+      w.rename().toasts,
+      std::vector{Notice::failure(fmt::format("Couldn't rename: couldn't move the backups "
+                                              "in {}: {}",
+                                              mine.string(), platform::os_error_text(denied)))});
   EXPECT_TRUE(listed_instance(w.h.app(), "Main"));
   EXPECT_FALSE(listed_instance(w.h.app(), "Renamed"));
   EXPECT_EQ(RenameWorld::listed(w.h.app(), "Main"), kMine);

@@ -167,8 +167,8 @@ TEST(InstanceRename, AKillAtAnyStepIsFinishedOrUndoneByTheNextStart) {
     ASSERT_TRUE(finished) << finished.error().message();
     EXPECT_EQ(finished->has_value(), cut_short);
     if (*finished) {
-      EXPECT_EQ((*finished)->outcome, w.has_instance("B") ? CutRename::Outcome::Finished
-                                                          : CutRename::Outcome::Undone);
+      EXPECT_EQ((*finished)->outcome,
+                w.has_instance("B") ? CutRename::Outcome::Finished : CutRename::Outcome::Undone);
     }
     w.expect_settled();
     if (HasFailure() || ran_out) break;
@@ -227,12 +227,12 @@ TEST(InstanceRename, BackupsThatCantFollowAreNeverANamesakes) {
   }});
   auto renamed = w.store.rename(named("A"), named("B"));
   ASSERT_FALSE(renamed);
-  EXPECT_EQ(renamed.error().message(),
-            fmt::format("couldn't move the backups in {}: {}. Orvik finishes renaming \"A\" to "
-                        "\"B\" when it next starts",
-                        own.string(),
-                        platform::os_error_text(
-                            std::make_error_code(std::errc::permission_denied))));
+  EXPECT_EQ(
+      renamed.error().message(),
+      fmt::format("couldn't move the backups in {}: {}. Orvik finishes renaming \"A\" to "
+                  "\"B\" when it next starts",
+                  own.string(),
+                  platform::os_error_text(std::make_error_code(std::errc::permission_denied))));
   EXPECT_TRUE(w.has_instance("B"));
 
   const InstanceConfig config{.version = *gd::GdVersion::from_str("2.2"),
