@@ -27,7 +27,9 @@ struct InstanceError {
     ParseError error;
   };
   struct Io {
-    std::string verb;  // "read", "create the folder", "write", "delete", "rename"
+    // "read", "create the folder", "write", "delete", "rename", and a rename's moves of
+    // backups: "move the backups in", "move aside the older backups in", "move back …"
+    std::string verb;
     std::filesystem::path path;
     std::error_code error;
   };

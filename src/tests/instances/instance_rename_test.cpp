@@ -1,10 +1,6 @@
 // A rename takes the instance's backups along, and a rename killed or failing at any step leaves
 // every backup whole and with the instance it was made for.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <iostream>
 
 #include "fs/files.h"
 #include "instances/instance_store.h"
@@ -137,31 +133,13 @@ TEST(InstanceRename, TakesTheBackupsAlongAndSetsAsideThoseKeptUnderTheNewName) {
   }
 }
 
-// Runs the rename in a child that ends itself right after its `change`-th disk change, as a
-// kill there would. True once the rename made fewer changes than that.
-bool renamed_until(const World& w, int change) {
-  std::cout.flush();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int done = 0;
-    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const stdfs::path&) {
-      if (++done == change) ::_exit(0);
-    }});
-    (void)w.store.rename(named("A"), named("B"));
-    ::_exit(3);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << status;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 3;
-}
-
 TEST(InstanceRename, AKillAtAnyStepIsFinishedOrUndoneByTheNextStart) {
   int changes = 0;
   for (int change = 1;; ++change) {
     SCOPED_TRACE(::testing::Message() << "killed after change " << change);
     World w;
-    const bool ran_out = renamed_until(w, change);
+    const bool ran_out =
+        test::ran_out_before_change(change, [&] { (void)w.store.rename(named("A"), named("B")); });
     const bool cut_short = stdfs::exists(w.store.rename_journal());
     auto finished = w.store.finish_rename();
     ASSERT_TRUE(finished) << finished.error().message();

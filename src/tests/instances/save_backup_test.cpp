@@ -234,20 +234,8 @@ TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
     write_tree(save, save_tree);
     write_tree(backups / detail::folder_name(kNow - kDay, "2.2"), older);
 
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      int done = 0;
-      orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path&) {
-        if (++done == stop_after) ::_exit(0);
-      }});
-      (void)detail::back_up_save_at(save, backups, "2.2", kNow);
-      ::_exit(3);  // the backup made fewer changes than that
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    const bool finished = WEXITSTATUS(status) == 3;
+    const bool finished = test::ran_out_before_change(
+        stop_after, [&] { (void)detail::back_up_save_at(save, backups, "2.2", kNow); });
 
     auto listed = list_backups(backups);
     ASSERT_TRUE(listed);
@@ -277,7 +265,6 @@ TEST(SaveBackup, AKillBetweenTwoCopiesLeavesNothingToOffer) {
     ASSERT_TRUE(relisted && !relisted->empty());
     EXPECT_EQ(read_tree(relisted->front().folder), save_tree);
     if (finished) break;
-    ASSERT_EQ(WEXITSTATUS(status), 0);
   }
 }
 
@@ -357,19 +344,7 @@ void run_stopped(Stop stop, int change, Work work) {
     work();
     return;
   }
-  std::cout.flush();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int done = 0;
-    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path&) {
-      if (++done == change) ::_exit(0);
-    }});
-    work();
-    ::_exit(3);  // fewer changes than that
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_FALSE(test::ran_out_before_change(change, work)) << "fewer changes than that";
 }
 
 // Pruning stopped at each of its disk changes, by a kill or by the change failing (a file that

@@ -8,17 +8,21 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "fs/files.h"
 #include "test_support/temp_dir.h"
 
 namespace orvik::instances::test {
@@ -127,5 +131,27 @@ class TinyTmpfs {
   fs::path where_;
   bool mounted_ = false;
 };
+
+// Runs `work` in a forked child that ends right after its `change`-th disk change, as a kill
+// there would (none of the work's own clean-up runs). True when the work made fewer changes
+// than that and ran to its end.
+inline bool ran_out_before_change(int change, const std::function<void()>& work) {
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int done = 0;
+    orvik::fs::ScopedFileHook hook({.after = [&](orvik::fs::FileOp, const fs::path&) {
+      if (++done == change) ::_exit(0);
+    }});
+    work();
+    ::_exit(3);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  // Ended at the change (0) or ran to its end (3): nothing else.
+  EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3))
+      << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 3;
+}
 
 }  // namespace orvik::instances::test
