@@ -138,6 +138,7 @@ App::App(platform::Waker wake, AppOptions app_options)
     // Backups a kill cut short; this copy holds the data folder, so none is being made.
     if (data) instances::save_backup::discard_unfinished_below(data->auto_save_backups_dir());
   }
+  follow_renames();
 }
 
 void App::save_settings() {
@@ -180,8 +181,35 @@ std::optional<Notice> App::open_folder(const fs::path& path) {
   return Notice{fmt::format("Opening {}", format::home_relative(path)), false};
 }
 
-void App::sync_settings(const Action& action) {
+namespace {
+
+// Renames in the order they took effect, so that a name carried twice ends where it is now.
+bool carry_renames(Settings& settings, std::vector<RenameDone>& renames) {
   bool changed = false;
+  for (const RenameDone& rename : std::exchange(renames, {})) {
+    for (InstanceName& favorite : settings.favorites) {
+      if (favorite == rename.from) {
+        favorite = rename.to;
+        changed = true;
+      }
+    }
+    if (settings.default_instance == rename.from) {
+      settings.default_instance = rename.to;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void App::follow_renames() {
+  if (carry_renames(settings, library.renames_done)) save_settings();
+}
+
+void App::sync_settings(const Action& action) {
+  // A delete may have finished a cut rename first: that rename is carried before the name goes.
+  bool changed = carry_renames(settings, library.renames_done);
   auto forget = [&](const InstanceName& name) {
     auto removed = std::erase(settings.favorites, name);
     if (removed > 0) changed = true;
@@ -190,23 +218,7 @@ void App::sync_settings(const Action& action) {
       changed = true;
     }
   };
-  auto carry = [&](const InstanceName& from, const InstanceName& to) {
-    for (InstanceName& favorite : settings.favorites) {
-      if (favorite == from) {
-        favorite = to;
-        changed = true;
-      }
-    }
-    if (settings.default_instance == from) {
-      settings.default_instance = to;
-      changed = true;
-    }
-  };
-  if (const auto* rename = std::get_if<Action::RenameInstance>(&action.value)) {
-    carry(rename->from, rename->to);
-  } else if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) {
-    forget(del->name);
-  }
+  if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) forget(del->name);
   if (changed) save_settings();
 }
 

@@ -100,8 +100,12 @@ struct App {
   void save_settings();
   // "Opening {}", "Couldn't open {}: {}", or nothing for a quick repeat.
   std::optional<Notice> open_folder(const std::filesystem::path& path);
-  // Favourites and the default instance follow a rename or delete that went through.
+  // Favourites and the default instance follow every rename that took effect (the action's
+  // own, or a cut one finished on the way) and a delete that went through.
   void sync_settings(const Action& action);
+  // The same for the renames alone, after any action and at start: a cut rename may be finished
+  // by a start, a Play or any change to the instances.
+  void follow_renames();
   // Downloads the instance's release: fetches DepotDownloader first when it is missing. Signs
   // in with the typed credentials, else the saved Steam user, else a QR code.
   std::optional<Notice> start_download(const InstanceName& name,

@@ -165,9 +165,7 @@ std::optional<Notice> run(App& app, const Action& action) {
           [&](const Action::CopyMainSave& a) { return copy_main_save(app, a.name); },
           [&](const Action::RestoreBackup& a) { return restore_backup(app, a.name, a.backup); },
           [&](const Action::RenameInstance& a) {
-            std::optional<Notice> notice = app.library.rename(a.from, a.to, app.activity);
-            if (notice && !notice->failed) app.sync_settings(action);
-            return notice;
+            return app.library.rename(a.from, a.to, app.activity);
           },
           [&](const Action::DeleteInstance& a) {
             std::optional<Notice> notice = app.library.delete_instance(a.name, app.activity);
@@ -303,8 +301,10 @@ void apply_action(App& app, const Action& action, std::optional<std::string>& se
   if (const auto* del = std::get_if<Action::DeleteInstance>(&action.value)) {
     app.library.note_deleted(del->name, app.play.environment.steam_install());
   }
-  // Favourites and the default follow a rename or delete only once it went through (run).
+  // Favourites and the default follow a delete only once it went through (run), and every
+  // rename that took effect, whichever action finished it.
   if (std::optional<Notice> notice = run(app, action)) app.activity.notice(std::move(*notice));
+  app.follow_renames();
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ InstanceName version_name(const gd::GdVersion& version) {
   return *InstanceName::from_str(version.to_string());
 }
 
+namespace {
+
+// A change to the instances waits for a cut rename to be settled: until then a namesake could
+// take backups that are still another instance's.
+template <typename Change>
+auto once_settled(std::expected<void, instances::InstanceError> settled, Change change)
+    -> decltype(change()) {
+  if (!settled) return std::unexpected(std::move(settled.error()));
+  return change();
+}
+
+}  // namespace
+
 std::string set_aside_text(const InstanceName& name, const fs::path& folder) {
   return fmt::format("Orvik moved the older backups kept under \"{}\" to {}", name,
                      format::home_relative(folder));
@@ -171,7 +184,8 @@ std::optional<Notice> InstanceLibrary::create(const std::optional<InstanceName>&
   config.version = release.version;
   config.platform = release.platform;
   config.linked = linked;
-  auto created = store->create(*chosen, config);
+  auto created =
+      once_settled(settle_cut_rename(activity), [&] { return store->create(*chosen, config); });
   Notice outcome = created ? plain(fmt::format("Created \"{}\"", created->name))
                            : Notice::failure(fmt::format("Couldn't create the instance: {}",
                                                          created.error().message()));
@@ -191,7 +205,8 @@ std::optional<Notice> InstanceLibrary::add_existing(const fs::path& folder,
       name ? *name : name_of_folder(folder).value_or(version_name(recognized->version));
   std::optional<InstanceName> free = store->free_name(base);
   if (!free) return Notice::failure(fmt::format("Every name for {} is taken", base));
-  auto created = store->create(*free, *recognized);
+  auto created =
+      once_settled(settle_cut_rename(activity), [&] { return store->create(*free, *recognized); });
   Notice outcome =
       created ? plain(fmt::format("Added \"{}\" ({}) at {}", created->name, recognized->version,
                                   format::home_relative(folder)))
@@ -203,7 +218,14 @@ std::optional<Notice> InstanceLibrary::add_existing(const fs::path& folder,
 std::optional<Notice> InstanceLibrary::rename(const InstanceName& from, const InstanceName& to,
                                               Activity& activity) {
   if (!store) return std::nullopt;
-  auto renamed = store->rename(from, to);
+  auto renamed = once_settled(settle_cut_rename(activity), [&] { return store->rename(from, to); });
+  if (renamed) {
+    renames_done.push_back({from, to});
+  } else if (const auto* behind =
+                 std::get_if<instances::InstanceError::BackupsLeftBehind>(&renamed.error().value)) {
+    // The instance has its new name already; only its backups wait for the next start.
+    renames_done.push_back({behind->from, behind->to});
+  }
   Notice outcome =
       !renamed ? Notice::failure(fmt::format("Couldn't rename: {}", renamed.error().message()))
       : renamed->set_aside ? plain(fmt::format("Renamed \"{}\" to \"{}\". {}", from, to,
@@ -213,19 +235,37 @@ std::optional<Notice> InstanceLibrary::rename(const InstanceName& from, const In
   return outcome;
 }
 
-void InstanceLibrary::finish_cut_rename(Activity& activity) {
+void InstanceLibrary::finish_cut_rename(Activity& activity, CutRenameFailure failure) {
   if (!store) return;
+  auto settled = settle_cut_rename(activity);
+  if (settled) return;
+  std::string text =
+      fmt::format("Couldn't finish renaming an instance: {}", settled.error().message());
+  if (failure == CutRenameFailure::Notice) {
+    activity.notice(Notice::failure(std::move(text)));
+  } else {
+    activity.push_log(std::move(text));
+  }
+}
+
+std::expected<void, instances::InstanceError> InstanceLibrary::settle_cut_rename(
+    Activity& activity) {
+  if (!store || !orvik::fs::exists(store->rename_journal())) return {};
   using Outcome = instances::CutRename::Outcome;
   auto cut = store->finish_rename();
   if (!cut) {
-    activity.notice(Notice::failure(
-        fmt::format("Couldn't finish renaming an instance: {}", cut.error().message())));
-    return;
+    if (const auto* behind =
+            std::get_if<instances::InstanceError::BackupsLeftBehind>(&cut.error().value)) {
+      // Called by its new name already: the settings follow now, the backups once they can.
+      renames_done.push_back({behind->from, behind->to});
+    }
+    return std::unexpected(std::move(cut.error()));
   }
-  if (!*cut) return;
+  if (!*cut) return {};
   const instances::CutRename& r = **cut;
   switch (r.outcome) {
     case Outcome::Finished:
+      renames_done.push_back({r.from, r.to});
       if (r.set_aside) {
         activity.notice(plain(fmt::format("Finished renaming \"{}\" to \"{}\". {}", r.from, r.to,
                                           set_aside_text(r.to, *r.set_aside))));
@@ -244,12 +284,14 @@ void InstanceLibrary::finish_cut_rename(Activity& activity) {
                       r.from, r.to)));
       break;
   }
+  return {};
 }
 
 std::optional<Notice> InstanceLibrary::delete_instance(const InstanceName& name,
                                                        Activity& activity) {
   if (!store) return std::nullopt;
-  auto deleted = store->delete_instance(name);
+  auto deleted =
+      once_settled(settle_cut_rename(activity), [&] { return store->delete_instance(name); });
   Notice outcome =
       deleted ? plain(fmt::format("Deleted \"{}\"", name))
               : Notice::failure(fmt::format("Couldn't delete: {}", deleted.error().message()));

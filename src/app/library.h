@@ -45,6 +45,19 @@ std::optional<std::string_view> plain_rest_below(std::string_view path, std::str
 // What a rename says of the backups it found kept under the new name and moved to `folder`.
 std::string set_aside_text(const InstanceName& name, const std::filesystem::path& folder);
 
+// An instance that is now called `to`: a rename that went through, one whose backups stayed
+// behind, or a cut one that was finished later.
+struct RenameDone {
+  InstanceName from;
+  InstanceName to;
+
+  bool operator==(const RenameDone&) const = default;
+};
+
+// How finishing a cut rename tells of a failure: a start shows it, an action that only backs up a
+// save goes on and logs it, as the backups made meanwhile are merged when it is finished.
+enum class CutRenameFailure { Notice, Log };
+
 struct InstanceLibrary {
   // Absent without a data folder: every operation then does nothing.
   std::optional<instances::InstanceStore> store;
@@ -52,6 +65,9 @@ struct InstanceLibrary {
   std::vector<InstanceEntry> instances;
   // Installs the last search found that no instance links to.
   std::vector<instances::FoundInstall> found;
+  // Renames that took effect since the App last took them, oldest first, so that the settings
+  // follow every one of them.
+  std::vector<RenameDone> renames_done;
 
   explicit InstanceLibrary(const std::optional<std::filesystem::path>& data_dir);
 
@@ -90,9 +106,10 @@ struct InstanceLibrary {
                                      const std::optional<InstanceName>& name, Activity& activity);
   std::optional<Notice> rename(const InstanceName& from, const InstanceName& to,
                                Activity& activity);
-  // At start, before the list is read: finishes or undoes a rename that a kill cut short, so
-  // that every instance lists its own backups and no namesake takes them.
-  void finish_cut_rename(Activity& activity);
+  // At start, before the list is read, and before a save is backed up: finishes or undoes a
+  // rename that a kill or a failure cut short, so that every instance lists its own backups and
+  // no namesake takes them.
+  void finish_cut_rename(Activity& activity, CutRenameFailure failure = CutRenameFailure::Notice);
   std::optional<Notice> delete_instance(const InstanceName& name, Activity& activity);
   std::optional<Notice> set_linked(const InstanceName& name, bool linked, Activity& activity);
 
@@ -108,6 +125,8 @@ struct InstanceLibrary {
                            Activity& activity);
 
  private:
+  // finish_cut_rename with its failure returned: create, rename and delete refuse on it.
+  std::expected<void, instances::InstanceError> settle_cut_rename(Activity& activity);
   std::filesystem::path marker_path() const;
   // short_path_into's reading of a path that lies plainly below the data folder; false for
   // any other.

@@ -41,6 +41,8 @@ std::optional<Notice> replace_save(App& app, const Instance& instance, const fs:
         fmt::format("Didn't {}, {} is a link, and Orvik doesn't {} over a linked save file", verb,
                     format::path_text(linked->front()), verb));
   }
+  // As before a Play: a cut rename is finished first where it can be.
+  app.library.finish_cut_rename(app.activity, CutRenameFailure::Log);
   // An earlier restore cut short goes on first, so that its failure isn't taken for the backup's.
   if (auto notice = finish_cut_restore(app, save, fmt::format("Didn't {}", verb))) return notice;
   if (auto backed_up = save_backup::back_up_save(save, backups, instance.config.version);

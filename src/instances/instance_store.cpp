@@ -8,6 +8,7 @@
 #include "fs/files.h"
 #include "gd/build_timestamp.h"
 #include "instances/existing_install.h"
+#include "instances/save_backup.h"
 #include "paths.h"
 
 namespace orvik::instances {
@@ -104,6 +105,47 @@ std::optional<std::string> free_aside_name(const std::filesystem::path& dir,
   return std::nullopt;
 }
 
+// The name an entry moved into `into` takes: its own when free. A backup made under the new name
+// since may hold it already: then the next free stamp after its own, with its version, so that
+// none is written over and the list keeps its order by time.
+std::optional<std::string> merged_name(const std::filesystem::path& into, const std::string& name) {
+  if (!taken(into / name)) return name;
+  const std::size_t hyphen = name.find('-');
+  const std::optional<save_backup::Stamp> stamp = save_backup::stamp_of(name);
+  for (unsigned n = 1; n < 1000; ++n) {
+    std::string candidate = stamp && hyphen != std::string::npos
+                                ? save_backup::detail::folder_name(
+                                      *stamp + n, std::string_view(name).substr(hyphen + 1))
+                                : fmt::format("{} ({})", name, n + 1);
+    if (!taken(into / candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Puts what `from` holds into `into` and removes `from`: one rename when `into` is free, else one
+// per entry, so that a kill leaves every backup whole in one folder or the other and the next
+// call goes on from there. A missing `from` has nothing left to move.
+std::expected<void, orvik::fs::IoError> merge_backups(const std::filesystem::path& from,
+                                                      const std::filesystem::path& into) {
+  if (!taken(from)) return {};
+  if (!taken(into)) return fs::rename(from, into);
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(from, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    names.push_back(it->path().filename().native());
+  }
+  if (ec) return std::unexpected(orvik::fs::os_error(ec));
+  std::ranges::sort(names);
+  for (const std::string& name : names) {
+    std::optional<std::string> free = merged_name(into, name);
+    if (!free)
+      return std::unexpected(orvik::fs::os_error(std::make_error_code(std::errc::file_exists)));
+    TRY(fs::rename(from / name, into / *free));
+  }
+  return fs::remove(from);
+}
+
 }  // namespace
 
 std::filesystem::path InstanceStore::rename_journal() const {
@@ -145,7 +187,8 @@ std::expected<Instance, InstanceError> InstanceStore::load(const InstanceName& n
   auto file = folder / kConfigFile;
   auto text = fs::read_own_file(file);
   if (!text) {
-    if (text.error().code == std::errc::no_such_file_or_directory && !orvik::fs::is_folder(folder)) {
+    if (text.error().code == std::errc::no_such_file_or_directory &&
+        !orvik::fs::is_folder(folder)) {
       return std::unexpected(InstanceError{InstanceError::NotFound{name}});
     }
     return io_error("read", file, text.error().code);
@@ -298,18 +341,18 @@ std::expected<std::optional<CutRename>, InstanceError> InstanceStore::finish_ren
   const bool renamed = taken(folder_of(journal->to));
   const bool kept = taken(folder_of(journal->from));
   CutRename out{journal->from, journal->to, CutRename::Outcome::Unclear, std::nullopt};
+  // Backups made under the new name since the cut (a Play of the renamed instance) stay beside
+  // the ones that follow it; the journal goes only once none is left under the other name.
   if (renamed && !kept) {
-    if (taken(backups) && !taken(target_backups)) {
-      if (auto moved = fs::rename(backups, target_backups); !moved) {
-        return std::unexpected(InstanceError{InstanceError::BackupsLeftBehind{
-            journal->from, journal->to, backups, moved.error().code}});
-      }
+    if (auto moved = merge_backups(backups, target_backups); !moved) {
+      return std::unexpected(InstanceError{InstanceError::BackupsLeftBehind{
+          journal->from, journal->to, backups, moved.error().code}});
     }
     out.outcome = CutRename::Outcome::Finished;
     if (aside && taken(*aside)) out.set_aside = aside;
   } else if (kept && !renamed) {
-    if (aside && taken(*aside) && !taken(target_backups)) {
-      if (auto moved = fs::rename(*aside, target_backups); !moved) {
+    if (aside) {
+      if (auto moved = merge_backups(*aside, target_backups); !moved) {
         return io_error(std::string(kMoveBackVerb), *aside, moved.error().code);
       }
     }

@@ -186,6 +186,9 @@ std::variant<Started, std::optional<Notice>> start_route(App& app, const Instanc
 }  // namespace
 
 std::optional<Notice> start_ready(App& app, const Instance& instance, LaunchRoute route) {
+  // A rename cut short takes its backups along first, so the new one joins them. One that can't
+  // be finished yet doesn't stop the game: what is backed up meanwhile is merged in later.
+  app.library.finish_cut_rename(app.activity, CutRenameFailure::Log);
   // The backup goes where that save's backups are listed and restored from.
   if (std::optional<fs::path> backups = backups_dir(app, instance)) {
     const fs::path save = gd_save_dir(app, instance);

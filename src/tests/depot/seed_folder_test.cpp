@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "../platform/stand_in.h"
-#include "test_support/temp_dir.h"
+#include "fs/files.h"
 #include "gtest/gtest.h"
+#include "test_support/temp_dir.h"
 
 namespace orvik::depot {
 namespace {
@@ -98,6 +99,30 @@ TEST_F(Seed, RefusesItselfAndStopsOnCancel) {
   EXPECT_EQ(*total, 2u);
   EXPECT_TRUE(fs::exists(dst() / "a"));
   EXPECT_FALSE(fs::exists(dst() / "b"));
+}
+
+// A file cut short would count as present and never be copied again: a cancel that lands once
+// the target is made leaves nothing at its name, and the next seed copies it whole.
+TEST_F(Seed, ACancelledCopyLeavesNoPartFileBehind) {
+  const std::string game(std::size_t{3} << 20, 'g');
+  write(src() / "Resources/game.dat", game);
+  auto listing = listing_of({{"Resources/game.dat", game.size(), false}});
+  {
+    orvik::fs::ScopedFileHook cut({.after = [this](orvik::fs::FileOp op, const fs::path& path) {
+      if (op == orvik::fs::FileOp::CreateNew && path == dst() / "Resources/game.dat") cancel = true;
+    }});
+    auto total = seed_folder(listing, src(), dst(), cancel, progress);
+    ASSERT_TRUE(total);
+    EXPECT_EQ(*total, 0u);
+  }
+  ASSERT_TRUE(cancel);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dst() / "Resources/game.dat")));
+
+  cancel = false;
+  auto again = seed_folder(listing, src(), dst(), cancel, progress);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, game.size());
+  EXPECT_EQ(testing::read_text(dst() / "Resources/game.dat"), game);
 }
 
 TEST_F(Seed, ACopyErrorEndsTheCopy) {

@@ -229,5 +229,121 @@ TEST(InstanceRename, BackupsThatCantFollowAreNeverANamesakes) {
   EXPECT_EQ(w.set_aside("B"), kLeft);
 }
 
+// A rename whose backups couldn't follow, so that its journal stays: the folder moved, the
+// backups didn't, and nothing could take it back.
+void cut_after_the_folder_moved(World& w) {
+  const stdfs::path own = w.data.own_save_backups_dir(named("A"));
+  const stdfs::path folder_b = w.store.folder_of(named("B"));
+  orvik::fs::ScopedFileHook failing({.before = [&](orvik::fs::FileOp op, const stdfs::path& path) {
+    const bool blocked = op == orvik::fs::FileOp::Rename && (path == own || path == folder_b);
+    return blocked ? std::make_error_code(std::errc::device_or_resource_busy) : std::error_code();
+  }});
+  ASSERT_FALSE(w.store.rename(named("A"), named("B")));
+  ASSERT_TRUE(w.has_instance("B"));
+  ASSERT_TRUE(stdfs::exists(w.store.rename_journal()));
+}
+
+// Every backup's files wherever it is kept, as a sorted list: a backup lost, cut short or made
+// twice changes it, one that only moved does not.
+std::vector<Tree> every_backup(const World& w) {
+  std::vector<Tree> out;
+  for (const stdfs::path& folder :
+       {w.data.own_save_backups_dir(named("A")), w.data.own_save_backups_dir(named("B")),
+        w.data.set_aside_backups_dir() / "B"}) {
+    for (auto& [name, files] : backups_in(folder)) out.push_back(files);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+// Made under the new name while the rename waited: one of them at a name the old ones hold.
+const Backups kMadeSince = {
+    {"0000000000002-2.2", {{"CCGameManager.dat", "since, at an old name"}}},
+    {"0000000000009-2.2", {{"CCGameManager.dat", "since"}}},
+};
+
+// Finishing such a rename puts every backup under the new name, the ones made since included;
+// killed at any of its steps, the next call goes on from there, and a failing step leaves the
+// journal for the next.
+TEST(InstanceRename, FinishingLaterMergesTheBackupsMadeMeanwhile) {
+  const auto cut_with_backups_since = [](World& w) {
+    cut_after_the_folder_moved(w);
+    write_backups(w.data.own_save_backups_dir(named("B")), kMadeSince);
+  };
+  const auto expect_merged = [](const World& w, const std::vector<Tree>& before) {
+    EXPECT_FALSE(stdfs::exists(w.store.rename_journal()));
+    EXPECT_FALSE(stdfs::exists(w.data.own_save_backups_dir(named("A"))));
+    EXPECT_EQ(every_backup(w), before);
+    Backups merged = w.listed_by("B");
+    EXPECT_EQ(merged.size(), kOwn.size() + kMadeSince.size());
+    for (const auto& [name, files] : kMadeSince) EXPECT_EQ(merged[name], files) << name;
+    // The old one whose name was taken comes right after it.
+    EXPECT_EQ(merged["0000000000003-2.2"], kOwn.at("0000000000002-2.2"));
+    EXPECT_EQ(w.set_aside("B"), kLeft);
+  };
+
+  int changes = 0;
+  for (int kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE(::testing::Message() << "killed after change " << kill_at);
+    World w;
+    cut_with_backups_since(w);
+    const std::vector<Tree> before = every_backup(w);
+    const bool ran_out =
+        test::ran_out_before_change(kill_at, [&] { (void)w.store.finish_rename(); });
+    EXPECT_EQ(every_backup(w), before);
+    auto finished = w.store.finish_rename();
+    ASSERT_TRUE(finished) << finished.error().message();
+    expect_merged(w, before);
+    if (HasFailure() || ran_out) break;
+    ++changes;
+  }
+  // Two backups moved one by one, the emptied folder and the journal removed.
+  EXPECT_GE(changes, 4);
+
+  for (int fail_at = 1; fail_at <= changes; ++fail_at) {
+    SCOPED_TRACE(::testing::Message() << "change " << fail_at << " fails");
+    World w;
+    cut_with_backups_since(w);
+    const std::vector<Tree> before = every_backup(w);
+    {
+      int seen = 0;
+      orvik::fs::ScopedFileHook failing({.before = [&](orvik::fs::FileOp, const stdfs::path&) {
+        return ++seen == fail_at ? std::make_error_code(std::errc::device_or_resource_busy)
+                                 : std::error_code();
+      }});
+      auto failed = w.store.finish_rename();
+      ASSERT_FALSE(failed);
+      EXPECT_TRUE(stdfs::exists(w.store.rename_journal()));
+    }
+    EXPECT_EQ(every_backup(w), before);
+    auto finished = w.store.finish_rename();
+    ASSERT_TRUE(finished) << finished.error().message();
+    expect_merged(w, before);
+    if (HasFailure()) return;
+  }
+}
+
+// A journal is read back from the data folder: a set-aside name that would lead out of the
+// set-aside folder is refused whole, and nothing is moved on it.
+TEST(InstanceRename, AJournalWhoseSetAsideNameLeadsElsewhereMovesNothing) {
+  const char* const kAsides[] = {"../../outside", "x/../../../outside", "..", ".", "", "\xff"};
+  for (const char* aside : kAsides) {
+    SCOPED_TRACE(aside);
+    World w(true, false);
+    // Killed before the instance's folder moved: the start would undo it and move the set-aside
+    // folder back under "B".
+    const stdfs::path outside = w.dir.path() / "outside";
+    write_backups(outside, kLeft);
+    const std::string journal = fmt::format("from A\nto B\naside {}\n", aside);
+    ASSERT_TRUE(orvik::fs::write_atomic(w.store.rename_journal(), journal));
+
+    EXPECT_FALSE(w.store.finish_rename());
+    EXPECT_EQ(backups_in(outside), kLeft);
+    EXPECT_EQ(w.listed_by("B"), Backups{});
+    EXPECT_EQ(w.listed_by("A"), kOwn);
+    EXPECT_TRUE(stdfs::exists(w.store.rename_journal()));
+  }
+}
+
 }  // namespace
 }  // namespace orvik::instances::rename_test
