@@ -250,7 +250,7 @@ void InstanceLibrary::finish_cut_rename(Activity& activity, CutRenameFailure fai
 
 std::expected<void, instances::InstanceError> InstanceLibrary::settle_cut_rename(
     Activity& activity) {
-  if (!store || !orvik::fs::exists(store->rename_journal())) return {};
+  if (!store) return {};
   using Outcome = instances::CutRename::Outcome;
   auto cut = store->finish_rename();
   if (!cut) {
