@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -69,6 +70,30 @@ struct RenameWorld {
     return h.frame(std::vector{Action{Action::RenameInstance{name("Main"), name("Renamed")}}});
   }
 
+  // The rename in a forked child (the App starts there, so the test forks on one thread),
+  // killed right after the first disk change `kill` picks. True when it ran to its end.
+  bool rename_killed(const std::function<bool(disk::FileOp, const fs::path&)>& kill) {
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      (void)h.app();
+      disk::ScopedFileHook hook({.after = [&](disk::FileOp op, const fs::path& path) {
+        if (kill(op, path)) ::raise(SIGKILL);
+      }});
+      (void)rename();
+      ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    const bool ran_out = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(ran_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    return ran_out;
+  }
+  bool rename_killed_at(int change) {
+    int seen = 0;
+    return rename_killed([&](disk::FileOp, const fs::path&) { return ++seen == change; });
+  }
+
   FrameHarness h;
 };
 
@@ -82,21 +107,8 @@ TEST(RenameTest, AKillAtAnyChangeLeavesEveryBackupWithItsInstanceAfterTheNextSta
   for (int kill_at = 1;; ++kill_at) {
     SCOPED_TRACE(::testing::Message() << "killed at change " << kill_at);
     RenameWorld w;
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      (void)w.h.app();
-      int seen = 0;
-      disk::ScopedFileHook hook({.after = [&](disk::FileOp, const fs::path&) {
-        if (++seen == kill_at) ::raise(SIGKILL);
-      }});
-      (void)w.rename();
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const bool ran_out = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    ASSERT_TRUE(ran_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    const bool ran_out = w.rename_killed_at(kill_at);
+    ASSERT_FALSE(HasFailure());
     const bool cut_short = fs::exists(DataDir{w.h.data()}.path / "instance-rename.lock");
 
     App next(w.h.wakes.waker(), w.h.options);
@@ -295,21 +307,8 @@ TEST_P(CutRenameTest, AKillThenAStartThatCantFinishThenABackupLoseNothing) {
   for (int kill_at = 1;; ++kill_at) {
     SCOPED_TRACE(::testing::Message() << "killed at change " << kill_at);
     CutWorld w(GetParam());
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      (void)w.h.app();
-      int seen = 0;
-      disk::ScopedFileHook hook({.after = [&](disk::FileOp, const fs::path&) {
-        if (++seen == kill_at) ::raise(SIGKILL);
-      }});
-      (void)w.rename();
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const bool ran_out = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    ASSERT_TRUE(ran_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    const bool ran_out = w.rename_killed_at(kill_at);
+    ASSERT_FALSE(HasFailure());
     const DataDir data{w.h.data()};
     // Killed once the rename was through but before the settings were written: out of reach.
     const bool settings_written = ran_out || fs::exists(data.path / "instance-rename.lock") ||
@@ -355,19 +354,9 @@ TEST(RenameSettingsTest, FollowARenameWhicheverStepFinishesIt) {
     make_instance(w.h, "Other", "2.2");
     const DataDir data{w.h.data()};
     const fs::path moved = data.path / "instances/Main";
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      (void)w.h.app();
-      disk::ScopedFileHook hook({.after = [&](disk::FileOp op, const fs::path& path) {
-        if (op == disk::FileOp::Rename && path == moved) ::raise(SIGKILL);
-      }});
-      (void)w.rename();
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_FALSE(w.rename_killed([&](disk::FileOp op, const fs::path& path) {
+      return op == disk::FileOp::Rename && path == moved;
+    }));
     ASSERT_TRUE(fs::exists(data.path / "instance-rename.lock"));
 
     if (finisher == Finisher::Start) {
