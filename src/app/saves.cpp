@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/kept_path.h"
 #include "app/save_swap.h"
+#include "common/try.h"
 #include "fmt/format.h"
 #include "format/format.h"
 #include "format/text.h"
@@ -108,14 +109,16 @@ std::optional<Notice> finish_cut_restore(App& app, const fs::path& save, std::st
   return std::nullopt;
 }
 
-std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
-                                                             const InstanceName& name) {
+std::expected<std::vector<instances::save_backup::SaveBackup>, std::string> save_backups(
+    const App& app, const InstanceName& name) {
   const Instance* instance = app.library.find(name);
   if (!instance) return {};
   std::optional<fs::path> backups = backups_dir(app, *instance);
   if (!backups) return {};
-  return instances::save_backup::list_backups(*backups).value_or(
-      std::vector<instances::save_backup::SaveBackup>{});
+  return TRY(instances::save_backup::list_backups(*backups), [&](const orvik::fs::IoError& error) {
+    return fmt::format("Couldn't read the backups in {}: {}", format::home_relative(*backups),
+                       error.message());
+  });
 }
 
 bool has_save_backups(const App& app, const Instance& instance) {
@@ -124,7 +127,7 @@ bool has_save_backups(const App& app, const Instance& instance) {
 
 bool save_backups_on_disk(const App& app, const Instance& instance, KeptPath& room) {
   return backups_dir_into(app, room.text(), instance) &&
-         instances::save_backup::has_backup(room.of(room.text()));
+         instances::save_backup::has_backup_or_error(room.of(room.text()));
 }
 
 std::expected<bool, std::string> swap_save_in(App& app, const Instance& instance,

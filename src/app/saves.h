@@ -45,11 +45,14 @@ inline std::optional<std::filesystem::path> backups_dir(const App& app,
   return std::filesystem::path(std::move(out));
 }
 
-// The instance's save backups, newest first; empty when they can't be had.
-std::vector<instances::save_backup::SaveBackup> save_backups(const App& app,
-                                                             const InstanceName& name);
-// Whether save_backups listed any for this instance of the library at the last mods refresh,
-// which is when save_backups_on_disk looks: the details pane asks every pass.
+// The instance's save backups, newest first. Empty for an instance the library doesn't list,
+// without a data folder, and when the backups folder is missing; a folder that is there but
+// can't be read fails with the text to show in the list's place.
+std::expected<std::vector<instances::save_backup::SaveBackup>, std::string> save_backups(
+    const App& app, const InstanceName& name);
+// Whether save_backups gave anything to show for this instance of the library at the last mods
+// refresh, a backup or why the folder can't be read, which is when save_backups_on_disk looks:
+// the details pane asks every pass.
 bool has_save_backups(const App& app, const instances::Instance& instance);
 // Asked for every instance at each mods refresh: the folder's text is written into `room`
 // and its path made again only when the text changed.

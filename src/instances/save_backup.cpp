@@ -58,8 +58,12 @@ Stamp now_ms() {
 
 // [SECTION] Listing
 
+// What a listing that breaks off part way gives: the entries read so far, or its failure.
+enum class BrokenListing { KeepRead, Fail };
+
 template <class Keep>
-std::expected<std::vector<fs::path>, IoError> entries_of(const fs::path& folder, Keep keep) {
+std::expected<std::vector<fs::path>, IoError> entries_of(
+    const fs::path& folder, Keep keep, BrokenListing broken = BrokenListing::KeepRead) {
   std::vector<fs::path> found;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -74,7 +78,9 @@ std::expected<std::vector<fs::path>, IoError> entries_of(const fs::path& folder,
       found.push_back(it->path());
     }
   }
-  // An entry that fails to read ends the listing; what was read stays usable.
+  // An entry that fails to read ends the listing; what was read stays usable unless the caller
+  // must not take a part for the whole.
+  if (ec && broken == BrokenListing::Fail) return std::unexpected(orvik::fs::os_error(ec));
   std::sort(found.begin(), found.end(),
             [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   return found;
@@ -104,6 +110,10 @@ std::expected<void, IoError> remove_tree(const fs::path& folder) {
 // The folders a backup, or the deletion of one, left behind when cut short.
 bool is_leftover_name(std::string_view name) {
   return name.starts_with(detail::kUnfinishedPrefix) || name.starts_with(detail::kPrunedPrefix);
+}
+
+bool is_backup_folder(fs::file_type type, std::string_view name) {
+  return type == fs::file_type::directory && !is_leftover_name(name);
 }
 
 // [SECTION] The repeat check
@@ -473,9 +483,7 @@ std::expected<std::vector<fs::path>, IoError> linked_save_files(const fs::path& 
 }
 
 std::expected<std::vector<fs::path>, IoError> backup_folders(const fs::path& backups) {
-  return entries_of(backups, [](fs::file_type type, std::string_view name) {
-    return type == fs::file_type::directory && !is_leftover_name(name);
-  });
+  return entries_of(backups, is_backup_folder);
 }
 
 void discard_unfinished(const fs::path& backups) {
@@ -536,7 +544,8 @@ std::optional<SaveBackup> backup_in(const fs::path& folder) {
 }  // namespace
 
 std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups) {
-  const std::vector<fs::path> folders = TRY(backup_folders(backups));
+  const std::vector<fs::path> folders =
+      TRY(entries_of(backups, is_backup_folder, BrokenListing::Fail));
   std::vector<SaveBackup> listed;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (std::optional<SaveBackup> backup = backup_in(*it)) listed.push_back(std::move(*backup));
@@ -544,11 +553,10 @@ std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& bac
   return listed;
 }
 
-bool has_backup(const fs::path& backups) {
+bool has_backup_or_error(const fs::path& backups) {
   std::error_code ec;
   fs::directory_iterator it(backups, ec);
-  if (ec) return false;
-  // As the listing reads: an entry that fails to read ends it.
+  if (ec) return ec != std::errc::no_such_file_or_directory;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code status_ec;
     const fs::file_status status = it->symlink_status(status_ec);
@@ -556,7 +564,8 @@ bool has_backup(const fs::path& backups) {
       return true;
     }
   }
-  return false;
+  // The listing broke off before any backup: list_backups fails there, and says why.
+  return static_cast<bool>(ec);
 }
 
 std::expected<Contents, IoError> read_backup(const fs::path& folder) {

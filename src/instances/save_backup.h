@@ -66,11 +66,12 @@ std::optional<Stamp> stamp_of(const fs::path& folder);
 std::expected<std::optional<fs::path>, IoError> back_up_save(const fs::path& save,
                                                              const fs::path& backups,
                                                              const gd::GdVersion& version);
-// Backups with a stamp and a hyphen in their name, newest first.
+// Backups with a stamp and a hyphen in their name, newest first. A missing folder has none; one
+// that can't be read, even part way, fails: a list that looks whole but isn't would hide backups.
 std::expected<std::vector<SaveBackup>, IoError> list_backups(const fs::path& backups);
-// Whether list_backups would list any, a folder it fails to read counting as none; it stops at
-// the first, as a screen asks it in every frame.
-bool has_backup(const fs::path& backups);
+// Whether list_backups gives anything to show: a backup, or its failure to read the folder. It
+// stops at the first backup, as a screen asks it again and again.
+bool has_backup_or_error(const fs::path& backups);
 std::expected<Contents, IoError> read_backup(const fs::path& folder);
 // Removes what backups and prunings cut short left in the folder: a backup is made under a
 // temporary name and takes its own only when all its files are in, and a pruned one leaves its

@@ -74,7 +74,8 @@ struct ModsCache {
   std::map<std::string, ModsSnapshot, std::less<>> snapshots;
   // None before the first refresh, or once a refresh was asked for.
   std::optional<std::chrono::steady_clock::time_point> refreshed_at;
-  // The instances (by name) whose save had backups at the last refresh.
+  // The instances (by name) whose save had backups, or a backups folder that can't be read, at
+  // the last refresh.
   std::set<std::string, std::less<>> backed_up;
 
   // Reads every listed game folder and replaces all snapshots; when two instances share a

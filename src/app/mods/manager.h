@@ -37,7 +37,8 @@ struct ModOptions {
 struct InstanceSave {
   const instances::Instance* instance = nullptr;
   std::filesystem::path save;
-  bool has_backups = false;  // its save has backups, as the disk had it
+  // Its save has backups, or a backups folder that can't be read, as the disk had it.
+  bool has_backups = false;
 };
 
 // 2.2: the versions before it are pre-Geode.

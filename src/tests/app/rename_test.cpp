@@ -60,7 +60,8 @@ struct RenameWorld {
   // What the backups dialog lists for the instance of that name.
   static Held listed(const App& app, std::string_view instance) {
     Held out;
-    for (const auto& backup : save_backups(app, name(instance))) {
+    for (const auto& backup : save_backups(app, name(instance))
+                                  .value_or(std::vector<instances::save_backup::SaveBackup>{})) {
       out[backup.folder.filename()] = testing::contents(backup.folder / "CCGameManager.dat");
     }
     return out;

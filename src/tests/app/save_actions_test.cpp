@@ -413,9 +413,10 @@ TEST(LinkedSaveFileTest, PlaysBackupHoldsTheLinkedFileAndARestoreOverItRefuses) 
 
   EXPECT_EQ(play::start_ready(h.app(), *h.app().library.find(name("Win")), LaunchRoute::Wine),
             std::nullopt);
-  std::vector<save_backup::SaveBackup> listed = save_backups(h.app(), name("Win"));
-  ASSERT_EQ(listed.size(), 1u);
-  const fs::path backup = listed[0].folder;
+  auto listed = save_backups(h.app(), name("Win"));
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  const fs::path backup = (*listed)[0].folder;
   EXPECT_FALSE(fs::is_symlink(backup / "CCLocalLevels.dat"));
   EXPECT_EQ(testing::contents(backup / "CCLocalLevels.dat"), "the player's levels");
 
@@ -425,7 +426,7 @@ TEST(LinkedSaveFileTest, PlaysBackupHoldsTheLinkedFileAndARestoreOverItRefuses) 
   EXPECT_EQ(fs::read_symlink(link), kept);
   EXPECT_EQ(testing::contents(kept), "levels played since");
   EXPECT_EQ(save_bytes(save), "game");
-  EXPECT_EQ(save_backups(h.app(), name("Win")).size(), 1u);
+  EXPECT_EQ(save_backups(h.app(), name("Win")), listed);
   for (const std::string& line : h.app().activity.log) {
     EXPECT_FALSE(line.starts_with("Restored ")) << line;
   }

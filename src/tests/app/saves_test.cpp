@@ -1,10 +1,12 @@
 #include "app/saves.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "instances/save_backup.h"
 #include "instances/save_swap.h"
 #include "launch/wine/distribution.h"
+#include "platform/os_error.h"
 
 namespace orvik::app {
 namespace {
@@ -448,6 +451,16 @@ TEST(MoveOldSaveTest, AtStartSavesMoveIntoTheirInstanceFoldersOrTheFailureIsShow
 
 // ---- Backups by the save in use ----
 
+// What the backups dialog lists for the instance; a folder that can't be read fails the test.
+std::vector<save_backup::SaveBackup> listed(const App& app, std::string_view instance) {
+  auto backups = save_backups(app, name(instance));
+  if (!backups) {
+    ADD_FAILURE() << backups.error();
+    return {};
+  }
+  return std::move(*backups);
+}
+
 // A linked Windows build (as every imported one is) and a linked macOS build before 2.2 play
 // on saves of their own: their backups must not mix with the main save's, where pruning would
 // drop one save's backups for the other's and a restore would offer the wrong save.
@@ -482,9 +495,9 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
     ASSERT_TRUE(own_backup.has_value() && own_backup->has_value());
 
     App& app = h.app();
-    std::vector<save_backup::SaveBackup> listed = save_backups(app, name(instance));
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].folder, **own_backup);
+    std::vector<save_backup::SaveBackup> own = listed(app, instance);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].folder, **own_backup);
 
     // Only what the dialog lists can be restored.
     FrameResult refused = h.frame({Action{Action::RestoreBackup{name(instance), **main_backup}}});
@@ -494,7 +507,7 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
               std::vector{Notice{"Restored the save. Orvik backed up the one it replaced"}});
     EXPECT_EQ(game_manager(save), std::string(instance) + "'s");
     // The save it replaced went among its own backups; the main save's stay as they were.
-    EXPECT_EQ(save_backups(app, name(instance)).size(), 2u);
+    EXPECT_EQ(listed(app, instance).size(), 2u);
     auto main_listed = save_backup::list_backups(main_backups);
     ASSERT_TRUE(main_listed.has_value());
     EXPECT_EQ(main_listed->size(), 1u);
@@ -503,18 +516,69 @@ TEST(SaveBackupsTest, FollowTheSaveInUseNotTheLinkedFlag) {
   testing::write_text(h.data() / "instances/Imported/save/CCGameManager.dat", "played");
   EXPECT_EQ(play::start_ready(h.app(), *h.app().library.find(name("Imported")), LaunchRoute::Wine),
             std::nullopt);
-  EXPECT_EQ(save_backups(h.app(), name("Imported")).size(), 3u);
+  EXPECT_EQ(listed(h.app(), "Imported").size(), 3u);
   EXPECT_EQ(save_backup::list_backups(main_backups)->size(), 1u);
 
   // The instance that does play on the main save lists the main save's backups.
-  ASSERT_EQ(save_backups(h.app(), name("Linked")).size(), 1u);
-  EXPECT_EQ(save_backups(h.app(), name("Linked"))[0].folder, **main_backup);
-  EXPECT_TRUE(save_backups(h.app(), name("Nobody")).empty());
+  ASSERT_EQ(listed(h.app(), "Linked").size(), 1u);
+  EXPECT_EQ(listed(h.app(), "Linked")[0].folder, **main_backup);
+  EXPECT_TRUE(listed(h.app(), "Nobody").empty());
+}
+
+// A backups folder that is there but can't be read is no empty one: the dialog says why in the
+// list's place, and the details pane keeps the way to it open. Made unreadable in ways that hold
+// for root too.
+TEST(SaveBackupsTest, AFolderThatCantBeReadSaysWhyAndNoneIsEmpty) {
+  struct Case {
+    const char* shape;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::errc> error;  // none: listed
+    std::size_t listed = 0;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const fs::path&) {}, std::nullopt},
+      {"a link to nothing",
+       [](const fs::path& b) { fs::create_directory_symlink(b.parent_path() / "nowhere", b); },
+       std::nullopt},
+      {"empty", [](const fs::path& b) { fs::create_directories(b); }, std::nullopt},
+      {"two backups",
+       [](const fs::path& b) {
+         testing::write_text(b / "1700000000000-2.2" / "CCGameManager.dat", "old");
+         testing::write_text(b / "1700000000001-2.2" / "CCGameManager.dat", "new");
+       },
+       std::nullopt, 2},
+      {"a file", [](const fs::path& b) { testing::write_text(b, "not a folder"); },
+       std::errc::not_a_directory},
+      {"a loop of links", [](const fs::path& b) { fs::create_directory_symlink(b, b); },
+       std::errc::too_many_symbolic_link_levels},
+  };
+  FrameHarness h;
+  make_instance(h, "Main", "2.2");
+  const fs::path backups = DataDir{h.data()}.own_save_backups_dir(name("Main"));
+  KeptPath room;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    fs::remove_all(backups);
+    fs::create_directories(backups.parent_path());
+    c.make(backups);
+    const auto got = save_backups(h.app(), name("Main"));
+    if (c.error) {
+      ASSERT_FALSE(got) << got->size() << " listed";
+      EXPECT_EQ(got.error(), fmt::format("Couldn't read the backups in {}: {}", backups.string(),
+                                         platform::os_error_text(std::make_error_code(*c.error))));
+    } else {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(got->size(), c.listed);
+    }
+    // The details pane's Backups button opens the dialog on either.
+    EXPECT_EQ(save_backups_on_disk(h.app(), *h.app().library.find(name("Main")), room),
+              c.error || c.listed > 0);
+  }
 }
 
 TEST(SaveBackupsTest, NoneWithoutADataFolder) {
   FrameHarness h(FrameHarness::Home::Unset);
-  EXPECT_TRUE(save_backups(h.app(), name("2.2")).empty());
+  EXPECT_TRUE(listed(h.app(), "2.2").empty());
 }
 
 }  // namespace

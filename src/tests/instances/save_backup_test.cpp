@@ -523,9 +523,11 @@ TEST(SaveBackup, ListsStampedFoldersWithAHyphenNewestFirst) {
   EXPECT_TRUE(missing->empty());
 }
 
-// The check a screen makes in every frame answers as the full listing does, on random folders
-// of listed and unlisted entries, and on a missing folder or a file in its place.
-TEST(SaveBackup, HasBackupAnswersAsTheListingOnRandomFolders) {
+// The check a screen makes again and again answers as the full listing does, on random folders
+// of listed and unlisted entries, on a missing folder, and on a file or a loop of links in its
+// place, which the listing fails to read and the screen must still offer to explain. A link to
+// nothing is as missing as no folder.
+TEST(SaveBackup, HasBackupOrErrorAnswersAsTheListingOnRandomFolders) {
   const std::string kEntries[] = {"0000000000005-2.2/",
                                   "1768046400001-/",
                                   "18446744073709551615-big/",
@@ -542,9 +544,13 @@ TEST(SaveBackup, HasBackupAnswersAsTheListingOnRandomFolders) {
   TempDir dir;
   for (int round = 0; round < 120; ++round) {
     const fs::path b = dir / fmt::format("b{}", round);
-    const unsigned shape = random() % 8;
+    const unsigned shape = random() % 10;
     if (shape == 0) {
       test::write_file(b, "not a folder");
+    } else if (shape == 2) {
+      fs::create_directory_symlink(b, b);
+    } else if (shape == 3) {
+      fs::create_directory_symlink(dir / "nowhere", b);
     } else if (shape != 1) {
       Tree tree;
       for (int i = static_cast<int>(random() % 4); i > 0; --i) {
@@ -557,7 +563,12 @@ TEST(SaveBackup, HasBackupAnswersAsTheListingOnRandomFolders) {
       }
     }
     const auto listed = list_backups(b);
-    EXPECT_EQ(has_backup(b), listed && !listed->empty()) << "round " << round;
+    EXPECT_EQ(has_backup_or_error(b), !listed || !listed->empty()) << "round " << round;
+    if (shape == 0 || shape == 2) {
+      EXPECT_FALSE(listed) << "round " << round;
+    } else if (shape == 1 || shape == 3) {
+      EXPECT_TRUE(listed && listed->empty()) << "round " << round;
+    }
   }
 }
 

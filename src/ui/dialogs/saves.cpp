@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <expected>
+#include <string>
+#include <vector>
+
 #include "app/save_backups.h"
 #include "app/saves.h"
 #include "tovu_ui/widget/button.h"
@@ -63,14 +67,17 @@ Style list_style(float gap) {
 void show_backups(const Ui& ui, const app::App& app, bool& open, const std::string& name,
                   std::vector<app::Action>& actions) {
   auto instance = InstanceName::from_str(name);
-  const std::vector<SaveBackup> backups =
+  const std::expected<std::vector<SaveBackup>, std::string> backups =
       instance ? save_backups(app, *instance) : std::vector<SaveBackup>{};
   const bool game_running = app.play.game.has_value();
   dialog_modal<SaveBackups>(ui, open)
       .with_title(backups_title(name))
       .with_style(fixed_width(kFormWidth))
       .show([&](Ui& inner) {
-        if (backups.empty()) {
+        if (!backups) {
+          // Saying none here would send the player away from backups that are on disk.
+          inner.label(backups.error()).muted();
+        } else if (backups->empty()) {
           inner.label("No backups. Orvik makes one each time the game opens.").muted();
         } else {
           // A daily player has up to 17 rows, more than a small window holds: the list takes
@@ -79,7 +86,7 @@ void show_backups(const Ui& ui, const app::App& app, bool& open, const std::stri
           const float gap = inner.tokens().space_lg;
           inner.scroll_area().name("Backups").fit_height(true).show([&](Ui& content) {
             content.column().style([gap](Style) { return list_style(gap); }).show([&](Ui& list) {
-              for (const SaveBackup& backup : backups) {
+              for (const SaveBackup& backup : *backups) {
                 bool restore = false;
                 show_row(list, backup, game_running, restore);
                 if (restore && instance) {

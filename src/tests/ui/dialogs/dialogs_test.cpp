@@ -14,6 +14,7 @@
 #include "app/frame.h"
 #include "app/saves.h"
 #include "build_paths.h"
+#include "platform/os_error.h"
 #include "tovu_ui/context.h"
 #include "tovu_ui/context_state.h"
 #include "ui/dialogs/dialog.h"
@@ -884,8 +885,8 @@ TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
         switch (way) {
           case Way::Wheel:
             h.move(list.center());
-            h.event(tovu_core::input::Scroll{tovu_core::input::ScrollUnit::Lines, {0, -1},
-                                             list.center()});
+            h.event(tovu_core::input::Scroll{
+                tovu_core::input::ScrollUnit::Lines, {0, -1}, list.center()});
             h.frame();
             break;
           case Way::Bar:
@@ -924,6 +925,36 @@ TEST(SaveBackupsDialog, EveryRowIsReachableAtEveryWindowSize) {
       EXPECT_EQ(restores[0].backup, oldest_folder);
       EXPECT_FALSE(h.window().dialog);
     }
+  }
+}
+
+// A backups folder that is there but can't be read says so, and why, where the list would be:
+// "No backups" would send the player away from backups on disk. The title and "Done" stay, at
+// the window's first size and at small ones.
+TEST(SaveBackupsDialog, AFolderThatCantBeReadSaysWhy) {
+  for (const Vec2 size : {Vec2{1100, 720}, Vec2{640, 400}, Vec2{320, 200}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.x, size.y));
+    WindowHarness h;
+    h.size = size;
+    app::test::make_instance(h.env, "Main", "2.2");
+    h.frame();
+    const fs::path dir = backups_dir(h.app(), instance(h, "Main")).value();
+    orvik::testing::write_text(dir, "not a folder");
+    open(h, Dialog{dialogs::SaveBackups{"Main"}});
+    const tovu_core::geom::Rect window = tovu_core::geom::Rect::from_xywh(0, 0, size.x, size.y);
+    const std::optional<NamedRect> why = h.find(
+        fmt::format("Couldn't read the backups in {}: {}", dir.string(),
+                    platform::os_error_text(std::make_error_code(std::errc::not_a_directory))));
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(within(why->rect, window)) << "the reason " << shown(why->rect);
+    EXPECT_FALSE(h.find("No backups. Orvik makes one each time the game opens."));
+    EXPECT_FALSE(h.find("Backups"));
+    EXPECT_EQ(h.find_all(dialogs::saves::backups_title("Main")).size(), 2u);
+    const std::optional<NamedRect> done = h.find("Done");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(within(done->rect, window)) << "Done " << shown(done->rect);
+    ASSERT_TRUE(h.click("Done"));
+    EXPECT_FALSE(h.window().dialog);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/mods/cache.h"
 #include "build_paths.h"
 #include "main_screen_fixture.h"
+#include "platform/os_error.h"
 #include "tovu_gfx/damage/damage_tracker.h"
 #include "tovu_gfx/renderer/cpu_renderer.h"
 
@@ -681,6 +682,26 @@ TEST(MainScreenDetails, BackupsNeedABackup) {
   const auto* backups = std::get_if<dialogs::SaveBackups>(&h.window().dialog->value);
   ASSERT_TRUE(backups);
   EXPECT_EQ(backups->name, "A");
+}
+
+// A backups folder that is there but can't be read may well hold backups: the button stays on,
+// and the dialog it opens says why it lists none.
+TEST(MainScreenDetails, BackupsOpenOnAFolderThatCantBeRead) {
+  MainScreen h;
+  h.instance("A", "2.2");
+  h.frame();
+  const fs::path backups = h.app().library.data_dir()->own_save_backups_dir(app::test::name("A"));
+  orvik::testing::write_text(backups, "not a folder");
+  h.refresh_due();
+  h.frame();
+  h.select("A");
+  ASSERT_TRUE(h.click("Backups\u2026"));
+  ASSERT_TRUE(h.window().dialog);
+  EXPECT_TRUE(std::holds_alternative<dialogs::SaveBackups>(h.window().dialog->value));
+  h.frame();
+  EXPECT_TRUE(h.find(
+      fmt::format("Couldn't read the backups in {}: {}", backups.string(),
+                  platform::os_error_text(std::make_error_code(std::errc::not_a_directory)))));
 }
 
 // The backup the launcher makes itself, before copying the main save over, shows at once.
