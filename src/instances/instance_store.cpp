@@ -129,8 +129,13 @@ std::expected<void, orvik::fs::IoError> merge_backups(const std::filesystem::pat
                                                       const std::filesystem::path& into) {
   if (!taken(from)) return {};
   if (!taken(into)) return fs::rename(from, into);
-  std::vector<std::string> names;
   std::error_code ec;
+  // Entries are moved out of a real folder only: through a link they would come from elsewhere.
+  if (std::filesystem::symlink_status(from, ec).type() != std::filesystem::file_type::directory) {
+    return std::unexpected(
+        orvik::fs::os_error(ec ? ec : std::make_error_code(std::errc::not_a_directory)));
+  }
+  std::vector<std::string> names;
   std::filesystem::directory_iterator it(from, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     names.push_back(it->path().filename().native());

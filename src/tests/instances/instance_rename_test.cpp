@@ -323,6 +323,25 @@ TEST(InstanceRename, FinishingLaterMergesTheBackupsMadeMeanwhile) {
   }
 }
 
+// Backups kept through a link of the player's are not taken out of the folder it leads to: the
+// rename waits, and says why.
+TEST(InstanceRename, AnOldBackupsFolderThatIsALinkIsNotEmptiedThroughIt) {
+  World w(false, false);
+  const stdfs::path elsewhere = w.dir.path() / "elsewhere";
+  write_backups(elsewhere, kOwn);
+  stdfs::create_directories(w.data.own_save_backups_dir(named("A")).parent_path());
+  stdfs::create_directory_symlink(elsewhere, w.data.own_save_backups_dir(named("A")));
+  cut_after_the_folder_moved(w);
+  write_backups(w.data.own_save_backups_dir(named("B")), kMadeSince);
+
+  auto finished = w.store.finish_rename();
+  ASSERT_FALSE(finished);
+  EXPECT_TRUE(std::holds_alternative<InstanceError::BackupsLeftBehind>(finished.error().value));
+  EXPECT_EQ(backups_in(elsewhere), kOwn);
+  EXPECT_EQ(w.listed_by("B"), kMadeSince);
+  EXPECT_TRUE(stdfs::exists(w.store.rename_journal()));
+}
+
 // A journal is read back from the data folder: a set-aside name that would lead out of the
 // set-aside folder is refused whole, and nothing is moved on it.
 TEST(InstanceRename, AJournalWhoseSetAsideNameLeadsElsewhereMovesNothing) {
