@@ -50,8 +50,6 @@ std::string set_aside_text(const InstanceName& name, const std::filesystem::path
 struct RenameDone {
   InstanceName from;
   InstanceName to;
-
-  bool operator==(const RenameDone&) const = default;
 };
 
 // How finishing a cut rename tells of a failure: a start shows it, an action that only backs up a

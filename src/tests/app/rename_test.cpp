@@ -57,6 +57,12 @@ struct RenameWorld {
     }
     return out;
   }
+  // A new "Main", as the New instance dialog makes it.
+  static std::optional<Notice> create_main(App& app) {
+    return app.library.create(
+        name("Main"), gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows},
+        false, app.activity);
+  }
   // What the backups dialog lists for the instance of that name.
   static Held listed(const App& app, std::string_view instance) {
     Held out;
@@ -119,10 +125,7 @@ TEST(RenameTest, AKillAtAnyChangeLeavesEveryBackupWithItsInstanceAfterTheNextSta
     if (renamed) {
       EXPECT_EQ(RenameWorld::listed(next, "Renamed"), kMine);
       EXPECT_EQ(RenameWorld::held(data.set_aside_backups_dir() / "Renamed"), kLeft);
-      const auto made = next.library.create(
-          name("Main"),
-          gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows}, false,
-          next.activity);
+      const auto made = RenameWorld::create_main(next);
       ASSERT_EQ(made, Notice{"Created \"Main\""});
       EXPECT_EQ(RenameWorld::listed(next, "Main"), Held{});
     } else {
@@ -246,10 +249,7 @@ struct CutWorld : RenameWorld {
     if (who == "Renamed") {
       EXPECT_EQ(held(data.own_save_backups_dir(name("Main"))), Held{});
       EXPECT_EQ(held(data.set_aside_backups_dir() / "Renamed"), kLeft);
-      const auto made = next.library.create(
-          name("Main"),
-          gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows}, false,
-          next.activity);
+      const auto made = RenameWorld::create_main(next);
       EXPECT_EQ(made, Notice{"Created \"Main\""});
       EXPECT_EQ(RenameWorld::listed(next, "Main"), Held{});
     } else {
@@ -292,9 +292,7 @@ TEST_P(CutRenameTest, FailuresThenABackupThenAStartLoseNothing) {
     EXPECT_EQ(Settings::load(w.h.data()).default_instance, name("Renamed"));
 
     w.back_up(app, "Renamed");
-    const auto made = app.library.create(
-        name("Main"), gd::CatalogEntry{version("2.2"), gd::ManifestId{1}, gd::GdPlatform::Windows},
-        false, app.activity);
+    const auto made = RenameWorld::create_main(app);
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->failed) << made->text;
     EXPECT_FALSE(listed_instance(app, "Main"));
